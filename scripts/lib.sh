@@ -1,0 +1,41 @@
+# Shared by scripts/run, scripts/test and scripts/bench: installs what is
+# missing from Debian's packages and builds the tree with CMake and Ninja.
+set -euo pipefail
+
+VELLUMO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VELLUMO_BUILD="${VELLUMO_BUILD:-$VELLUMO_ROOT/build}"
+
+# Packages needed to build, test and run.
+VELLUMO_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev libgl-dev
+  libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev
+  googletest libgtest-dev libgmock-dev
+  fonts-dejavu-core xvfb xauth
+)
+
+vellumo_sudo() {
+  if [ "$(id -u)" = 0 ]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else
+    echo "Need root (or sudo) to run: $*" >&2; return 1; fi
+}
+
+# vellumo_install PKG... : installs the named Debian packages that are missing.
+vellumo_install() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  vellumo_sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  vellumo_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+vellumo_deps() { vellumo_install "${VELLUMO_PACKAGES[@]}"; }
+
+# vellumo_build [TARGET...] : configures (Release) and builds.
+vellumo_build() {
+  cmake -S "$VELLUMO_ROOT" -B "$VELLUMO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$VELLUMO_BUILD" --parallel "$(nproc)" ${1:+--target "$@"}
+}
