@@ -360,44 +360,36 @@ void TMemDataFile::LoadFromDisk()
     if (file.error() != QFileDevice::NoError)
         throw EDataFileError(QStringLiteral("Cannot read data file (%1)").arg(file.errorString()), FFileName);
 
+    // A byte-order mark decides; without one a given encoding is tried, then
+    // UTF-8 when the bytes are valid UTF-8, then windows-1252.
     QString text;
-    bool decoded = false;
-    if (FEncoding) {
-        const QByteArray &bom = *FEncoding == QStringConverter::Utf8      ? kBomUtf8
-                                : *FEncoding == QStringConverter::Utf16LE ? kBomUtf16LE
-                                                                          : kBomUtf16BE;
-        QByteArrayView body(bytes);
-        if (body.startsWith(bom))
-            body = body.sliced(bom.size());
-        if (auto t = DecodeStrict(body, *FEncoding)) {
-            text = *t;
-            decoded = true;
+    QByteArrayView body(bytes);
+    if (body.startsWith(kBomUtf8)) {
+        if (auto utf8 = DecodeStrict(body.sliced(3), QStringConverter::Utf8)) {
+            text = *utf8;
+            FReadForm = TWriteForm::Utf8Bom;
+        } else { // a mark over bytes that are not UTF-8: keep every byte as a character
+            text = DecodeCp1252(body.sliced(3));
+            FReadForm = TWriteForm::Ansi;
         }
-    }
-    if (!decoded) {
-        QByteArrayView body(bytes);
-        if (body.startsWith(kBomUtf8)) {
-            if (auto t = DecodeStrict(body.sliced(3), QStringConverter::Utf8))
-                text = *t, FReadForm = TWriteForm::Utf8Bom, decoded = true;
-        } else if (body.startsWith(kBomUtf16LE)) {
-            text = QStringDecoder(QStringConverter::Utf16LE)(body.sliced(2));
-            FReadForm = TWriteForm::Utf16LE, decoded = true;
-        } else if (body.startsWith(kBomUtf16BE)) {
-            text = QStringDecoder(QStringConverter::Utf16BE)(body.sliced(2));
-            FReadForm = TWriteForm::Utf16BE, decoded = true;
-        }
-        if (!decoded) {
-            if (IsAscii(body)) {
-                text = QString::fromLatin1(body);
-                FReadForm = TWriteForm::Ascii;
-            } else if (auto t = DecodeStrict(body, QStringConverter::Utf8)) {
-                text = *t;
-                FReadForm = TWriteForm::Utf8;
-            } else {
-                text = DecodeCp1252(body);
-                FReadForm = TWriteForm::Ansi;
-            }
-        }
+    } else if (body.startsWith(kBomUtf16LE)) {
+        text = QStringDecoder(QStringConverter::Utf16LE)(body.sliced(2));
+        FReadForm = TWriteForm::Utf16LE;
+    } else if (body.startsWith(kBomUtf16BE)) {
+        text = QStringDecoder(QStringConverter::Utf16BE)(body.sliced(2));
+        FReadForm = TWriteForm::Utf16BE;
+    } else if (auto given = FEncoding ? DecodeStrict(body, *FEncoding) : std::nullopt) {
+        text = *given;
+        FReadForm = TWriteForm::Utf8Bom; // not used: a given encoding decides the writing
+    } else if (IsAscii(body)) {
+        text = QString::fromLatin1(body);
+        FReadForm = TWriteForm::Ascii;
+    } else if (auto utf8 = DecodeStrict(body, QStringConverter::Utf8)) {
+        text = *utf8;
+        FReadForm = TWriteForm::Utf8;
+    } else {
+        text = DecodeCp1252(body);
+        FReadForm = TWriteForm::Ansi;
     }
     FLineBreak = FirstLineBreak(text);
     SetStrings(SplitLines(text));

@@ -225,6 +225,10 @@ TEST_F(DataFileTest, GivenUtf8EncodingReadsLegacyBytesAndWritesUtf8WithBom)
     f.UpdateFile();
     EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBF[Search]\r\nfind=na\xC3\xAFve\r\nother=x\r\n\r\n"));
 
+    // A byte-order mark of another encoding wins over the given one.
+    WriteBytes(path, QByteArray("\xFF\xFE[\0S\0]\0\n\0k\0=\0\x16\x04", 16));
+    EXPECT_EQ(TMemDataFile(path, QStringConverter::Utf8).ReadString("S", "k", ""), QStringLiteral(u"Ж"));
+
     const QString fresh = Path("new.ini");
     TMemDataFile n(fresh);
     n.WriteString("S", "k", QStringLiteral(u"Ж"));
