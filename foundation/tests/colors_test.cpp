@@ -254,7 +254,7 @@ TEST(ColorTable, ShippedTableHoldsTheCssNames)
     EXPECT_EQ(ParseColorTextToHex("CornflowerBlue"), QStringLiteral("6495ED"));
 }
 
-TEST(ProgramFolder, EnvironmentThenInstalledThenSource)
+TEST(ProgramFolder, EnvironmentFirstThenSourceTree)
 {
     {
         DataFolderOverride data(QStringLiteral("/some/where/"));
