@@ -482,3 +482,13 @@ bool GetImageFileSize(const QString &FileName, int &Width, int &Height)
     Height = h;
     return Width > 0 && Height > 0;
 }
+
+bool GetWebPImageSize(const QString &FileName, int &Width, int &Height)
+{
+    int w = -1, h = -1;
+    if (!WebPSize(FileName, w, h))
+        return false;
+    Width = w;
+    Height = h;
+    return Width > 0 && Height > 0;
+}

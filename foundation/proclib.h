@@ -78,3 +78,7 @@ TColor HtmlColorToColor(const QString &Text);
 // only when both are greater than 0. A BMP stored top-down (negative height)
 // reports its height as a positive number.
 bool GetImageFileSize(const QString &FileName, int &Width, int &Height);
+// The size from a WebP file's header (lossy, lossless or extended form).
+// Width and Height stay as they are when the file cannot be read, and become
+// 0 for a header of another kind. True only when both are greater than 0.
+bool GetWebPImageSize(const QString &FileName, int &Width, int &Height);

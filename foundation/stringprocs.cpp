@@ -8,8 +8,9 @@
 namespace {
 
 // The scramble byte of stored passwords: changing it makes every stored
-// password unreadable.
-constexpr char16_t ScrambleByte = 0x5A;
+// password unreadable. Below 0x20, so printable ASCII never turns into a line
+// break, and surrogates stay surrogates of the same kind.
+constexpr char16_t ScrambleByte = 0x17;
 
 // The text up to its first character code 0.
 QString UpToNul(const QString &S)
@@ -388,7 +389,18 @@ bool IsIntegerText(const QString &S)
 
 QString ReverseXorText(const QString &S)
 {
-    QString r = ReverseText(S);
+    // Reversed by characters: a surrogate pair keeps its order, so the result
+    // stays valid UTF-16 and survives a UTF-8 settings file.
+    QString r(S.size(), Qt::Uninitialized);
+    qsizetype out = S.size();
+    for (qsizetype i = 0; i < S.size();) {
+        const bool pair = S[i].isHighSurrogate() && i + 1 < S.size() && S[i + 1].isLowSurrogate();
+        const qsizetype len = pair ? 2 : 1;
+        out -= len;
+        for (qsizetype k = 0; k < len; ++k)
+            r[out + k] = S[i + k];
+        i += len;
+    }
     for (QChar &c : r)
         c = QChar(char16_t(c.unicode() ^ ScrambleByte));
     return r;

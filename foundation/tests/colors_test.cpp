@@ -329,6 +329,21 @@ TEST(ImageSize, ExtensionCaseAndDamagedFiles)
         {"empty.png", QByteArray()},
         {"text.png", QByteArray("this is no image at all, only text")},
     };
+    // A lossy header without its start code is read, but gives no size.
+    QFile lossy(src + "lossy.webp");
+    ASSERT_TRUE(lossy.open(QIODevice::ReadOnly));
+    QByteArray badStart = lossy.readAll();
+    badStart[24] = 0x02;
+    WriteFile(tmp.filePath("badstart.webp"), badStart);
+    EXPECT_FALSE(GetImageFileSize(tmp.filePath("badstart.webp"), w, h));
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    w = h = 7;
+    EXPECT_FALSE(GetWebPImageSize(tmp.filePath("missing.webp"), w, h));
+    EXPECT_EQ(w, 7);
+    EXPECT_TRUE(GetWebPImageSize(src + "lossless.webp", w, h));
+    EXPECT_EQ(w, 400);
+
     for (const auto &d : damaged) {
         WriteFile(tmp.filePath(d.name), d.data);
         w = h = 0;

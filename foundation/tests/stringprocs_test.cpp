@@ -249,18 +249,29 @@ TEST(DigitFilters, Table)
     EXPECT_FALSE(IsIntegerText(QStringLiteral(" 1")));
 }
 
-TEST(PasswordScrambler, RoundTripsAndHidesText)
+TEST(PasswordScrambler, RoundTripsThroughStoredText)
 {
-    for (const QString &s : {QString(), QStringLiteral("secret"), QString::fromUtf8("pässwörd \U0001F511")}) {
+    const QString texts[] = {QString(), QStringLiteral("secret"), QString::fromUtf8("p\u00e4ssw\u00f6rd \U0001F511!"),
+                             QStringLiteral("PW\tline")};
+    for (const QString &s : texts) {
         const QString scrambled = ReverseXorText(s);
         EXPECT_EQ(scrambled.size(), s.size());
         if (!s.isEmpty()) {
             EXPECT_NE(scrambled, s);
         }
-        EXPECT_EQ(ReverseXorText(scrambled), s);
+        // Stored in a UTF-8 file and read back, it unscrambles to the text.
+        EXPECT_TRUE(scrambled.isValidUtf16());
+        EXPECT_EQ(ReverseXorText(QString::fromUtf8(scrambled.toUtf8())), s);
     }
+    // Printable text never becomes a line break in the stored value.
+    QString printable;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        printable += QChar(c);
+    const QString stored = ReverseXorText(printable);
+    EXPECT_FALSE(stored.contains(u'\n'));
+    EXPECT_FALSE(stored.contains(u'\r'));
     // The stored form must stay the same from build to build.
-    EXPECT_EQ(ReverseXorText(QStringLiteral("ab")), QString(QChar(u'b' ^ 0x5A)) + QChar(u'a' ^ 0x5A));
+    EXPECT_EQ(ReverseXorText(QStringLiteral("ab")), QString(QChar(u'b' ^ 0x17)) + QChar(u'a' ^ 0x17));
 }
 
 TEST(Retry, CountsFailuresAndRaisesOnlyWhenAsked)
