@@ -23,6 +23,11 @@ struct FoldTable {
             for (int k = 0; k < 32; ++k) {
                 const char32_t code = char32_t(block * 32 + k);
                 char32_t lower = QChar::toLower(code);
+                // The capital I with dot above lower-cases to a plain "i"
+                // (its full mapping adds a combining dot, which one code unit
+                // cannot hold).
+                if (code == 0x0130)
+                    lower = U'i';
                 if (lower > 0xFFFF) // a mapping out of the basic plane cannot replace one code unit
                     lower = code;
                 page[k] = char16_t(lower);
@@ -278,14 +283,15 @@ bool IsWordChar(QChar Ch)
     const char16_t c = Ch.unicode();
     if (c >= u'0' && c <= u'9')
         return true;
-    return QChar::toUpper(char32_t(c)) != QChar::toLower(char32_t(c));
+    return QChar::toUpper(char32_t(c)) != FoldUnit(Fold(), c);
 }
 
 void BuildWordCharSet(std::bitset<256> &CharSet)
 {
     CharSet.reset();
+    const FoldTable &table = Fold();
     for (char32_t c = 0; c <= 0xFFFF; ++c)
-        if (QChar::toUpper(c) != QChar::toLower(c))
+        if (QChar::toUpper(c) != FoldUnit(table, char16_t(c)))
             CharSet.set(c & 0xFF);
     for (char32_t c = U'0'; c <= U'9'; ++c)
         CharSet.set(c);
