@@ -275,3 +275,24 @@ TEST_F(PromptRecorder, ReplaceAllCountedCountsAndSwallowsErrors)
     RegexReplaceAllCounted(0, QStringLiteral("aaa"), QStringLiteral("("), false, false, count, QString());
     EXPECT_EQ(FShown.size(), 2u);
 }
+
+TEST(PcreRegexTest, RunawayBacktrackingIsAnErrorNotAHang)
+{
+    const QString subject = QString(40, QLatin1Char('a')) + QLatin1Char('b');
+    const PcreRegex regex(QStringLiteral("(a+)+$"), false);
+    try {
+        regex.ForEachMatch(subject, 0, [](const PcreMatch &) { return true; });
+        ADD_FAILURE() << "no error";
+    } catch (const PcreRegexError &e) {
+        EXPECT_FALSE(e.Message().isEmpty());
+        EXPECT_TRUE(e.FirstAttempt());
+    }
+    // A limit met after earlier matches is not a first-attempt failure.
+    const QString later = QStringLiteral("ab\n") + subject;
+    try {
+        PcreRegex(QStringLiteral("^ab$|(a+)+$"), false).ForEachMatch(later, 0, [](const PcreMatch &) { return true; });
+        ADD_FAILURE() << "no error";
+    } catch (const PcreRegexError &e) {
+        EXPECT_FALSE(e.FirstAttempt());
+    }
+}

@@ -233,6 +233,15 @@ TEST_F(SearchEngine, FindAllRegexReportsABadPattern)
     FindAllRegex(0, 0, 0, results, failed, 0, false, false, false, QStringLiteral("[z"), QStringLiteral("ab"));
     EXPECT_TRUE(failed);
     EXPECT_EQ(FShown, 1); // no window, no message
+
+    // Matching that runs into the engine's limit after a first match: the
+    // search ends with no results, but the pattern itself did not fail.
+    results = {1, 2, 3, 4};
+    FindAllRegex(0, 0, 0, results, failed, 5, false, false, false, QStringLiteral("^ab$|(a+)+$"),
+                 QStringLiteral("ab\n") + QString(40, QLatin1Char('a')) + QLatin1Char('b'));
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_EQ(FShown, 2);
 }
 
 namespace {
