@@ -61,7 +61,8 @@ struct PcreMatch {
 class PcreRegex {
 public:
     // Compiles (or takes from the cache) Pattern; throws PcreRegexError
-    // with PCRE2's message and offset when the pattern is bad.
+    // with PCRE2's message and offset when the pattern is bad. Copies share
+    // the compiled pattern.
     PcreRegex(const QString &Pattern, bool IgnoreCase);
 
     const QString &Pattern() const;
