@@ -1,4 +1,5 @@
 #include "regexprocs.h"
+#include "uitexts.h"
 
 #include <mutex>
 
@@ -16,11 +17,9 @@ TSearchPromptHook &PromptHook()
     return hook;
 }
 
-// The caption and text of the bad-pattern message. They move to the shared
-// interface texts (FindCapt, strRegExInvalid) once those are in the tree, so
-// that they follow the interface language.
-QString RegexInvalidCaption() { return QStringLiteral("Find"); }
-QString RegexInvalidText() { return QStringLiteral("The regular expression you entered is incomplete or erroneous."); }
+// The caption and text of the bad-pattern message follow the interface language.
+QString RegexInvalidCaption() { return FindCapt; }
+QString RegexInvalidText() { return strRegExInvalid; }
 
 int CountUtf8Units(const QByteArray &text, int byteCount, bool stepBySequence)
 {

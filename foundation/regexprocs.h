@@ -8,6 +8,7 @@
 // QString counts characters. Unless a procedure says otherwise, a bad
 // pattern or replacement throws PcreRegexError to the caller.
 #include "pcreregex.h"
+#include "stringprocs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,10 +17,6 @@
 
 #include <functional>
 
-using TArrayOfString = QStringList;
-using TArrayOfArrayOfString = QList<TArrayOfString>;
-using TArrayOfInteger = QList<int>;
-using TArrayOfArrayOfInteger = QList<TArrayOfInteger>;
 
 // The window that owns a message box; 0 means no message is shown (callers
 // on worker threads pass 0).

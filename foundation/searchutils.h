@@ -28,7 +28,8 @@
 
 #include <bitset>
 
-using TIntegerArray = QList<int>;
+#include "stringprocs.h"
+
 
 // A word character: a character whose upper-case and lower-case forms differ
 // (a cased letter of any script) or a digit 0-9. Everything else, "_"
