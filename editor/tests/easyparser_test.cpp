@@ -181,6 +181,35 @@ TEST(EasyParserReader, StateAndTokenLineForms)
     EXPECT_EQ(p.ParserStateCount(), 4);
 }
 
+TEST(EasyParserReader, PatternsAreFiledByTheirFirstCharacter)
+{
+    // "x*y" is filed under x only, so a line starting with y never tries it;
+    // after "^" the first character is optional and every bucket holds it.
+    const struct
+    {
+        const char *Pattern;
+        const char *Line;
+        std::vector<TokenRun> Runs;
+    } cases[] = {
+        {"x*y", "xy", {{1, 2}}},
+        {"x*y", "y", {{0, 1}}},
+        {"^x*y", "y", {{1, 1}}},
+        {"[^a]", "\xe9", {{1, 1}}},
+        {"!a", "b", {{1, 1}}},
+        {"a!b", "ab", {{0, 2}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Pattern) + " on " + c.Line);
+        TEasyParser p;
+        p.SetRules({QStringLiteral("State = sText"), QStringLiteral("Token = tnone"), QStringLiteral("Token = tA"),
+                    QStringLiteral("sText %1 sText tA").arg(QString::fromLatin1(c.Pattern))});
+        ASSERT_TRUE(p.RuleErrors().empty());
+        LineState st;
+        TSpecialParamRec rec;
+        EXPECT_EQ(ParseLine(p, QString::fromLatin1(c.Line), st, rec), c.Runs);
+    }
+}
+
 // Random lines never crash the reader, and the parser it builds always
 // moves on through random text.
 TEST(EasyParserReader, SurvivesRandomDefinitions)
