@@ -235,6 +235,26 @@ struct DirCloser {
     }
 };
 
+// Takes one file when its time and name pass the filters.
+void OfferFile(const QByteArray &rawName, const QByteArray &native, const QString &prefix, ListContext &ctx)
+{
+    if (ctx.modifiedAfter >= 0) {
+        struct stat st {};
+        const QByteArray full = native + '/' + rawName;
+        if (stat(full.constData(), &st) != 0)
+            return;
+        const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (ms <= ctx.modifiedAfter)
+            return;
+    }
+    const QString name = QFile::decodeName(rawName);
+    if ((ctx.skipBinary && ctx.skip.matches(name)) || !ctx.masks.matches(name)) {
+        ++ctx.excluded;
+        return;
+    }
+    ctx.found.push_back(prefix + name);
+}
+
 void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
 {
     const QString folder = ExcludeTrailingSlash(Folder);
@@ -276,38 +296,20 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
     closedir(dir.d);
     dir.d = nullptr;
 
+    // Each entry is counted once it has been handled, so a cancel takes
+    // effect after the current entry.
     const QString prefix = folder + QLatin1Char('/');
     if (Recurse) {
         for (const Entry &d : dirs) {
-            if (!ctx.step())
-                return;
             FindFilesRecursive(prefix + QFile::decodeName(d.name), true, ctx);
-            if (ctx.stopped)
+            if (ctx.stopped || !ctx.step())
                 return;
         }
     }
     for (const Entry &f : files) {
+        OfferFile(f.name, native, prefix, ctx);
         if (!ctx.step())
             return;
-        const QString name = QFile::decodeName(f.name);
-        if (ctx.modifiedAfter >= 0) {
-            struct stat st {};
-            const QByteArray full = native + '/' + f.name;
-            if (stat(full.constData(), &st) != 0)
-                continue;
-            const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-            if (ms <= ctx.modifiedAfter)
-                continue;
-        }
-        if (ctx.skipBinary && ctx.skip.matches(name)) {
-            ++ctx.excluded;
-            continue;
-        }
-        if (!ctx.masks.matches(name)) {
-            ++ctx.excluded;
-            continue;
-        }
-        ctx.found.push_back(prefix + name);
     }
 }
 
@@ -482,11 +484,12 @@ void SplitCommandLine(const QString &CommandLine, QString &Program, QString &Par
     if (p >= 0) {
         end = p + 4;
     } else if (line.startsWith(QLatin1Char('"'))) {
+        // A quoted program ends with its closing quote; without a blank
+        // after one, the whole line is the program.
         p = line.indexOf(QStringLiteral("\" "));
         if (p >= 0)
             end = p + 1;
-    }
-    if (end < 0) {
+    } else {
         p = line.indexOf(QLatin1Char(' '));
         if (p >= 0)
             end = p;

@@ -219,6 +219,49 @@ DesktopEntry ReadDesktopEntry(const QString &path)
     return entry;
 }
 
+// Splits a command line into words the way a POSIX shell splits plain words
+// and quotes, without any expansion: '...' is literal; "..." honours the
+// escapes \" \\ \$ and \` inside; a backslash outside quotes takes the next
+// character as it is; blanks separate words; an unclosed quote runs to the end.
+QStringList SplitCommandWords(const QString &line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('\'')) {
+            inWord = true;
+            for (++i; i < n && line[i] != QLatin1Char('\''); ++i)
+                word += line[i];
+        } else if (c == QLatin1Char('"')) {
+            inWord = true;
+            for (++i; i < n && line[i] != QLatin1Char('"'); ++i) {
+                if (line[i] == QLatin1Char('\\') && i + 1 < n
+                    && QStringView(u"\"\\$`").contains(line[i + 1]))
+                    ++i;
+                word += line[i];
+            }
+        } else if (c == QLatin1Char('\\')) {
+            inWord = true;
+            if (i + 1 < n)
+                word += line[++i];
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            inWord = true;
+            word += c;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
 // True when Inner is Outer or lies inside it.
 bool Within(const QString &Inner, const QString &Outer)
 {
@@ -250,7 +293,7 @@ void ShowLastSystemError()
 int RunConsoleCapture(const QString &CommandLine, QString &Output, bool WarnLongLine, bool RawMode, int TimeoutMs)
 {
     Output.clear();
-    QStringList args = QProcess::splitCommand(CommandLine);
+    QStringList args = SplitCommandWords(CommandLine);
     if (args.isEmpty()) {
         ShowSystemMessage(ErrorCaption, QStringLiteral("No program to run"));
         return ConsoleCaptureNotStarted;

@@ -37,8 +37,9 @@ constexpr int ConsoleCaptureDefaultTimeout = 60000; // ms
 // The message shown once when one output line exceeds the line buffer.
 extern const QString ConsoleLineTooLongText;
 
-// Runs CommandLine (program and arguments, split as a shell would split
-// words and quotes, but run without a shell), with no standard input and
+// Runs CommandLine (program and arguments, split into words as a shell splits
+// blanks, '...', "..." and backslashes, but run without a shell and without
+// any expansion), with no standard input and
 // standard output and error merged, and collects everything it writes. The
 // output is decoded as a whole: a byte-order mark is honoured, else valid
 // UTF-8 is read as UTF-8, else the bytes are read as windows-1252 (no byte is
