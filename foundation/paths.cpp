@@ -598,9 +598,8 @@ QString PathsToTreeText(const QStringList &Paths, const QString &BaseFolder)
     QStringList entries;
     entries.reserve(Paths.size());
     for (QString p : Paths) {
-        p = BackslashesToSlashes(p);
         if (!BaseFolder.isEmpty()) {
-            const qsizetype at = p.indexOf(BackslashesToSlashes(BaseFolder), 0, Qt::CaseInsensitive);
+            const qsizetype at = p.indexOf(BaseFolder, 0, Qt::CaseInsensitive);
             if (at >= 0)
                 p.remove(at, BaseFolder.size());
         }

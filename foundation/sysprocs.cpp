@@ -589,7 +589,13 @@ bool DeleteFolderTree(const QString &Folder)
     const QString target = info.canonicalFilePath();
     if (target.isEmpty())
         return false;
-    QStringList guarded = {QStringLiteral("/"), QDir::homePath(), QCoreApplication::applicationDirPath()};
+    // The program folder is the executable's folder, or its installed data
+    // folder beside it.
+    const QString exeFolder = QCoreApplication::applicationDirPath();
+    QStringList guarded = {QStringLiteral("/"), QDir::homePath(), exeFolder};
+    const QString installed = exeFolder + QStringLiteral("/../share/vellumo");
+    if (QFileInfo::exists(installed))
+        guarded << installed;
     for (const QString &g : std::as_const(guarded)) {
         if (g.isEmpty())
             continue;
