@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <signal.h>
+#include <unistd.h>
 
 const QString ConsoleLineTooLongText =
     QStringLiteral("Line too long for the buffer. Please report this to the technical support.");
@@ -302,6 +304,9 @@ int RunConsoleCapture(const QString &CommandLine, QString &Output, bool WarnLong
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // The program leads a process group of its own, so that a time-out ends
+    // whatever it started too.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, args, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         ShowSystemMessage(ErrorCaption, process.errorString());
@@ -313,6 +318,8 @@ int RunConsoleCapture(const QString &CommandLine, QString &Output, bool WarnLong
     while (process.state() != QProcess::NotRunning) {
         if (deadline.hasExpired()) {
             timedOut = true;
+            if (process.processId() > 0)
+                ::kill(-pid_t(process.processId()), SIGKILL);
             process.kill();
             process.waitForFinished(5000);
             break;

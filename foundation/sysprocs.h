@@ -48,7 +48,7 @@ extern const QString ConsoleLineTooLongText;
 // character after a lone CR starts the next line); other text stays as it
 // is. With WarnLongLine, a line of 60000 bytes or more shows
 // ConsoleLineTooLongText once (the line is still kept whole).
-// The program is killed after TimeoutMs (a negative value waits without a
+// The program, and whatever it started, is killed after TimeoutMs (a negative value waits without a
 // limit). This blocks the calling thread: from the user interface use
 // RunConsoleCaptureAsync.
 int RunConsoleCapture(const QString &CommandLine, QString &Output, bool WarnLongLine, bool RawMode,

@@ -113,10 +113,19 @@ TEST(ConsoleCapture, FailuresAndLimits)
     EXPECT_EQ(RunConsoleCapture(QStringLiteral("   "), output, true, false), ConsoleCaptureNotStarted);
 
     // Killed at the time limit, keeping what it wrote first.
+    QTemporaryDir marker;
+    ASSERT_TRUE(marker.isValid());
     catcher.messages.clear();
     EXPECT_EQ(RunConsoleCapture(Sh(QStringLiteral("printf \"early\\r\\n\"; sleep 30")), output, false, false, 300),
               ConsoleCaptureTimedOut);
     EXPECT_EQ(output, QStringLiteral("early\r\n"));
+    // What it started ends with it: the grandchild would write "late".
+    EXPECT_EQ(RunConsoleCapture(Sh(QStringLiteral("(sleep 0.6; echo late > \"$0\") & sleep 30")) + QLatin1Char(' ')
+                                    + marker.filePath(QStringLiteral("late.txt")),
+                                output, false, false, 200),
+              ConsoleCaptureTimedOut);
+    QThread::msleep(900);
+    EXPECT_FALSE(QFileInfo::exists(marker.filePath(QStringLiteral("late.txt"))));
 
     // One line longer than the line buffer: kept whole, warned about once.
     EXPECT_EQ(RunConsoleCapture(Sh(QStringLiteral("head -c 130000 /dev/zero | tr \"\\\\0\" x; printf \"\\r\\n\"")),
