@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -63,7 +65,20 @@ QString JoinFull(const QString &Folder, const QString &Link)
 
 inline QChar Fold(QChar c)
 {
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
     return c.toCaseFolded();
+}
+
+// The character at I of a name held as UTF-16 or as ASCII bytes.
+inline QChar At(QStringView s, qsizetype i)
+{
+    return s[i];
+}
+inline QChar At(QLatin1StringView s, qsizetype i)
+{
+    return QChar(s[i]);
 }
 
 // Length of the bracketed set that starts at Mask[i] == '[' (including both
@@ -111,7 +126,8 @@ bool InSet(const QString &Mask, qsizetype i, qsizetype len, QChar c)
 
 // Wildcard match with one level of back-tracking on the last "*": linear in
 // practice, never exponential.
-bool WildMatch(const QString &Name, const QString &Mask)
+template <typename NameView>
+bool WildMatch(NameView Name, const QString &Mask)
 {
     qsizetype n = 0, m = 0;
     qsizetype starM = -1, starN = 0;
@@ -132,17 +148,17 @@ bool WildMatch(const QString &Name, const QString &Mask)
             if (mc == QLatin1Char('[')) {
                 const qsizetype len = SetLength(Mask, m);
                 if (len > 0) {
-                    if (InSet(Mask, m, len, Name[n])) {
+                    if (InSet(Mask, m, len, At(Name, n))) {
                         m += len;
                         ++n;
                         continue;
                     }
-                } else if (Fold(Name[n]) == Fold(mc)) {
+                } else if (Fold(At(Name, n)) == Fold(mc)) {
                     ++m;
                     ++n;
                     continue;
                 }
-            } else if (Fold(Name[n]) == Fold(mc)) {
+            } else if (Fold(At(Name, n)) == Fold(mc)) {
                 ++m;
                 ++n;
                 continue;
@@ -165,7 +181,8 @@ struct MaskList {
 
     MaskList(const QString &text, bool starDotStar) : masks(SplitMasks(text)), starDotStarAll(starDotStar) {}
 
-    bool matches(const QString &name) const
+    template <typename NameView>
+    bool matches(NameView name) const
     {
         static const QString starDotStar = QStringLiteral("*.*");
         for (const QString &mask : masks) {
@@ -235,24 +252,46 @@ struct DirCloser {
     }
 };
 
-// Takes one file when its time and name pass the filters.
-void OfferFile(const QByteArray &rawName, const QByteArray &native, const QString &prefix, ListContext &ctx)
+bool IsAscii(const char *s, size_t len)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+template <typename NameView>
+bool Accepted(NameView name, const ListContext &ctx)
+{
+    return !(ctx.skipBinary && ctx.skip.matches(name)) && ctx.masks.matches(name);
+}
+
+// Takes one file when its time and name pass the filters. Plain ASCII names
+// (nearly all) are tested without making a string first.
+void OfferFile(const char *rawName, size_t len, const QByteArray &native, const QString &prefix, ListContext &ctx)
 {
     if (ctx.modifiedAfter >= 0) {
         struct stat st {};
-        const QByteArray full = native + '/' + rawName;
+        const QByteArray full = native + '/' + QByteArray(rawName, qsizetype(len));
         if (stat(full.constData(), &st) != 0)
             return;
         const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         if (ms <= ctx.modifiedAfter)
             return;
     }
-    const QString name = QFile::decodeName(rawName);
-    if ((ctx.skipBinary && ctx.skip.matches(name)) || !ctx.masks.matches(name)) {
-        ++ctx.excluded;
-        return;
+    bool accepted;
+    if (IsAscii(rawName, len)) {
+        accepted = Accepted(QLatin1StringView(rawName, qsizetype(len)), ctx);
+        if (accepted)
+            ctx.found.push_back(prefix + QLatin1StringView(rawName, qsizetype(len)));
+    } else {
+        const QString name = QFile::decodeName(QByteArray(rawName, qsizetype(len)));
+        accepted = Accepted(QStringView(name), ctx);
+        if (accepted)
+            ctx.found.push_back(prefix + name);
     }
-    ctx.found.push_back(prefix + name);
+    if (!accepted)
+        ++ctx.excluded;
 }
 
 void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
@@ -262,11 +301,10 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
     DirCloser dir{opendir(native.constData())};
     if (!dir.d)
         return;
-    struct Entry {
-        QByteArray name;
-        bool isDir;
-    };
-    std::vector<Entry> dirs, files;
+    // The names of the folder's entries, one after another with their NUL,
+    // and where each begins: folders and files apart.
+    std::string names;
+    std::vector<size_t> dirs, files;
     while (dirent *e = readdir(dir.d)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -288,10 +326,8 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
                 continue;
             type = DT_REG;
         }
-        if (type == DT_DIR)
-            dirs.push_back({QByteArray(n), true});
-        else
-            files.push_back({QByteArray(n), false});
+        (type == DT_DIR ? dirs : files).push_back(names.size());
+        names.append(n, std::strlen(n) + 1);
     }
     closedir(dir.d);
     dir.d = nullptr;
@@ -300,14 +336,15 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
     // effect after the current entry.
     const QString prefix = folder + QLatin1Char('/');
     if (Recurse) {
-        for (const Entry &d : dirs) {
-            FindFilesRecursive(prefix + QFile::decodeName(d.name), true, ctx);
+        for (size_t at : dirs) {
+            FindFilesRecursive(prefix + QFile::decodeName(names.c_str() + at), true, ctx);
             if (ctx.stopped || !ctx.step())
                 return;
         }
     }
-    for (const Entry &f : files) {
-        OfferFile(f.name, native, prefix, ctx);
+    for (size_t at : files) {
+        const char *n = names.c_str() + at;
+        OfferFile(n, std::strlen(n), native, prefix, ctx);
         if (!ctx.step())
             return;
     }
@@ -502,12 +539,12 @@ void SplitCommandLine(const QString &CommandLine, QString &Program, QString &Par
 
 bool MatchesMask(const QString &Name, const QString &Mask)
 {
-    return WildMatch(Name, Mask);
+    return WildMatch(QStringView(Name), Mask);
 }
 
 bool MatchesMaskList(const QString &FileName, const QString &Masks, bool StarDotStarMatchesAll)
 {
-    return MaskList(Masks, StarDotStarMatchesAll).matches(NamePart(FileName));
+    return MaskList(Masks, StarDotStarMatchesAll).matches(QStringView(NamePart(FileName)));
 }
 
 bool PathMatchesFilter(const QString &Path, const QString &Filter)
@@ -586,7 +623,7 @@ void ListFileNamesNoExt(QStringList &List, const QString &Folder, const QString 
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                             QDir::Name);
     for (const QString &name : names) {
-        if (!WildMatch(name, Mask) && name != Mask)
+        if (!WildMatch(QStringView(name), Mask) && name != Mask)
             continue;
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         List.append(dot < 0 ? name : name.left(dot));
