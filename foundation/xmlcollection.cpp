@@ -221,6 +221,39 @@ bool NextTag(const QString &Text, qsizetype From, QString *Tag, qsizetype *Start
     return true;
 }
 
+// The next element at or after From: its name, content and the position
+// behind it. Declarations, processing instructions and comments are passed
+// over; an empty-element tag "<x/>" has empty content. False at the end of
+// the text or at a start tag without its end tag.
+bool NextElement(const QString &Text, qsizetype From, QString *Name, QString *Content, qsizetype *After)
+{
+    qsizetype pos = From;
+    QString tag;
+    qsizetype start = 0;
+    while (pos < Text.size() && NextTag(Text, pos, &tag, &start)) {
+        if (tag.startsWith(QStringLiteral("!--"))) {
+            const qsizetype end = Text.indexOf(QStringLiteral("-->"), start + 4);
+            if (end < 0)
+                return false;
+            pos = end + 3;
+            continue;
+        }
+        if (tag.startsWith(u'?') || tag.startsWith(u'!')) {
+            pos = start + tag.size() + 2;
+            continue;
+        }
+        if (tag.endsWith(u'/')) {
+            *Name = tag.chopped(1).trimmed();
+            Content->clear();
+            *After = start + tag.size() + 2;
+            return true;
+        }
+        *Name = tag;
+        return FindXMLElement(Text, tag, start, Content, After);
+    }
+    return false;
+}
+
 QString ColorText(int Color)
 {
     const quint32 c = static_cast<quint32>(Color);
@@ -447,18 +480,14 @@ bool FindDocumentElement(const QString &Text, const QString &Tag, QString *Conte
         if (end >= 0)
             pos = end + 2;
     }
-    QString tag;
-    qsizetype start = 0;
-    while (NextTag(Text, pos, &tag, &start)) {
-        if (tag.startsWith(QStringLiteral("?xml"))) {
-            pos = start + tag.size() + 2;
-            continue;
+    QString name;
+    QString content;
+    qsizetype after = 0;
+    while (NextElement(Text, pos, &name, &content, &after)) {
+        if (name.compare(Tag, Qt::CaseInsensitive) == 0) {
+            *Content = content;
+            return true;
         }
-        qsizetype after = 0;
-        if (tag.compare(Tag, Qt::CaseInsensitive) == 0)
-            return FindXMLElement(Text, tag, start, Content, &after);
-        if (!FindXMLElement(Text, tag, start, nullptr, &after))
-            return false;
         pos = after;
     }
     return false;
@@ -553,12 +582,9 @@ void TXMLCollectionItem::SetElementText(const QString &Value)
 {
     qsizetype pos = 0;
     QString tag;
-    qsizetype start = 0;
-    while (pos < Value.size() && NextTag(Value, pos, &tag, &start)) {
-        QString content;
-        qsizetype after = 0;
-        if (!FindXMLElement(Value, tag, start, &content, &after))
-            break;
+    QString content;
+    qsizetype after = 0;
+    while (NextElement(Value, pos, &tag, &content, &after)) {
         ApplyElement(*this, tag, content);
         pos = after;
     }
@@ -706,12 +732,9 @@ void TXMLCollection::SetElementText(const QString &Value)
     const QString itemTag = getItemTagName();
     qsizetype pos = 0;
     QString tag;
-    qsizetype start = 0;
-    while (pos < Value.size() && NextTag(Value, pos, &tag, &start)) {
-        QString content;
-        qsizetype after = 0;
-        if (!FindXMLElement(Value, tag, start, &content, &after))
-            break;
+    QString content;
+    qsizetype after = 0;
+    while (NextElement(Value, pos, &tag, &content, &after)) {
         if (tag == itemTag)
             Add()->SetElementText(content);
         else

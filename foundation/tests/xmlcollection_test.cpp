@@ -209,6 +209,10 @@ TEST(XMLCollection, ReadsDocumentsWrittenElsewhere)
                         "<Macros><Name>c</Name></Macros-list>"),
          {"a", "b"}, ""},
         {"no collection element", QStringLiteral("<Other></Other>"), {}, ""},
+        {"comments, processing instructions and empty-element tags",
+         QStringLiteral("<!-- saved <by hand> --><?style x?><Macros-list><!-- one --><Macros><Tags/><Name>a</Name></Macros>"
+                        "<Macros/><Macros><Name>c</Name></Macros></Macros-list>"),
+         {"a", "", "c"}, ""},
     };
     for (const Case &c : cases) {
         TMacrosCollection col;
