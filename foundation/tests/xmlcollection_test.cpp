@@ -2,6 +2,7 @@
 
 #include "registry.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -181,6 +182,21 @@ TEST(XMLCollection, WritesTheDocumentFormat)
     c.SaveToFile(dir.path() + "/x.xml");
     EXPECT_EQ(ReadAll(dir.path() + "/x.xml"), ("<?xml version = \"1.0\"?>" + expected).toUtf8());
     EXPECT_THROW(c.SaveToFile(dir.path() + "/no/such/folder/x.xml"), EXMLIOException);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    c.SaveToStream(&buffer);
+    buffer.seek(0);
+    TMacrosCollection back;
+    back.LoadFromStream(&buffer);
+    EXPECT_EQ(back.GetXML(), expected);
+    try {
+        back.LoadFromStream(nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const EXMLIOException &e) {
+        EXPECT_EQ(e.message(), "Could not load from Stream: Stream is not assigned");
+    }
+    EXPECT_THROW(back.SaveToStream(nullptr), EXMLIOException);
 }
 
 TEST(XMLCollection, ReadsDocumentsWrittenElsewhere)
