@@ -648,6 +648,10 @@ void TEasyStrings::Assign(const QStringList &lines)
 
 void TEasyStrings::AddStrings(const QStringList &lines)
 {
+    // Room for the new lines and a quarter more, so that the first edits
+    // after a load do not have to grow the array.
+    const qint64 want = qint64(Count()) + lines.size();
+    FList.Reserve(int(std::min<qint64>(want + want / 4 + 16, EasyMaxInt)));
     BeginUpdate();
     for (const QString &line : lines)
         Add(line);
