@@ -89,10 +89,19 @@ void TEasyNotifierList::DeleteItem(const void *owner, int id)
 
 void TEasyNotifierList::SendNotification(void *sender, int param)
 {
-    const int count = Count();
-    for (int i = 0; i < count && i < Count(); ++i) {
+    // The listeners registered when the loop starts; one that is removed
+    // meanwhile is skipped, the others are still called.
+    std::vector<std::pair<const void *, int>> keys;
+    keys.reserve(FItems.size());
+    for (const auto &item : FItems)
+        keys.emplace_back(item.Owner, item.Id);
+    for (const auto &[owner, id] : keys) {
+        const auto it = std::find_if(FItems.begin(), FItems.end(),
+                                     [&](const TEasyNotifierListItem &e) { return e.Owner == owner && e.Id == id; });
+        if (it == FItems.end())
+            continue;
         // Copy: the listener may unregister itself while it runs.
-        const TEasyNotifyEvent proc = FItems[size_t(i)].Proc;
+        const TEasyNotifyEvent proc = it->Proc;
         if (proc)
             proc(sender, param);
     }
