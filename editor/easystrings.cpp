@@ -107,26 +107,21 @@ bool SplitLines(const QString &text, int &firstBreak, F f)
 
 } // namespace
 
-// ---------------------------------------------------------------- token data
+// ---------------------------------------------------------------- line block
 
-TEasyTokenData::TEasyTokenData(const TEasyTokenData &other)
+TEasyLineBlock::TEasyLineBlock(const TEasyLineBlock &other)
 {
     *this = other;
 }
 
-TEasyTokenData &TEasyTokenData::operator=(const TEasyTokenData &other)
+TEasyLineBlock &TEasyLineBlock::operator=(const TEasyLineBlock &other)
 {
-    if (this == &other)
-        return *this;
-    clear();
-    if (const int n = other.size()) {
-        resize(n);
-        std::memcpy(data(), other.data(), size_t(n) * 2);
-    }
+    if (this != &other)
+        Reshape(QStringView(other.TextData(), other.TextLength()), other.Data(), other.DataLength());
     return *this;
 }
 
-TEasyTokenData &TEasyTokenData::operator=(TEasyTokenData &&other) noexcept
+TEasyLineBlock &TEasyLineBlock::operator=(TEasyLineBlock &&other) noexcept
 {
     if (this != &other) {
         std::free(FBlock);
@@ -136,33 +131,65 @@ TEasyTokenData &TEasyTokenData::operator=(TEasyTokenData &&other) noexcept
     return *this;
 }
 
-void TEasyTokenData::resize(int n)
+void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCount)
 {
-    const int old = size();
-    if (n == old)
-        return;
-    if (n <= 0) {
-        clear();
+    const size_t units = size_t(text.size()) + size_t(codeCount);
+    if (units == 0) {
+        std::free(FBlock);
+        FBlock = nullptr;
         return;
     }
-    auto *block = static_cast<uint32_t *>(std::realloc(FBlock, sizeof(uint32_t) + size_t(n) * 2));
+    auto *block = static_cast<uint32_t *>(std::malloc(2 * sizeof(uint32_t) + units * 2));
     if (!block)
         throw std::bad_alloc();
-    FBlock = block;
-    FBlock[0] = uint32_t(n);
-    if (n > old)
-        std::memset(data() + old, 0, size_t(n - old) * 2);
-}
-
-void TEasyTokenData::clear()
-{
+    block[0] = uint32_t(text.size());
+    block[1] = uint32_t(codeCount);
+    auto *out = reinterpret_cast<char16_t *>(block + 2);
+    if (!text.isEmpty())
+        std::memcpy(out, text.data(), size_t(text.size()) * 2);
+    if (codeCount > 0 && codes)
+        std::memcpy(out + text.size(), codes, size_t(codeCount) * 2);
+    else if (codeCount > 0)
+        std::memset(out + text.size(), 0, size_t(codeCount) * 2);
     std::free(FBlock);
-    FBlock = nullptr;
+    FBlock = block;
 }
 
-QString TEasyTokenData::toString() const
+void TEasyLineBlock::SetText(QStringView text)
 {
-    return isEmpty() ? QString() : QString(reinterpret_cast<const QChar *>(data()), size());
+    Reshape(text, Data(), DataLength());
+}
+
+void TEasyLineBlock::ResizeData(int n)
+{
+    n = std::max(n, 0);
+    const int old = DataLength();
+    if (n == old)
+        return;
+    if (n < old) {
+        // Shrinking keeps the block; only the count changes.
+        if (n == 0 && TextLength() == 0) {
+            std::free(FBlock);
+            FBlock = nullptr;
+        } else {
+            FBlock[1] = uint32_t(n);
+        }
+        return;
+    }
+    const size_t units = size_t(TextLength()) + size_t(n);
+    auto *block = static_cast<uint32_t *>(std::realloc(FBlock, 2 * sizeof(uint32_t) + units * 2));
+    if (!block)
+        throw std::bad_alloc();
+    if (!FBlock)
+        block[0] = 0;
+    FBlock = block;
+    FBlock[1] = uint32_t(n);
+    std::memset(Data() + old, 0, size_t(n - old) * 2);
+}
+
+QString TEasyLineBlock::DataString() const
+{
+    return DataLength() ? QString(reinterpret_cast<const QChar *>(Data()), DataLength()) : QString();
 }
 
 // ----------------------------------------------------------------- line item
@@ -489,7 +516,7 @@ QString TEasyStrings::Get(int index) const
 {
     if (!InRange(index))
         return QString();
-    QString s = FList[index].FString;
+    QString s = FList[index].FText.Text();
     if (OnGet)
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
@@ -497,12 +524,12 @@ QString TEasyStrings::Get(int index) const
 
 QString TEasyStrings::GetStr(int index) const
 {
-    return InRange(index) ? FList[index].FString : QString();
+    return InRange(index) ? FList[index].FText.Text() : QString();
 }
 
 QString TEasyStrings::GetStrData(int index) const
 {
-    return InRange(index) ? FList[index].FData.toString() : QString();
+    return InRange(index) ? FList[index].FText.DataString() : QString();
 }
 
 void TEasyStrings::Put(int index, const QString &s)
@@ -511,9 +538,13 @@ void TEasyStrings::Put(int index, const QString &s)
         return;
     Changing();
     TEasyStringItem &item = FList[index];
-    item.FString = s;
-    if (OnGet)
-        OnGet(this, item.FString, true);
+    if (OnGet) {
+        QString stored = s;
+        OnGet(this, stored, true);
+        item.FText.SetText(stored);
+    } else {
+        item.FText.SetText(s);
+    }
     ExtendChangedRange(index, index);
     Changed();
 }
@@ -540,12 +571,16 @@ int TEasyStrings::Add(const QString &s)
     return index;
 }
 
-void TEasyStrings::InsertItem(int index, const QString &s)
+void TEasyStrings::InsertItem(int index, QStringView s)
 {
     TEasyStringItem item;
-    item.FString = s;
-    if (OnGet)
-        OnGet(this, item.FString, true);
+    if (OnGet) {
+        QString stored = s.toString();
+        OnGet(this, stored, true);
+        item.FText.SetText(stored);
+    } else {
+        item.FText.SetText(s);
+    }
     FList.Insert(index, std::move(item));
 }
 
@@ -595,8 +630,7 @@ void TEasyStrings::Exchange(int index1, int index2)
     Changing();
     TEasyStringItem &a = FList[index1];
     TEasyStringItem &b = FList[index2];
-    std::swap(a.FString, b.FString);
-    a.FData.swap(b.FData);
+    a.FText.swap(b.FText);  // text and codes travel together
     void *object = a.Object();
     a.SetObject(b.Object());
     b.SetObject(object);
@@ -620,7 +654,7 @@ void TEasyStrings::SetText(const QString &text)
     int firstBreak = -1;
     // Lines are appended straight to the array; the changed range covers all.
     SplitLines(text, firstBreak, [&](qsizetype from, qsizetype to) {
-        InsertItem(Count(), text.mid(from, to - from));
+        InsertItem(Count(), QStringView(text).mid(from, to - from));
     });
     ExtendChangedRange(0, EasyMaxInt);
     RebuildInVisibleLines();
@@ -677,21 +711,21 @@ void TEasyStrings::PutData(int index, int charPos, int len, uint16_t data)
 {
     if (!InRange(index) || len <= 0 || charPos < 1)
         return;
-    TEasyTokenData &codes = FList[index].FData;
+    TEasyLineBlock &block = FList[index].FText;
     const int end = charPos + len - 1;
-    if (codes.size() < end)
-        codes.resize(end);
-    FillWord(data, codes.data() + charPos - 1, len);
+    if (block.DataLength() < end)
+        block.ResizeData(end);
+    FillWord(data, block.Data() + charPos - 1, len);
 }
 
 uint16_t TEasyStrings::GetData(int index, int charPos) const
 {
     if (!InRange(index))
         return 65535;
-    const TEasyTokenData &codes = FList[index].FData;
-    if (charPos < 1 || charPos > codes.size())
+    const TEasyLineBlock &block = FList[index].FText;
+    if (charPos < 1 || charPos > block.DataLength())
         return 65535;
-    return codes.at(charPos - 1);
+    return block.Data()[charPos - 1];
 }
 
 int TEasyStrings::GetState(int index) const
@@ -917,11 +951,11 @@ QString TEasyStrings::GetTextAsStr() const
     const QLatin1String brk(BreakChars(FLineBreak));
     qsizetype size = 0;
     for (int i = 0; i < Count(); ++i)
-        size += FList[i].FString.size() + brk.size();
+        size += FList[i].FText.TextLength() + brk.size();
     QString r;
     r.reserve(size);
     for (int i = 0; i < Count(); ++i) {
-        r += FList[i].FString;
+        r += QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength());
         r += brk;
     }
     return r;
@@ -989,12 +1023,12 @@ QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const
         const QLatin1String brk(BreakChars(FLineBreak));
         qsizetype size = 0;
         for (int i = 0; i < Count(); ++i)
-            size += FList[i].FString.size() + brk.size();
+            size += FList[i].FText.TextLength() + brk.size();
         text.reserve(size);
         for (int i = 0; i < Count(); ++i) {
             if (i > 0)
                 text += brk;
-            text += FList[i].FString;
+            text += QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength());
         }
         if (Count() > 0 && FTrailingLineBreak)
             text += brk;

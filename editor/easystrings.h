@@ -54,31 +54,36 @@ enum class TEasyTextEncoding : uint8_t {
     teUtf16BE,   // with a byte-order mark
 };
 
-// The token codes of a line: a counted array of 16-bit units, allocated only
-// when the line has codes (8 bytes per line otherwise).
-class TEasyTokenData
+// The text of a line and its token codes in one allocation:
+// [text length][code count][text units][codes]. No allocation for an empty
+// line without codes; codes cost nothing until the line is highlighted.
+class TEasyLineBlock
 {
 public:
-    TEasyTokenData() = default;
-    TEasyTokenData(const TEasyTokenData &other);
-    TEasyTokenData &operator=(const TEasyTokenData &other);
-    TEasyTokenData(TEasyTokenData &&other) noexcept : FBlock(other.FBlock) { other.FBlock = nullptr; }
-    TEasyTokenData &operator=(TEasyTokenData &&other) noexcept;
-    ~TEasyTokenData() { std::free(FBlock); }
+    TEasyLineBlock() = default;
+    TEasyLineBlock(const TEasyLineBlock &other);
+    TEasyLineBlock &operator=(const TEasyLineBlock &other);
+    TEasyLineBlock(TEasyLineBlock &&other) noexcept : FBlock(other.FBlock) { other.FBlock = nullptr; }
+    TEasyLineBlock &operator=(TEasyLineBlock &&other) noexcept;
+    ~TEasyLineBlock() { std::free(FBlock); }
 
-    int size() const { return FBlock ? int(FBlock[0]) : 0; }
-    bool isEmpty() const { return size() == 0; }
-    const uint16_t *data() const { return FBlock ? reinterpret_cast<const uint16_t *>(FBlock + 1) : nullptr; }
-    uint16_t *data() { return FBlock ? reinterpret_cast<uint16_t *>(FBlock + 1) : nullptr; }
-    uint16_t at(int i) const { return data()[i]; }
-    // New units are 0.
-    void resize(int n);
-    void clear();
-    QString toString() const;
-    void swap(TEasyTokenData &other) noexcept { std::swap(FBlock, other.FBlock); }
+    int TextLength() const { return FBlock ? int(FBlock[0]) : 0; }
+    const QChar *TextData() const { return FBlock ? reinterpret_cast<const QChar *>(FBlock + 2) : nullptr; }
+    QString Text() const { return TextLength() ? QString(TextData(), TextLength()) : QString(); }
+    // Keeps the codes.
+    void SetText(QStringView text);
+
+    int DataLength() const { return FBlock ? int(FBlock[1]) : 0; }
+    const uint16_t *Data() const { return FBlock ? reinterpret_cast<const uint16_t *>(FBlock + 2) + FBlock[0] : nullptr; }
+    uint16_t *Data() { return FBlock ? reinterpret_cast<uint16_t *>(FBlock + 2) + FBlock[0] : nullptr; }
+    // New codes are 0.
+    void ResizeData(int n);
+    QString DataString() const;
+    void swap(TEasyLineBlock &other) noexcept { std::swap(FBlock, other.FBlock); }
 
 private:
-    uint32_t *FBlock = nullptr;  // [length][units...]
+    void Reshape(QStringView text, const uint16_t *codes, int codeCount);
+    uint32_t *FBlock = nullptr;
 };
 
 // Fields that few lines use, kept apart to keep a line small.
@@ -91,8 +96,9 @@ struct TEasyStringItemExtra {
     uint16_t FAttribute = 65535;
 };
 
-// One line. The owner (text source, highlighter) reads and writes the states,
-// flags and stack directly.
+// One line: about 32 bytes plus one allocation for its text and codes. The
+// owner (text source, highlighter) reads and writes the states, flags and
+// stack directly.
 class TEasyStringItem
 {
 public:
@@ -100,8 +106,9 @@ public:
     TEasyStringItem(TEasyStringItem &&) noexcept = default;
     TEasyStringItem &operator=(TEasyStringItem &&) noexcept = default;
 
-    QString FString;             // the text, without line break
-    TEasyTokenData FData;        // token code per unit (may be shorter or longer than the text)
+    // The text, without line break, and the token codes (one per unit; the
+    // codes may be shorter or longer than the text).
+    TEasyLineBlock FText;
     int32_t FState = 0;          // parser state at the end of the line
     int32_t FPrevState = 0;      // parser state at the start of the line
     int32_t FSaveState = 0;      // saved state at the end of the line
@@ -366,7 +373,7 @@ protected:
 
 private:
     bool InRange(int index) const { return index >= 0 && index < Count(); }
-    void InsertItem(int index, const QString &s);
+    void InsertItem(int index, QStringView s);
     void RebuildInVisibleLines();
     void PropagateVisibility(int line);
     void SetFoldState(int index, uint8_t flags);

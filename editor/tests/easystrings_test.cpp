@@ -170,7 +170,7 @@ TEST(EasyStrings, OnGetHookForTabs)
     EXPECT_EQ(s.GetStr(0), "a  b");  // stored text rewritten on insert
     s.Put(0, "\t");
     EXPECT_EQ(s.GetStr(0), "  ");
-    s.Item(0).FString = "c\td";
+    s.Item(0).FText.SetText(u"c\td");
     EXPECT_EQ(s.Get(0), "c_d");      // the copy only
     EXPECT_EQ(s.GetStr(0), "c\td");
     EXPECT_EQ(calls, QList<bool>({true, true, false}));
