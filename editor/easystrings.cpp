@@ -971,11 +971,11 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
     QString text;
     bool unicode = false;
     TEasyTextEncoding encoding = TEasyTextEncoding::teAnsi;
-    if (n >= 2 && uchar(p[0]) == 0xFF && uchar(p[1]) == 0xFE) {
+    if (n >= 2 && n % 2 == 0 && uchar(p[0]) == 0xFF && uchar(p[1]) == 0xFE) {
         unicode = true;
         encoding = TEasyTextEncoding::teUtf16LE;
         text = DecodeUtf16(p + 2, n - 2, false);
-    } else if (n >= 2 && uchar(p[0]) == 0xFE && uchar(p[1]) == 0xFF) {
+    } else if (n >= 2 && n % 2 == 0 && uchar(p[0]) == 0xFE && uchar(p[1]) == 0xFF) {
         unicode = true;
         encoding = TEasyTextEncoding::teUtf16BE;
         text = DecodeUtf16(p + 2, n - 2, true);

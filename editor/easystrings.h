@@ -319,8 +319,8 @@ public:
     // --- whole text, files
     // Every line raw (no OnGet) followed by the document's break, sized once.
     QString GetTextAsStr() const;
-    // Reads the text at the device's position: UTF-16 with a byte-order mark,
-    // UTF-16 LE without one only when unambiguous, UTF-8 with a byte-order
+    // Reads the text at the device's position: UTF-16 with a byte-order mark
+    // (and an even size), UTF-16 LE without one only when unambiguous, UTF-8 with a byte-order
     // mark, else windows-1252. Every byte is kept. Detects the line break
     // (the first one in the text) and whether the text ends with one.
     // False when the device cannot be read (the store is then unchanged).

@@ -420,6 +420,7 @@ TEST(EasyStrings, LoadSaveRoundTripByteForByte)
         {"utf-8 mark", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", TEasyTextEncoding::teUtf8Bom, 1},
         {"bad utf-8 after mark", "\xEF\xBB\xBF\xC3(\n", TEasyTextEncoding::teAnsi, 1},
         {"utf-16 le mark", QByteArray("\xFF\xFE" "a\0\n\0b\0", 8), TEasyTextEncoding::teUtf16LE, 2},
+        {"utf-16 mark, odd size", QByteArray("\xFF\xFE" "a\0b", 5), TEasyTextEncoding::teAnsi, 1},
         {"empty", "", TEasyTextEncoding::teAnsi, 0},
     };
     for (const Case &c : cases) {
