@@ -282,7 +282,7 @@ public:
     void Assign(const QStringList &lines);
     void AddStrings(const QStringList &lines);
 
-    // --- line records
+    // --- line records (0 <= Index < Count; not checked)
     TEasyStringItem &Item(int index) { return FList[index]; }
     const TEasyStringItem &Item(int index) const { return FList[index]; }
 
