@@ -1,4 +1,5 @@
 #include "easysettings.h"
+#include "easyregexpr.h"
 
 #include "easystrings.h"
 
@@ -16,6 +17,25 @@ QString &SettingsFolderOverride()
     static QString folder;
     return folder;
 }
+
+// The editor's own rule matcher serves pattern searches unless another
+// engine is installed.
+class TRuleMatcherPattern : public TEasySearchPattern
+{
+public:
+    TRuleMatcherPattern(const QString &expr, bool caseSensitive) : FExpr(expr, caseSensitive) {}
+    bool EmptyLine() const override { return FExpr.EmptyLine(); }
+    int FindString(const QString &line, int start, bool forward, int &len) override
+    {
+        int at = start;
+        if (!FExpr.Find(QStringView(line), at, len, forward))
+            return 0;
+        return at;
+    }
+
+private:
+    TEasyRegExpr FExpr;
+};
 
 TEasySearchPatternFactory &PatternFactory()
 {
@@ -212,9 +232,9 @@ bool TEasySearchSettings::Search(const TEasyStrings &strings, QPoint &pt, int &l
     if (!RegularExpr)
         return SearchInStrings(TextToFind, strings, flags, nullptr, len, pt, delimSet);
 
-    if (!PatternFactory())
-        throw EEasySearchError(QStringLiteral("No pattern engine"));
-    std::unique_ptr<TEasySearchPattern> pattern = PatternFactory()(TextToFind, CaseSensitive);
+    std::unique_ptr<TEasySearchPattern> pattern = PatternFactory()
+        ? PatternFactory()(TextToFind, CaseSensitive)
+        : std::make_unique<TRuleMatcherPattern>(TextToFind, CaseSensitive);
     if (pattern->EmptyLine())
         pt.rx() += forward ? 1 : -1;
     const QPoint start = pt;

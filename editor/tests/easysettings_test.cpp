@@ -94,8 +94,18 @@ TEST(EasySearchSettings, PatternSearchMakesProgress)
     settings.TextToFind = "^";
     QPoint pt(1, 0);
     int len = -1;
-    SetEasySearchPatternFactory({});
-    EXPECT_THROW(settings.Search(Store("a\nb\nc"), pt, len, {}), EEasySearchError);
+    {
+        // Without an installed engine the editor's own rule matcher serves.
+        SetEasySearchPatternFactory({});
+        TEasySearchSettings own;
+        own.RegularExpr = true;
+        own.TextToFind = "b+";
+        QPoint at(0, 0);
+        int found = -1;
+        ASSERT_TRUE(own.Search(Store("a\nxbb\nc"), at, found, {}));
+        EXPECT_EQ(at.y(), 1);
+        EXPECT_EQ(found, 2);
+    }
     SetEasySearchPatternFactory([](const QString &, bool) { return std::make_unique<StartAnchor>(); });
     TEasyStrings &s = Store("a\nb\nc");
     for (int line = 1; line <= 2; ++line) {
