@@ -1,4 +1,5 @@
 #include "myunicode.h"
+#include "largebuffer.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -9,8 +10,117 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
+
+// One pass over UTF-8 bytes: checks that they are well-formed and, when
+// Write is set, decodes them into Dst (room for N units is enough, as UTF-8
+// never takes fewer bytes than UTF-16 units). Returns the number of units, or
+// -1 at the first malformed sequence.
+template <bool Write>
+qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii, bool *hasNul)
+{
+    qsizetype i = 0;
+    qsizetype out = 0;
+    bool sawHigh = false;
+    bool sawNul = false;
+    while (i < n) {
+#ifdef __SSE2__
+        // ASCII, sixteen bytes at a time.
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+            const int high = _mm_movemask_epi8(chunk);
+            if constexpr (Write) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out + 8), _mm_unpackhi_epi8(chunk, zero));
+            }
+            const int nul = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero));
+            if (high == 0) {
+                sawNul |= nul != 0;
+                i += 16;
+                out += 16;
+                continue;
+            }
+            // Keep the ASCII bytes before the first high one.
+            const int ascii = __builtin_ctz(unsigned(high));
+            sawNul |= (nul & ((1 << ascii) - 1)) != 0;
+            i += ascii;
+            out += ascii;
+            break;
+        }
+#else
+        while (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, src + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            if ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL)
+                sawNul = true;
+            if constexpr (Write) {
+                for (int k = 0; k < 8; ++k)
+                    dst[out + k] = src[i + k];
+            }
+            i += 8;
+            out += 8;
+        }
+#endif
+        while (i < n && src[i] < 0x80) {
+            sawNul |= src[i] == 0;
+            if constexpr (Write)
+                dst[out] = src[i];
+            ++i;
+            ++out;
+        }
+        // Multi-byte sequences, as long as they follow one another.
+        while (i < n && src[i] >= 0x80) {
+            const uchar b = src[i];
+            const qsizetype left = n - i;
+            if (b >= 0xC2 && b <= 0xDF) {
+                if (left < 2 || (src[i + 1] & 0xC0) != 0x80)
+                    return -1;
+                if constexpr (Write)
+                    dst[out] = char16_t(((b & 0x1F) << 6) | (src[i + 1] & 0x3F));
+                i += 2;
+                out += 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                if (left < 3 || (src[i + 1] & 0xC0) != 0x80 || (src[i + 2] & 0xC0) != 0x80)
+                    return -1;
+                if ((b == 0xE0 && src[i + 1] < 0xA0) || (b == 0xED && src[i + 1] > 0x9F))
+                    return -1; // overlong, or a surrogate
+                if constexpr (Write)
+                    dst[out] = char16_t(((b & 0x0F) << 12) | ((src[i + 1] & 0x3F) << 6) | (src[i + 2] & 0x3F));
+                i += 3;
+                out += 1;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                if (left < 4 || (src[i + 1] & 0xC0) != 0x80 || (src[i + 2] & 0xC0) != 0x80
+                    || (src[i + 3] & 0xC0) != 0x80)
+                    return -1;
+                if ((b == 0xF0 && src[i + 1] < 0x90) || (b == 0xF4 && src[i + 1] > 0x8F))
+                    return -1; // overlong, or above U+10FFFF
+                if constexpr (Write) {
+                    const char32_t cp = (char32_t(b & 0x07) << 18) | (char32_t(src[i + 1] & 0x3F) << 12)
+                                        | (char32_t(src[i + 2] & 0x3F) << 6) | char32_t(src[i + 3] & 0x3F);
+                    dst[out] = char16_t(0xD7C0 + (cp >> 10));
+                    dst[out + 1] = char16_t(0xDC00 | (cp & 0x3FF));
+                }
+                i += 4;
+                out += 2;
+            } else {
+                return -1;
+            }
+            sawHigh = true;
+        }
+    }
+    if (nonAscii)
+        *nonAscii = sawHigh;
+    if (hasNul)
+        *hasNul = sawNul;
+    return out;
+}
 
 // windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control of the
@@ -26,15 +136,19 @@ class TAnsiEncoding final : public TEncoding {
 public:
     QString GetString(QByteArrayView bytes) const override
     {
-        QString text = QString::fromLatin1(bytes);
+        const qsizetype n = bytes.size();
+        QString text = AllocateText(n);
         const auto *src = reinterpret_cast<const uchar *>(bytes.data());
-        char16_t *dst = nullptr;
-        for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
-            const uchar b = src[i];
-            if (b >= 0x80 && b < 0xA0) {
-                if (!dst)
-                    dst = reinterpret_cast<char16_t *>(text.data());
-                dst[i] = kCp1252High[b - 0x80];
+        char16_t *dst = reinterpret_cast<char16_t *>(text.data());
+        bool c1 = false;
+        for (qsizetype i = 0; i < n; ++i) {
+            dst[i] = src[i];
+            c1 |= src[i] >= 0x80 && src[i] < 0xA0;
+        }
+        if (c1) {
+            for (qsizetype i = 0; i < n; ++i) {
+                if (src[i] >= 0x80 && src[i] < 0xA0)
+                    dst[i] = kCp1252High[src[i] - 0x80];
             }
         }
         return text;
@@ -215,35 +329,8 @@ constinit const TNoBOMUtf8 g_noBomUtf8;
 constinit const TNoBOMUnicode g_noBomUnicode;
 constinit const TMyUtf8 g_myUtf8;
 
-// Length of the well-formed UTF-8 sequence at p (at most n bytes left), or 0.
-inline int Utf8SequenceLength(const uchar *p, qsizetype n)
-{
-    const uchar b = p[0];
-    auto cont = [&](qsizetype i) { return i < n && (p[i] & 0xC0) == 0x80; };
-    if (b >= 0xC2 && b <= 0xDF)
-        return cont(1) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        if (!cont(1) || !cont(2))
-            return 0;
-        if (b == 0xE0 && p[1] < 0xA0)
-            return 0; // overlong
-        if (b == 0xED && p[1] > 0x9F)
-            return 0; // surrogate
-        return 3;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3))
-            return 0;
-        if (b == 0xF0 && p[1] < 0x90)
-            return 0; // overlong
-        if (b == 0xF4 && p[1] > 0x8F)
-            return 0; // above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 } // namespace
+
 
 const TEncoding *const NoBOMUtf8Encoding = &g_noBomUtf8;
 const TEncoding *const NoBOMUnicodeEncoding = &g_noBomUnicode;
@@ -311,10 +398,11 @@ const TEncoding *TEncoding::GetEncoding(int codePage)
 
 QString TUTF8Encoding::GetString(QByteArrayView bytes) const
 {
-    if (!Lenient() && !IsWellFormedUtf8(bytes))
-        return {};
-    // A byte-order mark inside the bytes is text: the caller has already
-    // skipped the preamble it wanted skipped.
+    QString text;
+    if (DecodeWellFormedUtf8(bytes, text) || !Lenient())
+        return text;
+    // Malformed sequences become U+FFFD. A byte-order mark inside the bytes
+    // is text: the caller has already skipped the preamble it wanted skipped.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }
@@ -337,7 +425,7 @@ QByteArray TUTF8Encoding::GetPreamble() const { return QByteArray("\xEF\xBB\xBF"
 QString TUnicodeEncoding::GetString(QByteArrayView bytes) const
 {
     const qsizetype units = bytes.size() / 2;
-    QString text(units + (bytes.size() & 1), Qt::Uninitialized);
+    QString text = AllocateText(units + (bytes.size() & 1));
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
         std::memcpy(text.data(), bytes.data(), size_t(units) * 2);
     } else {
@@ -424,39 +512,25 @@ bool LooksLikeUtf8(QByteArrayView bytes)
 
 bool IsWellFormedUtf8(QByteArrayView bytes, bool *nonAscii, bool *hasNul)
 {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const qsizetype n = bytes.size();
-    bool sawHigh = false;
-    bool sawNul = false;
-    qsizetype i = 0;
-    while (i < n) {
-        // ASCII runs eight bytes at a time; a zero byte in a word shows as a
-        // high bit of (word - 0x01..) & ~word.
-        while (i + 8 <= n) {
-            quint64 word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            if ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL)
-                sawNul = true;
-            i += 8;
-        }
-        while (i < n && p[i] < 0x80) {
-            if (p[i] == 0)
-                sawNul = true;
-            ++i;
-        }
-        if (i >= n)
-            break;
-        const int len = Utf8SequenceLength(p + i, n - i);
-        if (len == 0)
-            return false;
-        sawHigh = true;
-        i += len;
+    const qsizetype units = Utf8Pass<false>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), nullptr,
+                                             nonAscii, hasNul);
+    return units >= 0;
+}
+
+qsizetype DecodeWellFormedUtf8To(QByteArrayView bytes, char16_t *out, bool *nonAscii, bool *hasNul)
+{
+    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out, nonAscii, hasNul);
+}
+
+bool DecodeWellFormedUtf8(QByteArrayView bytes, QString &text, bool *nonAscii, bool *hasNul)
+{
+    text = AllocateText(bytes.size());
+    const qsizetype units = Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(),
+                                           reinterpret_cast<char16_t *>(text.data()), nonAscii, hasNul);
+    if (units < 0) {
+        text = QString();
+        return false;
     }
-    if (nonAscii)
-        *nonAscii = sawHigh;
-    if (hasNul)
-        *hasNul = sawNul;
+    text.truncate(units);
     return true;
 }

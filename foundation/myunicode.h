@@ -125,3 +125,15 @@ bool LooksLikeUtf8(QByteArrayView bytes);
 // it tells whether any byte is non-ASCII and whether any byte is NUL (both
 // only meaningful when the result is true).
 bool IsWellFormedUtf8(QByteArrayView bytes, bool *nonAscii = nullptr, bool *hasNul = nullptr);
+// The same pass, decoding on the way: true with Text set when the bytes are
+// well-formed UTF-8 (a leading U+FEFF is kept as text), false with Text
+// empty otherwise.
+bool DecodeWellFormedUtf8(QByteArrayView bytes, QString &text, bool *nonAscii = nullptr, bool *hasNul = nullptr);
+// The same into a buffer of at least Bytes.size() units; returns the number
+// of units written, or -1 when the bytes are not well-formed (Out then holds
+// a partial result). Out may share memory with the bytes when the bytes start
+// at least Bytes.size() bytes after Out: every write then lands on bytes
+// already read, so a file can be read into the upper half of its text's
+// buffer and decoded where it lies.
+qsizetype DecodeWellFormedUtf8To(QByteArrayView bytes, char16_t *out, bool *nonAscii = nullptr,
+                                 bool *hasNul = nullptr);

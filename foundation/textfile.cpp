@@ -1,4 +1,5 @@
 #include "textfile.h"
+#include "largebuffer.h"
 
 #include <QDebug>
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QSaveFile>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -56,19 +58,107 @@ bool StartsWith(const QByteArray &bytes, const char *mark, qsizetype size)
     return bytes.size() >= size && std::memcmp(bytes.constData(), mark, size_t(size)) == 0;
 }
 
-QByteArray ReadWholeFile(const QString &fileName)
+void OpenForReading(QFile &file, const QString &fileName)
 {
     if (QFileInfo(fileName).isDir())
         throw ETextFileError(QStringLiteral("Cannot open file \"%1\": it is a folder").arg(fileName).toStdString());
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ETextFileError(
             QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-    QByteArray bytes = file.readAll();
+}
+
+[[noreturn]] void ThrowReadError(const QFile &file)
+{
+    throw ETextFileError(
+        QStringLiteral("Cannot read file \"%1\": %2").arg(file.fileName(), file.errorString()).toStdString());
+}
+
+// Reads Size bytes into Data; false when the file ends early.
+bool ReadExactly(QFile &file, char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = file.read(data + done, size - done);
+        if (got < 0)
+            ThrowReadError(file);
+        if (got == 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// The whole file from its start, in one buffer of the file's size, then on
+// to the end in case the file grew or reports no size (as special files do).
+QByteArray ReadAll(QFile &file)
+{
+    if (!file.seek(0))
+        ThrowReadError(file);
+    const qint64 size = file.size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    AdviseHugePages(bytes.data(), size);
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = file.read(bytes.data() + done, size - done);
+        if (got < 0)
+            ThrowReadError(file);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    if (done == size)
+        bytes += file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ETextFileError(
-            QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+        ThrowReadError(file);
     return bytes;
+}
+
+QByteArray ReadWholeFile(const QString &fileName)
+{
+    QFile file(fileName);
+    OpenForReading(file, fileName);
+    return ReadAll(file);
+}
+
+// Large UTF-8 and ASCII files, the usual case, are read into the upper half
+// of the buffer of their text and decoded where they lie, so the bytes need
+// no buffer of their own. Returns false, having decided nothing, for any
+// file the general detection must look at.
+bool DecodeLargeFileInPlace(QFile &file, QString &text, const TEncoding *&encoding, bool &detected,
+                            int defaultCodePage)
+{
+    const qint64 size = file.size();
+    if (size < (qint64(1) << 20) || size > (std::numeric_limits<qsizetype>::max() / 4))
+        return false;
+    text = AllocateText(qsizetype(size));
+    char *tail = reinterpret_cast<char *>(text.data()) + size;
+    char probe;
+    const bool whole = ReadExactly(file, tail, size) && file.read(&probe, 1) == 0;
+    if (!whole)
+        return false; // the file changed size while being read
+    const bool bom = std::memcmp(tail, "\xEF\xBB\xBF", 3) == 0;
+    const QByteArrayView bytes(tail + (bom ? 3 : 0), qsizetype(size) - (bom ? 3 : 0));
+    bool nonAscii = false;
+    bool hasNul = false;
+    const qsizetype units =
+        DecodeWellFormedUtf8To(bytes, reinterpret_cast<char16_t *>(text.data()), &nonAscii, &hasNul);
+    if (units < 0)
+        return false;
+    if (bom) {
+        encoding = MyUtf8Encoding;
+        detected = true;
+    } else if (nonAscii) {
+        encoding = NoBOMUtf8Encoding;
+        detected = true;
+    } else if (!hasNul && defaultCodePage == 0) {
+        encoding = TEncoding::ANSI(); // pure ASCII reads the same in ANSI
+        detected = false;
+    } else {
+        return false;
+    }
+    text.truncate(units);
+    return true;
 }
 
 // The charset of the first meta tag that names one we know, or nullptr.
@@ -132,22 +222,25 @@ QString DecodeBytesToText(const QByteArray &bytes, const TEncoding *&encoding, b
         detected = true;
         return encoding->GetString(all.sliced(2));
     }
+    // One pass checks and decodes the bytes as UTF-8. Well-formed UTF-8 with
+    // a non-ASCII byte has a lead byte followed by a continuation byte and no
+    // invalid pair, so LooksLikeUtf8 holds for it; a mixture that
+    // LooksLikeUtf8 also accepts is not taken, as decoding it would replace
+    // the stray bytes.
     bool nonAscii = false;
     bool hasNul = false;
-    const bool wellFormed = IsWellFormedUtf8(all, &nonAscii, &hasNul);
+    QString utf8Text;
+    const bool wellFormed = DecodeWellFormedUtf8(all, utf8Text, &nonAscii, &hasNul);
     if (wellFormed && StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
         encoding = MyUtf8Encoding;
         detected = true;
-        return encoding->GetString(all.sliced(3));
+        utf8Text.remove(0, 1);
+        return utf8Text;
     }
-    // Well-formed UTF-8 with a non-ASCII byte has a lead byte followed by a
-    // continuation byte and no invalid pair, so LooksLikeUtf8 holds for it;
-    // a mixture that LooksLikeUtf8 also accepts is not taken, as decoding it
-    // would replace the stray bytes.
     if (wellFormed && nonAscii) {
         encoding = NoBOMUtf8Encoding;
         detected = true;
-        return encoding->GetString(all);
+        return utf8Text;
     }
     if ((wellFormed ? hasNul : all.contains('\0')) && LooksLikeBomlessUtf16Le(all)) {
         encoding = NoBOMUnicodeEncoding;
@@ -157,8 +250,14 @@ QString DecodeBytesToText(const QByteArray &bytes, const TEncoding *&encoding, b
     encoding = defaultCodePage != 0 ? TEncoding::GetEncoding(defaultCodePage) : TEncoding::ANSI();
     QString text;
     bool textDecoded = false;
+    if (wellFormed && defaultCodePage == 0) {
+        text = std::move(utf8Text); // pure ASCII reads the same in ANSI
+        textDecoded = true;
+    }
+    utf8Text = QString();
     if (scanHtmlMeta && bytes.size() < 32000) {
-        text = encoding->GetString(all);
+        if (!textDecoded)
+            text = encoding->GetString(all);
         textDecoded = true;
         if (const TEncoding *metaEncoding = ScanMetaCharset(text.toLower(), wellFormed)) {
             detected = true;
@@ -186,7 +285,13 @@ QString DecodeFileText(const QString &fileName, const TEncoding *&encoding, bool
 {
     // Read in one go: there is no deny-write sharing to hold other writers
     // off, so the file is open for as short a time as possible.
-    return DecodeBytesToText(ReadWholeFile(fileName), encoding, detected, defaultCodePage, scanHtmlMeta);
+    QFile file(fileName);
+    OpenForReading(file, fileName);
+    QString text;
+    if (DecodeLargeFileInPlace(file, text, encoding, detected, defaultCodePage))
+        return text;
+    text = QString();
+    return DecodeBytesToText(ReadAll(file), encoding, detected, defaultCodePage, scanHtmlMeta);
 }
 
 QString LoadFileTextDetect(const QString &fileName)

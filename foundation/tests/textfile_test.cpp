@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -333,6 +334,61 @@ TEST_F(TextFileTest, ReadFailuresRaiseOrGiveEmptyText)
     PutFile(page, "<meta charset=\"windows-9999\">");
     EXPECT_THROW(LoadFileTextDetect(page), EEncodingError);
     EXPECT_TRUE(TryLoadFileTextDetect(page).isEmpty());
+}
+
+// Files of a megabyte and more are decoded where they were read; every way
+// out of that path must still give the general detection's answer and keep
+// every byte, also when the decoding had already overwritten the bytes.
+TEST_F(TextFileTest, LargeFilesDetectLikeSmallOnes)
+{
+    const QByteArray line = QString::fromUtf8("naïve café, ünïcödé 😀 0123456789\n").toUtf8();
+    const QByteArray ascii("plain ascii line 0123456789 abcdefghijklmnop\n");
+    QByteArray utf8, plain;
+    while (utf8.size() < (1 << 20) + 1000)
+        utf8 += line;
+    while (plain.size() < (1 << 20) + 1000)
+        plain += ascii;
+    QByteArray strayLate = utf8;
+    strayLate[strayLate.size() - 5] = char(0xE9);
+    QByteArray strayEarly = utf8;
+    strayEarly[0] = char(0x80);
+    QByteArray nul = plain;
+    nul[100] = '\0';
+    QStringEncoder toUtf16(QStringEncoder::Utf16LE);
+    const QByteArray utf16 = toUtf16.encode(QString::fromLatin1(plain));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int defaultCodePage;
+        const TEncoding *encoding;
+        bool detected;
+        QString text;
+    };
+    const TEncoding *ansi = TEncoding::ANSI();
+    const Case cases[] = {
+        {"UTF-8", utf8, 0, NoBOMUtf8Encoding, true, QString::fromUtf8(utf8)},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, 0, MyUtf8Encoding, true, QString::fromUtf8(utf8)},
+        {"ASCII", plain, 0, ansi, false, QString::fromLatin1(plain)},
+        {"ASCII with a default code page", plain, 1251, TEncoding::GetEncoding(1251), false,
+         QString::fromLatin1(plain)},
+        {"ASCII with a NUL", nul, 0, ansi, false, QString::fromLatin1(nul)},
+        {"UTF-16LE without mark", utf16, 0, NoBOMUnicodeEncoding, true, QString::fromLatin1(plain)},
+        {"stray byte near the end", strayLate, 0, ansi, false, ansi->GetString(strayLate)},
+        {"stray byte at the start", strayEarly, 0, ansi, false, ansi->GetString(strayEarly)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path("large.txt");
+        PutFile(path, c.bytes);
+        const TEncoding *encoding = nullptr;
+        bool detected = !c.detected;
+        const QString text = DecodeFileText(path, encoding, detected, c.defaultCodePage, true);
+        EXPECT_EQ(encoding, c.encoding);
+        EXPECT_EQ(detected, c.detected);
+        EXPECT_TRUE(text == c.text) << "sizes " << text.size() << " and " << c.text.size();
+        ASSERT_TRUE(WriteTextFile(text, path, encoding));
+        EXPECT_TRUE(FileBytes(path) == c.bytes) << "bytes changed on saving";
+    }
 }
 
 TEST(LineBreaks, Conversions)
