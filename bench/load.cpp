@@ -20,16 +20,18 @@ void ForEachBreakChar(QStringView text, Fn found)
     const qsizetype n = text.size();
     qsizetype i = 0;
 #ifdef __SSE2__
+    // Sixteen characters a step: both halves compared, packed to one mask.
     const __m128i lf = _mm_set1_epi16('\n');
     const __m128i cr = _mm_set1_epi16('\r');
-    for (; i + 8 <= n; i += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        unsigned mask = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, lf), _mm_cmpeq_epi16(chunk, cr))));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+        const __m128i hits = _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(lo, lf), _mm_cmpeq_epi16(lo, cr)),
+                                             _mm_or_si128(_mm_cmpeq_epi16(hi, lf), _mm_cmpeq_epi16(hi, cr)));
+        unsigned mask = unsigned(_mm_movemask_epi8(hits));
         while (mask) {
-            const int bit = __builtin_ctz(mask);
-            found(i + bit / 2);
-            mask &= ~(3u << bit);
+            found(i + __builtin_ctz(mask));
+            mask &= mask - 1;
         }
     }
 #endif

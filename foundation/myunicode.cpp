@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <map>
@@ -34,19 +35,34 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
         while (i + 16 <= n) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
             const int high = _mm_movemask_epi8(chunk);
-            if constexpr (Write) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), _mm_unpacklo_epi8(chunk, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out + 8), _mm_unpackhi_epi8(chunk, zero));
-            }
             const int nul = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero));
             if (high == 0) {
+                // When decoding in place the store reaches at most this
+                // chunk, which is already loaded.
+                if constexpr (Write) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), _mm_unpacklo_epi8(chunk, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out + 8), _mm_unpackhi_epi8(chunk, zero));
+                }
                 sawNul |= nul != 0;
                 i += 16;
                 out += 16;
                 continue;
             }
-            // Keep the ASCII bytes before the first high one.
+            // The ASCII bytes before the first high one go out with one store
+            // of the whole chunk, unless that store would reach bytes still to
+            // be read (decoding in place, near the end): the loop below then
+            // copies them one by one.
             const int ascii = __builtin_ctz(unsigned(high));
+            if constexpr (Write) {
+                const auto storeBegin = reinterpret_cast<std::uintptr_t>(dst + out);
+                const auto storeEnd = reinterpret_cast<std::uintptr_t>(dst + out + 16);
+                const auto unreadBegin = reinterpret_cast<std::uintptr_t>(src + i + ascii);
+                const auto unreadEnd = reinterpret_cast<std::uintptr_t>(src + n);
+                if (storeEnd > unreadBegin && storeBegin < unreadEnd)
+                    break;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), _mm_unpacklo_epi8(chunk, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out + 8), _mm_unpackhi_epi8(chunk, zero));
+            }
             sawNul |= (nul & ((1 << ascii) - 1)) != 0;
             i += ascii;
             out += ascii;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 QString U(const char16_t *text) { return QStringView(text).toString(); }
@@ -69,6 +72,41 @@ TEST(IsWellFormedUtf8, RejectsWhatWouldNotRoundTrip)
     ASSERT_TRUE(IsWellFormedUtf8(QByteArray("0123456789abcdef\xC3\xA9"), &nonAscii, &hasNul));
     EXPECT_TRUE(nonAscii);
     EXPECT_FALSE(hasNul);
+}
+
+// The bytes sit right after the room for their text, as a large file read
+// into the upper half of its text's buffer: the writes come as close behind
+// the reading as they ever do. Every position of a multi-byte character in
+// ASCII of every length up to 80 covers both the chunked ASCII path and its
+// last, partial steps.
+TEST(DecodeWellFormedUtf8To, DecodesInPlace)
+{
+    const QByteArray characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC"};
+    for (const QByteArray &character : characters) {
+        for (int length = 0; length <= 80; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                QByteArray bytes;
+                for (int k = 0; k < length; ++k) {
+                    if (k == at)
+                        bytes += character;
+                    bytes += char('a' + k % 26);
+                }
+                if (at == length)
+                    bytes += character;
+                std::vector<char16_t> buffer(size_t(bytes.size()));
+                char *upperHalf = reinterpret_cast<char *>(buffer.data()) + bytes.size();
+                std::memcpy(upperHalf, bytes.constData(), size_t(bytes.size()));
+                const qsizetype units = DecodeWellFormedUtf8To(QByteArrayView(upperHalf, bytes.size()), buffer.data());
+                const QString expected = QString::fromUtf8(bytes);
+                ASSERT_EQ(units, expected.size()) << length << " " << at;
+                ASSERT_EQ(QStringView(buffer.data(), units), expected) << length << " " << at;
+            }
+        }
+    }
+    QString text;
+    EXPECT_FALSE(DecodeWellFormedUtf8("abc\xC3", text));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(DecodeWellFormedUtf8To(QByteArrayView("abcdefghijklmnopq\xFF"), std::vector<char16_t>(18).data()), -1);
 }
 
 TEST(EncodingTypes, CodesAndEncodings)
