@@ -131,9 +131,10 @@ bool IsWellFormedUtf8(QByteArrayView bytes, bool *nonAscii = nullptr, bool *hasN
 bool DecodeWellFormedUtf8(QByteArrayView bytes, QString &text, bool *nonAscii = nullptr, bool *hasNul = nullptr);
 // The same into a buffer of at least Bytes.size() units; returns the number
 // of units written, or -1 when the bytes are not well-formed (Out then holds
-// a partial result). Out may share memory with the bytes when the bytes start
-// at least Bytes.size() bytes after Out: every write then lands on bytes
-// already read, so a file can be read into the upper half of its text's
-// buffer and decoded where it lies.
+// a partial result and, in place, the bytes read so far may be overwritten).
+// Out may share memory with the bytes when the bytes start at least
+// Bytes.size() bytes after Out: every write then lands on bytes already
+// read, so a file can be read into the upper half of its text's buffer and
+// decoded where it lies.
 qsizetype DecodeWellFormedUtf8To(QByteArrayView bytes, char16_t *out, bool *nonAscii = nullptr,
                                  bool *hasNul = nullptr);

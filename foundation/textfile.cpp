@@ -92,7 +92,7 @@ bool ReadExactly(QFile &file, char *data, qint64 size)
 // to the end in case the file grew or reports no size (as special files do).
 QByteArray ReadAll(QFile &file)
 {
-    if (!file.seek(0))
+    if (file.pos() != 0 && !file.seek(0))
         ThrowReadError(file);
     const qint64 size = file.size();
     QByteArray bytes(size, Qt::Uninitialized);

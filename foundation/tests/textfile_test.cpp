@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -273,6 +274,13 @@ TEST_F(TextFileTest, WriteReplacesTheFileSafelyAndKeepsPermissions)
     EXPECT_TRUE(QFile::permissions(path) & QFile::ExeOwner);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("script.sh")})
         << "no temporary file is left behind";
+
+    // Saving through a symbolic link writes its target and keeps the link.
+    const QString link = Path("link.sh");
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(WriteTextFile(QStringLiteral("via link\n"), link, TEncoding::ANSI()));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(FileBytes(path), QByteArray("via link\n"));
 
     // A folder the program may not write to: the save fails and the file
     // keeps its content (root ignores permission bits, so only test as a user).
