@@ -1,4 +1,5 @@
 #include "sysprocs.h"
+#include "textfile.h"
 
 #include "buildinfo.h"
 #include "delayqueue.h"
@@ -65,40 +66,13 @@ void DeliverMessage(const QString &caption, const QString &text)
         qWarning("%s: %s", qPrintable(caption), qPrintable(text));
 }
 
-// windows-1252 for the bytes 0x80-0x9F; the five unassigned bytes keep their
-// own code, so every byte comes back unchanged when written again.
-const char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString DecodeCp1252(QByteArrayView bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(Cp1252High[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
-
-// A program's whole output as text: byte-order marks first, then UTF-8 when
-// the bytes are valid UTF-8, else windows-1252.
+// A program's whole output as text, detected as a text file is: byte-order
+// marks first, then well-formed UTF-8, else windows-1252 (which keeps every byte).
 QString DecodeOutput(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return dec(QByteArrayView(bytes).sliced(2));
-    }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return DecodeCp1252(bytes);
+    const TEncoding *encoding = nullptr;
+    bool detected = false;
+    return DecodeBytesToText(bytes, encoding, detected);
 }
 
 // Whether some run of bytes without a CR reaches the line buffer's size.
