@@ -186,7 +186,7 @@ protected:
     QString FDelimiters; // set without notification by the definition reader
 
 private:
-    // TODO(base-lists): switch to TEasyNotifierList once the shared base lists exist.
+    // Listeners keyed by (owner, id); an owner that goes away is dropped.
     struct Listener
     {
         QPointer<const QObject> Owner;

@@ -1,4 +1,5 @@
 #include "easyparser.h"
+#include "easyutils.h"
 
 #include <QChar>
 
@@ -7,13 +8,8 @@
 
 namespace {
 
-// TODO(base-lists): switch to the shared WordChars set once it exists.
-// Word characters: "-", 0-9, A-Z, "_", a-z; nothing above 127.
-inline bool IsWordChar(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'
-        || c == u'-';
-}
+// Word characters of the rule reader: the shared set ("-", 0-9, A-Z, "_", a-z).
+inline bool IsWordChar(char16_t c) { return c <= 255 && WordChars.test(c); }
 
 inline char16_t Fold(char16_t c)
 {
