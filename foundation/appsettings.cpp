@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 const QString ProductKey = QStringLiteral("\\Software\\Dorwen Harrowmere\\Vellumo\\7.0\\");
 
 namespace {
@@ -288,6 +290,13 @@ QList<std::pair<TEasyEditorParser *, QString>> ColorParsers()
         {DataMain.MarkdownParser, QStringLiteral("Markdown")}, {DataMain.SVGParser, QStringLiteral("SVG")},
     };
 }
+
+// The build below which the newest upgrade step applies. Settings written by
+// this program have every step applied already, so the build it stores is
+// never below this one, however its own builds are numbered; otherwise a
+// build numbered lower would run the steps again at every start (and, say,
+// bring back an association the user removed).
+constexpr int LastUpgradeBuild = 269;
 
 QString VersionRunName()
 {
@@ -692,7 +701,7 @@ void SaveSettings()
         reg.WriteBool(QStringLiteral("ShowWelcome"), ShowWelcome);
         reg.WriteBool(QStringLiteral("HideSplashScreen"), HideSplashScreen);
         reg.WriteString(QStringLiteral("InterfaceLanguage"), InterfaceLanguage);
-        reg.WriteInteger(VersionRunName(), GetExeBuildNumber());
+        reg.WriteInteger(VersionRunName(), std::max(GetExeBuildNumber(), LastUpgradeBuild));
         WriteAIPlacement(reg, QStringLiteral("AIAddFile"), AIAddFilePlacement);
         WriteAIPlacement(reg, QStringLiteral("AIPreview"), AIPreviewPlacement);
         if (TFilePanelServices *panel = FilePanel()) {
