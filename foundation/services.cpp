@@ -98,7 +98,11 @@ void DefaultInitParserScript(TEasyEditorParser &Parser)
                          ProductKey + (DarkThemeActive() ? QStringLiteral("ParsersDark\\") : QStringLiteral("Parsers\\"))
                              + ParserColorsLanguageKey(name),
                          {QStringLiteral("tcsscolor=tcssinteger")});
-    Parser.SetJsxLookaheadFunction(MakeJsxLookaheadFunction(JsxTagCheckerHook));
+    // The checker is asked through the hook at each look-ahead, so a checker
+    // installed after the parser was set up is used too.
+    Parser.SetJsxLookaheadFunction(MakeJsxLookaheadFunction([](QStringView Line, qsizetype Index) {
+        return JsxTagCheckerHook ? JsxTagCheckerHook(Line, Index) : TJsxTagKind::None;
+    }));
 }
 
 } // namespace

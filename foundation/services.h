@@ -115,7 +115,8 @@ extern std::function<void(const QString &ParserName, QStringList &Rules)> MergeC
 // LoadParserColors with the map "tcsscolor=tcssinteger" under the scheme key
 // of the active theme and the parser's language key.
 extern std::function<void(TEasyEditorParser &Parser, const QString &ParserName)> SetupParserStylesHook;
-// The JSX tag checker of the code intelligence; empty: no JSX tag is found.
+// The JSX tag checker of the code intelligence, asked at every JSX look-ahead
+// of the parsers InitParserScript set up; empty: no JSX tag is found.
 extern TJsxTagChecker JsxTagCheckerHook;
 
 // The name under which a shared parser is known (its file-type name: "HTML",

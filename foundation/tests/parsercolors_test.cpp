@@ -71,7 +71,14 @@ TEST_F(ParserColorsTest, InitParserScriptLoadsRulesOnceWithStoredColours)
     EXPECT_TRUE(html.Rules().contains(QStringLiteral("sText 'zork' sText tcsscolor")));
     EXPECT_EQ(html.Tokens().size(), 4);
     EXPECT_EQ(Style(html, "tident").FontColor(), 0x112233u);
-    EXPECT_TRUE(bool(html.JsxLookaheadFunction()));
+    // The JSX look-ahead asks the checker installed later by the code intelligence.
+    ASSERT_TRUE(bool(html.JsxLookaheadFunction()));
+    TSpecialParamRec params;
+    bool opening = false, closing = false;
+    EXPECT_FALSE(html.JsxLookaheadFunction()(sdLookaheadJsx, params, u"<b/>", 0, opening, closing));
+    JsxTagCheckerHook = [](QStringView, qsizetype) { return TJsxTagKind::SelfClosing; };
+    EXPECT_TRUE(html.JsxLookaheadFunction()(sdLookaheadJsx, params, u"<b/>", 0, opening, closing));
+    EXPECT_TRUE(opening && closing);
 
     // The SVG parser reads the HTML rules, under its own colours (dark theme now).
     DarkThemeActiveHook = [] { return true; };
