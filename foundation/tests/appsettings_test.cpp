@@ -779,6 +779,16 @@ TEST_F(AppSettingsTest, StartupValuesAndConversationFileHaveTheirOwnStores)
     EXPECT_TRUE(HideSplashScreen);
     EXPECT_EQ(InterfaceLanguage, QStringLiteral("Deutsch"));
 
+    // The main save writes them back.
+    InterfaceLanguage = QStringLiteral("Français");
+    HideSplashScreen = false;
+    SaveSettings();
+    HideSplashScreen = true;
+    InterfaceLanguage.clear();
+    LoadStartupSettings();
+    EXPECT_FALSE(HideSplashScreen);
+    EXPECT_EQ(InterfaceLanguage, QStringLiteral("Français"));
+
     AICurrentConversationFile = QStringLiteral("chat-7.json.gz");
     SaveCurrentAIConversationFile();
     EXPECT_EQ(StoredString(QStringLiteral("Tools"), QStringLiteral("AICurrentConversationFile")),
