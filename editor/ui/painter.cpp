@@ -8,6 +8,7 @@
 #include "tabstops.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygon>
 
@@ -284,11 +285,18 @@ void TCustomEasyPainter::TextOut(const QRect &R, const QRect &Clip, const QStrin
     p.setPen(EasyQColor(FCanvasTextColor));
     const QFontMetrics fm(FCanvasFont);
     const int ascent = fm.ascent();
-    // Plain ASCII in a font whose cells all have our width: one call.
-    bool plain = fm.horizontalAdvance(QLatin1Char('W')) == cw && fm.horizontalAdvance(QLatin1Char('i')) == cw;
+    // Plain ASCII in a fixed-pitch font: one call, the letter spacing making
+    // up the difference between the font's (fractional) advance and a cell.
+    const QFontMetricsF fmf(FCanvasFont);
+    const qreal advance = fmf.horizontalAdvance(QLatin1Char('W'));
+    bool plain = qAbs(fmf.horizontalAdvance(QLatin1Char('i')) - advance) < 0.001;
     for (qsizetype i = 0; plain && i < S.size(); ++i)
         plain = S[i].unicode() >= 0x20 && S[i].unicode() < 0x7F;
     if (plain) {
+        QFont spaced = FCanvasFont;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, cw - advance);
+        spaced.setKerning(false);
+        p.setFont(spaced);
         p.drawText(QPoint(R.left(), R.top() + ascent), S);
         p.restore();
         return;
