@@ -2,6 +2,7 @@
 
 #include "painter.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QGuiApplication>
@@ -63,7 +64,7 @@ TEasyImageList TEasyImageList::FromStrip(const QImage &Strip, int Width, int Hei
         return list;
     QImage argb = Strip.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = EasyQColor(TransparentColor).rgb();
-    for (int y = 0; y < argb.height(); ++y) {
+    for (int y = 0; TransparentColor != EasyNoColor && y < argb.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(argb.scanLine(y));
         for (int x = 0; x < argb.width(); ++x)
             if ((line[x] | 0xFF000000u) == key)
@@ -160,6 +161,41 @@ void TEasyEditorGutter::SetImages(const TEasyImageList &Value)
 {
     FImages = Value;
     StyleChanged(true);
+}
+
+QByteArray TEasyEditorGutter::ImageData() const
+{
+    QImage strip(std::max(FImages.Width * FImages.Count(), 1), FImages.Height, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    {
+        QPainter p(&strip);
+        for (int i = 0; i < FImages.Count(); ++i)
+            p.drawImage(i * FImages.Width, 0, FImages.Images[size_t(i)]);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    strip.save(&buffer, "PNG");
+    bytes.prepend(QByteArray::number(FImages.Width) + ' ' + QByteArray::number(FImages.Count()) + '\n');
+    return bytes;
+}
+
+bool TEasyEditorGutter::SetImageData(const QByteArray &Data)
+{
+    const int nl = int(Data.indexOf('\n'));
+    if (nl <= 0)
+        return false;
+    const QList<QByteArray> head = Data.left(nl).split(' ');
+    bool okWidth = false, okCount = false;
+    const int width = head.value(0).toInt(&okWidth), count = head.value(1).toInt(&okCount);
+    QImage strip;
+    if (!okWidth || !okCount || width <= 0 || count < 0 || !strip.loadFromData(Data.mid(nl + 1), "PNG") ||
+        (count > 0 && strip.width() < width * count))
+        return false;
+    TEasyImageList list = TEasyImageList::FromStrip(strip, width, strip.height(), EasyNoColor);
+    list.Images.resize(size_t(count));
+    SetImages(list);
+    return true;
 }
 
 void TEasyEditorGutter::SetBackColor(TEasyColor Value)

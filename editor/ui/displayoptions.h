@@ -52,7 +52,7 @@ struct TEasyImageList
         return Width == o.Width && Height == o.Height && Images == o.Images;
     }
     // Cuts a strip of Height-high images; pixels of TransparentColor become
-    // transparent.
+    // transparent (none for EasyNoColor).
     static TEasyImageList FromStrip(const QImage &Strip, int Width, int Height, TEasyColor TransparentColor);
 };
 
@@ -89,6 +89,12 @@ public:
     const TEasyImageList &Images() const { return FImages; }
     void SetImages(const TEasyImageList &Value);
     bool ImagesChanged() const { return FImagesChanged; }
+    // The images as stored with the view's settings ("ImageData"): a PNG
+    // strip, written only once the images were changed.
+    QByteArray ImageData() const;
+    // Reads a strip written by ImageData; false, with the images unchanged,
+    // for data that is no such strip.
+    bool SetImageData(const QByteArray &Data);
     TEasyColor BackColor() const { return FBackColor; }
     void SetBackColor(TEasyColor Value);
     // 0 without owner or without eoPaintGutter; else the width, or the

@@ -38,6 +38,14 @@ struct TEasyPosRange
     int End = 0;
 };
 
+struct TEasySelRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
 class IEasyEditView
 {
 public:
@@ -107,6 +115,13 @@ public:
     {
         return false;
     }
+    // The selection: from column Left of line Top to column Right (the
+    // column after the last selected one) of line Bottom.
+    virtual TEasySelRect SelectionRect() const { return {}; }
+    // With word wrap: the display rows of the selection's two corners.
+    virtual void SelectionRows(int &FirstRow, int &LastRow) const { FirstRow = LastRow = 0; }
+    // Deletes the selected text.
+    virtual void DeleteBlock() {}
     virtual bool SearchRectEmpty() const { return true; }
     virtual bool InsideSearchRect(int Col, int Line) const { return false; }
     // The current open or close bracket lies at column Col of Line.

@@ -708,7 +708,8 @@ uint16_t TEasyPainter::GetSyntaxDataCache(int Line, int Char, int &CacheNextP, i
     const TEasyStrings *lines = FEdit->Lines();
     int index = Char;
     if (FEdit->NeedTabs() && FEdit->TabStops() && lines) {
-        if (CacheP == 0 && CacheLen != -1)
+        // No tab left after the last one passed: the rest is plain arithmetic.
+        if (CacheNextP == 0 && CacheLen != -1 && CacheP != -1)
             index = Char - CacheLen;
         else
             index = FEdit->TabStops()->PosToRealPosCache(*lines, Line, Char - 1, CacheNextP, CacheLen, CacheP) + 1;

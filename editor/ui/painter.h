@@ -271,6 +271,8 @@ public:
     // The token code at 1-based display column Char of Line (tab expansion
     // applied), after the view's draw-style hook.
     uint16_t GetSyntaxData(int Line, int Char);
+    // The same for a left-to-right scan of one row: set the three cache
+    // integers to -1 before the row's first column.
     uint16_t GetSyntaxDataCache(int Line, int Char, int &CacheNextP, int &CacheLen, int &CacheP);
 
 protected:

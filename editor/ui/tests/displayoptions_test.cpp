@@ -132,6 +132,20 @@ TEST(DisplayOptions, GutterImagesComeFromTheBookmarkBitmap)
     other.Images.pop_back();
     gutter.SetImages(other);
     EXPECT_TRUE(gutter.ImagesChanged());
+
+    TEasyEditorGutter copy;
+    ASSERT_TRUE(copy.SetImageData(gutter.ImageData()));
+    ASSERT_EQ(copy.Images().Count(), 13);
+    EXPECT_EQ(copy.Images().Images[5].convertToFormat(QImage::Format_ARGB32),
+              gutter.Images().Images[5].convertToFormat(QImage::Format_ARGB32))
+        << "transparency survives the round trip";
+    EXPECT_TRUE(copy.ImagesChanged());
+    for (const QByteArray &bad : {QByteArray(), QByteArray("16 3\nnot a png"), QByteArray("x y\n")}) {
+        TEasyEditorGutter g;
+        EXPECT_FALSE(g.SetImageData(bad));
+        EXPECT_EQ(g.Images().Count(), 14) << "images unchanged";
+        EXPECT_FALSE(g.ImagesChanged());
+    }
 }
 
 TEST(DisplayOptions, GutterReactionsAndWidth)

@@ -195,11 +195,34 @@ TEST_F(PainterMetrics, PageRecordSnapsToCells)
     EXPECT_EQ(rec->PaintRect.top(), 32);
     EXPECT_EQ(rec->StartLine, 4);
 
+    view.hidden = true;
     view.collapseOptions = coPaintCollapsedButtons;
-    struct HiddenView : PainterView
-    {
-    };
-    (void)sizeof(HiddenView);
+    rec->PaintRect = EasyRect(30, 37, 100, 90);
+    p.InitPainterRecord(*rec);
+    EXPECT_EQ(simple->BegChar, 0) << "collapsed buttons need whole lines";
+    EXPECT_EQ(simple->EndChar, EasyMaxInt);
+    EXPECT_EQ(rec->PaintRect.left(), 10);
+}
+
+TEST(PainterTokens, TabbedLinesReadTheCodeOfTheCoveringCharacter)
+{
+    PainterView view;
+    view.needTabs = true;
+    view.lines.Add(QStringLiteral("a\tbc\td"));
+    for (int i = 1; i <= 6; ++i)
+        view.lines.PutData(0, i, 1, uint16_t(10 + i));
+    // display: "a" + 7 tab blanks + "bc" + 6 tab blanks + "d"
+    const QString display = view.tabs.GetRealString(view.lines.GetStr(0));
+    ASSERT_EQ(display.size(), 17);
+    std::vector<uint16_t> plain, cached;
+    int nextP = -1, len = -1, pos = -1;
+    for (int col = 1; col <= 17; ++col) {
+        plain.push_back(view.painter->GetSyntaxData(0, col));
+        cached.push_back(view.painter->GetSyntaxDataCache(0, col, nextP, len, pos));
+    }
+    const std::vector<uint16_t> expected = {11, 12, 12, 12, 12, 12, 12, 12, 13, 14, 15, 15, 15, 15, 15, 15, 16};
+    EXPECT_EQ(plain, expected);
+    EXPECT_EQ(cached, expected) << "the running cache agrees with the plain lookup";
 }
 
 TEST(TokenCodes, MisspellingMarksDecode)

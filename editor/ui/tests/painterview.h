@@ -6,10 +6,13 @@
 #include "easystrings.h"
 #include "easywrap.h"
 #include "painter.h"
+#include "tabstops.h"
 
 #include <QPainter>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 
 // Styles: per token code a text colour, background and font style.
@@ -72,6 +75,17 @@ public:
     TEasyStrings *Lines() const override { return const_cast<TEasyStrings *>(&lines); }
     TEasyWrapList *WrapList() const override { return const_cast<TEasyWrapList *>(&wrapList); }
     TCustomEasyParser *Parser() const override { return parser; }
+    const TTabStopList *TabStops() const override { return &tabs; }
+    bool NeedTabs() const override { return needTabs; }
+    bool AllowHiddenLines() const override { return hidden; }
+    TEasySelRect SelectionRect() const override { return selRect; }
+    void SelectionRows(int &First, int &Last) const override
+    {
+        First = firstRow;
+        Last = lastRow;
+    }
+    void DeleteBlock() override { ++deleted; }
+    bool Destroying() const override { return destroying; }
     bool LiveSpell() const override { return liveSpell; }
     int LineStyleIndex(int Line) const override { return Line == styledLine ? 0 : -1; }
     QFont Font() const override { return font; }
@@ -86,8 +100,16 @@ public:
     {
         return Line == selLine && Col >= selFrom && Col < selTo;
     }
-    bool GetRowSelection(int, int Line, int, int, bool InColumns, int &Left, int &Right) const override
+    bool GetRowSelection(int Row, int Line, int, int, bool InColumns, int &Left, int &Right) const override
     {
+        if (rowSelection) {
+            const auto it = rowSelection->find(Row);
+            if (it == rowSelection->end())
+                return false;
+            Left = it->second.first;
+            Right = it->second.second;
+            return true;
+        }
         if (Line != selLine || selType == TEasySelectionType::slNone)
             return false;
         const int cw = painter->GetDefaultCharWidth();
@@ -142,7 +164,12 @@ public:
     TEasyEditorOptions options = EasyDefaultEditorOptions;
     TEasyEditorOptions2 options2 = 0;
     TEasyCollapseOptions collapseOptions = 0;
-    bool wrap = false, overwrite = false, liveSpell = false, recordDraws = false;
+    bool wrap = false, overwrite = false, liveSpell = false, recordDraws = false, needTabs = false, hidden = false,
+         destroying = false;
+    TEasySelRect selRect;
+    int firstRow = 0, lastRow = 0, deleted = 0;
+    std::optional<std::map<int, std::pair<int, int>>> rowSelection; // row -> column span
+    TTabStopList tabs;
     int blockIndent = 2, caretLine = -1, styledLine = -1, findLine = -1;
     TEasySelectionType selType = TEasySelectionType::slNone;
     int selLine = -1, selFrom = 0, selTo = 0;
