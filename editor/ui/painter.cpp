@@ -1081,10 +1081,7 @@ void TEasyPainter::PaintTextRun(QRect ARect, const QRect *BoundRect, const QStri
             ++end;
         }
         const QString piece = S.mid(start, end - start);
-        const bool lastPiece = end >= len;
-        QRect r = EasyRect(left, ARect.top(), left + GetTextWidth(nullptr, piece), EasyRectBottom(ARect));
-        if (lastPiece && len <= kMaxRun)
-            r.setRight(std::max(r.right(), ARect.right()));
+        const QRect r = EasyRect(left, ARect.top(), left + GetTextWidth(nullptr, piece), EasyRectBottom(ARect));
         if (blank) {
             DoTextOut(r, BoundRect, FmtS.mid(start, end - start), nullptr, NewFontStyle, NewFontColor, NewColor, sel,
                       inSearch, true, ALineColor, ALineBkColor, ALine, AChar + start);

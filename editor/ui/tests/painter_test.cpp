@@ -353,6 +353,58 @@ TEST(PainterRuns, SelectionOnAnInvertedLineStyle)
         << "without inversion the selection colour shows";
 }
 
+TEST(PainterRuns, SearchMatchAndFormattingMarks)
+{
+    PainterView view;
+    view.lines.Add(QStringLiteral("ab  cd   "));
+    const QString fmt = QStringLiteral("ab\u00B7\u00B7cd...");
+    view.options |= eoPaintFormattingMarks;
+    view.searchFrom = 0;
+    view.searchTo = 2;
+    view.collapseMarkFrom = 6;
+    view.recordDraws = true;
+    const QImage img = view.PaintLines(200, 1, 0, 1, fmt);
+    std::vector<std::pair<QString, TEasyDrawStates>> runs;
+    for (const DrawCall &d : view.draws)
+        if ((d.States & csdBeforePaint) && (d.States & csdText))
+            runs.emplace_back(d.Text, d.States & csdSearchMark);
+    const std::vector<std::pair<QString, TEasyDrawStates>> expected = {
+        {QStringLiteral("ab"), csdSearchMark},
+        {QStringLiteral("\u00B7\u00B7"), 0}, // the marks are drawn in place of the blanks
+        {QStringLiteral("cd"), 0},
+        {QStringLiteral("..."), 0}};
+    EXPECT_EQ(runs, expected);
+    const int cw = view.painter->GetDefaultCharWidth(), lh = view.painter->GetDefaultLineHeight();
+    EXPECT_EQ(Rgb(img, 1, lh - 1), view.colors.SearchMatchBackColor()) << "search match background";
+    // the piece under the collapsed-block mark is framed in the mark colour
+    const TEasyColor frame = EasyResolveColor(view.colors.FmtMarkColor());
+    EXPECT_EQ(Rgb(img, 6 * cw, lh / 2), frame);
+    EXPECT_EQ(Rgb(img, 9 * cw - 1, lh / 2), frame);
+    EXPECT_NE(Rgb(img, 4 * cw, lh / 2), frame) << "ordinary text is not framed";
+    int markInk = 0;
+    for (int x = 2 * cw; x < 4 * cw; ++x)
+        for (int y = 0; y < lh; ++y)
+            markInk += Rgb(img, x, y) == frame || img.pixelColor(x, y).lightness() < 230;
+    EXPECT_GT(markInk, 0) << "the blank marks are visible";
+}
+
+TEST(PainterRuns, TextOverABackgroundPictureIsTransparent)
+{
+    PainterView view;
+    TableParser parser;
+    parser.Styles[1] = {0, 0x00FF00, 0};
+    view.parser = &parser;
+    view.lines.Add(QStringLiteral("aabb"));
+    view.lines.PutData(0, 3, 2, 1);
+    QImage picture(200, 40, QImage::Format_RGB32);
+    picture.fill(QColor(0xFF, 0x00, 0xFF));
+    view.background = &picture;
+    const QImage img = view.PaintLines(200, 1);
+    const int cw = view.painter->GetDefaultCharWidth(), lh = view.painter->GetDefaultLineHeight();
+    EXPECT_EQ(Rgb(img, 1, lh - 1), 0xFF00FFu) << "the picture shows through plain text";
+    EXPECT_EQ(Rgb(img, 2 * cw + 1, lh - 1), 0x00FF00u) << "a run of another colour is filled";
+}
+
 TEST(PainterRuns, CustomDrawCanTakeOverARun)
 {
     PainterView view;

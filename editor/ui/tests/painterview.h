@@ -96,6 +96,10 @@ public:
     TEasyLineStyles *LineStyles() const override { return const_cast<TEasyLineStyles *>(&styles); }
     TCustomEasyPainter *Painter() const override { return painter.get(); }
     TEasySelectionType SelectionType() const override { return selType; }
+    bool SearchRectEmpty() const override { return searchTo <= searchFrom; }
+    bool InsideSearchRect(int Col, int Line) const override { return Line == 0 && Col >= searchFrom && Col < searchTo; }
+    bool InCollapseMark(int Col, int Line) const override { return Line == 0 && Col >= collapseMarkFrom; }
+    const QImage *BackgroundImage() const override { return background; }
     bool InsideBlock(int Col, int Line) const override
     {
         return Line == selLine && Col >= selFrom && Col < selTo;
@@ -142,7 +146,7 @@ public:
     }
 
     // Paints line Line into an image of W x rows rows with a fresh page record.
-    QImage PaintLines(int W, int Rows, int From = 0, int Count = 1)
+    QImage PaintLines(int W, int Rows, int From = 0, int Count = 1, const QString &Fmt = QString())
     {
         const int lh = painter->GetDefaultLineHeight();
         QImage img(W, Rows * lh, QImage::Format_RGB32);
@@ -152,9 +156,10 @@ public:
         rec.PageRect = rec.PaintRect = rec.LinesRect = img.rect();
         painter->SetCurPainterRecord(&rec);
         painter->SetDrawCanvas(&p);
+        painter->SetPaintBackground(background != nullptr);
         int top = 0;
         for (int line = From; line < From + Count && line < lines.Count(); ++line)
-            top += painter->PaintLine(0, line, lines.GetStr(line), QString(), QRect(0, top, W, img.height() - top),
+            top += painter->PaintLine(0, line, lines.GetStr(line), Fmt, QRect(0, top, W, img.height() - top),
                                       false);
         painter->SetDrawCanvas(nullptr);
         painter->SetCurPainterRecord(nullptr);
@@ -168,6 +173,8 @@ public:
          destroying = false;
     TEasySelRect selRect;
     int firstRow = 0, lastRow = 0, deleted = 0;
+    int searchFrom = 0, searchTo = 0, collapseMarkFrom = EasyMaxInt;
+    const QImage *background = nullptr;
     std::optional<std::map<int, std::pair<int, int>>> rowSelection; // row -> column span
     TTabStopList tabs;
     int blockIndent = 2, caretLine = -1, styledLine = -1, findLine = -1;
