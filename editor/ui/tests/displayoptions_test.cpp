@@ -195,6 +195,26 @@ TEST(DisplayOptions, GutterReactionsAndWidth)
     EXPECT_EQ(TEasyEditorGutter().GetWidth(), 0) << "no owner";
 }
 
+TEST(DisplayOptions, GutterBackgroundDrawsItsEdgeLines)
+{
+    RecordingView v;
+    TEasyEditorGutter gutter(&v);
+    TEasyPen pen;
+    pen.Color = 0x0000FF;
+    gutter.SetPen(pen);
+    gutter.SetBackColor(0x00FF00);
+    gutter.Background().SetGradientStartColor(0x808080);
+    gutter.Background().SetGradientEndColor(0x808080);
+    gutter.Background().SetOption(TEasyBackgroundOption::bgVertGradient);
+    const QImage &bg = gutter.Background().TempBackground();
+    ASSERT_EQ(bg.size(), QSize(32, 101)) << "gutter width by client height + 1";
+    EXPECT_EQ(EasyFromQColor(bg.pixelColor(31, 50)), 0x0000FFu) << "pen line at the outer edge";
+    EXPECT_EQ(EasyFromQColor(bg.pixelColor(30, 50)), 0x00FF00u) << "back colour line inside it";
+    EXPECT_EQ(EasyFromQColor(bg.pixelColor(10, 50)), 0x808080u);
+    v.options &= ~eoPaintGutter;
+    EXPECT_FALSE(gutter.Background().NeedPaint()) << "no gutter, nothing to paint";
+}
+
 TEST(DisplayOptions, AssignCopiesContentsNotIdentity)
 {
     RecordingView v;
