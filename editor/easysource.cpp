@@ -883,7 +883,8 @@ bool TCustomEasyEditSource::TrimTrailingSpaces(bool Undoable)
         PutOwnLine(y, raw);
     }
     FOptions = saved;
-    const bool widened = ReparseLine(y);
+    // DeleteString tokenised the line already and widened the range as needed.
+    const bool widened = !Undoable && ReparseLine(y);
     ExtendChangedRange(k, EasyMaxInt, y, widened ? EasyMaxInt : y, true);
     EndSourceUpdate();
     return true;
