@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <bitset>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -81,6 +82,30 @@ void FreeListObjects(std::vector<T *> &list)
         }
     }
     list.clear();
+}
+
+// Releases every item's memory block (malloc'ed) and empties the list.
+template <typename T>
+void FreeListItems(std::vector<T *> &list)
+{
+    for (T *item : list)
+        std::free(item);
+    list.clear();
+}
+// The same, then deletes the list itself.
+template <typename T>
+void FreeListAndObjects(std::vector<T *> *list)
+{
+    if (list)
+        FreeListObjects(*list);
+    delete list;
+}
+template <typename T>
+void FreeListAndItems(std::vector<T *> *list)
+{
+    if (list)
+        FreeListItems(*list);
+    delete list;
 }
 
 // The UTF-16 test of the line store: a byte-order mark FF FE / FE FF (BOM

@@ -2,6 +2,7 @@
 #include "easystrings.h"
 #include "faststrings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -146,7 +147,12 @@ TEST(EasySearchSettings, StoreInPrivateFolder)
     copy.Assign(loaded);
     EXPECT_EQ(copy.TextToFind, loaded.TextToFind);
     EXPECT_EQ(copy.Target, loaded.Target);
+
+    // Without a folder set: the user's configuration folder, never the
+    // shared temporary folder.
     SetEasySettingsFolder(QString());
+    EXPECT_FALSE(EasySettingsFileName().startsWith(QDir::tempPath()));
+    EXPECT_TRUE(EasySettingsFileName().startsWith(QDir::homePath()));
 }
 
 TEST(EasySearchSettings, DefaultsAndGlobals)

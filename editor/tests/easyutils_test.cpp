@@ -59,11 +59,13 @@ TEST(EasySortedList, FindNearestAndRanges)
         list.Add(v);
     EXPECT_TRUE(list.FindNearest(40, index));
     EXPECT_EQ(index, 4);
-    // Not found: the value lies between entries lo and lo + 2.
-    for (int probe : {1, 35, 95}) {
-        ASSERT_FALSE(list.FindNearest(probe, index));
-        EXPECT_LE(list[index], probe);
-        EXPECT_GT(list[std::min(index + 2, list.Count() - 1)], probe - (probe == 95 ? 10 : 0));
+    // Not found: the value lies after entry lo and before entry lo + 2 (or
+    // after the last entry).
+    for (int probe : {1, 35, 55, 95}) {
+        ASSERT_FALSE(list.FindNearest(probe, index)) << probe;
+        EXPECT_LE(list[index], probe) << probe;
+        if (index + 2 < list.Count())
+            EXPECT_GT(list[index + 2], probe) << probe;
     }
     list.DeleteRange(2, 3);
     EXPECT_EQ(list.Items(), (std::vector<int>{0, 10, 50, 60, 70, 80, 90}));
