@@ -287,6 +287,15 @@ TEST_F(Highlight, SpecialWordsAndBracketsAreOfferedPerLine)
     S.SetSupportedBrackets(EasyCharSet("()[]{}<>"));
     S.ParseToLine(EasyMaxInt);
     EXPECT_EQ(m->Brackets.back(), (B{'<', 2, 2, false}));
+    // Without a parser an edited line is still scanned again for brackets.
+    S.SetParser(nullptr);
+    S.SetOptions(kPlain & ~srHighlightUrls);
+    S.ParseToLine(EasyMaxInt);
+    m->Brackets.clear();
+    S.JumpTo(0, 1);
+    S.InsertString(QStringLiteral("]"));
+    S.ParseToLine(EasyMaxInt);
+    EXPECT_EQ(m->Brackets, (std::vector<B>{{'[', 0, 1, false}}));
 }
 
 TEST_F(Highlight, EmptyLineAdvancesTheStateAndLoadWithEmptyStackKeepsIt)
