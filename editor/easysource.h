@@ -185,7 +185,8 @@ public:
     virtual bool NeedBrackets(const TCustomEasyEditSource &) const { return false; }
     // Drops the bracket entries of line Line (before its brackets are added again).
     virtual void ClearLineBrackets(TCustomEasyEditSource &, int Line) { (void)Line; }
-    // Kind: '(' round, '[' square, '{' curly, '<' angle (any other character).
+    // A bracket at character index Char (from 0) of line Line. Kind: '(' round,
+    // '[' square, '{' curly, '<' angle (any other supported character).
     virtual void AddBracket(TCustomEasyEditSource &, char Kind, int Char, int Line, bool Open)
     {
         (void)Kind, (void)Char, (void)Line, (void)Open;
@@ -377,8 +378,9 @@ public:
     virtual bool CanChange(TEasyOperation Operation, const QString &Data) { return (void)Operation, (void)Data, true; }
 
 protected:
-    // The one place the primitives record an undo record. No undo list yet:
-    // nothing is kept.
+    // The one place the primitives record an undo record (only with
+    // srAllowUndo). This class keeps no undo list: a descendant that keeps one
+    // overrides this and the queries below.
     virtual void AddUndoRecord(TEasyOperation Operation, const TEasyUndoPayload &Payload)
     {
         (void)Operation, (void)Payload;
