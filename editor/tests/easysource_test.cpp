@@ -255,8 +255,9 @@ TEST(Source, Primitives)
         c.Edit(s);
         EXPECT_EQ(LinesOf(s), c.Want);
         EXPECT_EQ(!v.Seen.empty(), c.Notified);
-        if (std::string(c.Name).rfind("insert", 0) == 0 || std::string(c.Name).rfind("delete", 0) == 0)
+        if (std::string(c.Name).rfind("insert", 0) == 0 || std::string(c.Name).rfind("delete", 0) == 0) {
             EXPECT_EQ(s.CurrentPosition(), caret); // primitives leave the caret
+        }
     }
 }
 
@@ -312,8 +313,9 @@ TEST(Source, LeavingALineTrimsItsTrailingBlanks)
         const bool deleted = std::any_of(s.Undo.begin(), s.Undo.end(),
                                          [](const UndoSource::Rec &r) { return r.Op == oprDelete; });
         EXPECT_EQ(deleted, c.Recorded);
-        if (c.Trimmed)
+        if (c.Trimmed) {
             EXPECT_EQ(s.RedoClears, clears); // a silent trim keeps the redo list
+        }
     }
 }
 
