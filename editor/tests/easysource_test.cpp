@@ -179,7 +179,7 @@ TEST(Source, ViewsAreAskedBeforeTheCaretPassesALineEnd)
     v.NavigateAnswer = QPoint(-90, 0); // a wrapping view maps the move
     s.JumpTo(0, 0);
     s.JumpTo(100, 0);
-    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0) + QPoint(0, 0)); // the view's answer: -90 from 0 clamps to 0
+    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0)); // the answer, -90 from column 0, stops at 0
     v.NavigateAnswer = QPoint(20, 0);
     s.JumpTo(100, 0);
     EXPECT_EQ(s.CurrentPosition(), QPoint(20, 0));
