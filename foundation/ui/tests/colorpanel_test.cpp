@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -123,11 +124,24 @@ TEST_F(ColorPanelTest, CheckerboardShowsThroughATransparentColour)
     EXPECT_EQ(image->Picture().pixelColor(2, 2), QColor(0xBF, 0xBF, 0xBF));
     EXPECT_EQ(image->Picture().pixelColor(8, 2), QColor(Qt::white));
 
+    // Three swatches side by side: the default, an opaque colour and a
+    // colour with alpha.
     std::filesystem::create_directories(SCREENSHOT_DIR);
-    panel->setFixedSize(96, 36);
-    SetColorPanelValue(panel, 0x00FF8000, "rgba(0, 128, 255, 0.4)");
+    QWidget strip;
+    auto *row = new QHBoxLayout(&strip);
+    TColorPanel *swatches[3];
+    for (TColorPanel *&s : swatches) {
+        s = new TColorPanel(&strip);
+        s->setFixedSize(96, 36);
+        row->addWidget(s);
+    }
+    SetColorPanelValue(swatches[0], NoColorValue);
+    SetColorPanelValue(swatches[1], 0x00FF8000);
+    AttachAlphaColorImage(swatches[2]);
+    SetColorPanelValue(swatches[2], 0x00FF8000, "rgba(0, 128, 255, 0.4)");
+    strip.show();
     QApplication::processEvents();
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral(SCREENSHOT_DIR "/swatch-alpha.png")));
+    EXPECT_TRUE(strip.grab().save(QStringLiteral(SCREENSHOT_DIR "/swatch-alpha.png")));
 }
 
 TEST_F(ColorPanelTest, PickerChoiceIsAppliedCancelKeepsTheValue)
