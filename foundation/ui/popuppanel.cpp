@@ -2,6 +2,7 @@
 
 #include "screendpi.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -163,7 +164,11 @@ bool TPopupPanel::event(QEvent *Event)
         return true;
     case QEvent::Wheel:
         if (FWheelMouseTarget && FWheelMouseTarget != this) {
-            QCoreApplication::sendEvent(FWheelMouseTarget, Event);
+            // A scroll area takes the wheel on its viewport.
+            QWidget *target = FWheelMouseTarget;
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(target))
+                target = area->viewport();
+            QCoreApplication::sendEvent(target, Event);
             return true;
         }
         break;

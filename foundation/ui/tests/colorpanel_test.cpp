@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QApplication>
+#include <QColorDialog>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <gtest/gtest.h>
 
@@ -195,6 +197,58 @@ TEST(ColorPicker, FormFollowsTheTextPrefix)
     };
     for (const auto &[text, format] : cases)
         EXPECT_EQ(ColorTextFormat(text), format) << text;
+}
+
+// Answers the default colour dialog once it is open.
+void AnswerColorDialog(const QColor &Choice, bool Accept)
+{
+    QTimer::singleShot(0, [=] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QColorDialog *>(w); d && d->isVisible()) {
+                d->setCurrentColor(Choice);
+                if (Accept)
+                    d->accept();
+                else
+                    d->reject();
+                return;
+            }
+    });
+}
+
+TEST(ColorPicker, DefaultDialogAnswersInTheFormOfTheText)
+{
+    SetColorPickerHooks({}, {});
+    struct Case
+    {
+        QString text;
+        QColor choice;
+        QString result;
+    };
+    const Case cases[] = {
+        {"RGBA(255, 0, 0, 0.5)", QColor(0, 0, 255, 51), "rgba(0, 0, 255, 0.2)"},
+        {"rgb(1, 2, 3)", QColor(10, 20, 30), "rgb(10, 20, 30)"},
+        {"hsl(0, 100%, 50%)", QColor(0, 255, 0), "hsl(120, 100%, 50%)"},
+        {"red", QColor(0, 0, 255), "#0000FF"},
+        {"", QColor(0, 0, 255), "#0000FF"},
+    };
+    for (const Case &c : cases) {
+        QString text = c.text;
+        AnswerColorDialog(c.choice, true);
+        EXPECT_TRUE(ShowColorPickerForText(nullptr, text));
+        EXPECT_EQ(text, c.result) << qPrintable(c.text);
+    }
+    QString kept = "rgb(1, 2, 3)";
+    AnswerColorDialog(Qt::red, false);
+    EXPECT_FALSE(ShowColorPickerForText(nullptr, kept));
+    EXPECT_EQ(kept, "rgb(1, 2, 3)");
+
+    TColor color = 0x00000000;
+    AnswerColorDialog(QColor(0x12, 0x34, 0x56), true);
+    EXPECT_TRUE(ShowColorPickerForColor(nullptr, color));
+    EXPECT_EQ(color, 0x00563412);
+    AnswerColorDialog(Qt::red, false);
+    EXPECT_FALSE(ShowColorPickerForColor(nullptr, color));
+    EXPECT_EQ(color, 0x00563412);
 }
 
 TEST(PanelControls, EnableChildrenAndEditColours)

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -166,27 +168,48 @@ TEST_F(PopupTest, ClickOnARowChoosesIt)
 
 TEST_F(PopupTest, OpensAboveAnEditBoxAtTheScreenBottom)
 {
-    const QRect screen = window.screen()->geometry();
-    window.move(100, screen.bottom() - window.frameGeometry().height() + 1);
+    // A second window whose edit box sits on the screen's bottom edge.
+    QWidget low;
+    auto *lowEdit = new QLineEdit(&low);
+    low.resize(200, lowEdit->sizeHint().height());
+    lowEdit->setGeometry(0, 0, 200, lowEdit->sizeHint().height());
+    low.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&low));
+    const QRect screen = low.screen()->geometry();
+    low.move(100, screen.bottom() + 1 - low.frameGeometry().height());
     QApplication::processEvents();
-    panel->Items.clear();
+
+    for (int i = 0; i < 20; ++i)
+        panel->Items << QStringLiteral("row %1").arg(i);
+    panel->RollDownList(lowEdit, lowEdit);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->isVisible());
+    const QPoint below = lowEdit->mapToGlobal(QPoint(0, lowEdit->height() + 2));
+    ASSERT_GT(below.y() + panel->height(), screen.bottom() + 1); // it would not fit below
+    EXPECT_EQ(panel->pos(), QPoint(below.x(), below.y() - lowEdit->height() - panel->height()));
+    EXPECT_LE(panel->geometry().bottom(), lowEdit->mapToGlobal(QPoint(0, 0)).y() + 2);
+
+    // A second RollDown while open only moves it.
+    panel->RollDown(edit, edit);
+    EXPECT_EQ(panel->pos(), edit->mapToGlobal(QPoint(0, edit->height() + 2)));
+    EXPECT_EQ(panel->OwnerControl(), lowEdit);
+    EXPECT_TRUE(rollUps.isEmpty());
+}
+
+TEST_F(PopupTest, WheelOnThePanelMovesTheList)
+{
     for (int i = 0; i < 20; ++i)
         panel->Items << QStringLiteral("row %1").arg(i);
     Open();
-    ASSERT_TRUE(panel->isVisible());
-    // The edit box is at the top of the window: near the bottom only when the
-    // window is low enough for the panel not to fit below it.
-    const QPoint below = edit->mapToGlobal(QPoint(0, edit->height() + 2));
-    if (below.y() + panel->height() > screen.bottom() + 1) {
-        EXPECT_EQ(panel->y(), below.y() - edit->height() - panel->height());
-        EXPECT_LE(panel->geometry().bottom(), screen.bottom());
-    } else {
-        EXPECT_EQ(panel->pos(), below);
-    }
-    // A second RollDown while open only moves it.
-    panel->RollDown(edit, button);
-    EXPECT_EQ(panel->pos().x(), button->mapToGlobal(QPoint(0, 0)).x());
-    EXPECT_TRUE(rollUps.isEmpty());
+    QScrollBar *bar = panel->ListBox()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int before = bar->value();
+    // On the panel's own border: handed to the list.
+    QWheelEvent wheel(QPointF(0, 0), panel->mapToGlobal(QPointF(0, 0)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel, &wheel);
+    EXPECT_GT(bar->value(), before);
+    EXPECT_TRUE(panel->isVisible());
 }
 
 } // namespace
