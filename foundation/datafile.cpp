@@ -1,4 +1,5 @@
 #include "datafile.h"
+#include "myunicode.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,47 +11,16 @@
 
 namespace {
 
-// Private windows-1252 conversion.
-// TODO(encodings): switch to the shared encoding procedures once they are in
-// the foundation library; the detection order here must stay the same.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString DecodeCp1252(QByteArrayView bytes)
-{
-    QString text;
-    text.resize(bytes.size());
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
+// windows-1252 through the shared ANSI encoding: every byte maps to one
+// character and back.
+QString DecodeCp1252(QByteArrayView bytes) { return TEncoding::ANSI()->GetString(bytes); }
 
 // Empty optional when some character has no windows-1252 byte.
 std::optional<QByteArray> EncodeCp1252(const QString &text)
 {
     QByteArray bytes;
-    bytes.resize(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            bytes[i] = static_cast<char>(c);
-            continue;
-        }
-        int found = -1;
-        for (int k = 0; k < 32; ++k)
-            if (kCp1252High[k] == c) {
-                found = k;
-                break;
-            }
-        if (found < 0)
-            return std::nullopt;
-        bytes[i] = static_cast<char>(0x80 + found);
-    }
+    if (!TEncoding::ANSI()->GetBytes(text, bytes))
+        return std::nullopt;
     return bytes;
 }
 

@@ -48,14 +48,9 @@ bool LoadStringsIfExists(QStringList &List, const QString &FileName);
 // "description|mask|" for every "description=mask" line of List, joined: the
 // filter text of the file dialogs (it ends with "|").
 void BuildDialogFilter(const QStringList &List, QString &Filter);
-// One file type of a file dialog: the name shown and its masks ("*.htm;*.html").
-struct TFileTypeItem
-{
-    QString DisplayName;
-    QString FileMask;
-    bool operator==(const TFileTypeItem &) const = default;
-};
-using TFileTypeItems = QList<TFileTypeItem>;
+// The file types of a file dialog: pairs of the name shown and its masks
+// ("*.htm;*.html").
+using TFileTypeItems = QList<QPair<QString, QString>>;
 // Adds one file type per "name|mask" pair of Filter; a name without its mask
 // at the end is left out.
 void AddFileTypeItems(TFileTypeItems &FileTypes, const QString &Filter);

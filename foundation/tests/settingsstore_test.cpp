@@ -236,12 +236,22 @@ TEST_F(SettingsStoreTest, EdgeCasesInBothModes)
          "[  indented\t ]", "[indented]"},
         {"a root key outside the table",
          [&](bool f) {
+             QString out;
+             {
+                 TRegistryAPI reg(f);
+                 reg.SetRootKey(HKEY_LOCAL_MACHINE);
+                 reg.SetRootKey(0x12345);
+                 out = reg.RootKeyName() + u' ' + QString::number(reg.RootKey(), 16);
+                 const bool opened = reg.OpenKey("\\Odd", true);
+                 if (opened)
+                     reg.WriteInteger("V", 1);
+                 out += u' ' + yes(opened);
+             }
              TRegistryAPI reg(f);
              reg.SetRootKey(HKEY_LOCAL_MACHINE);
-             reg.SetRootKey(0x12345);
-             return reg.RootKeyName() + u' ' + QString::number(reg.RootKey(), 16);
+             return out + yes(reg.OpenKey("\\Odd", false) && reg.ValueExists("V"));
          },
-         "HKEY_LOCAL_MACHINE 12345", "HKEY_LOCAL_MACHINE 12345"},
+         "HKEY_LOCAL_MACHINE 12345 00", "HKEY_LOCAL_MACHINE 12345 11"},
         {"reads of missing values",
          [&](bool f) {
              TRegistryAPI reg(f);

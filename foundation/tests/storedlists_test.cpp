@@ -185,8 +185,8 @@ TEST(ListProcs, DialogFiltersAndFileTypes)
     TFileTypeItems types;
     AddFileTypeItems(types, "HTML files|*.htm;*.html|All files|*|Dangling");
     ASSERT_EQ(types.size(), 2);
-    EXPECT_EQ(types[0], (TFileTypeItem{"HTML files", "*.htm;*.html"}));
-    EXPECT_EQ(types[1], (TFileTypeItem{"All files", "*"}));
+    EXPECT_EQ(types[0], qMakePair(QString("HTML files"), QString("*.htm;*.html")));
+    EXPECT_EQ(types[1], qMakePair(QString("All files"), QString("*")));
 }
 
 TEST(ListProcs, ProgramToolEntriesUpgradeUntilTheFirstNewStyleEntry)

@@ -1,6 +1,6 @@
 #include "popuppanel.h"
 
-#include "screendpi.h"
+#include "services.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "escaping.h"
 #include "formplacement.h"
-#include "screendpi.h"
+#include "services.h"
 #include "storedlists.h"
 
 #include <QFileDialog>
