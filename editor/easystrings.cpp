@@ -7,7 +7,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -241,59 +243,111 @@ void TEasyStringItem::SetHiddenMark(const QString &mark)
         Extra().FHiddenMark = mark;
 }
 
-// ---------------------------------------------------------------- gap buffer
+// ------------------------------------------------------------- line blocks
 
-void TEasyLineArray::MoveGap(size_t index)
+TEasyLineArray::TEasyLineArray(int blockSize) : FBlockSize(std::max(blockSize, 4)) {}
+
+int TEasyLineArray::FindSlow(int i) const
 {
-    if (index < FGapStart) {
-        const size_t n = FGapStart - index;
-        std::move_backward(FBuf.begin() + qsizetype(index), FBuf.begin() + qsizetype(FGapStart),
-                           FBuf.begin() + qsizetype(FGapEnd));
-        FGapStart -= n;
-        FGapEnd -= n;
-    } else if (index > FGapStart) {
-        const size_t n = index - FGapStart;
-        std::move(FBuf.begin() + qsizetype(FGapEnd), FBuf.begin() + qsizetype(FGapEnd + n),
-                  FBuf.begin() + qsizetype(FGapStart));
-        FGapStart += n;
-        FGapEnd += n;
-    }
+    const size_t last = size_t(FLastBlock.load(std::memory_order_relaxed));
+    size_t b;
+    // Reading on from the end of the last block is the common case.
+    if (last + 1 < FStarts.size() && i >= FStarts[last + 1] && i - FStarts[last + 1] < int(FBlocks[last + 1].size()))
+        b = last + 1;
+    else
+        b = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin()) - 1;
+    FLastBlock.store(int(b), std::memory_order_relaxed);
+    return int(b);
 }
 
-void TEasyLineArray::Reserve(int capacity)
+void TEasyLineArray::ShiftStarts(size_t fromBlock, int delta)
 {
-    if (capacity <= Capacity())
-        return;
-    const size_t count = size_t(Count());
-    std::vector<TEasyStringItem> buf(static_cast<size_t>(capacity));
-    std::move(FBuf.begin(), FBuf.begin() + qsizetype(FGapStart), buf.begin());
-    std::move(FBuf.begin() + qsizetype(FGapEnd), FBuf.end(), buf.begin() + qsizetype(FGapStart));
-    // The gap now lies after the moved lines; it moves to the next edit lazily.
-    FBuf.swap(buf);
-    FGapStart = count;
-    FGapEnd = size_t(capacity);
+    for (size_t b = fromBlock; b < FStarts.size(); ++b)
+        FStarts[b] += delta;
 }
 
 void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
 {
-    if (FGapStart == FGapEnd) {
-        const int cap = Capacity();
-        Reserve(cap + (cap > 64 ? cap / 4 : cap > 8 ? 16 : 4));
+    size_t b;
+    if (FBlocks.empty()) {
+        FBlocks.emplace_back().reserve(size_t(FBlockSize));
+        FStarts.push_back(0);
+        b = 0;
+    } else if (index == FCount) {
+        b = FBlocks.size() - 1;  // appending: fill the last block
+    } else {
+        b = size_t(Find(index));
     }
-    MoveGap(size_t(index));
-    FBuf[FGapStart++] = std::move(item);
+    if (int(FBlocks[b].size()) >= FBlockSize) {
+        if (index == FCount) {
+            // Appending to a full last block opens a new one, so that loading
+            // a text leaves every block full.
+            FBlocks.emplace_back().reserve(size_t(FBlockSize));
+            FStarts.push_back(FCount);
+            ++b;
+        } else {
+            // Split the full block in halves and insert into the right one.
+            std::vector<TEasyStringItem> &full = FBlocks[b];
+            const size_t half = full.size() / 2;
+            std::vector<TEasyStringItem> upper;
+            upper.reserve(size_t(FBlockSize));
+            std::move(full.begin() + qsizetype(half), full.end(), std::back_inserter(upper));
+            full.erase(full.begin() + qsizetype(half), full.end());
+            const int upperStart = FStarts[b] + int(half);
+            FBlocks.insert(FBlocks.begin() + qsizetype(b + 1), std::move(upper));
+            FStarts.insert(FStarts.begin() + qsizetype(b + 1), upperStart);
+            if (index >= upperStart)
+                ++b;
+        }
+    }
+    std::vector<TEasyStringItem> &block = FBlocks[b];
+    block.insert(block.begin() + (index - FStarts[b]), std::move(item));
+    ShiftStarts(b + 1, 1);
+    ++FCount;
+    FLastBlock.store(int(b), std::memory_order_relaxed);
 }
 
 void TEasyLineArray::Erase(int index)
 {
-    MoveGap(size_t(index));
-    FBuf[FGapEnd++] = TEasyStringItem();
+    size_t b = size_t(Find(index));
+    std::vector<TEasyStringItem> &block = FBlocks[b];
+    block.erase(block.begin() + (index - FStarts[b]));
+    ShiftStarts(b + 1, -1);
+    --FCount;
+    // An emptied block goes; a small one joins a neighbour when both fit in
+    // half a block, so that the number of blocks stays near Count / BlockSize.
+    if (block.empty()) {
+        FBlocks.erase(FBlocks.begin() + qsizetype(b));
+        FStarts.erase(FStarts.begin() + qsizetype(b));
+    } else if (int(block.size()) < FBlockSize / 4) {
+        const auto fits = [&](size_t other) {
+            return other < FBlocks.size() && int(FBlocks[other].size() + block.size()) <= FBlockSize / 2;
+        };
+        const size_t from = fits(b + 1) ? b + 1 : (b > 0 && fits(b - 1)) ? b : FBlocks.size();
+        if (from < FBlocks.size()) {
+            std::vector<TEasyStringItem> &into = FBlocks[from - 1];
+            std::move(FBlocks[from].begin(), FBlocks[from].end(), std::back_inserter(into));
+            FBlocks.erase(FBlocks.begin() + qsizetype(from));
+            FStarts.erase(FStarts.begin() + qsizetype(from));
+        }
+    }
+    FLastBlock.store(0, std::memory_order_relaxed);
+}
+
+void TEasyLineArray::Reserve(int capacity)
+{
+    FReserved = std::max(FReserved, capacity);
+    FBlocks.reserve(size_t(capacity / FBlockSize + 1));
+    FStarts.reserve(size_t(capacity / FBlockSize + 1));
 }
 
 void TEasyLineArray::Clear()
 {
-    std::vector<TEasyStringItem>().swap(FBuf);
-    FGapStart = FGapEnd = 0;
+    std::vector<std::vector<TEasyStringItem>>().swap(FBlocks);
+    std::vector<int>().swap(FStarts);
+    FCount = 0;
+    FReserved = 0;
+    FLastBlock.store(0, std::memory_order_relaxed);
 }
 
 // ------------------------------------------------------- hidden-lines list

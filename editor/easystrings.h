@@ -7,8 +7,8 @@
 // Indexes: lines count from 0. PutData/GetData take a 1-based character
 // position ("CharPos"); columns elsewhere count from 0.
 //
-// Records live in a gap buffer: inserting or deleting lines near the last
-// edit costs O(1) amortised. A reference from Item() stays valid until the
+// Records live in blocks of at most about a thousand: inserting or deleting
+// a line anywhere costs one block's moves at most. A reference from Item() stays valid until the
 // next Insert/Delete/Clear/SetText.
 //
 // Change protocol: every change calls Changing, changes, extends the changed
@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -153,25 +155,53 @@ private:
     std::unique_ptr<TEasyStringItemExtra> FExtra;
 };
 
-// The line records, in a gap buffer.
+// The line records, in blocks of at most BlockSize() records with the index
+// of each block's first line: an insert or delete moves at most one block's
+// records and shifts the block starts, wherever it happens; reading line i
+// finds its block from the last one used (sequential reads) or by binary
+// search.
 class TEasyLineArray
 {
 public:
-    int Count() const { return int(FBuf.size() - (FGapEnd - FGapStart)); }
-    int Capacity() const { return int(FBuf.size()); }
-    TEasyStringItem &operator[](int i) { return FBuf[Slot(i)]; }
-    const TEasyStringItem &operator[](int i) const { return FBuf[Slot(i)]; }
+    static constexpr int DefaultBlockSize = 1024;
+    // BlockSize >= 4; small sizes let tests reach block boundaries cheaply.
+    explicit TEasyLineArray(int blockSize = DefaultBlockSize);
+    int Count() const { return FCount; }
+    // At least Count; Reserve raises it.
+    int Capacity() const { return std::max(FCount, FReserved); }
+    int BlockSize() const { return FBlockSize; }
+    int BlockCount() const { return int(FBlocks.size()); }
+    TEasyStringItem &operator[](int i)
+    {
+        const int b = Find(i);
+        return FBlocks[size_t(b)][size_t(i - FStarts[size_t(b)])];
+    }
+    const TEasyStringItem &operator[](int i) const { return const_cast<TEasyLineArray &>(*this)[i]; }
+    // 0 <= Index <= Count.
     void Insert(int index, TEasyStringItem &&item);
+    // 0 <= Index < Count.
     void Erase(int index);
-    // Capacity grows by a quarter above 64 slots, by 16 above 8, else by 4.
     void Reserve(int capacity);
     void Clear();
 
 private:
-    size_t Slot(int i) const { return size_t(i) < FGapStart ? size_t(i) : size_t(i) + (FGapEnd - FGapStart); }
-    void MoveGap(size_t index);
-    std::vector<TEasyStringItem> FBuf;
-    size_t FGapStart = 0, FGapEnd = 0;
+    int Find(int i) const
+    {
+        const size_t b = size_t(FLastBlock.load(std::memory_order_relaxed));
+        if (b < FStarts.size() && i >= FStarts[b] && i - FStarts[b] < int(FBlocks[b].size()))
+            return int(b);
+        return FindSlow(i);
+    }
+    int FindSlow(int i) const;
+    void ShiftStarts(size_t fromBlock, int delta);
+    std::vector<std::vector<TEasyStringItem>> FBlocks;
+    std::vector<int> FStarts;  // line index of each block's first record
+    int FCount = 0;
+    int FReserved = 0;
+    int FBlockSize;
+    // The block of the last access; a relaxed atomic so that readers on
+    // several threads may share it.
+    mutable std::atomic<int> FLastBlock{0};
 };
 
 // Sorted indexes of the hidden lines (kept while HideLines is on).

@@ -222,6 +222,80 @@ TEST(EasyStrings, RandomEditsMatchListModel)
     }
 }
 
+// Inserts, deletes and exchanges at random places in a line array with tiny
+// blocks, so that blocks fill, split, empty and merge all the time; each
+// record carries its text, a code, its states and an extra field, all of
+// which must stay with the line wherever its block moves it.
+TEST(EasyLineArray, RandomEditsAcrossBlockBoundaries)
+{
+    for (const int blockSize : {4, 5, 8, 64}) {
+        SCOPED_TRACE(blockSize);
+        std::mt19937 rnd(uint32_t(77 + blockSize));
+        TEasyLineArray list(blockSize);
+        QStringList model;
+        const auto make = [](int id) {
+            TEasyStringItem item;
+            item.FText.SetText(QString::number(id));
+            item.FText.ResizeData(1);
+            item.FText.Data()[0] = uint16_t(id);
+            item.FState = id;
+            item.FSaveState = -id;
+            if (id % 3 == 0)
+                item.SetParagraph(uint16_t(id));
+            return item;
+        };
+        const auto check = [&](int step) {
+            ASSERT_EQ(list.Count(), model.size()) << "step " << step;
+            // Forwards, backwards and at random, to use and miss the block cache.
+            for (int i = 0; i < list.Count(); ++i)
+                ASSERT_EQ(list[i].FText.Text(), model[i]) << "step " << step << " line " << i;
+            for (int i = list.Count() - 1; i >= 0; --i) {
+                const int id = model[i].toInt();
+                const TEasyStringItem &item = list[i];
+                ASSERT_EQ(item.FState, id);
+                ASSERT_EQ(item.FSaveState, -id);
+                ASSERT_EQ(item.FText.DataLength(), 1);
+                ASSERT_EQ(item.FText.Data()[0], uint16_t(id));
+                ASSERT_EQ(item.Paragraph(), id % 3 == 0 ? uint16_t(id) : uint16_t(65535));
+            }
+        };
+        int next = 0;
+        for (int step = 0; step < 6000; ++step) {
+            const int n = int(model.size());
+            // Grow to a few hundred lines, then shrink to nothing, then grow again.
+            const bool growing = (step / 1500) % 2 == 0;
+            const int op = int(rnd() % 10);
+            if (n == 0 || (growing ? op < 7 : op < 3)) {
+                // Ends, block edges and anywhere.
+                const int at = op % 3 == 0 ? 0 : op % 3 == 1 ? n : int(rnd() % uint32_t(n + 1));
+                list.Insert(at, make(next));
+                model.insert(at, QString::number(next));
+                ++next;
+            } else if (op < 9) {
+                const int at = rnd() % 4 == 0 ? n - 1 : int(rnd() % uint32_t(n));
+                list.Erase(at);
+                model.removeAt(at);
+            } else {
+                // A move: the record leaves one place and enters another.
+                const int from = int(rnd() % uint32_t(n)), to = int(rnd() % uint32_t(n));
+                TEasyStringItem item = std::move(list[from]);
+                list.Erase(from);
+                list.Insert(to, std::move(item));
+                model.move(from, to);
+            }
+            if (step % 97 == 0 || n < 3)
+                check(step);
+            // Blocks never outgrow their size, and they stay few.
+            ASSERT_LE(list.BlockCount(), 4 * list.Count() / blockSize + 2) << "step " << step;
+        }
+        check(-1);
+        list.Clear();
+        EXPECT_EQ(list.Count(), 0);
+        list.Insert(0, make(1));
+        EXPECT_EQ(list[0].FText.Text(), QStringLiteral("1"));
+    }
+}
+
 TEST(EasyStrings, RowMappingWithHiddenLines)
 {
     TEasyStrings s;
