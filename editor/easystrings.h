@@ -8,8 +8,8 @@
 // position ("CharPos"); columns elsewhere count from 0.
 //
 // Records live in blocks of at most about a thousand: inserting or deleting
-// a line anywhere costs one block's moves at most. A reference from Item() stays valid until the
-// next Insert/Delete/Clear/SetText.
+// a line anywhere moves one block's records at most. A reference from Item()
+// stays valid until the next Insert/Delete/Clear/SetText.
 //
 // Change protocol: every change calls Changing, changes, extends the changed
 // range (FirstChangedLine..LastChangedLine; -1 when empty; an insert, delete
