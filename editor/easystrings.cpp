@@ -7,7 +7,13 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <new>
+
+#include <sys/mman.h>
 #include <cstring>
 
 namespace {
@@ -121,13 +127,226 @@ int FirstBreakKind(const QString &text)
 } // namespace
 
 // A line costs this much besides its text and codes; keep it small.
-static_assert(sizeof(TEasyStringItem) <= 32);
+static_assert(sizeof(TEasyStringItem) <= 24);
+
+// ----------------------------------------------------------------- cell pool
+
+namespace {
+
+// Short line blocks live in cells of 64 KiB slabs, one cell size (a multiple
+// of 4 bytes) per slab, with no per-cell header: a cell's slab, and so its
+// size, follows from its address because slabs are aligned to their size.
+// Slabs come from 4 MiB regions mapped once; a slab whose cells are all free
+// gives its pages back to the system and waits for reuse. Blocks of text
+// without codes and blocks with codes take slabs of their own: highlighting
+// moves every line from the first kind to the second in line order, which
+// empties the first kind's slabs one after the other instead of leaving
+// holes all over slabs that the second kind shares.
+constexpr size_t kSlabBytes = size_t(64) * 1024;
+constexpr size_t kSlabHeader = 64;
+constexpr size_t kCellGrain = 4;
+constexpr size_t kMinCell = 8;  // room for the free-list link
+constexpr size_t kMaxCell = 1024;
+constexpr size_t kRegionSlabs = 64;
+constexpr size_t kResidentSpares = 32;
+
+struct Slab {
+    Slab *prev = nullptr;  // neighbours in the list of slabs of this size
+    Slab *next = nullptr;  // that have a free cell
+    char *freeCells = nullptr;
+    uint32_t cellSize = 0;
+    uint32_t live = 0;
+    uint32_t bump = 0;  // offset of the first cell never handed out
+    bool listed = false;
+    bool coded = false;  // for blocks with codes
+};
+static_assert(sizeof(Slab) <= kSlabHeader);
+
+class CellPool
+{
+public:
+    // Never destroyed: lines of static objects may outlive every other static.
+    static CellPool &Instance()
+    {
+        static CellPool *pool = new CellPool;
+        return *pool;
+    }
+    static size_t CellSize(const void *cell) { return SlabOf(cell)->cellSize; }
+    static size_t CellSizeFor(size_t bytes)
+    {
+        return std::max(kMinCell, (bytes + kCellGrain - 1) / kCellGrain * kCellGrain);
+    }
+
+    void *Allocate(size_t cellSize, bool coded)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        Slab *&head = Head(cellSize, coded);
+        if (!head)
+            Link(NewSlab(uint32_t(cellSize), coded));
+        Slab *s = head;
+        char *cell;
+        if (s->freeCells) {
+            cell = s->freeCells;
+            std::memcpy(&s->freeCells, cell, sizeof(char *));
+        } else {
+            cell = reinterpret_cast<char *>(s) + kSlabHeader + s->bump;
+            s->bump += s->cellSize;
+        }
+        ++s->live;
+        if (!s->freeCells && kSlabHeader + s->bump + s->cellSize > kSlabBytes)
+            Unlink(s);
+        return cell;
+    }
+
+    void Release(void *p)
+    {
+        char *cell = static_cast<char *>(p);
+        Slab *s = SlabOf(cell);
+        std::lock_guard<std::mutex> lock(FMutex);
+        std::memcpy(cell, &s->freeCells, sizeof(char *));
+        s->freeCells = cell;
+        if (!s->listed)
+            Link(s);
+        if (--s->live > 0)
+            return;
+        // All free: the slab goes to the spares. A few spares keep their
+        // pages for quick reuse; the others give them back to the system.
+        Unlink(s);
+        if (FSpare.size() < kResidentSpares) {
+            FSpare.push_back(s);
+        } else {
+            madvise(s, kSlabBytes, MADV_DONTNEED);
+            FSpareGivenBack.push_back(s);
+        }
+    }
+
+private:
+    static Slab *SlabOf(const void *p)
+    {
+        return reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1));
+    }
+
+    Slab *&Head(size_t cellSize, bool coded) { return FHeads[coded][cellSize / kCellGrain]; }
+
+    Slab *NewSlab(uint32_t cellSize, bool coded)
+    {
+        if (FSpare.empty() && FSpareGivenBack.empty()) {
+            // Map a region with room to align it to the slab size.
+            const size_t bytes = kRegionSlabs * kSlabBytes;
+            void *m = mmap(nullptr, bytes + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED)
+                throw std::bad_alloc();
+            const uintptr_t raw = reinterpret_cast<uintptr_t>(m);
+            const uintptr_t start = (raw + kSlabBytes - 1) & ~uintptr_t(kSlabBytes - 1);
+            if (start > raw)
+                munmap(m, start - raw);
+            if (start + bytes < raw + bytes + kSlabBytes)
+                munmap(reinterpret_cast<void *>(start + bytes), raw + kSlabBytes - start);
+            for (size_t k = kRegionSlabs; k-- > 0;)
+                FSpareGivenBack.push_back(reinterpret_cast<Slab *>(start + k * kSlabBytes));
+        }
+        std::vector<Slab *> &from = FSpare.empty() ? FSpareGivenBack : FSpare;
+        Slab *s = from.back();
+        from.pop_back();
+        new (s) Slab;
+        s->cellSize = cellSize;
+        s->coded = coded;
+        return s;
+    }
+
+    void Link(Slab *s)
+    {
+        Slab *&head = Head(s->cellSize, s->coded);
+        s->prev = nullptr;
+        s->next = head;
+        if (head)
+            head->prev = s;
+        head = s;
+        s->listed = true;
+    }
+
+    void Unlink(Slab *s)
+    {
+        Slab *&head = Head(s->cellSize, s->coded);
+        if (s->prev)
+            s->prev->next = s->next;
+        else
+            head = s->next;
+        if (s->next)
+            s->next->prev = s->prev;
+        s->prev = s->next = nullptr;
+        s->listed = false;
+    }
+
+    std::mutex FMutex;
+    Slab *FHeads[2][kMaxCell / kCellGrain + 1] = {};
+    std::vector<Slab *> FSpare;           // empty, pages still in memory
+    std::vector<Slab *> FSpareGivenBack;  // empty, pages given back or never used
+};
+
+// Block layouts: short = [text u16][codes u16][units], in a pool cell;
+// long = [0xFFFF][0][text u32][codes u32][units], allocated alone.
+constexpr size_t kShortHeader = 4;
+constexpr size_t kLongHeader = 12;
+
+size_t ShortBytes(size_t units)
+{
+    return kShortHeader + units * 2;
+}
+
+bool IsLong(const uint16_t *b)
+{
+    return b[0] == 0xFFFF;
+}
+
+void SetLengths(uint16_t *b, int text, int codes)
+{
+    if (IsLong(b)) {
+        const uint32_t t = uint32_t(text), c = uint32_t(codes);
+        std::memcpy(b + 2, &t, sizeof t);
+        std::memcpy(b + 4, &c, sizeof c);
+    } else {
+        b[0] = uint16_t(text);
+        b[1] = uint16_t(codes);
+    }
+}
+
+// A block for Text units of text and Codes codes, contents unset.
+uint16_t *NewBlock(int text, int codes)
+{
+    const size_t units = size_t(text) + size_t(codes);
+    uint16_t *b;
+    if (ShortBytes(units) <= kMaxCell) {
+        b = static_cast<uint16_t *>(CellPool::Instance().Allocate(CellPool::CellSizeFor(ShortBytes(units)), codes > 0));
+        b[0] = 0;
+    } else {
+        b = static_cast<uint16_t *>(std::malloc(kLongHeader + units * 2));
+        if (!b)
+            throw std::bad_alloc();
+        b[0] = 0xFFFF;
+        b[1] = 0;
+    }
+    SetLengths(b, text, codes);
+    return b;
+}
+
+void FreeBlock(uint16_t *b)
+{
+    if (!b)
+        return;
+    if (IsLong(b))
+        std::free(b);
+    else
+        CellPool::Instance().Release(b);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- line block
 
 TEasyLineBlock::TEasyLineBlock(const TEasyLineBlock &other)
 {
-    *this = other;
+    Reshape(QStringView(other.TextData(), other.TextLength()), other.Data(), other.DataLength());
 }
 
 TEasyLineBlock &TEasyLineBlock::operator=(const TEasyLineBlock &other)
@@ -137,38 +356,56 @@ TEasyLineBlock &TEasyLineBlock::operator=(const TEasyLineBlock &other)
     return *this;
 }
 
+TEasyLineBlock::TEasyLineBlock(TEasyLineBlock &&other) noexcept
+{
+    FWord = reinterpret_cast<uintptr_t>(other.Block());
+    other.SetBlock(nullptr);
+}
+
 TEasyLineBlock &TEasyLineBlock::operator=(TEasyLineBlock &&other) noexcept
 {
     if (this != &other) {
-        std::free(FBlock);
-        FBlock = other.FBlock;
-        other.FBlock = nullptr;
+        uint16_t *b = other.Block();
+        other.SetBlock(nullptr);
+        FreeBlock(Block());
+        SetBlock(b);
     }
     return *this;
 }
 
+TEasyLineBlock::~TEasyLineBlock()
+{
+    // A line unboxes its extra fields before its block goes.
+    FreeBlock(Block());
+}
+
+void TEasyLineBlock::swap(TEasyLineBlock &other) noexcept
+{
+    uint16_t *mine = Block();
+    SetBlock(other.Block());
+    other.SetBlock(mine);
+}
+
 void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCount)
 {
-    const size_t units = size_t(text.size()) + size_t(codeCount);
-    if (units == 0) {
-        std::free(FBlock);
-        FBlock = nullptr;
+    uint16_t *old = Block();
+    if (text.isEmpty() && codeCount <= 0) {
+        FreeBlock(old);
+        SetBlock(nullptr);
         return;
     }
-    auto *block = static_cast<uint32_t *>(std::malloc(2 * sizeof(uint32_t) + units * 2));
-    if (!block)
-        throw std::bad_alloc();
-    block[0] = uint32_t(text.size());
-    block[1] = uint32_t(codeCount);
-    auto *out = reinterpret_cast<char16_t *>(block + 2);
+    codeCount = std::max(codeCount, 0);
+    uint16_t *b = NewBlock(int(text.size()), codeCount);
+    auto *out = b + HeaderUnits(b);
     if (!text.isEmpty())
         std::memcpy(out, text.data(), size_t(text.size()) * 2);
     if (codeCount > 0 && codes)
         std::memcpy(out + text.size(), codes, size_t(codeCount) * 2);
     else if (codeCount > 0)
         std::memset(out + text.size(), 0, size_t(codeCount) * 2);
-    std::free(FBlock);
-    FBlock = block;
+    // The old block goes last: Text or Codes may lie in it.
+    FreeBlock(old);
+    SetBlock(b);
 }
 
 void TEasyLineBlock::SetText(QStringView text)
@@ -182,24 +419,33 @@ void TEasyLineBlock::ResizeData(int n)
     const int old = DataLength();
     if (n == old)
         return;
+    uint16_t *b = Block();
+    const int text = TextLength();
     if (n < old) {
         // Shrinking keeps the block; only the count changes.
-        if (n == 0 && TextLength() == 0) {
-            std::free(FBlock);
-            FBlock = nullptr;
+        if (n == 0 && text == 0) {
+            FreeBlock(b);
+            SetBlock(nullptr);
         } else {
-            FBlock[1] = uint32_t(n);
+            SetLengths(b, text, n);
         }
         return;
     }
-    const size_t units = size_t(TextLength()) + size_t(n);
-    auto *block = static_cast<uint32_t *>(std::realloc(FBlock, 2 * sizeof(uint32_t) + units * 2));
-    if (!block)
-        throw std::bad_alloc();
-    if (!FBlock)
-        block[0] = 0;
-    FBlock = block;
-    FBlock[1] = uint32_t(n);
+    const size_t units = size_t(text) + size_t(n);
+    if (b && IsLong(b)) {
+        b = static_cast<uint16_t *>(std::realloc(b, kLongHeader + units * 2));
+        if (!b)
+            throw std::bad_alloc();
+        SetBlock(b);
+    } else if (!b || ShortBytes(units) > CellPool::CellSize(b)) {
+        uint16_t *grown = NewBlock(text, n);
+        if (b)
+            std::memcpy(grown + HeaderUnits(grown), b + HeaderUnits(b), (size_t(text) + size_t(old)) * 2);
+        FreeBlock(b);
+        SetBlock(grown);
+        b = grown;
+    }
+    SetLengths(b, text, n);
     std::memset(Data() + old, 0, size_t(n - old) * 2);
 }
 
@@ -212,88 +458,158 @@ QString TEasyLineBlock::DataString() const
 
 TEasyStringItemExtra &TEasyStringItem::Extra()
 {
-    if (!FExtra)
-        FExtra = std::make_unique<TEasyStringItemExtra>();
-    return *FExtra;
+    if (!FText.Boxed()) {
+        auto *box = new TEasyLineBlock::TExtraBox;
+        box->FBlock = FText.Block();
+        FText.FWord = reinterpret_cast<uintptr_t>(box) | 1;
+    }
+    return FText.Box()->FExtra;
+}
+
+void TEasyStringItem::Unbox() noexcept
+{
+    TEasyLineBlock::TExtraBox *box = FText.Box();
+    FText.FWord = reinterpret_cast<uintptr_t>(box->FBlock);
+    delete box;
+}
+
+void TEasyStringItem::Release() noexcept
+{
+    if (FText.Boxed())
+        Unbox();
+    FreeBlock(FText.Block());
+    FText.FWord = 0;
 }
 
 void TEasyStringItem::SetObject(void *object)
 {
-    if (object || FExtra)
+    if (object || ExtraData())
         Extra().FObject = object;
 }
 
 const std::vector<int32_t> &TEasyStringItem::SaveStateStack() const
 {
     static const std::vector<int32_t> empty;
-    return FExtra ? FExtra->FSaveStateStack : empty;
+    return ExtraData() ? ExtraData()->FSaveStateStack : empty;
 }
 
 void TEasyStringItem::SetSaveStateStack(std::vector<int32_t> stack)
 {
-    if (!stack.empty() || FExtra)
+    if (!stack.empty() || ExtraData())
         Extra().FSaveStateStack = std::move(stack);
 }
 
 void TEasyStringItem::SetHiddenMark(const QString &mark)
 {
-    if (!mark.isEmpty() || FExtra)
+    if (!mark.isEmpty() || ExtraData())
         Extra().FHiddenMark = mark;
 }
 
-// ---------------------------------------------------------------- gap buffer
+// ------------------------------------------------------------- line blocks
 
-void TEasyLineArray::MoveGap(size_t index)
+TEasyLineArray::TEasyLineArray(int blockSize) : FBlockSize(std::max(blockSize, 4)) {}
+
+int TEasyLineArray::FindSlow(int i) const
 {
-    if (index < FGapStart) {
-        const size_t n = FGapStart - index;
-        std::move_backward(FBuf.begin() + qsizetype(index), FBuf.begin() + qsizetype(FGapStart),
-                           FBuf.begin() + qsizetype(FGapEnd));
-        FGapStart -= n;
-        FGapEnd -= n;
-    } else if (index > FGapStart) {
-        const size_t n = index - FGapStart;
-        std::move(FBuf.begin() + qsizetype(FGapEnd), FBuf.begin() + qsizetype(FGapEnd + n),
-                  FBuf.begin() + qsizetype(FGapStart));
-        FGapStart += n;
-        FGapEnd += n;
-    }
+    const size_t last = size_t(FLastBlock.load(std::memory_order_relaxed));
+    size_t b;
+    // Reading on from the end of the last block is the common case.
+    if (last + 1 < FStarts.size() && i >= FStarts[last + 1] && i - FStarts[last + 1] < int(FBlocks[last + 1].size()))
+        b = last + 1;
+    else
+        b = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin()) - 1;
+    FLastBlock.store(int(b), std::memory_order_relaxed);
+    return int(b);
 }
 
-void TEasyLineArray::Reserve(int capacity)
+void TEasyLineArray::ShiftStarts(size_t fromBlock, int delta)
 {
-    if (capacity <= Capacity())
-        return;
-    const size_t count = size_t(Count());
-    std::vector<TEasyStringItem> buf(static_cast<size_t>(capacity));
-    std::move(FBuf.begin(), FBuf.begin() + qsizetype(FGapStart), buf.begin());
-    std::move(FBuf.begin() + qsizetype(FGapEnd), FBuf.end(), buf.begin() + qsizetype(FGapStart));
-    // The gap now lies after the moved lines; it moves to the next edit lazily.
-    FBuf.swap(buf);
-    FGapStart = count;
-    FGapEnd = size_t(capacity);
+    for (size_t b = fromBlock; b < FStarts.size(); ++b)
+        FStarts[b] += delta;
 }
 
 void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
 {
-    if (FGapStart == FGapEnd) {
-        const int cap = Capacity();
-        Reserve(cap + (cap > 64 ? cap / 4 : cap > 8 ? 16 : 4));
+    size_t b;
+    if (FBlocks.empty()) {
+        FBlocks.emplace_back().reserve(size_t(FBlockSize));
+        FStarts.push_back(0);
+        b = 0;
+    } else if (index == FCount) {
+        b = FBlocks.size() - 1;  // appending: fill the last block
+    } else {
+        b = size_t(Find(index));
     }
-    MoveGap(size_t(index));
-    FBuf[FGapStart++] = std::move(item);
+    if (int(FBlocks[b].size()) >= FBlockSize) {
+        if (index == FCount) {
+            // Appending to a full last block opens a new one, so that loading
+            // a text leaves every block full.
+            FBlocks.emplace_back().reserve(size_t(FBlockSize));
+            FStarts.push_back(FCount);
+            ++b;
+        } else {
+            // Split the full block in halves and insert into the right one.
+            std::vector<TEasyStringItem> &full = FBlocks[b];
+            const size_t half = full.size() / 2;
+            std::vector<TEasyStringItem> upper;
+            upper.reserve(size_t(FBlockSize));
+            std::move(full.begin() + qsizetype(half), full.end(), std::back_inserter(upper));
+            full.erase(full.begin() + qsizetype(half), full.end());
+            const int upperStart = FStarts[b] + int(half);
+            FBlocks.insert(FBlocks.begin() + qsizetype(b + 1), std::move(upper));
+            FStarts.insert(FStarts.begin() + qsizetype(b + 1), upperStart);
+            if (index >= upperStart)
+                ++b;
+        }
+    }
+    std::vector<TEasyStringItem> &block = FBlocks[b];
+    block.insert(block.begin() + (index - FStarts[b]), std::move(item));
+    ShiftStarts(b + 1, 1);
+    ++FCount;
+    FLastBlock.store(int(b), std::memory_order_relaxed);
 }
 
 void TEasyLineArray::Erase(int index)
 {
-    MoveGap(size_t(index));
-    FBuf[FGapEnd++] = TEasyStringItem();
+    size_t b = size_t(Find(index));
+    std::vector<TEasyStringItem> &block = FBlocks[b];
+    block.erase(block.begin() + (index - FStarts[b]));
+    ShiftStarts(b + 1, -1);
+    --FCount;
+    // An emptied block goes; a small one joins a neighbour when both fit in
+    // half a block, so that the number of blocks stays near Count / BlockSize.
+    if (block.empty()) {
+        FBlocks.erase(FBlocks.begin() + qsizetype(b));
+        FStarts.erase(FStarts.begin() + qsizetype(b));
+    } else if (int(block.size()) < FBlockSize / 4) {
+        const auto fits = [&](size_t other) {
+            return other < FBlocks.size() && int(FBlocks[other].size() + block.size()) <= FBlockSize / 2;
+        };
+        const size_t from = fits(b + 1) ? b + 1 : (b > 0 && fits(b - 1)) ? b : FBlocks.size();
+        if (from < FBlocks.size()) {
+            std::vector<TEasyStringItem> &into = FBlocks[from - 1];
+            std::move(FBlocks[from].begin(), FBlocks[from].end(), std::back_inserter(into));
+            FBlocks.erase(FBlocks.begin() + qsizetype(from));
+            FStarts.erase(FStarts.begin() + qsizetype(from));
+        }
+    }
+    FLastBlock.store(0, std::memory_order_relaxed);
+}
+
+void TEasyLineArray::Reserve(int capacity)
+{
+    FReserved = std::max(FReserved, capacity);
+    FBlocks.reserve(size_t(capacity / FBlockSize + 1));
+    FStarts.reserve(size_t(capacity / FBlockSize + 1));
 }
 
 void TEasyLineArray::Clear()
 {
-    std::vector<TEasyStringItem>().swap(FBuf);
-    FGapStart = FGapEnd = 0;
+    std::vector<std::vector<TEasyStringItem>>().swap(FBlocks);
+    std::vector<int>().swap(FStarts);
+    FCount = 0;
+    FReserved = 0;
+    FLastBlock.store(0, std::memory_order_relaxed);
 }
 
 // ------------------------------------------------------- hidden-lines list

@@ -7,9 +7,9 @@
 // Indexes: lines count from 0. PutData/GetData take a 1-based character
 // position ("CharPos"); columns elsewhere count from 0.
 //
-// Records live in a gap buffer: inserting or deleting lines near the last
-// edit costs O(1) amortised. A reference from Item() stays valid until the
-// next Insert/Delete/Clear/SetText.
+// Records live in blocks of at most about a thousand: inserting or deleting
+// a line anywhere moves one block's records at most. A reference from Item()
+// stays valid until the next Insert/Delete/Clear/SetText.
 //
 // Change protocol: every change calls Changing, changes, extends the changed
 // range (FirstChangedLine..LastChangedLine; -1 when empty; an insert, delete
@@ -24,7 +24,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,38 +57,6 @@ enum class TEasyTextEncoding : uint8_t {
     teUtf16BE,   // with a byte-order mark
 };
 
-// The text of a line and its token codes in one allocation:
-// [text length][code count][text units][codes]. No allocation for an empty
-// line without codes; codes cost nothing until the line is highlighted.
-class TEasyLineBlock
-{
-public:
-    TEasyLineBlock() = default;
-    TEasyLineBlock(const TEasyLineBlock &other);
-    TEasyLineBlock &operator=(const TEasyLineBlock &other);
-    TEasyLineBlock(TEasyLineBlock &&other) noexcept : FBlock(other.FBlock) { other.FBlock = nullptr; }
-    TEasyLineBlock &operator=(TEasyLineBlock &&other) noexcept;
-    ~TEasyLineBlock() { std::free(FBlock); }
-
-    int TextLength() const { return FBlock ? int(FBlock[0]) : 0; }
-    const QChar *TextData() const { return FBlock ? reinterpret_cast<const QChar *>(FBlock + 2) : nullptr; }
-    QString Text() const { return TextLength() ? QString(TextData(), TextLength()) : QString(); }
-    // Keeps the codes.
-    void SetText(QStringView text);
-
-    int DataLength() const { return FBlock ? int(FBlock[1]) : 0; }
-    const uint16_t *Data() const { return FBlock ? reinterpret_cast<const uint16_t *>(FBlock + 2) + FBlock[0] : nullptr; }
-    uint16_t *Data() { return FBlock ? reinterpret_cast<uint16_t *>(FBlock + 2) + FBlock[0] : nullptr; }
-    // New codes are 0.
-    void ResizeData(int n);
-    QString DataString() const;
-    void swap(TEasyLineBlock &other) noexcept { std::swap(FBlock, other.FBlock); }
-
-private:
-    void Reshape(QStringView text, const uint16_t *codes, int codeCount);
-    uint32_t *FBlock = nullptr;
-};
-
 // Fields that few lines use, kept apart to keep a line small.
 struct TEasyStringItemExtra {
     void *FObject = nullptr;
@@ -103,15 +74,111 @@ struct TEasyStringItemExtra {
     std::vector<bool> FJsxOpening, FJsxClosing;
 };
 
-// One line: about 32 bytes plus one allocation for its text and codes. The
-// owner (text source, highlighter) reads and writes the states, flags and
-// stack directly.
+// The text of a line and its token codes in one block:
+// [text length][code count][text units][codes]. No block for an empty line
+// without codes; codes cost nothing until the line is highlighted. Blocks up
+// to a kilobyte are cells of shared pools of equal-sized cells and keep
+// 16-bit lengths; longer ones are allocated alone and keep 32-bit lengths.
+class TEasyLineBlock
+{
+public:
+    TEasyLineBlock() = default;
+    TEasyLineBlock(const TEasyLineBlock &other);
+    TEasyLineBlock &operator=(const TEasyLineBlock &other);
+    TEasyLineBlock(TEasyLineBlock &&other) noexcept;
+    TEasyLineBlock &operator=(TEasyLineBlock &&other) noexcept;
+    ~TEasyLineBlock();
+
+    int TextLength() const
+    {
+        const uint16_t *b = Block();
+        return b ? HeaderText(b) : 0;
+    }
+    const QChar *TextData() const
+    {
+        const uint16_t *b = Block();
+        return b ? reinterpret_cast<const QChar *>(b + HeaderUnits(b)) : nullptr;
+    }
+    QString Text() const { return TextLength() ? QString(TextData(), TextLength()) : QString(); }
+    // Keeps the codes.
+    void SetText(QStringView text);
+
+    int DataLength() const
+    {
+        const uint16_t *b = Block();
+        return b ? HeaderCodes(b) : 0;
+    }
+    const uint16_t *Data() const
+    {
+        const uint16_t *b = Block();
+        return b ? b + HeaderUnits(b) + HeaderText(b) : nullptr;
+    }
+    uint16_t *Data()
+    {
+        uint16_t *b = Block();
+        return b ? b + HeaderUnits(b) + HeaderText(b) : nullptr;
+    }
+    // New codes are 0.
+    void ResizeData(int n);
+    QString DataString() const;
+    // Text and codes only: a line's rarely used fields stay with the line.
+    void swap(TEasyLineBlock &other) noexcept;
+
+private:
+    friend class TEasyStringItem;
+    // A line's rarely used fields with the line's block pointer. A line that
+    // has them holds this box's address, tagged with bit 0, in place of the
+    // block pointer, so that one pointer serves both.
+    struct TExtraBox {
+        uint16_t *FBlock = nullptr;
+        TEasyStringItemExtra FExtra;
+    };
+    // A long block starts with LongMark, 0 and then the two lengths as 32-bit
+    // values; a short one with the two lengths as 16-bit values.
+    static constexpr uint16_t LongMark = 0xFFFF;
+    static int HeaderUnits(const uint16_t *b) { return b[0] == LongMark ? 6 : 2; }
+    static int HeaderText(const uint16_t *b) { return b[0] == LongMark ? Long(b, 2) : b[0]; }
+    static int HeaderCodes(const uint16_t *b) { return b[0] == LongMark ? Long(b, 4) : b[1]; }
+    static int Long(const uint16_t *b, int at)
+    {
+        uint32_t v;
+        std::memcpy(&v, b + at, sizeof v);
+        return int(v);
+    }
+    bool Boxed() const { return FWord & 1; }
+    TExtraBox *Box() const { return reinterpret_cast<TExtraBox *>(FWord & ~uintptr_t(1)); }
+    uint16_t *Block() const { return Boxed() ? Box()->FBlock : reinterpret_cast<uint16_t *>(FWord); }
+    void SetBlock(uint16_t *block)
+    {
+        if (Boxed())
+            Box()->FBlock = block;
+        else
+            FWord = reinterpret_cast<uintptr_t>(block);
+    }
+    void Reshape(QStringView text, const uint16_t *codes, int codeCount);
+    uintptr_t FWord = 0;
+};
+
+// One line: 24 bytes plus the cell of its text and codes. The owner (text
+// source, highlighter) reads and writes the states, flags and stack directly.
 class TEasyStringItem
 {
 public:
     TEasyStringItem() = default;
-    TEasyStringItem(TEasyStringItem &&) noexcept = default;
-    TEasyStringItem &operator=(TEasyStringItem &&) noexcept = default;
+    TEasyStringItem(TEasyStringItem &&other) noexcept { Take(other); }
+    TEasyStringItem &operator=(TEasyStringItem &&other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            Take(other);
+        }
+        return *this;
+    }
+    ~TEasyStringItem()
+    {
+        if (FText.Boxed())
+            Unbox();
+    }
 
     // The text, without line break, and the token codes (one per unit; the
     // codes may be shorter or longer than the text).
@@ -128,50 +195,95 @@ public:
     uint8_t FLineBreakKind : 2 = 0;
 
     // Not owned; never freed by the store. Null by default.
-    void *Object() const { return FExtra ? FExtra->FObject : nullptr; }
+    void *Object() const { return ExtraData() ? ExtraData()->FObject : nullptr; }
     void SetObject(void *object);
     // The stack of saved states at the end of the line.
     const std::vector<int32_t> &SaveStateStack() const;
     void SetSaveStateStack(std::vector<int32_t> stack);
     // Rich-text indexes; 65535 = none.
-    uint16_t Paragraph() const { return FExtra ? FExtra->FParagraph : 65535; }
-    uint16_t Table() const { return FExtra ? FExtra->FTable : 65535; }
-    uint16_t Attribute() const { return FExtra ? FExtra->FAttribute : 65535; }
+    uint16_t Paragraph() const { return ExtraData() ? ExtraData()->FParagraph : 65535; }
+    uint16_t Table() const { return ExtraData() ? ExtraData()->FTable : 65535; }
+    uint16_t Attribute() const { return ExtraData() ? ExtraData()->FAttribute : 65535; }
     void SetParagraph(uint16_t v) { Extra().FParagraph = v; }
     void SetTable(uint16_t v) { Extra().FTable = v; }
     void SetAttribute(uint16_t v) { Extra().FAttribute = v; }
     // Text shown in place of a collapsed block that starts here.
-    QString HiddenMark() const { return FExtra ? FExtra->FHiddenMark : QString(); }
+    QString HiddenMark() const { return ExtraData() ? ExtraData()->FHiddenMark : QString(); }
     void SetHiddenMark(const QString &mark);
     // The rarely used fields: null while none was ever set / created on demand.
-    const TEasyStringItemExtra *ExtraData() const { return FExtra.get(); }
+    const TEasyStringItemExtra *ExtraData() const { return FText.Boxed() ? &FText.Box()->FExtra : nullptr; }
     TEasyStringItemExtra &MutableExtra() { return Extra(); }
 
 private:
     friend class TEasyStrings;
     TEasyStringItemExtra &Extra();
-    std::unique_ptr<TEasyStringItemExtra> FExtra;
+    // Moves Other's fields here and leaves it an empty line.
+    void Take(TEasyStringItem &other) noexcept
+    {
+        FText.FWord = other.FText.FWord;
+        other.FText.FWord = 0;
+        FState = other.FState;
+        FPrevState = other.FPrevState;
+        FSaveState = other.FSaveState;
+        FItemState = other.FItemState;
+        FHiddenLevel = other.FHiddenLevel;
+        FHidden = other.FHidden;
+        FReadOnly = other.FReadOnly;
+        FLineBreakKind = other.FLineBreakKind;
+    }
+    // Frees the extra fields and the block.
+    void Release() noexcept;
+    // Frees the extra fields; the block stays.
+    void Unbox() noexcept;
 };
 
-// The line records, in a gap buffer.
+// The line records, in blocks of at most BlockSize() records with the index
+// of each block's first line: an insert or delete moves at most one block's
+// records and shifts the block starts, wherever it happens; reading line i
+// finds its block from the last one used (sequential reads) or by binary
+// search.
 class TEasyLineArray
 {
 public:
-    int Count() const { return int(FBuf.size() - (FGapEnd - FGapStart)); }
-    int Capacity() const { return int(FBuf.size()); }
-    TEasyStringItem &operator[](int i) { return FBuf[Slot(i)]; }
-    const TEasyStringItem &operator[](int i) const { return FBuf[Slot(i)]; }
+    static constexpr int DefaultBlockSize = 1024;
+    // BlockSize >= 4; small sizes let tests reach block boundaries cheaply.
+    explicit TEasyLineArray(int blockSize = DefaultBlockSize);
+    int Count() const { return FCount; }
+    // At least Count; Reserve raises it.
+    int Capacity() const { return std::max(FCount, FReserved); }
+    int BlockSize() const { return FBlockSize; }
+    int BlockCount() const { return int(FBlocks.size()); }
+    TEasyStringItem &operator[](int i)
+    {
+        const int b = Find(i);
+        return FBlocks[size_t(b)][size_t(i - FStarts[size_t(b)])];
+    }
+    const TEasyStringItem &operator[](int i) const { return const_cast<TEasyLineArray &>(*this)[i]; }
+    // 0 <= Index <= Count.
     void Insert(int index, TEasyStringItem &&item);
+    // 0 <= Index < Count.
     void Erase(int index);
-    // Capacity grows by a quarter above 64 slots, by 16 above 8, else by 4.
     void Reserve(int capacity);
     void Clear();
 
 private:
-    size_t Slot(int i) const { return size_t(i) < FGapStart ? size_t(i) : size_t(i) + (FGapEnd - FGapStart); }
-    void MoveGap(size_t index);
-    std::vector<TEasyStringItem> FBuf;
-    size_t FGapStart = 0, FGapEnd = 0;
+    int Find(int i) const
+    {
+        const size_t b = size_t(FLastBlock.load(std::memory_order_relaxed));
+        if (b < FStarts.size() && i >= FStarts[b] && i - FStarts[b] < int(FBlocks[b].size()))
+            return int(b);
+        return FindSlow(i);
+    }
+    int FindSlow(int i) const;
+    void ShiftStarts(size_t fromBlock, int delta);
+    std::vector<std::vector<TEasyStringItem>> FBlocks;
+    std::vector<int> FStarts;  // line index of each block's first record
+    int FCount = 0;
+    int FReserved = 0;
+    int FBlockSize;
+    // The block of the last access; a relaxed atomic so that readers on
+    // several threads may share it.
+    mutable std::atomic<int> FLastBlock{0};
 };
 
 // Sorted indexes of the hidden lines (kept while HideLines is on).

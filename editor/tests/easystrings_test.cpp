@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -219,6 +221,251 @@ TEST(EasyStrings, RandomEditsMatchListModel)
         if (model[i].startsWith('p'))
             continue;
         EXPECT_EQ(s.GetData(i, 1), uint16_t(model[i].toInt()));
+    }
+}
+
+// Text and codes of one line around the sizes where a block changes form
+// (a kilobyte; 65535 units), growing, shrinking and being copied and moved.
+TEST(EasyLineBlock, TextAndCodesSurviveEveryResize)
+{
+    struct Case {
+        int text;
+        std::vector<int> codes;  // successive code counts
+    };
+    const Case cases[] = {
+        {0, {1, 0, 3}},            // codes without text; back to no block
+        {1, {1, 2, 600, 5, 0}},    // short, to long, shrinking inside the long block
+        {29, {29, 30, 31, 29}},    // the common line; growth inside and beyond its cell
+        {255, {255, 256, 300}},    // to exactly a kilobyte and past it
+        {510, {0, 1}},             // fills a kilobyte cell with text alone
+        {511, {511, 2}},           // long from the start
+        {70000, {70000, 65535}},   // lengths beyond 16 bits
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString text(c.text, Qt::Uninitialized);
+        for (int i = 0; i < c.text; ++i)
+            text[i] = QChar(char16_t(u'a' + i % 26));
+        TEasyLineBlock block;
+        block.SetText(text);
+        std::vector<uint16_t> model;
+        for (const int n : c.codes) {
+            block.ResizeData(n);
+            model.resize(size_t(n), 0);
+            for (int i = 0; i < n; i += 7)
+                block.Data()[i] = model[size_t(i)] = uint16_t(i * 3 + n);
+            ASSERT_EQ(block.Text(), text) << n;
+            ASSERT_EQ(block.DataLength(), n);
+            ASSERT_TRUE(std::equal(model.begin(), model.end(), block.Data())) << n;
+        }
+        // The codes stay when the text changes length either way.
+        for (const QString &other : {text + text + QStringLiteral("x"), text.left(c.text / 3)}) {
+            block.SetText(other);
+            ASSERT_EQ(block.Text(), other);
+            ASSERT_EQ(block.DataLength(), int(model.size()));
+            ASSERT_TRUE(std::equal(model.begin(), model.end(), block.Data()));
+        }
+        // Setting the text from a view of itself.
+        block.SetText(QStringView(block.TextData(), block.TextLength() / 2));
+        const QString half = block.Text();
+        TEasyLineBlock copy(block), assigned;
+        assigned = block;
+        for (const TEasyLineBlock *b : {&copy, &assigned}) {
+            EXPECT_EQ(b->Text(), half);
+            EXPECT_EQ(b->DataString(), block.DataString());
+        }
+        TEasyLineBlock moved(std::move(copy));
+        EXPECT_EQ(moved.Text(), half);
+        EXPECT_EQ(copy.TextLength(), 0);
+        EXPECT_EQ(copy.DataLength(), 0);
+        EXPECT_EQ(copy.Data(), nullptr);
+    }
+}
+
+// A line's rarely used fields live beside its text; whatever happens to the
+// text (replaced, moved out, swapped, assigned) must leave them with the line,
+// and moving the line must take both.
+TEST(EasyLineBlock, RareFieldsStayWithTheLine)
+{
+    TEasyStringItem a;
+    a.FText.SetText(u"alpha");
+    a.FText.ResizeData(2);
+    a.FText.Data()[1] = 9;
+    a.SetParagraph(3);
+    a.SetHiddenMark(QStringLiteral("..."));
+    a.SetSaveStateStack({1, 2});
+    a.FState = 5;
+    const auto expectRare = [](const TEasyStringItem &item) {
+        ASSERT_NE(item.ExtraData(), nullptr);
+        EXPECT_EQ(item.Paragraph(), 3);
+        EXPECT_EQ(item.HiddenMark(), QStringLiteral("..."));
+        EXPECT_EQ(item.SaveStateStack(), (std::vector<int32_t>{1, 2}));
+    };
+    expectRare(a);
+    EXPECT_EQ(a.FText.Text(), QStringLiteral("alpha"));
+    EXPECT_EQ(a.FText.Data()[1], 9);
+
+    a.FText.SetText(QString(700, u'z'));  // to a long block and back
+    a.FText.SetText(u"beta");
+    a.FText.ResizeData(800);
+    expectRare(a);
+    EXPECT_EQ(a.FText.Text(), QStringLiteral("beta"));
+    EXPECT_EQ(a.FText.Data()[1], 9);
+
+    TEasyLineBlock out = std::move(a.FText);
+    EXPECT_EQ(out.Text(), QStringLiteral("beta"));
+    EXPECT_EQ(a.FText.TextLength(), 0);
+    expectRare(a);
+    a.FText = out;
+    EXPECT_EQ(a.FText.Text(), QStringLiteral("beta"));
+    a.FText = TEasyLineBlock();
+    EXPECT_EQ(a.FText.DataLength(), 0);
+    expectRare(a);
+
+    TEasyStringItem b;
+    b.FText.SetText(u"gamma");
+    a.FText.swap(b.FText);
+    EXPECT_EQ(a.FText.Text(), QStringLiteral("gamma"));
+    EXPECT_EQ(b.FText.TextLength(), 0);
+    expectRare(a);
+    EXPECT_EQ(b.ExtraData(), nullptr);
+
+    TEasyStringItem c(std::move(a));
+    expectRare(c);
+    EXPECT_EQ(c.FText.Text(), QStringLiteral("gamma"));
+    EXPECT_EQ(c.FState, 5);
+    EXPECT_EQ(a.ExtraData(), nullptr);
+    b = std::move(c);
+    expectRare(b);
+    EXPECT_EQ(b.FText.Text(), QStringLiteral("gamma"));
+    b = TEasyStringItem();
+    EXPECT_EQ(b.ExtraData(), nullptr);
+    EXPECT_EQ(b.Paragraph(), 65535);
+}
+
+// Blocks of many sizes made and freed in random order, on several threads at
+// once: no two live blocks may share memory, and memory freed by one thread
+// is reused by others.
+TEST(EasyLineBlock, PooledBlocksNeverOverlap)
+{
+    const auto run = [](uint32_t seed, int steps, bool *ok) {
+        std::mt19937 rnd(seed);
+        std::vector<TEasyLineBlock> blocks(400);
+        std::vector<int> ids(blocks.size(), -1);
+        const auto fill = [](TEasyLineBlock &b, int id, int len) {
+            b.SetText(QString(len, QChar(char16_t(0x100 + id % 1000))));
+            b.ResizeData(len / 2 + id % 3);
+            std::fill_n(b.Data(), b.DataLength(), uint16_t(id));
+        };
+        const auto intact = [](const TEasyLineBlock &b, int id) {
+            const QChar c(char16_t(0x100 + id % 1000));
+            for (int i = 0; i < b.TextLength(); ++i)
+                if (b.TextData()[i] != c)
+                    return false;
+            return std::all_of(b.Data(), b.Data() + b.DataLength(), [id](uint16_t v) { return v == uint16_t(id); });
+        };
+        *ok = true;
+        for (int step = 0; step < steps && *ok; ++step) {
+            const size_t k = rnd() % blocks.size();
+            if (ids[k] >= 0 && !intact(blocks[k], ids[k]))
+                *ok = false;
+            if (rnd() % 4 == 0) {
+                blocks[k] = TEasyLineBlock();
+                ids[k] = -1;
+            } else {
+                ids[k] = step;
+                // Mostly short lines, some beyond a kilobyte.
+                fill(blocks[k], step, rnd() % 10 == 0 ? int(rnd() % 2000) : int(rnd() % 200));
+            }
+        }
+        for (size_t k = 0; k < blocks.size(); ++k)
+            if (ids[k] >= 0 && !intact(blocks[k], ids[k]))
+                *ok = false;
+    };
+    bool single = false;
+    run(5, 40000, &single);
+    EXPECT_TRUE(single);
+    bool ok[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(run, uint32_t(100 + t), 20000, &ok[t]);
+    for (std::thread &t : threads)
+        t.join();
+    for (bool b : ok)
+        EXPECT_TRUE(b);
+}
+
+// Inserts, deletes and exchanges at random places in a line array with tiny
+// blocks, so that blocks fill, split, empty and merge all the time; each
+// record carries its text, a code, its states and an extra field, all of
+// which must stay with the line wherever its block moves it.
+TEST(EasyLineArray, RandomEditsAcrossBlockBoundaries)
+{
+    for (const int blockSize : {4, 5, 8, 64}) {
+        SCOPED_TRACE(blockSize);
+        std::mt19937 rnd(uint32_t(77 + blockSize));
+        TEasyLineArray list(blockSize);
+        QStringList model;
+        const auto make = [](int id) {
+            TEasyStringItem item;
+            item.FText.SetText(QString::number(id));
+            item.FText.ResizeData(1);
+            item.FText.Data()[0] = uint16_t(id);
+            item.FState = id;
+            item.FSaveState = -id;
+            if (id % 3 == 0)
+                item.SetParagraph(uint16_t(id));
+            return item;
+        };
+        const auto check = [&](int step) {
+            ASSERT_EQ(list.Count(), model.size()) << "step " << step;
+            // Forwards, backwards and at random, to use and miss the block cache.
+            for (int i = 0; i < list.Count(); ++i)
+                ASSERT_EQ(list[i].FText.Text(), model[i]) << "step " << step << " line " << i;
+            for (int i = list.Count() - 1; i >= 0; --i) {
+                const int id = model[i].toInt();
+                const TEasyStringItem &item = list[i];
+                ASSERT_EQ(item.FState, id);
+                ASSERT_EQ(item.FSaveState, -id);
+                ASSERT_EQ(item.FText.DataLength(), 1);
+                ASSERT_EQ(item.FText.Data()[0], uint16_t(id));
+                ASSERT_EQ(item.Paragraph(), id % 3 == 0 ? uint16_t(id) : uint16_t(65535));
+            }
+        };
+        int next = 0;
+        for (int step = 0; step < 6000; ++step) {
+            const int n = int(model.size());
+            // Grow to a few hundred lines, then shrink to nothing, then grow again.
+            const bool growing = (step / 1500) % 2 == 0;
+            const int op = int(rnd() % 10);
+            if (n == 0 || (growing ? op < 7 : op < 3)) {
+                // Ends, block edges and anywhere.
+                const int at = op % 3 == 0 ? 0 : op % 3 == 1 ? n : int(rnd() % uint32_t(n + 1));
+                list.Insert(at, make(next));
+                model.insert(at, QString::number(next));
+                ++next;
+            } else if (op < 9) {
+                const int at = rnd() % 4 == 0 ? n - 1 : int(rnd() % uint32_t(n));
+                list.Erase(at);
+                model.removeAt(at);
+            } else {
+                // A move: the record leaves one place and enters another.
+                const int from = int(rnd() % uint32_t(n)), to = int(rnd() % uint32_t(n));
+                TEasyStringItem item = std::move(list[from]);
+                list.Erase(from);
+                list.Insert(to, std::move(item));
+                model.move(from, to);
+            }
+            if (step % 97 == 0 || n < 3)
+                check(step);
+            // Blocks never outgrow their size, and they stay few.
+            ASSERT_LE(list.BlockCount(), 4 * list.Count() / blockSize + 2) << "step " << step;
+        }
+        check(-1);
+        list.Clear();
+        EXPECT_EQ(list.Count(), 0);
+        list.Insert(0, make(1));
+        EXPECT_EQ(list[0].FText.Text(), QStringLiteral("1"));
     }
 }
 
