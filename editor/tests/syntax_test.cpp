@@ -306,3 +306,216 @@ TEST(SyntaxSamples, CrLfAndLfGiveTheSameTokens)
         EXPECT_EQ(Listing(crlfRules, SplitLines(text)), want);
     }
 }
+
+namespace {
+
+// The token of every character of a text, line by line.
+struct Tokenized
+{
+    QStringList Lines;
+    std::vector<std::vector<int>> Tokens;
+};
+
+Tokenized TokenizeText(Highlighter &H, const QString &Text, int InitialState = 0)
+{
+    Tokenized t;
+    t.Lines = Text.split(u'\n');
+    const auto runs = H.Tokenize(t.Lines, InitialState);
+    for (const auto &line : runs) {
+        std::vector<int> codes;
+        for (const TokenRun &r : line)
+            codes.insert(codes.end(), r.Text.size(), r.Token);
+        t.Tokens.push_back(std::move(codes));
+    }
+    return t;
+}
+
+// The token names over the Nth occurrence (from 1) of Probe, or a note on
+// why there is none; "mixed" when its characters differ.
+QString TokenAt(Highlighter &H, const Tokenized &T, const QString &Probe, int Nth)
+{
+    int seen = 0;
+    for (qsizetype l = 0; l < T.Lines.size(); ++l) {
+        for (qsizetype at = T.Lines[l].indexOf(Probe); at >= 0; at = T.Lines[l].indexOf(Probe, at + 1)) {
+            if (++seen != Nth)
+                continue;
+            QStringList names;
+            for (qsizetype i = at; i < at + Probe.size(); ++i)
+                names << H.TokenName(T.Tokens[l][i]);
+            names.removeDuplicates();
+            return names.size() == 1 ? names[0] : QStringLiteral("mixed: ") + names.join(u',');
+        }
+    }
+    return QStringLiteral("(not in the text)");
+}
+
+struct TokenCase
+{
+    const char *Parser;
+    const char *Text;
+    const char *Probe;
+    int Nth;
+    const char *Token;
+    const char *What;
+};
+
+// Constructs whose colour depends on what came before them, where a fault
+// in the rules shows as a wrong token further on.
+const TokenCase kTokenCases[] = {
+    // script: division or regular expression, by what precedes the slash
+    {"JSParser", "a = b / c / d", "/", 1, "tjssymbol", "division after an operand"},
+    {"JSParser", "x = /a+b/gi.test(s)", "/a+b/gi", 1, "tjsstring", "regular expression after an operator"},
+    {"JSParser", "x = f(a) / 2", "/", 1, "tjssymbol", "division after a closing bracket"},
+    {"JSParser", "r = /[/]x/; y = 1", "y", 1, "tjsident", "a slash in a class does not end the expression"},
+    {"JSParser", "i++ / 2", "/", 1, "tjssymbol", "division after a postfix increment"},
+    // script: template literals, nested through ${}
+    {"JSParser", "t = `a ${ `b ${c}` } d`; e", "d`", 1, "tjsstring", "outer template resumes after a nested one"},
+    {"JSParser", "t = `a ${ {k: 1}.k } d`", "d`", 1, "tjsstring", "braces inside ${} keep their level"},
+    {"JSParser", "t = `one\ntwo ${x} three`\nz", "three`", 1, "tjsstring", "a template goes on over lines"},
+    {"JSParser", "t = `one\ntwo ${x} three`\nz", "z", 1, "tjsident", "and ends with its backquote"},
+    {"JSParser", "s = 'it\\'s'; n", "n", 1, "tjsident", "an escaped quote stays in the string"},
+    {"JSParser", "s = \"open\nnext", "next", 1, "tjsident", "an unclosed string ends with its line"},
+    // script: numbers, private names, operators
+    {"JSParser", "n = 9007199254740993n", "9007199254740993n", 1, "tjsinteger", "BigInt"},
+    {"JSParser", "n = 1_000_000.5e-3", "1_000_000.5e-3", 1, "tjsfloat", "separators and exponent"},
+    {"JSParser", "class A { #p = 1; m() { this.#p; } }", "#p", 2, "tjsident", "private member"},
+    {"JSParser", "a ??= b?.c", "??=", 1, "tjssymbol", "logical assignment"},
+    {"JSParser", "async function f() { await g(); }", "await", 1, "tjsresword", "await"},
+    {"JSParser", "/* a\n b */ x", "x", 1, "tjsident", "a block comment ends on a later line"},
+    // JSX: elements nest and give the script back
+    {"JSParser", "const e = <div a=\"1\"><b/>{x}</div>; y", "y", 1, "tjsident", "script after an element"},
+    {"JSParser", "const e = <div a=\"1\"><b/>{x}</div>; y", "b", 1, "tresword", "child tag name"},
+    {"JSParser", "const e = <div>text</div>", "text", 1, "tjshtmlinjs", "element text"},
+    {"JSParser", "const e = <div>\n  <p>hi</p>\n</div>;\nz = 1", "z", 1, "tjsident", "element over lines"},
+    {"JSParser", "if (a < b) c()", "<", 1, "tjssymbol", "a comparison is no element"},
+    // markup
+    {"HTMLParser", "<br>text", "text", 1, "tnone", "text after a void element"},
+    {"HTMLParser", "<my-card open></my-card>", "my-card", 2, "tresword", "custom element"},
+    {"HTMLParser", "<blink>x</blink>", "blink", 1, "tunknown", "unknown element"},
+    {"HTMLParser", "<p>&amp; &#169; &#x2014;</p>", "&#x2014;", 1, "tentity", "entities"},
+    {"HTMLParser", "<p title=\"a &lt; b\">", "&lt;", 1, "tentity", "entity in a value"},
+    {"HTMLParser", "<a href=x.html>", "x.html", 1, "tstring", "unquoted value"},
+    {"HTMLParser", "<!-- <p>\n</p> -->x", "x", 1, "tnone", "comment over lines"},
+    {"HTMLParser", "<style>a { color: red }</style><p>", "p", 1, "tresword", "markup after a style block"},
+    {"HTMLParser", "<style>/* </style> */</style>", "*/", 1, "tnone", "an end tag ends the style block even in a comment"},
+    {"HTMLParser", "<script>s = \"</script>\"; x</script>", "x", 1, "tnone", "an end tag ends the script even in a string"},
+    {"HTMLParser", "<script type=\"module\">import a from 'b';</script>", "import", 1, "tjsresword", "module script"},
+    {"HTMLParser", "<script>\n// note </script>\n<em>", "em", 1, "tresword", "an end tag ends the script in a line comment"},
+    {"HTMLParser", "<script type=\"text/html\"><em>x</em></script>", "em", 1, "tresword", "a script of markup"},
+    {"HTMLParser", "<template><td>c</td></template>", "td", 1, "tresword", "template content"},
+    // style sheets
+    {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", "color", 2, "tcssresword", "declaration after a nested rule"},
+    {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", ".c", 1, "tcssselector", "selector after the outer rule"},
+    {"CSSParser", ".a { &:hover { x: 1 } }", "&:hover", 1, "tcssselector", "nesting selector"},
+    {"CSSParser", ":root { --main-gap: 4px }", "--main-gap", 1, "tcssvariable", "custom property"},
+    {"CSSParser", "a { color: oklch(70% 0.1 200) }", "oklch(70% 0.1 200)", 1, "tcsscolor", "colour function"},
+    {"CSSParser", "a { color: #0af; }", "#0af", 1, "tcsscolor", "hex colour"},
+    {"CSSParser", "a { color: red !important }", "!important", 1, "tcssimportant", "important"},
+    {"CSSParser", "@layer base { a { top: 0 } }\n.b { top: 1 }", ".b", 1, "tcssselector", "after a layer block"},
+    {"CSSParser", "@container card (width > 4em) { a { top: 0 } }", "@container", 1, "tcssembedrules", "container query"},
+    {"CSSParser", "@import url(a.css);\nb { }", "b", 1, "tcssselector", "after a one-line rule"},
+    {"CSSParser", "a { /* note\n over lines */ top: 0 }", "top", 1, "tcssresword", "comment inside a block"},
+    {"CSSParser", "a { content: \"}\"; top: 0 }", "top", 1, "tcssresword", "brace in a string"},
+    {"SassParser", "$size: 4px;\n.a { width: $size; }", ".a", 1, "tcssselector", "top-level variable"},
+    {"SassParser", ".a { @include m(1); top: 0 }", "top", 1, "tcssresword", "include inside a block"},
+    {"SassParser", ".a { // c { \n top: 0 }", "top", 1, "tcssresword", "line comment"},
+    {"LessParser", "@w: 2px;\n.m(@a: 1) { top: @a }\n#h { top: 0 }", "#h", 1, "tcssselector", "after a mixin definition"},
+    {"LessParser", "@w: 2px;\n.m(@a: 1) { top: @a }\n#h { top: 0 }", "@a", 2, "tcssvariable", "variable in a value"},
+    // PHP in markup
+    {"PHPParser", "<?php $s = \"a ?> b\"; $t = 1; ?>", "$t", 1, "tphpvar", "?> inside a string"},
+    {"PHPParser", "<?php /* ?> */ $t = 1; ?>", "$t", 1, "tphpvar", "?> inside a block comment"},
+    {"PHPParser", "<?php // c ?> <b>", "b", 1, "tresword", "?> ends a line comment and the code"},
+    {"PHPParser", "<?php # c ?> <b>", "b", 1, "tresword", "?> ends a hash comment"},
+    {"PHPParser", "<style>a { color: <?= $c ?>; top: 0 }</style>", "top", 1, "tcssresword", "PHP inside a style block"},
+    {"PHPParser", "<script>x = <?= $a ?>;</script><em>", "em", 1, "tresword", "PHP inside a script"},
+    {"PHPParser", "<p class=\"<?php echo $c ?>\">", "\">", 1, "mixed: tstring,tsymbol", "PHP inside a value"},
+    {"PHPParser", "<?php $s = \"Hi $name, {$u->id} $a[1]\";", "$name", 1, "tphpstringvar", "variable in a string"},
+    {"PHPParser", "<?php $s = \"Hi $name, {$u->id} $a[1]\";", "{$u->id}", 1, "tphpstringvar", "braced variable"},
+    {"PHPParser", "<?php $s = 'no $name';", "$name", 1, "tphpstring", "no variables in single quotes"},
+    {"PHPParser", "<?php\n$x = <<<EOT\nEOTX $v\n  EOT;\n$y = 1;", "EOTX", 1, "tphpstring", "heredoc goes on past a longer word"},
+    {"PHPParser", "<?php\n$x = <<<EOT\nEOTX $v\n  EOT;\n$y = 1;", "$v", 1, "tphpstringvar", "heredoc variable"},
+    {"PHPParser", "<?php\n$x = <<<EOT\nEOTX $v\n  EOT;\n$y = 1;", "$y", 1, "tphpvar", "code after the indented end word"},
+    {"PHPParser", "<?php\n$x = <<<'N'\n$v ?>\nN;\n$y", "$v", 1, "tphpstring", "nowdoc"},
+    {"PHPParser", "<?php\n$x = <<<'N'\n$v ?>\nN;\n$y", "$y", 1, "tphpvar", "after the nowdoc"},
+    {"PHPParser", "<?php enum S: string { case A = 'a'; }", "enum", 1, "tphpresword", "enum"},
+    {"PHPParser", "<?php $r = match($v) { default => 1 };", "match", 1, "tphpresword", "match"},
+    {"PHPParser", "<?php #[Route('/x')] function f() {}", "#[", 1, "tphpsymbol", "attribute"},
+    {"PHPParser", "<?php f(name: $v);", "name", 1, "tphpident", "named argument"},
+    {"PHPParser", "<% x %><p>", "p", 1, "tresword", "ASP-style block"},
+    // Markdown
+    {"MarkdownParser", "Title\n=====", "=====", 1, "theader", "setext header"},
+    {"MarkdownParser", "para\n    more", "more", 1, "tnone", "indented line in a paragraph"},
+    {"MarkdownParser", "para\n\n    code", "code", 1, "tcodeblock", "indented code after a blank line"},
+    {"MarkdownParser", "```\n# no header\n```\n# header", "# header", 1, "theader", "after a fenced block"},
+    {"MarkdownParser", "```\n# no header\n```\n# header", "# no header", 1, "tcodeblock", "inside a fenced block"},
+    {"MarkdownParser", "a snake_case_name here", "snake_case_name", 1, "tnone", "underscores inside a word"},
+    {"MarkdownParser", "1. first", "1. ", 1, "tlistmarker", "ordered list"},
+    {"MarkdownParser", "> quote", "> ", 1, "tquotemarker", "block quote"},
+    {"MarkdownParser", "see [a](b) now", "[a](b)", 1, "tlink", "link"},
+    // XML
+    {"XMLParser", "<a><![CDATA[ <b> ]]></a>", "<b>", 1, "tXMLcdata", "CDATA"},
+    {"XMLParser", "<a><![CDATA[ <b> ]]><c/></a>", "c", 1, "tXMLident", "after CDATA"},
+    {"XMLParser", "<?pi data?><a x='1'/>", "x", 1, "tXMLattrname", "after a processing instruction"},
+    {"XMLParser", "<!DOCTYPE a [\n<!ENTITY e \"v\">\n]>\n<a/>", "a", 2, "tXMLident", "after a DOCTYPE subset"},
+};
+
+} // namespace
+
+TEST(SyntaxTokens, ContextDecidesTheToken)
+{
+    for (const TokenCase &c : kTokenCases) {
+        SCOPED_TRACE(std::string(c.Parser) + ": " + c.What);
+        Highlighter h(QString::fromLatin1(c.Parser));
+        const Tokenized t = TokenizeText(h, QString::fromUtf8(c.Text));
+        EXPECT_EQ(TokenAt(h, t, QString::fromUtf8(c.Probe), c.Nth).toStdString(), c.Token) << c.Text;
+    }
+}
+
+// The preview of a PHP fragment starts in the code state.
+TEST(SyntaxTokens, PhpFragmentStartsInCode)
+{
+    Highlighter h(QStringLiteral("PHPParser"));
+    const int code = int(h.Parser.States().indexOf(QStringLiteral("shtmlPHP")));
+    ASSERT_GE(code, 0);
+    const Tokenized t = TokenizeText(h, QStringLiteral("$a = 1; ?><b>"), code);
+    EXPECT_EQ(TokenAt(h, t, QStringLiteral("$a"), 1), QStringLiteral("tphpvar"));
+    EXPECT_EQ(TokenAt(h, t, QStringLiteral("b"), 1), QStringLiteral("tresword"));
+}
+
+// One 200 KB line of minified script or style sheet: every character gets a
+// run, the line ends back in the code state with nothing left on the stack.
+TEST(SyntaxTokens, LongMinifiedLinesFinishInTheirCodeState)
+{
+    struct Case
+    {
+        QString Parser;
+        QString Piece;
+        QStringList EndStates;
+    };
+    const std::vector<Case> cases = {
+        {"JSParser",
+         "function f(a,b){var c=a/b,d=/[a-z]+\\//g.test(a)?`x${a+`y${b}`}`:\"s\\\"\";for(var i=0;i<c;i++){d+=i%2?'a':'b'}"
+         "return{k:c,l:[1,2.5e3,0x1F]}};",
+         {"sjs", "sjsop"}},
+        {"CSSParser",
+         ".a>.b:hover,#c[href^=\"x\"]{color:rgb(1 2 3/50%);margin:-1.5em 0 .5rem;background:url(a.png) no-repeat}"
+         "@media (min-width:600px){.d{top:0;--x:calc(1px + 2%)}}/*c*/",
+         {"scss"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Parser.toStdString());
+        QString line;
+        while (line.size() < 200 * 1024)
+            line += c.Piece;
+        Highlighter h(c.Parser);
+        const auto runs = h.Tokenize({line});
+        QString joined;
+        for (const TokenRun &r : runs[0]) {
+            EXPECT_FALSE(r.Text.isEmpty());
+            joined += r.Text;
+        }
+        EXPECT_EQ(joined, line);
+        EXPECT_TRUE(c.EndStates.contains(h.Parser.States().value(h.State))) << h.Parser.States().value(h.State).toStdString();
+        EXPECT_TRUE(h.Stack.empty()) << h.Stack.size();
+    }
+}
