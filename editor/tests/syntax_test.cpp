@@ -406,6 +406,8 @@ const TokenCase kTokenCases[] = {
     // style sheets
     {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", "color", 2, "tcssresword", "declaration after a nested rule"},
     {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", ".c", 1, "tcssselector", "selector after the outer rule"},
+    {"CSSParser", ".a { .b { top: 0; } left: 1; }\n.c {}", "left", 1, "tcssresword", "after a rule closed behind a semicolon"},
+    {"CSSParser", ".a { .b { top: 0; } left: 1; }\n.c {}", ".c", 1, "tcssselector", "selector after rules closed behind semicolons"},
     {"CSSParser", ".a { &:hover { x: 1 } }", "&:hover", 1, "tcssselector", "nesting selector"},
     {"CSSParser", ":root { --main-gap: 4px }", "--main-gap", 1, "tcssvariable", "custom property"},
     {"CSSParser", "a { color: oklch(70% 0.1 200) }", "oklch(70% 0.1 200)", 1, "tcsscolor", "colour function"},
