@@ -501,7 +501,7 @@ TEST(SyntaxTokens, LongMinifiedLinesFinishInTheirCodeState)
          {"sjs", "sjsop"}},
         {"CSSParser",
          ".a>.b:hover,#c[href^=\"x\"]{color:rgb(1 2 3/50%);margin:-1.5em 0 .5rem;background:url(a.png) no-repeat}"
-         "@media (min-width:600px){.d{top:0;--x:calc(1px + 2%)}}/*c*/",
+         "@media (min-width:600px){.d{top:0;--x:calc(1px + 2%);}}/*c*/.e{.f{top:0;}left:0;}",
          {"scss"}},
     };
     for (const Case &c : cases) {
