@@ -21,7 +21,8 @@ Token = tjssymbol {JavaScript Symbol}
 Token = tjssymbol2 {JavaScript Brackets}
 
 // code
-@for sjs sjsop: %S [#32#9]+ %S twhitespace
+# Blanks have no rule: the parser's own step over unmatched words and
+# blanks takes them fastest, as token 0.
 @for sjs sjsop: %S [+\-*%&|^!~>=?:,;.@]+ sjs tjssymbol
 @for sjs sjsop: %S <[<=]* sjs tjssymbol
 @for sjs sjsop: %S [a-zA-Z_$][a-zA-Z0-9_$]* sjsop tjsident
