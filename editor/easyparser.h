@@ -15,7 +15,8 @@
 // One parser serves every document of its language. ParseString keeps no state
 // in the parser: the caller owns the state, the save state and its stack, the
 // TSpecialParamRec of the run and, through it, the document's heredoc end rules
-// (TEasyParserDocState).
+// (TEasyParserDocState). Rules are set before parsing starts; changing them
+// while another thread parses is not allowed.
 #pragma once
 
 #include "customparser.h"
