@@ -402,6 +402,7 @@ const TokenCase kTokenCases[] = {
     {"HTMLParser", "<style>a { color: red }</style><p>", "p", 1, "tresword", "markup after a style block"},
     {"HTMLParser", "<style>/* </style> */</style>", "*/", 1, "tnone", "an end tag ends the style block even in a comment"},
     {"HTMLParser", "<script>s = \"</script>\"; x</script>", "x", 1, "tnone", "an end tag ends the script even in a string"},
+    {"HTMLParser", "<SCRIPT>a = 1</SCRIPT><em>", "em", 1, "tresword", "an end tag in capitals"},
     {"HTMLParser", "<script type=\"module\">import a from 'b';</script>", "import", 1, "tjsresword", "module script"},
     {"HTMLParser", "<script>\n// note </script>\n<em>", "em", 1, "tresword", "an end tag ends the script in a line comment"},
     {"HTMLParser", "<script type=\"text/html\"><em>x</em></script>", "em", 1, "tresword", "a script of markup"},
