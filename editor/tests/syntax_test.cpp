@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <map>
 
@@ -139,6 +140,7 @@ TEST(SyntaxFiles, EveryFileReadsWithoutARefusedLine)
         static const QRegularExpression definition(QStringLiteral("^\\s*(state|token|delimiters)\\s*="),
                                                    QRegularExpression::CaseInsensitiveOption);
         int ruleLines = 0;
+        QSet<QString> from, to;
         for (const QString &raw : h.Parser.Rules()) {
             const QString line = raw.trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1String("//")) || definition.match(line).hasMatch())
@@ -149,8 +151,18 @@ TEST(SyntaxFiles, EveryFileReadsWithoutARefusedLine)
                 || !h.Parser.States().contains(w[2], Qt::CaseInsensitive)
                 || !h.Parser.Tokens().contains(w[3], Qt::CaseInsensitive) || !directives.contains(w.value(4)))
                 ADD_FAILURE() << "rule line not taken: " << line.toStdString();
+            from.insert(w.value(0).toLower());
+            to.insert(w.value(2).toLower());
         }
         EXPECT_GT(ruleLines, 0);
+        // No state without rules (it would swallow the rest of a text) and
+        // none that no rule leads to.
+        for (qsizetype i = 0; i < h.Parser.States().size(); ++i) {
+            const QString st = h.Parser.States()[i].toLower();
+            EXPECT_TRUE(from.contains(st)) << "state without rules: " << st.toStdString();
+            EXPECT_TRUE(i == 0 || to.contains(st))
+                << "state no rule leads to: " << st.toStdString();
+        }
     }
 }
 
