@@ -41,17 +41,22 @@ int HighlightFile(const QString &ParserName, const QStringList &Args)
         sum = (sum ^ quint64(uint32_t(token) * 2654435761U ^ uint32_t(from) ^ (quint64(len) << 32))) * 1099511628211ULL;
         ++runs;
     };
+    const QStringView all(text);
+    const qsizetype n = all.size();
     qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        if (i == n && start == n)
-            break;
-        h.NextLine(text.mid(start, i - start), add);
-        if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    while (start < n) {
+        qsizetype lf = all.indexOf(u'\n', start);
+        if (lf < 0)
+            lf = n;
+        qsizetype end = all.sliced(start, lf - start).indexOf(u'\r');
+        end = end < 0 ? lf : start + end;
+        h.NextLine(text.mid(start, end - start), add);
+        if (end < lf && end + 1 == lf) // CR LF
+            start = lf + 1;
+        else if (end < lf) // a lone CR
+            start = end + 1;
+        else
+            start = lf + 1;
     }
     std::printf("lines %d runs %llu checksum %016llx\n", h.Line, static_cast<unsigned long long>(runs),
                 static_cast<unsigned long long>(sum));
