@@ -1,0 +1,1124 @@
+#include "easystrings.h"
+
+#include "easyutils.h"
+#include "easywrap.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// windows-1252 0x80..0x9F; the five unassigned bytes stand for the C1 control
+// of the same value so that every byte survives a load and a save.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString DecodeAnsi(const char *bytes, qsizetype n)
+{
+    QString s(n, Qt::Uninitialized);
+    QChar *out = s.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar b = uchar(bytes[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return s;
+}
+
+bool EncodeAnsi(const QString &s, QByteArray &out)
+{
+    for (QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.append(char(c));
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < 32; ++k)
+            if (kCp1252High[k] == c) {
+                found = k;
+                break;
+            }
+        if (found < 0)
+            return false;
+        out.append(char(0x80 + found));
+    }
+    return true;
+}
+
+QString DecodeUtf16(const char *bytes, qsizetype n, bool bigEndian)
+{
+    QString s(n / 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(s.data());
+    for (qsizetype i = 0; i + 1 < n; i += 2) {
+        const uchar a = uchar(bytes[i]), b = uchar(bytes[i + 1]);
+        out[i / 2] = bigEndian ? char16_t((a << 8) | b) : char16_t(a | (b << 8));
+    }
+    return s;
+}
+
+const char *BreakChars(TEasyLineBreak lb)
+{
+    switch (lb) {
+    case TEasyLineBreak::lbCR:
+        return "\r";
+    case TEasyLineBreak::lbLF:
+        return "\n";
+    case TEasyLineBreak::lbCRLF:
+        break;
+    }
+    return "\r\n";
+}
+
+// Calls f(begin, end) for each line of Text; returns whether the text ends
+// with a break and the kind of the first break (or -1).
+template <typename F>
+bool SplitLines(const QString &text, int &firstBreak, F f)
+{
+    firstBreak = -1;
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    bool endsWithBreak = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        f(start, i);
+        int kind = c == u'\n' ? int(TEasyLineBreak::lbLF) : int(TEasyLineBreak::lbCR);
+        if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') {
+            ++i;
+            kind = int(TEasyLineBreak::lbCRLF);
+        }
+        if (firstBreak < 0)
+            firstBreak = kind;
+        start = i + 1;
+        endsWithBreak = start == n;
+    }
+    if (start < n)
+        f(start, n);
+    return endsWithBreak;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- line block
+
+TEasyLineBlock::TEasyLineBlock(const TEasyLineBlock &other)
+{
+    *this = other;
+}
+
+TEasyLineBlock &TEasyLineBlock::operator=(const TEasyLineBlock &other)
+{
+    if (this != &other)
+        Reshape(QStringView(other.TextData(), other.TextLength()), other.Data(), other.DataLength());
+    return *this;
+}
+
+TEasyLineBlock &TEasyLineBlock::operator=(TEasyLineBlock &&other) noexcept
+{
+    if (this != &other) {
+        std::free(FBlock);
+        FBlock = other.FBlock;
+        other.FBlock = nullptr;
+    }
+    return *this;
+}
+
+void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCount)
+{
+    const size_t units = size_t(text.size()) + size_t(codeCount);
+    if (units == 0) {
+        std::free(FBlock);
+        FBlock = nullptr;
+        return;
+    }
+    auto *block = static_cast<uint32_t *>(std::malloc(2 * sizeof(uint32_t) + units * 2));
+    if (!block)
+        throw std::bad_alloc();
+    block[0] = uint32_t(text.size());
+    block[1] = uint32_t(codeCount);
+    auto *out = reinterpret_cast<char16_t *>(block + 2);
+    if (!text.isEmpty())
+        std::memcpy(out, text.data(), size_t(text.size()) * 2);
+    if (codeCount > 0 && codes)
+        std::memcpy(out + text.size(), codes, size_t(codeCount) * 2);
+    else if (codeCount > 0)
+        std::memset(out + text.size(), 0, size_t(codeCount) * 2);
+    std::free(FBlock);
+    FBlock = block;
+}
+
+void TEasyLineBlock::SetText(QStringView text)
+{
+    Reshape(text, Data(), DataLength());
+}
+
+void TEasyLineBlock::ResizeData(int n)
+{
+    n = std::max(n, 0);
+    const int old = DataLength();
+    if (n == old)
+        return;
+    if (n < old) {
+        // Shrinking keeps the block; only the count changes.
+        if (n == 0 && TextLength() == 0) {
+            std::free(FBlock);
+            FBlock = nullptr;
+        } else {
+            FBlock[1] = uint32_t(n);
+        }
+        return;
+    }
+    const size_t units = size_t(TextLength()) + size_t(n);
+    auto *block = static_cast<uint32_t *>(std::realloc(FBlock, 2 * sizeof(uint32_t) + units * 2));
+    if (!block)
+        throw std::bad_alloc();
+    if (!FBlock)
+        block[0] = 0;
+    FBlock = block;
+    FBlock[1] = uint32_t(n);
+    std::memset(Data() + old, 0, size_t(n - old) * 2);
+}
+
+QString TEasyLineBlock::DataString() const
+{
+    return DataLength() ? QString(reinterpret_cast<const QChar *>(Data()), DataLength()) : QString();
+}
+
+// ----------------------------------------------------------------- line item
+
+TEasyStringItemExtra &TEasyStringItem::Extra()
+{
+    if (!FExtra)
+        FExtra = std::make_unique<TEasyStringItemExtra>();
+    return *FExtra;
+}
+
+void TEasyStringItem::SetObject(void *object)
+{
+    if (object || FExtra)
+        Extra().FObject = object;
+}
+
+const std::vector<int32_t> &TEasyStringItem::SaveStateStack() const
+{
+    static const std::vector<int32_t> empty;
+    return FExtra ? FExtra->FSaveStateStack : empty;
+}
+
+void TEasyStringItem::SetSaveStateStack(std::vector<int32_t> stack)
+{
+    if (!stack.empty() || FExtra)
+        Extra().FSaveStateStack = std::move(stack);
+}
+
+void TEasyStringItem::SetHiddenMark(const QString &mark)
+{
+    if (!mark.isEmpty() || FExtra)
+        Extra().FHiddenMark = mark;
+}
+
+// ---------------------------------------------------------------- gap buffer
+
+void TEasyLineArray::MoveGap(size_t index)
+{
+    if (index < FGapStart) {
+        const size_t n = FGapStart - index;
+        std::move_backward(FBuf.begin() + qsizetype(index), FBuf.begin() + qsizetype(FGapStart),
+                           FBuf.begin() + qsizetype(FGapEnd));
+        FGapStart -= n;
+        FGapEnd -= n;
+    } else if (index > FGapStart) {
+        const size_t n = index - FGapStart;
+        std::move(FBuf.begin() + qsizetype(FGapEnd), FBuf.begin() + qsizetype(FGapEnd + n),
+                  FBuf.begin() + qsizetype(FGapStart));
+        FGapStart += n;
+        FGapEnd += n;
+    }
+}
+
+void TEasyLineArray::Reserve(int capacity)
+{
+    if (capacity <= Capacity())
+        return;
+    const size_t count = size_t(Count());
+    std::vector<TEasyStringItem> buf(static_cast<size_t>(capacity));
+    std::move(FBuf.begin(), FBuf.begin() + qsizetype(FGapStart), buf.begin());
+    std::move(FBuf.begin() + qsizetype(FGapEnd), FBuf.end(), buf.begin() + qsizetype(FGapStart));
+    // The gap now lies after the moved lines; it moves to the next edit lazily.
+    FBuf.swap(buf);
+    FGapStart = count;
+    FGapEnd = size_t(capacity);
+}
+
+void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
+{
+    if (FGapStart == FGapEnd) {
+        const int cap = Capacity();
+        Reserve(cap + (cap > 64 ? cap / 4 : cap > 8 ? 16 : 4));
+    }
+    MoveGap(size_t(index));
+    FBuf[FGapStart++] = std::move(item);
+}
+
+void TEasyLineArray::Erase(int index)
+{
+    MoveGap(size_t(index));
+    FBuf[FGapEnd++] = TEasyStringItem();
+}
+
+void TEasyLineArray::Clear()
+{
+    std::vector<TEasyStringItem>().swap(FBuf);
+    FGapStart = FGapEnd = 0;
+}
+
+// ------------------------------------------------------- hidden-lines list
+
+qint64 TEasyVisibleLinesList::Compare(int item1, int item2) const
+{
+    if (!FUseIndex)
+        return qint64(item1) - item2;
+    const int p = NearIndex();
+    const qint64 d = qint64(item1 - p) - item2;
+    // Within a run of consecutive hidden lines, go on to the run's last line.
+    if (d == 0 && p < Count() - 1 && Items()[size_t(p + 1)] == p + item2 + 1)
+        return -1;
+    return d;
+}
+
+int TEasyVisibleLinesList::FindNear(int item, bool useIndex, bool exact)
+{
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FUseIndex};
+    FUseIndex = useIndex;
+    int index = -1;
+    FindNearest(item, index);
+    if (index >= 0 && index < Count() - 1)
+        ++index;
+    while (index >= 0 && index < Count()) {
+        const qint64 v = qint64(Items()[size_t(index)]) - (useIndex ? index : 0);
+        if ((exact && v < item) || (!exact && v <= item))
+            break;
+        --index;
+    }
+    return index < Count() ? index : -1;
+}
+
+int TEasyVisibleLinesList::FindNearWrapped(int item, bool useIndex, bool exact, TEasyWrapList *)
+{
+    return FindNear(item, useIndex, exact);
+}
+
+void TEasyVisibleLinesList::LineChanged(int line, int delta)
+{
+    auto &items = MutableItems();
+    for (size_t i = size_t(std::max(FindNear(line, false, false), 0)); i < items.size(); ++i)
+        if (items[i] > line || (delta > 0 && items[i] == line))
+            items[i] += delta;
+}
+
+// ------------------------------------------------------ navigate-back marks
+
+TEasyNavigateBackLinesList::~TEasyNavigateBackLinesList()
+{
+    Clear();
+}
+
+qint64 TEasyNavigateBackLinesList::Compare(TEasyNavigateBackLine *a, TEasyNavigateBackLine *b) const
+{
+    return qint64(a->Line) - b->Line;
+}
+
+qint64 TEasyNavigateBackLinesList::CompareByKey(TEasyNavigateBackLine *item, qint64 key) const
+{
+    return qint64(item->Line) - key;
+}
+
+int TEasyNavigateBackLinesList::FindByLine(int line) const
+{
+    int index = -1;
+    return FindByKey(line, index) ? index : -1;
+}
+
+void TEasyNavigateBackLinesList::AddItem(int line, int chr)
+{
+    if (FAddingLocked || FindByLine(line) >= 0)
+        return;
+    RemoveItems(Count() - AllowedListLength + 1);
+    ++FIDCounter;
+    auto *mark = new TEasyNavigateBackLine{chr, line, 0};
+    uint32_t idx = 0;
+    if (OnBeforeNavItemAdded)
+        OnBeforeNavItemAdded(this, idx);
+    if (idx != 0)
+        FIDCounter = idx;
+    mark->IDx = FIDCounter;
+    CurPos = Add(mark);
+}
+
+std::vector<int> TEasyNavigateBackLinesList::QuickSortByIdx() const
+{
+    std::vector<int> order(static_cast<size_t>(Count()));
+    for (int i = 0; i < Count(); ++i)
+        order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(),
+              [this](int a, int b) { return Items()[size_t(a)]->IDx < Items()[size_t(b)]->IDx; });
+    return order;
+}
+
+void TEasyNavigateBackLinesList::RemoveItems(int n)
+{
+    if (Count() <= 0 || n <= 0)
+        return;
+    std::vector<int> order = QuickSortByIdx();
+    order.resize(size_t(std::min(n, Count())));
+    std::sort(order.begin(), order.end(), std::greater<int>());
+    for (int index : order)
+        Delete(index);
+}
+
+void TEasyNavigateBackLinesList::LineChanged(int line, int delta)
+{
+    int s = 0;
+    FindByKey(line, s);
+    const auto &items = Items();
+    for (size_t i = size_t(s); i < items.size(); ++i)
+        if (items[i]->Line >= line)
+            items[i]->Line += delta;
+    if (s > 0 && s < Count() && items[size_t(s)]->Line == items[size_t(s - 1)]->Line)
+        Delete(s);
+}
+
+void TEasyNavigateBackLinesList::NavigateBack(bool moveUp, int &pLine, int &pChar)
+{
+    pLine = -1;
+    pChar = -1;
+    if (Count() == 0)
+        return;
+    const std::vector<int> order = QuickSortByIdx();
+    const int n = int(order.size());
+    int i = n;
+    for (int k = 0; k < n; ++k)
+        if (order[size_t(k)] == CurPos) {
+            i = k;
+            break;
+        }
+    int target = moveUp ? i - 1 : i + 1;
+    if (target < 0 || target >= n)
+        target = moveUp ? n - 1 : 0;
+    CurPos = order[size_t(target)];
+    const uint32_t id = Items()[size_t(CurPos)]->IDx;
+    for (TEasyNavigateBackLine *mark : Items())
+        if (mark->IDx == id) {
+            pLine = mark->Line;
+            pChar = mark->Char;
+            break;
+        }
+}
+
+void TEasyNavigateBackLinesList::PlaceNavigateBackMark(int line, int chr, QPoint oldPos, bool forced)
+{
+    if (!forced && std::abs(qint64(oldPos.y()) - line) <= 10)
+        return;
+    AddItem(line, chr);
+}
+
+void TEasyNavigateBackLinesList::RemoveNavigateBackMark(int line)
+{
+    const int index = FindByLine(line);
+    if (index >= 0)
+        Delete(index);
+}
+
+void TEasyNavigateBackLinesList::SetAllowedLength(int i)
+{
+    AllowedListLength = i;
+    if (Count() > i)
+        RemoveItems(Count() - i);
+}
+
+// ---------------------------------------------------------------- line store
+
+TEasyStrings::TEasyStrings()
+{
+    FNavigateBackLines.OnBeforeNavItemAdded = [this](void *, uint32_t &idx) {
+        if (OnNavMarkAdded)
+            OnNavMarkAdded(this, idx);
+    };
+}
+
+TEasyStrings::~TEasyStrings()
+{
+    OnChange = nullptr;
+    OnChanging = nullptr;
+    OnNavMarkAdded = nullptr;
+}
+
+void TEasyStrings::ExtendChangedRange(int from, int to)
+{
+    FFirstChangedLine = FFirstChangedLine == -1 ? from : std::min(FFirstChangedLine, from);
+    FLastChangedLine = std::max(FLastChangedLine, to);
+}
+
+void TEasyStrings::Changed()
+{
+    if (FUpdateCount == 0 && OnChange)
+        OnChange(this);
+}
+
+void TEasyStrings::Changing()
+{
+    if (FUpdateCount == 0 && OnChanging)
+        OnChanging(this);
+}
+
+void TEasyStrings::SetUpdateState(bool updating)
+{
+    if (updating) {
+        FUpdateCount = 1;
+        ResetChangedLines();
+        Changing();
+    } else {
+        FUpdateCount = 0;
+        Changed();
+    }
+}
+
+void TEasyStrings::BeginUpdate()
+{
+    if (FUpdateDepth++ == 0)
+        SetUpdateState(true);
+}
+
+void TEasyStrings::EndUpdate()
+{
+    if (FUpdateDepth > 0 && --FUpdateDepth == 0)
+        SetUpdateState(false);
+}
+
+void TEasyStrings::SetCapacity(int value)
+{
+    FList.Reserve(std::max(value, Count()));
+    RebuildInVisibleLines();
+}
+
+QString TEasyStrings::Get(int index) const
+{
+    if (!InRange(index))
+        return QString();
+    QString s = FList[index].FText.Text();
+    if (OnGet)
+        OnGet(const_cast<TEasyStrings *>(this), s, false);
+    return s;
+}
+
+QString TEasyStrings::GetStr(int index) const
+{
+    return InRange(index) ? FList[index].FText.Text() : QString();
+}
+
+QString TEasyStrings::GetStrData(int index) const
+{
+    return InRange(index) ? FList[index].FText.DataString() : QString();
+}
+
+void TEasyStrings::Put(int index, const QString &s)
+{
+    if (!InRange(index))
+        return;
+    Changing();
+    TEasyStringItem &item = FList[index];
+    if (OnGet) {
+        QString stored = s;
+        OnGet(this, stored, true);
+        item.FText.SetText(stored);
+    } else {
+        item.FText.SetText(s);
+    }
+    ExtendChangedRange(index, index);
+    Changed();
+}
+
+void *TEasyStrings::GetObject(int index) const
+{
+    return InRange(index) ? FList[index].Object() : nullptr;
+}
+
+void TEasyStrings::PutObject(int index, void *object)
+{
+    if (!InRange(index))
+        return;
+    Changing();
+    FList[index].SetObject(object);
+    ExtendChangedRange(index, index);
+    Changed();
+}
+
+int TEasyStrings::Add(const QString &s)
+{
+    const int index = Count();
+    Insert(index, s);
+    return index;
+}
+
+void TEasyStrings::InsertItem(int index, QStringView s)
+{
+    TEasyStringItem item;
+    if (OnGet) {
+        QString stored = s.toString();
+        OnGet(this, stored, true);
+        item.FText.SetText(stored);
+    } else {
+        item.FText.SetText(s);
+    }
+    FList.Insert(index, std::move(item));
+}
+
+void TEasyStrings::Insert(int index, const QString &s)
+{
+    if (index < 0 || index > Count())
+        return;
+    Changing();
+    InsertItem(index, s);
+    if (FHideLines)
+        FInVisibleLines.LineChanged(index, 1);
+    FNavigateBackLines.LineChanged(index, 1);
+    ExtendChangedRange(index, EasyMaxInt);
+    Changed();
+}
+
+void TEasyStrings::Delete(int index)
+{
+    if (!InRange(index))
+        return;
+    Changing();
+    if (FHideLines) {
+        FInVisibleLines.Remove(index);
+        FInVisibleLines.LineChanged(index, -1);
+    }
+    FNavigateBackLines.LineChanged(index, -1);
+    FList.Erase(index);
+    ExtendChangedRange(index, EasyMaxInt);
+    Changed();
+}
+
+void TEasyStrings::Clear()
+{
+    if (Count() == 0)
+        return;
+    Changing();
+    FList.Clear();
+    ExtendChangedRange(0, EasyMaxInt);
+    RebuildInVisibleLines();
+    Changed();
+}
+
+void TEasyStrings::Exchange(int index1, int index2)
+{
+    if (!InRange(index1) || !InRange(index2))
+        return;
+    Changing();
+    TEasyStringItem &a = FList[index1];
+    TEasyStringItem &b = FList[index2];
+    a.FText.swap(b.FText);  // text and codes travel together
+    void *object = a.Object();
+    a.SetObject(b.Object());
+    b.SetObject(object);
+    const uint16_t paragraph = a.Paragraph(), table = a.Table();
+    if (b.Paragraph() != 65535 || paragraph != 65535) {
+        a.SetParagraph(b.Paragraph());
+        b.SetParagraph(paragraph);
+    }
+    if (b.Table() != 65535 || table != 65535) {
+        a.SetTable(b.Table());
+        b.SetTable(table);
+    }
+    ExtendChangedRange(std::min(index1, index2), std::max(index1, index2));
+    Changed();
+}
+
+void TEasyStrings::SetText(const QString &text)
+{
+    BeginUpdate();
+    Clear();
+    int firstBreak = -1;
+    // Lines are appended straight to the array; the changed range covers all.
+    SplitLines(text, firstBreak, [&](qsizetype from, qsizetype to) {
+        InsertItem(Count(), QStringView(text).mid(from, to - from));
+    });
+    ExtendChangedRange(0, EasyMaxInt);
+    RebuildInVisibleLines();
+    EndUpdate();
+}
+
+QString TEasyStrings::Text() const
+{
+    const QLatin1String brk(BreakChars(FLineBreak));
+    QString r;
+    for (int i = 0; i < Count(); ++i) {
+        r += Get(i);
+        r += brk;
+    }
+    return r;
+}
+
+void TEasyStrings::Assign(const QStringList &lines)
+{
+    BeginUpdate();
+    Clear();
+    AddStrings(lines);
+    EndUpdate();
+}
+
+void TEasyStrings::AddStrings(const QStringList &lines)
+{
+    // Room for the new lines and a quarter more, so that the first edits
+    // after a load do not have to grow the array.
+    const qint64 want = qint64(Count()) + lines.size();
+    FList.Reserve(int(std::min<qint64>(want + want / 4 + 16, EasyMaxInt)));
+    BeginUpdate();
+    for (const QString &line : lines)
+        Add(line);
+    EndUpdate();
+}
+
+bool TEasyStrings::GetLineReadOnly(int index) const
+{
+    return InRange(index) && FList[index].FReadOnly;
+}
+
+void TEasyStrings::SetLineReadOnly(int index, bool value)
+{
+    if (!InRange(index))
+        return;
+    Changing();
+    FList[index].FReadOnly = value;
+    ExtendChangedRange(index, index);
+    Changed();
+}
+
+void TEasyStrings::PutData(int index, int charPos, int len, uint16_t data)
+{
+    if (!InRange(index) || len <= 0 || charPos < 1)
+        return;
+    TEasyLineBlock &block = FList[index].FText;
+    const int end = charPos + len - 1;
+    if (block.DataLength() < end)
+        block.ResizeData(end);
+    FillWord(data, block.Data() + charPos - 1, len);
+}
+
+uint16_t TEasyStrings::GetData(int index, int charPos) const
+{
+    if (!InRange(index))
+        return 65535;
+    const TEasyLineBlock &block = FList[index].FText;
+    if (charPos < 1 || charPos > block.DataLength())
+        return 65535;
+    return block.Data()[charPos - 1];
+}
+
+int TEasyStrings::GetState(int index) const
+{
+    return InRange(index) ? FList[index].FState : 0;
+}
+
+int TEasyStrings::GetSaveState(int index) const
+{
+    return InRange(index) ? FList[index].FSaveState : 0;
+}
+
+std::vector<int32_t> TEasyStrings::GetSaveStateStack(int index) const
+{
+    return InRange(index) ? FList[index].SaveStateStack() : std::vector<int32_t>();
+}
+
+void TEasyStrings::SetState(int index, int state)
+{
+    if (InRange(index))
+        FList[index].FState = state;
+}
+
+// ------------------------------------------------------------- hidden lines
+
+void TEasyStrings::RebuildInVisibleLines()
+{
+    FInVisibleLines.Clear();
+    if (!FHideLines)
+        return;
+    for (int i = 0; i < Count(); ++i)
+        if (FList[i].FHidden)
+            FInVisibleLines.Add(i);
+}
+
+void TEasyStrings::SetHideLines(bool value)
+{
+    if (value == FHideLines)
+        return;
+    FHideLines = value;
+    RebuildInVisibleLines();
+}
+
+int TEasyStrings::VisibleCount() const
+{
+    return FHideLines ? std::max(Count() - FInVisibleLines.Count(), 0) : Count();
+}
+
+int TEasyStrings::InVisibleCount() const
+{
+    return FHideLines ? FInVisibleLines.Count() : 0;
+}
+
+bool TEasyStrings::GetVisible(int index) const
+{
+    return !InRange(index) || !(FList[index].FItemState & istHidden);
+}
+
+bool TEasyStrings::GetLineVisible(int index) const
+{
+    return !(FHideLines && FInVisibleLines.IndexOf(index) >= 0);
+}
+
+void TEasyStrings::SetLineVisible(int index, bool value)
+{
+    if (!InRange(index))
+        return;
+    FList[index].FHidden = !value;
+    if (!FHideLines)
+        return;
+    if (value)
+        FInVisibleLines.Remove(index);
+    else
+        FInVisibleLines.Add(index);
+}
+
+namespace {
+struct VisibleChangeScope {
+    bool &flag;
+    explicit VisibleChangeScope(bool &f) : flag(f) { flag = true; }
+    ~VisibleChangeScope() { flag = false; }
+};
+} // namespace
+
+void TEasyStrings::SetVisible(int index, bool value)
+{
+    if (!InRange(index))
+        return;
+    TEasyStringItem &item = FList[index];
+    if (value)
+        item.FItemState &= uint8_t(~istHidden);
+    else
+        item.FItemState |= istHidden;
+    if (value || index == 0 || !GetLineVisible(index - 1) || GetCollapsed(index - 1)) {
+        VisibleChangeScope scope(FVisibleChanged);
+        Changing();
+        SetLineVisible(index, value);
+        ExtendChangedRange(index, EasyMaxInt);
+        Changed();
+    }
+}
+
+bool TEasyStrings::GetExpanded(int index) const
+{
+    return InRange(index) && (FList[index].FItemState & istExpanded);
+}
+
+bool TEasyStrings::GetCollapsed(int index) const
+{
+    return InRange(index) && (FList[index].FItemState & istCollapsed);
+}
+
+void TEasyStrings::SetFoldState(int index, uint8_t flags)
+{
+    if (!InRange(index))
+        return;
+    VisibleChangeScope scope(FVisibleChanged);
+    Changing();
+    TEasyStringItem &item = FList[index];
+    item.FItemState = uint8_t((item.FItemState & ~(istExpanded | istCollapsed)) | flags);
+    if (FUpdateCount == 0)
+        PropagateVisibility(index);
+    ExtendChangedRange(index, EasyMaxInt);
+    Changed();
+}
+
+void TEasyStrings::SetExpanded(int index, bool value)
+{
+    SetFoldState(index, value ? istExpanded : 0);
+}
+
+void TEasyStrings::SetCollapsed(int index, bool value)
+{
+    SetFoldState(index, value ? istCollapsed : 0);
+}
+
+void TEasyStrings::PropagateVisibility(int line)
+{
+    const bool open = FList[line].FItemState & istExpanded;
+    int level = -1;
+    for (int k = line + 1; k < Count(); ++k) {
+        const TEasyStringItem &item = FList[k];
+        if (!(item.FItemState & istHidden))
+            break;
+        if (level < 0)
+            level = item.FHiddenLevel;
+        if (item.FHiddenLevel < level)
+            break;
+        const bool sameLevel = item.FHiddenLevel == level;
+        if (open && sameLevel && (item.FItemState & (istExpanded | istCollapsed))) {
+            SetLineVisible(k, true);
+            PropagateVisibility(k);
+        } else if (!open || sameLevel) {
+            SetLineVisible(k, open);
+        }
+    }
+}
+
+void TEasyStrings::ExpandPrevCollapsed(int index)
+{
+    for (int line = std::min(index, Count()) - 1; line >= 0; --line)
+        if (GetCollapsed(line)) {
+            SetExpanded(line, true);
+            return;
+        }
+}
+
+QString TEasyStrings::GetHiddenMark(int index) const
+{
+    return InRange(index) ? FList[index].HiddenMark() : QString();
+}
+
+void TEasyStrings::SetHiddenMark(int index, const QString &value)
+{
+    if (InRange(index))
+        FList[index].SetHiddenMark(value);
+}
+
+int TEasyStrings::LineToVisibleIndex(int line, TEasyWrapList *wrapList) const
+{
+    if (!FHideLines || Count() == 0 || FInVisibleLines.Count() == 0)
+        return line;
+    if (wrapList)
+        return wrapList->PointToWrapPoint(QPoint(0, line), true).y();
+    auto &list = const_cast<TEasyVisibleLinesList &>(FInVisibleLines);
+    const int i = list.FindNear(line, false, false);
+    const int base = (i >= 0 && i < list.Count()) ? line - i - 1 : line;
+    return GetLineVisible(line) ? base : base + 1;
+}
+
+int TEasyStrings::VisibleIndexToLine(int row, TEasyWrapList *wrapList) const
+{
+    if (!FHideLines || Count() == 0 || FInVisibleLines.Count() == 0)
+        return row;
+    if (wrapList)
+        return wrapList->WrapPointToPoint(QPoint(0, row)).y();
+    auto &list = const_cast<TEasyVisibleLinesList &>(FInVisibleLines);
+    const int i = list.FindNear(row, true, false);
+    return (i >= 0 && i < list.Count()) ? row + i + 1 : row;
+}
+
+void TEasyStrings::SynchronizeHiddenLinesWithWrapList(TEasyWrapList *wrapList) const
+{
+    if (!wrapList)
+        return;
+    const bool any = wrapList->AnyLineHidden();
+    wrapList->SetAnyLineHidden(false);
+    if (!any && InVisibleCount() <= 0)
+        return;
+    for (int r = wrapList->Count() - 1; r >= 0; --r) {
+        TEasyWrapItem *row = wrapList->Get(r);
+        const bool visible = GetLineVisible(row->Line);
+        row->Hidden = !visible;
+        if (!visible)
+            wrapList->SetAnyLineHidden(true);
+    }
+}
+
+// --------------------------------------------------------------- whole text
+
+QString TEasyStrings::GetTextAsStr() const
+{
+    const QLatin1String brk(BreakChars(FLineBreak));
+    qsizetype size = 0;
+    for (int i = 0; i < Count(); ++i)
+        size += FList[i].FText.TextLength() + brk.size();
+    QString r;
+    r.reserve(size);
+    for (int i = 0; i < Count(); ++i) {
+        r += QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength());
+        r += brk;
+    }
+    return r;
+}
+
+bool TEasyStrings::LoadFromStream(QIODevice &stream)
+{
+    if (!stream.isReadable())
+        return false;
+    const QByteArray bytes = stream.readAll();
+    const char *p = bytes.constData();
+    const qsizetype n = bytes.size();
+    QString text;
+    bool unicode = false;
+    TEasyTextEncoding encoding = TEasyTextEncoding::teAnsi;
+    if (n >= 2 && n % 2 == 0 && uchar(p[0]) == 0xFF && uchar(p[1]) == 0xFE) {
+        unicode = true;
+        encoding = TEasyTextEncoding::teUtf16LE;
+        text = DecodeUtf16(p + 2, n - 2, false);
+    } else if (n >= 2 && n % 2 == 0 && uchar(p[0]) == 0xFE && uchar(p[1]) == 0xFF) {
+        unicode = true;
+        encoding = TEasyTextEncoding::teUtf16BE;
+        text = DecodeUtf16(p + 2, n - 2, true);
+    } else if (n % 2 == 0 && IsUnicodeText(bytes.left(256))) {
+        unicode = true;
+        encoding = TEasyTextEncoding::teUtf16LE;
+        text = DecodeUtf16(p, n, false);
+    } else {
+        bool decoded = false;
+        if (n >= 3 && bytes.startsWith("\xEF\xBB\xBF")) {
+            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            text = decoder(QByteArrayView(p + 3, n - 3));
+            // Bytes that are not UTF-8 after all are read as windows-1252, so
+            // that none is lost.
+            decoded = !decoder.hasError();
+            if (decoded)
+                encoding = TEasyTextEncoding::teUtf8Bom;
+        }
+        if (!decoded)
+            text = DecodeAnsi(p, n);
+    }
+    int firstBreak = -1;
+    const bool trailing = SplitLines(text, firstBreak, [](qsizetype, qsizetype) {});
+    SetText(text);
+    FLoadSaveAsUnicode = unicode;
+    FEncoding = encoding;
+    FTrailingLineBreak = trailing || text.isEmpty();
+    if (firstBreak >= 0)
+        FLineBreak = TEasyLineBreak(firstBreak);
+    return true;
+}
+
+bool TEasyStrings::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return LoadFromStream(file);
+}
+
+QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const
+{
+    QString text;
+    {
+        const QLatin1String brk(BreakChars(FLineBreak));
+        qsizetype size = 0;
+        for (int i = 0; i < Count(); ++i)
+            size += FList[i].FText.TextLength() + brk.size();
+        text.reserve(size);
+        for (int i = 0; i < Count(); ++i) {
+            if (i > 0)
+                text += brk;
+            text += QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength());
+        }
+        if (Count() > 0 && FTrailingLineBreak)
+            text += brk;
+    }
+    QByteArray out;
+    bool good = true;
+    switch (encoding) {
+    case TEasyTextEncoding::teAnsi:
+        out.reserve(text.size());
+        good = EncodeAnsi(text, out);
+        break;
+    case TEasyTextEncoding::teUtf8:
+    case TEasyTextEncoding::teUtf8Bom: {
+        if (encoding == TEasyTextEncoding::teUtf8Bom)
+            out = "\xEF\xBB\xBF";
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        out += encoder(text);
+        // A lone surrogate has no UTF-8 form.
+        good = !encoder.hasError();
+        break;
+    }
+    case TEasyTextEncoding::teUtf16LE:
+    case TEasyTextEncoding::teUtf16BE: {
+        const bool be = encoding == TEasyTextEncoding::teUtf16BE;
+        out.resize(2 + text.size() * 2);
+        char *q = out.data();
+        *q++ = be ? char(0xFE) : char(0xFF);
+        *q++ = be ? char(0xFF) : char(0xFE);
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            *q++ = char(be ? u >> 8 : u & 0xFF);
+            *q++ = char(be ? u & 0xFF : u >> 8);
+        }
+        break;
+    }
+    }
+    if (ok)
+        *ok = good;
+    return good ? out : QByteArray();
+}
+
+bool TEasyStrings::SaveToStream(QIODevice &stream) const
+{
+    return SaveToStream(stream, FEncoding);
+}
+
+bool TEasyStrings::SaveToStream(QIODevice &stream, TEasyTextEncoding encoding) const
+{
+    if (FLoadSaveAsUnicode)
+        encoding = TEasyTextEncoding::teUtf16LE;
+    bool ok = false;
+    const QByteArray bytes = EncodeText(encoding, &ok);
+    if (!ok)
+        return false;
+    return stream.write(bytes) == bytes.size();
+}
+
+bool TEasyStrings::SaveToFile(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!SaveToStream(file)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// ----------------------------------------------------------- navigate back
+
+void TEasyStrings::PlaceNavigateBackMark(int line, int chr, QPoint oldPos, bool forced)
+{
+    FNavigateBackLines.PlaceNavigateBackMark(line, chr, oldPos, forced);
+}
+
+void TEasyStrings::PutNavigateBackMark(int line)
+{
+    if (InRange(line) && line != FNavigateBackLines.CachedAddedLine()) {
+        FNavigateBackLines.AddItem(line, 1);
+        FNavigateBackLines.SetCachedAddedLine(line);
+    }
+}
+
+void TEasyStrings::NavigateBack(bool moveUp, int &line, int &chr)
+{
+    FNavigateBackLines.NavigateBack(moveUp, line, chr);
+}
+
+void TEasyStrings::ResetNavigateBackMarks()
+{
+    FNavigateBackLines.ResetNavigateBackMarks();
+}

@@ -1,0 +1,394 @@
+#pragma once
+// The line store of one editor document: the text as line records, each with
+// its token codes (one 16-bit code per UTF-16 unit), parser states, flags,
+// rich-text indexes and code-folding data; the sorted list of hidden lines;
+// the navigate-back marks.
+//
+// Indexes: lines count from 0. PutData/GetData take a 1-based character
+// position ("CharPos"); columns elsewhere count from 0.
+//
+// Records live in a gap buffer: inserting or deleting lines near the last
+// edit costs O(1) amortised. A reference from Item() stays valid until the
+// next Insert/Delete/Clear/SetText.
+//
+// Change protocol: every change calls Changing, changes, extends the changed
+// range (FirstChangedLine..LastChangedLine; -1 when empty; an insert, delete
+// or visibility change extends to EasyMaxInt since the lines below move), then
+// calls Changed. Between BeginUpdate and EndUpdate no event fires and
+// OnChange fires once at the end. The owner resets the range with
+// ResetChangedLines after it has used it.
+#include "easyclasses.h"
+
+#include <QIODevice>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TEasyWrapList;
+
+inline constexpr int EasyMaxInt = 2147483647;
+
+// Line flags; one byte, bit n = member of ordinal n.
+enum TEasyItemState : uint8_t {
+    istParsed = 1,       // token codes and end states are current
+    istReadolny = 2,     // never read by the store; see TEasyStringItem::FReadOnly
+    istHidden = 4,       // inside a foldable block: hidden while the block is collapsed
+    istExpanded = 8,     // starts an open foldable block
+    istCollapsed = 16,   // starts a closed foldable block
+};
+using TEasyItemStates = uint8_t;
+
+enum class TEasyLineBreak : uint8_t { lbCRLF = 0, lbCR = 1, lbLF = 2 };
+
+// How a text is read from and written to bytes.
+enum class TEasyTextEncoding : uint8_t {
+    teAnsi,      // windows-1252; every byte is kept, also the five unassigned ones
+    teUtf8,      // no byte-order mark
+    teUtf8Bom,
+    teUtf16LE,   // with a byte-order mark
+    teUtf16BE,   // with a byte-order mark
+};
+
+// The text of a line and its token codes in one allocation:
+// [text length][code count][text units][codes]. No allocation for an empty
+// line without codes; codes cost nothing until the line is highlighted.
+class TEasyLineBlock
+{
+public:
+    TEasyLineBlock() = default;
+    TEasyLineBlock(const TEasyLineBlock &other);
+    TEasyLineBlock &operator=(const TEasyLineBlock &other);
+    TEasyLineBlock(TEasyLineBlock &&other) noexcept : FBlock(other.FBlock) { other.FBlock = nullptr; }
+    TEasyLineBlock &operator=(TEasyLineBlock &&other) noexcept;
+    ~TEasyLineBlock() { std::free(FBlock); }
+
+    int TextLength() const { return FBlock ? int(FBlock[0]) : 0; }
+    const QChar *TextData() const { return FBlock ? reinterpret_cast<const QChar *>(FBlock + 2) : nullptr; }
+    QString Text() const { return TextLength() ? QString(TextData(), TextLength()) : QString(); }
+    // Keeps the codes.
+    void SetText(QStringView text);
+
+    int DataLength() const { return FBlock ? int(FBlock[1]) : 0; }
+    const uint16_t *Data() const { return FBlock ? reinterpret_cast<const uint16_t *>(FBlock + 2) + FBlock[0] : nullptr; }
+    uint16_t *Data() { return FBlock ? reinterpret_cast<uint16_t *>(FBlock + 2) + FBlock[0] : nullptr; }
+    // New codes are 0.
+    void ResizeData(int n);
+    QString DataString() const;
+    void swap(TEasyLineBlock &other) noexcept { std::swap(FBlock, other.FBlock); }
+
+private:
+    void Reshape(QStringView text, const uint16_t *codes, int codeCount);
+    uint32_t *FBlock = nullptr;
+};
+
+// Fields that few lines use, kept apart to keep a line small.
+struct TEasyStringItemExtra {
+    void *FObject = nullptr;
+    std::vector<int32_t> FSaveStateStack;
+    QString FHiddenMark;
+    uint16_t FParagraph = 65535;
+    uint16_t FTable = 65535;
+    uint16_t FAttribute = 65535;
+};
+
+// One line: about 32 bytes plus one allocation for its text and codes. The
+// owner (text source, highlighter) reads and writes the states, flags and
+// stack directly.
+class TEasyStringItem
+{
+public:
+    TEasyStringItem() = default;
+    TEasyStringItem(TEasyStringItem &&) noexcept = default;
+    TEasyStringItem &operator=(TEasyStringItem &&) noexcept = default;
+
+    // The text, without line break, and the token codes (one per unit; the
+    // codes may be shorter or longer than the text).
+    TEasyLineBlock FText;
+    int32_t FState = 0;          // parser state at the end of the line
+    int32_t FPrevState = 0;      // parser state at the start of the line
+    int32_t FSaveState = 0;      // saved state at the end of the line
+    TEasyItemStates FItemState = 0;
+    uint8_t FHiddenLevel = 0;    // nesting depth inside foldable blocks
+    bool FHidden = false;        // currently hidden from display
+    bool FReadOnly = false;
+
+    // Not owned; never freed by the store. Null by default.
+    void *Object() const { return FExtra ? FExtra->FObject : nullptr; }
+    void SetObject(void *object);
+    // The stack of saved states at the end of the line.
+    const std::vector<int32_t> &SaveStateStack() const;
+    void SetSaveStateStack(std::vector<int32_t> stack);
+    // Rich-text indexes; 65535 = none.
+    uint16_t Paragraph() const { return FExtra ? FExtra->FParagraph : 65535; }
+    uint16_t Table() const { return FExtra ? FExtra->FTable : 65535; }
+    uint16_t Attribute() const { return FExtra ? FExtra->FAttribute : 65535; }
+    void SetParagraph(uint16_t v) { Extra().FParagraph = v; }
+    void SetTable(uint16_t v) { Extra().FTable = v; }
+    void SetAttribute(uint16_t v) { Extra().FAttribute = v; }
+    // Text shown in place of a collapsed block that starts here.
+    QString HiddenMark() const { return FExtra ? FExtra->FHiddenMark : QString(); }
+    void SetHiddenMark(const QString &mark);
+
+private:
+    friend class TEasyStrings;
+    TEasyStringItemExtra &Extra();
+    std::unique_ptr<TEasyStringItemExtra> FExtra;
+};
+
+// The line records, in a gap buffer.
+class TEasyLineArray
+{
+public:
+    int Count() const { return int(FBuf.size() - (FGapEnd - FGapStart)); }
+    int Capacity() const { return int(FBuf.size()); }
+    TEasyStringItem &operator[](int i) { return FBuf[Slot(i)]; }
+    const TEasyStringItem &operator[](int i) const { return FBuf[Slot(i)]; }
+    void Insert(int index, TEasyStringItem &&item);
+    void Erase(int index);
+    // Capacity grows by a quarter above 64 slots, by 16 above 8, else by 4.
+    void Reserve(int capacity);
+    void Clear();
+
+private:
+    size_t Slot(int i) const { return size_t(i) < FGapStart ? size_t(i) : size_t(i) + (FGapEnd - FGapStart); }
+    void MoveGap(size_t index);
+    std::vector<TEasyStringItem> FBuf;
+    size_t FGapStart = 0, FGapEnd = 0;
+};
+
+// Sorted indexes of the hidden lines (kept while HideLines is on).
+class TEasyVisibleLinesList : public TEasySortedList<int>
+{
+public:
+    qint64 Compare(int item1, int item2) const override;
+    // The last entry <= Item (Exact: < Item); with UseIndex entries are
+    // compared by the number of visible lines above them. -1 when none.
+    int FindNear(int item, bool useIndex, bool exact);
+    // The store only ever passes no wrap list.
+    int FindNearWrapped(int item, bool useIndex, bool exact, TEasyWrapList *wrapList);
+    // Lines from Line on moved by Delta: on an insert (Delta > 0) the entry
+    // equal to Line moves too; on a delete the deleted line has already been
+    // removed and only entries after it move.
+    void LineChanged(int line, int delta);
+
+private:
+    bool FUseIndex = false;
+};
+
+// A navigate-back mark: a place to jump back to; IDx is its age (larger = newer).
+struct TEasyNavigateBackLine {
+    int32_t Char = 0;
+    int32_t Line = 0;
+    uint32_t IDx = 0;
+};
+
+using TOnBeforeNavItemAddEvent = std::function<void(void *Sender, uint32_t &Idx)>;
+
+// Marks sorted by line, owned by the list.
+class TEasyNavigateBackLinesList : public TEasySortedList<TEasyNavigateBackLine *>
+{
+public:
+    TEasyNavigateBackLinesList() = default;
+    ~TEasyNavigateBackLinesList() override;
+
+    qint64 Compare(TEasyNavigateBackLine *a, TEasyNavigateBackLine *b) const override;
+    qint64 CompareByKey(TEasyNavigateBackLine *item, qint64 key) const override;
+
+    int AllowedListLength = 5;
+    int CurPos = 0;  // list index of the current mark
+
+    int CachedAddedLine() const { return FCachedAddedLine; }
+    void SetCachedAddedLine(int line) { FCachedAddedLine = line; }
+    bool AddingLocked() const { return FAddingLocked; }
+    void SetAddingLocked(bool value) { FAddingLocked = value; }
+    TOnBeforeNavItemAddEvent OnBeforeNavItemAdded;
+
+    void AddItem(int line, int chr);
+    // Deletes the n oldest marks.
+    void RemoveItems(int n);
+    // Lines from Line on moved by Delta; a mark that lands on the line of the
+    // mark above is dropped (a deleted line merges its mark into the one above).
+    void LineChanged(int line, int delta);
+    // Steps to an older (MoveUp) or newer mark, wrapping round; -1, -1 without marks.
+    void NavigateBack(bool moveUp, int &pLine, int &pChar);
+    // Unless forced, only a jump of more than 10 lines leaves a mark.
+    void PlaceNavigateBackMark(int line, int chr, QPoint oldPos, bool forced);
+    void RemoveNavigateBackMark(int line);
+    void ResetNavigateBackMarks() { Clear(); }
+    int FindByLine(int line) const;
+    void SetAllowedLength(int i);
+    // List indexes ordered by age, oldest first.
+    std::vector<int> QuickSortByIdx() const;
+
+protected:
+    void Notify(TEasyNavigateBackLine *item) override { delete item; }
+
+private:
+    uint32_t FIDCounter = 0;
+    int FCachedAddedLine = 0;
+    bool FAddingLocked = false;
+};
+
+using TEasyGetStringEvent = std::function<void(void *Sender, QString &s, bool ChangeTabs)>;
+using TEasyChangeEvent = std::function<void(void *Sender)>;
+
+class TEasyStrings
+{
+public:
+    TEasyStrings();
+    virtual ~TEasyStrings();
+    TEasyStrings(const TEasyStrings &) = delete;
+    TEasyStrings &operator=(const TEasyStrings &) = delete;
+
+    // --- string list
+    int Count() const { return FList.Count(); }
+    int Capacity() const { return FList.Capacity(); }
+    void SetCapacity(int value);
+    // The text with OnGet(ChangeTabs = false) applied to the copy; empty when out of range.
+    QString Get(int index) const;
+    // The stored text; empty when out of range.
+    QString GetStr(int index) const;
+    // The token codes as a string of units; empty when out of range.
+    QString GetStrData(int index) const;
+    void Put(int index, const QString &s);
+    void *GetObject(int index) const;
+    void PutObject(int index, void *object);
+    int Add(const QString &s);
+    // Allowed for 0 <= Index <= Count; otherwise nothing.
+    void Insert(int index, const QString &s);
+    void Delete(int index);
+    void Clear();
+    // Swaps text, token codes, object, paragraph and table; states, flags,
+    // attribute and folding data stay with their positions.
+    void Exchange(int index1, int index2);
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount != 0; }
+
+    // Splits at CR LF, lone CR and lone LF; keeps NUL characters; a break at
+    // the very end opens no empty line. Runs as one update.
+    void SetText(const QString &text);
+    // Every line (through Get) followed by the document's break.
+    QString Text() const;
+    void Assign(const QStringList &lines);
+    void AddStrings(const QStringList &lines);
+
+    // --- line records
+    TEasyStringItem &Item(int index) { return FList[index]; }
+    const TEasyStringItem &Item(int index) const { return FList[index]; }
+
+    bool GetLineReadOnly(int index) const;
+    void SetLineReadOnly(int index, bool value);
+    // Writes Data at CharPos..CharPos+Len-1 (CharPos from 1), lengthening the
+    // codes to exactly that end when shorter. No notification.
+    void PutData(int index, int charPos, int len, uint16_t data);
+    // Code at CharPos (from 1); 65535 outside the line or the codes.
+    uint16_t GetData(int index, int charPos) const;
+    int GetState(int index) const;
+    int GetSaveState(int index) const;
+    std::vector<int32_t> GetSaveStateStack(int index) const;
+    void SetState(int index, int state);
+
+    // --- folding and hidden lines
+    bool GetVisible(int index) const;
+    void SetVisible(int index, bool value);
+    bool GetLineVisible(int index) const;
+    void SetLineVisible(int index, bool value);
+    bool GetExpanded(int index) const;
+    bool GetCollapsed(int index) const;
+    void SetExpanded(int index, bool value);
+    void SetCollapsed(int index, bool value);
+    void ExpandPrevCollapsed(int index);
+    QString GetHiddenMark(int index) const;
+    void SetHiddenMark(int index, const QString &value);
+    bool HideLines() const { return FHideLines; }
+    void SetHideLines(bool value);
+    int VisibleCount() const;
+    int InVisibleCount() const;
+    const TEasyVisibleLinesList &InVisibleLines() const { return FInVisibleLines; }
+    bool VisibleChanged() const { return FVisibleChanged; }
+    int LineToVisibleIndex(int line, TEasyWrapList *wrapList) const;
+    int VisibleIndexToLine(int row, TEasyWrapList *wrapList) const;
+    void SynchronizeHiddenLinesWithWrapList(TEasyWrapList *wrapList) const;
+
+    // --- whole text, files
+    // Every line raw (no OnGet) followed by the document's break, sized once.
+    QString GetTextAsStr() const;
+    // Reads the text at the device's position: UTF-16 with a byte-order mark
+    // (and an even size), UTF-16 LE without one only when unambiguous, UTF-8 with a byte-order
+    // mark, else windows-1252. Every byte is kept. Detects the line break
+    // (the first one in the text) and whether the text ends with one.
+    // False when the device cannot be read (the store is then unchanged).
+    bool LoadFromStream(QIODevice &stream);
+    bool LoadFromFile(const QString &fileName);
+    // Writes the stored text as it is (no OnGet, no tab change) with the
+    // document's line break between lines, and after the last one when the
+    // loaded text had one. Encoding: UTF-16 LE when the text was read as
+    // UTF-16, else the one read (UTF-8 for a new store). False, with nothing
+    // written, when a character has no code in the encoding or the device fails.
+    bool SaveToStream(QIODevice &stream) const;
+    bool SaveToStream(QIODevice &stream, TEasyTextEncoding encoding) const;
+    // Replaces the file atomically.
+    bool SaveToFile(const QString &fileName) const;
+    QByteArray EncodeText(TEasyTextEncoding encoding, bool *ok) const;
+
+    // Default on Linux: LF.
+    TEasyLineBreak LineBreak() const { return FLineBreak; }
+    void SetLineBreak(TEasyLineBreak value) { FLineBreak = value; }
+    bool LoadSaveAsUnicode() const { return FLoadSaveAsUnicode; }
+    void SetLoadSaveAsUnicode(bool value) { FLoadSaveAsUnicode = value; }
+    TEasyTextEncoding Encoding() const { return FEncoding; }
+    void SetEncoding(TEasyTextEncoding value) { FEncoding = value; }
+    // The text ends with a line break (true for a new store).
+    bool TrailingLineBreak() const { return FTrailingLineBreak; }
+    void SetTrailingLineBreak(bool value) { FTrailingLineBreak = value; }
+
+    // --- navigate-back marks
+    TEasyNavigateBackLinesList &NavigateBackLines() { return FNavigateBackLines; }
+    void PlaceNavigateBackMark(int line, int chr, QPoint oldPos, bool forced);
+    void PutNavigateBackMark(int line);
+    void NavigateBack(bool moveUp, int &line, int &chr);
+    void ResetNavigateBackMarks();
+
+    // --- changes
+    int FirstChangedLine() const { return FFirstChangedLine; }
+    int LastChangedLine() const { return FLastChangedLine; }
+    void ResetChangedLines() { FFirstChangedLine = FLastChangedLine = -1; }
+    void ExtendChangedRange(int from, int to);
+
+    TEasyChangeEvent OnChange;
+    TEasyChangeEvent OnChanging;
+    TOnBeforeNavItemAddEvent OnNavMarkAdded;
+    TEasyGetStringEvent OnGet;
+
+protected:
+    virtual void SetUpdateState(bool updating);
+    virtual void Changed();
+    virtual void Changing();
+
+private:
+    bool InRange(int index) const { return index >= 0 && index < Count(); }
+    void InsertItem(int index, QStringView s);
+    void RebuildInVisibleLines();
+    void PropagateVisibility(int line);
+    void SetFoldState(int index, uint8_t flags);
+
+    TEasyLineArray FList;
+    TEasyVisibleLinesList FInVisibleLines;
+    TEasyNavigateBackLinesList FNavigateBackLines;
+    int FUpdateCount = 0;   // 1 while an update bracket is open
+    int FUpdateDepth = 0;   // nesting of BeginUpdate
+    int FFirstChangedLine = -1;
+    int FLastChangedLine = -1;
+    bool FHideLines = false;
+    bool FVisibleChanged = false;
+    bool FLoadSaveAsUnicode = false;
+    bool FTrailingLineBreak = true;
+    TEasyLineBreak FLineBreak = TEasyLineBreak::lbLF;
+    TEasyTextEncoding FEncoding = TEasyTextEncoding::teUtf8;
+};

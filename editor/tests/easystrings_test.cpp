@@ -1,0 +1,560 @@
+#include "easystrings.h"
+#include "easywrap.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+QStringList Lines(const TEasyStrings &s)
+{
+    QStringList r;
+    for (int i = 0; i < s.Count(); ++i)
+        r << s.GetStr(i);
+    return r;
+}
+
+// Six lines; lines 2 and 3 hidden.
+void HideTwoOfSix(TEasyStrings &s)
+{
+    s.SetText(QStringLiteral("0\n1\n2\n3\n4\n5\n"));
+    s.SetHideLines(true);
+    s.SetLineVisible(2, false);
+    s.SetLineVisible(3, false);
+}
+
+} // namespace
+
+TEST(EasyStrings, EmptyStore)
+{
+    TEasyStrings s;
+    int changes = 0;
+    s.OnChange = [&](void *) { ++changes; };
+    s.Clear();
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(s.GetTextAsStr().isEmpty());
+    EXPECT_EQ(s.VisibleCount(), 0);
+    s.SetHideLines(true);
+    EXPECT_EQ(s.LineToVisibleIndex(7, nullptr), 7);
+    EXPECT_EQ(s.VisibleIndexToLine(7, nullptr), 7);
+}
+
+TEST(EasyStrings, TextSplitAndJoin)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+        TEasyLineBreak lb;
+        QString joined;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}, TEasyLineBreak::lbCRLF, "a\r\nb\r\n"},
+        {"a\r\nb\r\n", {"a", "b"}, TEasyLineBreak::lbLF, "a\nb\n"},
+        {"a\rb\nc", {"a", "b", "c"}, TEasyLineBreak::lbCR, "a\rb\rc\r"},
+        {"\n\n", {"", ""}, TEasyLineBreak::lbLF, "\n\n"},
+        {"x", {"x"}, TEasyLineBreak::lbCRLF, "x\r\n"},
+        // A NUL is a character like any other.
+        {QString::fromLatin1("a\0b\nc", 5), {QString::fromLatin1("a\0b", 3), "c"}, TEasyLineBreak::lbLF, QString::fromLatin1("a\0b\nc\n", 6)},
+    };
+    for (const Case &c : cases) {
+        TEasyStrings s;
+        s.SetText(c.text);
+        s.SetLineBreak(c.lb);
+        EXPECT_EQ(Lines(s), c.lines) << c.text.toStdString();
+        EXPECT_EQ(s.GetTextAsStr(), c.joined) << c.text.toStdString();
+    }
+}
+
+TEST(EasyStrings, OutOfRangeGettersAndSetters)
+{
+    TEasyStrings s;
+    s.SetText("ab\ncd");
+    s.PutData(0, 1, 2, 7);
+    EXPECT_EQ(s.GetData(0, 2), 7);
+    EXPECT_EQ(s.GetData(0, 3), 65535);
+    EXPECT_EQ(s.GetData(0, 0), 65535);
+    EXPECT_EQ(s.GetData(-1, 1), 65535);
+    EXPECT_EQ(s.GetStr(2), QString());
+    EXPECT_EQ(s.Get(-1), QString());
+    EXPECT_EQ(s.GetState(5), 0);
+    EXPECT_TRUE(s.GetVisible(9));
+    EXPECT_FALSE(s.GetLineReadOnly(9));
+    EXPECT_EQ(s.GetObject(9), nullptr);
+    s.Put(2, "zz");
+    s.Insert(3, "zz");  // Count + 1
+    EXPECT_EQ(Lines(s), QStringList({"ab", "cd"}));
+    s.Insert(2, "ef");  // Count: appends
+    EXPECT_EQ(Lines(s), QStringList({"ab", "cd", "ef"}));
+}
+
+TEST(EasyStrings, PutDataLengthensToExactEnd)
+{
+    TEasyStrings s;
+    s.Add("abcdefgh");
+    s.PutData(0, 1, 2, 3);
+    s.PutData(0, 5, 3, 9);
+    ASSERT_EQ(s.GetStrData(0).size(), 7);
+    EXPECT_EQ(s.GetData(0, 2), 3);
+    for (int p = 5; p <= 7; ++p)
+        EXPECT_EQ(s.GetData(0, p), 9);
+    EXPECT_EQ(s.GetData(0, 8), 65535);
+}
+
+TEST(EasyStrings, ExchangeKeepsStatesWithPositions)
+{
+    TEasyStrings s;
+    s.SetText("one\ntwo");
+    int obj = 0;
+    s.PutObject(0, &obj);
+    s.PutData(0, 1, 3, 5);
+    s.Item(0).FState = 11;
+    s.Item(0).FItemState = istParsed;
+    s.Item(0).SetParagraph(4);
+    s.Item(0).SetAttribute(6);
+    s.Item(1).FState = 22;
+    s.Exchange(0, 1);
+    EXPECT_EQ(Lines(s), QStringList({"two", "one"}));
+    EXPECT_EQ(s.GetObject(1), &obj);
+    EXPECT_EQ(s.GetData(1, 1), 5);
+    EXPECT_EQ(s.GetData(0, 1), 65535);
+    EXPECT_EQ(s.GetState(0), 11);
+    EXPECT_EQ(s.GetState(1), 22);
+    EXPECT_EQ(s.Item(0).FItemState, istParsed);
+    EXPECT_EQ(s.Item(1).Paragraph(), 4);
+    EXPECT_EQ(s.Item(0).Paragraph(), 65535);
+    EXPECT_EQ(s.Item(0).Attribute(), 6);
+}
+
+TEST(EasyStrings, ChangeEventsAndRange)
+{
+    TEasyStrings s;
+    s.SetText("a\nb\nc\nd");
+    s.ResetChangedLines();
+    int changing = 0, changed = 0;
+    s.OnChanging = [&](void *) { ++changing; };
+    s.OnChange = [&](void *) { ++changed; };
+    s.Put(2, "x");
+    EXPECT_EQ(s.FirstChangedLine(), 2);
+    EXPECT_EQ(s.LastChangedLine(), 2);
+    s.Exchange(3, 1);
+    EXPECT_EQ(s.FirstChangedLine(), 1);
+    EXPECT_EQ(s.LastChangedLine(), 3);
+    s.Insert(1, "new");
+    EXPECT_EQ(s.LastChangedLine(), EasyMaxInt);
+    EXPECT_EQ(changing, 3);
+    EXPECT_EQ(changed, 3);
+    // A bracket fires OnChange once at its end and resets the range first.
+    s.BeginUpdate();
+    s.BeginUpdate();
+    s.Put(0, "p");
+    s.Delete(4);
+    s.EndUpdate();
+    EXPECT_EQ(changed, 3);
+    s.EndUpdate();
+    EXPECT_EQ(changed, 4);
+    EXPECT_EQ(s.FirstChangedLine(), 0);
+}
+
+TEST(EasyStrings, OnGetHookForTabs)
+{
+    TEasyStrings s;
+    QList<bool> calls;
+    s.OnGet = [&](void *, QString &text, bool changeTabs) {
+        calls << changeTabs;
+        text.replace('\t', changeTabs ? QStringLiteral("  ") : QStringLiteral("_"));
+    };
+    s.Add("a\tb");
+    EXPECT_EQ(s.GetStr(0), "a  b");  // stored text rewritten on insert
+    s.Put(0, "\t");
+    EXPECT_EQ(s.GetStr(0), "  ");
+    s.Item(0).FText.SetText(u"c\td");
+    EXPECT_EQ(s.Get(0), "c_d");      // the copy only
+    EXPECT_EQ(s.GetStr(0), "c\td");
+    EXPECT_EQ(calls, QList<bool>({true, true, false}));
+}
+
+// Line edits against a plain list model, with a fixed seed; edits cluster
+// like typing so the gap moves both short and long distances.
+TEST(EasyStrings, RandomEditsMatchListModel)
+{
+    std::mt19937 rnd(20260101);
+    TEasyStrings s;
+    QStringList model;
+    int centre = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const int n = int(model.size());
+        if (rnd() % 50 == 0)
+            centre = n ? int(rnd() % uint32_t(n)) : 0;
+        int at = std::clamp(centre + int(rnd() % 21) - 10, 0, n);
+        const int op = int(rnd() % 10);
+        if (op < 5 || n == 0) {
+            const QString text = QString::number(step);
+            s.Insert(at, text);
+            model.insert(at, text);
+            s.PutData(at, 1, 1, uint16_t(step));
+        } else if (op < 8) {
+            at = std::min(at, n - 1);
+            s.Delete(at);
+            model.removeAt(at);
+        } else if (op < 9) {
+            at = std::min(at, n - 1);
+            s.Put(at, "p" + QString::number(step));
+            model[at] = "p" + QString::number(step);
+        } else {
+            const int b = int(rnd() % uint32_t(n));
+            at = std::min(at, n - 1);
+            s.Exchange(at, b);
+            model.swapItemsAt(at, b);
+        }
+        ASSERT_EQ(s.Count(), model.size());
+        if (step % 1000 == 0)
+            ASSERT_EQ(Lines(s), model) << "step " << step;
+    }
+    EXPECT_EQ(Lines(s), model);
+    // Token codes travel with their lines (each line's code is its number).
+    for (int i = 0; i < s.Count(); ++i) {
+        if (model[i].startsWith('p'))
+            continue;
+        EXPECT_EQ(s.GetData(i, 1), uint16_t(model[i].toInt()));
+    }
+}
+
+TEST(EasyStrings, RowMappingWithHiddenLines)
+{
+    TEasyStrings s;
+    HideTwoOfSix(s);
+    EXPECT_EQ(s.VisibleCount(), 4);
+    const int toRow[] = {0, 1, 2, 2, 2, 3};
+    for (int line = 0; line < 6; ++line)
+        EXPECT_EQ(s.LineToVisibleIndex(line, nullptr), toRow[line]) << line;
+    const int toLine[] = {0, 1, 4, 5};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(s.VisibleIndexToLine(row, nullptr), toLine[row]) << row;
+    s.SetHideLines(false);
+    EXPECT_EQ(s.LineToVisibleIndex(4, nullptr), 4);
+    EXPECT_EQ(s.VisibleCount(), 6);
+    s.SetHideLines(true);  // rebuilt from the lines' hidden flags
+    EXPECT_EQ(s.VisibleIndexToLine(2, nullptr), 4);
+}
+
+// Inserting a line before hidden lines moves them with their text; deleting
+// one moves the rest back.
+TEST(EasyStrings, HiddenLinesFollowInsertAndDelete)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TEasyStrings &)> edit;
+        QList<int> hidden;
+    } cases[] = {
+        {"insert before", [](TEasyStrings &s) { s.Insert(1, "n"); }, {3, 4}},
+        {"insert at first hidden", [](TEasyStrings &s) { s.Insert(2, "n"); }, {3, 4}},
+        {"insert between", [](TEasyStrings &s) { s.Insert(3, "n"); }, {2, 4}},
+        {"insert after", [](TEasyStrings &s) { s.Insert(4, "n"); }, {2, 3}},
+        {"delete hidden", [](TEasyStrings &s) { s.Delete(2); }, {2}},
+        {"delete before", [](TEasyStrings &s) { s.Delete(0); }, {1, 2}},
+    };
+    for (const Case &c : cases) {
+        TEasyStrings s;
+        HideTwoOfSix(s);
+        const QString hiddenText2 = s.GetStr(2);
+        c.edit(s);
+        EXPECT_EQ(QList<int>(s.InVisibleLines().Items().begin(), s.InVisibleLines().Items().end()), c.hidden)
+            << c.name;
+        for (int line = 0; line < s.Count(); ++line)
+            EXPECT_EQ(s.GetLineVisible(line), !c.hidden.contains(line)) << c.name << " line " << line;
+        if (QString(c.name).startsWith("insert"))
+            EXPECT_FALSE(s.GetLineVisible(int(Lines(s).indexOf(hiddenText2)))) << c.name;
+    }
+}
+
+TEST(EasyStrings, SetVisibleOnlyFlagsInsideOpenText)
+{
+    TEasyStrings s;
+    s.SetText("0\n1\n2\n3\n4\n5\n6");
+    s.SetHideLines(true);
+    int changes = 0;
+    bool sawVisibleChange = false;
+    s.OnChange = [&](void *) {
+        ++changes;
+        sawVisibleChange = s.VisibleChanged();
+    };
+    s.SetVisible(5, false);  // line 4 visible and not collapsed
+    EXPECT_FALSE(s.GetVisible(5));
+    EXPECT_TRUE(s.GetLineVisible(5));
+    EXPECT_EQ(changes, 0);
+    s.SetVisible(0, false);  // the first line always shows the change
+    EXPECT_FALSE(s.GetLineVisible(0));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(sawVisibleChange);
+    EXPECT_FALSE(s.VisibleChanged());
+}
+
+// 0 fold (open)      level
+// 1   hidden            1
+// 2   fold (collapsed)  1
+// 3     hidden          2
+// 4   hidden            1
+// 5 outside             0
+TEST(EasyStrings, FoldPropagation)
+{
+    TEasyStrings s;
+    s.SetText("0\n1\n2\n3\n4\n5");
+    s.SetHideLines(true);
+    for (int line : {1, 2, 3, 4}) {
+        s.Item(line).FItemState |= istHidden;
+        s.Item(line).FHiddenLevel = 1;
+    }
+    s.Item(3).FHiddenLevel = 2;
+    s.Item(2).FItemState |= istCollapsed;
+
+    s.SetCollapsed(0, true);
+    EXPECT_TRUE(s.GetCollapsed(0));
+    for (int line = 1; line <= 4; ++line)
+        EXPECT_FALSE(s.GetLineVisible(line)) << line;
+    EXPECT_TRUE(s.GetLineVisible(5));
+    EXPECT_EQ(s.VisibleCount(), 2);
+
+    s.SetExpanded(0, true);
+    EXPECT_FALSE(s.GetCollapsed(0));
+    EXPECT_TRUE(s.GetLineVisible(1));
+    EXPECT_TRUE(s.GetLineVisible(2));
+    EXPECT_FALSE(s.GetLineVisible(3));  // its own fold line is still collapsed
+    EXPECT_TRUE(s.GetLineVisible(4));
+
+    // The nearest collapsed fold line above is opened.
+    s.ExpandPrevCollapsed(5);
+    EXPECT_TRUE(s.GetExpanded(2));
+    EXPECT_TRUE(s.GetLineVisible(3));
+    EXPECT_TRUE(s.GetExpanded(0));
+
+    // Inside a bracket the fold flag changes but nothing propagates.
+    s.BeginUpdate();
+    s.SetCollapsed(0, true);
+    s.EndUpdate();
+    EXPECT_TRUE(s.GetCollapsed(0));
+    EXPECT_TRUE(s.GetLineVisible(1));
+}
+
+TEST(EasyStrings, NavigateBackMarks)
+{
+    TEasyStrings s;
+    for (int i = 0; i < 200; ++i)
+        s.Add(QString::number(i));
+    auto &marks = s.NavigateBackLines();
+    for (int line : {10, 20, 30, 40, 50, 60})
+        s.PlaceNavigateBackMark(line, 2, QPoint(0, line + 100), false);
+    ASSERT_EQ(marks.Count(), 5);  // the oldest (10) dropped
+    EXPECT_EQ(marks[0]->Line, 20);
+
+    int line = 0, chr = 0;
+    s.NavigateBack(true, line, chr);
+    EXPECT_EQ(line, 50);
+    EXPECT_EQ(chr, 2);
+    s.NavigateBack(true, line, chr);
+    EXPECT_EQ(line, 40);
+    for (int k = 0; k < 3; ++k)
+        s.NavigateBack(true, line, chr);
+    EXPECT_EQ(line, 60);  // wrapped from the oldest to the newest
+    s.NavigateBack(false, line, chr);
+    EXPECT_EQ(line, 20);  // and forwards from the newest to the oldest
+
+    s.PlaceNavigateBackMark(100, 0, QPoint(0, 95), false);
+    EXPECT_EQ(marks.FindByLine(100), -1);
+    s.PlaceNavigateBackMark(100, 0, QPoint(0, 95), true);
+    EXPECT_GE(marks.FindByLine(100), 0);
+    s.ResetNavigateBackMarks();
+    s.PlaceNavigateBackMark(100, 0, QPoint(0, 89), false);
+    EXPECT_GE(marks.FindByLine(100), 0);
+
+    s.ResetNavigateBackMarks();
+    s.PutNavigateBackMark(10);
+    s.PutNavigateBackMark(11);
+    s.Delete(11);
+    ASSERT_EQ(marks.Count(), 1);
+    EXPECT_EQ(marks[0]->Line, 10);
+    s.Insert(0, "top");
+    EXPECT_EQ(marks[0]->Line, 11);
+
+    s.ResetNavigateBackMarks();
+    TEasyStrings empty;
+    empty.NavigateBack(true, line, chr);
+    EXPECT_EQ(line, -1);
+    EXPECT_EQ(chr, -1);
+}
+
+TEST(EasyStrings, NavMarkAgeFromHook)
+{
+    TEasyStrings s;
+    for (int i = 0; i < 50; ++i)
+        s.Add("x");
+    uint32_t shared = 100;
+    s.OnNavMarkAdded = [&](void *sender, uint32_t &idx) {
+        EXPECT_EQ(sender, &s);
+        idx = ++shared;
+    };
+    s.PlaceNavigateBackMark(30, 0, QPoint(), true);
+    s.PlaceNavigateBackMark(5, 0, QPoint(), true);
+    EXPECT_EQ(s.NavigateBackLines()[1]->IDx, 101u);
+    EXPECT_EQ(s.NavigateBackLines()[0]->IDx, 102u);
+}
+
+// Every byte of a file survives a load and a save.
+TEST(EasyStrings, LoadSaveRoundTripByteForByte)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        TEasyTextEncoding encoding;
+        int lines;
+    } cases[] = {
+        {"lf", "a\nb\n", TEasyTextEncoding::teAnsi, 2},
+        {"crlf no final break", "a\r\nb", TEasyTextEncoding::teAnsi, 2},
+        {"cr", "a\rb\r", TEasyTextEncoding::teAnsi, 2},
+        {"nul inside", QByteArray("x\0y\nz\n", 6), TEasyTextEncoding::teAnsi, 2},
+        {"tabs", "\tx\t\n", TEasyTextEncoding::teAnsi, 1},
+        {"cp1252 all high bytes", QByteArray("\x80\x81\x8D\x8F\x90\x9D\xA0\xFF\xE9\n"), TEasyTextEncoding::teAnsi, 1},
+        {"utf-8 without mark read as ansi", "caf\xC3\xA9\n", TEasyTextEncoding::teAnsi, 1},
+        {"utf-8 mark", "\xEF\xBB\xBF" "caf\xC3\xA9\r\n", TEasyTextEncoding::teUtf8Bom, 1},
+        {"bad utf-8 after mark", "\xEF\xBB\xBF\xC3(\n", TEasyTextEncoding::teAnsi, 1},
+        {"utf-16 le mark", QByteArray("\xFF\xFE" "a\0\n\0b\0", 8), TEasyTextEncoding::teUtf16LE, 2},
+        {"utf-16 mark, odd size", QByteArray("\xFF\xFE" "a\0b", 5), TEasyTextEncoding::teAnsi, 1},
+        {"empty", "", TEasyTextEncoding::teAnsi, 0},
+    };
+    for (const Case &c : cases) {
+        TEasyStrings s;
+        QBuffer in;
+        in.setData(c.bytes);
+        in.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(s.LoadFromStream(in)) << c.name;
+        EXPECT_EQ(s.Encoding(), c.encoding) << c.name;
+        EXPECT_EQ(s.Count(), c.lines) << c.name;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(s.SaveToStream(out)) << c.name;
+        EXPECT_EQ(out.data(), c.bytes) << c.name;
+    }
+}
+
+TEST(EasyStrings, Utf16Detection)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool unicode;
+        QStringList lines;
+    } cases[] = {
+        {"le without mark", QByteArray("h\0i\0\n\0", 6), true, {"hi"}},
+        {"be mark", QByteArray("\xFE\xFF\0h\0i", 6), true, {"hi"}},
+        // Short single-byte texts are never taken for UTF-16.
+        {"two ansi letters", "ab", false, {"ab"}},
+        {"four ansi letters", "abcd", false, {"abcd"}},
+        {"odd length with nul", QByteArray("a\0b", 3), false, {QString::fromLatin1("a\0b", 3)}},
+        {"nul at even offset", QByteArray("\0a\0b", 4), false, {QString::fromLatin1("\0a\0b", 4)}},
+        {"lone surrogate", QByteArray("a\0\0\xD8" "b\0", 6), false, {}},
+    };
+    for (const Case &c : cases) {
+        TEasyStrings s;
+        QBuffer in;
+        in.setData(c.bytes);
+        in.open(QIODevice::ReadOnly);
+        s.LoadFromStream(in);
+        EXPECT_EQ(s.LoadSaveAsUnicode(), c.unicode) << c.name;
+        if (!c.lines.isEmpty())
+            EXPECT_EQ(Lines(s), c.lines) << c.name;
+    }
+    // UTF-16 without a mark, or big-endian, is written as UTF-16 LE with a mark.
+    for (const QByteArray &bytes : {QByteArray("h\0i\0\n\0", 6), QByteArray("\xFE\xFF\0h\0i\0\n", 8)}) {
+        TEasyStrings s;
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        s.LoadFromStream(in);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        s.SaveToStream(out, TEasyTextEncoding::teAnsi);  // UTF-16 wins over the given encoding
+        EXPECT_EQ(out.data(), QByteArray("\xFF\xFE" "h\0i\0\n\0", 8));
+    }
+}
+
+TEST(EasyStrings, SaveWritesStoredTextAndRefusesLoss)
+{
+    TEasyStrings s;
+    s.OnGet = [](void *, QString &text, bool changeTabs) {
+        if (!changeTabs)
+            text.replace('\t', "    ");
+    };
+    s.SetText("\ta\n\tb");
+    s.SetLineBreak(TEasyLineBreak::lbCRLF);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(s.SaveToStream(out, TEasyTextEncoding::teUtf8));
+    EXPECT_EQ(out.data(), QByteArray("\ta\r\n\tb\r\n"));
+
+    // A character that windows-1252 cannot hold: nothing is written.
+    s.Put(0, QString::fromUtf8("東京"));
+    QBuffer ansi;
+    ansi.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(s.SaveToStream(ansi, TEasyTextEncoding::teAnsi));
+    EXPECT_TRUE(ansi.data().isEmpty());
+    // Half of a surrogate pair has no UTF-8 form either.
+    s.Put(0, QString(QChar(0xD83D)));
+    QBuffer utf8;
+    utf8.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(s.SaveToStream(utf8, TEasyTextEncoding::teUtf8));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.txt");
+    s.Put(0, "ok");
+    ASSERT_TRUE(s.SaveToFile(path));
+    TEasyStrings back;
+    ASSERT_TRUE(back.LoadFromFile(path));
+    EXPECT_EQ(Lines(back), Lines(s));
+    EXPECT_EQ(back.LineBreak(), TEasyLineBreak::lbCRLF);
+    EXPECT_FALSE(back.LoadFromFile(dir.filePath("missing")));
+}
+
+// Two text lines wrapped into rows: line 0 -> rows [0,4) [4,max), line 1 -> one row.
+TEST(EasyWrap, RowMapping)
+{
+    TEasyWrapList wrap;
+    int wrapCalls = 0;
+    wrap.OnWrap = [&](void *, int first, int last) {
+        ++wrapCalls;
+        EXPECT_GE(last, first + 256);
+        if (first <= 0 && last >= 0) {
+            wrap.Add(new TEasyWrapItem{0, 4, 0, false});
+            wrap.Add(new TEasyWrapItem{0, EasyMaxInt, 4, false});
+        }
+        if (first <= 1 && last >= 1)
+            wrap.Add(new TEasyWrapItem{1, EasyMaxInt, 0, false});
+    };
+    EXPECT_EQ(wrap.PointToWrapPoint(QPoint(5, 0), false), QPoint(1, 1));
+    EXPECT_EQ(wrapCalls, 1);
+    EXPECT_EQ(wrap.PointToWrapPoint(QPoint(2, 0), false), QPoint(2, 0));
+    EXPECT_EQ(wrap.PointToWrapPoint(QPoint(4, 0), true), QPoint(4, 0));   // row end with CheckEnd
+    EXPECT_EQ(wrap.PointToWrapPoint(QPoint(4, 0), false), QPoint(0, 1));  // next row without
+    EXPECT_EQ(wrap.WrapPointToPoint(QPoint(1, 1)), QPoint(5, 0));
+    EXPECT_EQ(wrap.WrapPointToPoint(QPoint(3, 2)), QPoint(3, 1));
+    EXPECT_EQ(wrap.WrapPointToPointEx(QPoint(0, 5)), QPoint(0, 4));
+
+    // Line 0 hidden: its rows drop out of the display rows.
+    TEasyStrings s;
+    s.SetText("abcdefgh\nx");
+    s.SetHideLines(true);
+    s.SetLineVisible(0, false);
+    s.SynchronizeHiddenLinesWithWrapList(&wrap);
+    EXPECT_TRUE(wrap.AnyLineHidden());
+    EXPECT_EQ(wrap.GetHiddenCount(), 2);
+    EXPECT_EQ(s.VisibleIndexToLine(0, &wrap), 1);
+    EXPECT_EQ(s.LineToVisibleIndex(1, &wrap), 0);
+
+    wrap.ClearLines(0, 0);
+    EXPECT_EQ(wrap.Count(), 1);
+    EXPECT_EQ(wrap[0]->Line, 1);
+    wrap.ClearList();
+    EXPECT_EQ(wrap.Count(), 0);
+    EXPECT_FALSE(wrap.AnyLineHidden());
+}
