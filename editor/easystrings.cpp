@@ -75,8 +75,8 @@ const char *BreakChars(TEasyLineBreak lb)
     return "\r\n";
 }
 
-// Calls f(begin, end) for each line of Text; returns whether the text ends
-// with a break and the kind of the first break (or -1).
+// Calls f(begin, end, break kind or -1) for each line of Text; returns
+// whether the text ends with a break and the kind of the first break (or -1).
 template <typename F>
 bool SplitLines(const QString &text, int &firstBreak, F f)
 {
@@ -89,23 +89,39 @@ bool SplitLines(const QString &text, int &firstBreak, F f)
         const char16_t c = p[i].unicode();
         if (c != u'\r' && c != u'\n')
             continue;
-        f(start, i);
+        const qsizetype end = i;
         int kind = c == u'\n' ? int(TEasyLineBreak::lbLF) : int(TEasyLineBreak::lbCR);
         if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') {
             ++i;
             kind = int(TEasyLineBreak::lbCRLF);
         }
+        f(start, end, kind);
         if (firstBreak < 0)
             firstBreak = kind;
         start = i + 1;
         endsWithBreak = start == n;
     }
     if (start < n)
-        f(start, n);
+        f(start, n, -1);
     return endsWithBreak;
 }
 
+// The kind of the text's first line break, or -1.
+int FirstBreakKind(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            return int(TEasyLineBreak::lbLF);
+        if (text[i] == u'\r')
+            return i + 1 < text.size() && text[i + 1] == u'\n' ? int(TEasyLineBreak::lbCRLF) : int(TEasyLineBreak::lbCR);
+    }
+    return -1;
+}
+
 } // namespace
+
+// A line costs this much besides its text and codes; keep it small.
+static_assert(sizeof(TEasyStringItem) <= 32);
 
 // ---------------------------------------------------------------- line block
 
@@ -651,14 +667,30 @@ void TEasyStrings::SetText(const QString &text)
 {
     BeginUpdate();
     Clear();
-    int firstBreak = -1;
+    int firstBreak = FirstBreakKind(text);
+    FMixedBreaks = false;
     // Lines are appended straight to the array; the changed range covers all.
-    SplitLines(text, firstBreak, [&](qsizetype from, qsizetype to) {
-        InsertItem(Count(), QStringView(text).mid(from, to - from));
+    SplitLines(text, firstBreak, [&](qsizetype from, qsizetype to, int kind) {
+        const int index = Count();
+        InsertItem(index, QStringView(text).mid(from, to - from));
+        if (kind >= 0 && kind != firstBreak) {
+            FList[index].FLineBreakKind = uint8_t(kind + 1);
+            FMixedBreaks = true;
+        }
     });
     ExtendChangedRange(0, EasyMaxInt);
     RebuildInVisibleLines();
     EndUpdate();
+}
+
+void TEasyStrings::SetLineBreak(TEasyLineBreak value)
+{
+    FLineBreak = value;
+    if (!FMixedBreaks)
+        return;
+    for (int i = 0; i < Count(); ++i)
+        FList[i].FLineBreakKind = 0;
+    FMixedBreaks = false;
 }
 
 QString TEasyStrings::Text() const
@@ -998,7 +1030,7 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
             text = DecodeAnsi(p, n);
     }
     int firstBreak = -1;
-    const bool trailing = SplitLines(text, firstBreak, [](qsizetype, qsizetype) {});
+    const bool trailing = SplitLines(text, firstBreak, [](qsizetype, qsizetype, int) {});
     SetText(text);
     FLoadSaveAsUnicode = unicode;
     FEncoding = encoding;
@@ -1020,18 +1052,19 @@ QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const
 {
     QString text;
     {
-        const QLatin1String brk(BreakChars(FLineBreak));
+        const auto breakAfter = [this](int i) {
+            const uint8_t own = FList[i].FLineBreakKind;
+            return QLatin1String(BreakChars(own ? TEasyLineBreak(own - 1) : FLineBreak));
+        };
         qsizetype size = 0;
         for (int i = 0; i < Count(); ++i)
-            size += FList[i].FText.TextLength() + brk.size();
+            size += FList[i].FText.TextLength() + 2;
         text.reserve(size);
         for (int i = 0; i < Count(); ++i) {
-            if (i > 0)
-                text += brk;
             text += QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength());
+            if (i + 1 < Count() || FTrailingLineBreak)
+                text += breakAfter(i);
         }
-        if (Count() > 0 && FTrailingLineBreak)
-            text += brk;
     }
     QByteArray out;
     bool good = true;

@@ -94,6 +94,13 @@ struct TEasyStringItemExtra {
     uint16_t FParagraph = 65535;
     uint16_t FTable = 65535;
     uint16_t FAttribute = 65535;
+    // Highlighting context beyond the states: the save state and its stack the
+    // line was last tokenised from, and the JSX tag stacks at the line's start
+    // and end (empty for nearly every line, so kept here).
+    int32_t FPrevSaveState = 0;
+    std::vector<int32_t> FPrevSaveStateStack;
+    std::vector<bool> FPrevJsxOpening, FPrevJsxClosing;
+    std::vector<bool> FJsxOpening, FJsxClosing;
 };
 
 // One line: about 32 bytes plus one allocation for its text and codes. The
@@ -114,8 +121,11 @@ public:
     int32_t FSaveState = 0;      // saved state at the end of the line
     TEasyItemStates FItemState = 0;
     uint8_t FHiddenLevel = 0;    // nesting depth inside foldable blocks
-    bool FHidden = false;        // currently hidden from display
-    bool FReadOnly = false;
+    bool FHidden : 1 = false;    // currently hidden from display
+    bool FReadOnly : 1 = false;
+    // The break after this line when the text had mixed breaks: 0 = the
+    // document's LineBreak, else the TEasyLineBreak value + 1.
+    uint8_t FLineBreakKind : 2 = 0;
 
     // Not owned; never freed by the store. Null by default.
     void *Object() const { return FExtra ? FExtra->FObject : nullptr; }
@@ -133,6 +143,9 @@ public:
     // Text shown in place of a collapsed block that starts here.
     QString HiddenMark() const { return FExtra ? FExtra->FHiddenMark : QString(); }
     void SetHiddenMark(const QString &mark);
+    // The rarely used fields: null while none was ever set / created on demand.
+    const TEasyStringItemExtra *ExtraData() const { return FExtra.get(); }
+    TEasyStringItemExtra &MutableExtra() { return Extra(); }
 
 private:
     friend class TEasyStrings;
@@ -271,14 +284,15 @@ public:
     bool Updating() const { return FUpdateCount != 0; }
 
     // Splits at CR LF, lone CR and lone LF; keeps NUL characters; a break at
-    // the very end opens no empty line. Runs as one update.
+    // the very end opens no empty line. Lines whose break differs from the
+    // text's first break remember it. Runs as one update.
     void SetText(const QString &text);
     // Every line (through Get) followed by the document's break.
     QString Text() const;
     void Assign(const QStringList &lines);
     void AddStrings(const QStringList &lines);
 
-    // --- line records
+    // --- line records (0 <= Index < Count; not checked)
     TEasyStringItem &Item(int index) { return FList[index]; }
     const TEasyStringItem &Item(int index) const { return FList[index]; }
 
@@ -326,9 +340,9 @@ public:
     // False when the device cannot be read (the store is then unchanged).
     bool LoadFromStream(QIODevice &stream);
     bool LoadFromFile(const QString &fileName);
-    // Writes the stored text as it is (no OnGet, no tab change) with the
-    // document's line break between lines, and after the last one when the
-    // loaded text had one. Encoding: UTF-16 LE when the text was read as
+    // Writes the stored text as it is (no OnGet, no tab change) with each
+    // line's break (the document's, or the line's own in a mixed text) between
+    // lines, and after the last one when the loaded text had one. Encoding: UTF-16 LE when the text was read as
     // UTF-16, else the one read (UTF-8 for a new store). False, with nothing
     // written, when a character has no code in the encoding or the device fails.
     bool SaveToStream(QIODevice &stream) const;
@@ -337,9 +351,11 @@ public:
     bool SaveToFile(const QString &fileName) const;
     QByteArray EncodeText(TEasyTextEncoding encoding, bool *ok) const;
 
-    // Default on Linux: LF.
+    // The document's line break (default on Linux: LF). A text with mixed
+    // breaks keeps each line's own break for saving until the document's
+    // break is set; setting it turns every break into it.
     TEasyLineBreak LineBreak() const { return FLineBreak; }
-    void SetLineBreak(TEasyLineBreak value) { FLineBreak = value; }
+    void SetLineBreak(TEasyLineBreak value);
     bool LoadSaveAsUnicode() const { return FLoadSaveAsUnicode; }
     void SetLoadSaveAsUnicode(bool value) { FLoadSaveAsUnicode = value; }
     TEasyTextEncoding Encoding() const { return FEncoding; }
@@ -389,6 +405,7 @@ private:
     bool FVisibleChanged = false;
     bool FLoadSaveAsUnicode = false;
     bool FTrailingLineBreak = true;
+    bool FMixedBreaks = false;  // some line has its own break
     TEasyLineBreak FLineBreak = TEasyLineBreak::lbLF;
     TEasyTextEncoding FEncoding = TEasyTextEncoding::teUtf8;
 };

@@ -421,6 +421,8 @@ TEST(EasyStrings, LoadSaveRoundTripByteForByte)
         {"bad utf-8 after mark", "\xEF\xBB\xBF\xC3(\n", TEasyTextEncoding::teAnsi, 1},
         {"utf-16 le mark", QByteArray("\xFF\xFE" "a\0\n\0b\0", 8), TEasyTextEncoding::teUtf16LE, 2},
         {"utf-16 mark, odd size", QByteArray("\xFF\xFE" "a\0b", 5), TEasyTextEncoding::teAnsi, 1},
+        {"mixed breaks", "a\r\nb\nc\rd\r\n", TEasyTextEncoding::teAnsi, 4},
+        {"mixed, no final break", "a\nb\r\n\rc", TEasyTextEncoding::teAnsi, 4},
         {"empty", "", TEasyTextEncoding::teAnsi, 0},
     };
     for (const Case &c : cases) {
@@ -504,6 +506,24 @@ TEST(EasyStrings, SaveWritesStoredTextAndRefusesLoss)
     QBuffer utf8;
     utf8.open(QIODevice::WriteOnly);
     EXPECT_FALSE(s.SaveToStream(utf8, TEasyTextEncoding::teUtf8));
+
+    // Setting the document's break turns a mixed text's breaks into it.
+    TEasyStrings mixed;
+    QBuffer in;
+    in.setData("a\r\nb\nc\rd");
+    in.open(QIODevice::ReadOnly);
+    mixed.LoadFromStream(in);
+    EXPECT_EQ(mixed.LineBreak(), TEasyLineBreak::lbCRLF);
+    mixed.Insert(1, "new");  // a new line takes the document's break
+    QBuffer kept;
+    kept.open(QIODevice::WriteOnly);
+    mixed.SaveToStream(kept);
+    EXPECT_EQ(kept.data(), QByteArray("a\r\nnew\r\nb\nc\rd"));
+    mixed.SetLineBreak(TEasyLineBreak::lbLF);
+    QBuffer converted;
+    converted.open(QIODevice::WriteOnly);
+    mixed.SaveToStream(converted);
+    EXPECT_EQ(converted.data(), QByteArray("a\nnew\nb\nc\nd"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath("t.txt");
