@@ -132,7 +132,8 @@ bool TEasyBookMarkList::ShiftMarks(int x, int y, int deltaX, int deltaY)
             // Lines below Y move up; the first of them lands on line Y behind
             // the caret, marks of removed lines stay at the caret.
             if (m->Y + deltaY == y) {
-                m->X += deltaX;
+                // A mark inside text deleted with the lines stays at the caret.
+                m->X = std::max(m->X + deltaX, x);
                 m->Y = y;
             } else if (m->Y + deltaY < y) {
                 m->X = x;

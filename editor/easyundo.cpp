@@ -38,12 +38,22 @@ void WriteInt32(uint8_t *p, int32_t value)
     p[3] = uint8_t(v >> 24);
 }
 
-// Restores a flag when an undo run ends, also by an exception.
+// Restores a flag when a run ends, also by an exception.
 struct FlagRestore {
     bool &flag;
     bool value;
     ~FlagRestore() { flag = value; }
 };
+
+// Restores the undo-run flag through its setter.
+template <typename Set>
+struct RunRestore {
+    Set set;
+    bool value;
+    ~RunRestore() { set(value); }
+};
+template <typename Set>
+RunRestore(Set, bool) -> RunRestore<Set>;
 
 } // namespace
 
@@ -236,10 +246,16 @@ bool TEasyUndoManager::RedoAvailable() const
     return FHost.UndoOptions().AllowUndo && !FRedoList.OnlyEmptyRecords();
 }
 
+void TEasyUndoManager::SetInUndo(bool value)
+{
+    FInUndo = value;
+    FHost.InUndoChanged(value);
+}
+
 void TEasyUndoManager::StartRecordingMacro()
 {
     FMacroList.Clear();
-    FMacroState = csRecordingMacro;
+    FHost.SetMacroState(TEasyEditSourceMacroState::csRecordingMacro);
 }
 
 void TEasyUndoManager::PlayMacro()
@@ -247,10 +263,10 @@ void TEasyUndoManager::PlayMacro()
     if (FHost.ReadOnly())
         return;
     struct StateRestore {
-        TEasyEditSourceMacroState &state;
-        ~StateRestore() { state = csNoAction; }
-    } restore{FMacroState};
-    FMacroState = csPlayingMacro;
+        TEasyUndoHost &host;
+        ~StateRestore() { host.SetMacroState(TEasyEditSourceMacroState::csNoAction); }
+    } restore{FHost};
+    FHost.SetMacroState(TEasyEditSourceMacroState::csPlayingMacro);
     FMacroList.SetCurItem(0);
     const int n = FMacroList.Count();
     for (int i = 0; i < n; ++i)
@@ -259,9 +275,9 @@ void TEasyUndoManager::PlayMacro()
 
 void TEasyUndoManager::Redo()
 {
-    FlagRestore restoreInUndo{FInUndo, FInUndo};
+    RunRestore restoreInUndo{[this](bool v) { SetInUndo(v); }, FInUndo};
     FlagRestore restoreRedoing{FRedoing, FRedoing};
-    FInUndo = !FInUndo;
+    SetInUndo(!FInUndo);
     FRedoing = true;
     Undo();
 }
@@ -269,7 +285,7 @@ void TEasyUndoManager::Redo()
 void TEasyUndoManager::Undo()
 {
     const TEasyUndoOptions options = FHost.UndoOptions();
-    const bool playing = FMacroState == csPlayingMacro;
+    const bool playing = Playing();
     // While a macro plays only its cursor counts.
     if (playing ? !(FMacroList.CurItem() >= 0 && FMacroList.CurItem() < FMacroList.Count())
                 : !(options.AllowUndo && !UndoList().IsEmpty()))
@@ -277,9 +293,9 @@ void TEasyUndoManager::Undo()
     if (FHost.ReadOnly())
         return;
 
-    FlagRestore restoreInUndo{FInUndo, FInUndo};
+    RunRestore restoreInUndo{[this](bool v) { SetInUndo(v); }, FInUndo};
     if (!playing)
-        FInUndo = !FInUndo;
+        SetInUndo(!FInUndo);
     TEasyUndoList &list = playing ? FMacroList : RedoList();
     auto atEnd = [&] { return playing ? list.CurItem() >= list.Count() : list.IsEmpty(); };
     auto current = [&]() -> const TEasyUndoRecord & { return playing ? list.Get(list.CurItem()) : list.Last(); };
@@ -378,7 +394,7 @@ void TEasyUndoManager::FinishReselect(TEasyOperation operation)
 
 void TEasyUndoManager::ExecuteUndoRecord(const TEasyUndoRecord &record)
 {
-    const bool playing = FMacroState == csPlayingMacro;
+    const bool playing = Playing();
     const TStoreStringRec *rec = record.StringRec();
     const TEasyUndoOptions options = FHost.UndoOptions();
     if (options.UndoOnlyChanges && !playing && rec

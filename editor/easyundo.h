@@ -9,6 +9,8 @@
 // Columns and lines count from 0. A deleted text may span lines: it then
 // holds "\r\n" between them, and lengths count each break as 2 characters,
 // so one record covers a whole block.
+#include "easyoperations.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -18,43 +20,6 @@
 #include <memory>
 #include <variant>
 #include <vector>
-
-// Operation codes; the numbers are stored with recorded macros.
-enum TEasyOperation : uint8_t {
-    oprNavigate = 0,
-    oprInsert = 1,
-    oprDelete = 2,
-    oprJoin = 3,
-    oprBreak = 4,
-    oprInsertBlock = 5,
-    oprDeleteBlock = 6,
-    oprInsertObject = 7,
-    oprOther = 8,
-    oprBlockUndo = 9,
-    oprUpdateBlock = 10,
-    oprUpdateData = 11,
-    oprUpdateObject = 12,
-    oprUpdateParagraph = 13,
-    oprUpdateLine = 14,
-    oprUpdateLines = 15,
-    oprMacroNavigating = 16,
-    oprMacroDelete = 17,
-    oprKeyPressDoInsertString = 18,
-    oprMacroSelectBlock = 19,
-    oprMacroProcessBlock = 20,
-    oprMacroSetSelection = 21,
-    oprMacroProcessKey = 22,
-    oprLinesCollapsed = 23
-};
-
-enum TEasyEditSourceMacroState : uint8_t {
-    csNoAction,
-    csRecordingMacro,
-    csPlayingMacro,
-    csRecordingMacroBlock,
-    csRecordingMacroBlockingState,
-    csRecordingMacroWaitingString
-};
 
 // Text payload of deletes, data updates and typed macro characters.
 struct TStoreStringRec {
@@ -192,6 +157,10 @@ public:
     virtual void EndBlockUpdate() = 0;
     // Raises the undo state for the current update.
     virtual void RaiseUndoState() = 0;
+    virtual TEasyEditSourceMacroState MacroState() const = 0;
+    virtual void SetMacroState(TEasyEditSourceMacroState value) = 0;
+    // An undo run began (true) or ended: new records go to the redo list.
+    virtual void InUndoChanged(bool) {}
     // The changed range widens to Line as an edit.
     virtual void ChangedLine(int line) = 0;
     // The active view drops its selection and selects Length characters
@@ -242,15 +211,17 @@ public:
     bool UndoAvailable() const;
     bool RedoAvailable() const;
 
-    TEasyEditSourceMacroState MacroState() const { return FMacroState; }
-    void SetMacroState(TEasyEditSourceMacroState value) { FMacroState = value; }
-    bool Recording() const { return FMacroState == csRecordingMacro; }
+    TEasyEditSourceMacroState MacroState() const { return FHost.MacroState(); }
+    bool Recording() const { return FHost.MacroState() == TEasyEditSourceMacroState::csRecordingMacro; }
+    bool Playing() const { return FHost.MacroState() == TEasyEditSourceMacroState::csPlayingMacro; }
     void StartRecordingMacro();
-    void StopRecordingMacro() { FMacroState = csNoAction; }
+    void StopRecordingMacro() { FHost.SetMacroState(TEasyEditSourceMacroState::csNoAction); }
     void PlayMacro();
 
     virtual void ExecuteUndoRecord(const TEasyUndoRecord &record);
     void ExecuteMacroOperation(int id, int code, const TEasyUndoData &data);
+    // A restored selection goes to the active view: the caret does not move.
+    std::function<void(QPoint pos, int length)> OnSelectAfterUndo;
     // Replays view-level macro steps: ID 1 navigating, 2 select block, 3
     // process block, 4 delete, 5 key, 6 set selection (Code = the command
     // code or selection type), 7 typed string (Data = the string record).
@@ -273,6 +244,7 @@ public:
 
 private:
     void FinishReselect(TEasyOperation operation);
+    void SetInUndo(bool value);
 
     TEasyUndoHost &FHost;
     TEasyUndoList FUndoList;
@@ -282,7 +254,6 @@ private:
     bool FRedoing = false;
     int FLockUndoCount = 0;
     bool FSingleOperation = false;
-    TEasyEditSourceMacroState FMacroState = csNoAction;
     int FSaveModifiedIdx = -1;
     bool FDelUndoFixFlag = false;
     int FDelUndoFixLen = 0;

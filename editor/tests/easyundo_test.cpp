@@ -415,7 +415,7 @@ TEST(Macro, RecordedKeystrokesReplayOnAnotherText)
     rec.SetText(QStringLiteral("first\nsecond"));
     rec.JumpTo(5, 0);
     rec.Undo.StartRecordingMacro();
-    EXPECT_EQ(rec.Undo.MacroState(), csRecordingMacro);
+    EXPECT_EQ(rec.Undo.MacroState(), TEasyEditSourceMacroState::csRecordingMacro);
     RecordType(rec, QStringLiteral(";"));
     rec.DeleteKey(); // a join, recorded by the source itself
     rec.Enter();     // a break, then the view's caret move
@@ -431,7 +431,7 @@ TEST(Macro, RecordedKeystrokesReplayOnAnotherText)
     play.JumpTo(5, 0);
     play.Undo.MacroList().Assign(rec.Undo.MacroList().Items());
     play.Undo.PlayMacro();
-    EXPECT_EQ(play.Undo.MacroState(), csNoAction);
+    EXPECT_EQ(play.Undo.MacroState(), TEasyEditSourceMacroState::csNoAction);
     EXPECT_EQ(play.Text(), QStringLiteral("alpha;\n// beta\ngamma"));
     // The replayed edit is undoable like typing.
     play.UndoAll();
@@ -441,5 +441,5 @@ TEST(Macro, RecordedKeystrokesReplayOnAnotherText)
     play.IsReadOnly = true;
     play.Undo.PlayMacro();
     EXPECT_EQ(play.Text(), QStringLiteral("alpha\nbeta\ngamma"));
-    EXPECT_EQ(play.Undo.MacroState(), csNoAction);
+    EXPECT_EQ(play.Undo.MacroState(), TEasyEditSourceMacroState::csNoAction);
 }

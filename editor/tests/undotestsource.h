@@ -264,6 +264,8 @@ public:
     void BeginBlockUpdate() override {}
     void EndBlockUpdate() override {}
     void RaiseUndoState() override { FUndoState = true; }
+    TEasyEditSourceMacroState MacroState() const override { return FMacroState; }
+    void SetMacroState(TEasyEditSourceMacroState value) override { FMacroState = value; }
     void ChangedLine(int) override { FEdit = true; }
     void SelectAfterUndo(QPoint pos, int length) override
     {
@@ -395,6 +397,7 @@ private:
             Undo.AddMacroRecord(op, std::monostate(), 0);
     }
 
+    TEasyEditSourceMacroState FMacroState = TEasyEditSourceMacroState::csNoAction;
     int FDepth = 0;
     TEasyOperation FCurOp = oprNavigate;
     bool FEdit = false;
