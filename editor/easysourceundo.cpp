@@ -126,7 +126,20 @@ void TCustomEasyEditSource::AddUndoRecord(TEasyOperation Operation, const TEasyU
         run = uint8_t(Payload.RunClass);
         data = onlyChanges ? stringRec(false) : TEasyUndoData(int32_t(Payload.Len));
         break;
-    case oprDelete:
+    case oprDelete: {
+        // A deletion made by undo (not redo) restores no selection later:
+        // the views drop theirs while undo runs.
+        TEasyUndoPayload p = Payload;
+        if (FUndo->UndoingNotRedoing())
+            p.Sel = 0;
+        auto rec = std::make_shared<TStoreStringRec>();
+        rec->AString = p.AString;
+        rec->AData = p.AData;
+        rec->Pt = p.Pt;
+        rec->Sel = p.Sel;
+        data = std::shared_ptr<const TStoreStringRec>(std::move(rec));
+        break;
+    }
     case oprUpdateData:
         data = stringRec(true);
         break;
