@@ -320,13 +320,14 @@ TEST_F(Highlight, RandomEditsMatchAFullReparse)
     const QStringList fragments = {
         QStringLiteral("var"), QStringLiteral(" "), QStringLiteral("x"), QStringLiteral("12"), QStringLiteral("/*"),
         QStringLiteral("*/"), QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("<<<EOT"),
-        QStringLiteral("EOT"), QStringLiteral("<<<AB"), QStringLiteral("AB"), QStringLiteral("<?"),
+        QStringLiteral("EOT"), QStringLiteral("EOT"), QStringLiteral("AB"), QStringLiteral("AB"), QStringLiteral("<<<AB"),
+        QStringLiteral("<?"), QStringLiteral("*/"), QStringLiteral("\""),
         QStringLiteral("?>"), QStringLiteral("<a"), QStringLiteral("<-"), QStringLiteral("/"), QStringLiteral(">"),
         QStringLiteral(";"), QStringLiteral("if"), QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("\t"),
     };
     // Tabs stay in the text as typed, so the fresh source must keep them too.
     S.SetOptions(kPlain | srLeaveTabs);
-    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rnd(seed);
         auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
@@ -343,7 +344,8 @@ TEST_F(Highlight, RandomEditsMatchAFullReparse)
         for (int step = 0; step < 150; ++step) {
             const int count = S.Strings().Count();
             const int y = pick(std::max(count, 1));
-            S.JumpTo(pick(S.LineEndCol(y) + 2), y);
+            // Line starts often: that is where heredocs end.
+            S.JumpTo(pick(3) == 0 ? 0 : pick(S.LineEndCol(y) + 2), y);
             switch (pick(6)) {
             case 0:
             case 1:
