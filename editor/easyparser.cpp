@@ -666,7 +666,7 @@ int TEasyParser::ApplyRule(const TEasyParserState &S, int StateNo, const QString
         if (const TEasyParserDocState *doc = Params.Document) {
             const auto &dyn = doc->FDynamicRules;
             for (auto it = dyn.rbegin(); it != dyn.rend() && !matched; ++it)
-                if (it->State == StateNo && tryPattern(it->RulePtr.get()))
+                if (it->State == StateNo && it->LineAdded < Params.Line && tryPattern(it->RulePtr.get()))
                     matched = true;
         }
         if (!matched && bucket) {
@@ -705,8 +705,8 @@ void TEasyParser::AddHeredocEndRule(int NewState, int Token, TSpecialParamRec &P
     const int begin = Params.StartToken;
     for (const TDynamicRule &d : doc->FDynamicRules) {
         const TEasyRule &r = d.RulePtr->Rule;
-        if (d.State == NewState && r.State == begin && r.Token == Token && r.Special == sdHeredocend
-            && d.RulePtr->Expression() == expr)
+        if (d.LineAdded == Params.Line && d.State == NewState && r.State == begin && r.Token == Token
+            && r.Special == sdHeredocend && d.RulePtr->Expression() == expr)
             return;
     }
     auto &dyn = doc->FDynamicRules;
@@ -724,6 +724,34 @@ void TEasyParser::AddHeredocEndRule(int NewState, int Token, TSpecialParamRec &P
     ++doc->FRevision;
     if (doc->OnChanged)
         doc->OnChanged();
+}
+
+void TEasyParserDocState::RemoveLine(int Line)
+{
+    std::erase_if(FDynamicRules, [Line](const TDynamicRule &d) { return d.LineAdded == Line; });
+}
+
+void TEasyParserDocState::LinesMoved(int Line, int Delta)
+{
+    if (Delta < 0) {
+        const qint64 end = qint64(Line) - Delta;
+        std::erase_if(FDynamicRules, [&](const TDynamicRule &d) { return d.LineAdded >= Line && d.LineAdded < end; });
+    }
+    for (TDynamicRule &d : FDynamicRules)
+        if (d.LineAdded >= Line)
+            d.LineAdded += Delta;
+}
+
+QString TEasyParserDocState::LineSignature(int Line) const
+{
+    QString sig;
+    for (const TDynamicRule &d : FDynamicRules)
+        if (d.LineAdded == Line) {
+            const TEasyRule &r = d.RulePtr->Rule;
+            sig += QStringLiteral("%1/%2/%3/").arg(d.State).arg(r.State).arg(r.Token) + d.RulePtr->Expression()
+                + QChar(0);
+        }
+    return sig;
 }
 
 void TEasyParser::GetFont(int, TEasyColor &AFontColor, TEasyFontStyles &AFontStyle) const

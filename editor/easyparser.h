@@ -57,7 +57,8 @@ struct TDynamicRule
 };
 
 // What one document keeps across parse runs: the heredoc end rules its text
-// created. Dropped when the parser's rules are read again.
+// created, each owned by the line that opened its heredoc and tried only on
+// the lines below that one. Dropped when the parser's rules are read again.
 class TEasyParserDocState
 {
 public:
@@ -67,6 +68,14 @@ public:
 
     const std::vector<TDynamicRule> &DynamicRules() const { return FDynamicRules; }
     void Clear() { FDynamicRules.clear(); }
+    // Drops the end rules that line Line created.
+    void RemoveLine(int Line);
+    // Lines were inserted (Delta > 0) before Line, or lines Line .. Line - Delta - 1
+    // were deleted (Delta < 0): the rules of deleted lines go, the rules below move.
+    void LinesMoved(int Line, int Delta);
+    // The end rules of line Line, as text, to see whether a new parse of the
+    // line changed them.
+    QString LineSignature(int Line) const;
     // Raised when a heredoc end rule was added: this document's text should be
     // highlighted again from the line that added it.
     std::function<void()> OnChanged;

@@ -94,6 +94,13 @@ struct TEasyStringItemExtra {
     uint16_t FParagraph = 65535;
     uint16_t FTable = 65535;
     uint16_t FAttribute = 65535;
+    // Highlighting context beyond the states: the save state and its stack the
+    // line was last tokenised from, and the JSX tag stacks at the line's start
+    // and end (empty for nearly every line, so kept here).
+    int32_t FPrevSaveState = 0;
+    std::vector<int32_t> FPrevSaveStateStack;
+    std::vector<bool> FPrevJsxOpening, FPrevJsxClosing;
+    std::vector<bool> FJsxOpening, FJsxClosing;
 };
 
 // One line: about 32 bytes plus one allocation for its text and codes. The
@@ -136,6 +143,9 @@ public:
     // Text shown in place of a collapsed block that starts here.
     QString HiddenMark() const { return FExtra ? FExtra->FHiddenMark : QString(); }
     void SetHiddenMark(const QString &mark);
+    // The rarely used fields: null while none was ever set / created on demand.
+    const TEasyStringItemExtra *ExtraData() const { return FExtra.get(); }
+    TEasyStringItemExtra &MutableExtra() { return Extra(); }
 
 private:
     friend class TEasyStrings;

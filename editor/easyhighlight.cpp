@@ -1,0 +1,335 @@
+// Incremental highlighting of a text source: token codes per character and
+// the parse context per line, kept up to date lazily.
+#include "easysource.h"
+
+#include <algorithm>
+
+namespace {
+
+// What a line hands on to the next one.
+struct TParseContext
+{
+    int State = 0;
+    int SaveState = 0;
+    std::vector<int32_t> Stack;
+    std::vector<bool> JsxOpening;
+    std::vector<bool> JsxClosing;
+
+    bool IsDefaultExceptState() const
+    {
+        return SaveState == 0 && Stack.empty() && JsxOpening.empty() && JsxClosing.empty();
+    }
+};
+
+// The context line It was last tokenised from (its start).
+bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
+{
+    if (It.FPrevState != C.State)
+        return false;
+    const TEasyStringItemExtra *x = It.ExtraData();
+    if (!x)
+        return C.IsDefaultExceptState();
+    return x->FPrevSaveState == C.SaveState && x->FPrevSaveStateStack == C.Stack && x->FPrevJsxOpening == C.JsxOpening
+        && x->FPrevJsxClosing == C.JsxClosing;
+}
+
+TParseContext EndContext(const TEasyStringItem &It)
+{
+    TParseContext c;
+    c.State = It.FState;
+    c.SaveState = It.FSaveState;
+    c.Stack = It.SaveStateStack();
+    if (const TEasyStringItemExtra *x = It.ExtraData()) {
+        c.JsxOpening = x->FJsxOpening;
+        c.JsxClosing = x->FJsxClosing;
+    }
+    return c;
+}
+
+bool SameContext(const TParseContext &a, const TParseContext &b)
+{
+    return a.State == b.State && a.SaveState == b.SaveState && a.Stack == b.Stack && a.JsxOpening == b.JsxOpening
+        && a.JsxClosing == b.JsxClosing;
+}
+
+void StoreStart(TEasyStringItem &It, const TParseContext &C)
+{
+    It.FPrevState = C.State;
+    if (!It.ExtraData() && C.IsDefaultExceptState())
+        return;
+    TEasyStringItemExtra &x = It.MutableExtra();
+    x.FPrevSaveState = C.SaveState;
+    x.FPrevSaveStateStack = C.Stack;
+    x.FPrevJsxOpening = C.JsxOpening;
+    x.FPrevJsxClosing = C.JsxClosing;
+}
+
+void StoreEnd(TEasyStringItem &It, const TParseContext &C)
+{
+    It.FState = C.State;
+    It.FSaveState = C.SaveState;
+    It.SetSaveStateStack(C.Stack);
+    if (!It.ExtraData() && C.JsxOpening.empty() && C.JsxClosing.empty())
+        return;
+    TEasyStringItemExtra &x = It.MutableExtra();
+    x.FJsxOpening = C.JsxOpening;
+    x.FJsxClosing = C.JsxClosing;
+}
+
+} // namespace
+
+bool TCustomEasyEditSource::IsSpellingActive() const
+{
+    return DataIsHighlighting() && (FOptions & srLiveSpell) && OnWordSpell;
+}
+
+bool TCustomEasyEditSource::IsUrlHighlightingActive() const
+{
+    return DataIsHighlighting() && (FOptions & srHighlightUrls);
+}
+
+void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
+{
+    const bool spell = (FOptions & srLiveSpell) && DataIsHighlighting();
+    const bool urls = (FOptions & srHighlightUrls) && DataIsHighlighting();
+    const bool special = FMarks->NeedSpecialWords(*this);
+    const bool brackets = FMarks->NeedBrackets(*this);
+    TCustomEasyParser *parser = FParser;
+    if (!parser && !spell && !urls && !special && !brackets)
+        return;
+    if (spell)
+        FSpellDelims = EasyCharSet("_") | FDelimiters | PunctuationChars;
+    const int last = FStrings->Count() - 1;
+    const int to = std::min(ToIndex, last);
+    const int from = std::max(FromIndex, 0);
+    if (from > to)
+        return;
+
+    TParseContext ctx;
+    if (from == 0)
+        ctx.State = parser ? parser->InitialState() : 0;
+    else
+        ctx = EndContext(FStrings->Item(from - 1));
+    TSpecialParamRec rec;
+    rec.Document = &FDocState;
+
+    const bool wasParsing = FInParse;
+    FInParse = true;
+    for (int i = from; i <= to; ++i) {
+        TEasyStringItem &it = FStrings->Item(i);
+        if (!NeedParse && (it.FItemState & istParsed) && StartContextEquals(it, ctx)) {
+            ctx = EndContext(it);
+            continue;
+        }
+        ++FTokenisedLines;
+        StoreStart(it, ctx);
+        const QString text = it.FText.Text();
+        const int len = int(text.size());
+        it.FText.ResizeData(len);
+        bool rulesChanged = false;
+        if (!parser) {
+            std::fill_n(it.FText.Data(), len, uint16_t(65535));
+        } else {
+            parser->SetCurrentLine(i);
+            rec.Line = i;
+            rec.JsxIsOpeningTag = std::move(ctx.JsxOpening);
+            rec.JsxIsClosingTag = std::move(ctx.JsxClosing);
+            // The line's heredoc end rules are made again by this parse.
+            const QString rulesBefore = FDocState.LineSignature(i);
+            FDocState.RemoveLine(i);
+            FSpecialLineStart = true;
+            int pos = 1;
+            do {
+                const int runStart = pos;
+                TEasySpecialDirective directives = 0;
+                const int token = parser->ParseString(ctx.State, text, pos, ctx.SaveState, directives, rec);
+                if (directives & sdSaveState) {
+                    ctx.Stack.push_back(ctx.SaveState);
+                } else if ((directives & sdLoadState) && !ctx.Stack.empty()) {
+                    ctx.State = ctx.SaveState = ctx.Stack.back();
+                    ctx.Stack.pop_back();
+                }
+                if (pos <= runStart)
+                    pos = runStart + 1; // a parser always moves on
+                const int runLen = std::min(pos, len + 1) - runStart;
+                if (runLen > 0) {
+                    if (special) {
+                        FMarks->OfferSpecialWord(*this, i, runStart, runLen, token, FSpecialLineStart);
+                        FSpecialLineStart = false;
+                    }
+                    std::fill_n(it.FText.Data() + (runStart - 1), runLen, uint16_t(token));
+                }
+            } while (pos <= len);
+            ctx.JsxOpening = std::move(rec.JsxIsOpeningTag);
+            ctx.JsxClosing = std::move(rec.JsxIsClosingTag);
+            rec.JsxIsOpeningTag.clear();
+            rec.JsxIsClosingTag.clear();
+            rulesChanged = FDocState.LineSignature(i) != rulesBefore;
+        }
+        it.FItemState |= istParsed;
+        StoreEnd(it, ctx);
+        if (special && FSpecialLineStart) {
+            FMarks->OfferSpecialWord(*this, i, 1, 1, 0, true);
+            FSpecialLineStart = false;
+        }
+        if (urls)
+            MarkLineUrls(i);
+        if (spell)
+            CheckLineSpelling(i);
+        if (brackets)
+            CollectLineBrackets(i);
+        if (rulesChanged && i < last) {
+            // Lines below may end (or no longer end) a heredoc with another
+            // word, whatever their start state.
+            for (int k = i + 1; k <= last; ++k)
+                FStrings->Item(k).FItemState &= ~istParsed;
+            FParserStr = std::min(FParserStr, i + 1);
+            FHeredocWidened = true;
+        }
+    }
+    FInParse = wasParsing;
+}
+
+void TCustomEasyEditSource::ParseToLine(int ToLine)
+{
+    const int to = std::min(ToLine, FStrings->Count() - 1);
+    if (to < FParserStr)
+        return;
+    ParseStrings(FParserStr, to, false);
+    FParserStr = to + 1;
+}
+
+bool TCustomEasyEditSource::ReparseLine(int Index)
+{
+    if (!(FParser || IsSpellingActive()) || Index < 0 || Index >= FStrings->Count())
+        return false;
+    const TEasyStringItem &it = FStrings->Item(Index);
+    const TParseContext before = EndContext(it);
+    FHeredocWidened = false;
+    ParseLine(Index, true);
+    const bool changed = !SameContext(before, EndContext(FStrings->Item(Index)));
+    return changed || FHeredocWidened;
+}
+
+bool TCustomEasyEditSource::CheckWordSpelling(const QString &s)
+{
+    if (!OnWordSpell)
+        return true;
+    const QString word = TrimPunctuation(s);
+    if (word.isEmpty())
+        return true;
+    bool correct = true;
+    OnWordSpell(this, word, correct);
+    return correct;
+}
+
+int TCustomEasyEditSource::UrlStyle() const
+{
+    if (!FParser)
+        return 8;
+    return FUrlStyle >= 0 ? FUrlStyle : 32759;
+}
+
+bool TCustomEasyEditSource::IsSpellToken(int Line, int CharPos) const
+{
+    if (!FParser || CharPos < 1 || CharPos > FStrings->Get(Line).size())
+        return false;
+    const int code = FStrings->GetData(Line, CharPos);
+    return std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), code) != FSpellTokenStyles.end();
+}
+
+bool TCustomEasyEditSource::IsStringToken(int Line, int CharPos) const
+{
+    if (!FParser)
+        return false;
+    const size_t code = FStrings->GetData(Line, CharPos);
+    return code >= FStringTokensArray.size() || FStringTokensArray[code];
+}
+
+void TCustomEasyEditSource::MarkLineUrls(int Line)
+{
+    TEasyStringItem &it = FStrings->Item(Line);
+    const int len = it.FText.TextLength();
+    if (len != it.FText.DataLength())
+        return;
+    const QChar *s = it.FText.TextData();
+    uint16_t *data = it.FText.Data();
+    const uint16_t code = uint16_t(UrlStyle());
+    auto isUrl = [](QChar c) { return IsCharInSet(c, UrlChars) || IsCharInSet(c, WordChars); };
+    int k = 0;
+    while (k < len) {
+        while (k < len && !isUrl(s[k]))
+            ++k;
+        if (k >= len)
+            break;
+        const int b = k;
+        while (k < len && isUrl(s[k]))
+            ++k;
+        QString run(s + b, k - b);
+        if (k < len)
+            run += s[k];
+        if (IsUrlText(run))
+            std::fill(data + b, data + k, code);
+    }
+}
+
+void TCustomEasyEditSource::CheckLineSpelling(int Line)
+{
+    TEasyStringItem &it = FStrings->Item(Line);
+    const QString text = it.FText.Text();
+    const int len = int(text.size());
+    if (it.FText.DataLength() < len)
+        it.FText.ResizeData(len);
+    int k = 0;
+    while (k < len) {
+        while (k < len && IsCharInSet(text[k], FSpellDelims))
+            ++k;
+        const int b = k;
+        while (k < len && !IsCharInSet(text[k], FSpellDelims))
+            ++k;
+        if (b == k)
+            continue;
+        // The handler may change the text; read the codes afresh.
+        const uint16_t first = FStrings->Item(Line).FText.Data()[b];
+        if (FParser && first != 65535
+            && std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(first)) == FSpellTokenStyles.end())
+            continue;
+        if (!CheckWordSpelling(text.mid(b, k - b))) {
+            TEasyStringItem &cur = FStrings->Item(Line);
+            if (cur.FText.DataLength() < k)
+                return;
+            const uint16_t code = first == 65535 ? uint16_t(65534) : uint16_t(first + 32767);
+            std::fill(cur.FText.Data() + b, cur.FText.Data() + k, code);
+        }
+    }
+}
+
+void TCustomEasyEditSource::CollectLineBrackets(int Line)
+{
+    FMarks->ClearLineBrackets(*this, Line);
+    const QString text = FStrings->GetStr(Line);
+    for (int k = 0; k < text.size(); ++k) {
+        const QChar c = text[k];
+        if (!IsCharInSet(c, FSupportedBrackets))
+            continue;
+        char kind = '<';
+        switch (c.unicode()) {
+        case u'(':
+        case u')':
+            kind = '(';
+            break;
+        case u'[':
+        case u']':
+            kind = '[';
+            break;
+        case u'{':
+        case u'}':
+            kind = '{';
+            break;
+        default:
+            break;
+        }
+        const bool open = c == u'(' || c == u'<' || c == u'[' || c == u'{';
+        FMarks->AddBracket(*this, kind, k, Line, open);
+    }
+}
