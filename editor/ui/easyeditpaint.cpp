@@ -4,6 +4,7 @@
 #include "easyedit.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -134,16 +135,17 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
         Canvas.save();
         FPainter->SetDrawCanvas(&Canvas);
         FPainter->SetCurPainterRecord(rec.get());
-        // the margin
-        int clipRight = textRight;
+        // the margin line stays out of the text's clip
+        int marginX = -1;
         if (FOptions & eoPaintMargin) {
-            const int x = textLeft + (FMargin->Position() - FWindowChar) * cw;
-            if (x >= textLeft && x < textRight) {
-                Canvas.setPen(FMargin->Pen().ToQPen());
-                Canvas.drawLine(x, TextTop(), x, h);
-            }
+            const qint64 x = textLeft + (qint64(FMargin->Position()) - FWindowChar) * cw;
+            if (x >= textLeft && x < textRight)
+                marginX = int(x);
         }
-        Canvas.setClipRect(RectLTRB(textLeft, TextTop(), clipRight, h).intersected(area));
+        QRegion clip(RectLTRB(textLeft, TextTop(), textRight, h).intersected(area));
+        if (marginX >= 0)
+            clip -= QRegion(marginX, TextTop(), std::max(FMargin->Pen().Width, 1), h);
+        Canvas.setClipRegion(clip);
         const bool eolMark = (FOptions & eoPaintFormattingMarks) &&
                              !GetFormattingMark(LineCount(), TEasyFormattingMark::fmEol).isNull();
         const int rowTop = TextTop() + ((rec->PaintRect.top() - TextTop()) / lh) * lh;
@@ -188,6 +190,11 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
             }
         }
         (void)marginLess;
+        if (marginX >= 0) {
+            Canvas.setClipping(false);
+            Canvas.setPen(FMargin->Pen().ToQPen());
+            Canvas.drawLine(marginX, std::max(area.top(), TextTop()), marginX, std::min(area.bottom(), h));
+        }
         FPainter->SetCurPainterRecord(nullptr);
         FPainter->SetDrawCanvas(nullptr);
         Canvas.restore();
