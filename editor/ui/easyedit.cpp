@@ -1001,8 +1001,10 @@ void TCustomEasyEdit::ShiftPoint(QPoint &P, const TEasySourceNotification &N) co
 {
     if (!N.Rect)
         return;
-    const int L = N.Rect->left(), C = N.Rect->top();
-    const int dL = N.Delta.y(), dC = N.Delta.x();
+    // The record: (left, top) the caret as (char, line), (right, bottom) the
+    // char and line deltas.
+    const int C = N.Rect->left(), L = N.Rect->top();
+    const int dC = N.Rect->right(), dL = N.Rect->bottom();
     int ch = P.x(), line = P.y();
     if (dL != 0) {
         const bool stays = line < L || (line == L && ch < C);
@@ -1064,8 +1066,7 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
             break;
         }
         case oprUpdateLines: {
-            const int from = Param->Rect ? Param->Rect->top() : -1;
-            const int to = Param->Rect ? Param->Rect->bottom() : -1;
+            const int from = Param->Delta.x(), to = Param->Delta.y();
             FFirstScrollLine = (from == -1 || FFirstScrollLine == -1) ? from : std::min(FFirstScrollLine, from);
             FLastScrollLine = (to == -1 || FLastScrollLine == -1) ? to : std::max(FLastScrollLine, to);
             break;
@@ -1581,9 +1582,9 @@ void TCustomEasyEdit::CaseBlock(int Kind)
             c = c.isUpper() ? c.toLower() : c.toUpper();
     TCustomEasyEditSource *src = EditSource();
     const QPoint caret = src->CurrentPosition();
+    Raise r(FSelUpdateCount); // outlives the update, so its notification keeps the block
     Update u(src, oprOther);
     src->LockUndo();
-    Raise r(FSelUpdateCount);
     DeleteBlock();
     src->InsertText(t);
     src->UnlockUndo();

@@ -824,8 +824,9 @@ bool TCustomEasyEdit::KeyDown(uint16_t Key, TEasyShiftState Shift)
         FLastKey = u'\t';
     else if (Key == EasyKey::Return)
         FLastKey = u'\r';
+    // (Not while a prefix is pending: a marking state moves the selection's end.)
     if (FSelType == TEasySelType::slStream && (Key == EasyKey::Left || Key == EasyKey::Right) &&
-        !(Shift & EasyShift)) {
+        !(Shift & EasyShift) && FKeyState == 0) {
         const QRect n = [&] {
             QPoint a = FSelRect.topLeft(), b = FSelRect.bottomRight();
             if (a.y() > b.y() || (a.y() == b.y() && a.x() > b.x()))
