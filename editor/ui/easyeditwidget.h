@@ -49,6 +49,7 @@ public:
     // The caret rectangle in viewport pixels (empty when hidden).
     QRect CaretRect() const { return FCaretVisible ? QRect(FCaretPos, FCaretSize) : QRect(); }
     QString PreeditText() const { return FPreedit; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
 
 protected:
     bool event(QEvent *e) override;
@@ -57,7 +58,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
