@@ -368,6 +368,10 @@ TEST(Source, SaveAndLoadThroughTheLineStore)
     EXPECT_EQ(s.Strings().GetStr(0), QStringLiteral("a       b")); // tabs not kept: expanded
     s.InsertString(QStringLiteral("x"));
     EXPECT_TRUE(s.Modified());
+    // A failed save keeps the document modified, with its history.
+    EXPECT_FALSE(s.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/t.txt"))));
+    EXPECT_TRUE(s.Modified());
+    EXPECT_FALSE(s.Undo.empty());
     ASSERT_TRUE(s.SaveToFile(path));
     EXPECT_FALSE(s.Modified());
     EXPECT_EQ(s.FileName(), path);
