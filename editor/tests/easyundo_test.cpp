@@ -189,6 +189,28 @@ TEST(Undo, TypedRunIsOneStepAndBlankStartsAnother)
     EXPECT_EQ(g.Text(), QString());
 }
 
+TEST(Undo, GroupIsOneStepAfterAnActionOfTheSameOperation)
+{
+    for (bool group : {false, true}) {
+        TUndoTestSource s;
+        s.Options.GroupUndo = group;
+        s.Type(QStringLiteral("a"));
+        // An insert that records a group of its own, as inserting inside a tab does.
+        s.BeginSourceUpdate(oprInsert);
+        s.Undo.LockUndo();
+        s.InsertString(QStringLiteral("b"));
+        s.Navigate(1, 0);
+        s.Undo.UnlockUndo();
+        s.EndSourceUpdate();
+        s.Undo.Undo();
+        // Merging updates of one operation takes the typing along; otherwise
+        // the group goes alone.
+        EXPECT_EQ(s.Text(), group ? QString() : QStringLiteral("a")) << group;
+        s.RedoAll();
+        EXPECT_EQ(s.Text(), QStringLiteral("ab")) << group;
+    }
+}
+
 TEST(Undo, UndoOfDeletedSelectionSelectsIt)
 {
     struct Case {
