@@ -218,7 +218,6 @@ void TEasyRtfExporter::NewLine(TCustomEasyParagraph *Paragraph, bool StartNewLin
     const bool rowWasOpen = FWasTableRow;
     CloseRow();
     FStrings.append(QString());
-    FNewLine = StartNewLine || Paragraph;
     if (StartNewLine && !rowWasOpen)
         Append(W(rwPar));
     if (Paragraph && Paragraph->IsTable()) {
@@ -232,6 +231,11 @@ void TEasyRtfExporter::NewLine(TCustomEasyParagraph *Paragraph, bool StartNewLin
         FWasParagraph = false;
         FParNumbering = nbsNone;
     }
+    // The next text needs a delimiting space only after a control word; a
+    // line left empty (a row closed on the line before) needs none, or the
+    // text would gain a blank.
+    const QString &line = FStrings.last();
+    FNewLine = (StartNewLine || Paragraph) && !line.isEmpty() && !line.endsWith(QLatin1Char('}'));
     if (StartNewLine) {
         ++FIndex;
         DoProgress(FIndex, FLineCount);
@@ -261,12 +265,10 @@ void TEasyRtfExporter::WriteParagraph(TCustomEasyParagraph *Paragraph)
         s += QStringLiteral("{\\pntext\\f") + f + QStringLiteral("\\'B7\\tab}");
         if (FParNumbering != nbsBullet)
             s += QStringLiteral("{\\*\\pn\\pnlvlblt\\pnf") + f + QStringLiteral("\\pnindent360{\\pntxtb\\'B7}}");
-        FNewLine = false;
     } else if (numbering == nbsNumber) {
         const QString n = QString::number(Paragraph->Number());
         s += QStringLiteral("{\\listtext ") + n + QStringLiteral(".\\tab}{\\*\\pn\\pnlvlbody\\pnindent360\\pntxta ") + n +
              QStringLiteral(".}");
-        FNewLine = false;
     }
     FParNumbering = numbering;
     Append(s);
