@@ -4,6 +4,7 @@
 // and pictures as the core sees them (decoding lives in the view library,
 // which installs a loader).
 #include "richobjects.h"
+#include "rtfcolors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -122,9 +123,3 @@ inline TEasyGraphic *EasyObjectGraphic(const TCustomEasyEditorObject *object)
     return object ? static_cast<TEasyGraphic *>(object->InternalObject()) : nullptr;
 }
 
-// Resolves a colour to 0x00BBGGRR for writing: RGB values pass, a system
-// colour goes through the installed resolver (the view library installs one
-// over the application palette), else through a fixed light scheme.
-using TEasyColorResolver = std::function<TEasyColor(TEasyColor)>;
-TEasyColorResolver &EasyRtfColorResolver();
-TEasyColor EasyRtfResolveColor(TEasyColor color);
