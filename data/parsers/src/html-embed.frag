@@ -1,0 +1,13 @@
+# The ways back from style sheets and scripts inside markup: their end tags
+# end them wherever they stand, inside strings and comments too.
+@each css: %S </style{?![a-zA-Z0-9_\-]} shtmlstyleend thtmlstyle
+@each js: %S </script{?![a-zA-Z0-9_\-]} shtmlscriptend thtmlscript
+# Old pages wrap their style sheets and scripts in comment or CDATA marks.
+scss <\!\-\- scss tcsscomment
+scss \-\-> scss tcsscomment
+scss <\!\[CDATA\[ scss tcsssymbol
+scss \]\]> scss tcsssymbol
+sjs <\!\-\- sjs tjscomment
+@for sjs sjsop: %S \-\-> sjs tjscomment
+sjs <\!\[CDATA\[ sjs tjssymbol
+@for sjs sjsop: %S \]\]> sjs tjssymbol

@@ -1,0 +1,523 @@
+// The shipped syntax definitions: every file reads without a refused line,
+// has the token and state names the rest of the program looks up, matches
+// what its fragments generate, and tokenises the samples as recorded.
+//
+// VELLUMO_REGEN_GOLDEN=1 rewrites the recorded token listings
+// (scripts/regen-golden).
+#include "syntaxrun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <map>
+
+using namespace syntaxrun;
+
+namespace {
+
+const QString kSamples = QStringLiteral(TEST_DATA_DIR "/syntax");
+
+// The parser of a sample, by its extension (the file-type table's choice).
+QString ParserForSample(const QString &Path)
+{
+    static const std::map<QString, QString> byExt = {
+        {"html", "HTMLParser"}, {"svg", "HTMLParser"},   {"xml", "XMLParser"},    {"css", "CSSParser"},
+        {"scss", "SassParser"}, {"less", "LessParser"},  {"js", "JSParser"},      {"jsx", "JSParser"},
+        {"php", "PHPParser"},   {"md", "MarkdownParser"}, {"txt", "TxtParser"},
+    };
+    auto it = byExt.find(QFileInfo(Path).suffix().toLower());
+    return it == byExt.end() ? QString() : it->second;
+}
+
+// Splits a text at CR LF, LF or a lone CR, as the editor's lines are split.
+QStringList SplitLines(const QString &Text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] == u'\r' || Text[i] == u'\n') {
+            lines << Text.mid(start, i - start);
+            if (Text[i] == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < Text.size())
+        lines << Text.mid(start);
+    return lines;
+}
+
+QString ReadAll(const QString &Path)
+{
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+QString Quote(const QString &s)
+{
+    QString q = s;
+    q.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + q + u'"';
+}
+
+// The listing of a tokenised text: one line per run, "line:column token text".
+QString Listing(Highlighter &H, const QStringList &Lines)
+{
+    QString out;
+    const auto runs = H.Tokenize(Lines);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        int col = 1;
+        for (const TokenRun &r : runs[i]) {
+            out += QStringLiteral("%1:%2 %3 %4\n").arg(i + 1).arg(col).arg(H.TokenName(r.Token), Quote(r.Text));
+            col += int(r.Text.size());
+        }
+    }
+    return out;
+}
+
+// The words of a rule line as the definition reader takes them: a word that
+// starts with a quote runs to the next quote.
+QStringList RuleWords(QString Rest)
+{
+    QStringList words;
+    Rest = Rest.trimmed();
+    while (!Rest.isEmpty()) {
+        qsizetype end = -1;
+        if (Rest.startsWith(u'\'') && Rest.indexOf(u'\'', 1) > 0)
+            end = Rest.indexOf(u'\'', 1) + 1;
+        else
+            end = Rest.indexOf(u' ');
+        if (end < 0)
+            end = Rest.size();
+        words << Rest.left(end);
+        Rest = Rest.mid(end).trimmed();
+    }
+    return words;
+}
+
+QStringList Samples()
+{
+    QStringList files;
+    QDir dir(kSamples);
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files, QDir::Name))
+        if (!fi.fileName().endsWith(QLatin1String(".tokens")) && !ParserForSample(fi.filePath()).isEmpty())
+            files << fi.filePath();
+    return files;
+}
+
+const QStringList kAllParsers = {"HTMLParser", "XMLParser",  "CSSParser", "SassParser",     "LessParser",
+                                 "JSParser",   "PHPParser",  "TxtParser", "MarkdownParser"};
+
+} // namespace
+
+// Every file reads completely: no line refused, no pattern that fails to
+// compile, token 0 is "tnone", and nothing is defined twice.
+TEST(SyntaxFiles, EveryFileReadsWithoutARefusedLine)
+{
+    for (const QString &name : kAllParsers) {
+        SCOPED_TRACE(name.toStdString());
+        Highlighter h(name);
+        ASSERT_TRUE(h.Ok()) << "no rules read from " << name.toStdString();
+        for (const TEasyRuleError &e : h.Parser.RuleErrors())
+            ADD_FAILURE() << "line " << e.Line << ": " << e.Text.toStdString() << " -- " << e.Message.toStdString();
+        EXPECT_EQ(h.Parser.Tokens().value(0), QStringLiteral("tnone"));
+        QStringList tokens = h.Parser.Tokens();
+        EXPECT_EQ(tokens.removeDuplicates(), 0);
+        QStringList states = h.Parser.States();
+        EXPECT_EQ(states.removeDuplicates(), 0);
+        // The reader drops a rule line with an unknown name without a word;
+        // every rule line here must name defined states and tokens and a
+        // known directive.
+        static const QStringList directives = {"", "SaveState", "LoadState", "Heredoc", "Lookahead:Jsx",
+                                               "Lookahead:JsxEnded"};
+        static const QRegularExpression definition(QStringLiteral("^\\s*(state|token|delimiters)\\s*="),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        int ruleLines = 0;
+        for (const QString &raw : h.Parser.Rules()) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1String("//")) || definition.match(line).hasMatch())
+                continue;
+            const QStringList w = RuleWords(line);
+            ++ruleLines;
+            if (w.size() < 4 || w.size() > 5 || !h.Parser.States().contains(w[0], Qt::CaseInsensitive)
+                || !h.Parser.States().contains(w[2], Qt::CaseInsensitive)
+                || !h.Parser.Tokens().contains(w[3], Qt::CaseInsensitive) || !directives.contains(w.value(4)))
+                ADD_FAILURE() << "rule line not taken: " << line.toStdString();
+        }
+        EXPECT_GT(ruleLines, 0);
+    }
+}
+
+// The names that colour settings, caret context, folding and brackets look up.
+TEST(SyntaxFiles, HoldTheNamesTheProgramLooksUp)
+{
+    const QStringList base = {"tnone", "twhitespace", "turl"};
+    const QStringList html = {"tresword", "tunknown", "tident", "tcomment", "tstring", "tsymbol",
+                              "tentity", "thtmlstyle", "thtmlscript", "tdoctype", "tXMLinstr"};
+    const QStringList css = {"tcssstring",   "tcsscomment",   "tcsscolor",      "tcssinteger",    "tcssfloat",
+                             "tcssresword",  "tcssproperty",  "tcssbracket",    "tcssselector",   "tcssvalue",
+                             "tcsssymbol",   "tcssonelinerule", "tcssembedrules", "tcssimportant"};
+    const QStringList cssOwn = {"tcssvariable", "tcssfunction"};
+    const QStringList js = {"tjsstring", "tjscomment", "tjsident", "tjsinteger",
+                            "tjsfloat",  "tjsresword", "tjssymbol", "tjssymbol2"};
+    const QStringList jsOwn = {"tjshtmlinjs", "tresword", "tstring", "tident", "tsymbol"};
+    const QStringList php = {"tphpstring", "tphpcomment", "tphpinteger",   "tphpfloat",  "tphpident",
+                             "tphpresword", "tphpvar",    "tphpstringvar", "tphpsymbol", "tphptag", "thtmlasp"};
+    const QStringList xml = {"tXMLattrname", "tXMLattrvalue", "tXMLcomment", "tXMLident", "tXMLinteger", "tXMLfloat",
+                             "tXMLresword",  "tXMLinstr",     "tXMLcdata",   "tXMLdoctype", "tXMLsymbol"};
+    const QStringList md = {"theader",     "tbold",        "titalic", "tbolitalic", "tstrikethrough",
+                            "tlistmarker", "tquotemarker", "tlink",   "tinlinecode", "tcodeblock"};
+    const QStringList cssStates = {"scssstyle", "scssafterproperty"};
+    struct Case
+    {
+        QString Parser;
+        QList<QStringList> Tokens;
+        QStringList States;
+    };
+    const std::vector<Case> cases = {
+        {"HTMLParser", {base, html, css, js}, cssStates},
+        {"PHPParser", {base, html, css, js, php}, cssStates + QStringList{"shtmlPHP"}},
+        {"CSSParser", {base, css, cssOwn}, cssStates},
+        {"SassParser", {base, css, cssOwn}, cssStates},
+        {"LessParser", {base, css, cssOwn}, cssStates},
+        {"JSParser", {base, js, jsOwn}, {}},
+        {"XMLParser", {base, xml}, {}},
+        {"TxtParser", {base}, {}},
+        {"MarkdownParser", {base, md}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Parser.toStdString());
+        Highlighter h(c.Parser);
+        for (const QStringList &group : c.Tokens)
+            for (const QString &t : group)
+                EXPECT_GE(h.Parser.GetStyleByName(t), 0) << "token " << t.toStdString();
+        for (const QString &s : c.States)
+            EXPECT_TRUE(h.Parser.States().contains(s, Qt::CaseInsensitive)) << "state " << s.toStdString();
+        // Files with the CSS block carry the markers that the property list
+        // of the active CSS profile replaces.
+        const QString text = h.Parser.Rules().join(u'\n');
+        const bool hasCss = c.States.contains(QStringLiteral("scssstyle"));
+        EXPECT_EQ(text.contains(QStringLiteral("//@@@CSS")) && text.contains(QStringLiteral("//CSS@@@")), hasCss);
+    }
+}
+
+// The property list between the markers is replaced at load time by lines
+// of the form "scssstyle 'name' scssafterproperty tcssresword"; such a list
+// must work in every file that has the markers.
+TEST(SyntaxFiles, SplicedPropertyListIsUsed)
+{
+    for (const QString &name : {QStringLiteral("CSSParser"), QStringLiteral("HTMLParser"), QStringLiteral("PHPParser")}) {
+        SCOPED_TRACE(name.toStdString());
+        QString text = ReadDefinition(ParsersDir() + u'/' + name + QStringLiteral(".dat")).join(QStringLiteral("\r\n"));
+        const qsizetype a = text.indexOf(QStringLiteral("//@@@CSS"));
+        const qsizetype c = text.indexOf(QStringLiteral("//CSS@@@"));
+        ASSERT_TRUE(a >= 0 && c > a);
+        text.replace(a + 8, c - a - 8, QStringLiteral("\r\nscssstyle 'zz-made-up' scssafterproperty tcssresword\r\n\r\n"));
+        Highlighter h(name);
+        h.Parser.SetRules(text.split(QStringLiteral("\r\n")));
+        const QStringList lines = name == QStringLiteral("CSSParser")
+                                      ? QStringList{"a { zz-made-up: 1; color: red }"}
+                                      : QStringList{"<style>a { zz-made-up: 1; color: red }</style>"};
+        const auto runs = h.Tokenize(lines);
+        QString made, color;
+        for (const TokenRun &r : runs[0]) {
+            if (r.Text == QStringLiteral("zz-made-up"))
+                made = h.TokenName(r.Token);
+            if (r.Text == QStringLiteral("color"))
+                color = h.TokenName(r.Token);
+        }
+        EXPECT_EQ(made, QStringLiteral("tcssresword"));
+        EXPECT_EQ(color, QStringLiteral("tcssproperty")) << "the built-in list must be gone";
+    }
+}
+
+// The committed files are exactly what the fragments generate.
+TEST(SyntaxFiles, AreGeneratedFromTheFragments)
+{
+    const QString root = QStringLiteral(TEST_DATA_DIR "/../../..");
+    QProcess p;
+    p.start(QStringLiteral("python3"), {root + QStringLiteral("/scripts/gen-parsers"), QStringLiteral("--check")});
+    ASSERT_TRUE(p.waitForFinished(60000)) << "python3 did not run";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// Each sample tokenises as its recorded listing.
+TEST(SyntaxSamples, MatchTheirRecordedTokens)
+{
+    const bool regen = qEnvironmentVariableIntValue("VELLUMO_REGEN_GOLDEN") == 1;
+    const QStringList samples = Samples();
+    ASSERT_FALSE(samples.isEmpty());
+    for (const QString &path : samples) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        Highlighter h(ParserForSample(path));
+        ASSERT_TRUE(h.Ok());
+        const QString listing = Listing(h, SplitLines(ReadAll(path)));
+        const QString golden = path + QStringLiteral(".tokens");
+        if (regen) {
+            QFile f(golden);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(listing.toUtf8());
+            continue;
+        }
+        const QStringList want = ReadAll(golden).split(u'\n');
+        const QStringList got = listing.split(u'\n');
+        for (qsizetype i = 0; i < qMax(want.size(), got.size()); ++i) {
+            if (want.value(i) != got.value(i)) {
+                ADD_FAILURE() << "first difference at listing line " << i + 1 << "\n  want: "
+                              << want.value(i).toStdString() << "\n  got:  " << got.value(i).toStdString();
+                break;
+            }
+        }
+    }
+}
+
+// A text with CR LF line ends, and a definition file with CR LF line ends (as
+// the loader's property splice writes them), give the same tokens as LF.
+TEST(SyntaxSamples, CrLfAndLfGiveTheSameTokens)
+{
+    for (const QString &path : Samples()) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        const QString name = ParserForSample(path);
+        QString text = ReadAll(path);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        Highlighter lf(name);
+        const QString want = Listing(lf, SplitLines(text));
+
+        QString crlf = text;
+        crlf.replace(u'\n', QStringLiteral("\r\n"));
+        Highlighter crlfText(name);
+        EXPECT_EQ(Listing(crlfText, SplitLines(crlf)), want);
+
+        // Definition lines that keep their CR.
+        QFile f(ParsersDir() + u'/' + name + QStringLiteral(".dat"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString def = QString::fromUtf8(f.readAll());
+        def.replace(u'\n', QStringLiteral("\r\n"));
+        Highlighter crlfRules(name);
+        crlfRules.Parser.SetRules(def.split(u'\n'));
+        EXPECT_TRUE(crlfRules.Parser.RuleErrors().empty());
+        EXPECT_EQ(Listing(crlfRules, SplitLines(text)), want);
+    }
+}
+
+namespace {
+
+// The token of every character of a text, line by line.
+struct Tokenized
+{
+    QStringList Lines;
+    std::vector<std::vector<int>> Tokens;
+};
+
+Tokenized TokenizeText(Highlighter &H, const QString &Text, int InitialState = 0)
+{
+    Tokenized t;
+    t.Lines = Text.split(u'\n');
+    const auto runs = H.Tokenize(t.Lines, InitialState);
+    for (const auto &line : runs) {
+        std::vector<int> codes;
+        for (const TokenRun &r : line)
+            codes.insert(codes.end(), r.Text.size(), r.Token);
+        t.Tokens.push_back(std::move(codes));
+    }
+    return t;
+}
+
+// The token names over the Nth occurrence (from 1) of Probe, or a note on
+// why there is none; "mixed" when its characters differ.
+QString TokenAt(Highlighter &H, const Tokenized &T, const QString &Probe, int Nth)
+{
+    int seen = 0;
+    for (qsizetype l = 0; l < T.Lines.size(); ++l) {
+        for (qsizetype at = T.Lines[l].indexOf(Probe); at >= 0; at = T.Lines[l].indexOf(Probe, at + 1)) {
+            if (++seen != Nth)
+                continue;
+            QStringList names;
+            for (qsizetype i = at; i < at + Probe.size(); ++i)
+                names << H.TokenName(T.Tokens[l][i]);
+            names.removeDuplicates();
+            return names.size() == 1 ? names[0] : QStringLiteral("mixed: ") + names.join(u',');
+        }
+    }
+    return QStringLiteral("(not in the text)");
+}
+
+struct TokenCase
+{
+    const char *Parser;
+    const char *Text;
+    const char *Probe;
+    int Nth;
+    const char *Token;
+    const char *What;
+};
+
+// Constructs whose colour depends on what came before them, where a fault
+// in the rules shows as a wrong token further on.
+const TokenCase kTokenCases[] = {
+    // script: division or regular expression, by what precedes the slash
+    {"JSParser", "a = b / c / d", "/", 1, "tjssymbol", "division after an operand"},
+    {"JSParser", "x = /a+b/gi.test(s)", "/a+b/gi", 1, "tjsstring", "regular expression after an operator"},
+    {"JSParser", "x = f(a) / 2", "/", 1, "tjssymbol", "division after a closing bracket"},
+    {"JSParser", "r = /[/]x/; y = 1", "y", 1, "tjsident", "a slash in a class does not end the expression"},
+    {"JSParser", "i++ / 2", "/", 1, "tjssymbol", "division after a postfix increment"},
+    // script: template literals, nested through ${}
+    {"JSParser", "t = `a ${ `b ${c}` } d`; e", "d`", 1, "tjsstring", "outer template resumes after a nested one"},
+    {"JSParser", "t = `a ${ {k: 1}.k } d`", "d`", 1, "tjsstring", "braces inside ${} keep their level"},
+    {"JSParser", "t = `one\ntwo ${x} three`\nz", "three`", 1, "tjsstring", "a template goes on over lines"},
+    {"JSParser", "t = `one\ntwo ${x} three`\nz", "z", 1, "tjsident", "and ends with its backquote"},
+    {"JSParser", "s = 'it\\'s'; n", "n", 1, "tjsident", "an escaped quote stays in the string"},
+    {"JSParser", "s = \"open\nnext", "next", 1, "tjsident", "an unclosed string ends with its line"},
+    // script: numbers, private names, operators
+    {"JSParser", "n = 9007199254740993n", "9007199254740993n", 1, "tjsinteger", "BigInt"},
+    {"JSParser", "n = 1_000_000.5e-3", "1_000_000.5e-3", 1, "tjsfloat", "separators and exponent"},
+    {"JSParser", "class A { #p = 1; m() { this.#p; } }", "#p", 2, "tjsident", "private member"},
+    {"JSParser", "a ??= b?.c", "??=", 1, "tjssymbol", "logical assignment"},
+    {"JSParser", "async function f() { await g(); }", "await", 1, "tjsresword", "await"},
+    {"JSParser", "/* a\n b */ x", "x", 1, "tjsident", "a block comment ends on a later line"},
+    // JSX: elements nest and give the script back
+    {"JSParser", "const e = <div a=\"1\"><b/>{x}</div>; y", "y", 1, "tjsident", "script after an element"},
+    {"JSParser", "const e = <div a=\"1\"><b/>{x}</div>; y", "b", 1, "tresword", "child tag name"},
+    {"JSParser", "const e = <div>text</div>", "text", 1, "tjshtmlinjs", "element text"},
+    {"JSParser", "const e = <div>\n  <p>hi</p>\n</div>;\nz = 1", "z", 1, "tjsident", "element over lines"},
+    {"JSParser", "if (a < b) c()", "<", 1, "tjssymbol", "a comparison is no element"},
+    // markup
+    {"HTMLParser", "<br>text", "text", 1, "tnone", "text after a void element"},
+    {"HTMLParser", "<my-card open></my-card>", "my-card", 2, "tresword", "custom element"},
+    {"HTMLParser", "<blink>x</blink>", "blink", 1, "tunknown", "unknown element"},
+    {"HTMLParser", "<p>&amp; &#169; &#x2014;</p>", "&#x2014;", 1, "tentity", "entities"},
+    {"HTMLParser", "<p title=\"a &lt; b\">", "&lt;", 1, "tentity", "entity in a value"},
+    {"HTMLParser", "<a href=x.html>", "x.html", 1, "tstring", "unquoted value"},
+    {"HTMLParser", "<!-- <p>\n</p> -->x", "x", 1, "tnone", "comment over lines"},
+    {"HTMLParser", "<style>a { color: red }</style><p>", "p", 1, "tresword", "markup after a style block"},
+    {"HTMLParser", "<style>/* </style> */</style>", "*/", 1, "tnone", "an end tag ends the style block even in a comment"},
+    {"HTMLParser", "<script>s = \"</script>\"; x</script>", "x", 1, "tnone", "an end tag ends the script even in a string"},
+    {"HTMLParser", "<script type=\"module\">import a from 'b';</script>", "import", 1, "tjsresword", "module script"},
+    {"HTMLParser", "<script>\n// note </script>\n<em>", "em", 1, "tresword", "an end tag ends the script in a line comment"},
+    {"HTMLParser", "<script type=\"text/html\"><em>x</em></script>", "em", 1, "tresword", "a script of markup"},
+    {"HTMLParser", "<template><td>c</td></template>", "td", 1, "tresword", "template content"},
+    // style sheets
+    {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", "color", 2, "tcssresword", "declaration after a nested rule"},
+    {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", ".c", 1, "tcssselector", "selector after the outer rule"},
+    {"CSSParser", ".a { .b { top: 0; } left: 1; }\n.c {}", "left", 1, "tcssresword", "after a rule closed behind a semicolon"},
+    {"CSSParser", ".a { .b { top: 0; } left: 1; }\n.c {}", ".c", 1, "tcssselector", "selector after rules closed behind semicolons"},
+    {"CSSParser", ".a { &:hover { x: 1 } }", "&:hover", 1, "tcssselector", "nesting selector"},
+    {"CSSParser", ":root { --main-gap: 4px }", "--main-gap", 1, "tcssvariable", "custom property"},
+    {"CSSParser", "a { color: oklch(70% 0.1 200) }", "oklch(70% 0.1 200)", 1, "tcsscolor", "colour function"},
+    {"CSSParser", "a { color: #0af; }", "#0af", 1, "tcsscolor", "hex colour"},
+    {"CSSParser", "a { color: red !important }", "!important", 1, "tcssimportant", "important"},
+    {"CSSParser", "@layer base { a { top: 0 } }\n.b { top: 1 }", ".b", 1, "tcssselector", "after a layer block"},
+    {"CSSParser", "@container card (width > 4em) { a { top: 0 } }", "@container", 1, "tcssembedrules", "container query"},
+    {"CSSParser", "@import url(a.css);\nb { }", "b", 1, "tcssselector", "after a one-line rule"},
+    {"CSSParser", "a { /* note\n over lines */ top: 0 }", "top", 1, "tcssresword", "comment inside a block"},
+    {"CSSParser", "a { content: \"}\"; top: 0 }", "top", 1, "tcssresword", "brace in a string"},
+    {"SassParser", "$size: 4px;\n.a { width: $size; }", ".a", 1, "tcssselector", "top-level variable"},
+    {"SassParser", ".a { @include m(1); top: 0 }", "top", 1, "tcssresword", "include inside a block"},
+    {"SassParser", ".a { // c { \n top: 0 }", "top", 1, "tcssresword", "line comment"},
+    {"LessParser", "@w: 2px;\n.m(@a: 1) { top: @a }\n#h { top: 0 }", "#h", 1, "tcssselector", "after a mixin definition"},
+    {"LessParser", "@w: 2px;\n.m(@a: 1) { top: @a }\n#h { top: 0 }", "@a", 2, "tcssvariable", "variable in a value"},
+    // PHP in markup
+    {"PHPParser", "<?php $s = \"a ?> b\"; $t = 1; ?>", "$t", 1, "tphpvar", "?> inside a string"},
+    {"PHPParser", "<?php /* ?> */ $t = 1; ?>", "$t", 1, "tphpvar", "?> inside a block comment"},
+    {"PHPParser", "<?php // c ?> <b>", "b", 1, "tresword", "?> ends a line comment and the code"},
+    {"PHPParser", "<?php # c ?> <b>", "b", 1, "tresword", "?> ends a hash comment"},
+    {"PHPParser", "<style>a { color: <?= $c ?>; top: 0 }</style>", "top", 1, "tcssresword", "PHP inside a style block"},
+    {"PHPParser", "<script>x = <?= $a ?>;</script><em>", "em", 1, "tresword", "PHP inside a script"},
+    {"PHPParser", "<p class=\"<?php echo $c ?>\">", "\">", 1, "mixed: tstring,tsymbol", "PHP inside a value"},
+    {"PHPParser", "<?php $s = \"Hi $name, {$u->id} $a[1]\";", "$name", 1, "tphpstringvar", "variable in a string"},
+    {"PHPParser", "<?php $s = \"Hi $name, {$u->id} $a[1]\";", "{$u->id}", 1, "tphpstringvar", "braced variable"},
+    {"PHPParser", "<?php $s = 'no $name';", "$name", 1, "tphpstring", "no variables in single quotes"},
+    {"PHPParser", "<?php\n$x = <<<EOT\nEOTX $v\n  EOT;\n$y = 1;", "EOTX", 1, "tphpstring", "heredoc goes on past a longer word"},
+    {"PHPParser", "<?php\n$x = <<<EOT\nEOTX $v\n  EOT;\n$y = 1;", "$v", 1, "tphpstringvar", "heredoc variable"},
+    {"PHPParser", "<?php\n$x = <<<EOT\nEOTX $v\n  EOT;\n$y = 1;", "$y", 1, "tphpvar", "code after the indented end word"},
+    {"PHPParser", "<?php\n$x = <<<'N'\n$v ?>\nN;\n$y", "$v", 1, "tphpstring", "nowdoc"},
+    {"PHPParser", "<?php\n$x = <<<'N'\n$v ?>\nN;\n$y", "$y", 1, "tphpvar", "after the nowdoc"},
+    {"PHPParser", "<?php enum S: string { case A = 'a'; }", "enum", 1, "tphpresword", "enum"},
+    {"PHPParser", "<?php $r = match($v) { default => 1 };", "match", 1, "tphpresword", "match"},
+    {"PHPParser", "<?php #[Route('/x')] function f() {}", "#[", 1, "tphpsymbol", "attribute"},
+    {"PHPParser", "<?php f(name: $v);", "name", 1, "tphpident", "named argument"},
+    {"PHPParser", "<% x %><p>", "p", 1, "tresword", "ASP-style block"},
+    // Markdown
+    {"MarkdownParser", "Title\n=====", "=====", 1, "theader", "setext header"},
+    {"MarkdownParser", "para\n    more", "more", 1, "tnone", "indented line in a paragraph"},
+    {"MarkdownParser", "para\n\n    code", "code", 1, "tcodeblock", "indented code after a blank line"},
+    {"MarkdownParser", "```\n# no header\n```\n# header", "# header", 1, "theader", "after a fenced block"},
+    {"MarkdownParser", "```\n# no header\n```\n# header", "# no header", 1, "tcodeblock", "inside a fenced block"},
+    {"MarkdownParser", "a snake_case_name here", "snake_case_name", 1, "tnone", "underscores inside a word"},
+    {"MarkdownParser", "1. first", "1. ", 1, "tlistmarker", "ordered list"},
+    {"MarkdownParser", "> quote", "> ", 1, "tquotemarker", "block quote"},
+    {"MarkdownParser", "see [a](b) now", "[a](b)", 1, "tlink", "link"},
+    // XML
+    {"XMLParser", "<a><![CDATA[ <b> ]]></a>", "<b>", 1, "tXMLcdata", "CDATA"},
+    {"XMLParser", "<a><![CDATA[ <b> ]]><c/></a>", "c", 1, "tXMLident", "after CDATA"},
+    {"XMLParser", "<?pi data?><a x='1'/>", "x", 1, "tXMLattrname", "after a processing instruction"},
+    {"XMLParser", "<!DOCTYPE a [\n<!ENTITY e \"v\">\n]>\n<a/>", "a", 2, "tXMLident", "after a DOCTYPE subset"},
+};
+
+} // namespace
+
+TEST(SyntaxTokens, ContextDecidesTheToken)
+{
+    for (const TokenCase &c : kTokenCases) {
+        SCOPED_TRACE(std::string(c.Parser) + ": " + c.What);
+        Highlighter h(QString::fromLatin1(c.Parser));
+        const Tokenized t = TokenizeText(h, QString::fromUtf8(c.Text));
+        EXPECT_EQ(TokenAt(h, t, QString::fromUtf8(c.Probe), c.Nth).toStdString(), c.Token) << c.Text;
+    }
+}
+
+// The preview of a PHP fragment starts in the code state.
+TEST(SyntaxTokens, PhpFragmentStartsInCode)
+{
+    Highlighter h(QStringLiteral("PHPParser"));
+    const int code = int(h.Parser.States().indexOf(QStringLiteral("shtmlPHP")));
+    ASSERT_GE(code, 0);
+    const Tokenized t = TokenizeText(h, QStringLiteral("$a = 1; ?><b>"), code);
+    EXPECT_EQ(TokenAt(h, t, QStringLiteral("$a"), 1), QStringLiteral("tphpvar"));
+    EXPECT_EQ(TokenAt(h, t, QStringLiteral("b"), 1), QStringLiteral("tresword"));
+}
+
+// One 200 KB line of minified script or style sheet: every character gets a
+// run, the line ends back in the code state with nothing left on the stack.
+TEST(SyntaxTokens, LongMinifiedLinesFinishInTheirCodeState)
+{
+    struct Case
+    {
+        QString Parser;
+        QString Piece;
+        QStringList EndStates;
+    };
+    const std::vector<Case> cases = {
+        {"JSParser",
+         "function f(a,b){var c=a/b,d=/[a-z]+\\//g.test(a)?`x${a+`y${b}`}`:\"s\\\"\";for(var i=0;i<c;i++){d+=i%2?'a':'b'}"
+         "return{k:c,l:[1,2.5e3,0x1F]}};",
+         {"sjs", "sjsop"}},
+        {"CSSParser",
+         ".a>.b:hover,#c[href^=\"x\"]{color:rgb(1 2 3/50%);margin:-1.5em 0 .5rem;background:url(a.png) no-repeat}"
+         "@media (min-width:600px){.d{top:0;--x:calc(1px + 2%);}}/*c*/.e{.f{top:0;}left:0;}",
+         {"scss"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Parser.toStdString());
+        QString line;
+        while (line.size() < 200 * 1024)
+            line += c.Piece;
+        Highlighter h(c.Parser);
+        const auto runs = h.Tokenize({line});
+        QString joined;
+        for (const TokenRun &r : runs[0]) {
+            EXPECT_FALSE(r.Text.isEmpty());
+            joined += r.Text;
+        }
+        EXPECT_EQ(joined, line);
+        EXPECT_TRUE(c.EndStates.contains(h.Parser.States().value(h.State))) << h.Parser.States().value(h.State).toStdString();
+        EXPECT_TRUE(h.Stack.empty()) << h.Stack.size();
+    }
+}
