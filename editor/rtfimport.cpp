@@ -1347,3 +1347,13 @@ void TEasyRtfImporter::ReadPicture()
     FlushParagraph();
     DoParseText(QString(), &FAttribute, reported, nullptr);
 }
+
+QString EasyRtfPlainText(const QByteArray &Rtf)
+{
+    TEasyRtfImporter reader;
+    QString text;
+    reader.OnParseText = [&](void *, const QString &s, TCustomEasyEditorAttributes *, TCustomEasyParagraph *,
+                             TCustomEasyEditorObject *) { text += s; };
+    reader.ParseBytes(Rtf);
+    return text;
+}

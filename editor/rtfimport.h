@@ -251,3 +251,8 @@ private:
     QString FText;        // characters waiting to be reported
     QByteArray FBytes;    // bytes waiting to be decoded
 };
+
+// The text of an RTF document (bytes as a file or the clipboard holds
+// them): its runs joined, paragraph and line ends as CR LF, table cells
+// separated by tabs; pictures leave nothing.
+QString EasyRtfPlainText(const QByteArray &Rtf);

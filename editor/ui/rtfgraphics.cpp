@@ -1,5 +1,7 @@
 #include "rtfgraphics.h"
 
+#include "easyeditdefs.h"
+
 #include <QBuffer>
 #include <QPainter>
 
@@ -35,10 +37,8 @@ std::shared_ptr<TEasyGraphic> EasyLoadImageGraphic(TEasyPictureFormat Format, co
     return std::make_shared<TEasyImageGraphic>(std::move(image));
 }
 
-void InstallEasyRtfColorResolver();
-
 void InstallEasyRtfGraphics()
 {
     EasyDefaultGraphicLoader() = EasyLoadImageGraphic;
-    InstallEasyRtfColorResolver();
+    EasyRtfColorResolver() = [](TEasyColor c) { return EasyResolveColor(c); };
 }
