@@ -224,6 +224,14 @@ TEST(RtfImport, TableRows)
     EXPECT_EQ(runs[4].CellWidths, (std::vector<int>{67, 66}));
     EXPECT_EQ(runs[8].CellWidths, (std::vector<int>{38, 38, 37}));
     EXPECT_FALSE(runs[9].HasParagraph);
+
+    // A paragraph end inside a cell leaves the open row alone: the row's
+    // text goes on and the row closes with its own line end.
+    RtfRecorder inCell{ReadRtf("{\\trowd\\cellx100 a\\par b\\cell\\row after}")};
+    EXPECT_EQ(inCell.Text(), "ab\r\nafter");
+    ASSERT_GE(inCell.Runs.size(), 4u);
+    EXPECT_TRUE(inCell.Runs[3].IsRow);
+    EXPECT_EQ(inCell.Runs[3].CellWidths, std::vector<int>{7});
 }
 
 TEST(RtfImport, MetafilesKeepTheirStatedSize)
