@@ -462,6 +462,7 @@ void TEasyRtfImporter::Parse(QString text, bool bytes)
     FObjects.clear();
     FAttribute.Assign(FDefaultFont);
     FStack.clear();
+    FCodePage = 1252; // each document states its own
     FExtraDepth = 0;
     FParser.SetText(std::move(text), bytes);
     FNewLine = false;

@@ -199,6 +199,7 @@ public:
     QString FontName(int Number) const { return FFontTable.value(Number).Name; }
     int ColorCount() const { return int(FColorTable.size()); }
     TEasyColor ColorEntry(int Index) const { return FColorTable.at(size_t(Index)); }
+    // The code page of the last document read (\ansicpg, else 1252).
     int DocumentCodePage() const { return FCodePage; }
 
 protected:

@@ -149,6 +149,14 @@ TEST(RtfImport, CharactersFromEscapesCodePagesAndUnicode)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ReadRtfText(c.rtf), c.text) << c.rtf.constData();
+
+    // One reader, two documents: the second does not inherit the first's code page.
+    TEasyRtfImporter imp;
+    ReadRtf("{\\rtf1\\ansicpg1251 x}", &imp);
+    EXPECT_EQ(imp.DocumentCodePage(), 1251);
+    const auto runs = ReadRtf("{\\rtf1 \\'e9}", &imp);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Text, u"é"_qs);
 }
 
 TEST(RtfImport, StringsAreTakenAsCharacters)
