@@ -463,6 +463,7 @@ void TEasyRtfImporter::Parse(QString text, bool bytes)
     FAttribute.Assign(FDefaultFont);
     FStack.clear();
     FCodePage = 1252; // each document states its own
+    FDefaultFontNumber = -1;
     FExtraDepth = 0;
     FParser.SetText(std::move(text), bytes);
     FNewLine = false;
@@ -598,6 +599,9 @@ int TEasyRtfImporter::CurrentCodePage() const
     for (auto it = FStack.rbegin(); it != FStack.rend(); ++it)
         if (!it->FFontName.isEmpty())
             return EasyRtfCharsetCodePage(it->FFontCharSet, FCodePage);
+    // Text before any font word is in the document's default font (\deff).
+    if (FFontTable.contains(FDefaultFontNumber))
+        return EasyRtfCharsetCodePage(FFontTable.value(FDefaultFontNumber).Charset, FCodePage);
     return FCodePage;
 }
 
@@ -663,11 +667,10 @@ void TEasyRtfImporter::ProcessResWord(const QString &s, int PrevToken)
     const bool on = !hasP || P != 0;
 
     if (word == u"'") {
-        if (hasP && !FInBullets) {
-            if (!FParser.Bytes())
-                DecodeBytes(); // keeps the order of characters and bytes
+        // Bytes in a row are decoded together (a double-byte character
+        // comes as two escapes).
+        if (hasP && !FInBullets)
             FBytes.append(char(P));
-        }
         return;
     }
     if (word == u"u") {
@@ -790,6 +793,9 @@ void TEasyRtfImporter::ProcessResWord(const QString &s, int PrevToken)
         cur().FColor = (!ok || (P == 0 && c == 0)) ? EasyNoColor : c;
         break;
     }
+    case rwDeff:
+        FDefaultFontNumber = hasP ? P : -1;
+        break;
     case rwFonttbl:
         ReadFontTable();
         break;
@@ -1134,8 +1140,6 @@ void TEasyRtfImporter::ReadFontTable()
                     --skip;
                     continue;
                 }
-                if (!FParser.Bytes())
-                    decode();
                 bytes.append(char(FParser.Param()));
             } else if (w == u"u" && FParser.HasParam()) {
                 decode();

@@ -247,6 +247,7 @@ private:
     QString FInternalUrl;
     QString FInternalPict;
     int FCodePage = 1252;
+    int FDefaultFontNumber = -1; // \deff: its character set decodes text before any \f
     int FExtraDepth = 0;  // groups opened beyond EasyRtfMaxDepth
     int FSkipChars = 0;   // \u fallback characters still to pass over
     QString FText;        // characters waiting to be reported

@@ -142,6 +142,7 @@ TEST(RtfImport, CharactersFromEscapesCodePagesAndUnicode)
         {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", u"При"_qs},
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset161 Greek;}}\\f1 \\'e1\\'e2{\\f0 \\'e1}}", u"αβá"_qs},
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset128 Mincho;}}\\f0 \\'82\\'a0}", u"あ"_qs},
+        {"{\\rtf1\\deff1{\\fonttbl{\\f0 A;}{\\f1\\fcharset204 Cyr;}}\\'cf\\'f0{\\f0 \\'cf}}", u"ПрÏ"_qs},
         {"{\\rtf1 caf\xe9}", u"café"_qs},
         // Escaped specials and the non-breaking space.
         {"{\\{x\\} back\\\\slash a\\~b}", u"{x} back\\slash a\u00A0b"_qs},
@@ -164,11 +165,11 @@ TEST(RtfImport, StringsAreTakenAsCharacters)
     TEasyRtfImporter imp;
     RtfRecorder rec;
     rec.Attach(imp);
-    imp.ParseString(u"{\\b é中} \\'e9"_qs);
+    imp.ParseString(u"{\\b é中} \\'e9{\\fonttbl{\\f0\\fcharset128 Mincho;}}{\\f0 \\'82\\'a0}"_qs);
     ASSERT_GE(rec.Runs.size(), 2u);
     EXPECT_EQ(rec.Runs[0].Text, u"é中"_qs);
     EXPECT_EQ(rec.Runs[0].Style, efsBold);
-    EXPECT_EQ(rec.Text(), u"é中 é"_qs);
+    EXPECT_EQ(rec.Text(), u"é中 éあ"_qs);
 }
 
 TEST(RtfImport, ParagraphEndsAreReportedLate)
