@@ -26,6 +26,8 @@ using TEasyColor = uint32_t;
 inline constexpr TEasyColor EasyNoColor = 0xFFFFFFFFu;
 inline constexpr TEasyColor EasySysColorWindow = 0xFF000005u;
 inline constexpr TEasyColor EasySysColorWindowText = 0xFF000008u;
+inline constexpr TEasyColor EasySysColorBtnFace = 0xFF00000Fu;
+inline constexpr TEasyColor EasySysColorBtnShadow = 0xFF000010u;
 
 // Font style flags of a token style.
 enum TEasyFontStyle : uint8_t {

@@ -13,10 +13,6 @@
 #include <memory>
 #include <vector>
 
-// System colours in the TEasyColor encoding (0xFF0000nn).
-inline constexpr TEasyColor EasySysColorBtnFace = 0xFF00000Fu;
-inline constexpr TEasyColor EasySysColorBtnShadow = 0xFF000010u;
-
 enum TEasyAlignment : uint8_t { algLeft, algCenter, algRight, algJustify };
 enum TEasyVertAlignment : uint8_t { algTop, algMiddle, algBottom, algBaseLine };
 enum TEasyNumberingStyle : uint8_t { nbsNone, nbsBullet, nbsNumber };

@@ -101,8 +101,6 @@ enum class TEasySelectionType : uint8_t { slNone, slStream, slBlock };
 // --- system colours
 inline constexpr TEasyColor EasySysColorHighlight = 0xFF00000Du;
 inline constexpr TEasyColor EasySysColorHighlightText = 0xFF00000Eu;
-inline constexpr TEasyColor EasySysColorBtnFace = 0xFF00000Fu;
-inline constexpr TEasyColor EasySysColorBtnShadow = 0xFF000010u;
 inline constexpr TEasyColor EasyColorBlack = 0x000000u;
 inline constexpr TEasyColor EasyColorWhite = 0xFFFFFFu;
 inline constexpr TEasyColor EasyColorSilver = 0xC0C0C0u;
