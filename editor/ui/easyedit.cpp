@@ -1,6 +1,7 @@
 #include "easyedit.h"
 
 #include "fontmanager.h"
+#include "easypopup.h"
 
 #include <QPainter>
 
@@ -87,6 +88,8 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
 
 TCustomEasyEdit::~TCustomEasyEdit()
 {
+    FDestroying = true;
+    DestroyCompletion();
     if (FHost)
         for (int id = 11; id <= 15; ++id)
             FHost->KillTimer(id);
@@ -990,7 +993,10 @@ void TCustomEasyEdit::TimerTick(int Id)
         return;
     if (Id == 15) {
         InvalidateMinimapLines(-1, -1);
-    } else if (Id == 14 || Id == 12 || Id == 13) {
+    } else if (Id == 12) {
+        FHost->KillTimer(Id);
+        DoAutoComplete();
+    } else if (Id == 14 || Id == 13) {
         FHost->KillTimer(Id);
     }
 }

@@ -34,6 +34,10 @@
 #include <memory>
 #include <vector>
 
+class TEasyListBox;
+class TEasyHint;
+struct TEasyRtfInfo;
+
 enum class TEasySelState : uint8_t { seNone, seSel, seDrag, seWord };
 enum class TEasyBlockSelMode : uint8_t { bsStream, bsBlock, ebsNone, bsBoth };
 enum class TEasyFormattingMark : uint8_t { fmSpace, fmTab, fmEol, fmEof };
@@ -222,7 +226,7 @@ public:
     void SelectSquareBlock(uint8_t Code);
     void ToggleBookMark(uint8_t Number);
     void GoToBookMark(uint8_t Number);
-    virtual void ShowCodeTemplates() {}
+    virtual void ShowCodeTemplates();
     virtual void FindBracket() {}
     virtual void InitIncrementalSearch() {}
     void ToggleSelectionVisible();
@@ -344,6 +348,105 @@ protected:
     void UpdateLineNumberWidthEx(bool Force);
     void ScrollClientArea(int OldLine, int OldChar);
     void ShiftPoint(QPoint &P, const TEasySourceNotification &N) const;
+
+    // --- completion, hints and code templates (easycompletion.cpp)
+public:
+    // The completion list, made on first use (hidden, child of the host's
+    // popup owner).
+    TEasyListBox *PopupListBox();
+    // The hint, made on first use.
+    TEasyHint *PopupHint();
+    TEasyCodeTemplates *CodeTemplates() const { return FCodeTemplates.get(); }
+    void ShowPopupListBox(const QStringList &AStrings, bool UseCurrentPos, bool FilterStrings);
+    void HidePopupListBox();
+    // The completion list is open.
+    bool PopupListShowing() const;
+    void ShowPopupHint(const QString &s, QPoint Point, bool AutoHide);
+    void ShowPopupHintEx(const QString &s, QPoint Point, bool AutoHide, bool KeepActive);
+    void ShowPopupColorHint(TEasyColor c, QPoint Point, bool AutoHide);
+    void ShowPopupColorHintEx(TEasyColor c, QPoint Point, bool AutoHide, bool KeepActive);
+    // Text points are (column, line); the hint goes above the point's row.
+    void DisplayHintAbove(const QString &S, bool AutoHide, QPoint HintPos);
+    void DisplayColorHintAbove(TEasyColor C, bool AutoHide, QPoint HintPos);
+    void HidePopupHint();
+    bool HintShowing() const;
+    // Schedules completion (timer 12) for Key; ...Now runs it at once.
+    void ExecAutoComplete(QChar Key);
+    void ExecAutoCompleteNow(QChar Key);
+    void TemplatesCustomSort();
+    void TempHighlightLineWithStyle(int Index, const QString &StyleName);
+    int AutoCompletePause() const { return FAutoCompletePause; }
+    void SetAutoCompletePause(int Value) { FAutoCompletePause = std::max(Value, 0); }
+    QString CodeParamChars() const { return FCodeParamChars; }
+    void SetCodeParamChars(const QString &Value) { FCodeParamChars = Value; }
+    // (key, shift) of the code-parameter shortcut; key 0 for none.
+    void SetCodeParamShortCut(uint16_t Key, TEasyShiftState Shift) { FCodeParamShortCut = {Key, Shift}; }
+    QPoint AutoCompletePos() const { return FAutoCompletePos; }
+    bool InTemplateCallBack() const { return FInTemplateCallBack; }
+    // Keys while the list is open: the widget forwards them here. KeyDown
+    // answers whether the key was handled (always while the list is open).
+    bool PopupKeyDown(uint16_t Key, TEasyShiftState Shift);
+    void PopupKeyPress(const QString &Key);
+    // Runs completion (timer 12's tick).
+    bool DoAutoComplete();
+
+    std::function<void(QStringList &Strings, QChar AKey, bool &AllowPopup, bool &FilterStrings)> OnAutoComplete;
+    std::function<void(QString &s, QChar AKey, bool &AllowPopup)> OnDisplayHint;
+    std::function<void(QString &s, bool &UpdatePos)> OnBeforeInsertPopup;
+    std::function<void()> OnAfterInsertPopup;
+    std::function<void(const QStringList &Strings, const QString &s, int &Index, bool &Handled)> OnFindStringInPopup;
+    std::function<void(QPoint &HintPos)> OnGetHintPos;
+    std::function<void(QChar &Key, bool &IsStopChar)> OnCodeParamChar;
+    std::function<void(uint16_t Key, TEasyShiftState Shift, bool &IsCodeParameterShortCut)> OnCodeParamShortCut;
+    std::function<void()> OnPopupListChanged;
+    std::function<void()> OnPopupDropped;
+    std::function<void()> OnPopupClosed;
+    std::function<void(QChar Key, bool &IsPopupKey)> OnQueryPopupChar;
+    std::function<void(uint16_t &Key, TEasyShiftState Shift)> OnPopupKeyDown;
+    std::function<void(QString &s)> OnGetACWord;
+
+protected:
+    virtual void DoGetHintPos(QPoint &HintPos);
+    virtual bool IsCodeParamChar(QChar &Key);
+    virtual bool IsCodeParamShortCut(uint16_t Key, TEasyShiftState Shift);
+    virtual bool IsPopupChar(QChar Key);
+    virtual bool DoFindStringInPopup(const QStringList &Strings, const QString &s, int &Index);
+    virtual void DoPopupDropped();
+    virtual void DoPopupClosed();
+    virtual void DoBeforeInsertPopup(QString &s, bool &UpdatePos);
+    virtual void DoAfterInsertPopup();
+    void CancelAutoCompleteTimer();
+    void StartAutoCompleteTimer();
+    void ShowCompletionList(const QStringList &Strings, bool Editing, bool FilterStrings, bool UseCurrentPos);
+    void CompletionChosen(bool Accepted);
+    void InsertCodeTemplate(int Index);
+    void SelectTemplateWord();
+    void UpdatePopupList(TEasyListBox *List);
+    int FindInPopup(const QStringList &Strings, const QString &Word);
+    void SizePopup(TEasyListBox *List);
+    bool IsEditorActive() const;
+    // Typing: a character may schedule completion (after it is inserted).
+    void TypedCharCompletion(bool Before, QChar Key, bool &A);
+
+private:
+    QPoint ScreenPoint(QPoint ClientPt) const;
+    void DestroyCompletion();
+    TEasyListBox *FPopupListBox = nullptr; // owned through Qt parenting or the popup
+    std::unique_ptr<TEasyHint> FPopupHint;
+    std::unique_ptr<TEasyCodeTemplates> FCodeTemplates = std::make_unique<TEasyCodeTemplates>(this);
+    bool FDestroying = false;
+    std::unique_ptr<std::vector<TEasyRtfInfo>> FAcItemsRtfCopy1;
+    std::vector<int> FTemplateIndexes;
+    QPoint FAutoCompletePos;
+    QPoint FAutoCompletePosEnd;
+    QChar FAutoCompleteChar;
+    int FAutoCompletePause = 500;
+    bool FInTemplateCallBack = false;
+    bool FKeepHint = false;
+    bool FCollapsedHint = false;
+    QString FCodeParamChars = QStringLiteral(".");
+    std::pair<uint16_t, TEasyShiftState> FCodeParamShortCut{0, 0};
+    // --- end of completion, hints and code templates
 
 private:
     int WrapWidth() const;

@@ -885,9 +885,10 @@ void TCustomEasyEdit::KeyPress(const QString &Ch)
     if (ReadOnly())
         return;
     FLastKey = Ch[0];
-    if (FHost)
-        FHost->KillTimer(12);
+    bool completion = false;
+    TypedCharCompletion(true, Ch[0], completion);
     InsertTypedText(Ch);
+    TypedCharCompletion(false, Ch[0], completion);
 }
 
 void TCustomEasyEdit::KeyPressChar(QChar Key) { InsertTypedText(QString(Key)); }

@@ -226,6 +226,15 @@ bool TEasyEditWidget::ClipboardColumnBlock() const
 
 bool TEasyEditWidget::event(QEvent *e)
 {
+    // While the completion list is open every key goes to it first (Tab too).
+    if (FEditor->PopupListShowing() && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)) {
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        keyPressEvent(static_cast<QKeyEvent *>(e));
+        return true;
+    }
     if (e->type() == QEvent::ShortcutOverride) {
         // A pending second stroke, or a key the map binds, stays with the editor.
         auto *k = static_cast<QKeyEvent *>(e);
@@ -272,6 +281,24 @@ void TEasyEditWidget::keyPressEvent(QKeyEvent *e)
 {
     TEasyShiftState shift = 0;
     const uint16_t key = EasyKeyFromQt(e->key(), e->modifiers(), shift);
+    if (FEditor->PopupListShowing()) {
+        if (key != 0)
+            FEditor->PopupKeyDown(key, shift);
+        const QString text = e->text();
+        const bool ctrlAlt = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        // Characters follow their key down, as typed; Backspace too, so the
+        // list widens again.
+        const bool listKey = key == EasyKey::Return || key == EasyKey::Escape || key == EasyKey::Tab ||
+                             (key >= EasyKey::Prior && key <= EasyKey::Down) || key == EasyKey::Insert ||
+                             key == EasyKey::Delete;
+        if (!listKey && !ctrlAlt && !text.isEmpty() && FEditor->PopupListShowing())
+            FEditor->PopupKeyPress(text);
+        else
+            FEditor->KeyPress(QString()); // clears a consumed-key flag
+        e->accept();
+        FBlinkOn = true;
+        return;
+    }
     const bool consumed = key != 0 && FEditor->KeyDown(key, shift);
     if (consumed) {
         e->accept();

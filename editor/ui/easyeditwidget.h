@@ -45,6 +45,7 @@ public:
     bool SetClipboardText(const QString &Text, bool ColumnBlock) override;
     bool ClipboardHasText() const override;
     bool ClipboardColumnBlock() const override;
+    QWidget *PopupOwner() const override { return viewport(); }
 
     // The caret rectangle in viewport pixels (empty when hidden).
     QRect CaretRect() const { return FCaretVisible ? QRect(FCaretPos, FCaretSize) : QRect(); }

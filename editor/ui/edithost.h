@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 
+class QWidget;
+
 class IEasyEditHost
 {
 public:
@@ -45,4 +47,9 @@ public:
     }
     virtual bool ClipboardHasText() const { return false; }
     virtual bool ClipboardColumnBlock() const { return false; }
+
+    // --- popups: the widget that completion lists and hints are placed
+    // against (client coordinates map to the screen through it); null
+    // without a window on screen.
+    virtual QWidget *PopupOwner() const { return nullptr; }
 };
