@@ -1,7 +1,9 @@
 #include "easyedit.h"
 
 #include "fontmanager.h"
+#include "easypages.h"
 #include "easypopup.h"
+#include "easyruler.h"
 
 #include <QPainter>
 
@@ -64,6 +66,7 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
     FLineNumbers = std::make_unique<TEasyLineNumbers>(this);
     FLineStyles = std::make_unique<TEasyLineStyles>(this);
     FColors = std::make_unique<TEasyEditorColors>(this);
+    FPages = std::make_unique<TEasyPages>(this);
     FInternalEditSource = std::make_unique<TCustomEasyEditSource>();
     FInternalEditSource->AddNotifier(this, [this](TCustomEasyEditSource *s, TEasySourceNotification *p) {
         EditSourceNotify(s, p);

@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -36,6 +37,9 @@
 
 class TEasyListBox;
 class TEasyHint;
+class TEasyPages;
+class TEasyPage;
+class TEasyRuler;
 struct TEasyRtfInfo;
 
 enum class TEasySelState : uint8_t { seNone, seSel, seDrag, seWord };
@@ -447,6 +451,33 @@ private:
     QString FCodeParamChars = QStringLiteral(".");
     std::pair<uint16_t, TEasyShiftState> FCodeParamShortCut{0, 0};
     // --- end of completion, hints and code templates
+
+    // --- pages, print copies and rulers (easyeditpages.cpp)
+public:
+    TEasyPages *Pages() const { return FPages.get(); }
+    // Page 0, whose settings new pages copy.
+    TEasyPage *DefaultPage() const;
+    // The page of the caret (page 0 outside paged views).
+    TEasyPage *CurrentPage() const;
+    TEasyPageType PageType() const override { return FPageType; }
+    void SetPageType(TEasyPageType Value);
+    // A page's settings changed: its layout and the view are renewed.
+    virtual void PageChanged(TEasyPage *Page);
+    bool DisableColorPrint() const override { return FDisableColorPrint; }
+    void SetDisableColorPrint(bool Value);
+    // The rulers shown with this view (either may be null); their drags
+    // reach RulerIndentChanged.
+    void SetRulers(TEasyRuler *Horizontal, TEasyRuler *Vertical);
+    void UpdateRulers() override;
+    virtual void RulerIndentChanged(TEasyRuler *Ruler, void *Indentation);
+
+private:
+    std::unique_ptr<TEasyPages> FPages;
+    TEasyPageType FPageType = TEasyPageType::ptNormal;
+    bool FDisableColorPrint = false;
+    QPointer<TEasyRuler> FHorzRuler;
+    QPointer<TEasyRuler> FVertRuler;
+    // --- end of pages, print copies and rulers
 
 private:
     int WrapWidth() const;

@@ -1,0 +1,122 @@
+// The editor's pages, its print-copy switch and its rulers: the rulers
+// follow the current page, and a dragged indentation changes the indents of
+// the pages concerned.
+#include "easyedit.h"
+#include "easypages.h"
+#include "easyruler.h"
+
+TEasyPage *TCustomEasyEdit::DefaultPage() const { return &FPages->Items(0); }
+
+TEasyPage *TCustomEasyEdit::CurrentPage() const
+{
+    if (FPageType == TEasyPageType::ptNormal)
+        return DefaultPage();
+    return &FPages->Items(FPages->PageIndexOf(CurrentPosition(), true));
+}
+
+void TCustomEasyEdit::SetPageType(TEasyPageType Value)
+{
+    if (Value == FPageType)
+        return;
+    FPageType = Value;
+    FPages->InvalidateFrom(0);
+    UpdateScrollBars();
+    InvalidateAll();
+    UpdateRulers();
+}
+
+void TCustomEasyEdit::PageChanged(TEasyPage *Page)
+{
+    (void)Page;
+    if (FPageType == TEasyPageType::ptNormal)
+        return;
+    UpdateScrollBars();
+    InvalidateAll();
+    UpdateRulers();
+}
+
+void TCustomEasyEdit::SetDisableColorPrint(bool Value)
+{
+    if (Value == FDisableColorPrint)
+        return;
+    FDisableColorPrint = Value;
+    InvalidateAll();
+}
+
+void TCustomEasyEdit::SetRulers(TEasyRuler *Horizontal, TEasyRuler *Vertical)
+{
+    FHorzRuler = Horizontal;
+    FVertRuler = Vertical;
+    for (TEasyRuler *r : {Horizontal, Vertical})
+        if (r)
+            r->OnChange = [this](TEasyRuler *Sender, void *Object) { RulerIndentChanged(Sender, Object); };
+    if (Vertical)
+        Vertical->SetOrientation(TEasyRulerOrientation::roVertical);
+    UpdateRulers();
+}
+
+void TCustomEasyEdit::UpdateRulers()
+{
+    if ((!FHorzRuler && !FVertRuler) || !FHost)
+        return;
+    TEasyPage *page = CurrentPage();
+    const bool paged = FPageType != TEasyPageType::ptNormal;
+    const bool layout = FPageType == TEasyPageType::ptPageLayout;
+    if (layout && page->OuterHeight() == 0)
+        FPages->LayoutPage(FPages->IndexOf(page), true);
+    const QRect r = layout ? page->ClientSheetRect() : page->PageRect();
+    if (TEasyRuler *h = FHorzRuler) {
+        h->SetPageStart(r.left());
+        h->SetPageEnd(paged ? r.right() + 1 : ClientWidth());
+        TEasyRulerOptions o = h->Options();
+        o = FWordWrap ? (o | roShowSliders) : (o & ~roShowSliders);
+        o = layout ? (o & ~roFixedIndents) : (o | roFixedIndents);
+        h->SetOptions(o);
+        h->SetLeftPageIndent(layout ? TextLeft() + page->LeftIndent() : 0);
+        h->SetRightPageIndent(layout ? page->RightIndent() : 0);
+    }
+    if (TEasyRuler *v = FVertRuler) {
+        v->SetPageStart(paged ? r.top() : 0);
+        v->SetPageEnd(paged ? r.bottom() + 1 : ClientHeight());
+        v->SetOptions(layout ? (v->Options() & ~roFixedIndents) : (v->Options() | roFixedIndents));
+        v->SetLeftPageIndent(layout ? page->TopIndent() : 0);
+        v->SetRightPageIndent(layout ? page->BottomIndent() : 0);
+    }
+}
+
+void TCustomEasyEdit::RulerIndentChanged(TEasyRuler *Ruler, void *Indentation)
+{
+    if (!Ruler)
+        return;
+    TEasyRulerIndentation *ind = nullptr;
+    for (auto &i : Ruler->Indentations())
+        if (&i == Indentation)
+            ind = &i;
+    if (!ind)
+        return; // slider changes change nothing here
+    int first, last;
+    if (FSelType != TEasySelType::slNone) {
+        first = std::max(FPages->PageIndexOf(SelRect().topLeft(), true), 0);
+        last = std::min(FPages->PageIndexOf(SelRect().bottomRight(), true), FPages->Count() - 1);
+    } else {
+        first = last = FPages->IndexOf(CurrentPage());
+    }
+    if (last < first)
+        return;
+    for (int i = first; i <= last; ++i)
+        FPages->Items(i).BeginUpdate();
+    const bool vertical = Ruler->Orientation() == TEasyRulerOrientation::roVertical;
+    const bool right = ind->Orientation == TEasyIndentOrientation::ioRight;
+    const int gutter = FPageType == TEasyPageType::ptPageLayout ? TextLeft() : 0;
+    for (int i = first; i <= last; ++i) {
+        TEasyPage &p = FPages->Items(i);
+        if (vertical)
+            right ? p.SetBottomIndent(ind->Indent()) : p.SetTopIndent(ind->Indent());
+        else
+            right ? p.SetRightIndent(ind->Indent()) : p.SetLeftIndent(ind->Indent() - gutter);
+    }
+    for (int i = first; i <= last; ++i)
+        FPages->Items(i).EndUpdate();
+    RewrapAll();
+    InvalidateAll();
+}
