@@ -460,7 +460,7 @@ void TCustomEasyEdit::SizePopup(TEasyListBox *List)
     // Flip above the line when the list would pass the monitor's bottom edge.
     if (QGuiApplication::screenAt(popup->OriginalPopupPos()) == nullptr)
         return;
-    if (popup->OriginalPopupPos().y() + h > mon.bottom() + 1)
+    if (EasyPopupPassesBottom(popup->OriginalPopupPos().y(), h, mon))
         popup->SetPopupDirectionUp();
 }
 

@@ -956,6 +956,8 @@ void TCustomEasyEdit::FocusIn()
 void TCustomEasyEdit::FocusOut()
 {
     EditSource()->SetFocused(false);
+    if (FPopupHint && !FPopupHint->Visible())
+        FPopupHint->CancelHint(); // a hint still waiting to show
     if (!FPopupFlag && FHost) {
         FHost->HideCaret();
         FCaretShown = false;
@@ -1102,6 +1104,9 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
         if (to == kMaxInt || (st & csCountChanged))
             FMaxLineIdx = -1;
     }
+    // Pages from the one holding the first changed line are laid out again.
+    if ((st & (csEdit | csParagraphChanged | csVisibleChanged)) && FPageType != TEasyPageType::ptNormal)
+        FPages->InvalidateFromLine(std::max(firstLine, 0));
     if ((st & csCountChanged) && FHideScrollBars)
         SetWindowLine(std::min(FWindowLine, std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0)));
     if (st & (csEdit | csParagraphChanged | csVisibleChanged)) {

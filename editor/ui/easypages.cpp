@@ -314,6 +314,14 @@ void TEasyPages::InvalidateFrom(int Index)
         FCachedPageIndex = 0;
 }
 
+void TEasyPages::InvalidateFromLine(int Line)
+{
+    int i = 0;
+    while (i < FChangedPageIndex && Items(i).FEndLine < Line)
+        ++i;
+    InvalidateFrom(i);
+}
+
 void TEasyPages::PageChanged(TEasyPage *Page)
 {
     InvalidateFrom(std::max(IndexOf(Page), 0));

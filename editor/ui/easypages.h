@@ -183,6 +183,8 @@ public:
     int ChangedPageIndex() const { return FChangedPageIndex; }
     // The layout from page Index on is to be made again.
     void InvalidateFrom(int Index);
+    // The same from the laid-out page that holds Line (an edit there).
+    void InvalidateFromLine(int Line);
     // Lays out page Index (its geometry alone without WithText).
     void LayoutPage(int Index, bool WithText);
     // Lays out every page to the end of the text, adding pages as needed.

@@ -78,6 +78,24 @@ QRect EasyMonitorRect(QPoint P)
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+QRect EasyFitIntoMonitor(QRect R, const QRect &Monitor)
+{
+    if (R.top() + R.height() > Monitor.bottom() + 1)
+        R.moveTop(Monitor.bottom() + 1 - R.height());
+    if (R.left() + R.width() > Monitor.right() + 1)
+        R.moveLeft(Monitor.right() + 1 - R.width());
+    if (R.left() < Monitor.left())
+        R.moveLeft(Monitor.left());
+    if (R.top() < Monitor.top())
+        R.moveTop(Monitor.top());
+    return R;
+}
+
+bool EasyPopupPassesBottom(int Top, int Height, const QRect &Monitor)
+{
+    return Top + Height > Monitor.bottom() + 1;
+}
+
 // ------------------------------------------------------------ fonts and layout
 
 int TEasyRtfFontManager::IndexOfFont(const TCustomEasyEditorAttributes &Attributes)
@@ -642,16 +660,8 @@ void TEasyHintWindow::ActivateHint(QRect Rect, const QString &AHint)
     FDisableUpdate = false;
     if (FMode == TEasyHintWindowMode::ehwmColor)
         resize(28, 28);
-    const QRect mon = EasyMonitorRect(Rect.topLeft());
-    int left = Rect.left(), top = Rect.top();
-    if (top + height() > mon.bottom() + 1)
-        top = mon.bottom() + 1 - height();
-    if (left + width() > mon.right() + 1)
-        left = mon.right() + 1 - width();
-    if (left < mon.left())
-        left = mon.left();
-    if (top < mon.top())
-        top = mon.top();
+    const QRect placed = EasyFitIntoMonitor(QRect(Rect.topLeft(), size()), EasyMonitorRect(Rect.topLeft()));
+    const int left = placed.left(), top = placed.top();
     move(left, top);
     show();
     update();

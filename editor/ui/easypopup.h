@@ -357,3 +357,11 @@ TEasyPopup *EasyOpenPopup();
 // The available area of the monitor that holds P (the primary one when none
 // does).
 QRect EasyMonitorRect(QPoint P);
+// R moved (not resized) within Monitor's edges: up and left when it passes
+// the bottom or right edge, then right and down when it starts before the
+// left or top edge. Monitors right of or below the primary one keep their
+// own edges.
+QRect EasyFitIntoMonitor(QRect R, const QRect &Monitor);
+// Whether a popup Height high placed at Top passes Monitor's bottom edge
+// (so that it opens upwards instead).
+bool EasyPopupPassesBottom(int Top, int Height, const QRect &Monitor);

@@ -165,6 +165,20 @@ TEST(Pagination, ChangingAPageLaysItOutAgain)
     EXPECT_LT(f.RowsPerPage(), rows);
 }
 
+TEST(Pagination, AnEditLowersTheValidLayoutToItsPage)
+{
+    PagedFixture f(200);
+    f.P().LayoutAll();
+    const int rows = f.RowsPerPage();
+    ASSERT_GE(f.P().ChangedPageIndex(), 3);
+    f.edit.EditSource()->JumpTo(0, rows + 3); // on page 1
+    f.edit.KeyPress(QStringLiteral("x"));
+    EXPECT_EQ(f.P().ChangedPageIndex(), 1);
+    f.edit.EditSource()->JumpTo(0, 2);
+    f.edit.InsertTypedText(QStringLiteral("y"));
+    EXPECT_EQ(f.P().ChangedPageIndex(), 0);
+}
+
 TEST(PageRulers, FollowTheCurrentPageAndDraggedIndentsChangeIt)
 {
     PagedFixture f(50);

@@ -218,6 +218,34 @@ TEST(HintWindow, AHintAtTheMonitorsCornerIsMovedInside)
     EXPECT_EQ(g.bottom(), mon.bottom());
 }
 
+TEST(MonitorPlacement, WindowsStayWithinTheEdgesOfTheirOwnMonitor)
+{
+    const QRect primary(0, 0, 1920, 1080), right(1920, 0, 1280, 1024), left(-1600, 200, 1600, 900);
+    struct Case
+    {
+        const char *name;
+        QRect monitor, in;
+        QPoint out;
+    };
+    const Case cases[] = {
+        {"inside stays", primary, QRect(100, 100, 200, 50), QPoint(100, 100)},
+        {"past the bottom right corner", primary, QRect(1850, 1060, 200, 50), QPoint(1720, 1030)},
+        // On a monitor right of the primary one its own right edge counts,
+        // not its width.
+        {"secondary: near its right edge", right, QRect(3100, 500, 200, 50), QPoint(3000, 500)},
+        {"secondary: well inside", right, QRect(2000, 500, 200, 50), QPoint(2000, 500)},
+        {"secondary: past its bottom", right, QRect(2500, 1000, 200, 50), QPoint(2500, 974)},
+        {"monitor left of the primary", left, QRect(-1650, 150, 200, 50), QPoint(-1600, 200)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EasyFitIntoMonitor(c.in, c.monitor).topLeft(), c.out) << c.name;
+    // A list flips upwards when it would pass its monitor's bottom edge.
+    EXPECT_FALSE(EasyPopupPassesBottom(900, 100, right));
+    EXPECT_TRUE(EasyPopupPassesBottom(950, 100, right));
+    EXPECT_FALSE(EasyPopupPassesBottom(1000, 100, left)) << "its bottom is at 1100, not at its height";
+    EXPECT_TRUE(EasyPopupPassesBottom(1050, 100, left));
+}
+
 TEST(Hint, AutoHideFollowsThePointerAndTheHidePause)
 {
     const QRect mon = EasyMonitorRect(QPoint(0, 0));
