@@ -177,6 +177,7 @@ public:
         }
         e.SetParser(parser);
         ApplyColours(*w, FDark);
+        e.EditSource()->Strings().SetCapacity(int(text.count(u'\n')) + 1);
         e.EditSource()->Strings().SetText(text);
         e.EditSource()->SetFileName(FileName);
         e.EditSource()->SetModified(false);

@@ -413,23 +413,35 @@ int TCustomEasyEdit::MaxLineWidth()
 {
     TCustomEasyEditSource *src = EditSource();
     const int count = LineCount();
-    if (FMaxLineIdx < 0 || FMaxLineIdx >= count ||
-        (FFirstScrollLine >= 0 &&
-         (FLastScrollLine != FFirstScrollLine || (FMaxLineIdx >= FFirstScrollLine && FMaxLineIdx <= FLastScrollLine)))) {
-        FMaxLineWidth = 0;
-        FMaxLineIdx = count > 0 ? 0 : -1;
-        for (int i = 0; i < count; ++i) {
+    const auto scan = [&](int from, int to) {
+        for (int i = std::max(from, 0); i <= to && i < count; ++i) {
             const int w = src->LineEndCol(i);
             if (w >= FMaxLineWidth) {
                 FMaxLineWidth = w;
                 FMaxLineIdx = i;
             }
         }
-    } else if (FFirstScrollLine >= 0 && FFirstScrollLine < count) {
-        const int w = src->LineEndCol(FFirstScrollLine);
-        if (w > FMaxLineWidth) {
-            FMaxLineWidth = w;
-            FMaxLineIdx = FFirstScrollLine;
+    };
+    if (FMaxLineIdx < 0 || FMaxLineIdx >= count) {
+        FMaxLineWidth = 0;
+        FMaxLineIdx = count > 0 ? 0 : -1;
+        scan(0, count - 1);
+    } else if (FFirstScrollLine >= 0) {
+        const int last = FLastScrollLine < 0 ? FFirstScrollLine : FLastScrollLine;
+        if (last == FFirstScrollLine && FMaxLineIdx == last && src->LineEndCol(last) >= FMaxLineWidth) {
+            // the longest line grew (typing at its end): it stays the longest
+            FMaxLineWidth = src->LineEndCol(last);
+        } else if (FMaxLineIdx >= FFirstScrollLine && FMaxLineIdx <= last) {
+            // the longest line itself changed: everything is measured again
+            FMaxLineWidth = 0;
+            FMaxLineIdx = count > 0 ? 0 : -1;
+            scan(0, count - 1);
+        } else if (FLastScrollLine != FFirstScrollLine && last - FFirstScrollLine + 1 >= count) {
+            FMaxLineWidth = 0;
+            scan(0, count - 1);
+        } else {
+            // other lines only raise the maximum: measuring them is enough
+            scan(FFirstScrollLine, last);
         }
     }
     FFirstScrollLine = FLastScrollLine = -1;
@@ -1084,15 +1096,9 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
     }
     const TEasyEditSourceStates st = src->State();
     const int firstLine = src->FirstChangedLine(), lastLine = src->LastChangedLine();
-    // Lines whose width may have changed (the longest line is rechecked lazily).
-    if (st & (csEdit | csParagraphChanged)) {
-        const int from = std::max(firstLine, 0);
-        const int to = lastLine;
-        FFirstScrollLine = FFirstScrollLine == -1 ? from : std::min(FFirstScrollLine, from);
-        FLastScrollLine = (to == -1 || FLastScrollLine == -1) ? to : std::max(FLastScrollLine, to);
-        if (to == kMaxInt || (st & csCountChanged))
-            FMaxLineIdx = -1;
-    }
+    // Lines came or went before the longest line: it is looked for again.
+    if ((st & csCountChanged) && (firstLine < 0 || firstLine <= FMaxLineIdx))
+        FMaxLineIdx = -1;
     if ((st & csCountChanged) && FHideScrollBars)
         SetWindowLine(std::min(FWindowLine, std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0)));
     if (st & (csEdit | csParagraphChanged | csVisibleChanged)) {
