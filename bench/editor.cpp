@@ -10,7 +10,8 @@
 //
 // Each NAME-peer runs the same steps on the QPlainTextEdit. Every mode prints
 // its inner figures as "phase=SECONDS" (keystroke: "p50=S p99=S").
-// Highlighting, bracket collection and line numbers are on for the editor.
+// Highlighting and line numbers are on for the editor, bracket collection
+// too while typing.
 #include "benchcase.h"
 
 #ifdef VELLUMO_BENCH_WIDGETS
@@ -57,7 +58,8 @@ struct Ours
         parser.SetRules(text.split(u'\n'));
         return true;
     }
-    void Create()
+    // Brackets are collected only where the benchmark asks for them.
+    void Create(bool brackets)
     {
         w = std::make_unique<TEasyEditWidget>();
         QFont font(QStringLiteral("DejaVu Sans Mono"));
@@ -66,7 +68,8 @@ struct Ours
         e.SetFont(font);
         e.LineNumbers()->SetVisible(true);
         e.SetScrollBars(TEasyScrollStyle::ssBoth);
-        e.SetOptions(e.Options() | eoHighlightBrackets);
+        if (brackets)
+            e.SetOptions(e.Options() | eoHighlightBrackets);
         e.SetParser(&parser);
         w->resize(kWindow);
         w->show();
@@ -155,7 +158,7 @@ int OpenPaint(const QStringList &args, bool peer)
     Ours o;
     if (!o.LoadDefinition(args.value(1)))
         return 1;
-    o.Create();
+    o.Create(false);
     timer.start();
     o.OpenAndPaint(args.value(0));
     std::printf("phase=%.4f lines=%d\n", double(timer.nsecsElapsed()) / 1e9, o.w->Editor().LineCount());
@@ -180,7 +183,7 @@ int Keystroke(const QStringList &args, bool peer)
         Ours o;
         if (!o.LoadDefinition(args.value(1)))
             return 1;
-        o.Create();
+        o.Create(true);
         o.OpenAndPaint(args.value(0));
         const int middle = o.w->Editor().LineCount() / 2;
         o.w->Editor().EditSource()->JumpTo(0, middle);
@@ -221,7 +224,7 @@ int Scroll(const QStringList &args, bool peer)
         Ours o;
         if (!o.LoadDefinition(args.value(1)))
             return 1;
-        o.Create();
+        o.Create(false);
         o.OpenAndPaint(args.value(0));
         o.w->setFocus();
         s = PageUps<Ours>(o.w.get());

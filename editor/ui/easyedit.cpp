@@ -74,7 +74,6 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
     FFont.setStyleHint(QFont::Monospace);
     FFont.setPointSize(10);
     FPainter = std::make_unique<TEasyPainter>(this);
-    FIndentPainter = std::make_unique<TIndentPainter>(this);
     RegisterKeyMapping(FKeys, FKeyMapping);
     FPopupWindow = std::make_unique<TEasyPopupWindow>(this);
     FInternalEditSource->SetUseCollapsingMarks(FCollapseOptions & coPaintCollapsedButtons);
@@ -1166,7 +1165,7 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
             RecreateCaret();
     }
     if (st & csEdit)
-        FIndentPainter->EditorSourceChanged();
+        FPainter->IndentPainter().EditorSourceChanged();
     if ((st & csReadOnlyChanged) && (FOptions & eoUseReadOnlyColor))
         InvalidateAll();
     if (st & csParserChanged) {
@@ -1747,3 +1746,19 @@ QString TCustomEasyEdit::GetTextRange(int Start, int End) const
     }
     return parts.join(QStringLiteral("\r\n"));
 }
+
+bool TCustomEasyEdit::Undo()
+{
+    const bool can = CanUndo();
+    EditSource()->Undo();
+    return can;
+}
+
+void TCustomEasyEdit::EmptyUndoBuffer()
+{
+    TEasyUndoManager &u = EditSource()->UndoManager();
+    u.Undos().Clear();
+    u.Redos().Clear();
+}
+
+bool TCustomEasyEdit::CanPaste() const { return FHost && !ReadOnly() && FHost->ClipboardHasText(); }

@@ -146,7 +146,8 @@ public:
     TEasyEditorMinimap *Minimap() const override { return FMiniMap.get(); }
     TEasyPopupWindow *PopupWindow() const override { return FPopupWindow.get(); }
     TCustomEasyPainter *Painter() const override { return FPainter.get(); }
-    TIndentPainter *IndentPainter() const { return FIndentPainter.get(); }
+    // The indent guides drawn by the painter.
+    TIndentPainter *IndentPainter() const { return &FPainter->IndentPainter(); }
 
     // --- positions and window
     QPoint CurrentPosition() const { return EditSource()->CurrentPosition(); }
@@ -281,6 +282,15 @@ public:
     // The text between two offsets (0, -1: all).
     QString GetTextRange(int Start, int End) const;
     bool LineScroll(int Rows, int Columns);
+    bool CanUndo() const { return EditSource()->UndoAvailable(); }
+    bool CanRedo() const { return EditSource()->RedoAvailable(); }
+    // Undoes; answers whether there was something to undo.
+    bool Undo();
+    void EmptyUndoBuffer();
+    // Plain text on the clipboard and a text that may change.
+    bool CanPaste() const;
+    // The client pixel point of a text point.
+    QPoint TextPointToPixel(QPoint Pt) const { return TextToPixelPoint(Pt, false); }
 
     // --- painting
     void Paint(QPainter &Canvas, const QRect &Clip);
@@ -377,7 +387,6 @@ private:
     std::unique_ptr<TEasyLineDivider> FLineDivider;
     std::unique_ptr<TEasyPopupWindow> FPopupWindow;
     std::unique_ptr<TEasyPainter> FPainter;
-    std::unique_ptr<TIndentPainter> FIndentPainter;
     TEasyKeyList FKeys;
     TEasyKeyMapping FKeyMapping = TEasyKeyMapping::kmDefault;
     int FKeyState = 0;

@@ -364,4 +364,28 @@ TEST(Painting, FormattingMarksAndCustomDraw)
     EXPECT_TRUE(f.edit.GetFormattingMark(0, TEasyFormattingMark::fmEof).isNull());
 }
 
+TEST(Painting, FoldButtonsAreReportedAndTheTextMovesRightOfTheirColumn)
+{
+    EditFixture f;
+    const int plainLeft = f.edit.TextLeft();
+    f.edit.SetSourceOptions(f.edit.SourceOptions() | srAllowHiddenLines);
+    f.edit.EditSource()->SetStrings({QStringLiteral("function a() {"), QStringLiteral("  x;"),
+                                     QStringLiteral("}"), QStringLiteral("after")});
+    TEasyStrings &lines = f.edit.EditSource()->Strings();
+    lines.Item(0).FItemState |= istExpanded;
+    lines.Item(1).FHiddenLevel = 1;
+    lines.Item(2).FHiddenLevel = 1;
+    EXPECT_GT(f.edit.TextLeft(), plainLeft) << "a column for the fold buttons";
+    std::vector<int> buttons;
+    f.edit.OnCustomDraw = [&](QPainter &, const QRect &, int line, int, const QString &, TEasyDrawStates s) {
+        if ((s & csdCollapsedLine) && (s & csdBeforePaint))
+            buttons.push_back(line);
+        return false;
+    };
+    QImage img(f.host.size, QImage::Format_RGB32);
+    QPainter p(&img);
+    f.edit.Paint(p, img.rect());
+    EXPECT_EQ(buttons, std::vector<int>({0}));
+}
+
 } // namespace
