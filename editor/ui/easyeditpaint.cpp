@@ -3,6 +3,7 @@
 // formatting marks and the minimap strip.
 #include "easyedit.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRegion>
 
@@ -236,6 +237,7 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
         const int cellLeft = onGutter ? 0 : numLeft;
         const int cellRight = onGutter ? gutterW - 2 : numRight;
         const bool right = FLineNumbers->Alignment() == TEasyLineNumbersAlign::lnRight;
+        const int ascent = QFontMetrics(FFont).ascent();
         const int count = LineCount();
         int row = FirstRow + (Area.top() - TextTop()) / lh;
         int y = TextTop() + (row - FirstRow) * lh;
@@ -255,12 +257,11 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
                 break;
             QString n = QString::number(qint64(line) + FLineNumbers->StartFrom());
             n = right ? n.rightJustified(FLineNumberLength, u' ') : n.leftJustified(FLineNumberLength, u' ');
-            const QRect cell = RectLTRB(cellLeft, y, cellRight, y + lh);
-            Canvas.save();
-            Canvas.setClipRect(cell);
-            Canvas.drawText(QRect(cellLeft + 5 + FLineNumbers->LeftIndent(), y, FLineNumberLength * cw + cw, lh),
-                            Qt::AlignLeft | Qt::AlignTop, n);
-            Canvas.restore();
+            // clipped to the cell: digits that do not fit are left out
+            const int room = std::max((cellRight - (cellLeft + 5 + FLineNumbers->LeftIndent())) / std::max(cw, 1), 0);
+            if (n.size() > room)
+                n.truncate(room);
+            Canvas.drawText(QPoint(cellLeft + 5 + FLineNumbers->LeftIndent(), y + ascent), n);
         }
     }
     // fold buttons and guides

@@ -190,6 +190,18 @@ protected:
     TEasyColor FRunBkColor = EasyNoColor;
 
 private:
+    // Per canvas font: the cell-spaced copy used for plain runs and the
+    // metrics TextOut needs, so a run does not resolve its font again.
+    struct TextFont
+    {
+        QFont Base;
+        QFont Spaced;
+        int Cell = 0;
+        int Ascent = 0;
+        bool Uniform = false; // every ASCII advance is the same
+    };
+    const TextFont &TextFontFor(const QFont &Font, int CellWidth);
+    std::vector<TextFont> FTextFonts;
     struct GlyphKey
     {
         QString Face;
