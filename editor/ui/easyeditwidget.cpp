@@ -156,23 +156,30 @@ void TEasyEditWidget::SetScrollRange(bool Vertical, int Max, int Page)
 {
     QScrollBar *bar = Vertical ? verticalScrollBar() : horizontalScrollBar();
     FInBarUpdate = true;
-    if (Page < 0) {
-        Vertical ? setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff)
-                 : setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else {
-        Vertical ? setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn)
-                 : setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        bar->setRange(0, std::max(Max - Page + 1, 0));
-        bar->setPageStep(std::max(Page, 1));
-        bar->setSingleStep(1);
+    // Only what changed is written: every write repaints the bar.
+    const Qt::ScrollBarPolicy policy = Page < 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    if ((Vertical ? verticalScrollBarPolicy() : horizontalScrollBarPolicy()) != policy)
+        Vertical ? setVerticalScrollBarPolicy(policy) : setHorizontalScrollBarPolicy(policy);
+    if (Page >= 0) {
+        const int max = std::max(Max - Page + 1, 0);
+        if (bar->minimum() != 0 || bar->maximum() != max)
+            bar->setRange(0, max);
+        if (bar->pageStep() != std::max(Page, 1))
+            bar->setPageStep(std::max(Page, 1));
+        if (bar->singleStep() != 1)
+            bar->setSingleStep(1);
     }
-    bar->setTracking(FEditor && (FEditor->Options() & eoThumbTracking));
+    const bool tracking = FEditor && (FEditor->Options() & eoThumbTracking);
+    if (bar->hasTracking() != tracking)
+        bar->setTracking(tracking);
     FInBarUpdate = false;
 }
 
 void TEasyEditWidget::SetScrollPos(bool Vertical, int Pos)
 {
     QScrollBar *bar = Vertical ? verticalScrollBar() : horizontalScrollBar();
+    if (bar->value() == Pos)
+        return;
     FInBarUpdate = true;
     bar->setValue(Pos);
     FInBarUpdate = false;

@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPolygon>
 
@@ -289,6 +290,15 @@ const TCustomEasyPainter::TextFont &TCustomEasyPainter::TextFontFor(const QFont 
     t.Spaced.setLetterSpacing(QFont::AbsoluteSpacing, CellWidth - advance);
     t.Spaced.setKerning(false);
     t.Ascent = QFontMetrics(Font).ascent();
+    t.Raw = QRawFont::fromFont(Font);
+    if (t.Raw.isValid()) {
+        QString ascii;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            ascii += QChar(c);
+        const QList<quint32> g = t.Raw.glyphIndexesForString(ascii);
+        for (int i = 0; i < g.size() && i < 0x5F; ++i)
+            t.Glyphs[size_t(0x20 + i)] = g[i];
+    }
     FTextFonts.push_back(t);
     return FTextFonts.back();
 }
@@ -312,9 +322,27 @@ void TCustomEasyPainter::TextOut(const QRect &R, const QRect &Clip, const QStrin
             p.save();
             p.setClipRect(Clip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         }
-        p.setFont(tf.Spaced);
         p.setPen(EasyQColor(FCanvasTextColor));
-        p.drawText(QPoint(R.left(), R.top() + tf.Ascent), S);
+        if (tf.Raw.isValid()) {
+            // Glyphs placed on the cells: no shaping for plain text.
+            QList<quint32> glyphs(S.size());
+            QList<QPointF> positions(S.size());
+            for (qsizetype i = 0; i < S.size(); ++i) {
+                glyphs[i] = tf.Glyphs[S[i].unicode()];
+                positions[i] = QPointF(qreal(i) * cw, 0);
+            }
+            QGlyphRun run;
+            run.setRawFont(tf.Raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            run.setUnderline(tf.Base.underline());
+            run.setStrikeOut(tf.Base.strikeOut());
+            run.setOverline(tf.Base.overline());
+            p.drawGlyphRun(QPointF(R.left(), R.top() + tf.Ascent), run);
+        } else {
+            p.setFont(tf.Spaced);
+            p.drawText(QPoint(R.left(), R.top() + tf.Ascent), S);
+        }
         if (clipped)
             p.restore();
         return;
