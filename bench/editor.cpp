@@ -18,6 +18,7 @@
 
 #include "easyeditwidget.h"
 #include "parserstyles.h"
+#include "textfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,12 +36,16 @@ namespace {
 
 const QSize kWindow(1280, 800);
 
+// The file as the editor opens it: encoding detected by the text-file reader.
 QString ReadText(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    try {
+        const TEncoding *encoding = nullptr;
+        bool detected = false;
+        return ReadTextFileEx(path, encoding, detected, true);
+    } catch (const std::exception &) {
         return QString();
-    return QString::fromUtf8(f.readAll());
+    }
 }
 
 struct Ours
