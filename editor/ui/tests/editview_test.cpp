@@ -251,6 +251,31 @@ TEST(TwoViews, BothRepaintAnEditOnlyTheFocusedOneScrolls)
     b.edit.SetEditSource(nullptr);
 }
 
+TEST(TwoViews, DetachingReturnsToTheOwnSourceAndClearsTheSelection)
+{
+    EditFixture f;
+    TCustomEasyEditSource *own = f.edit.EditSource();
+    LoadText(f.edit, QStringLiteral("mine|"));
+    {
+        TCustomEasyEditSource shared;
+        shared.SetStrings({QStringLiteral("shared text")});
+        f.edit.SetEditSource(&shared);
+        EXPECT_EQ(f.edit.Lines()->Get(0), QStringLiteral("shared text"));
+        EXPECT_EQ(shared.ActiveEdit(), &f.edit) << "a source without an active view takes this one";
+        f.edit.SetSelection(QRect(QPoint(0, 0), QPoint(6, 0)), TEasySelType::slStream);
+        f.edit.SetEditSource(&shared); // the same source: nothing happens
+        EXPECT_EQ(f.edit.SelType(), TEasySelType::slStream);
+        f.edit.SetEditSource(nullptr);
+        EXPECT_EQ(f.edit.EditSource(), own);
+        EXPECT_EQ(f.edit.SelType(), TEasySelType::slNone);
+        EXPECT_EQ(shared.NotifierCount(), 0);
+        f.edit.SetEditSource(&shared);
+    }
+    // the shared source went away: the view shows its own text again
+    EXPECT_EQ(f.edit.EditSource(), own);
+    EXPECT_EQ(f.edit.Lines()->Get(0), QStringLiteral("mine"));
+}
+
 TEST(TwoViews, AStreamSelectionFollowsEditsBeforeIt)
 {
     EditFixture f;
