@@ -1000,7 +1000,9 @@ void TCustomEasyEdit::TimerTick(int Id)
     if (!FHost)
         return;
     if (Id == 15) {
-        InvalidateMinimapLines(-1, -1);
+        // the fade: repaint the strip only when its lightness moved
+        if (std::abs(MinimapLightness() - FMinimapPaintedLightness) > 1e-6)
+            InvalidateMinimapLines(-1, -1);
     } else if (Id == 14 || Id == 12 || Id == 13) {
         FHost->KillTimer(Id);
     }
@@ -1762,3 +1764,48 @@ void TCustomEasyEdit::EmptyUndoBuffer()
 }
 
 bool TCustomEasyEdit::CanPaste() const { return FHost && !ReadOnly() && FHost->ClipboardHasText(); }
+
+double TCustomEasyEdit::MinimapLightness() const
+{
+    if (FMouseOnMinimapPage)
+        return 0.7;
+    const double normal = 0.95, hover = 0.8;
+    if (FMouseOverMinimapTime == 0 || !FHost)
+        return FMouseOverMinimap ? hover : normal;
+    const double t = std::clamp(double(FHost->TickCount() - FMouseOverMinimapTime) / 100.0, 0.0, 1.0);
+    return FMouseOverMinimap ? normal + (hover - normal) * t : hover + (normal - hover) * t;
+}
+
+void TCustomEasyEdit::MinimapHover(bool Over, bool OnPage)
+{
+    if (!FHost)
+        return;
+    if (Over != FMouseOverMinimap) {
+        FMouseOverMinimap = Over;
+        FMouseOverMinimapTime = FHost->TickCount();
+    }
+    FMouseOnMinimapPage = Over && OnPage;
+    if (Over && !FMiniMapTimerEnabled) {
+        FMiniMapTimerEnabled = true;
+        FHost->StartTimer(15, 30);
+    }
+    InvalidateMinimapLines(-1, -1);
+}
+
+void TCustomEasyEdit::DoScrollHint(int Code, int TrackPos, int MouseY)
+{
+    if (!(FOptions & eoShowScrollHint) || !FHost)
+        return;
+    if (Code == scEndScroll) {
+        FHost->ShowScrollHint(QString(), 0);
+        return;
+    }
+    if (Code != scTrack)
+        return;
+    const int row = (FOptions & eoThumbTracking) ? FWindowLine : TrackPos;
+    const int line = LineOfRow(row);
+    QString s = QStringLiteral("\\rtf\\b Line : \\b0 %1 ").arg(line + 1);
+    if (OnScrollHint)
+        OnScrollHint(line, 0, s);
+    FHost->ShowScrollHint(s, std::clamp(MouseY, 0, ClientHeight()));
+}

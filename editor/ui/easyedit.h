@@ -189,6 +189,15 @@ public:
 
     // --- scrolling
     void ScrollVert(int Code, int Pos = 0);
+    // While the thumb is dragged: the hint with the line (and page) at the top.
+    void DoScrollHint(int Code, int TrackPos, int MouseY);
+    std::function<void(int Line, int Page, QString &S)> OnScrollHint;
+    // The mouse entered (true) or left the minimap strip, or moved onto its
+    // page overlay; the strip fades between its lightnesses.
+    void MinimapHover(bool Over, bool OnPage);
+    bool MouseOverMinimap() const { return FMouseOverMinimap; }
+    // The lightness of the minimap's page overlay at this moment.
+    double MinimapLightness() const;
     void ScrollHorz(int Code, int Pos = 0);
     void MouseWheel(int Delta, bool ShiftOnly);
     void HorzMouseWheel(int Delta);
@@ -449,6 +458,10 @@ private:
     int FCachedPageSize = -1;
     int FLastPaintedRows = 0;
     double FMinimapPaintedLightness = 0;
+    bool FMouseOverMinimap = false;
+    bool FMouseOnMinimapPage = false;
+    qint64 FMouseOverMinimapTime = 0;
+    bool FMiniMapTimerEnabled = false;
     QSize FLastClientSize;
 };
 

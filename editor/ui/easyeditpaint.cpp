@@ -419,7 +419,10 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
     const QImage &shadow = FMiniMap->ShadowBitmap();
     if (!shadow.isNull())
         Canvas.drawImage(QRect(left, 0, FMiniMap->ShadowWidth(), h), shadow);
-    const double l = FMiniMap->PageLightness() > 0 ? FMiniMap->PageLightness() : 0.95;
+    const double l = MinimapLightness();
+    FMiniMap->SetPageLightness(l);
+    if (FMouseOverMinimapTime != 0 && FHost && FHost->TickCount() - FMouseOverMinimapTime >= 100)
+        FMouseOverMinimapTime = 0; // the fade is over
     const int pageTop = (FWindowLine - top) * 2;
     const int pageH = pageRows * 2 + 2;
     const QRect page = QRect(0, pageTop, w, pageH).intersected(QRect(0, 0, w, h));

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QToolTip>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -32,6 +35,12 @@ TEasyEditWidget::TEasyEditWidget(QWidget *Parent) : QAbstractScrollArea(Parent)
     horizontalScrollBar()->setTracking(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { BarValueChanged(true, v); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { BarValueChanged(false, v); });
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int v) {
+        FEditor->DoScrollHint(scTrack, v, viewport()->mapFromGlobal(QCursor::pos()).y());
+    });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
+            [this] { FEditor->DoScrollHint(scEndScroll, 0, 0); });
+    viewport()->setMouseTracking(true);
     FEditor = std::make_unique<TEasyEdit>(nullptr);
     FEditor->SetHost(this);
 }
@@ -229,6 +238,28 @@ bool TEasyEditWidget::ClipboardColumnBlock() const
     return cb && cb->mimeData() && cb->mimeData()->hasFormat(kColumnMime);
 }
 
+void TEasyEditWidget::ShowScrollHint(const QString &Text, int MouseY)
+{
+    if (Text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // The hint's few rich-text words: bold on and off.
+    QString html = Text;
+    html.remove(QStringLiteral("\\rtf"));
+    html.replace(QStringLiteral("\\b0 "), QStringLiteral("</b>")).replace(QStringLiteral("\\b "), QStringLiteral("<b>"));
+    const QPoint at = viewport()->mapToGlobal(QPoint(viewport()->width(), MouseY));
+    QToolTip::showText(at, html, this);
+}
+
+qint64 TEasyEditWidget::TickCount() const
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed() + 1;
+}
+
 // --- events
 
 bool TEasyEditWidget::event(QEvent *e)
@@ -382,6 +413,27 @@ void TEasyEditWidget::mousePressEvent(QMouseEvent *e)
         FEditor->SetCurrentPosition(QPoint(std::max(p.x(), 0), std::clamp(p.y(), 0, std::max(FEditor->LineCount() - 1, 0))));
     }
     e->accept();
+}
+
+void TEasyEditWidget::mouseMoveEvent(QMouseEvent *e)
+{
+    TEasyEdit &ed = *FEditor;
+    const int stripLeft = viewport()->width() - ed.Minimap()->GetFullWidth();
+    const bool over = (ed.Options2() & eoMinimap) && ed.Minimap()->GetWidth() > 0 && e->position().x() >= stripLeft;
+    if (over || ed.MouseOverMinimap()) {
+        const int y = int(e->position().y());
+        const int pageTop = (ed.WindowLine() - ed.Minimap()->TopLine()) * 2;
+        const bool onPage = over && y >= pageTop && y < pageTop + ed.GetPageSize().y() * 2 + 2;
+        ed.MinimapHover(over, onPage);
+    }
+    QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void TEasyEditWidget::leaveEvent(QEvent *e)
+{
+    if (FEditor->MouseOverMinimap())
+        FEditor->MinimapHover(false, false);
+    QAbstractScrollArea::leaveEvent(e);
 }
 
 void TEasyEditWidget::timerEvent(QTimerEvent *e)

@@ -106,6 +106,43 @@ TEST(ScrollRange, HorizontalBarReachesTheEndOfTheLongestLine)
     EXPECT_EQ(f.host.ranges[false].first, 255);
 }
 
+TEST(Scrolling, TheThumbHintNamesTheLineAtTheTop)
+{
+    EditFixture f;
+    f.edit.EditSource()->SetStrings(Numbered(100));
+    f.edit.DoScrollHint(scTrack, 41, 30);
+    EXPECT_TRUE(f.host.hint.isEmpty()) << "only with the hint option";
+    f.edit.SetOptions(f.edit.Options() | eoShowScrollHint);
+    f.edit.OnScrollHint = [](int line, int, QString &s) { s += QString::number(line); };
+    f.edit.DoScrollHint(scTrack, 41, 30);
+    EXPECT_EQ(f.host.hint, QStringLiteral("\\rtf\\b Line : \\b0 42 41"));
+    EXPECT_EQ(f.host.hintY, 30);
+    f.edit.DoScrollHint(scEndScroll, 0, 0);
+    EXPECT_TRUE(f.host.hint.isEmpty());
+}
+
+TEST(Minimap, HoverFadesThePageOverlayOverAHundredMilliseconds)
+{
+    EditFixture f;
+    f.edit.SetOptions2(eoMinimap);
+    f.host.tick = 1000;
+    f.edit.MinimapHover(true, false);
+    EXPECT_EQ(f.host.timers[15], 30);
+    EXPECT_DOUBLE_EQ(f.edit.MinimapLightness(), 0.95);
+    f.host.tick = 1050;
+    EXPECT_NEAR(f.edit.MinimapLightness(), 0.875, 1e-9);
+    f.host.tick = 1200;
+    EXPECT_DOUBLE_EQ(f.edit.MinimapLightness(), 0.8);
+    f.edit.MinimapHover(true, true);
+    EXPECT_DOUBLE_EQ(f.edit.MinimapLightness(), 0.7) << "on the page overlay";
+    f.host.tick = 2000;
+    f.edit.MinimapHover(false, false);
+    f.host.tick = 2050;
+    EXPECT_NEAR(f.edit.MinimapLightness(), 0.875, 1e-9);
+    f.host.tick = 2100;
+    EXPECT_DOUBLE_EQ(f.edit.MinimapLightness(), 0.95);
+}
+
 TEST(ScrollRange, HideScrollBarsKeepsTheWindowOnTheLastPage)
 {
     EditFixture f;
