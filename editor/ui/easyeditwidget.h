@@ -45,6 +45,8 @@ public:
     bool SetClipboardText(const QString &Text, bool ColumnBlock) override;
     bool ClipboardHasText() const override;
     bool ClipboardColumnBlock() const override;
+    void ShowScrollHint(const QString &Text, int MouseY) override;
+    qint64 TickCount() const override;
     QWidget *PopupOwner() const override { return viewport(); }
 
     // The caret rectangle in viewport pixels (empty when hidden).
@@ -63,6 +65,8 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
     void scrollContentsBy(int, int) override {}
     bool focusNextPrevChild(bool Next) override;

@@ -47,6 +47,10 @@ public:
     }
     virtual bool ClipboardHasText() const { return false; }
     virtual bool ClipboardColumnBlock() const { return false; }
+    // The hint beside the vertical thumb (rich text); an empty text hides it.
+    virtual void ShowScrollHint(const QString &Text, int MouseY) { (void)Text, (void)MouseY; }
+    // Milliseconds of a steady clock (the minimap's fade).
+    virtual qint64 TickCount() const { return 0; }
 
     // --- popups: the widget that completion lists and hints are placed
     // against (client coordinates map to the screen through it); null

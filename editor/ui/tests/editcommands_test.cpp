@@ -206,4 +206,26 @@ TEST(Editing, AutoCorrectReplacesTheWordBeforeTheCaretOnADelimiter)
     EXPECT_EQ(DumpText(f.edit), QStringLiteral("the ok|"));
 }
 
+TEST(Clipboard, CutKeepsTheTextWhenTheClipboardRefusesIt)
+{
+    EditFixture f;
+    LoadText(f.edit, QStringLiteral("ab|cd"));
+    f.edit.SetSelection(QRect(QPoint(1, 0), QPoint(3, 0)), TEasySelType::slStream);
+    f.host.clipboardWorks = false;
+    f.edit.ProcessBlock(23);
+    EXPECT_EQ(DumpText(f.edit), QStringLiteral("ab|cd")) << "nothing is lost";
+    f.host.clipboardWorks = true;
+    f.edit.ProcessBlock(23);
+    EXPECT_EQ(f.host.clipboard, QStringLiteral("bc"));
+    EXPECT_EQ(DumpText(f.edit), QStringLiteral("a|d"));
+    EXPECT_TRUE(f.edit.CanPaste());
+    f.edit.ProcessBlock(24);
+    EXPECT_EQ(DumpText(f.edit), QStringLiteral("abc|d"));
+    EXPECT_TRUE(f.edit.Undo());
+    EXPECT_EQ(DumpText(f.edit), QStringLiteral("a|d"));
+    f.edit.EmptyUndoBuffer();
+    EXPECT_FALSE(f.edit.CanUndo());
+    EXPECT_FALSE(f.edit.Undo()) << "nothing left to undo";
+}
+
 } // namespace
