@@ -202,6 +202,7 @@ void TEasyEditWidget::BarValueChanged(bool Vertical, int Value)
         FEditor->ScrollVert(scPosition, Value);
     else
         FEditor->ScrollHorz(scPosition, Value);
+    FEditor->UpdateRulers();
 }
 
 int TEasyEditWidget::WheelScrollLines() const { return QApplication::wheelScrollLines(); }
@@ -313,6 +314,37 @@ void TEasyEditWidget::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
     FEditor->Resized();
+    PlaceRulers();
+}
+
+void TEasyEditWidget::SetRulersVisible(bool Horizontal, bool Vertical)
+{
+    auto keep = [this](TEasyRuler *&r, bool on, TEasyRulerOrientation o) {
+        if (on && !r) {
+            r = new TEasyRuler(this);
+            r->SetOrientation(o);
+            r->show();
+        } else if (!on && r) {
+            delete r;
+            r = nullptr;
+        }
+    };
+    keep(FHorzRuler, Horizontal, TEasyRulerOrientation::roHorizontal);
+    keep(FVertRuler, Vertical, TEasyRulerOrientation::roVertical);
+    setViewportMargins(FVertRuler ? 25 : 0, FHorzRuler ? 25 : 0, 0, 0);
+    PlaceRulers();
+    FEditor->SetRulers(FHorzRuler, FVertRuler);
+}
+
+void TEasyEditWidget::PlaceRulers()
+{
+    // The rulers measure in the viewport's pixels: they start where it does.
+    const QRect v = viewport()->geometry();
+    if (FHorzRuler)
+        FHorzRuler->setGeometry(v.left(), v.top() - 25, v.width(), 25);
+    if (FVertRuler)
+        FVertRuler->setGeometry(v.left() - 25, v.top(), 25, v.height());
+    FEditor->UpdateRulers();
 }
 
 void TEasyEditWidget::keyPressEvent(QKeyEvent *e)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "easyedit.h"
+#include "easyruler.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -49,6 +50,12 @@ public:
     qint64 TickCount() const override;
     QWidget *PopupOwner() const override { return viewport(); }
 
+    // --- rulers: a horizontal one above the text and a vertical one on its
+    // left, shown on request and kept in step with the current page.
+    void SetRulersVisible(bool Horizontal, bool Vertical);
+    TEasyRuler *HorzRuler() const { return FHorzRuler; }
+    TEasyRuler *VertRuler() const { return FVertRuler; }
+
     // The caret rectangle in viewport pixels (empty when hidden).
     QRect CaretRect() const { return FCaretVisible ? QRect(FCaretPos, FCaretSize) : QRect(); }
     QString PreeditText() const { return FPreedit; }
@@ -83,4 +90,7 @@ private:
     bool FBlinkOn = true;
     bool FInBarUpdate = false;
     QString FPreedit;
+    void PlaceRulers();
+    TEasyRuler *FHorzRuler = nullptr;
+    TEasyRuler *FVertRuler = nullptr;
 };

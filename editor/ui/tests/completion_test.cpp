@@ -245,6 +245,26 @@ TEST(Completion, TheListStaysOnTheCaretsMonitorAndFlipsAboveNearItsBottom)
     EXPECT_GE(g.top(), mon.top());
 }
 
+TEST(Completion, DestroyingTheEditorWithTheListOpenClosesIt)
+{
+    auto w = std::make_unique<TEasyEditWidget>();
+    w->show();
+    bool closed = false;
+    TEasyEdit &e = w->Editor();
+    e.OnAutoComplete = [](QStringList &s, QChar, bool &allow, bool &) {
+        s << QStringLiteral("apple");
+        allow = true;
+    };
+    e.OnPopupClosed = [&] { closed = true; };
+    LoadText(e, QStringLiteral("ap|"));
+    e.ExecAutoCompleteNow(u'p');
+    ASSERT_NE(EasyOpenPopup(), nullptr);
+    w.reset();
+    EXPECT_EQ(EasyOpenPopup(), nullptr);
+    EXPECT_FALSE(closed) << "no choice is reported from a dying editor";
+    QApplication::processEvents();
+}
+
 TEST(CodeTemplates, ExpandWithTheCaretMarkerAndTheLineIndentation)
 {
     struct Case

@@ -2,6 +2,7 @@
 // that follow the current page.
 #include "easypages.h"
 #include "easyruler.h"
+#include "easyeditwidget.h"
 #include "edittesthelpers.h"
 
 #include <QDateTime>
@@ -216,6 +217,28 @@ TEST(PageRulers, FollowTheCurrentPageAndDraggedIndentsChangeIt)
     EXPECT_TRUE(horz.Options() & roFixedIndents);
     EXPECT_EQ(horz.LeftPageIndent(), 0);
     EXPECT_EQ(horz.PageEnd(), f.edit.ClientWidth());
+}
+
+} // namespace
+
+namespace {
+
+TEST(PageRulers, TheWidgetShowsRulersAlongItsViewport)
+{
+    TEasyEditWidget w;
+    w.resize(500, 300);
+    w.show();
+    w.SetRulersVisible(true, true);
+    ASSERT_NE(w.HorzRuler(), nullptr);
+    ASSERT_NE(w.VertRuler(), nullptr);
+    const QRect v = w.viewport()->geometry();
+    EXPECT_EQ(w.HorzRuler()->geometry(), QRect(v.left(), v.top() - 25, v.width(), 25));
+    EXPECT_EQ(w.VertRuler()->geometry(), QRect(v.left() - 25, v.top(), 25, v.height()));
+    EXPECT_EQ(w.HorzRuler()->PageEnd(), w.Editor().ClientWidth()) << "outside paged views: the client width";
+    EXPECT_TRUE(w.HorzRuler()->Options() & roFixedIndents);
+    w.SetRulersVisible(false, false);
+    EXPECT_EQ(w.HorzRuler(), nullptr);
+    EXPECT_EQ(w.viewport()->geometry().top(), v.top() - 25);
 }
 
 } // namespace
