@@ -489,6 +489,9 @@ public:
     void SetRulers(TEasyRuler *Horizontal, TEasyRuler *Vertical);
     void UpdateRulers() override;
     virtual void RulerIndentChanged(TEasyRuler *Ruler, void *Indentation);
+    // With page breaks: a dotted line under the last row of each page in
+    // the client area (pages are laid out as far as the window shows).
+    void PaintPageBreaks(QPainter &Canvas);
 
 private:
     std::unique_ptr<TEasyPages> FPages;

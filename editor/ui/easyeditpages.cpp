@@ -5,6 +5,8 @@
 #include "easypages.h"
 #include "easyruler.h"
 
+#include <QPainter>
+
 TEasyPage *TCustomEasyEdit::DefaultPage() const { return &FPages->Items(0); }
 
 TEasyPage *TCustomEasyEdit::CurrentPage() const
@@ -119,4 +121,30 @@ void TCustomEasyEdit::RulerIndentChanged(TEasyRuler *Ruler, void *Indentation)
         FPages->Items(i).EndUpdate();
     RewrapAll();
     InvalidateAll();
+}
+
+void TCustomEasyEdit::PaintPageBreaks(QPainter &Canvas)
+{
+    if (FPageType != TEasyPageType::ptPageBreaks || !FHost)
+        return;
+    // Lay out the pages down to the last line shown.
+    const QPoint last = PixelToTextPoint(QPoint(0, ClientHeight() - 1), false);
+    FPages->GetPageIndexAt(QPoint(0, last.y() + 1), true);
+    Canvas.save();
+    QPen pen(EasyQColor(EasySysColorBtnShadow), 1, Qt::DotLine);
+    Canvas.setPen(pen);
+    const int lh = FPainter->GetDefaultLineHeight();
+    for (int i = 0; i < FPages->ChangedPageIndex(); ++i) {
+        const TEasyPage &p = FPages->Items(i);
+        if (p.EndLine() >= LineCount() - 1 && p.EndChar() == TEasyPage::EasyMaxIntValue)
+            break; // the text ends on this page
+        const int endRow = DisplayRow(QPoint(p.EndChar() == TEasyPage::EasyMaxIntValue ? 0 : p.EndChar(), p.EndLine()));
+        const int y = (endRow - FWindowLine + 1) * lh - 1;
+        if (y < 0)
+            continue;
+        if (y >= ClientHeight())
+            break;
+        Canvas.drawLine(TextLeft(), y, TextRight(), y);
+    }
+    Canvas.restore();
 }

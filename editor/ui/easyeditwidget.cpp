@@ -291,6 +291,7 @@ void TEasyEditWidget::paintEvent(QPaintEvent *e)
 {
     QPainter p(viewport());
     FEditor->Paint(p, e->rect());
+    FEditor->PaintPageBreaks(p);
     if (!FPreedit.isEmpty() && FCaretVisible) {
         const QFontMetrics fm(FEditor->Font());
         const QRect r(FCaretPos, QSize(fm.horizontalAdvance(FPreedit) + 2, FCaretSize.height()));

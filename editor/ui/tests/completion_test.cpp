@@ -224,6 +224,23 @@ TEST(Completion, NoListWithoutPermissionOrItemsAndAHintInstead)
     EXPECT_FALSE(f.e.HintShowing());
 }
 
+TEST(Completion, HintsAboveATextPointSitALineOr28PixelsHigher)
+{
+    CompletionFixture f;
+    LoadText(f.e, QStringLiteral("color: red;\nsecond |line"));
+    const QPoint at(7, 1);
+    const QPoint top = f.w.viewport()->mapToGlobal(f.e.TextToPixelPoint(at, false));
+    f.e.DisplayColorHintAbove(0x0000FF, false, at);
+    ASSERT_TRUE(f.e.HintShowing());
+    EXPECT_EQ(f.e.PopupHint()->HintRect().topLeft(), top - QPoint(0, 28));
+    EXPECT_EQ(f.e.PopupHint()->Mode(), TEasyHintWindowMode::ehwmColor);
+    f.e.DisplayHintAbove(QStringLiteral("a hint"), false, at);
+    EXPECT_EQ(f.e.PopupHint()->HintRect().topLeft(), top - QPoint(0, f.e.Painter()->GetDefaultLineHeight()));
+    EXPECT_EQ(f.e.PopupHint()->Mode(), TEasyHintWindowMode::ehwmHint);
+    f.e.HidePopupHint();
+    EXPECT_FALSE(f.e.HintShowing());
+}
+
 TEST(Completion, TheListStaysOnTheCaretsMonitorAndFlipsAboveNearItsBottom)
 {
     CompletionFixture f;

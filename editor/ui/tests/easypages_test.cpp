@@ -223,6 +223,42 @@ TEST(PageRulers, FollowTheCurrentPageAndDraggedIndentsChangeIt)
 
 namespace {
 
+TEST(PageBreaks, ADottedLineEndsEachPageInTheView)
+{
+    TEasyEditWidget w;
+    w.Editor().SetFont(TestEditFont());
+    QStringList text;
+    for (int i = 0; i < 300; ++i)
+        text << QStringLiteral("x");
+    w.Editor().EditSource()->SetStrings(text);
+    w.Editor().Pages()->SetPixelsPerInch(96, 96);
+    TEasyPage &page = *w.Editor().DefaultPage();
+    page.SetTopIndent(0);
+    page.SetBottomIndent(0);
+    page.SetPageHeight(40); // about 151 pixels of text a page
+    w.resize(400, 400);
+    w.show();
+    w.Editor().SetPageType(TEasyPageType::ptPageBreaks);
+    const QImage img = w.viewport()->grab().toImage();
+    const int lh = w.Editor().Painter()->GetDefaultLineHeight();
+    const int rows = page.GetRealPageSize().height() / lh;
+    const int left = w.Editor().TextLeft() + 20, right = w.Editor().TextRight() - 20;
+    // Share of the row's pixels that are not the editor's background.
+    auto inked = [&](int y) {
+        int n = 0;
+        for (int x = left; x < right; ++x)
+            n += img.pixel(x, y) != img.pixel(right + 10, 2);
+        return double(n) / (right - left);
+    };
+    std::vector<int> dotted;
+    for (int y = 0; y < img.height(); ++y)
+        if (inked(y) > 0.3)
+            dotted.push_back(y);
+    ASSERT_GE(dotted.size(), 2u) << "every page shown ends with a line";
+    EXPECT_EQ(dotted[0], rows * lh - 1) << "under the first page's last row";
+    EXPECT_EQ(dotted[1], 2 * rows * lh - 1);
+}
+
 TEST(PageRulers, TheWidgetShowsRulersAlongItsViewport)
 {
     TEasyEditWidget w;
