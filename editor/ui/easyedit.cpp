@@ -1296,6 +1296,21 @@ void TCustomEasyEdit::SetSelection(QRect ASelRect, TEasySelType ASelType)
         ASelType = TEasySelType::slStream;
     if (ASelType != TEasySelType::slNone && SelStartOf(ASelRect) == SelEndOf(ASelRect))
         ASelType = TEasySelType::slNone;
+    if (ASelType == TEasySelType::slStream) {
+        // An edge never falls between the halves of a surrogate pair: the
+        // earlier edge moves back over it, the later one forward.
+        QPoint a = SelStartOf(ASelRect), b = SelEndOf(ASelRect);
+        const bool forward = a.y() < b.y() || (a.y() == b.y() && a.x() <= b.x());
+        const auto snap = [&](QPoint &p, bool later) {
+            const QString s = Lines()->Get(p.y());
+            const int c = p.x();
+            if (c > 0 && c < s.size() && s[c - 1].isHighSurrogate() && s[c].isLowSurrogate())
+                p.setX(later ? c + 1 : c - 1);
+        };
+        snap(a, !forward);
+        snap(b, forward);
+        ASelRect = SelFrom(a, b);
+    }
     InvalidateSelection();
     FSelRect = ASelRect;
     FSelType = ASelType;
