@@ -710,8 +710,13 @@ void TCustomEasyEdit::UpdateScrollBars()
         FHost->SetScrollRange(true, -1, -1);
     }
     if (FScrollBars == TEasyScrollStyle::ssHorizontal || FScrollBars == TEasyScrollStyle::ssBoth) {
-        // The range reaches the end of the longest line, however long.
-        int range = std::max(FMaxScrollPos, MaxLineWidth() + 1);
+        // The range reaches the end of the longest line, however long; it
+        // grows in steps of 256 columns, so typing does not redraw the bar
+        // at every character.
+        const int longest = MaxLineWidth();
+        int range = FMaxScrollPos;
+        if (longest + 1 > range)
+            range = int(std::min<qint64>((qint64(longest) / 256 + 1) * 256, kMaxInt));
         int pageCols = page.x();
         if (FHideScrollBars) {
             if (FWordWrap) {
