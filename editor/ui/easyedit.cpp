@@ -716,8 +716,13 @@ void TCustomEasyEdit::UpdateScrollBars()
         FHost->SetScrollRange(true, -1, -1);
     }
     if (FScrollBars == TEasyScrollStyle::ssHorizontal || FScrollBars == TEasyScrollStyle::ssBoth) {
-        // The range reaches the end of the longest line, however long.
-        int range = std::max(FMaxScrollPos, MaxLineWidth() + 1);
+        // The range reaches the end of the longest line, however long; it
+        // grows in steps of 256 columns, so typing does not redraw the bar
+        // at every character.
+        const int longest = MaxLineWidth();
+        int range = FMaxScrollPos;
+        if (longest + 1 > range)
+            range = int(std::min<qint64>((qint64(longest) / 256 + 1) * 256, kMaxInt));
         int pageCols = page.x();
         if (FHideScrollBars) {
             if (FWordWrap) {
@@ -1310,6 +1315,21 @@ void TCustomEasyEdit::SetSelection(QRect ASelRect, TEasySelType ASelType)
         ASelType = TEasySelType::slStream;
     if (ASelType != TEasySelType::slNone && SelStartOf(ASelRect) == SelEndOf(ASelRect))
         ASelType = TEasySelType::slNone;
+    if (ASelType == TEasySelType::slStream) {
+        // An edge never falls between the halves of a surrogate pair: the
+        // earlier edge moves back over it, the later one forward.
+        QPoint a = SelStartOf(ASelRect), b = SelEndOf(ASelRect);
+        const bool forward = a.y() < b.y() || (a.y() == b.y() && a.x() <= b.x());
+        const auto snap = [&](QPoint &p, bool later) {
+            const QString s = Lines()->Get(p.y());
+            const int c = p.x();
+            if (c > 0 && c < s.size() && s[c - 1].isHighSurrogate() && s[c].isLowSurrogate())
+                p.setX(later ? c + 1 : c - 1);
+        };
+        snap(a, !forward);
+        snap(b, forward);
+        ASelRect = SelFrom(a, b);
+    }
     InvalidateSelection();
     FSelRect = ASelRect;
     FSelType = ASelType;

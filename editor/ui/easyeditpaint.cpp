@@ -317,6 +317,41 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             }
         }
     }
+    // line-style images and the wrap image of continuation rows
+    if (gutterW > 0) {
+        const TEasyImageList &images = FGutter->Images();
+        const int count = LineCount();
+        int row = FirstRow + (Area.top() - TextTop()) / lh;
+        int y = TextTop() + (row - FirstRow) * lh;
+        for (; y < std::min(Area.bottom() + 1, h); y += lh, ++row) {
+            int line;
+            bool firstRowOfLine = true;
+            if (FWordWrap) {
+                const QPoint p = FWrapList->WrapPointToPointEx(QPoint(0, row));
+                line = p.y();
+                firstRowOfLine = p.x() == 0;
+            } else {
+                line = LineOfRow(row);
+            }
+            if (line >= count)
+                break;
+            int image = -1;
+            if (firstRowOfLine) {
+                const int style = EditSource()->GetLineStyle(line);
+                if (style >= 0 && style < FLineStyles->Count())
+                    image = FLineStyles->GetItem(style).ImageIndex();
+            } else if (FOptions & eoPaintWrapBookmark) {
+                image = 10;
+            }
+            if (image < 0 || image >= images.Count())
+                continue;
+            const QImage &img = images.Images[size_t(image)];
+            const QRect slot(2, y + std::max((lh - img.height()) / 2, 0), img.width(), img.height());
+            if (!DoCustomDraw(Canvas, slot, line, -1, QString(), csdBeforePaint | csdGutterImage))
+                Canvas.drawImage(slot.topLeft(), img);
+            DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
+        }
+    }
     // bookmark images in the gutter band
     if (gutterW > 0) {
         const int count = LineCount();

@@ -133,6 +133,21 @@ TEST(Editing, SurrogatePairsAreOneCharacterForCaretAndDeletion)
     EXPECT_EQ(DumpText(f.edit), QStringLiteral("a|b"));
 }
 
+TEST(Editing, SelectionEdgesNeverSplitASurrogatePair)
+{
+    EditFixture f;
+    LoadText(f.edit, QStringLiteral("|a\U0001F600b\U0001F600c"));
+    // offsets 2 and 5 fall inside the two pairs
+    f.edit.SetSel(2, 5);
+    EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b\U0001F600"));
+    f.edit.SetSelection(QRect(QPoint(5, 0), QPoint(2, 0)), TEasySelType::slStream);
+    EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b\U0001F600")) << "either direction";
+    LoadText(f.edit, QStringLiteral("a|\U0001F600b"));
+    f.edit.SelectStreamBlock(3);
+    f.edit.SelectStreamBlock(3);
+    EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b")) << "a Shift move passes a whole pair";
+}
+
 TEST(Editing, ASelectionIsDeletedByEveryDeleteCodeUnlessBlocksPersist)
 {
     for (uint8_t code : {2, 3, 8, 11, 48, 67}) {

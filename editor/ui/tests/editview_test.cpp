@@ -94,7 +94,8 @@ TEST(ScrollRange, HorizontalBarReachesTheEndOfTheLongestLine)
     lines[4] = QString(5000, u'x'); // a minified line
     f.edit.EditSource()->SetStrings(lines);
     f.edit.UpdateScrollBars();
-    EXPECT_EQ(f.host.ranges[false].first, 5001);
+    EXPECT_GE(f.host.ranges[false].first, 5001);
+    EXPECT_LT(f.host.ranges[false].first, 5001 + 256) << "in steps, not far beyond";
     f.edit.ScrollHorz(scBottom);
     const int cols = f.edit.GetPageSize().x();
     EXPECT_EQ(f.edit.WindowChar(), 5000 - cols + 1) << "the right end is in columns";
@@ -424,6 +425,32 @@ TEST(Painting, FormattingMarksAndCustomDraw)
     EXPECT_EQ(eolSeen, QChar(0x00B6));
     EXPECT_EQ(f.edit.GetFormattingMark(0, TEasyFormattingMark::fmSpace), QChar(0x00B7));
     EXPECT_TRUE(f.edit.GetFormattingMark(0, TEasyFormattingMark::fmEof).isNull());
+}
+
+TEST(Painting, GutterImagesForLineStylesAndWrappedRows)
+{
+    EditFixture f;
+    ASSERT_GT(f.edit.Gutter()->Images().Count(), 10) << "the gutter's own images";
+    f.edit.LineStyles()->Add().SetImageIndex(3);
+    f.edit.SetOptions(f.edit.Options() | eoPaintWrapBookmark | eoBreakWordsAtMargin);
+    f.edit.Margin()->SetPosition(10);
+    f.edit.SetWordWrap(true);
+    f.edit.EditSource()->SetStrings({QStringLiteral("short"), QString(25, u'x')});
+    f.edit.EditSource()->SetLineStyle(0, 0);
+    std::vector<std::pair<int, int>> images; // (line, y)
+    f.edit.OnCustomDraw = [&](QPainter &, const QRect &r, int line, int, const QString &, TEasyDrawStates s) {
+        if ((s & csdGutterImage) && (s & csdBeforePaint))
+            images.push_back({line, r.top() / f.Lh()});
+        return false;
+    };
+    QImage img(f.host.size, QImage::Format_RGB32);
+    QPainter p(&img);
+    f.edit.Paint(p, img.rect());
+    // the styled line, then the two continuation rows of line 1 (rows 2 and 3)
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].first, 0);
+    EXPECT_EQ(images[1], std::make_pair(1, 2));
+    EXPECT_EQ(images[2], std::make_pair(1, 3));
 }
 
 TEST(Painting, FoldButtonsAreReportedAndTheTextMovesRightOfTheirColumn)
