@@ -154,7 +154,8 @@ public:
     virtual bool NeedBrackets(const TCustomEasyEditSource &) const { return false; }
     // Drops the bracket entries of line Line (before its brackets are added again).
     virtual void ClearLineBrackets(TCustomEasyEditSource &, int Line) { (void)Line; }
-    // Kind: '(' round, '[' square, '{' curly, '<' angle (any other character).
+    // A bracket at character index Char (from 0) of line Line. Kind: '(' round,
+    // '[' square, '{' curly, '<' angle (any other supported character).
     virtual void AddBracket(TCustomEasyEditSource &, char Kind, int Char, int Line, bool Open)
     {
         (void)Kind, (void)Char, (void)Line, (void)Open;
@@ -401,8 +402,8 @@ public:
     virtual bool CanChange(TEasyOperation Operation, const QString &Data) { return (void)Operation, (void)Data, true; }
 
 protected:
-    // The one place the primitives record an undo record (the undo lists
-    // live in the undo manager).
+    // The one place the primitives record an undo record (only with
+    // srAllowUndo); the undo lists live in the undo manager.
     virtual void AddUndoRecord(TEasyOperation Operation, const TEasyUndoPayload &Payload);
     // Empties the undo, redo and macro lists.
     virtual void ClearUndoLists();
