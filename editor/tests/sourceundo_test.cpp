@@ -243,6 +243,17 @@ TEST(SourceUndo, StepsRunsAndReselection)
     EXPECT_EQ(selLength, 10);
     src.Redo();
     EXPECT_EQ(e.Text(), QStringLiteral("ahi"));
+
+    // Data codes written past the line's codes come back as they were.
+    const uint16_t before = src.Strings().GetData(0, 2);
+    src.BeginSourceUpdate(oprOther);
+    src.PutDataAt(QPoint(1, 0), QStringLiteral("\x05\x06"));
+    src.EndSourceUpdate();
+    EXPECT_EQ(src.Strings().GetData(0, 2), 5);
+    EXPECT_EQ(src.Strings().GetData(0, 3), 6);
+    src.Undo();
+    EXPECT_EQ(src.Strings().GetData(0, 2), before);
+    EXPECT_EQ(e.Text(), QStringLiteral("ahi"));
 }
 
 TEST(SourceUndo, MacroReplaysOnAnotherSource)

@@ -103,10 +103,12 @@ TEST(RtfEdit, SelectionsKeepTheirTextAndColours)
         EXPECT_EQ(TextOf(runs), c.text) << c.what;
         for (const ExportedRun &r : runs) {
             EXPECT_EQ(r.back, EasyNoColor) << c.what << " " << r.text.toStdString();
-            if (r.text == "key" || r.text == "ey")
+            if (r.text == "key" || r.text == "ey") {
                 EXPECT_TRUE(r.color == 0xFF0000u && r.style == efsBold) << c.what;
-            if (r.text.startsWith("va"))
+            }
+            if (r.text.startsWith("va")) {
                 EXPECT_TRUE(r.color == 0x008000u && r.style == efsItalic) << c.what;
+            }
         }
     }
 }
