@@ -4,6 +4,7 @@
 #include "easyedit.h"
 #include "easypopup.h"
 
+#include "easymarks.h"
 #include "easyutils.h"
 
 #include <QGuiApplication>
@@ -737,6 +738,48 @@ void TCustomEasyEdit::TemplatesCustomSort()
     FCodeTemplates->Clear();
     for (auto &t : items)
         FCodeTemplates->Add() = t;
+}
+
+QString TCustomEasyEdit::GetMissingWordForInvalide(int WType)
+{
+    const std::vector<const TEasySpecialWordItem *> words = UnmatchedSpecialWords();
+    if ((WType != 1 && WType != 2) || words.empty())
+        return QString();
+    TCustomEasyEditSource *src = EditSource();
+    const QPoint c = CurrentPosition();
+    const int caretChar = src->GetRealChar(c.y(), c.x());
+    auto reaches = [&](const TEasySpecialWordItem *w) {
+        return w->FPoint.y() > c.y() || (w->FPoint.y() == c.y() && w->FPoint.x() + w->FLength >= caretChar);
+    };
+    const TEasySpecialWordItem *chosen = nullptr;
+    if (WType == 1) {
+        for (const TEasySpecialWordItem *w : words)
+            if (!w->FOpen && reaches(w)) {
+                chosen = w;
+                break;
+            }
+    } else {
+        const TEasySpecialWordItem *lastOpen = nullptr;
+        bool reached = false;
+        for (const TEasySpecialWordItem *w : words) {
+            if (reaches(w)) {
+                reached = true;
+                break;
+            }
+            if (w->FOpen)
+                lastOpen = w;
+        }
+        if (!reached) {
+            for (const TEasySpecialWordItem *w : words)
+                if (w->FOpen)
+                    lastOpen = w;
+        }
+        chosen = lastOpen;
+    }
+    if (!chosen)
+        return QString();
+    const QPoint at(src->GetRelativeChar(chosen->FPoint.y(), chosen->FPoint.x()), chosen->FPoint.y());
+    return src->GetTextAt(at, false);
 }
 
 void TCustomEasyEdit::TempHighlightLineWithStyle(int Index, const QString &StyleName)

@@ -37,6 +37,7 @@
 
 class TEasyListBox;
 class TEasyHint;
+struct TEasySpecialWordItem;
 class TEasyPages;
 class TEasyPage;
 class TEasyRuler;
@@ -398,6 +399,13 @@ public:
     void ExecAutoCompleteNow(QChar Key);
     void TemplatesCustomSort();
     void TempHighlightLineWithStyle(int Index, const QString &StyleName);
+    // The text of the unmatched special word near the caret: WType 1, the
+    // first closing word that reaches the caret; 2, the last opening word
+    // before it (the last one when none reaches it). Empty otherwise.
+    QString GetMissingWordForInvalide(int WType);
+    // The special words without a partner, in text order (filled by the
+    // special-word highlighting around the caret; none by default).
+    virtual std::vector<const TEasySpecialWordItem *> UnmatchedSpecialWords() const { return {}; }
     int AutoCompletePause() const { return FAutoCompletePause; }
     void SetAutoCompletePause(int Value) { FAutoCompletePause = std::max(Value, 0); }
     QString CodeParamChars() const { return FCodeParamChars; }

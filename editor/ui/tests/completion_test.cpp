@@ -2,6 +2,7 @@
 // insertion as one undo step, the keys that close the list, code templates
 // with their caret marker, and placement on the caret's monitor.
 #include "easyeditwidget.h"
+#include "easymarks.h"
 #include "easypopup.h"
 #include "edittesthelpers.h"
 
@@ -341,6 +342,50 @@ TEST(CodeTemplates, SeveralMatchesOfferAListAndTheChoiceIsInserted)
     f.Key(Qt::Key_Return);
     EXPECT_EQ(f.Text(), QStringLiteral("ife |"));
     EXPECT_FALSE(f.e.InTemplateCallBack());
+}
+
+TEST(MissingWord, TheUnmatchedWordNearTheCaret)
+{
+    // Unmatched words as the special-word highlighting reports them.
+    struct Edit : TEasyEdit
+    {
+        std::vector<TEasySpecialWordItem> words;
+        std::vector<const TEasySpecialWordItem *> UnmatchedSpecialWords() const override
+        {
+            std::vector<const TEasySpecialWordItem *> r;
+            for (const auto &w : words)
+                r.push_back(&w);
+            return r;
+        }
+    } e;
+    LoadText(e, QStringLiteral("function f\n  while x\n    x--\nendwhile\nendfunction\n"));
+    auto word = [](int x, int y, int len, bool open) {
+        TEasySpecialWordItem w;
+        w.FPoint = QPoint(x, y);
+        w.FLength = len;
+        w.FOpen = open;
+        return w;
+    };
+    e.words = {word(0, 0, 8, true), word(2, 1, 5, true), word(0, 3, 8, false), word(0, 4, 11, false)};
+    struct Case
+    {
+        QPoint caret;
+        int type;
+        QString result;
+    };
+    const Case cases[] = {
+        {QPoint(3, 2), 1, "endwhile"}, {QPoint(3, 2), 2, "while"},
+        {QPoint(5, 3), 1, "endwhile"}, // on the caret's line, reaching it
+        {QPoint(2, 4), 2, "while"},    // the opening words before the first reaching one
+        {QPoint(0, 5), 1, ""},         {QPoint(0, 5), 2, "while"}, // none reaches: the last opening word
+        {QPoint(3, 2), 3, ""},
+    };
+    for (const Case &c : cases) {
+        e.EditSource()->JumpTo(c.caret.x(), c.caret.y());
+        EXPECT_EQ(e.GetMissingWordForInvalide(c.type), c.result) << c.caret.x() << "," << c.caret.y() << " " << c.type;
+    }
+    e.words.clear();
+    EXPECT_EQ(e.GetMissingWordForInvalide(1), QString());
 }
 
 TEST(CodeTemplates, CustomSortOrdersByNameIgnoringCaseKeepingTies)
