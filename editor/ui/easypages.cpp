@@ -590,9 +590,39 @@ TEasyPrintSettings::TEasyPrintSettings()
 
 void TEasyPrintSettings::Assign(const TEasyPrintSettings &Source)
 {
+    BeginUpdate();
     Options = Source.Options;
     Scope = Source.Scope;
     Header = Source.Header;
+    EndUpdate();
+}
+
+void TEasyPrintSettings::WriteProperties(const TPropertyWriter &write) const
+{
+    write(QStringLiteral("Options"), int(Options));
+    write(QStringLiteral("Indent"), Indent);
+    write(QStringLiteral("Scope"), int(Scope));
+    write(QStringLiteral("Header"), Header);
+    write(QStringLiteral("Font.Name"), Font.family());
+    write(QStringLiteral("Font.Size"), Font.pointSize());
+}
+
+void TEasyPrintSettings::ReadProperty(const QString &name, const QVariant &value)
+{
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    if (name == u"Options" && ok && v >= 0 && v <= 255)
+        Options = TEasyPrintOptions(v);
+    else if (name == u"Indent" && ok)
+        Indent = std::max(v, 0);
+    else if (name == u"Scope" && ok && (v == 0 || v == 1))
+        Scope = TEasyPrintScope(v);
+    else if (name == u"Header")
+        Header = value.toString();
+    else if (name == u"Font.Name" && !value.toString().isEmpty())
+        Font.setFamily(value.toString());
+    else if (name == u"Font.Size" && ok && v > 0)
+        Font.setPointSize(v);
 }
 
 TEasyPrintSettings &GlobalPrintSettings()

@@ -18,6 +18,7 @@
 
 #include "customparser.h"
 #include "easyeditdefs.h"
+#include "easysettings.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -252,18 +253,24 @@ enum TEasyPrintOption : uint8_t {
 using TEasyPrintOptions = uint8_t;
 enum class TEasyPrintScope : uint8_t { psGlobal, psSelectedText };
 
-class TEasyPrintSettings
+// Kept with the editor's settings objects under the key "PrintSettings".
+class TEasyPrintSettings : public TEasySettings
 {
 public:
     TEasyPrintSettings();
+    TEasyPrintSettings(const TEasyPrintSettings &) = default;
+    TEasyPrintSettings &operator=(const TEasyPrintSettings &) = default;
     TEasyPrintOptions Options = prWrapLines | prPrintColor | prPrintHeader | prPageNumbers | prPrintSyntax |
                                 prDisplayProgress;
     int Indent = 0;
     TEasyPrintScope Scope = TEasyPrintScope::psGlobal;
     QString Header;
     QFont Font;
-    // Options, scope and header (not indent and font).
+    // Options, scope and header (not indent and font), in an update bracket.
     void Assign(const TEasyPrintSettings &Source);
+    QString GetKey() const override { return QStringLiteral("PrintSettings"); }
+    void WriteProperties(const TPropertyWriter &write) const override;
+    void ReadProperty(const QString &name, const QVariant &value) override;
 };
 
 // The process-wide print settings, made on first use.

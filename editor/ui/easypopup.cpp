@@ -552,6 +552,19 @@ void TEasyListBox::ScaleForPPI(int NewPPI)
 
 void TEasyListBox::SetImages(const TEasyImageList *Value) { FImages = Value; }
 
+void TEasyListBox::mousePressEvent(QMouseEvent *e)
+{
+    // The middle and right buttons select as the left one does.
+    if (e->button() == Qt::MiddleButton || e->button() == Qt::RightButton) {
+        const QModelIndex i = indexAt(e->position().toPoint());
+        if (i.isValid())
+            SetSelectedIndex(i.row());
+        e->accept();
+        return;
+    }
+    QListView::mousePressEvent(e);
+}
+
 void TEasyListBox::mouseDoubleClickEvent(QMouseEvent *e)
 {
     QListView::mouseDoubleClickEvent(e);

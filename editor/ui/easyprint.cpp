@@ -178,6 +178,10 @@ void TEasyPrintPreview::Prepare()
     FInternalEditor = std::move(e);
 }
 
+bool TEasyPrintPreview::SmoothScroll() const { return verticalScrollBar()->hasTracking(); }
+
+void TEasyPrintPreview::SetSmoothScroll(bool Value) { verticalScrollBar()->setTracking(Value); }
+
 int TEasyPrintPreview::PageCount() const { return FInternalEditor ? FInternalEditor->Pages()->Count() : 0; }
 
 void TEasyPrintPreview::Changed()

@@ -54,6 +54,9 @@ public:
     bool UseMagnifier() const { return FUseMagnifier; }
     void SetUseMagnifier(bool Value);
     QPoint PageStart() const { return QPoint(FPageStartX, FPageStartY); }
+    // The vertical scroll bar follows its thumb while it is dragged.
+    bool SmoothScroll() const;
+    void SetSmoothScroll(bool Value);
     // Pages of the hidden copy (0 without one).
     int PageCount() const;
     std::function<void()> OnChange;

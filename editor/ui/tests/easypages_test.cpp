@@ -5,6 +5,7 @@
 #include "easyeditwidget.h"
 #include "edittesthelpers.h"
 
+#include <QBuffer>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,39 @@ TEST(HeaderMacros, RoomsOfTheThreeTexts)
         EXPECT_EQ(r.Center, c.rooms.Center) << c.l << " " << c.c << " " << c.r;
         EXPECT_EQ(r.Right, c.rooms.Right) << c.l << " " << c.c << " " << c.r;
     }
+}
+
+TEST(PrintSettings, DefaultsAndTheStoredForm)
+{
+    TEasyPrintSettings a;
+    EXPECT_EQ(a.GetKey(), QStringLiteral("PrintSettings"));
+    EXPECT_EQ(a.Options, prWrapLines | prPrintColor | prPrintHeader | prPageNumbers | prPrintSyntax | prDisplayProgress);
+    EXPECT_EQ(a.Scope, TEasyPrintScope::psGlobal);
+    EXPECT_EQ(a.Font.family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(a.Font.pointSize(), 10);
+    a.Options = prLineNumbers | prUsePrinterFont;
+    a.Scope = TEasyPrintScope::psSelectedText;
+    a.Header = QStringLiteral("\\[username]: \\[page]");
+    a.Indent = 12;
+    a.Font.setPointSize(9);
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    WriteObjectToStream(buffer, a);
+    buffer.seek(0);
+    TEasyPrintSettings b;
+    ASSERT_TRUE(ReadObjectFromStream(buffer, b));
+    EXPECT_EQ(b.Options, a.Options);
+    EXPECT_EQ(b.Scope, a.Scope);
+    EXPECT_EQ(b.Header, a.Header);
+    EXPECT_EQ(b.Indent, 12);
+    EXPECT_EQ(b.Font.pointSize(), 9);
+    // Assign takes options, scope and header only.
+    TEasyPrintSettings c;
+    c.Assign(a);
+    EXPECT_EQ(c.Options, a.Options);
+    EXPECT_EQ(c.Header, a.Header);
+    EXPECT_EQ(c.Indent, 0);
+    EXPECT_EQ(c.Font.pointSize(), 10);
 }
 
 TEST(Pagination, PagesAreLaidOutLazilyUpToTheLookedUpPoint)

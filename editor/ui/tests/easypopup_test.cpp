@@ -156,6 +156,21 @@ TEST(ListBox, SelectionNeedsTheFocusedRowAndIndexesOutsideAreIgnored)
     EXPECT_EQ(list.ReadCodeString(2), QStringLiteral("two"));
 }
 
+TEST(ListBox, TheRightAndMiddleButtonsSelectToo)
+{
+    TEasyListBox list;
+    list.resize(200, 120);
+    for (const char *s : {"one", "two", "three"})
+        list.AddRtfString(QString::fromLatin1(s), -1);
+    list.SetRowCount(3);
+    list.show();
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+        list.SetSelectedIndex(0);
+        QTest::mousePress(list.viewport(), b, {}, list.visualRect(list.model()->index(2, 0)).center());
+        EXPECT_EQ(list.GetSelectedIndex(), 2);
+    }
+}
+
 TEST(ListBox, ScaleForPPITwiceScalesOnce)
 {
     TEasyListBox list;

@@ -280,6 +280,22 @@ TEST(PrintPreview, KeysTurnPagesAndTheMagnifierToggles)
     EXPECT_EQ(f.preview.Scale(), 50);
 }
 
+TEST(PrintPreview, LetsGoOfADestroyedEditor)
+{
+    TEasyPrintPreview preview;
+    {
+        TEasyEditWidget w;
+        w.Editor().EditSource()->SetStrings({QStringLiteral("one"), QStringLiteral("two")});
+        preview.SetEditor(&w.Editor());
+        EXPECT_EQ(preview.PageCount(), 1);
+    }
+    EXPECT_EQ(preview.Editor(), nullptr);
+    EXPECT_EQ(preview.PageCount(), 0);
+    preview.resize(300, 200);
+    preview.show();
+    QTest::qWait(5); // paints with no editor
+}
+
 TEST(Cursors, TheThreeCursorsComeFromTheResources)
 {
     for (int id : {91, 92, 93}) {
