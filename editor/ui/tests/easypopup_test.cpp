@@ -93,12 +93,14 @@ TEST(RtfPainter, SimulateTabWidensNarrowFirstRunsOnly)
         p.ImportExportList(in, true);
         p.SimulateTab(-1);
         const PEasyRtfInfo h = p.Item(0);
-        if (c.firstAfter >= 0)
+        if (c.firstAfter >= 0) {
             EXPECT_EQ(h->Runs[0].Width, c.firstAfter);
+        }
         EXPECT_EQ(h->Width, c.widthAfter);
     }
-    if (EasyScreenPixelsPerInch() == 96)
+    if (EasyScreenPixelsPerInch() == 96) {
         EXPECT_EQ(tab, 50);
+    }
 }
 
 TEST(RtfPainter, ImportAndExportAreDeepCopies)
