@@ -3,6 +3,7 @@
 #include "easypopup.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -299,6 +300,34 @@ TEST(Hint, AutoHideFollowsThePointerAndTheHidePause)
             EXPECT_FALSE(hint.Visible());
         }
     }
+}
+
+TEST(Hint, ShowsAfterItsPauseAndHidesAfterItsHidePauseOnTheTimer)
+{
+    struct Pauses
+    {
+        int show = TEasyHint::HintPause, hide = TEasyHint::HintHidePause;
+        ~Pauses()
+        {
+            TEasyHint::HintPause = show;
+            TEasyHint::HintHidePause = hide;
+        }
+    } restore;
+    TEasyHint::HintPause = 150;
+    TEasyHint::HintHidePause = 300;
+    TEasyHint hint;
+    hint.Immediate = false;
+    const QPoint at(60, 60);
+    hint.CursorPos = [&] { return at + QPoint(3, 3); };
+    QElapsedTimer clock;
+    clock.start();
+    hint.ActivateHintAtPos(at, QStringLiteral("on the timer"));
+    EXPECT_FALSE(hint.Visible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint.Visible(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 140) << "not before the pause";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hint.Visible(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 140 + 290) << "not before the hide pause";
+    EXPECT_EQ(hint.HintState(), TEasyHintState::hstHide);
 }
 
 TEST(Hint, WithoutImmediateItWaitsForThePauseAndWithoutAutoHideItStays)
