@@ -1,4 +1,5 @@
 #include "easysource.h"
+#include "easysourcemarks.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -41,7 +42,7 @@ int AddClamped(int a, int b)
 TCustomEasyEditSource::TCustomEasyEditSource(QObject *AOwner)
     : QObject(AOwner),
       FStrings(std::make_unique<TEasyStrings>()),
-      FMarks(std::make_unique<TEasySourceMarks>()),
+      FMarks(std::make_unique<TEasyEditSourceMarks>()),
       FDelimiters(DefaultDelimiters()),
       FSupportedBrackets(EasyCharSet("()[]{}"))
 {
@@ -58,6 +59,7 @@ TCustomEasyEditSource::TCustomEasyEditSource(QObject *AOwner)
     // ParseStrings), so the document needs no separate signal.
     FDocState.OnChanged = [] {};
     UpdateTokenLookups();
+    CreateUndoManager();
 }
 
 TCustomEasyEditSource::~TCustomEasyEditSource()
@@ -90,6 +92,7 @@ void TCustomEasyEditSource::BeginSourceUpdate(TEasyOperation Operation)
         FOldPosition = FCurrentPosition;
         FCurOperation = Operation;
         FSingleOperation = true;
+        FUndo->BeginOutermostUpdate();
         FLinesCount = FStrings->Count();
         if (!FUnhighlighting)
             TempUnhighlightLine();
@@ -298,15 +301,14 @@ void TCustomEasyEditSource::RecordUndo(TEasyOperation Operation, const TEasyUndo
 void TCustomEasyEditSource::LockUndo()
 {
     ++FLockUndoCount;
+    FUndo->LockUndo();
 }
 
 void TCustomEasyEditSource::UnlockUndo()
 {
-    if (FLockUndoCount <= 0 || --FLockUndoCount > 0)
-        return;
-    TEasyUndoPayload p;
-    p.HasData = false;
-    RecordUndo(oprBlockUndo, p);
+    if (FLockUndoCount > 0)
+        --FLockUndoCount;
+    FUndo->UnlockUndo(); // the block marker
 }
 
 bool TCustomEasyEditSource::LineIsReadOnly(int Line) const

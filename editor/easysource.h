@@ -24,6 +24,9 @@
 // shared by the documents of a language; this source owns its document's
 // parser state (heredoc end rules).
 #include "customparser.h"
+#include "easymarks.h"
+#include "easyoperations.h"
+#include "easyundo.h"
 #include "easyclasses.h"
 #include "easyparser.h"
 #include "easystrings.h"
@@ -44,33 +47,6 @@
 #include <memory>
 #include <vector>
 
-// The operation of an update, of an undo record and the code of a notification.
-enum TEasyOperation : uint8_t {
-    oprNavigate = 0,
-    oprInsert = 1,
-    oprDelete = 2,
-    oprJoin = 3,
-    oprBreak = 4,
-    oprInsertBlock = 5,
-    oprDeleteBlock = 6,
-    oprInsertObject = 7,
-    oprOther = 8,
-    oprBlockUndo = 9,
-    oprUpdateBlock = 10,
-    oprUpdateData = 11,
-    oprUpdateObject = 12,
-    oprUpdateParagraph = 13,
-    oprUpdateLine = 14,
-    oprUpdateLines = 15,
-    oprMacroNavigating = 16,
-    oprMacroDelete = 17,
-    oprKeyPressDoInsertString = 18,
-    oprMacroSelectBlock = 19,
-    oprMacroProcessBlock = 20,
-    oprMacroSetSelection = 21,
-    oprMacroProcessKey = 22,
-    oprLinesCollapsed = 23,
-};
 
 // Source options; bit n = member of ordinal n.
 enum TEasySourceOption : uint32_t {
@@ -122,14 +98,6 @@ enum TEasyEditSourceState : uint16_t {
 };
 using TEasyEditSourceStates = uint16_t;
 
-enum class TEasyEditSourceMacroState : uint8_t {
-    csNoAction,
-    csRecordingMacro,
-    csPlayingMacro,
-    csRecordingMacroBlock,
-    csRecordingMacroBlockingState,
-    csRecordingMacroWaitingString,
-};
 enum class TEasyWordSelType : uint8_t { wsWord, wsWordAndSpace, wsToNextWord };
 enum class TEasySelType : uint8_t { slNone, slStream, slBlock };
 
@@ -142,6 +110,7 @@ struct TEasySourceNotification {
 };
 
 class TCustomEasyEditSource;
+class TEasyEditSourceMarks;
 
 // A view's notification procedure: Param is null for the notification that
 // ends an update. A view may change Param->Delta of oprNavigate.
@@ -366,6 +335,61 @@ public:
     // Lines tokenised since creation (for the views' statistics and tests).
     quint64 TokenisedLineCount() const { return FTokenisedLines; }
 
+    // --- undo, redo and macros (easysourceundo.cpp). Undo takes back the
+    // last user action: a typed run, a group between LockUndo and UnlockUndo,
+    // or (with srGroupUndo) every update of one operation in a row.
+    void Undo();
+    void Redo();
+    bool UndoAvailable() const;
+    bool RedoAvailable() const;
+    // The list new records go to (the redo list while an undo runs) and the other one.
+    TEasyUndoList &UndoList();
+    TEasyUndoList &RedoList();
+    TEasyUndoList &MacroList();
+    TEasyUndoManager &UndoManager() { return *FUndo; }
+    void StartRecordingMacro();
+    void StopRecordingMacro();
+    void PlayMacro();
+    void AddMacroRecord(TEasyOperation AOperation, TEasyUndoData AData, uint8_t AMultiCharUndo);
+    void AddMacroRecordEx2(TEasyOperation AOperation, int ALen, uint8_t AMultiCharUndo);
+    // Writes data codes from character Pt.X (from 0) of line Pt.Y, lengthening
+    // the line's codes with 65535 where needed; undoable.
+    void PutDataAt(QPoint Pt, const QString &Codes);
+    // Inserts a text whose lines are separated by CR LF at the caret as one
+    // change (one undo record); the caret stays.
+    void InsertText(const QString &S, const QString &Data = QString());
+    // Deletes Len characters from the caret, each line break counting 2, as
+    // one change (one undo record). Only whole line breaks and whole
+    // surrogate pairs are taken.
+    void DeleteText(int Len);
+
+    // --- bookmarks, brackets and special words (easysourcemarks.cpp)
+    void SetBookMark(int Number, QPoint APoint);
+    void ClearBookmark(int Number);
+    void ClearAllBookmarks();
+    void GoToBookmark(int Number);
+    void ToggleBookMark(int Number, QPoint Point);
+    bool FindBookMark(int Number, QPoint &APoint) const;
+    int MaxBookMarkNumber() const;
+    int GetLineBookMark(int Index) const;
+    void SetLineBookMark(int Index, int Value);
+    void LineMarksChanged(int Line);
+    // Null when another marks keeper was installed with SetMarks.
+    TEasyEditSourceMarks *EditMarks() const;
+    void PlaceNavigateBackMark(int Line, int Char, QPoint OldPos, bool Forced);
+    void ResetNavigateBackMarks();
+    void NavigateBack(bool MoveUp, int &Line, int &Char);
+    // Text-scanning matchers: APoint is the bracket's position (column, line);
+    // brackets in comments are skipped.
+    bool FindCloseBracket(QChar Ch, QPoint &APoint) const;
+    bool FindOpenBracket(QChar Ch, QPoint &APoint) const;
+    void SetNeedBrackets(bool Value);
+    void SetNeedSpecialWords(bool Value);
+    int AddSpecialSearchWord(const QString &SpecWord, const QString &TokenType, uint16_t WordType,
+                             uint16_t WordTypeMatch, uint16_t Dimension, bool IsHTMLToken, bool IsHighlighted,
+                             bool IsUsedInCollapse);
+    void ClearSpecialSearchWords();
+
     // --- extension points of descendants
     virtual void BeforeLineChange(int Pos, int Line, const QString &Data, int Len, TEasyOperation Operation)
     {
@@ -378,23 +402,17 @@ public:
     virtual bool CanChange(TEasyOperation Operation, const QString &Data) { return (void)Operation, (void)Data, true; }
 
 protected:
-    // The one place the primitives record an undo record (only with
-    // srAllowUndo). This class keeps no undo list: a descendant that keeps one
-    // overrides this and the queries below.
-    virtual void AddUndoRecord(TEasyOperation Operation, const TEasyUndoPayload &Payload)
-    {
-        (void)Operation, (void)Payload;
-    }
+    // The one place the primitives record an undo record (the undo lists
+    // live in the undo manager).
+    virtual void AddUndoRecord(TEasyOperation Operation, const TEasyUndoPayload &Payload);
     // Empties the undo, redo and macro lists.
-    virtual void ClearUndoLists() {}
-    virtual void ClearRedoList() {}
-    virtual int UndoCount() const { return 0; }
-    virtual int RedoCount() const { return 0; }
+    virtual void ClearUndoLists();
+    virtual void ClearRedoList();
+    virtual int UndoCount() const;
+    virtual int RedoCount() const;
     // Whether record Index of the undo (Redo false) or redo list is an edit.
-    virtual bool IsEditRecord(bool Redo, int Index) const { return (void)Redo, (void)Index, false; }
-    // False while no undo list is attached: Modified then only follows edits
-    // and saves.
-    virtual bool HasUndoLists() const { return false; }
+    virtual bool IsEditRecord(bool Redo, int Index) const;
+    virtual bool HasUndoLists() const { return true; }
     virtual void ShiftPositions(int DeltaX, int DeltaY);
     void SpellTokensChanged();
     void StringTokensChanged();
@@ -412,6 +430,7 @@ private:
     bool ComputeModified() const;
     void PutOwnLine(int Line, const QString &S);
     void RecordUndo(TEasyOperation Operation, const TEasyUndoPayload &Payload);
+    void CreateUndoManager();
     bool LineIsReadOnly(int Line) const;
     // A character index that does not fall between the halves of a surrogate
     // pair: moved forward when Forward, else back.
@@ -428,6 +447,9 @@ private:
     TEasySourceNotification *FSentNotification = nullptr;
     TTabStopList FTabStopList;
     std::unique_ptr<TEasySourceMarks> FMarks;
+    std::unique_ptr<TEasyUndoHost> FUndoHost;
+    std::unique_ptr<TEasyUndoManager> FUndo;
+    friend class TEasySourceUndoHost;
     TEasyParserDocState FDocState;
     std::map<int, int> FLineStyles;
     TCustomEasyParser *FParser = nullptr;

@@ -8,7 +8,7 @@ VELLUMO_BUILD="${VELLUMO_BUILD:-$VELLUMO_ROOT/build}"
 # Packages needed to build, test and run.
 VELLUMO_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools libqt6core5compat6-dev libgl-dev qt6-svg-dev
   libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev python3
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth

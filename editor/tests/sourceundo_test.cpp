@@ -1,0 +1,411 @@
+// Undo, redo, macros and marks on the text source itself.
+#include "easysource.h"
+#include "easysourcemarks.h"
+#include "sourcetesthelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// Editor actions the way a view performs them: one outermost update each.
+struct Editor {
+    TCustomEasyEditSource &S;
+
+    QString Text() const { return LinesOf(S).join(u'\n'); }
+    // One key press per character; a surrogate pair arrives as one.
+    void Type(const QString &text)
+    {
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            S.BeginSourceUpdate(oprInsert);
+            S.InsertString(text.mid(i, n));
+            S.Navigate(int(n), 0);
+            S.EndSourceUpdate();
+            i += n;
+        }
+    }
+    void Enter()
+    {
+        S.BeginSourceUpdate(oprBreak);
+        S.BreakString();
+        S.JumpTo(0, S.CurrentPosition().y() + 1);
+        S.EndSourceUpdate();
+    }
+    void DeleteKey()
+    {
+        S.BeginSourceUpdate(oprDelete);
+        if (S.CurrentPosition().x() >= S.LineEndCol(S.CurrentPosition().y()))
+            S.JoinStrings();
+        else
+            S.DeleteString(1);
+        S.EndSourceUpdate();
+    }
+    void DeleteSelection(QPoint from, int len)
+    {
+        S.BeginSourceUpdate(oprDeleteBlock);
+        S.LockUndo();
+        S.JumpTo(from.x(), from.y());
+        S.DeleteText(len);
+        S.UnlockUndo();
+        S.EndSourceUpdate();
+    }
+    void Paste(const QString &text)
+    {
+        S.BeginSourceUpdate(oprInsertBlock);
+        S.LockUndo();
+        S.InsertText(text);
+        const QStringList parts = text.split(QStringLiteral("\r\n"));
+        if (parts.size() == 1)
+            S.JumpTo(S.CurrentPosition().x() + int(text.size()), S.CurrentPosition().y());
+        else
+            S.JumpTo(int(parts.last().size()), S.CurrentPosition().y() + int(parts.size()) - 1);
+        S.UnlockUndo();
+        S.EndSourceUpdate();
+    }
+    void UndoAll()
+    {
+        for (int i = 0; i < 100000 && !S.UndoManager().Undos().IsEmpty(); ++i)
+            S.Undo();
+    }
+    void RedoAll()
+    {
+        for (int i = 0; i < 100000 && !S.UndoManager().Redos().IsEmpty(); ++i)
+            S.Redo();
+    }
+};
+
+constexpr TEasySourceOptions kOptions = (EasyDefaultSourceOptions & ~(srBeyondEol | srGroupUndo)) | srUndoAfterSave;
+
+QPoint RandomPoint(const TCustomEasyEditSource &s, std::mt19937 &rnd)
+{
+    const int y = int(rnd() % s.Strings().Count());
+    return QPoint(int(rnd() % (s.Strings().GetStr(y).size() + 1)), y);
+}
+
+// Flat length of a block from P (whole pairs and whole breaks only).
+int BlockLength(const TCustomEasyEditSource &s, QPoint p, int want)
+{
+    int len = 0, x = p.x(), y = p.y();
+    while (len < want) {
+        const QString l = s.Strings().GetStr(y);
+        if (x < l.size()) {
+            const int step = l[x].isHighSurrogate() && x + 1 < l.size() ? 2 : 1;
+            x += step;
+            len += step;
+        } else if (y + 1 < s.Strings().Count()) {
+            ++y;
+            x = 0;
+            len += 2;
+        } else {
+            break;
+        }
+    }
+    return len;
+}
+
+void RandomEdit(Editor &e, std::mt19937 &rnd)
+{
+    static const char16_t *const words[] = {u"var", u"x", u"if", u"é", u"\U0001F600", u"_a1", u"/*", u"\"s\""};
+    const QString word = QString::fromUtf16(words[rnd() % 8]);
+    TCustomEasyEditSource &s = e.S;
+    switch (rnd() % 9) {
+    case 0: {
+        const QPoint p = RandomPoint(s, rnd);
+        s.JumpTo(p.x(), p.y());
+        e.Type(word);
+        break;
+    }
+    case 1:
+        e.Type(QStringLiteral(" ") + word);
+        break;
+    case 2:
+        e.Enter();
+        break;
+    case 3:
+        e.DeleteKey();
+        break;
+    case 4:
+        s.BeginSourceUpdate(oprDelete);
+        s.DeleteLeft();
+        s.EndSourceUpdate();
+        break;
+    case 5:
+    case 6: {
+        const QPoint p = RandomPoint(s, rnd);
+        const int len = BlockLength(s, p, 1 + int(rnd() % 80));
+        if (len > 0)
+            e.DeleteSelection(p, len);
+        break;
+    }
+    case 7: {
+        const QPoint p = RandomPoint(s, rnd);
+        s.JumpTo(p.x(), p.y());
+        QString text = word;
+        for (int i = int(rnd() % 3); i > 0; --i)
+            text += QStringLiteral("\r\n") + QString::fromUtf16(words[rnd() % 8]);
+        e.Paste(text);
+        break;
+    }
+    default: {
+        const QPoint p = RandomPoint(s, rnd);
+        s.JumpTo(p.x(), p.y());
+        break;
+    }
+    }
+}
+
+} // namespace
+
+TEST(SourceUndo, RandomEditsUndoToOriginalAndRedoToFinal)
+{
+    TEasyParser parser;
+    LoadCodeParser(parser);
+    for (bool onlyChanges : {false, true}) {
+        for (unsigned seed : {5u, 6u}) {
+            SCOPED_TRACE(testing::Message() << "onlyChanges=" << onlyChanges << " seed=" << seed);
+            TEasyEditSource src;
+            src.SetOptions(onlyChanges ? kOptions | srUndoOnlyChanges : kOptions);
+            src.SetParser(&parser);
+            src.SetStrings({"var a = \"x\";", "/* note", "   end */ if (a) {", "", "  \U0001F600 b;", "}"});
+            Editor e{src};
+            const QString original = e.Text();
+            std::mt19937 rnd(seed);
+            for (int i = 0; i < 500; ++i)
+                RandomEdit(e, rnd);
+            const QString final = e.Text();
+            ASSERT_NE(final, original);
+            EXPECT_TRUE(src.Modified());
+            e.UndoAll();
+            ASSERT_EQ(e.Text().toStdString(), original.toStdString());
+            EXPECT_FALSE(src.Modified());
+            e.RedoAll();
+            ASSERT_EQ(e.Text().toStdString(), final.toStdString());
+
+            // Save, edit, undo: back at the saved text.
+            src.SetJustSaved();
+            e.Type(QStringLiteral("zz"));
+            EXPECT_TRUE(src.Modified());
+            src.Undo();
+            EXPECT_EQ(e.Text(), final);
+            EXPECT_FALSE(src.Modified());
+            // The highlighting after all this equals a fresh parse.
+            src.ParseToLine(EasyMaxInt);
+            EXPECT_EQ(Snapshot(src), FullParse(LinesOf(src), &parser, src.Options()));
+        }
+    }
+}
+
+TEST(SourceUndo, StepsRunsAndReselection)
+{
+    TEasyEditSource src;
+    src.SetOptions(kOptions);
+    Editor e{src};
+    e.Type(QStringLiteral("hello world"));
+    for (const char *want : {"hello ", "hello", ""}) {
+        src.Undo();
+        EXPECT_EQ(e.Text(), QLatin1String(want));
+    }
+    src.Redo();
+    EXPECT_EQ(e.Text(), QStringLiteral("hello"));
+
+    src.SetStrings({"abc", "def", "ghi"});
+    QPoint selStart(-1, -1);
+    int selLength = -1;
+    src.UndoManager().OnSelectAfterUndo = [&](QPoint p, int n) {
+        selStart = p;
+        selLength = n;
+    };
+    e.DeleteSelection(QPoint(1, 0), 10); // "bc", break, "def", break, "g"
+    EXPECT_EQ(e.Text(), QStringLiteral("ahi"));
+    int edits = 0;
+    for (const TEasyUndoRecord &r : src.UndoManager().Undos().Items())
+        edits += r.IsEditRecord();
+    EXPECT_EQ(edits, 1);
+    src.Undo();
+    EXPECT_EQ(e.Text(), QStringLiteral("abc\ndef\nghi"));
+    EXPECT_EQ(selStart, QPoint(1, 0));
+    EXPECT_EQ(selLength, 10);
+    src.Redo();
+    EXPECT_EQ(e.Text(), QStringLiteral("ahi"));
+}
+
+TEST(SourceUndo, MacroReplaysOnAnotherSource)
+{
+    constexpr int kNextLineStart = 7;
+    auto install = [](TCustomEasyEditSource &s, Editor &e) {
+        s.OnExecuteMacroOperation = [&s, &e](int id, int code, void *data) {
+            const auto *d = static_cast<const TEasyUndoData *>(data);
+            if (id == 7)
+                e.Type(std::get<std::shared_ptr<const TStoreStringRec>>(*d)->AString);
+            else if (id == 1 && code == kNextLineStart)
+                s.JumpTo(0, s.CurrentPosition().y() + 1);
+        };
+    };
+    auto recordType = [](TCustomEasyEditSource &s, Editor &e, const QString &text) {
+        for (QChar c : text) {
+            auto rec = std::make_shared<TStoreStringRec>();
+            rec->AString = QString(c);
+            rec->Pt = s.CurrentPosition();
+            s.AddMacroRecord(oprKeyPressDoInsertString, std::shared_ptr<const TStoreStringRec>(rec), 0);
+            e.Type(QString(c));
+        }
+    };
+    TEasyEditSource rec;
+    rec.SetOptions(kOptions);
+    Editor re{rec};
+    install(rec, re);
+    rec.SetStrings({"first", "second"});
+    rec.JumpTo(5, 0);
+    rec.StartRecordingMacro();
+    recordType(rec, re, QStringLiteral(";"));
+    re.DeleteKey(); // join
+    re.Enter();     // break
+    rec.AddMacroRecordEx2(oprMacroNavigating, kNextLineStart, 0);
+    recordType(rec, re, QStringLiteral("# "));
+    rec.StopRecordingMacro();
+    ASSERT_EQ(re.Text(), QStringLiteral("first;\n# second"));
+
+    TEasyEditSource play;
+    play.SetOptions(kOptions);
+    Editor pe{play};
+    install(play, pe);
+    play.SetStrings({"alpha", "beta", "gamma"});
+    play.JumpTo(5, 0);
+    play.MacroList().Assign(rec.MacroList().Items());
+    play.PlayMacro();
+    EXPECT_EQ(pe.Text(), QStringLiteral("alpha;\n# beta\ngamma"));
+    EXPECT_EQ(play.MacroState(), TEasyEditSourceMacroState::csNoAction);
+}
+
+TEST(SourceMarks, BookmarksFollowEdits)
+{
+    struct Case {
+        const char *what;
+        QPoint mark;
+        std::function<void(Editor &)> edit;
+        QPoint want;
+    } cases[] = {
+        {"typing before", {4, 2}, [](Editor &e) { e.S.JumpTo(1, 2); e.Type("ab"); }, {6, 2}},
+        {"typing after", {4, 2}, [](Editor &e) { e.S.JumpTo(5, 2); e.Type("ab"); }, {4, 2}},
+        {"break before", {7, 2}, [](Editor &e) { e.S.JumpTo(3, 2); e.Enter(); }, {4, 3}},
+        {"break after", {2, 2}, [](Editor &e) { e.S.JumpTo(3, 2); e.Enter(); }, {2, 2}},
+        {"join", {4, 3}, [](Editor &e) { e.S.JumpTo(10, 2); e.DeleteKey(); }, {14, 2}},
+        {"delete on an empty line", {0, 1}, [](Editor &e) { e.S.JumpTo(0, 1); e.DeleteKey(); }, {0, 1}},
+        {"block delete above", {2, 3}, [](Editor &e) { e.DeleteSelection({0, 0}, 4 + 2 + 0 + 2 + 10 + 2); }, {2, 0}},
+    };
+    for (const Case &c : cases) {
+        TEasyEditSource src;
+        src.SetOptions(kOptions | srLeaveTrailSpaces);
+        src.SetStrings({"zero", "", "0123456789", "third line"});
+        Editor e{src};
+        src.SetBookMark(1, c.mark);
+        c.edit(e);
+        QPoint p;
+        ASSERT_TRUE(src.FindBookMark(1, p)) << c.what;
+        EXPECT_EQ(p, c.want) << c.what;
+        // Undoing the edit brings the mark back where the text around it
+        // tells where it was.
+        if (c.mark.x() > 0 && c.want.y() >= 2) {
+            e.UndoAll();
+            ASSERT_TRUE(src.FindBookMark(1, p));
+            EXPECT_EQ(p, c.mark) << c.what;
+        }
+    }
+}
+
+TEST(SourceMarks, BookmarkCommandsAndNavigateBackMarks)
+{
+    TEasyEditSource src;
+    src.SetOptions(kOptions);
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    src.SetStrings(lines);
+    FakeView view(src);
+
+    src.ToggleBookMark(1, QPoint(0, 5));
+    EXPECT_EQ(src.GetLineBookMark(5), 1);
+    EXPECT_TRUE(view.Ends().back().State & csBookMarkChanged);
+    src.ToggleBookMark(1, QPoint(0, 5));
+    QPoint p;
+    EXPECT_FALSE(src.FindBookMark(1, p));
+    EXPECT_EQ(p, QPoint(-1, -1));
+    src.ToggleBookMark(1, QPoint(0, 5));
+    src.ToggleBookMark(1, QPoint(2, 9)); // another line: the mark moves
+    EXPECT_EQ(src.GetLineBookMark(5), -1);
+    EXPECT_EQ(src.GetLineBookMark(9), 1);
+    src.SetLineBookMark(12, 4);
+    EXPECT_EQ(src.MaxBookMarkNumber(), 4);
+    src.GoToBookmark(4);
+    EXPECT_EQ(src.CurrentPosition(), QPoint(0, 12));
+    src.ToggleBookMark(-1, QPoint(0, 1));
+    EXPECT_EQ(src.GetLineBookMark(1), -1);
+    src.ClearAllBookmarks();
+    EXPECT_EQ(src.MaxBookMarkNumber(), -1);
+
+    // A navigate-back mark follows its line through breaks and joins above.
+    TEasyNavigateBackLinesList &marks = src.Strings().NavigateBackLines();
+    src.ResetNavigateBackMarks();
+    src.PlaceNavigateBackMark(20, 3, QPoint(0, 0), true);
+    ASSERT_GE(marks.FindByLine(20), 0);
+    Editor e{src};
+    src.JumpTo(2, 4);
+    e.Enter();
+    EXPECT_GE(marks.FindByLine(21), 0);
+    EXPECT_LT(marks.FindByLine(20), 0);
+    src.JumpTo(6, 4);
+    src.BeginSourceUpdate(oprDelete);
+    src.JoinStrings();
+    src.EndSourceUpdate();
+    EXPECT_GE(marks.FindByLine(20), 0);
+    e.DeleteSelection(QPoint(0, 1), BlockLength(src, QPoint(0, 1), 2 * 3 + 6 * 3));
+    EXPECT_GE(marks.FindByLine(17), 0);
+}
+
+TEST(SourceMarks, BracketsAndSpecialWordsFromHighlighting)
+{
+    TEasyParser parser;
+    LoadCodeParser(parser);
+    TEasyEditSource src;
+    src.SetOptions(kOptions);
+    src.SetParser(&parser);
+    src.SetStrings({"f(a, /* ) */ b)", "if (x) { \"}\" }", "var"});
+    src.SetNeedBrackets(true);
+    src.ParseToLine(EasyMaxInt);
+    TEasyEditSourceMarks *marks = src.EditMarks();
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(marks->Brackets().Round.Count(), 5); // the lists keep the one in the comment
+    EXPECT_EQ(marks->Brackets().Curly.Count(), 3);
+
+    QPoint p(1, 0);
+    ASSERT_TRUE(src.FindCloseBracket(u'(', p));
+    EXPECT_EQ(p, QPoint(14, 0)); // not the ")" in the comment
+    ASSERT_TRUE(src.FindOpenBracket(u')', p));
+    EXPECT_EQ(p, QPoint(1, 0));
+    p = QPoint(3, 1);
+    ASSERT_TRUE(src.FindCloseBracket(u'(', p));
+    EXPECT_EQ(p, QPoint(5, 1));
+
+    EXPECT_EQ(src.AddSpecialSearchWord("if", "tnosuch", 1, 1, 0, false, true, true), -1);
+    EXPECT_EQ(src.AddSpecialSearchWord("if", "tkeyword", 1, 1, 0, false, true, true), 0);
+    EXPECT_EQ(src.AddSpecialSearchWord("var", "tkeyword", 2, 0, 0, false, true, false), 1);
+    src.SetNeedSpecialWords(true);
+    src.ParseToLine(EasyMaxInt);
+    TEasySpecialWordsList &words = marks->SpecialWords().SpecialWords();
+    ASSERT_EQ(words.Count(), 2);
+    EXPECT_EQ(words[0]->FPoint, QPoint(0, 1));
+    EXPECT_TRUE(words[0]->FOpen);
+    EXPECT_EQ(words[1]->FPoint, QPoint(0, 2));
+    EXPECT_FALSE(words[1]->FOpen);
+    // Editing a line rebuilds that line's words.
+    src.JumpTo(0, 2);
+    src.InsertString(QStringLiteral("if "));
+    src.ParseToLine(EasyMaxInt);
+    ASSERT_EQ(words.Count(), 3);
+    EXPECT_EQ(words[1]->FPoint, QPoint(0, 2));
+    EXPECT_EQ(words[2]->FPoint, QPoint(3, 2));
+    EXPECT_EQ(marks->SpecialWords().SpecialCollapseWords().Count(), 2);
+}
+

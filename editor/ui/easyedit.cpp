@@ -1,0 +1,1743 @@
+#include "easyedit.h"
+
+#include "fontmanager.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxInt = EasyMaxInt;
+bool GOverwrite = false;
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool IsWideBlank(QChar c) { return c.unicode() == 0 || (c.unicode() >= 2 && c.unicode() <= 32); }
+bool IsPunct(QChar c) { return IsCharInSet(c, PunctuationChars); }
+
+QRect RectLTRB(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); }
+
+QRect Normalised(QPoint a, QPoint b)
+{
+    if (a.y() > b.y() || (a.y() == b.y() && a.x() > b.x()))
+        std::swap(a, b);
+    return QRect(QPoint(a.x(), a.y()), QPoint(b.x(), b.y()));
+}
+
+// The rectangle of a selection: (Left, Top) start, (Right, Bottom) end; QRect
+// keeps them as its two corners.
+QPoint SelStartOf(const QRect &r) { return r.topLeft(); }
+QPoint SelEndOf(const QRect &r) { return r.bottomRight(); }
+QRect SelFrom(QPoint a, QPoint b) { return QRect(a, b); }
+
+// Counters raised for the life of a scope.
+struct Raise
+{
+    int &v;
+    explicit Raise(int &x) : v(x) { ++v; }
+    ~Raise() { --v; }
+};
+
+struct Update
+{
+    TCustomEasyEditSource *s;
+    Update(TCustomEasyEditSource *src, TEasyOperation op) : s(src) { s->BeginSourceUpdate(op); }
+    ~Update() { s->EndSourceUpdate(); }
+};
+
+} // namespace
+
+// ------------------------------------------------------------ construction
+
+TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject(AOwner)
+{
+    FWrapList = std::make_unique<TEasyWrapList>();
+    FWrapList->OnWrap = [this](void *, int first, int last) {
+        if (!FInWordWrapUpdate)
+            Rewrap(first, last, false);
+    };
+    FGutter = std::make_unique<TEasyEditorGutter>(this);
+    FMargin = std::make_unique<TEasyEditorMargin>(this);
+    FMiniMap = std::make_unique<TEasyEditorMinimap>(this);
+    FLineNumbers = std::make_unique<TEasyLineNumbers>(this);
+    FLineStyles = std::make_unique<TEasyLineStyles>(this);
+    FColors = std::make_unique<TEasyEditorColors>(this);
+    FInternalEditSource = std::make_unique<TCustomEasyEditSource>();
+    FInternalEditSource->AddNotifier(this, [this](TCustomEasyEditSource *s, TEasySourceNotification *p) {
+        EditSourceNotify(s, p);
+    });
+    FInternalEditSource->SetActiveEdit(this);
+    FLineDivider = std::make_unique<TEasyLineDivider>(this);
+    // The default font: a fixed-pitch 10 point face.
+    FFont.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")});
+    FFont.setStyleHint(QFont::Monospace);
+    FFont.setPointSize(10);
+    FPainter = std::make_unique<TEasyPainter>(this);
+    FIndentPainter = std::make_unique<TIndentPainter>(this);
+    RegisterKeyMapping(FKeys, FKeyMapping);
+    FPopupWindow = std::make_unique<TEasyPopupWindow>(this);
+    FInternalEditSource->SetUseCollapsingMarks(FCollapseOptions & coPaintCollapsedButtons);
+    FInternalEditSource->OnExecuteMacroOperation = [this](int id, int code, void *data) {
+        ExecuteMacroOperation(id, code, data);
+    };
+    if (Host)
+        SetHost(Host);
+}
+
+TCustomEasyEdit::~TCustomEasyEdit()
+{
+    if (FHost)
+        for (int id = 11; id <= 15; ++id)
+            FHost->KillTimer(id);
+    EditSource()->RemoveNotifier(this);
+    if (FEditSource && FEditSource->ActiveEdit() == this)
+        FEditSource->SetActiveEdit(nullptr);
+    FInternalEditSource->RemoveNotifier(this);
+    FHost = nullptr;
+}
+
+void TCustomEasyEdit::SetHost(IEasyEditHost *Host)
+{
+    FHost = Host;
+    if (!FHost)
+        return;
+    FLastClientSize = FHost->ClientSize();
+    UpdateScrollBars();
+    RewrapAll();
+    UpdateLineNumberWidthEx(true);
+    UpdateScrollPositions();
+    InvalidateAll();
+}
+
+void TCustomEasyEdit::SetEditSource(TCustomEasyEditSource *Value)
+{
+    TCustomEasyEditSource *old = FEditSource;
+    if (Value == FInternalEditSource.get())
+        Value = nullptr;
+    if (Value == old)
+        return;
+    if (old) {
+        old->RemoveNotifier(this);
+        old->SetUsePages(false);
+        if (old->ActiveEdit() == this)
+            old->SetActiveEdit(nullptr);
+        disconnect(old, nullptr, this, nullptr);
+    }
+    FEditSource = Value;
+    if (Value) {
+        Value->AddNotifier(this, [this](TCustomEasyEditSource *s, TEasySourceNotification *p) {
+            EditSourceNotify(s, p);
+        });
+        Value->SetMacroState(TEasyEditSourceMacroState::csNoAction);
+        if (!Value->ActiveEdit())
+            Value->SetActiveEdit(this);
+        // The source going away returns this view to its own source.
+        connect(Value, &QObject::destroyed, this, [this](QObject *o) {
+            if (o == FEditSource) {
+                FEditSource = nullptr;
+                EditSourceChanged();
+            }
+        });
+        Value->SetUseCollapsingMarks(FCollapseOptions & coPaintCollapsedButtons);
+    }
+    EditSourceChanged();
+}
+
+void TCustomEasyEdit::EditSourceChanged()
+{
+    FWrapLine = -1;
+    FMaxLineIdx = -1;
+    FFirstScrollLine = FLastScrollLine = -1;
+    RewrapAll();
+    UpdateLineNumberWidthEx(false);
+    EnsureCaretVisible();
+    UpdateCaret();
+    if (FHideScrollBars)
+        UpdateScrollBars();
+    FSelType = TEasySelType::slNone;
+    FSelRect = QRect();
+    FSearchRect = QRect();
+    FPainter->FontChanged();
+    if (FOptions & eoHighlightBrackets)
+        EditSource()->SetNeedBrackets(true);
+    if ((FOptions2 & (eoHighlightSpecialWords | eoCodeCollapseSpecialWords)) || (FOptions & eoHighlightBrackets))
+        EditSource()->SetNeedSpecialWords(true);
+    EditSource()->OnExecuteMacroOperation = [this](int id, int code, void *data) {
+        ExecuteMacroOperation(id, code, data);
+    };
+    FMiniMap->InvalidateAll();
+    InvalidateAll();
+}
+
+// ------------------------------------------------------------ options
+
+void TCustomEasyEdit::SetOptions(TEasyEditorOptions Value)
+{
+    if (Value == FOptions)
+        return;
+    const bool rewrap = FWordWrap && ((Value ^ FOptions) & eoBreakWordsAtMargin);
+    FOptions = Value;
+    if (rewrap)
+        RewrapAll();
+    UpdateScrollBars();
+    UpdateScrollPositions();
+    UpdateLineNumberWidthEx(false);
+    if (FOptions & eoHighlightBrackets)
+        EditSource()->SetNeedBrackets(true);
+    InvalidateAll();
+}
+
+void TCustomEasyEdit::SetOptions2(TEasyEditorOptions2 Value)
+{
+    if (Value == FOptions2)
+        return;
+    FOptions2 = Value;
+    if ((FOptions2 & (eoHighlightSpecialWords | eoCodeCollapseSpecialWords)) || (FOptions & eoHighlightBrackets))
+        EditSource()->SetNeedSpecialWords(true);
+    FMiniMap->InvalidateAll();
+    if (FWordWrap)
+        RewrapAll();
+    UpdateScrollBars();
+    InvalidateAll();
+}
+
+void TCustomEasyEdit::SetCollapseOptions(TEasyCollapseOptions Value)
+{
+    if (Value == FCollapseOptions)
+        return;
+    FCollapseOptions = Value;
+    EditSource()->SetUseCollapsingMarks(Value & coPaintCollapsedButtons);
+    InvalidateAll();
+}
+
+void TCustomEasyEdit::SetKeyMapping(TEasyKeyMapping Value)
+{
+    if (Value == FKeyMapping)
+        return;
+    FKeyMapping = Value;
+    RegisterKeyMapping(FKeys, Value);
+}
+
+void TCustomEasyEdit::SetScrollBars(TEasyScrollStyle Value)
+{
+    FScrollBars = Value;
+    UpdateScrollBars();
+    UpdateScrollPositions();
+}
+
+void TCustomEasyEdit::SetHideScrollBars(bool Value)
+{
+    if (Value == FHideScrollBars)
+        return;
+    FHideScrollBars = Value;
+    UpdateScrollBars();
+}
+
+void TCustomEasyEdit::SetMaxScrollPos(int Value)
+{
+    FMaxScrollPos = std::max(Value, 0);
+    UpdateScrollBars();
+}
+
+void TCustomEasyEdit::SetHideCaret(bool Value)
+{
+    if (Value == FHideCaret)
+        return;
+    FHideCaret = Value;
+    if (!FHost)
+        return;
+    if (Value) {
+        FHost->HideCaret();
+        FCaretShown = false;
+    } else {
+        RecreateCaret();
+    }
+}
+
+void TCustomEasyEdit::SetHideSelection(bool Value)
+{
+    if (Value == FHideSelection)
+        return;
+    FHideSelection = Value;
+    InvalidateSelection();
+}
+
+bool TCustomEasyEdit::Overwrite() { return GOverwrite; }
+
+void TCustomEasyEdit::SetOverwrite(bool Value)
+{
+    if (Value == GOverwrite)
+        return;
+    Update u(EditSource(), oprOther);
+    GOverwrite = Value;
+    EditSource()->RaiseState(csInsModeChanged);
+}
+
+void TCustomEasyEdit::SetDrawLineBookmarks(bool Value)
+{
+    if (Value != FDrawLineBookmarks) {
+        FDrawLineBookmarks = Value;
+        InvalidateAll();
+    }
+}
+
+void TCustomEasyEdit::SetFont(const QFont &Value)
+{
+    FFont = Value;
+    FPainter->FontChanged();
+    UpdateLineNumberWidthEx(true);
+    if (FWordWrap)
+        RewrapAll();
+    RecreateCaret();
+    FMiniMap->InvalidateAll();
+    InvalidateAll();
+}
+
+void TCustomEasyEdit::SetFontColor(TEasyColor Value)
+{
+    FFontColor = Value;
+    InvalidateAll();
+}
+
+void TCustomEasyEdit::SetColor(TEasyColor Value)
+{
+    if (Value == FColor)
+        return;
+    FColor = Value;
+    if (Parser())
+        Parser()->ColorChanged(Value);
+    FMiniMap->InvalidateAll();
+    InvalidateAll();
+}
+
+// ------------------------------------------------------------ layout
+
+int TCustomEasyEdit::ClientWidth() const { return FHost ? FHost->ClientSize().width() : 0; }
+int TCustomEasyEdit::ClientHeight() const { return FHost ? FHost->ClientSize().height() : 0; }
+
+int TCustomEasyEdit::TextLeft() const
+{
+    int x = 0;
+    if (FOptions & eoPaintGutter)
+        x += FGutter->GetWidth();
+    if (FLineNumbers->Visible() && !(FLineNumbers->Options() & lnPaintOnGutter))
+        x += FLineNumberWidth;
+    x += FGutter->Indent();
+    if (AllowHiddenLines()) {
+        const int img = FGutter->Images().Count() > 0 ? FGutter->Images().Images.front().width() : 16;
+        if (!(FCollapseOptions & coCollapseButtonOnGutter))
+            x += img + FGutter->ButtonsIndent();
+    }
+    return x;
+}
+
+int TCustomEasyEdit::TextRight() const { return std::max(ClientWidth() - FMiniMap->GetFullWidth(), 0); }
+
+QPoint TCustomEasyEdit::GetPageSize() const
+{
+    const QRect r = RectLTRB(TextLeft(), TextTop(), TextRight(), ClientHeight());
+    const QSize s = FPainter->ScrollPageSize(r, false);
+    return QPoint(std::max(s.width(), 1), std::max(s.height(), 1));
+}
+
+int TCustomEasyEdit::MaxVisibleLine() const
+{
+    if (FWordWrap) {
+        FWrapList->CheckWrapUpdated(std::max(LineCount() - 1, 0), false);
+        if (FWrapLine < LineCount() - 1)
+            const_cast<TCustomEasyEdit *>(this)->Rewrap(FWrapLine + 1, LineCount() - 1, false);
+        const int hidden = FWrapList->AnyLineHidden() ? FWrapList->GetHiddenCount() : 0;
+        return std::max(FWrapList->Count() - 1 - hidden, 0);
+    }
+    if (AllowHiddenLines())
+        return std::max(Lines()->LineToVisibleIndex(LineCount() - 1, nullptr), 0);
+    return std::max(LineCount() - 1, 0);
+}
+
+int TCustomEasyEdit::LineOfRow(int Row) const
+{
+    if (FWordWrap)
+        return FWrapList->WrapPointToPointEx(QPoint(0, Row)).y();
+    if (AllowHiddenLines())
+        return Lines()->VisibleIndexToLine(Row, nullptr);
+    return Row;
+}
+
+int TCustomEasyEdit::RowOfLine(int Line) const
+{
+    if (FWordWrap)
+        return FWrapList->PointToWrapPoint(QPoint(0, Line), false).y();
+    if (AllowHiddenLines())
+        return Lines()->LineToVisibleIndex(Line, nullptr);
+    return Line;
+}
+
+int TCustomEasyEdit::DisplayRow(QPoint Pt) const
+{
+    if (FWordWrap)
+        return FWrapList->PointToWrapPoint(Pt, FLineEnd.Pos).y();
+    if (AllowHiddenLines())
+        return Lines()->LineToVisibleIndex(Pt.y(), nullptr);
+    return Pt.y();
+}
+
+void TCustomEasyEdit::UpdateLineNumberWidthEx(bool Force)
+{
+    if (FInLengthUpdate || FInWordWrapUpdate)
+        return;
+    FInLengthUpdate = true;
+    int highest = LineCount() + FLineNumbers->StartFrom() - 1;
+    if (FLineNumbers->Options() & lnPaintBeyondEof) {
+        highest = LineCount() + FLineNumbers->StartFrom();
+        highest = std::max(highest, FWindowLine + GetPageSize().y() + FLineNumbers->StartFrom());
+    }
+    const int digits = int(QString::number(std::max(highest, 1)).size());
+    const int cw = FPainter->GetDefaultCharWidth();
+    const int width = FLineNumbers->Visible()
+                          ? digits * cw + FLineNumbers->Indent() + FLineNumbers->LeftIndent() + 5
+                          : 0;
+    const bool changed = digits != FLineNumberLength || width != FLineNumberWidth;
+    FLineNumberLength = digits;
+    FLineNumberWidth = width;
+    FInLengthUpdate = false;
+    if ((changed || Force) && FHost) {
+        if (FWordWrap)
+            RewrapAll();
+        InvalidateAll();
+        UpdateCaret();
+    }
+}
+
+int TCustomEasyEdit::MaxLineWidth()
+{
+    TCustomEasyEditSource *src = EditSource();
+    const int count = LineCount();
+    if (FMaxLineIdx < 0 || FMaxLineIdx >= count ||
+        (FFirstScrollLine >= 0 &&
+         (FLastScrollLine != FFirstScrollLine || (FMaxLineIdx >= FFirstScrollLine && FMaxLineIdx <= FLastScrollLine)))) {
+        FMaxLineWidth = 0;
+        FMaxLineIdx = count > 0 ? 0 : -1;
+        for (int i = 0; i < count; ++i) {
+            const int w = src->LineEndCol(i);
+            if (w >= FMaxLineWidth) {
+                FMaxLineWidth = w;
+                FMaxLineIdx = i;
+            }
+        }
+    } else if (FFirstScrollLine >= 0 && FFirstScrollLine < count) {
+        const int w = src->LineEndCol(FFirstScrollLine);
+        if (w > FMaxLineWidth) {
+            FMaxLineWidth = w;
+            FMaxLineIdx = FFirstScrollLine;
+        }
+    }
+    FFirstScrollLine = FLastScrollLine = -1;
+    return FMaxLineWidth;
+}
+
+// ------------------------------------------------------------ mapping
+
+QPoint TCustomEasyEdit::TextToPixelPoint(QPoint Pt, bool EndOfLine) const
+{
+    QPoint p = FPainter->TextToPixelPoint(Pt, QPoint(0, FWindowLine), true, EndOfLine);
+    const qint64 x = qint64(p.x()) + TextLeft() - qint64(FWindowChar) * FPainter->GetDefaultCharWidth();
+    const qint64 y = qint64(p.y()) + TextTop();
+    return QPoint(int(std::clamp<qint64>(x, -kMaxInt, kMaxInt)), int(std::clamp<qint64>(y, -kMaxInt, kMaxInt)));
+}
+
+QPoint TCustomEasyEdit::PixelToTextPoint(QPoint Pt, bool CheckLineEnd, bool EndOfLine, bool Exact) const
+{
+    const int x = Pt.x() - TextLeft() + FWindowChar * FPainter->GetDefaultCharWidth();
+    return FPainter->PixelToTextPoint(QPoint(x, std::max(Pt.y() - TextTop(), 0)), QPoint(0, FWindowLine), kMaxInt,
+                                      true, CheckLineEnd, EndOfLine, Exact);
+}
+
+int TCustomEasyEdit::PixelToChar(int &Row, int X, bool CheckLineEnd, bool EndOfLine, bool Exact) const
+{
+    const int x = X + FWindowChar * FPainter->GetDefaultCharWidth() - TextLeft();
+    if (!FWordWrap && AllowHiddenLines())
+        Row = Lines()->VisibleIndexToLine(Row, nullptr);
+    return FPainter->PixelToTextChar(Row, x, CheckLineEnd, EndOfLine, Exact);
+}
+
+QPoint TCustomEasyEdit::CaretPos()
+{
+    if (FWordWrap)
+        return FWrapList->PointToWrapPoint(CurrentPosition(), FLineEnd.Pos);
+    return CurrentPosition();
+}
+
+void TCustomEasyEdit::GetWrapLines(QStringList &AStrings)
+{
+    AStrings.clear();
+    if (!FWordWrap) {
+        for (int i = 0; i < LineCount(); ++i)
+            AStrings.append(Lines()->Get(i));
+        return;
+    }
+    MaxVisibleLine();
+    for (int i = 0; i < FWrapList->Count(); ++i) {
+        const TEasyWrapItem *r = FWrapList->Items()[size_t(i)];
+        const QString s = Lines()->Get(r->Line);
+        AStrings.append(r->EndChar == kMaxInt ? s.mid(r->StartChar) : s.mid(r->StartChar, r->EndChar - r->StartChar));
+    }
+}
+
+// ------------------------------------------------------------ word wrap
+
+int TCustomEasyEdit::WrapWidth() const
+{
+    if (FOptions & eoBreakWordsAtMargin)
+        return std::max(FMargin->Position(), 1) * FPainter->GetDefaultCharWidth();
+    return std::max(TextRight() - TextLeft(), FPainter->GetDefaultCharWidth());
+}
+
+bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
+{
+    if (!FHost)
+        return false;
+    const int count = LineCount();
+    if (From > count - 1 && !(count == 0 && From == 0))
+        return false;
+    if (FWrapLine + 1 < From)
+        From = FWrapLine + 1;
+    TCustomEasyEditSource *src = EditSource();
+    if (src->Parser() || src->IsSpellingActive() || src->IsUrlHighlightingActive())
+        src->ParseToLine(To == kMaxInt ? From + 256 : To);
+    if (!FWordWrap) {
+        FWrapList->ClearList();
+        FWrapLine = -1;
+        if (UpdateView) {
+            UpdateScrollBars();
+            UpdateScrollPositions();
+        }
+        return false;
+    }
+    FInWordWrapUpdate = true;
+    const int oldRows = FWrapList->Count();
+    if (From == 0 && To == kMaxInt)
+        FWrapList->ClearList();
+    else
+        FWrapList->ClearLines(From, To);
+    FPainter->InitWordWrap(WrapWidth(), QString());
+    const int wrapCells = std::max(FPainter->GetWrapLenForLine(From, QString(), 1), 1);
+    const TEasyCharSet &delims = src->Delimiters();
+    const bool hiddenOn = AllowHiddenLines();
+    const int last = std::min(To, count - 1);
+    const qint64 limit = 5ll * count + 256;
+    bool anyHidden = false;
+    auto add = [&](int line, int start, int end, bool hidden) {
+        auto *item = new TEasyWrapItem;
+        item->Line = line;
+        item->StartChar = start;
+        item->EndChar = end;
+        item->Hidden = hidden;
+        FWrapList->Add(item);
+    };
+    if (count == 0) {
+        add(0, 0, kMaxInt, false);
+        FWrapLine = 0;
+    }
+    for (int line = From; line <= last; ++line) {
+        const bool hidden = hiddenOn && !Lines()->GetLineVisible(line);
+        anyHidden |= hidden;
+        const QString s = Lines()->Get(line);
+        const int len = int(s.size());
+        int start = 0;
+        while (true) {
+            // how many characters fit into the row
+            int cells = 0, i = start;
+            while (i < len) {
+                int w = EasyUnitCells(s, i);
+                int step = 1;
+                if (s[i].isHighSurrogate() && i + 1 < len && s[i + 1].isLowSurrogate())
+                    step = 2;
+                if (cells + w > wrapCells && i > start)
+                    break;
+                cells += w;
+                i += step;
+            }
+            if (i >= len) {
+                add(line, start, kMaxInt, hidden);
+                break;
+            }
+            int cut = i;
+            for (int k = i; k > start; --k) {
+                const QChar c = s[k - 1];
+                if (c.unicode() == 1 || IsCharInSet(c, delims)) {
+                    cut = k;
+                    break;
+                }
+            }
+            add(line, start, cut, hidden);
+            start = cut;
+        }
+        FWrapLine = line;
+        if (To == kMaxInt && FWrapList->Count() > limit)
+            break;
+    }
+    FWrapList->SetAnyLineHidden(anyHidden || (FWrapList->AnyLineHidden() && !(From == 0 && To == kMaxInt)));
+    FInWordWrapUpdate = false;
+    const bool result = FWrapList->Count() != oldRows || From != To;
+    if (UpdateView && From == 0 && To == kMaxInt) {
+        FMiniMap->InvalidateAll();
+        InvalidateAll();
+    }
+    UpdateScrollBars();
+    UpdateScrollPositions();
+    return result;
+}
+
+void TCustomEasyEdit::SetWordWrap(bool Value)
+{
+    if (Value == FWordWrap)
+        return;
+    int keep = FWindowLine;
+    if (FWordWrap)
+        keep = LineOfRow(FWindowLine);
+    else
+        keep = LineOfRow(FWindowLine);
+    keep = std::min(keep, std::max(LineCount() - 1, 0));
+    FWordWrap = Value;
+    FWrapLine = -1;
+    RewrapAll();
+    const int old = FWindowLine;
+    FWindowLine = -1; // force the setter
+    FWindowLine = old;
+    SetWindowLine(Value ? RowOfLine(keep) : keep);
+    FWindowChar = 0;
+    UpdateScrollBars();
+    UpdateScrollPositions();
+    InvalidateAll();
+    EnsureCaretVisible();
+}
+
+// ------------------------------------------------------------ window origin
+
+void TCustomEasyEdit::SetWindowLine(int Value)
+{
+    Value = std::max(Value, 0);
+    if (Value == FWindowLine)
+        return;
+    if (FHideScrollBars)
+        Value = std::min(Value, std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0));
+    if (Value == FWindowLine)
+        return;
+    const int old = FWindowLine;
+    FWindowLine = Value;
+    TCustomEasyEditSource *src = EditSource();
+    if (src->Parser() || src->IsSpellingActive())
+        src->ParseToLine(LineOfRow(Value) + 256);
+    InvalidateMinimapLines(-1, -1);
+    ScrollClientArea(old, FWindowChar);
+    if (FWordWrap)
+        UpdateScrollBars();
+    UpdateScrollPositions();
+    UpdateCaret();
+}
+
+void TCustomEasyEdit::SetWindowChar(int Value)
+{
+    if (FWordWrap)
+        Value = 0;
+    Value = std::max(Value, 0);
+    if (Value == FWindowChar)
+        return;
+    if (FHideScrollBars && !FWordWrap)
+        Value = std::min(Value, std::max(MaxLineWidth() - (GetPageSize().x() + 1), 0));
+    if (Value == FWindowChar)
+        return;
+    const int old = FWindowChar;
+    FWindowChar = Value;
+    ScrollClientArea(FWindowLine, old);
+    UpdateScrollPositions();
+    UpdateCaret();
+}
+
+void TCustomEasyEdit::ScrollClientArea(int OldLine, int OldChar)
+{
+    if (FDisableUpdate || !FHost)
+        return;
+    if (OldLine == FWindowLine && OldChar == FWindowChar)
+        return;
+    const int w = ClientWidth(), h = ClientHeight();
+    if (OldLine != FWindowLine && OldChar == FWindowChar) {
+        const qint64 dy = (qint64(OldLine) - FWindowLine) * FPainter->GetDefaultLineHeight();
+        if (std::abs(dy) < h / 2) {
+            FHost->ScrollClient(0, int(dy), RectLTRB(0, TextTop(), TextRight(), h));
+            InvalidateMinimapLines(-1, -1);
+            FHost->UpdateNow();
+            return;
+        }
+    } else if (OldChar != FWindowChar && OldLine == FWindowLine) {
+        const qint64 dx = (qint64(OldChar) - FWindowChar) * FPainter->GetDefaultCharWidth();
+        if (std::abs(dx) < w / 2) {
+            FHost->ScrollClient(int(dx), 0, RectLTRB(TextLeft(), 0, TextRight(), h));
+            InvalidateMinimapLines(-1, -1);
+            FHost->UpdateNow();
+            return;
+        }
+    }
+    InvalidateAll();
+}
+
+// ------------------------------------------------------------ scroll bars
+
+void TCustomEasyEdit::UpdateScrollBars()
+{
+    if (!FHost)
+        return;
+    const QPoint page = GetPageSize();
+    if (FScrollBars == TEasyScrollStyle::ssVertical || FScrollBars == TEasyScrollStyle::ssBoth) {
+        const int maxRow = MaxVisibleLine();
+        int pageRows = page.y();
+        if (FHideScrollBars && maxRow + 1 <= page.y())
+            pageRows = -1;
+        FHost->SetScrollRange(true, std::max(maxRow, page.y()), pageRows);
+    } else {
+        FHost->SetScrollRange(true, -1, -1);
+    }
+    if (FScrollBars == TEasyScrollStyle::ssHorizontal || FScrollBars == TEasyScrollStyle::ssBoth) {
+        // The range reaches the end of the longest line, however long.
+        int range = std::max(FMaxScrollPos, MaxLineWidth() + 1);
+        int pageCols = page.x();
+        if (FHideScrollBars) {
+            if (FWordWrap) {
+                const int marginPx = std::max(FMargin->Position(), 1) * FPainter->GetDefaultCharWidth();
+                if ((FOptions & eoBreakWordsAtMargin) && marginPx > ClientWidth()) {
+                    range = marginPx;
+                    pageCols = ClientWidth();
+                } else {
+                    pageCols = -1;
+                }
+            } else {
+                range = std::max(page.x() + FWindowChar - 1, MaxLineWidth());
+                if (range < page.x())
+                    pageCols = -1;
+            }
+        } else if (FWordWrap) {
+            pageCols = -1;
+        }
+        FCachedPageSize = pageCols;
+        FHost->SetScrollRange(false, range, pageCols);
+    } else {
+        FCachedPageSize = -1;
+        FHost->SetScrollRange(false, -1, -1);
+    }
+    if (FWordWrap && FHost->ClientSize() != FLastClientSize) {
+        FLastClientSize = FHost->ClientSize();
+        RewrapAll();
+    }
+}
+
+void TCustomEasyEdit::UpdateScrollPositions()
+{
+    if (!FHost)
+        return;
+    FInScrollUpdate = true;
+    FHost->SetScrollPos(true, FWindowLine);
+    FHost->SetScrollPos(false, FWindowChar);
+    if (!FInWordWrapUpdate)
+        UpdateCaret();
+    FInScrollUpdate = false;
+}
+
+void TCustomEasyEdit::DoScroll(bool Vertical, int Code)
+{
+    if (OnScroll)
+        OnScroll(Vertical, Code);
+}
+
+void TCustomEasyEdit::DoBeforeScroll(bool Vertical, int Code, int Value)
+{
+    if (OnBeforeScroll)
+        OnBeforeScroll(Vertical, Code, Value);
+}
+
+void TCustomEasyEdit::ScrollVert(int Code, int Pos)
+{
+    if (FInScrollUpdate)
+        return;
+    DoBeforeScroll(true, Code, Pos);
+    const int maxRow = MaxVisibleLine();
+    const int rows = GetPageSize().y();
+    int v = FWindowLine;
+    switch (Code) {
+    case scLineUp: v = std::max(v - 1, 0); break;
+    case scLineDown: v = std::min(v + 1, maxRow); break;
+    case scPageUp: v = std::max(v - rows, 0); break;
+    case scPageDown: v = std::min(v + rows, maxRow); break;
+    case scTrack:
+        if (!(FOptions & eoThumbTracking))
+            return;
+        v = Pos;
+        break;
+    case scPosition: v = Pos; break;
+    case scTop: v = 0; break;
+    case scBottom: v = maxRow; break;
+    case scEndScroll:
+        if (FWordWrap) {
+            UpdateScrollBars();
+            UpdateScrollPositions();
+        }
+        return;
+    default: return;
+    }
+    SetWindowLine(std::max(v, 0));
+    UpdateScrollPositions();
+    DoScroll(true, Code);
+}
+
+void TCustomEasyEdit::ScrollHorz(int Code, int Pos)
+{
+    if (FInScrollUpdate)
+        return;
+    DoBeforeScroll(false, Code, Pos);
+    const int cols = GetPageSize().x();
+    int v = FWindowChar;
+    switch (Code) {
+    case scLineUp: v = std::max(v - 1, 0); break;
+    case scLineDown: v = v + 1; break;
+    case scPageUp: v = std::max(v - cols, 0); break;
+    case scPageDown: v = v + cols; break;
+    case scTrack:
+        if (!(FOptions & eoThumbTracking))
+            return;
+        v = Pos;
+        break;
+    case scPosition: v = Pos; break;
+    case scTop: v = 0; break;
+    case scBottom:
+        // The right end is counted in columns: the end of the longest line
+        // stands at the right edge of the text area.
+        v = std::max(MaxLineWidth() - cols + 1, 0);
+        break;
+    case scEndScroll: return;
+    default: return;
+    }
+    SetWindowChar(v);
+    UpdateScrollPositions();
+    DoScroll(false, Code);
+}
+
+void TCustomEasyEdit::MouseWheel(int Delta, bool ShiftOnly)
+{
+    FWheelDelta += Delta;
+    const int steps = FWheelDelta / 120;
+    if (steps == 0)
+        return;
+    FWheelDelta -= steps * 120;
+    if (ShiftOnly) {
+        for (int i = 0; i < std::abs(steps); ++i)
+            ScrollHorz(steps > 0 ? scLineUp : scLineDown);
+        return;
+    }
+    int lines = FHost ? FHost->WheelScrollLines() : 3;
+    if (lines < 0)
+        lines = GetPageSize().y();
+    lines = std::max(lines, 1);
+    const int v = std::clamp(FWindowLine - steps * lines, 0, MaxVisibleLine());
+    DoBeforeScroll(true, scPosition, v);
+    SetWindowLine(v);
+    DoScroll(true, scPosition);
+}
+
+void TCustomEasyEdit::HorzMouseWheel(int Delta)
+{
+    const int steps = Delta / 60;
+    for (int i = 0; i < std::abs(steps); ++i)
+        ScrollHorz(steps > 0 ? scLineDown : scLineUp);
+}
+
+bool TCustomEasyEdit::LineScroll(int Rows, int Columns)
+{
+    SetWindowLine(std::min(std::max(FWindowLine + Rows, 0), MaxVisibleLine()));
+    SetWindowChar(std::max(FWindowChar + Columns, 0));
+    return true;
+}
+
+// ------------------------------------------------------------ visibility
+
+void TCustomEasyEdit::EnsureVisible(QPoint Pt)
+{
+    if (!FHost)
+        return;
+    FStorePageFlag = false;
+    const int row = DisplayRow(Pt);
+    const int h = GetPageSize().y();
+    if (row < FWindowLine)
+        SetWindowLine(row);
+    else if (row > FWindowLine + h - 1)
+        SetWindowLine(row - h + 1);
+    if (FWordWrap)
+        return;
+    const int x = TextToPixelPoint(Pt, FLineEnd.Pos).x();
+    const int e = TextLeft();
+    const int c = FPainter->GetDefaultCharWidth();
+    const int w = TextRight();
+    const bool s = FSelType != TEasySelType::slNone || FSelState == TEasySelState::seSel || FSelUpdateCount > 0;
+    const int m = s ? 0 : c;
+    if (x - m < e) {
+        int n = (e - x) / c;
+        if (s && (e - x) % c)
+            ++n;
+        if (!s)
+            n += 5;
+        SetWindowChar(FWindowChar - n);
+    } else if (x > w - 2) {
+        int n = (x - w + 2) / c;
+        if (s && (x - w + 2) % c)
+            ++n;
+        if (!s)
+            n += 5;
+        SetWindowChar(FWindowChar + n);
+    }
+}
+
+bool TCustomEasyEdit::IsCaretRowVisible()
+{
+    const int r = DisplayRow(CurrentPosition());
+    return r >= FWindowLine && r <= FWindowLine + GetPageSize().y() - 1;
+}
+
+void TCustomEasyEdit::CenterCurrentLine(bool CheckVisible)
+{
+    const bool v = CheckVisible && IsCaretRowVisible();
+    EnsureCaretVisible();
+    if (v)
+        return;
+    const int r = DisplayRow(CurrentPosition());
+    SetWindowLine(std::max(r - (GetPageSize().y() - 1) / 2, 0));
+}
+
+// ------------------------------------------------------------ caret
+
+void TCustomEasyEdit::UpdateCaret()
+{
+    if (!FHost || FHideCaret || FInWordWrapUpdate)
+        return;
+    if (!FHost->HasFocus() && !FPopupFlag)
+        return;
+    if (FCaretSize.isEmpty())
+        FCaretSize = FPainter->GetCaretSize();
+    const QPoint p = TextToPixelPoint(CurrentPosition(), FLineEnd.Pos);
+    FHost->SetCaret(p, FCaretSize);
+    FCaretShown = true;
+}
+
+void TCustomEasyEdit::RecreateCaret()
+{
+    if (!FHost)
+        return;
+    FCaretSize = FHideCaret ? QSize(0, 0) : FPainter->GetCaretSize();
+    UpdateCaret();
+}
+
+void TCustomEasyEdit::FocusIn()
+{
+    EditSource()->SetActiveEdit(this);
+    EditSource()->SetFocused(true);
+    FPopupFlag = false;
+    if (!FHideCaret)
+        RecreateCaret();
+    if (FLineDivider->Options() & ldHighlightCurrentLine)
+        InvalidateAll();
+    else if (FSelType != TEasySelType::slNone)
+        InvalidateSelection();
+}
+
+void TCustomEasyEdit::FocusOut()
+{
+    EditSource()->SetFocused(false);
+    if (!FPopupFlag && FHost) {
+        FHost->HideCaret();
+        FCaretShown = false;
+    }
+    if (FLineDivider->Options() & ldHighlightCurrentLine)
+        InvalidateAll();
+    else if (FSelType != TEasySelType::slNone)
+        InvalidateSelection();
+}
+
+void TCustomEasyEdit::Resized()
+{
+    if (!FHost)
+        return;
+    const QSize now = FHost->ClientSize();
+    const bool widthChanged = now.width() != FLastClientSize.width();
+    int keepLine = FWordWrap ? LineOfRow(FWindowLine) : 0;
+    UpdateScrollBars();
+    if (widthChanged && FWordWrap) {
+        FLastClientSize = now;
+        RewrapAll();
+        const int row = RowOfLine(keepLine);
+        FWindowLine = row;
+    }
+    FLastClientSize = now;
+    if (FHideScrollBars) {
+        SetWindowLine(std::min(FWindowLine, std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0)));
+    }
+    UpdateScrollPositions();
+    UpdateLineNumberWidthEx(false);
+    FMiniMap->InvalidateAll();
+    InvalidateAll();
+}
+
+void TCustomEasyEdit::TimerTick(int Id)
+{
+    if (!FHost)
+        return;
+    if (Id == 15) {
+        InvalidateMinimapLines(-1, -1);
+    } else if (Id == 14 || Id == 12 || Id == 13) {
+        FHost->KillTimer(Id);
+    }
+}
+
+// ------------------------------------------------------------ notifications
+
+void TCustomEasyEdit::ShiftPoint(QPoint &P, const TEasySourceNotification &N) const
+{
+    if (!N.Rect)
+        return;
+    // The record: (left, top) the caret as (char, line), (right, bottom) the
+    // char and line deltas.
+    const int C = N.Rect->left(), L = N.Rect->top();
+    const int dC = N.Rect->right(), dL = N.Rect->bottom();
+    int ch = P.x(), line = P.y();
+    if (dL != 0) {
+        const bool stays = line < L || (line == L && ch < C);
+        if (stays)
+            return;
+        if ((line == L && dL >= 0) || (dL < 0 && line == L - dL))
+            if (ch != kMaxInt)
+                ch = std::max(ch + dC, 0);
+        if (line != kMaxInt)
+            line = std::max(line + dL, 0);
+    } else if (line == L) {
+        if ((ch >= C && dC >= 0) || (ch > C && dC < 0))
+            if (ch != kMaxInt)
+                ch = std::max(ch + dC, 0);
+    }
+    P = QPoint(ch, line);
+}
+
+void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourceNotification *Param)
+{
+    TCustomEasyEditSource *src = EditSource();
+    if (Sender != src)
+        return;
+    const bool active = src->ActiveEdit() == this;
+    if (Param) {
+        switch (Param->Code) {
+        case oprNavigate:
+            if (active && FWordWrap && !FSkipNavigate) {
+                const QPoint cur = src->CurrentPosition();
+                const QPoint target = cur + Param->Delta;
+                const TPointIndex idx = FWrapList->IndexFromPoint(target, FLineEnd.Pos);
+                bool lastRow = idx.RealIndex < 0;
+                if (!lastRow) {
+                    const TEasyWrapItem *item = FWrapList->Items()[size_t(idx.RealIndex)];
+                    lastRow = item->EndChar == kMaxInt;
+                }
+                if (lastRow) {
+                    const int x = FPainter->TextToPixelPoint(target, QPoint(0, 0), true, FLineEnd.Pos).x();
+                    if (x > WrapWidth()) {
+                        if (target.y() >= LineCount() - 1)
+                            Param->Delta.setX(0);
+                        else
+                            Param->Delta = QPoint(-cur.x(), Param->Delta.y() + 1);
+                    }
+                }
+            }
+            break;
+        case oprUpdateBlock: {
+            if (!Param->Rect)
+                break;
+            for (QPoint &p : FStoredPositions)
+                ShiftPoint(p, *Param);
+            if (FSelType == TEasySelType::slStream) {
+                QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
+                ShiftPoint(a, *Param);
+                ShiftPoint(b, *Param);
+                FSelRect = SelFrom(a, b);
+            }
+            break;
+        }
+        case oprUpdateLines: {
+            const int from = Param->Delta.x(), to = Param->Delta.y();
+            FFirstScrollLine = (from == -1 || FFirstScrollLine == -1) ? from : std::min(FFirstScrollLine, from);
+            FLastScrollLine = (to == -1 || FLastScrollLine == -1) ? to : std::max(FLastScrollLine, to);
+            break;
+        }
+        case oprLinesCollapsed:
+            if (FWordWrap) {
+                UpdateScrollBars();
+                UpdateScrollPositions();
+                RewrapAll();
+            }
+            break;
+        default: break;
+        }
+        return;
+    }
+    const TEasyEditSourceStates st = src->State();
+    const int firstLine = src->FirstChangedLine(), lastLine = src->LastChangedLine();
+    // Lines whose width may have changed (the longest line is rechecked lazily).
+    if (st & (csEdit | csParagraphChanged)) {
+        const int from = std::max(firstLine, 0);
+        const int to = lastLine;
+        FFirstScrollLine = FFirstScrollLine == -1 ? from : std::min(FFirstScrollLine, from);
+        FLastScrollLine = (to == -1 || FLastScrollLine == -1) ? to : std::max(FLastScrollLine, to);
+        if (to == kMaxInt || (st & csCountChanged))
+            FMaxLineIdx = -1;
+    }
+    if ((st & csCountChanged) && FHideScrollBars)
+        SetWindowLine(std::min(FWindowLine, std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0)));
+    if (st & (csEdit | csParagraphChanged | csVisibleChanged)) {
+        FBlockStart = QPoint(-1, -1);
+        FVertNavigateFlag = false;
+        int invLast = lastLine;
+        if (st & (csEdit | csParagraphChanged)) {
+            const bool changed = Rewrap(std::max(firstLine, 0), lastLine == kMaxInt ? kMaxInt : lastLine, false);
+            if (changed && FWordWrap &&
+                (lastLine != firstLine || FWrapList->Count() != 0))
+                invLast = kMaxInt;
+            if (st & csCountChanged)
+                invLast = kMaxInt;
+        }
+        if (firstLine >= 0) {
+            if (FWordWrap || invLast == kMaxInt || lastLine != firstLine)
+                InvalidateRange(0, firstLine, kMaxInt, invLast);
+            else
+                InvalidateRange(std::max(src->FirstChangedChar(), 0), firstLine,
+                                src->LastChangedChar() < 0 ? kMaxInt : src->LastChangedChar(), lastLine);
+        }
+    } else if (st & (csBookMarkChanged | csLineStyleChanged)) {
+        if (firstLine >= 0)
+            InvalidateRange(0, firstLine, kMaxInt, lastLine);
+    }
+    if ((st & csUndo) && src->MacroState() != TEasyEditSourceMacroState::csPlayingMacro)
+        FSelType = TEasySelType::slNone;
+    if (((st & csPositionChanged) && active) || (st & csEdit)) {
+        if (FLineDivider->Options() & ldHighlightCurrentLine) {
+            const int oldLine = src->OldPosition().y(), newLine = src->CurrentPosition().y();
+            if (oldLine != newLine) {
+                InvalidateRange(0, oldLine, kMaxInt, oldLine);
+                InvalidateRange(0, newLine, kMaxInt, newLine);
+            }
+        }
+        if (FSelUpdateCount == 0 && !(FOptions & eoPersistentBlocks) &&
+            src->MacroState() != TEasyEditSourceMacroState::csPlayingMacro && FSelType != TEasySelType::slNone) {
+            InvalidateSelection();
+            FSelType = TEasySelType::slNone;
+        }
+        if (FSearchUpdateCount == 0 && !FSearchRect.isNull()) {
+            InvalidateSearchRect();
+            FSearchRect = QRect();
+        }
+        if (FEndOfLineUpdateCount == 0)
+            FLineEnd.Pos = false;
+        if (active) {
+            if (src->JumpToBookMarkFlag() && (FOptions & eoCenterOnBookmark))
+                CenterCurrentLine(true);
+            else
+                EnsureCaretVisible();
+        }
+        const int oldWidth = FLineNumberWidth;
+        UpdateLineNumberWidthEx(false);
+        if (FPainter->GetCaretSize() != FCaretSize)
+            RecreateCaret();
+        else
+            UpdateCaret();
+        if (oldWidth != FLineNumberWidth)
+            InvalidateAll();
+        UpdateScrollBars();
+    }
+    if (st & csInsModeChanged) {
+        if (FOptions & eoOverwriteCaret)
+            RecreateCaret();
+    }
+    if (st & csEdit)
+        FIndentPainter->EditorSourceChanged();
+    if ((st & csReadOnlyChanged) && (FOptions & eoUseReadOnlyColor))
+        InvalidateAll();
+    if (st & csParserChanged) {
+        if (Parser() && Parser()->GetDefaultColor() != EasyNoColor && Parser()->GetDefaultColor() != FColor)
+            FColor = Parser()->GetDefaultColor();
+        FPainter->FontChanged();
+        if (FWordWrap)
+            RewrapAll();
+        FMiniMap->InvalidateAll();
+        InvalidateAll();
+    }
+    if (st & csVisibleChanged) {
+        UpdateScrollBars();
+        UpdateScrollPositions();
+        InvalidateAll();
+    }
+    if (src->Parser() || src->IsSpellingActive()) {
+        const int target = LineOfRow(FWindowLine) + 100;
+        if (lastLine != firstLine || target >= src->ParserStr())
+            src->ParseToLine(target);
+    }
+    if (OnSourceChanged)
+        OnSourceChanged(st);
+    if (st & (csPositionChanged | csEdit))
+        SelectionChanged();
+}
+
+void TCustomEasyEdit::SelectionChanged()
+{
+    if (OnSelectionChanged)
+        OnSelectionChanged();
+}
+
+// ------------------------------------------------------------ invalidation
+
+void TCustomEasyEdit::InvalidateAll()
+{
+    if (FHost)
+        FHost->Invalidate(QRect());
+}
+
+void TCustomEasyEdit::InvalidateRange(int FirstChar, int FirstLine, int LastChar, int LastLine)
+{
+    if (!FHost)
+        return;
+    if (FWordWrap) {
+        FirstChar = 0;
+        LastChar = kMaxInt;
+    }
+    const int h = ClientHeight();
+    QPoint a = TextToPixelPoint(QPoint(FirstChar, FirstLine), false);
+    int left = TextLeft();
+    const bool gutter = (FOptions & eoPaintGutter) &&
+                        (AllowHiddenLines() || (FWordWrap && (FOptions & eoPaintWrapBookmark)) ||
+                         (FLineNumbers->Visible() && (FLineNumbers->Options() & lnPaintOnGutter)) ||
+                         (EditSource()->State() & (csBookMarkChanged | csLineStyleChanged)));
+    if (gutter)
+        left = 0;
+    else if (FLineNumbers->Visible() && !(FLineNumbers->Options() & lnPaintOnGutter))
+        left = (FOptions & eoPaintGutter) ? FGutter->GetWidth() : 0;
+    if (FirstChar == 0 || gutter)
+        a.setX(left);
+    a.setX(std::max(a.x(), left));
+    int bottom, right = TextRight();
+    if (LastLine == kMaxInt) {
+        bottom = h;
+    } else {
+        const QPoint b = TextToPixelPoint(QPoint(LastChar == kMaxInt ? 0 : LastChar, LastLine), false);
+        bottom = int(std::min<qint64>(qint64(b.y()) + FPainter->GetDefaultLineHeight(), h));
+        if (LastLine == FirstLine && LastChar != kMaxInt)
+            right = std::min(right, b.x() + FPainter->GetDefaultCharWidth());
+    }
+    if (LastLine != FirstLine || LastChar == kMaxInt)
+        right = TextRight();
+    const QRect r = RectLTRB(a.x(), std::max(a.y(), 0), right, bottom).intersected(QRect(0, 0, ClientWidth(), h));
+    if (!r.isEmpty())
+        FHost->Invalidate(r);
+    InvalidateMinimapLines(FirstLine, LastLine);
+}
+
+void TCustomEasyEdit::InvalidateMinimapLines(int From, int To)
+{
+    if (!(FOptions2 & eoMinimap) || FMiniMap->GetWidth() <= 0 || !FHost)
+        return;
+    int s = FMiniMap->InvalidatedLinesStart(), e = FMiniMap->InvalidatedLinesEnd();
+    if (From >= 0)
+        s = s == -1 ? From : std::min(s, From);
+    if (To >= 0)
+        e = e == -1 ? To : std::max(e, To);
+    FMiniMap->SetInvalidatedLines(s, e);
+    const int w = ClientWidth();
+    FHost->Invalidate(RectLTRB(w - FMiniMap->GetFullWidth(), 0, w, ClientHeight()));
+}
+
+void TCustomEasyEdit::InvalidateSelection()
+{
+    if (FSelType == TEasySelType::slNone)
+        return;
+    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
+    InvalidateRange(0, n.top(), kMaxInt, n.bottom());
+}
+
+void TCustomEasyEdit::InvalidateSearchRect()
+{
+    if (FSearchRect.isNull())
+        return;
+    InvalidateRange(0, FSearchRect.top(), kMaxInt, FSearchRect.bottom());
+}
+
+void TCustomEasyEdit::SetSearchRect(QRect R)
+{
+    if (R == FSearchRect)
+        return;
+    InvalidateSearchRect();
+    FSearchRect = R;
+    InvalidateSearchRect();
+}
+
+// ------------------------------------------------------------ selection basics
+
+void TCustomEasyEdit::SetSelection(QRect ASelRect, TEasySelType ASelType)
+{
+    if (!(FOptions & eoEnableSelection) && ASelType != TEasySelType::slNone)
+        return;
+    if (ASelType == TEasySelType::slBlock && FWordWrap)
+        ASelType = TEasySelType::slStream;
+    if (ASelType != TEasySelType::slNone && SelStartOf(ASelRect) == SelEndOf(ASelRect))
+        ASelType = TEasySelType::slNone;
+    InvalidateSelection();
+    FSelRect = ASelRect;
+    FSelType = ASelType;
+    InvalidateSelection();
+    EditSource()->RaiseState(csBlockChanged);
+    SelectionChanged();
+}
+
+bool TCustomEasyEdit::InsideBlock(int Col, int Line) const
+{
+    if (FSelType == TEasySelType::slNone)
+        return false;
+    const QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
+    if (FSelType == TEasySelType::slBlock) {
+        const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+        return Line >= std::min(a.y(), b.y()) && Line <= std::max(a.y(), b.y()) && Col >= l && Col < r;
+    }
+    const QRect n = Normalised(a, b);
+    const QPoint s = n.topLeft(), e = n.bottomRight();
+    if (Line < s.y() || Line > e.y())
+        return false;
+    if (Line == s.y() && Col < s.x())
+        return false;
+    if (Line == e.y() && Col >= e.x())
+        return false;
+    return true;
+}
+
+bool TCustomEasyEdit::GetRowSelection(int Row, int Line, int StartChar, int EndChar, bool InColumns, int &Left,
+                                      int &Right) const
+{
+    if (FSelType == TEasySelType::slNone)
+        return false;
+    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
+    if (Line < n.top() || Line > n.bottom())
+        return false;
+    int l, r;
+    if (FSelType == TEasySelType::slBlock) {
+        l = std::min(FSelRect.left(), FSelRect.right());
+        r = std::max(FSelRect.left(), FSelRect.right());
+    } else {
+        l = Line == n.top() ? n.left() : 0;
+        r = Line == n.bottom() ? n.right() : kMaxInt;
+        if (r != kMaxInt && r <= StartChar)
+            return false;
+    }
+    l = std::max(l, StartChar) - StartChar;
+    r = r == kMaxInt ? kMaxInt : std::min(r, EndChar == kMaxInt ? r : EndChar) - StartChar;
+    const int cw = FPainter->GetDefaultCharWidth();
+    Left = InColumns ? l : l * cw;
+    Right = InColumns ? r : (r == kMaxInt ? kMaxInt : r * cw);
+    return Right > Left;
+}
+
+TEasySelRect TCustomEasyEdit::SelectionRect() const
+{
+    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
+    return {n.left(), n.top(), n.right(), n.bottom()};
+}
+
+bool TCustomEasyEdit::InsideSearchRect(int Col, int Line) const
+{
+    if (FSearchRect.isNull())
+        return false;
+    const QPoint a = FSearchRect.topLeft(), b = FSearchRect.bottomRight();
+    if (Line < a.y() || Line > b.y())
+        return false;
+    if (Line == a.y() && Col < a.x())
+        return false;
+    if (Line == b.y() && Col >= b.x())
+        return false;
+    return true;
+}
+
+bool TCustomEasyEdit::NeedDeleteBlock() const
+{
+    return FSelType != TEasySelType::slNone && (FOptions & eoOverwriteBlocks) && !(FOptions & eoPersistentBlocks);
+}
+
+QString TCustomEasyEdit::SelText() const
+{
+    if (FSelType == TEasySelType::slNone)
+        return QString();
+    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
+    QStringList parts;
+    if (FSelType == TEasySelType::slBlock) {
+        const int l = std::min(FSelRect.left(), FSelRect.right()), r = std::max(FSelRect.left(), FSelRect.right());
+        for (int y = n.top(); y <= n.bottom(); ++y)
+            parts << Lines()->Get(y).mid(l, r - l);
+        return parts.join(QStringLiteral("\r\n"));
+    }
+    for (int y = n.top(); y <= n.bottom(); ++y) {
+        const QString s = Lines()->Get(y);
+        const int from = y == n.top() ? n.left() : 0;
+        const int to = y == n.bottom() ? n.right() : int(s.size());
+        parts << s.mid(from, std::max(to - from, 0));
+    }
+    return parts.join(QStringLiteral("\r\n"));
+}
+
+void TCustomEasyEdit::DeleteBlock()
+{
+    if (FSelType == TEasySelType::slNone || ReadOnly())
+        return;
+    TCustomEasyEditSource *src = EditSource();
+    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
+    Update u(src, oprDeleteBlock);
+    src->LockUndo();
+    if (FSelType == TEasySelType::slBlock) {
+        const int l = std::min(FSelRect.left(), FSelRect.right()), r = std::max(FSelRect.left(), FSelRect.right());
+        for (int y = n.top(); y <= n.bottom(); ++y) {
+            src->JumpTo(l, y);
+            src->DeleteString(r - l);
+        }
+        src->JumpTo(l, n.top());
+    } else {
+        src->JumpTo(n.left(), n.top());
+        src->DeleteText(TextPointToPos(n.bottomRight()) - TextPointToPos(n.topLeft()));
+    }
+    src->UnlockUndo();
+    FSelType = TEasySelType::slNone;
+    InvalidateRange(0, n.top(), kMaxInt, kMaxInt);
+}
+
+void TCustomEasyEdit::CopyBlock()
+{
+    if (FSelType == TEasySelType::slNone || !FHost)
+        return;
+    FHost->SetClipboardText(SelText(), FSelType == TEasySelType::slBlock);
+}
+
+void TCustomEasyEdit::CutBlock()
+{
+    if (FSelType == TEasySelType::slNone || !FHost || ReadOnly())
+        return;
+    // The text goes only when the clipboard took it.
+    if (FHost->SetClipboardText(SelText(), FSelType == TEasySelType::slBlock))
+        DeleteBlock();
+}
+
+void TCustomEasyEdit::PasteBlock()
+{
+    if (!FHost || ReadOnly())
+        return;
+    QString t = FHost->ClipboardText();
+    if (t.isEmpty())
+        return;
+    TCustomEasyEditSource *src = EditSource();
+    Update u(src, oprInsertBlock);
+    src->LockUndo();
+    if (NeedDeleteBlock())
+        DeleteBlock();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const QStringList parts = t.split(u'\n');
+    const QPoint start = src->CurrentPosition();
+    src->InsertText(parts.join(QStringLiteral("\r\n")));
+    // caret after the pasted text
+    const int endLine = start.y() + int(parts.size()) - 1;
+    const int endCol = parts.size() == 1 ? start.x() + int(parts.last().size()) : int(parts.last().size());
+    src->JumpTo(endCol, endLine);
+    src->UnlockUndo();
+}
+
+void TCustomEasyEdit::SelectCaretLine()
+{
+    const int y = CurrentPosition().y();
+    Raise r(FSelUpdateCount);
+    SetSelection(SelFrom(QPoint(0, y), QPoint(0, y + 1)), TEasySelType::slStream);
+    if (y + 1 >= LineCount())
+        SetSelection(SelFrom(QPoint(0, y), QPoint(EditSource()->LineEndCol(y), y)), TEasySelType::slStream);
+}
+
+bool TCustomEasyEdit::IsMultiLineBlock() const
+{
+    return (FOptions & eoEnTabBlock) && FSelType != TEasySelType::slNone && FSelRect.top() != FSelRect.bottom();
+}
+
+void TCustomEasyEdit::ExtendSelectionBy(uint8_t Code, TEasySelType Kind)
+{
+    TCustomEasyEditSource *src = EditSource();
+    QPoint anchor = src->CurrentPosition();
+    if (FSelType != TEasySelType::slNone) {
+        const QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
+        anchor = (src->CurrentPosition() == a) ? b : a;
+    }
+    Raise r(FSelUpdateCount);
+    if (Code != 56 && Code != 57)
+        Navigate(Code);
+    SetSelection(SelFrom(anchor, src->CurrentPosition()), Kind);
+    if (FSelType == TEasySelType::slNone && (Code == 56 || Code == 57)) {
+        // an empty selection that starts at the caret
+        FSelRect = SelFrom(anchor, anchor);
+    }
+}
+
+void TCustomEasyEdit::SelectStreamBlock(uint8_t Code)
+{
+    if (EditSource()->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
+        EditSource()->AddMacroRecordEx2(oprMacroSelectBlock, Code, 0);
+    ExtendSelectionBy(Code, TEasySelType::slStream);
+}
+
+void TCustomEasyEdit::SelectSquareBlock(uint8_t Code)
+{
+    ExtendSelectionBy(Code, FWordWrap ? TEasySelType::slStream : TEasySelType::slBlock);
+}
+
+void TCustomEasyEdit::ToggleSelectionVisible()
+{
+    FHideSelection = !FHideSelection;
+    InvalidateSelection();
+}
+
+void TCustomEasyEdit::ToggleBookMark(uint8_t Number) { EditSource()->ToggleBookMark(Number, CurrentPosition()); }
+void TCustomEasyEdit::GoToBookMark(uint8_t Number) { EditSource()->GoToBookmark(Number); }
+
+std::vector<int> TCustomEasyEdit::LineBookmarks(int Line) const
+{
+    std::vector<int> cols;
+    for (int n = 0; n <= 9; ++n) {
+        QPoint p;
+        if (EditSource()->FindBookMark(n, p) && p.y() == Line)
+            cols.push_back(p.x());
+    }
+    return cols;
+}
+
+void TCustomEasyEdit::Indent(bool Unindent)
+{
+    TCustomEasyEditSource *src = EditSource();
+    if (ReadOnly())
+        return;
+    int first, last;
+    if (FSelType != TEasySelType::slNone) {
+        const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
+        first = n.top();
+        last = n.bottom();
+        if (last > first && n.right() == 0)
+            --last;
+    } else {
+        first = last = src->CurrentPosition().y();
+    }
+    const QString step = FIndentStr.isEmpty() ? QString(std::max(FBlockIndent, 0), u' ') : FIndentStr;
+    if (step.isEmpty())
+        return;
+    const QPoint caret = src->CurrentPosition();
+    Raise r(FSelUpdateCount);
+    Update u(src, oprOther);
+    src->LockUndo();
+    int caretShift = 0;
+    for (int y = first; y <= last; ++y) {
+        src->JumpTo(0, y);
+        if (!Unindent) {
+            if (src->LineEndCol(y) == 0)
+                continue;
+            src->InsertString(step);
+            if (y == caret.y())
+                caretShift = int(step.size());
+        } else {
+            const QString s = Lines()->GetStr(y);
+            int n = 0;
+            if (!s.isEmpty() && s[0] == u'\t')
+                n = 1;
+            else
+                while (n < s.size() && n < step.size() && s[n] == u' ')
+                    ++n;
+            if (n > 0) {
+                src->DeleteString(src->GetRelativeChar(y, n));
+                if (y == caret.y())
+                    caretShift = -std::min(n, caret.x());
+            }
+        }
+    }
+    src->UnlockUndo();
+    src->JumpTo(std::max(caret.x() + caretShift, 0), caret.y());
+}
+
+void TCustomEasyEdit::CaseBlock(int Kind)
+{
+    if (FSelType == TEasySelType::slNone || ReadOnly())
+        return;
+    const QRect keep = FSelRect;
+    const TEasySelType kind = FSelType;
+    QString t = SelText();
+    if (Kind == 0)
+        t = t.toLower();
+    else if (Kind == 1)
+        t = t.toUpper();
+    else
+        for (QChar &c : t)
+            c = c.isUpper() ? c.toLower() : c.toUpper();
+    TCustomEasyEditSource *src = EditSource();
+    const QPoint caret = src->CurrentPosition();
+    Raise r(FSelUpdateCount); // outlives the update, so its notification keeps the block
+    Update u(src, oprOther);
+    src->LockUndo();
+    DeleteBlock();
+    src->InsertText(t);
+    src->UnlockUndo();
+    src->SetCurrentPosition(caret);
+    SetSelection(keep, kind);
+}
+
+void TCustomEasyEdit::ProcessBlock(uint8_t Code)
+{
+    TCustomEasyEditSource *src = EditSource();
+    if (src->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
+        src->AddMacroRecordEx2(oprMacroProcessBlock, Code, 0);
+    switch (Code) {
+    case 22: CopyBlock(); break;
+    case 23: CutBlock(); break;
+    case 24: PasteBlock(); break;
+    case 25:
+    case 41: DeleteBlock(); break;
+    case 29: FBlockStart = src->CurrentPosition(); break;
+    case 38:
+        if (FBlockStart.x() >= 0)
+            SetSelection(Normalised(FBlockStart, src->CurrentPosition()), TEasySelType::slStream);
+        break;
+    case 33: Indent(false); break;
+    case 37: Indent(true); break;
+    case 34: SelectCaretLine(); break;
+    case 35: CaseBlock(1); break;
+    case 36: CaseBlock(0); break;
+    case 46: CaseBlock(2); break;
+    case 39: {
+        int b = 0, e = 0;
+        src->GetWord(src->CurrentPosition(), b, e, TEasyWordSelType::wsWord);
+        if (e >= b && b > 0) {
+            const int y = src->CurrentPosition().y();
+            Raise r(FSelUpdateCount);
+            SetSelection(SelFrom(QPoint(b - 1, y), QPoint(e, y)), TEasySelType::slStream);
+        }
+        break;
+    }
+    case 44: {
+        const int last = std::max(LineCount() - 1, 0);
+        Raise r(FSelUpdateCount);
+        SetSelection(SelFrom(QPoint(0, 0), QPoint(src->LineEndCol(last), last)), TEasySelType::slStream);
+        break;
+    }
+    case 58: SetSelType(TEasySelType::slNone); break;
+    case 64: {
+        const QString keep = FIndentStr;
+        FIndentStr = (src->Options() & srUseTab) ? QStringLiteral("\t") : QString();
+        Indent(false);
+        FIndentStr = keep;
+        break;
+    }
+    case 65: Indent(true); break;
+    case 72:
+        if (FSelType == TEasySelType::slNone) {
+            SelectCaretLine();
+            CopyBlock();
+            SetSelType(TEasySelType::slNone);
+        } else {
+            CopyBlock();
+        }
+        break;
+    case 74:
+        SelectCaretLine();
+        CutBlock();
+        break;
+    default: break;
+    }
+}
+
+// ------------------------------------------------------------ flat offsets
+
+int TCustomEasyEdit::TextPointToPos(QPoint Pt) const
+{
+    qint64 pos = 0;
+    const int count = LineCount();
+    const int y = std::clamp(Pt.y(), 0, std::max(count, 0));
+    for (int i = 0; i < y && i < count; ++i)
+        pos += EditSource()->LineEndCol(i) + 2;
+    pos += std::max(Pt.x(), 0);
+    return int(std::min<qint64>(pos, kMaxInt));
+}
+
+QPoint TCustomEasyEdit::PosToTextPoint(int Pos) const
+{
+    const int count = LineCount();
+    int y = 0;
+    qint64 p = std::max(Pos, 0);
+    while (y < count - 1) {
+        const int len = EditSource()->LineEndCol(y) + 2;
+        if (p < len)
+            break;
+        p -= len;
+        ++y;
+    }
+    if (count > 0)
+        p = std::min<qint64>(p, EditSource()->LineEndCol(y));
+    return QPoint(int(p), y);
+}
+
+void TCustomEasyEdit::GetSel(int &Start, int &End) const
+{
+    Start = End = 0;
+    if (FSelType == TEasySelType::slNone)
+        return;
+    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
+    Start = TextPointToPos(n.topLeft());
+    End = TextPointToPos(n.bottomRight());
+}
+
+int TCustomEasyEdit::SetSel(int Start, int End)
+{
+    if (Start == 0 && End == -1) {
+        ProcessBlock(44);
+    } else {
+        Raise r(FSelUpdateCount);
+        SetSelection(Normalised(PosToTextPoint(Start), PosToTextPoint(End)), TEasySelType::slStream);
+    }
+    return int(SelText().size());
+}
+
+int TCustomEasyEdit::LineIndex(int Line) const
+{
+    if (Line == -1)
+        Line = CurrentPosition().y();
+    return TextPointToPos(QPoint(0, Line));
+}
+
+int TCustomEasyEdit::FirstVisibleLine() const { return PixelToTextPoint(QPoint(0, 0)).y(); }
+
+QString TCustomEasyEdit::GetLine(int Line, int MaxLen) const
+{
+    if (MaxLen <= 0)
+        return QString();
+    return Lines()->Get(Line).left(MaxLen);
+}
+
+QString TCustomEasyEdit::GetTextRange(int Start, int End) const
+{
+    if (Start == 0 && End == -1) {
+        QStringList all;
+        for (int i = 0; i < LineCount(); ++i)
+            all << Lines()->Get(i);
+        return all.join(QStringLiteral("\r\n"));
+    }
+    const QRect n = Normalised(PosToTextPoint(Start), PosToTextPoint(End));
+    QStringList parts;
+    for (int y = n.top(); y <= n.bottom(); ++y) {
+        const QString s = Lines()->Get(y);
+        const int from = y == n.top() ? n.left() : 0;
+        const int to = y == n.bottom() ? n.right() : int(s.size());
+        parts << s.mid(from, std::max(to - from, 0));
+    }
+    return parts.join(QStringLiteral("\r\n"));
+}

@@ -1,0 +1,451 @@
+// The editor control's core: one view of a text source with its own window
+// origin, selection, wrap rows and painter. It holds the state and logic of
+// the control (command handlers by their one-byte codes, coordinate mapping,
+// rewrapping, scrolling maths, caret rules, the paint cycle on a QPainter)
+// and reaches its window only through IEasyEditHost. The widget
+// (easyeditwidget.h) turns Qt events into calls of this class.
+//
+// Coordinates: a text point is (X = display column, tabs expanded, Y = line);
+// a wrap point (column in row, display row); both from 0. WindowLine is the
+// first shown display row (a line, or a wrap row under word wrap, counting
+// only visible lines), WindowChar the first shown column.
+//
+// Several views may show one source: each registers with the source's
+// notifier list; every view repaints what changed, only the source's active
+// view (the focused one) scrolls to the caret.
+#pragma once
+
+#include "displayoptions.h"
+#include "easyeditview.h"
+#include "easykeys.h"
+#include "edithost.h"
+#include "painter.h"
+
+#include "easysource.h"
+#include "easywrap.h"
+
+#include <QFont>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+enum class TEasySelState : uint8_t { seNone, seSel, seDrag, seWord };
+enum class TEasyBlockSelMode : uint8_t { bsStream, bsBlock, ebsNone, bsBoth };
+enum class TEasyFormattingMark : uint8_t { fmSpace, fmTab, fmEol, fmEof };
+enum class TEasyScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Scroll codes of the scroll bars and of ScrollVert/ScrollHorz.
+enum TEasyScrollCode : int {
+    scLineUp = 0,
+    scLineDown = 1,
+    scPageUp = 2,
+    scPageDown = 3,
+    scPosition = 4,
+    scTrack = 5,
+    scTop = 6,
+    scBottom = 7,
+    scEndScroll = 8,
+};
+
+struct TEasyLineEnd
+{
+    bool Pos = false;
+    bool TopLeft = false;
+    bool BottomRight = false;
+};
+
+class TCustomEasyEdit : public QObject, public IEasyEditView
+{
+public:
+    explicit TCustomEasyEdit(IEasyEditHost *Host = nullptr, QObject *AOwner = nullptr);
+    ~TCustomEasyEdit() override;
+    TCustomEasyEdit(const TCustomEasyEdit &) = delete;
+    TCustomEasyEdit &operator=(const TCustomEasyEdit &) = delete;
+
+    // --- window
+    IEasyEditHost *Host() const { return FHost; }
+    // Attaching a host creates the window: the first layout runs.
+    void SetHost(IEasyEditHost *Host);
+    // The client area changed size.
+    void Resized();
+    void FocusIn();
+    void FocusOut();
+    void TimerTick(int Id);
+
+    // --- source
+    TCustomEasyEditSource *EditSource() const { return FEditSource ? FEditSource : FInternalEditSource.get(); }
+    // Attaches Source (null: back to the internal source).
+    void SetEditSource(TCustomEasyEditSource *Value);
+    TEasyStrings *Lines() const override { return &EditSource()->Strings(); }
+    TCustomEasyParser *Parser() const override { return EditSource()->Parser(); }
+    void SetParser(TCustomEasyParser *Value) { EditSource()->SetParser(Value); }
+    bool ReadOnly() const override { return EditSource()->ReadOnly(); }
+    void SetReadOnly(bool Value) { EditSource()->SetReadOnly(Value); }
+    TEasySourceOptions SourceOptions() const { return EditSource()->Options(); }
+    void SetSourceOptions(TEasySourceOptions Value) { EditSource()->SetOptions(Value); }
+    bool Modified() const { return EditSource()->Modified(); }
+    int LineCount() const { return Lines()->Count(); }
+
+    // --- options
+    TEasyEditorOptions Options() const override { return FOptions; }
+    void SetOptions(TEasyEditorOptions Value);
+    TEasyEditorOptions2 Options2() const override { return FOptions2; }
+    void SetOptions2(TEasyEditorOptions2 Value);
+    TEasyCollapseOptions CollapseOptions() const override { return FCollapseOptions; }
+    void SetCollapseOptions(TEasyCollapseOptions Value);
+    bool WordWrap() const override { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    TEasyKeyMapping KeyMapping() const { return FKeyMapping; }
+    void SetKeyMapping(TEasyKeyMapping Value);
+    TEasyKeyList &Keys() { return FKeys; }
+    int KeyState() const { return FKeyState; }
+    bool KeyProcessed() const { return FKeyProcessed; }
+    TEasyScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TEasyScrollStyle Value);
+    bool HideScrollBars() const { return FHideScrollBars; }
+    void SetHideScrollBars(bool Value);
+    int MaxScrollPos() const { return FMaxScrollPos; }
+    void SetMaxScrollPos(int Value);
+    bool HideCaret() const { return FHideCaret; }
+    void SetHideCaret(bool Value);
+    bool HideSelection() const override { return FHideSelection; }
+    void SetHideSelection(bool Value);
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    bool WantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool Value) { FWantReturns = Value; }
+    int BlockIndent() const override { return FBlockIndent; }
+    void SetBlockIndent(int Value) { FBlockIndent = Value; }
+    TEasyBlockSelMode BlockSelMode() const { return FBlockSelMode; }
+    void SetBlockSelMode(TEasyBlockSelMode Value) { FBlockSelMode = Value; }
+    // The process-wide overwrite mode shared by all editors.
+    static bool Overwrite();
+    void SetOverwrite(bool Value);
+    bool OverwriteMode() const override { return Overwrite(); }
+    bool DrawLineBookmarks() const override { return FDrawLineBookmarks; }
+    void SetDrawLineBookmarks(bool Value);
+
+    // --- font and colours
+    QFont Font() const override { return FFont; }
+    void SetFont(const QFont &Value);
+    TEasyColor FontColor() const override { return FFontColor; }
+    void SetFontColor(TEasyColor Value);
+    TEasyColor Color() const override { return FColor; }
+    void SetColor(TEasyColor Value);
+    TEasyEditorColors *Colors() const override { return FColors.get(); }
+    TEasyLineDivider *LineDivider() const override { return FLineDivider.get(); }
+    TEasyLineStyles *LineStyles() const override { return FLineStyles.get(); }
+    TEasyEditorGutter *Gutter() const override { return FGutter.get(); }
+    TEasyEditorMargin *Margin() const { return FMargin.get(); }
+    TEasyLineNumbers *LineNumbers() const override { return FLineNumbers.get(); }
+    TEasyEditorMinimap *Minimap() const override { return FMiniMap.get(); }
+    TEasyPopupWindow *PopupWindow() const override { return FPopupWindow.get(); }
+    TCustomEasyPainter *Painter() const override { return FPainter.get(); }
+    TIndentPainter *IndentPainter() const { return FIndentPainter.get(); }
+
+    // --- positions and window
+    QPoint CurrentPosition() const { return EditSource()->CurrentPosition(); }
+    void SetCurrentPosition(QPoint P) { EditSource()->SetCurrentPosition(P); }
+    QPoint CharacterPos() const { return EditSource()->CharacterPos(); }
+    QPoint CaretPos();
+    int WindowLine() const override { return FWindowLine; }
+    void SetWindowLine(int Value) override;
+    int WindowChar() const { return FWindowChar; }
+    void SetWindowChar(int Value);
+    TEasyLineEnd &LineEnd() { return FLineEnd; }
+    // Display rows of the text (wrap rows under word wrap).
+    void GetWrapLines(QStringList &AStrings);
+    TEasyWrapList *WrapList() const override { return FWrapList.get(); }
+
+    // --- layout (client pixels)
+    int TextLeft() const;
+    int TextRight() const;
+    int TextTop() const { return 0; }
+    int LineNumberWidth() const override { return FLineNumberWidth; }
+    // Columns (x) and rows (y) that fit into the text area.
+    QPoint GetPageSize() const;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    // The highest display row (at least 0).
+    int MaxVisibleLine() const override;
+    int PageRows() const override { return GetPageSize().y(); }
+    int PageSize() const override { return GetPageSize().y(); }
+    // The width of the longest line in columns (rescanned lazily).
+    int MaxLineWidth();
+
+    // --- mapping
+    QPoint TextToPixelPoint(QPoint Pt, bool EndOfLine) const;
+    QPoint PixelToTextPoint(QPoint Pt, bool CheckLineEnd = true, bool EndOfLine = false, bool Exact = false) const;
+    int PixelToChar(int &Row, int X, bool CheckLineEnd, bool EndOfLine, bool Exact) const;
+    QPoint TextToPixel(QPoint TextPoint) const override { return TextToPixelPoint(TextPoint, false); }
+    // The display row of a text point (wrap row, or visible index).
+    int DisplayRow(QPoint Pt) const;
+
+    // --- scrolling
+    void ScrollVert(int Code, int Pos = 0);
+    void ScrollHorz(int Code, int Pos = 0);
+    void MouseWheel(int Delta, bool ShiftOnly);
+    void HorzMouseWheel(int Delta);
+    void EnsureVisible(QPoint Pt);
+    void EnsureCaretVisible() { EnsureVisible(CurrentPosition()); }
+    void CenterCurrentLine(bool CheckVisible);
+    bool IsCaretRowVisible();
+    void UpdateScrollBars();
+    void UpdateScrollPositions();
+
+    // --- keys and characters
+    // The key-down handling; returns whether a binding consumed the key.
+    bool KeyDown(uint16_t Key, TEasyShiftState Shift);
+    void KeyUp(uint16_t Key, TEasyShiftState Shift);
+    // One typed character (a UTF-16 unit or a whole surrogate pair).
+    void KeyPress(const QString &Ch);
+    void KeyPressChar(QChar Key);
+    // Text committed by an input method: inserted as typed, never dropped.
+    void InsertCommittedText(const QString &S);
+
+    // --- command handlers by code
+    virtual void Navigate(uint8_t Code);
+    virtual void DeleteStr(uint8_t Code);
+    virtual void InsertStr(uint8_t Code);
+    virtual void ProcessKey(uint8_t Code);
+    virtual void ProcessBlock(uint8_t Code);
+    void Toggle(uint8_t Code);
+    void UndoOrRedo(uint8_t Code);
+    virtual void ExecuteDialog(uint8_t Code) { (void)Code; }
+    virtual void FindNext(uint8_t Code) { (void)Code; }
+    void SelectStreamBlock(uint8_t Code);
+    void SelectSquareBlock(uint8_t Code);
+    void ToggleBookMark(uint8_t Number);
+    void GoToBookMark(uint8_t Number);
+    virtual void ShowCodeTemplates() {}
+    virtual void FindBracket() {}
+    virtual void InitIncrementalSearch() {}
+    void ToggleSelectionVisible();
+    void CallKeyAction(TEasyKeyAction Action, uint8_t Param);
+
+    // --- editing operations
+    void MoveCaret(int DeltaX, int DeltaY);
+    bool MovePage(bool Up);
+    void InsertTypedText(const QString &S);
+    void ProcessRange(int BeforeCode, int NavCode, bool RestorePos, int AfterCode);
+    void NavigateWordEnd();
+    virtual void DeleteText(int Line, int Char, int Count, bool Join);
+    void EnTabBlock();
+    void DeTabBlock();
+    void EnTabLine();
+    void DeTabLine();
+    int GetIndentPos(bool ForTab);
+    void InsertTab();
+    void AdjustWrapEnd(int Line, int &Char, bool CheckEnd);
+    void ExecuteMacroOperation(int ID, int Code, void *AData);
+    void AutoCorrectWord();
+    void PushStoredPosition(QPoint Pt) { FStoredPositions.push_back(Pt); }
+    QPoint PopStoredPosition();
+    // Called by the widget when a key is released after typing.
+    std::function<bool(const QString &Word, QString &CorrectWord)> OnWordAutoCorrect;
+
+    // --- selection (the basics the commands need)
+    TEasySelType SelType() const { return FSelType; }
+    QRect SelRect() const { return FSelRect; }
+    void SetSelection(QRect ASelRect, TEasySelType ASelType);
+    void SetSelType(TEasySelType T) { SetSelection(FSelRect, T); }
+    void SetSelRect(QRect R) { SetSelection(R, FSelType); }
+    bool NeedDeleteBlock() const;
+    virtual void DeleteBlock() override;
+    virtual void CopyBlock();
+    virtual void CutBlock();
+    virtual void PasteBlock();
+    QString SelText() const;
+    void SelectCaretLine();
+    QRect SearchRect() const { return FSearchRect; }
+    void SetSearchRect(QRect R);
+    bool IsMultiLineBlock() const;
+
+    // --- flat offsets (each line break counts two) and the edit-control calls
+    int TextPointToPos(QPoint Pt) const;
+    QPoint PosToTextPoint(int Pos) const;
+    // Selection as flat offsets, (0, 0) without one; no 16-bit limit.
+    void GetSel(int &Start, int &End) const;
+    // Start 0 with End -1 selects all; returns the selected length.
+    int SetSel(int Start, int End);
+    int LineIndex(int Line) const;
+    int LineFromChar(int Pos) const { return PosToTextPoint(Pos).y(); }
+    int FirstVisibleLine() const;
+    // Characters of line Line; at most MaxLen (never writes a caller's buffer).
+    QString GetLine(int Line, int MaxLen) const;
+    // The text between two offsets (0, -1: all).
+    QString GetTextRange(int Start, int End) const;
+    bool LineScroll(int Rows, int Columns);
+
+    // --- painting
+    void Paint(QPainter &Canvas, const QRect &Clip);
+    QChar GetFormattingMark(int Line, TEasyFormattingMark Mark) const;
+    std::function<void(int Line, TEasyFormattingMark Mark, QChar &FmtChar)> OnGetFormattingMark;
+    std::function<bool(QPainter &, const QRect &, int Line, int Char, const QString &, TEasyDrawStates)>
+        OnCustomDraw;
+    void InvalidateRange(int FirstChar, int FirstLine, int LastChar, int LastLine);
+    void InvalidateMinimapLines(int From, int To);
+    void InvalidateAll();
+
+    // --- events
+    std::function<void(TEasyEditSourceStates)> OnSourceChanged;
+    std::function<void()> OnSelectionChanged;
+    std::function<void(bool Vertical, int Code)> OnScroll;
+    std::function<void(bool Vertical, int Code, int Value)> OnBeforeScroll;
+
+    // --- IEasyEditView
+    bool Focused() const override { return FHost && FHost->HasFocus(); }
+    bool IsActive() const override { return Focused(); }
+    bool Enabled() const override { return !FHost || FHost->Enabled(); }
+    bool HandleAllocated() const override { return FHost != nullptr; }
+    int CaretLine() const override { return CurrentPosition().y(); }
+    const TTabStopList *TabStops() const override { return &EditSource()->TabStopList(); }
+    bool NeedTabs() const override { return EditSource()->NeedTabs(); }
+    bool AllowHiddenLines() const override { return SourceOptions() & srAllowHiddenLines; }
+    bool LiveSpell() const override { return EditSource()->IsSpellingActive(); }
+    bool HighlightUrls() const override { return SourceOptions() & srHighlightUrls; }
+    int LineStyleIndex(int Line) const override { return EditSource()->GetLineStyle(Line); }
+    TEasySelectionType SelectionType() const override { return TEasySelectionType(uint8_t(FSelType)); }
+    bool InsideBlock(int Col, int Line) const override;
+    bool GetRowSelection(int Row, int Line, int StartChar, int EndChar, bool InColumns, int &Left,
+                         int &Right) const override;
+    TEasySelRect SelectionRect() const override;
+    bool SearchRectEmpty() const override { return FSearchRect.isNull(); }
+    bool InsideSearchRect(int Col, int Line) const override;
+    bool HasCustomDraw() const override { return bool(OnCustomDraw); }
+    bool DoCustomDraw(QPainter &Canvas, const QRect &R, int Line, int Char, const QString &Text,
+                      TEasyDrawStates States) override;
+    std::vector<int> LineBookmarks(int Line) const override;
+    void Invalidate() override { InvalidateAll(); }
+    void InvalidateSelection() override;
+    void InvalidateSearchRect() override;
+    void UpdateLineNumberWidth() override { UpdateLineNumberWidthEx(false); }
+    void ColorsChanged() override { InvalidateAll(); }
+
+    // Statistics for tests and benchmarks: how many display rows were
+    // handed to the painter by the last Paint.
+    int LastPaintedRows() const { return FLastPaintedRows; }
+
+protected:
+    virtual void EditSourceChanged();
+    virtual void EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourceNotification *Param);
+    virtual void SelectionChanged();
+    void DoScroll(bool Vertical, int Code);
+    void DoBeforeScroll(bool Vertical, int Code, int Value);
+    bool Rewrap(int From, int To, bool UpdateView);
+    void RewrapAll() { Rewrap(0, EasyMaxInt, true); }
+    void UpdateCaret();
+    void RecreateCaret();
+    void UpdateLineNumberWidthEx(bool Force);
+    void ScrollClientArea(int OldLine, int OldChar);
+    void ShiftPoint(QPoint &P, const TEasySourceNotification &N) const;
+
+private:
+    int WrapWidth() const;
+    int LineOfRow(int Row) const;
+    int RowOfLine(int Line) const;
+    QString DisplayLine(int Line, QString &FmtS) const;
+    void PaintGutter(QPainter &Canvas, const QRect &Area, int FirstRow);
+    void PaintMinimap(QPainter &Canvas, const QRect &Area);
+    void StartNavigate() {}
+    void WordLeft();
+    void WordRight();
+    void LineStartMove();
+    void LineEndMove(uint8_t Code);
+    QString TrimmedLine(int Line) const;
+    int LineEndOf(int Line) const;
+    void ExtendSelectionBy(uint8_t Code, TEasySelType Kind);
+    void Indent(bool Unindent);
+    void CaseBlock(int Kind);
+    void SetCaretInternal(QPoint P) { EditSource()->SetCurrentPosition(P); }
+
+    IEasyEditHost *FHost = nullptr;
+    std::unique_ptr<TCustomEasyEditSource> FInternalEditSource;
+    TCustomEasyEditSource *FEditSource = nullptr;
+    std::unique_ptr<TEasyWrapList> FWrapList;
+    std::unique_ptr<TEasyEditorColors> FColors;
+    std::unique_ptr<TEasyEditorGutter> FGutter;
+    std::unique_ptr<TEasyEditorMargin> FMargin;
+    std::unique_ptr<TEasyEditorMinimap> FMiniMap;
+    std::unique_ptr<TEasyLineNumbers> FLineNumbers;
+    std::unique_ptr<TEasyLineStyles> FLineStyles;
+    std::unique_ptr<TEasyLineDivider> FLineDivider;
+    std::unique_ptr<TEasyPopupWindow> FPopupWindow;
+    std::unique_ptr<TEasyPainter> FPainter;
+    std::unique_ptr<TIndentPainter> FIndentPainter;
+    TEasyKeyList FKeys;
+    TEasyKeyMapping FKeyMapping = TEasyKeyMapping::kmDefault;
+    int FKeyState = 0;
+    bool FKeyProcessed = false;
+    bool FWantTabs = false;
+    bool FWantReturns = true;
+    bool FHideCaret = false;
+    bool FHideScrollBars = false;
+    bool FHideSelection = false;
+    TEasyScrollStyle FScrollBars = TEasyScrollStyle::ssNone;
+    int FWindowLine = 0;
+    int FWindowChar = 0;
+    bool FStorePageFlag = false;
+    QPoint FStorePosition;
+    bool FInScrollUpdate = false;
+    int FWrapLine = -1;
+    bool FWordWrap = false;
+    bool FInWordWrapUpdate = false;
+    bool FSkipNavigate = false;
+    int FEndOfLineUpdateCount = 0;
+    TEasyLineEnd FLineEnd;
+    bool FVertNavigateFlag = false;
+    int FVertNavigateX = 0;
+    int FVertNavigateChar = 0;
+    int FLineNumberLength = 0;
+    int FLineNumberWidth = 0;
+    QSize FCaretSize;
+    bool FCaretShown = false;
+    QRect FSelRect;
+    QPoint FBlockStart{-1, -1};
+    QRect FSearchRect;
+    TEasySelType FSelType = TEasySelType::slNone;
+    int FSelUpdateCount = 0;
+    int FSearchUpdateCount = 0;
+    TEasySelState FSelState = TEasySelState::seNone;
+    QPoint FSelStart;
+    TEasyColor FColor = EasySysColorWindow;
+    TEasyColor FFontColor = EasySysColorWindowText;
+    QFont FFont;
+    bool FInLengthUpdate = false;
+    int FUpdateCount = 0;
+    bool FDisableUpdate = false;
+    std::vector<QPoint> FStoredPositions;
+    int FBlockIndent = 2;
+    TEasyEditorOptions FOptions = EasyDefaultEditorOptions;
+    TEasyEditorOptions2 FOptions2 = 0;
+    TEasyCollapseOptions FCollapseOptions = EasyDefaultCollapseOptions;
+    int FWheelDelta = 0;
+    int FMaxScrollPos = 255;
+    TEasyBlockSelMode FBlockSelMode = TEasyBlockSelMode::bsBoth;
+    QString FIndentStr;
+    int FFirstScrollLine = -1;
+    int FLastScrollLine = -1;
+    int FMaxLineWidth = 0;
+    int FMaxLineIdx = -1;
+    QChar FLastKey;
+    QString FAutoCorrectDelims = QStringLiteral(" .,;:\t");
+    bool FPopupFlag = false;
+    bool FDrawLineBookmarks = false;
+    int FCachedPageSize = -1;
+    int FLastPaintedRows = 0;
+    double FMinimapPaintedLightness = 0;
+    QSize FLastClientSize;
+};
+
+// The published class: the same control.
+class TEasyEdit : public TCustomEasyEdit
+{
+public:
+    using TCustomEasyEdit::TCustomEasyEdit;
+};

@@ -1,0 +1,389 @@
+// The editor's paint cycle: background, gutter with line numbers, fold
+// guides and images, the right margin, the text rows through the painter,
+// formatting marks and the minimap strip.
+#include "easyedit.h"
+
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxInt = EasyMaxInt;
+
+QRect RectLTRB(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); }
+
+double Luma(QColor c) { return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue(); }
+
+} // namespace
+
+QChar TCustomEasyEdit::GetFormattingMark(int Line, TEasyFormattingMark Mark) const
+{
+    QChar c;
+    switch (Mark) {
+    case TEasyFormattingMark::fmSpace: c = QChar(0x00B7); break;
+    case TEasyFormattingMark::fmTab: c = QChar(0x00BB); break;
+    case TEasyFormattingMark::fmEol: c = QChar(0x00B6); break;
+    case TEasyFormattingMark::fmEof: c = u'_'; break;
+    }
+    if (OnGetFormattingMark)
+        OnGetFormattingMark(Line, Mark, c);
+    return c;
+}
+
+bool TCustomEasyEdit::DoCustomDraw(QPainter &Canvas, const QRect &R, int Line, int Char, const QString &Text,
+                                   TEasyDrawStates States)
+{
+    return OnCustomDraw ? OnCustomDraw(Canvas, R, Line, Char, Text, States) : false;
+}
+
+// The display string of a line (tabs expanded, formatting marks, fold mark)
+// and, in FmtS, the marks drawn over it; S is the line text handed along.
+QString TCustomEasyEdit::DisplayLine(int Line, QString &FmtS) const
+{
+    QString s = Lines()->Get(Line);
+    FmtS.clear();
+    const bool marks = FOptions & eoPaintFormattingMarks;
+    const bool collapsed = AllowHiddenLines() && (FCollapseOptions & coPaintCollapsedButtons) &&
+                           Lines()->GetCollapsed(Line);
+    if (!marks && !collapsed)
+        return s;
+    QString fmt;
+    if (marks) {
+        const QChar sp = GetFormattingMark(Line, TEasyFormattingMark::fmSpace);
+        QChar tab;
+        QString raw = s;
+        if (NeedTabs()) {
+            tab = GetFormattingMark(Line, TEasyFormattingMark::fmTab);
+            raw = Lines()->GetStr(Line);
+        }
+        if (!sp.isNull() || !tab.isNull()) {
+            QString text;
+            for (int i = 0; i < raw.size(); ++i) {
+                if (raw[i] == u'\t') {
+                    const int col = int(text.size());
+                    const int n = std::max(TabStops()->GetStop(col) - col, 1);
+                    QString run(n, u' ');
+                    QString mark(n, u' ');
+                    if (!tab.isNull())
+                        mark[std::max(n / 2 - 1, 0)] = tab;
+                    text += run;
+                    fmt += mark;
+                } else {
+                    text += raw[i];
+                    fmt += (raw[i] == u' ' && !sp.isNull()) ? sp : QChar(u' ');
+                }
+            }
+            s = text;
+        } else {
+            fmt = QString(s.size(), u' ');
+        }
+        const QChar eol = GetFormattingMark(Line, TEasyFormattingMark::fmEol);
+        if (!eol.isNull()) {
+            s += u' ';
+            fmt += eol;
+        }
+    }
+    if (collapsed) {
+        QString mark = Lines()->GetHiddenMark(Line);
+        if (mark.isEmpty())
+            mark = QStringLiteral("...");
+        s += mark;
+        if (!fmt.isEmpty())
+            fmt += QString(mark.size(), u' ');
+    }
+    FmtS = fmt;
+    return s;
+}
+
+void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
+{
+    if (FUpdateCount > 0)
+        return;
+    FLastPaintedRows = 0;
+    const QRect area = Clip.isEmpty() ? QRect(0, 0, ClientWidth(), ClientHeight()) : Clip;
+    Canvas.setFont(FFont);
+    TEasyColor back = FColor;
+    const TEasyColor effective = FPainter->EffectiveBackColor();
+    back = effective;
+    if (DoCustomDraw(Canvas, area, -1, -1, QString(), csdBeforeEditorPaint))
+        return;
+    Canvas.fillRect(area, EasyQColor(back));
+    TCustomEasyEditSource *src = EditSource();
+    FPainter->SetNeedSpell(src->IsSpellingActive());
+    FPainter->SetNeedUrls(src->Options() & srHighlightUrls);
+    const int textLeft = TextLeft(), textRight = TextRight(), h = ClientHeight();
+    const int cw = FPainter->GetDefaultCharWidth(), lh = FPainter->GetDefaultLineHeight();
+    // parse what is about to be shown
+    const int firstLine = LineOfRow(FWindowLine);
+    if (src->Parser() || src->IsSpellingActive() || src->IsUrlHighlightingActive())
+        src->ParseToLine(firstLine + GetPageSize().y() + 2);
+    if (area.left() < textLeft)
+        PaintGutter(Canvas, area, FWindowLine);
+    // the text
+    auto &pages = FPainter->PagesList();
+    pages.clear();
+    auto rec = FPainter->CreatePainterRecord();
+    rec->PageRect = RectLTRB(textLeft - FWindowChar * cw, TextTop(), kMaxInt / 2, kMaxInt / 2);
+    rec->PaintRect = area.intersected(RectLTRB(textLeft, TextTop(), textRight, h));
+    rec->LinesRect = RectLTRB(textLeft, TextTop(), textRight, h);
+    rec->PageStartLine = 0;
+    rec->PageStartChar = 0;
+    if (!rec->PaintRect.isEmpty()) {
+        Canvas.save();
+        FPainter->SetDrawCanvas(&Canvas);
+        FPainter->SetCurPainterRecord(rec.get());
+        // the margin line stays out of the text's clip
+        int marginX = -1;
+        if (FOptions & eoPaintMargin) {
+            const qint64 x = textLeft + (qint64(FMargin->Position()) - FWindowChar) * cw;
+            if (x >= textLeft && x < textRight)
+                marginX = int(x);
+        }
+        QRegion clip(RectLTRB(textLeft, TextTop(), textRight, h).intersected(area));
+        if (marginX >= 0)
+            clip -= QRegion(marginX, TextTop(), std::max(FMargin->Pen().Width, 1), h);
+        Canvas.setClipRegion(clip);
+        const bool eolMark = (FOptions & eoPaintFormattingMarks) &&
+                             !GetFormattingMark(LineCount(), TEasyFormattingMark::fmEol).isNull();
+        const int rowTop = TextTop() + ((rec->PaintRect.top() - TextTop()) / lh) * lh;
+        int row = FWindowLine + (rowTop - TextTop()) / lh;
+        int y = rowTop;
+        const int bottom = std::min(area.bottom() + 1, h);
+        int line = LineOfRow(row);
+        int startChar = 0;
+        if (FWordWrap) {
+            const QPoint p = FWrapList->WrapPointToPointEx(QPoint(0, row));
+            line = p.y();
+            startChar = p.x();
+        }
+        const int count = LineCount();
+        const QRect marginLess = RectLTRB(textLeft, TextTop(), textRight, h);
+        FPainter->InitPainterRecord(*rec);
+        if (count == 0 && y < bottom)
+            ++FLastPaintedRows;
+        while (y < bottom && line < count) {
+            if (AllowHiddenLines() && !Lines()->GetLineVisible(line)) {
+                ++line;
+                continue;
+            }
+            QString fmt;
+            const QString s = DisplayLine(line, fmt);
+            const QRect r = RectLTRB(rec->PaintRect.left(), y, textRight, bottom);
+            const int used = FPainter->PaintLine(startChar, line, s, fmt, r, eolMark);
+            if (used <= 0)
+                break;
+            FLastPaintedRows += std::max(used / lh, 1);
+            y += used;
+            startChar = 0;
+            ++line;
+        }
+        if (line >= count && (FOptions & eoPaintFormattingMarks) && y < bottom) {
+            const QChar eof = GetFormattingMark(count, TEasyFormattingMark::fmEof);
+            if (!eof.isNull()) {
+                Canvas.setPen(EasyQColor(FColors->FmtMarkColor() == EasyNoColor ? EasyColorSilver
+                                                                                : FColors->FmtMarkColor()));
+                Canvas.drawText(QRect(textLeft - FWindowChar * cw, y, cw * 2, lh), Qt::AlignLeft | Qt::AlignTop,
+                                QString(eof));
+            }
+        }
+        (void)marginLess;
+        if (marginX >= 0) {
+            Canvas.setClipping(false);
+            Canvas.setPen(FMargin->Pen().ToQPen());
+            Canvas.drawLine(marginX, std::max(area.top(), TextTop()), marginX, std::min(area.bottom(), h));
+        }
+        FPainter->SetCurPainterRecord(nullptr);
+        FPainter->SetDrawCanvas(nullptr);
+        Canvas.restore();
+    }
+    if ((FOptions2 & eoMinimap) && FMiniMap->GetWidth() > 0 && area.right() >= textRight)
+        PaintMinimap(Canvas, area);
+    DoCustomDraw(Canvas, area, -1, -1, QString(), csdAfterEditorPaint);
+}
+
+void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int FirstRow)
+{
+    Canvas.save();
+    const int h = ClientHeight();
+    const int lh = FPainter->GetDefaultLineHeight(), cw = FPainter->GetDefaultCharWidth();
+    const int gutterW = (FOptions & eoPaintGutter) ? FGutter->GetWidth() : 0;
+    const bool numbers = FLineNumbers->Visible();
+    const bool onGutter = FLineNumbers->Options() & lnPaintOnGutter;
+    const int textLeft = TextLeft();
+    if (gutterW > 0) {
+        const QRect band = RectLTRB(0, 0, std::max(gutterW - 2, 0), h);
+        if (!DoCustomDraw(Canvas, band, -1, -1, QString(), csdBeforePaint | csdGutter)) {
+            Canvas.fillRect(band, FGutter->Brush().ToQBrush());
+            const QPen pen = FGutter->Pen().ToQPen();
+            Canvas.fillRect(RectLTRB(gutterW - 2, 0, gutterW, h), EasyQColor(FGutter->BackColor()));
+            Canvas.setPen(pen);
+            Canvas.drawLine(gutterW - 2, 0, gutterW - 2, h);
+        }
+        DoCustomDraw(Canvas, band, -1, -1, QString(), csdAfterPaint | csdGutter);
+    }
+    // the line-number column, the gutter indent and the button column
+    const int numLeft = gutterW;
+    const int numRight = (numbers && !onGutter) ? numLeft + FLineNumberWidth : numLeft;
+    const QColor numBack = EasyQColor(onGutter ? FGutter->Brush().Color : FLineNumbers->BackColor());
+    if (textLeft > numLeft)
+        Canvas.fillRect(RectLTRB(numLeft, 0, textLeft, h), numBack);
+    if (numbers) {
+        Canvas.setFont(FFont);
+        Canvas.setPen(EasyQColor(FLineNumbers->Color()));
+        const int cellLeft = onGutter ? 0 : numLeft;
+        const int cellRight = onGutter ? gutterW - 2 : numRight;
+        const bool right = FLineNumbers->Alignment() == TEasyLineNumbersAlign::lnRight;
+        const int count = LineCount();
+        int row = FirstRow + (Area.top() - TextTop()) / lh;
+        int y = TextTop() + (row - FirstRow) * lh;
+        for (; y < std::min(Area.bottom() + 1, h); y += lh, ++row) {
+            QPoint p(0, row);
+            bool firstRowOfLine = true;
+            if (FWordWrap) {
+                p = FWrapList->WrapPointToPointEx(QPoint(0, row));
+                firstRowOfLine = p.x() == 0;
+            } else {
+                p.setY(LineOfRow(row));
+            }
+            const int line = p.y();
+            if (!firstRowOfLine)
+                continue;
+            if (line >= count && !(FLineNumbers->Options() & lnPaintBeyondEof))
+                break;
+            QString n = QString::number(qint64(line) + FLineNumbers->StartFrom());
+            n = right ? n.rightJustified(FLineNumberLength, u' ') : n.leftJustified(FLineNumberLength, u' ');
+            const QRect cell = RectLTRB(cellLeft, y, cellRight, y + lh);
+            Canvas.save();
+            Canvas.setClipRect(cell);
+            Canvas.drawText(QRect(cellLeft + 5 + FLineNumbers->LeftIndent(), y, FLineNumberLength * cw + cw, lh),
+                            Qt::AlignLeft | Qt::AlignTop, n);
+            Canvas.restore();
+        }
+    }
+    // bookmark images in the gutter band
+    if (gutterW > 0) {
+        const int count = LineCount();
+        for (int n = 0; n <= 9; ++n) {
+            QPoint p;
+            if (!EditSource()->FindBookMark(n, p) || p.y() >= count)
+                continue;
+            const int row = DisplayRow(p) - FirstRow;
+            if (row < 0 || row * lh > h)
+                continue;
+            const int y = TextTop() + row * lh;
+            const TEasyImageList &images = FGutter->Images();
+            if (n < images.Count()) {
+                const QImage &img = images.Images[size_t(n)];
+                const int top = y + std::max((lh - img.height()) / 2, 0);
+                Canvas.drawImage(2, top, img);
+            }
+        }
+    }
+    Canvas.restore();
+}
+
+void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
+{
+    (void)Area;
+    const int w = FMiniMap->GetWidth();
+    const int h = ClientHeight();
+    const int full = FMiniMap->GetFullWidth();
+    const int left = ClientWidth() - full;
+    QImage &bmp = FMiniMap->Bitmap();
+    if (bmp.width() != w + 1 || bmp.height() != h + 2) {
+        bmp = QImage(w + 1, h + 2, QImage::Format_RGB32);
+        FMiniMap->SetWidth(w);
+        FMiniMap->SetHeight(h);
+        FMiniMap->InvalidateAll();
+    }
+    // the first line shown follows the window proportionally
+    const int rows = MaxVisibleLine() + 1;
+    const int pageRows = GetPageSize().y();
+    const int half = h / 2;
+    int top = 0;
+    if (!(rows < half || rows == pageRows) && rows > pageRows)
+        top = int(std::lround(double(FWindowLine) / double(rows - pageRows) * double(rows - half)));
+    top = std::max(top, 0);
+    if (top != FMiniMap->TopLine()) {
+        FMiniMap->SetTopLine(top);
+        FMiniMap->InvalidateAll();
+    }
+    const int invFrom = FMiniMap->InvalidatedLinesStart(), invTo = FMiniMap->InvalidatedLinesEnd();
+    if (invFrom >= 0 || invTo >= 0) {
+        const QColor backQ = EasyQColor(FPainter->EffectiveBackColor());
+        QPainter mp(&bmp);
+        FPainter->SetMinimapMode(true);
+        FPainter->SetMinimapBitmap(&bmp);
+        FPainter->SetDrawCanvas(&mp);
+        TSimplePainterRecord rec;
+        rec.PageRect = rec.PaintRect = rec.LinesRect = bmp.rect();
+        FPainter->SetCurPainterRecord(&rec);
+        const int count = LineCount();
+        TCustomEasyEditSource *src = EditSource();
+        const int lastRow = top + h / 2 + 1;
+        if (src->Parser())
+            src->ParseToLine(std::min(LineOfRow(lastRow), count));
+        int y = 0;
+        for (int row = top; row <= lastRow && y < bmp.height(); ) {
+            int line = LineOfRow(row);
+            if (line >= count) {
+                mp.fillRect(QRect(0, y, bmp.width(), bmp.height() - y), backQ);
+                break;
+            }
+            int used = 2;
+            const bool wanted = (invFrom < 0 || line >= invFrom) && (invTo < 0 || line <= invTo);
+            int rowsOfLine = 1;
+            if (FWordWrap) {
+                int r2 = row + 1;
+                while (r2 <= lastRow + 1 && LineOfRow(r2) == line)
+                    ++r2;
+                rowsOfLine = r2 - row;
+            }
+            used = rowsOfLine * 2;
+            if (wanted) {
+                mp.fillRect(QRect(0, y, bmp.width(), used), backQ);
+                FPainter->PaintLine(0, line, Lines()->Get(line), QString(), QRect(0, y, bmp.width(), used), false);
+            }
+            y += used;
+            row += rowsOfLine;
+        }
+        FPainter->SetCurPainterRecord(nullptr);
+        FPainter->SetDrawCanvas(nullptr);
+        FPainter->SetMinimapMode(false);
+        FPainter->SetMinimapBitmap(nullptr);
+        FMiniMap->SetInvalidatedLines(-1, -1);
+    }
+    // the strip: bitmap, shadow, and the window's page dimmed
+    Canvas.save();
+    const QColor backQ = EasyQColor(FColor);
+    Canvas.fillRect(RectLTRB(left, 0, ClientWidth(), h), backQ);
+    Canvas.drawImage(QPoint(left + FMiniMap->ShadowWidth() + FMiniMap->PaddingWidth(), 0), bmp, QRect(0, 0, w, h));
+    FMiniMap->RefreshShadowBitmap(FColor);
+    const QImage &shadow = FMiniMap->ShadowBitmap();
+    if (!shadow.isNull())
+        Canvas.drawImage(QRect(left, 0, FMiniMap->ShadowWidth(), h), shadow);
+    const double l = FMiniMap->PageLightness() > 0 ? FMiniMap->PageLightness() : 0.95;
+    const int pageTop = (FWindowLine - top) * 2;
+    const int pageH = pageRows * 2 + 2;
+    const QRect page = QRect(0, pageTop, w, pageH).intersected(QRect(0, 0, w, h));
+    if (!page.isEmpty()) {
+        QImage pb = bmp.copy(page).convertToFormat(QImage::Format_RGB32);
+        const bool light = Luma(EasyQColor(FColor)) > 127;
+        for (int yy = 0; yy < pb.height(); ++yy) {
+            auto *line = reinterpret_cast<QRgb *>(pb.scanLine(yy));
+            for (int xx = 0; xx < pb.width(); ++xx) {
+                const QRgb c = line[xx];
+                auto ch = [&](int v) {
+                    return light ? int(std::lround(v * l)) : int(std::lround(v + (1 - l) * (255 - v)));
+                };
+                line[xx] = qRgb(ch(qRed(c)), ch(qGreen(c)), ch(qBlue(c)));
+            }
+        }
+        Canvas.drawImage(QPoint(left + FMiniMap->ShadowWidth() + FMiniMap->PaddingWidth(), page.top()), pb);
+    }
+    FMinimapPaintedLightness = l;
+    Canvas.restore();
+}

@@ -1,0 +1,413 @@
+#include "easyeditwidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTimerEvent>
+#include <QWheelEvent>
+
+namespace {
+
+// The private clipboard type that marks a column block (only our own
+// process reads it).
+const QString kColumnMime = QStringLiteral("application/x-vellumo-column-block");
+
+} // namespace
+
+TEasyEditWidget::TEasyEditWidget(QWidget *Parent) : QAbstractScrollArea(Parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setTracking(false);
+    horizontalScrollBar()->setTracking(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { BarValueChanged(true, v); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { BarValueChanged(false, v); });
+    FEditor = std::make_unique<TEasyEdit>(nullptr);
+    FEditor->SetHost(this);
+}
+
+TEasyEditWidget::~TEasyEditWidget()
+{
+    FEditor->SetHost(nullptr);
+    FEditor.reset();
+}
+
+uint16_t TEasyEditWidget::EasyKeyFromQt(int Key, Qt::KeyboardModifiers Mods, TEasyShiftState &Shift)
+{
+    Shift = 0;
+    if (Mods & Qt::ShiftModifier)
+        Shift |= EasyShift;
+    if (Mods & Qt::AltModifier)
+        Shift |= EasyAlt;
+    if (Mods & Qt::ControlModifier)
+        Shift |= EasyCtrl;
+    const bool keypad = Mods & Qt::KeypadModifier;
+    if (Key >= Qt::Key_A && Key <= Qt::Key_Z)
+        return uint16_t('A' + (Key - Qt::Key_A));
+    if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
+        return uint16_t('0' + (Key - Qt::Key_0));
+    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24)
+        return uint16_t(EasyKey::F1 + (Key - Qt::Key_F1));
+    switch (Key) {
+    case Qt::Key_Backspace: return EasyKey::Back;
+    case Qt::Key_Tab: return EasyKey::Tab;
+    case Qt::Key_Backtab:
+        Shift |= EasyShift;
+        return EasyKey::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return EasyKey::Return;
+    case Qt::Key_Escape: return EasyKey::Escape;
+    case Qt::Key_Space: return EasyKey::Space;
+    case Qt::Key_PageUp: return EasyKey::Prior;
+    case Qt::Key_PageDown: return EasyKey::Next;
+    case Qt::Key_End: return EasyKey::End;
+    case Qt::Key_Home: return EasyKey::Home;
+    case Qt::Key_Left: return EasyKey::Left;
+    case Qt::Key_Up: return EasyKey::Up;
+    case Qt::Key_Right: return EasyKey::Right;
+    case Qt::Key_Down: return EasyKey::Down;
+    case Qt::Key_Insert: return EasyKey::Insert;
+    case Qt::Key_Delete: return EasyKey::Delete;
+    case Qt::Key_BracketLeft: return EasyKey::BracketLeft;
+    case Qt::Key_BracketRight: return EasyKey::BracketRight;
+    case Qt::Key_Asterisk: return keypad ? EasyKey::Multiply : 0;
+    case Qt::Key_Plus: return keypad ? EasyKey::Add : 0;
+    case Qt::Key_Minus: return keypad ? EasyKey::Subtract : 0;
+    // Shifted digits on a US layout keep their digit key (Alt+Shift+5 ...).
+    case Qt::Key_Percent: return uint16_t('5');
+    case Qt::Key_Ampersand: return uint16_t('7');
+    default: return 0;
+    }
+}
+
+// --- host
+
+QSize TEasyEditWidget::ClientSize() const { return viewport()->size(); }
+
+void TEasyEditWidget::Invalidate(const QRect &R)
+{
+    if (R.isEmpty())
+        viewport()->update();
+    else
+        viewport()->update(R);
+}
+
+void TEasyEditWidget::ScrollClient(int Dx, int Dy, const QRect &R)
+{
+    viewport()->scroll(Dx, Dy, R);
+    if (FCaretVisible)
+        viewport()->update(QRect(FCaretPos, FCaretSize).adjusted(-1, -1, 1, 1));
+}
+
+void TEasyEditWidget::UpdateNow()
+{
+    // Painting happens on the next event-loop turn; nothing is forced here.
+}
+
+void TEasyEditWidget::SetCaret(QPoint Pos, QSize Size)
+{
+    const QRect old = CaretRect();
+    FCaretPos = Pos;
+    FCaretSize = Size;
+    FCaretVisible = !Size.isEmpty();
+    FBlinkOn = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0)
+        FBlink.start(flash / 2, this);
+    if (!old.isEmpty())
+        viewport()->update(old.adjusted(-1, -1, 1, 1));
+    viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+}
+
+void TEasyEditWidget::HideCaret()
+{
+    const QRect old = CaretRect();
+    FCaretVisible = false;
+    FBlink.stop();
+    if (!old.isEmpty())
+        viewport()->update(old.adjusted(-1, -1, 1, 1));
+}
+
+void TEasyEditWidget::StartTimer(int Id, int Ms)
+{
+    if (Id >= 11 && Id <= 15)
+        FTimers[size_t(Id - 11)].start(Ms, this);
+}
+
+void TEasyEditWidget::KillTimer(int Id)
+{
+    if (Id >= 11 && Id <= 15)
+        FTimers[size_t(Id - 11)].stop();
+}
+
+void TEasyEditWidget::SetScrollRange(bool Vertical, int Max, int Page)
+{
+    QScrollBar *bar = Vertical ? verticalScrollBar() : horizontalScrollBar();
+    FInBarUpdate = true;
+    if (Page < 0) {
+        Vertical ? setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff)
+                 : setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        Vertical ? setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn)
+                 : setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        bar->setRange(0, std::max(Max - Page + 1, 0));
+        bar->setPageStep(std::max(Page, 1));
+        bar->setSingleStep(1);
+    }
+    bar->setTracking(FEditor && (FEditor->Options() & eoThumbTracking));
+    FInBarUpdate = false;
+}
+
+void TEasyEditWidget::SetScrollPos(bool Vertical, int Pos)
+{
+    QScrollBar *bar = Vertical ? verticalScrollBar() : horizontalScrollBar();
+    FInBarUpdate = true;
+    bar->setValue(Pos);
+    FInBarUpdate = false;
+}
+
+void TEasyEditWidget::BarValueChanged(bool Vertical, int Value)
+{
+    if (FInBarUpdate || !FEditor)
+        return;
+    if (Vertical)
+        FEditor->ScrollVert(scPosition, Value);
+    else
+        FEditor->ScrollHorz(scPosition, Value);
+}
+
+int TEasyEditWidget::WheelScrollLines() const { return QApplication::wheelScrollLines(); }
+int TEasyEditWidget::DoubleClickTime() const { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+
+QString TEasyEditWidget::ClipboardText() const
+{
+    const QClipboard *cb = QGuiApplication::clipboard();
+    return cb ? cb->text() : QString();
+}
+
+bool TEasyEditWidget::SetClipboardText(const QString &Text, bool ColumnBlock)
+{
+    QClipboard *cb = QGuiApplication::clipboard();
+    if (!cb)
+        return false;
+    auto *data = new QMimeData;
+    data->setText(Text);
+    if (ColumnBlock)
+        data->setData(kColumnMime, QByteArray("1"));
+    cb->setMimeData(data);
+    return cb->text() == Text;
+}
+
+bool TEasyEditWidget::ClipboardHasText() const
+{
+    const QClipboard *cb = QGuiApplication::clipboard();
+    return cb && cb->mimeData() && cb->mimeData()->hasText();
+}
+
+bool TEasyEditWidget::ClipboardColumnBlock() const
+{
+    const QClipboard *cb = QGuiApplication::clipboard();
+    return cb && cb->mimeData() && cb->mimeData()->hasFormat(kColumnMime);
+}
+
+// --- events
+
+bool TEasyEditWidget::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        // A pending second stroke, or a key the map binds, stays with the editor.
+        auto *k = static_cast<QKeyEvent *>(e);
+        TEasyShiftState shift = 0;
+        const uint16_t key = EasyKeyFromQt(k->key(), k->modifiers(), shift);
+        if (key && (FEditor->KeyState() != 0 || FEditor->Keys().FindKeyData(key, shift, FEditor->KeyState()))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void TEasyEditWidget::paintEvent(QPaintEvent *e)
+{
+    QPainter p(viewport());
+    FEditor->Paint(p, e->rect());
+    if (!FPreedit.isEmpty() && FCaretVisible) {
+        const QFontMetrics fm(FEditor->Font());
+        const QRect r(FCaretPos, QSize(fm.horizontalAdvance(FPreedit) + 2, FCaretSize.height()));
+        p.fillRect(r, palette().base());
+        p.setFont(FEditor->Font());
+        p.setPen(palette().text().color());
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, FPreedit);
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+    if (FCaretVisible && FBlinkOn && hasFocus()) {
+        const QRect c = CaretRect();
+        if (c.intersects(e->rect())) {
+            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            p.fillRect(c, Qt::white);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    }
+}
+
+void TEasyEditWidget::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    FEditor->Resized();
+}
+
+void TEasyEditWidget::keyPressEvent(QKeyEvent *e)
+{
+    TEasyShiftState shift = 0;
+    const uint16_t key = EasyKeyFromQt(e->key(), e->modifiers(), shift);
+    const bool consumed = key != 0 && FEditor->KeyDown(key, shift);
+    if (consumed) {
+        e->accept();
+        FBlinkOn = true;
+        return;
+    }
+    if (key == EasyKey::Tab && !FEditor->WantTabs()) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    const QString text = e->text();
+    const Qt::KeyboardModifiers m = e->modifiers();
+    // Ctrl or Alt alone make commands, not characters; AltGr (or Ctrl+Alt
+    // where a layout reports it so) types.
+    const bool ctrl = m & Qt::ControlModifier, alt = m & Qt::AltModifier;
+    const bool typing = (!ctrl && !alt) || (ctrl && alt) || (m & Qt::GroupSwitchModifier);
+    if (text.isEmpty() || !typing) {
+        FEditor->KeyPress(QString()); // clears a consumed-key flag
+        e->ignore();
+        return;
+    }
+    // Each character goes on its own; a surrogate pair is one character.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            FEditor->KeyPress(text.mid(i, 2));
+            ++i;
+        } else {
+            FEditor->KeyPress(QString(text[i]));
+        }
+    }
+    e->accept();
+}
+
+void TEasyEditWidget::keyReleaseEvent(QKeyEvent *e)
+{
+    TEasyShiftState shift = 0;
+    const uint16_t key = EasyKeyFromQt(e->key(), e->modifiers(), shift);
+    FEditor->KeyUp(key, shift);
+    QAbstractScrollArea::keyReleaseEvent(e);
+}
+
+void TEasyEditWidget::inputMethodEvent(QInputMethodEvent *e)
+{
+    if (!e->commitString().isEmpty())
+        FEditor->InsertCommittedText(e->commitString());
+    const QString old = FPreedit;
+    FPreedit = e->preeditString();
+    if (old != FPreedit)
+        viewport()->update();
+    e->accept();
+}
+
+QVariant TEasyEditWidget::inputMethodQuery(Qt::InputMethodQuery q) const
+{
+    switch (q) {
+    case Qt::ImCursorRectangle: {
+        const QRect r(FCaretPos, FCaretSize.isEmpty() ? QSize(1, 16) : FCaretSize);
+        return r.translated(viewport()->pos());
+    }
+    case Qt::ImFont: return FEditor->Font();
+    case Qt::ImEnabled: return !FEditor->ReadOnly();
+    case Qt::ImCursorPosition: return FEditor->CharacterPos().x();
+    case Qt::ImSurroundingText: return FEditor->Lines()->Get(FEditor->CurrentPosition().y());
+    case Qt::ImAnchorPosition: return FEditor->CharacterPos().x();
+    case Qt::ImHints: return int(Qt::ImhMultiLine);
+    default: return QAbstractScrollArea::inputMethodQuery(q);
+    }
+}
+
+void TEasyEditWidget::focusInEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    FEditor->FocusIn();
+}
+
+void TEasyEditWidget::focusOutEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    FEditor->FocusOut();
+    viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
+}
+
+void TEasyEditWidget::wheelEvent(QWheelEvent *e)
+{
+    const QPoint d = e->angleDelta();
+    const bool shiftOnly = e->modifiers() == Qt::ShiftModifier && e->buttons() == Qt::NoButton;
+    if (d.y() != 0)
+        FEditor->MouseWheel(d.y(), shiftOnly);
+    if (d.x() != 0)
+        FEditor->HorzMouseWheel(-d.x());
+    e->accept();
+}
+
+void TEasyEditWidget::mousePressEvent(QMouseEvent *e)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (e->button() == Qt::LeftButton && e->position().x() >= FEditor->TextLeft() &&
+        e->position().x() < FEditor->TextRight()) {
+        const QPoint p = FEditor->PixelToTextPoint(e->position().toPoint());
+        FEditor->SetSelType(TEasySelType::slNone);
+        FEditor->SetCurrentPosition(QPoint(std::max(p.x(), 0), std::clamp(p.y(), 0, std::max(FEditor->LineCount() - 1, 0))));
+    }
+    e->accept();
+}
+
+void TEasyEditWidget::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() == FBlink.timerId()) {
+        FBlinkOn = !FBlinkOn;
+        if (FCaretVisible)
+            viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
+        return;
+    }
+    for (int i = 0; i < 5; ++i)
+        if (e->timerId() == FTimers[size_t(i)].timerId()) {
+            FEditor->TimerTick(11 + i);
+            return;
+        }
+    QAbstractScrollArea::timerEvent(e);
+}
+
+bool TEasyEditWidget::focusNextPrevChild(bool Next)
+{
+    if (FEditor->WantTabs())
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(Next);
+}
+
+void TEasyEditWidget::changeEvent(QEvent *e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) {
+        FEditor->SetSelType(TEasySelType::slNone);
+        if (!isEnabled())
+            HideCaret();
+        if (FEditor->Options() & eoUseDisabledColor)
+            viewport()->update();
+    }
+}

@@ -1,0 +1,48 @@
+// The editor core's only way out to its window: invalidating and scrolling
+// pixels, the caret, the window timers 11 to 15, the scroll bars, the
+// clipboard and the few system settings it reads. The editor widget
+// implements it; tests use a recording fake. Without a host the core has no
+// window: timers, caret, scroll bars and rewrapping wait for one.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class IEasyEditHost
+{
+public:
+    virtual ~IEasyEditHost() = default;
+    // The size of the client area (the viewport).
+    virtual QSize ClientSize() const = 0;
+    // Asks for R to be painted (no erase); an empty R asks for everything.
+    virtual void Invalidate(const QRect &R) = 0;
+    // Moves the pixels of R by (Dx, Dy) and invalidates the uncovered strip.
+    virtual void ScrollClient(int Dx, int Dy, const QRect &R) = 0;
+    // Paints what is invalid at once.
+    virtual void UpdateNow() {}
+    // Shows the caret of Size with its top left at Pos; Hide removes it.
+    virtual void SetCaret(QPoint Pos, QSize Size) = 0;
+    virtual void HideCaret() = 0;
+    virtual void StartTimer(int Id, int Ms) = 0;
+    virtual void KillTimer(int Id) = 0;
+    // Scroll-bar ranges as (Max, Page): the bar scrolls over 0..Max - Page + 1;
+    // a Page of -1 removes the bar.
+    virtual void SetScrollRange(bool Vertical, int Max, int Page) = 0;
+    virtual void SetScrollPos(bool Vertical, int Pos) = 0;
+    virtual bool HasFocus() const = 0;
+    virtual bool Enabled() const { return true; }
+    // Lines per wheel notch; -1 asks for a page per notch.
+    virtual int WheelScrollLines() const { return 3; }
+    virtual int DoubleClickTime() const { return 400; }
+    virtual QString ClipboardText() const { return QString(); }
+    // False when the clipboard could not be written.
+    virtual bool SetClipboardText(const QString &Text, bool ColumnBlock)
+    {
+        (void)Text, (void)ColumnBlock;
+        return false;
+    }
+    virtual bool ClipboardHasText() const { return false; }
+    virtual bool ClipboardColumnBlock() const { return false; }
+};

@@ -1,0 +1,116 @@
+// The editor widget driven through Qt events: keys, characters, input
+// methods, shortcuts, the wheel and the caret rectangle.
+#include "easyeditwidget.h"
+#include "edittesthelpers.h"
+
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WidgetFixture
+{
+    TEasyEditWidget w;
+    WidgetFixture()
+    {
+        w.Editor().SetFont(TestEditFont());
+        w.resize(640, 400);
+        w.show();
+        w.setFocus();
+        QApplication::setActiveWindow(&w);
+        w.Editor().SetOverwrite(false);
+    }
+    QString Text() { return DumpText(w.Editor()); }
+};
+
+TEST(EditWidget, TypingCommandsAndSurrogatePairs)
+{
+    WidgetFixture f;
+    LoadText(f.w.Editor(), QStringLiteral("|"));
+    QTest::keyClicks(&f.w, QStringLiteral("hello"));
+    QTest::keyClick(&f.w, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(&f.w, Qt::Key_Return);
+    EXPECT_EQ(f.Text(), QStringLiteral("\n|hello"));
+    // a character outside the BMP arrives as one event with two units
+    QKeyEvent pair(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\U0001F600"));
+    QApplication::sendEvent(&f.w, &pair);
+    EXPECT_EQ(f.Text(), QStringLiteral("\n\U0001F600|hello"));
+    QTest::keyClick(&f.w, Qt::Key_Backspace);
+    EXPECT_EQ(f.Text(), QStringLiteral("\n|hello")) << "Backspace takes the whole pair";
+    // Ctrl+letter that no binding takes types nothing
+    QTest::keyClick(&f.w, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(f.Text(), QStringLiteral("\n|hello"));
+}
+
+TEST(EditWidget, AltGrCharactersType)
+{
+    WidgetFixture f;
+    LoadText(f.w.Editor(), QStringLiteral("a|b"));
+    // AltGr as X11 reports it, and as Ctrl+Alt where a layout sends that
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_BracketLeft, Qt::GroupSwitchModifier, QStringLiteral("["));
+    QApplication::sendEvent(&f.w, &alt);
+    QKeyEvent ctrlAlt(QEvent::KeyPress, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
+    QApplication::sendEvent(&f.w, &ctrlAlt);
+    EXPECT_EQ(f.Text(), QStringLiteral("a[@|b"));
+}
+
+TEST(EditWidget, InputMethodCommitsAndPlacesItsWindowAtTheCaret)
+{
+    WidgetFixture f;
+    LoadText(f.w.Editor(), QStringLiteral("ab|"));
+    QInputMethodEvent pre(QStringLiteral("ni"), {});
+    QApplication::sendEvent(&f.w, &pre);
+    EXPECT_EQ(f.w.PreeditText(), QStringLiteral("ni"));
+    EXPECT_EQ(f.Text(), QStringLiteral("ab|")) << "the preedit is not text yet";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u4f60"));
+    QApplication::sendEvent(&f.w, &commit);
+    EXPECT_EQ(f.Text(), QStringLiteral("ab\u4f60|"));
+    EXPECT_TRUE(f.w.PreeditText().isEmpty());
+    const QRect r = f.w.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int cw = f.w.Editor().Painter()->GetDefaultCharWidth();
+    // a wide character takes two cells
+    EXPECT_EQ(r.left() - f.w.viewport()->pos().x(), f.w.Editor().TextLeft() + 4 * cw);
+    EXPECT_EQ(r.height(), f.w.Editor().Painter()->GetDefaultLineHeight());
+}
+
+TEST(EditWidget, APendingPrefixAndBoundKeysWinOverShortcuts)
+{
+    WidgetFixture f;
+    int fired = 0;
+    QShortcut sc(QKeySequence(Qt::CTRL | Qt::Key_K), &f.w);
+    QObject::connect(&sc, &QShortcut::activated, [&] { ++fired; });
+    LoadText(f.w.Editor(), QStringLiteral("|abc"));
+    QTest::keyClick(&f.w, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(fired, 0) << "Ctrl+K is the editor's prefix";
+    EXPECT_EQ(f.w.Editor().KeyState(), 1);
+    QTest::keyClick(&f.w, Qt::Key_B);
+    QTest::keyClick(&f.w, Qt::Key_End);
+    QTest::keyClick(&f.w, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&f.w, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(f.w.Editor().SelText(), QStringLiteral("abc"));
+}
+
+TEST(EditWidget, WheelAndScrollBarsMoveTheWindow)
+{
+    WidgetFixture f;
+    f.w.Editor().SetScrollBars(TEasyScrollStyle::ssBoth);
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("row %1").arg(i);
+    f.w.Editor().EditSource()->SetStrings(lines);
+    QWheelEvent wheel(QPointF(50, 50), f.w.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.w.viewport(), &wheel);
+    EXPECT_EQ(f.w.Editor().WindowLine(), QApplication::wheelScrollLines());
+    EXPECT_EQ(f.w.verticalScrollBar()->value(), f.w.Editor().WindowLine());
+    f.w.verticalScrollBar()->setValue(100);
+    EXPECT_EQ(f.w.Editor().WindowLine(), 100);
+    EXPECT_EQ(f.w.verticalScrollBar()->maximum(), 299 - f.w.Editor().GetPageSize().y() + 1);
+}
+
+} // namespace
