@@ -306,9 +306,14 @@ void TCustomEasyEditSource::LockUndo()
 
 void TCustomEasyEditSource::UnlockUndo()
 {
-    if (FLockUndoCount > 0)
-        --FLockUndoCount;
-    FUndo->UnlockUndo(); // the block marker
+    if (FLockUndoCount <= 0)
+        return;
+    FUndo->LeaveUndoGroup();
+    if (--FLockUndoCount > 0)
+        return;
+    TEasyUndoPayload p;
+    p.HasData = false;
+    RecordUndo(oprBlockUndo, p);
 }
 
 bool TCustomEasyEditSource::LineIsReadOnly(int Line) const
