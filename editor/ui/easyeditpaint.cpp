@@ -263,6 +263,7 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             Canvas.restore();
         }
     }
+    PaintFoldButtons(Canvas, FirstRow);
     // bookmark images in the gutter band
     if (gutterW > 0) {
         const int count = LineCount();
