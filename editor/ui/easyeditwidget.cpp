@@ -34,6 +34,7 @@ TEasyEditWidget::TEasyEditWidget(QWidget *Parent) : QAbstractScrollArea(Parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { BarValueChanged(false, v); });
     FEditor = std::make_unique<TEasyEdit>(nullptr);
     FEditor->SetHost(this);
+    InitMouse();
 }
 
 TEasyEditWidget::~TEasyEditWidget()
@@ -362,18 +363,6 @@ void TEasyEditWidget::wheelEvent(QWheelEvent *e)
         FEditor->MouseWheel(d.y(), shiftOnly);
     if (d.x() != 0)
         FEditor->HorzMouseWheel(-d.x());
-    e->accept();
-}
-
-void TEasyEditWidget::mousePressEvent(QMouseEvent *e)
-{
-    setFocus(Qt::MouseFocusReason);
-    if (e->button() == Qt::LeftButton && e->position().x() >= FEditor->TextLeft() &&
-        e->position().x() < FEditor->TextRight()) {
-        const QPoint p = FEditor->PixelToTextPoint(e->position().toPoint());
-        FEditor->SetSelType(TEasySelType::slNone);
-        FEditor->SetCurrentPosition(QPoint(std::max(p.x(), 0), std::clamp(p.y(), 0, std::max(FEditor->LineCount() - 1, 0))));
-    }
     e->accept();
 }
 

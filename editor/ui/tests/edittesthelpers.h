@@ -74,6 +74,7 @@ public:
         return true;
     }
     bool ClipboardHasText() const override { return !clipboard.isEmpty(); }
+    bool ClipboardColumnBlock() const override { return clipboardColumn; }
     void Forget()
     {
         invalidated.clear();
