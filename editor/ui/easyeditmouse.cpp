@@ -307,9 +307,9 @@ void TCustomEasyEdit::UpdateMouseSelection(QPoint Cursor, TEasyShiftState Shift)
     FLineEnd.Pos = e;
     TCustomEasyEditSource *src = EditSource();
     if (FSelState == TEasySelState::seSel) {
-        Update u(src, oprOther);
-        Raise sel(FSelUpdateCount);
+        Raise sel(FSelUpdateCount); // outlives the update: its caret move keeps the selection
         Raise eol(FEndOfLineUpdateCount);
+        Update u(src, oprOther);
         if (p.x() != FSelEnd.x())
             FSelDirection = FSelEnd.x() < p.x();
         FSelEnd = p;
