@@ -622,6 +622,7 @@ bool TCustomEasyEdit::IncrementalSearchStep(const QString &Text, bool Shorten)
         FIncrSearchString = s;
         FIncrSearchFlag = true;
         {
+            Raise search(FSearchUpdateCount); // the caret move keeps the match marked
             Update u(EditSource(), oprNavigate);
             ShowFoundText(false, forward, !forward, len, pt);
         }
