@@ -1,9 +1,12 @@
 // Folding by start and end tokens of the JavaScript definition, the fold
 // buttons in the gutter, and the bracket pair marked around the caret.
+#include "easyeditwidget.h"
 #include "edittesthelpers.h"
 
 #include "parserstyles.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -187,5 +190,58 @@ const BracketCase kBracketCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, EditBrackets, ::testing::ValuesIn(kBracketCases),
                          [](const auto &i) { return std::string(i.param.name); });
+
+// A folded document with a bracket pair marked and a column selection, as the
+// widget paints it; the picture is kept under the build folder for a look.
+TEST(EditFoldScreenshot, FoldedBracketsAndColumnBlock)
+{
+    TEasyEditWidget w;
+    TEasyEditorParser parser;
+    parser.SetRules(ReadDefinition());
+    TEasyEdit &e = w.Editor();
+    e.SetFont(TestEditFont());
+    e.SetSourceOptions(e.SourceOptions() | srAllowHiddenLines);
+    e.SetOptions(e.Options() | eoHighlightBrackets);
+    e.SetParser(&parser);
+    w.resize(520, 260);
+    w.show();
+    w.setFocus();
+    QApplication::setActiveWindow(&w);
+    LoadText(e, QStringLiteral("// sample\n"
+                               "function area(w, h) {\n"
+                               "  const s = w * h;\n"
+                               "  return s;\n"
+                               "}\n"
+                               "const list = [1, 2, 3];\n"
+                               "if (list.length > 2) {\n"
+                               "  total(list, area(2, 3));\n"
+                               "  done();\n"
+                               "}\n"
+                               "end();"));
+    const QStringList probe{QStringLiteral("{")};
+    TEasyEditorParser kind;
+    kind.SetRules(ReadDefinition());
+    kind.SetStrings(&probe);
+    kind.Reset();
+    e.CollapseCode({QStringLiteral("{")}, {QStringLiteral("}")}, {QString()}, {kind.NextToken()}, true, false, false,
+                   false);
+    e.Lines()->SetExpanded(6, true);
+    e.EditSource()->ParseToLine(e.LineCount());
+    e.SetCurrentPosition(QPoint(20, 7)); // inside area(2, 3)
+    e.SetSelection(QRect(QPoint(2, 7), QPoint(6, 8)), TEasySelType::slBlock);
+    const QImage img = w.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(img.save(QDir::current().absoluteFilePath(QStringLiteral("editor-fold-brackets-block.png"))));
+    EXPECT_EQ(e.OpenBracket(), QPoint(18, 7));
+    EXPECT_EQ(e.CloseBracket(), QPoint(23, 7));
+    // the rows shown: 0, 1 (folded), 5, 6, 7, 8, 9, 10
+    EXPECT_EQ(e.DisplayRow(QPoint(0, 7)), 4);
+    const int cw = e.Painter()->GetDefaultCharWidth();
+    const QPoint inBlock = e.TextToPixelPoint(QPoint(3, 8), false) + QPoint(cw / 2, 1);
+    const QPoint pastBlock = e.TextToPixelPoint(QPoint(8, 8), false) + QPoint(cw / 2, 1);
+    EXPECT_NE(img.pixel(inBlock), img.pixel(pastBlock)) << "the block is painted selected";
+    const QPoint bracket = e.TextToPixelPoint(QPoint(18, 7), false) + QPoint(1, 1);
+    const QPoint plain = e.TextToPixelPoint(QPoint(13, 7), false) + QPoint(1, 1);
+    EXPECT_NE(img.pixel(bracket), img.pixel(plain)) << "the bracket cell is marked";
+}
 
 } // namespace
