@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -109,15 +110,16 @@ bool TCustomEasyEdit::DoSearch(int &Len, bool Silent, bool WrapAround)
         gs.WholeWordsOnly = none;
     }
     const bool forward = gs.Direction == TEasySearchDirection::srForward;
-    TEasyStrings selLines;
+    std::unique_ptr<TEasyStrings> selLines; // only for a search in the selection
     const TEasyStrings *strings = Lines();
     QPoint pt;
     if (selScope) {
         const QPoint c = CurrentPosition();
         if (gs.FirstSearch && gs.Origin == TEasySearchOrigin::sgFromCursor && !InsideBlock(c.x(), c.y()))
             src->SetCurrentPosition(FSelRect.topLeft());
-        selLines.Assign(SelStrings());
-        strings = &selLines;
+        selLines = std::make_unique<TEasyStrings>();
+        selLines->Assign(SelStrings());
+        strings = selLines.get();
         pt = PointToSelPoint(CurrentPosition());
     } else {
         const QPoint c = CurrentPosition();
