@@ -3,11 +3,13 @@
 #include "easyeditwidget.h"
 #include "edittesthelpers.h"
 
+#include "easysourcemarks.h"
 #include "parserstyles.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,50 @@ TEST(EditFoldScreenshot, FoldedBracketsAndColumnBlock)
     const QPoint bracket = e.TextToPixelPoint(QPoint(18, 7), false) + QPoint(1, 1);
     const QPoint plain = e.TextToPixelPoint(QPoint(13, 7), false) + QPoint(1, 1);
     EXPECT_NE(img.pixel(bracket), img.pixel(plain)) << "the bracket cell is marked";
+}
+
+// --- special words around the caret
+
+TEST(EditSpecialWords, TheEnclosingPairAndTheUnmatchedWords)
+{
+    EditFixture f;
+    f.edit.SetOptions2(f.edit.Options2() | eoHighlightSpecialWords);
+    const QStringList text{"begin", "  begin", "  x", "  end", "end", "end", "begin"};
+    LoadText(f.edit, text.join(u'\n'));
+    TEasyEditSourceMarks *marks = f.edit.EditSource()->EditMarks();
+    ASSERT_NE(marks, nullptr);
+    marks->SetCollectSpecialWords(true);
+    TEasySpecialWords &words = marks->SpecialWords();
+    const auto style = [](const QString &n) { return n == u"tresword" ? 3 : -1; };
+    ASSERT_EQ(words.AddSpecialSearchWord(style, "begin", "tresword", 1, 1, 1, false, true, false), 0);
+    ASSERT_EQ(words.AddSpecialSearchWord(style, "end", "tresword", 2, 0, 1, false, true, false), 1);
+    for (int line = 0; line < text.size(); ++line) {
+        const QString &s = text[line];
+        const int at = int(s.indexOf(QRegularExpression(QStringLiteral("[a-z]"))));
+        words.StartLine();
+        words.CollectSpecialWord(line, at + 1, int(s.size()) - at, 3, s);
+    }
+    f.edit.SetCurrentPosition(QPoint(2, 2)); // inside the inner pair
+    f.edit.UpdateSpecialWords();
+    const auto &shown = f.edit.SpecialWordsDisplayed();
+    ASSERT_GE(f.edit.SpecialWordStart(), 0);
+    EXPECT_EQ(shown[size_t(f.edit.SpecialWordStart())].FPoint, QPoint(2, 1)) << "the inner begin";
+    EXPECT_EQ(shown[size_t(f.edit.SpecialWordEnd())].FPoint, QPoint(2, 3));
+    std::vector<QPoint> invalid;
+    for (int i : f.edit.SpecialWordsInvalid())
+        invalid.push_back(shown[size_t(i)].FPoint);
+    EXPECT_EQ(invalid, (std::vector<QPoint>{{0, 5}, {0, 6}})) << "the extra end and the unclosed begin";
+    int cs = -1, ce = -1;
+    const std::vector<TEasyPosRange> r = f.edit.SpecialWordRanges(1, cs, ce);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].Start, 3);
+    EXPECT_EQ(r[0].End, 8);
+    EXPECT_EQ(cs, 0);
+    EXPECT_EQ(ce, -1);
+
+    f.edit.SetCurrentPosition(QPoint(2, 3)); // inside the closing word
+    f.edit.UpdateSpecialWords();
+    EXPECT_EQ(f.edit.SpecialWordsDisplayed()[size_t(f.edit.SpecialWordStart())].FPoint, QPoint(2, 1));
 }
 
 } // namespace
