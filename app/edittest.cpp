@@ -3,10 +3,11 @@
 // type, and saves the current tab with Ctrl+S in the encoding and with the
 // line breaks it was read with.
 //
-//   edittest [--dark] [--screenshot PNG [--size WxH]] FILE...
+//   edittest [--dark] [--screenshot PNG [--size WxH]] [--resave] FILE...
 //
 // --screenshot paints the window off-screen into PNG and quits (exit code 0
-// when the file was written); --dark uses the dark colours.
+// when the file was written); --dark uses the dark colours; --resave saves
+// every file as Ctrl+S would and quits.
 #include "appfolders.h"
 #include "programfolder.h"
 #include "constants.h"
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cstdio>
@@ -40,6 +42,7 @@ struct Document
     QString FileName;
     const TEncoding *Encoding = nullptr;
     bool TrailingBreak = true;
+    QString Break = QStringLiteral("\n");
     TEasyEditWidget *Widget = nullptr;
 };
 
@@ -157,6 +160,10 @@ public:
             return false;
         }
         d.TrailingBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
+        // The text's first line break is the document's.
+        const qsizetype br = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+        if (br >= 0)
+            d.Break = text.mid(br, 2) == QLatin1String("\r\n") ? QStringLiteral("\r\n") : QString(text[br]);
         auto *w = new TEasyEditWidget(FTabs);
         TEasyEdit &e = w->Editor();
         QFont font(QStringLiteral("DejaVu Sans Mono"));
@@ -177,6 +184,9 @@ public:
         }
         e.SetParser(parser);
         ApplyColours(*w, FDark);
+        // Tabs stay tabs: a saved file changes only where it was edited.
+        e.SetSourceOptions(e.SourceOptions() | srLeaveTabs);
+        e.EditSource()->Strings().SetCapacity(int(text.count(u'\n')) + 1);
         e.EditSource()->Strings().SetText(text);
         e.EditSource()->SetFileName(FileName);
         e.EditSource()->SetModified(false);
@@ -187,9 +197,11 @@ public:
         return true;
     }
 
-    bool SaveCurrent()
+    bool SaveCurrent() { return Save(FTabs->currentIndex()); }
+    int Count() const { return int(FDocs.size()); }
+
+    bool Save(int i)
     {
-        const int i = FTabs->currentIndex();
         if (i < 0 || i >= int(FDocs.size()))
             return false;
         Document &d = FDocs[size_t(i)];
@@ -204,7 +216,7 @@ public:
             text += lines.GetStr(n);
             if (n + 1 < lines.Count() || d.TrailingBreak) {
                 const uint8_t kind = lines.Item(n).FLineBreakKind;
-                text += brk(kind == 0 ? lines.LineBreak() : TEasyLineBreak(kind - 1));
+                text += kind == 0 ? d.Break : brk(TEasyLineBreak(kind - 1));
             }
         }
         if (!WriteTextFile(text, d.FileName, d.Encoding)) {
@@ -232,12 +244,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    bool dark = false;
+    bool dark = false, resave = false;
     QString shot;
     QSize size(1000, 640);
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--dark")) {
+        if (args[i] == QLatin1String("--resave")) {
+            resave = true;
+        } else if (args[i] == QLatin1String("--dark")) {
             dark = true;
         } else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
             shot = args[++i];
@@ -256,10 +270,17 @@ int main(int argc, char **argv)
     for (const QString &f : files)
         any |= window.Open(f);
     if (!any) {
-        std::fprintf(stderr, "usage: edittest [--dark] [--screenshot PNG [--size WxH]] FILE...\n");
+        std::fprintf(stderr, "usage: edittest [--dark] [--screenshot PNG [--size WxH]] [--resave] FILE...\n");
         return 2;
     }
     window.resize(size);
+    if (resave) {
+        // What Ctrl+S does, for the tests: save every tab unchanged.
+        bool ok = true;
+        for (int i = 0; i < window.Count(); ++i)
+            ok &= window.Save(i);
+        return ok ? 0 : 1;
+    }
     if (!shot.isEmpty()) {
         window.show();
         if (TEasyEditWidget *w = window.Current())

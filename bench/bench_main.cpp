@@ -1,7 +1,12 @@
 #include "benchcase.h"
 
 #include <QCoreApplication>
+#ifdef VELLUMO_BENCH_WIDGETS
+#include <QApplication>
+#endif
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 std::map<QString, BenchFunction> &BenchRegistry()
 {
@@ -11,7 +16,15 @@ std::map<QString, BenchFunction> &BenchRegistry()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The editor benchmarks need widgets; the others start without them.
+    std::unique_ptr<QCoreApplication> holder;
+#ifdef VELLUMO_BENCH_WIDGETS
+    if (argc > 1 && std::strncmp(argv[1], "editor-", 7) == 0)
+        holder = std::make_unique<QApplication>(argc, argv);
+#endif
+    if (!holder)
+        holder = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *holder;
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: vellumo_bench NAME ARGS...\nknown:");

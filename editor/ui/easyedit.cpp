@@ -74,7 +74,6 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
     FFont.setStyleHint(QFont::Monospace);
     FFont.setPointSize(10);
     FPainter = std::make_unique<TEasyPainter>(this);
-    FIndentPainter = std::make_unique<TIndentPainter>(this);
     RegisterKeyMapping(FKeys, FKeyMapping);
     FPopupWindow = std::make_unique<TEasyPopupWindow>(this);
     FInternalEditSource->SetUseCollapsingMarks(FCollapseOptions & coPaintCollapsedButtons);
@@ -413,23 +412,35 @@ int TCustomEasyEdit::MaxLineWidth()
 {
     TCustomEasyEditSource *src = EditSource();
     const int count = LineCount();
-    if (FMaxLineIdx < 0 || FMaxLineIdx >= count ||
-        (FFirstScrollLine >= 0 &&
-         (FLastScrollLine != FFirstScrollLine || (FMaxLineIdx >= FFirstScrollLine && FMaxLineIdx <= FLastScrollLine)))) {
-        FMaxLineWidth = 0;
-        FMaxLineIdx = count > 0 ? 0 : -1;
-        for (int i = 0; i < count; ++i) {
+    const auto scan = [&](int from, int to) {
+        for (int i = std::max(from, 0); i <= to && i < count; ++i) {
             const int w = src->LineEndCol(i);
             if (w >= FMaxLineWidth) {
                 FMaxLineWidth = w;
                 FMaxLineIdx = i;
             }
         }
-    } else if (FFirstScrollLine >= 0 && FFirstScrollLine < count) {
-        const int w = src->LineEndCol(FFirstScrollLine);
-        if (w > FMaxLineWidth) {
-            FMaxLineWidth = w;
-            FMaxLineIdx = FFirstScrollLine;
+    };
+    if (FMaxLineIdx < 0 || FMaxLineIdx >= count) {
+        FMaxLineWidth = 0;
+        FMaxLineIdx = count > 0 ? 0 : -1;
+        scan(0, count - 1);
+    } else if (FFirstScrollLine >= 0) {
+        const int last = FLastScrollLine < 0 ? FFirstScrollLine : FLastScrollLine;
+        if (last == FFirstScrollLine && FMaxLineIdx == last && src->LineEndCol(last) >= FMaxLineWidth) {
+            // the longest line grew (typing at its end): it stays the longest
+            FMaxLineWidth = src->LineEndCol(last);
+        } else if (FMaxLineIdx >= FFirstScrollLine && FMaxLineIdx <= last) {
+            // the longest line itself changed: everything is measured again
+            FMaxLineWidth = 0;
+            FMaxLineIdx = count > 0 ? 0 : -1;
+            scan(0, count - 1);
+        } else if (FLastScrollLine != FFirstScrollLine && last - FFirstScrollLine + 1 >= count) {
+            FMaxLineWidth = 0;
+            scan(0, count - 1);
+        } else {
+            // other lines only raise the maximum: measuring them is enough
+            scan(FFirstScrollLine, last);
         }
     }
     FFirstScrollLine = FLastScrollLine = -1;
@@ -699,8 +710,13 @@ void TCustomEasyEdit::UpdateScrollBars()
         FHost->SetScrollRange(true, -1, -1);
     }
     if (FScrollBars == TEasyScrollStyle::ssHorizontal || FScrollBars == TEasyScrollStyle::ssBoth) {
-        // The range reaches the end of the longest line, however long.
-        int range = std::max(FMaxScrollPos, MaxLineWidth() + 1);
+        // The range reaches the end of the longest line, however long; it
+        // grows in steps of 256 columns, so typing does not redraw the bar
+        // at every character.
+        const int longest = MaxLineWidth();
+        int range = FMaxScrollPos;
+        if (longest + 1 > range)
+            range = int(std::min<qint64>((qint64(longest) / 256 + 1) * 256, kMaxInt));
         int pageCols = page.x();
         if (FHideScrollBars) {
             if (FWordWrap) {
@@ -989,7 +1005,9 @@ void TCustomEasyEdit::TimerTick(int Id)
     if (!FHost)
         return;
     if (Id == 15) {
-        InvalidateMinimapLines(-1, -1);
+        // the fade: repaint the strip only when its lightness moved
+        if (std::abs(MinimapLightness() - FMinimapPaintedLightness) > 1e-6)
+            InvalidateMinimapLines(-1, -1);
     } else if (Id == 11) {
         UpdateMouseSelection(FMousePos, FMouseShift);
     } else if (Id == 13) {
@@ -1090,15 +1108,9 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
     }
     const TEasyEditSourceStates st = src->State();
     const int firstLine = src->FirstChangedLine(), lastLine = src->LastChangedLine();
-    // Lines whose width may have changed (the longest line is rechecked lazily).
-    if (st & (csEdit | csParagraphChanged)) {
-        const int from = std::max(firstLine, 0);
-        const int to = lastLine;
-        FFirstScrollLine = FFirstScrollLine == -1 ? from : std::min(FFirstScrollLine, from);
-        FLastScrollLine = (to == -1 || FLastScrollLine == -1) ? to : std::max(FLastScrollLine, to);
-        if (to == kMaxInt || (st & csCountChanged))
-            FMaxLineIdx = -1;
-    }
+    // Lines came or went before the longest line: it is looked for again.
+    if ((st & csCountChanged) && (firstLine < 0 || firstLine <= FMaxLineIdx))
+        FMaxLineIdx = -1;
     if ((st & csCountChanged) && FHideScrollBars)
         SetWindowLine(std::min(FWindowLine, std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0)));
     if (st & (csEdit | csParagraphChanged | csVisibleChanged)) {
@@ -1170,7 +1182,7 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
             RecreateCaret();
     }
     if (st & csEdit)
-        FIndentPainter->EditorSourceChanged();
+        FPainter->IndentPainter().EditorSourceChanged();
     if ((st & csReadOnlyChanged) && (FOptions & eoUseReadOnlyColor))
         InvalidateAll();
     if (st & csParserChanged) {
@@ -1532,4 +1544,65 @@ QString TCustomEasyEdit::GetTextRange(int Start, int End) const
         parts << s.mid(from, std::max(to - from, 0));
     }
     return parts.join(QStringLiteral("\r\n"));
+}
+
+bool TCustomEasyEdit::Undo()
+{
+    const bool can = CanUndo();
+    EditSource()->Undo();
+    return can;
+}
+
+void TCustomEasyEdit::EmptyUndoBuffer()
+{
+    TEasyUndoManager &u = EditSource()->UndoManager();
+    u.Undos().Clear();
+    u.Redos().Clear();
+}
+
+bool TCustomEasyEdit::CanPaste() const { return FHost && !ReadOnly() && FHost->ClipboardHasText(); }
+
+double TCustomEasyEdit::MinimapLightness() const
+{
+    if (FMouseOnMinimapPage)
+        return 0.7;
+    const double normal = 0.95, hover = 0.8;
+    if (FMouseOverMinimapTime == 0 || !FHost)
+        return FMouseOverMinimap ? hover : normal;
+    const double t = std::clamp(double(FHost->TickCount() - FMouseOverMinimapTime) / 100.0, 0.0, 1.0);
+    return FMouseOverMinimap ? normal + (hover - normal) * t : hover + (normal - hover) * t;
+}
+
+void TCustomEasyEdit::MinimapHover(bool Over, bool OnPage)
+{
+    if (!FHost)
+        return;
+    if (Over != FMouseOverMinimap) {
+        FMouseOverMinimap = Over;
+        FMouseOverMinimapTime = FHost->TickCount();
+    }
+    FMouseOnMinimapPage = Over && OnPage;
+    if (Over && !FMiniMapTimerEnabled) {
+        FMiniMapTimerEnabled = true;
+        FHost->StartTimer(15, 30);
+    }
+    InvalidateMinimapLines(-1, -1);
+}
+
+void TCustomEasyEdit::DoScrollHint(int Code, int TrackPos, int MouseY)
+{
+    if (!(FOptions & eoShowScrollHint) || !FHost)
+        return;
+    if (Code == scEndScroll) {
+        FHost->ShowScrollHint(QString(), 0);
+        return;
+    }
+    if (Code != scTrack)
+        return;
+    const int row = (FOptions & eoThumbTracking) ? FWindowLine : TrackPos;
+    const int line = LineOfRow(row);
+    QString s = QStringLiteral("\\rtf\\b Line : \\b0 %1 ").arg(line + 1);
+    if (OnScrollHint)
+        OnScrollHint(line, 0, s);
+    FHost->ShowScrollHint(s, std::clamp(MouseY, 0, ClientHeight()));
 }

@@ -149,7 +149,8 @@ public:
     TEasyEditorMinimap *Minimap() const override { return FMiniMap.get(); }
     TEasyPopupWindow *PopupWindow() const override { return FPopupWindow.get(); }
     TCustomEasyPainter *Painter() const override { return FPainter.get(); }
-    TIndentPainter *IndentPainter() const { return FIndentPainter.get(); }
+    // The indent guides drawn by the painter.
+    TIndentPainter *IndentPainter() const { return &FPainter->IndentPainter(); }
 
     // --- positions and window
     QPoint CurrentPosition() const { return EditSource()->CurrentPosition(); }
@@ -191,6 +192,15 @@ public:
 
     // --- scrolling
     void ScrollVert(int Code, int Pos = 0);
+    // While the thumb is dragged: the hint with the line (and page) at the top.
+    void DoScrollHint(int Code, int TrackPos, int MouseY);
+    std::function<void(int Line, int Page, QString &S)> OnScrollHint;
+    // The mouse entered (true) or left the minimap strip, or moved onto its
+    // page overlay; the strip fades between its lightnesses.
+    void MinimapHover(bool Over, bool OnPage);
+    bool MouseOverMinimap() const { return FMouseOverMinimap; }
+    // The lightness of the minimap's page overlay at this moment.
+    double MinimapLightness() const;
     void ScrollHorz(int Code, int Pos = 0);
     void MouseWheel(int Delta, bool ShiftOnly);
     void HorzMouseWheel(int Delta);
@@ -278,7 +288,6 @@ public:
                          const std::function<void()> &Proc, uint8_t NavCode, QPoint Anchor);
     void InvalidateSelectionRect(const QRect &Rect, TEasySelType Type);
     bool CanCopy() const { return FSelType != TEasySelType::slNone; }
-    bool CanPaste() const { return FHost && FHost->ClipboardHasText(); }
     void CopyBriefBlock();
     void CutLine();
     // Inserts Strings at the caret as a stream or as a column block and
@@ -425,6 +434,15 @@ public:
     // The text between two offsets (0, -1: all).
     QString GetTextRange(int Start, int End) const;
     bool LineScroll(int Rows, int Columns);
+    bool CanUndo() const { return EditSource()->UndoAvailable(); }
+    bool CanRedo() const { return EditSource()->RedoAvailable(); }
+    // Undoes; answers whether there was something to undo.
+    bool Undo();
+    void EmptyUndoBuffer();
+    // Plain text on the clipboard and a text that may change.
+    bool CanPaste() const;
+    // The client pixel point of a text point.
+    QPoint TextPointToPixel(QPoint Pt) const { return TextToPixelPoint(Pt, false); }
 
     // --- painting
     void Paint(QPainter &Canvas, const QRect &Clip);
@@ -521,7 +539,6 @@ private:
     std::unique_ptr<TEasyLineDivider> FLineDivider;
     std::unique_ptr<TEasyPopupWindow> FPopupWindow;
     std::unique_ptr<TEasyPainter> FPainter;
-    std::unique_ptr<TIndentPainter> FIndentPainter;
     TEasyKeyList FKeys;
     TEasyKeyMapping FKeyMapping = TEasyKeyMapping::kmDefault;
     int FKeyState = 0;
@@ -584,6 +601,10 @@ private:
     int FCachedPageSize = -1;
     int FLastPaintedRows = 0;
     double FMinimapPaintedLightness = 0;
+    bool FMouseOverMinimap = false;
+    bool FMouseOnMinimapPage = false;
+    qint64 FMouseOverMinimapTime = 0;
+    bool FMiniMapTimerEnabled = false;
     QSize FLastClientSize;
 
     // ===== Selection, clipboard, mouse, search, folding, brackets =====

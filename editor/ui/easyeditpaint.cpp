@@ -3,6 +3,7 @@
 // formatting marks and the minimap strip.
 #include "easyedit.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRegion>
 
@@ -236,6 +237,7 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
         const int cellLeft = onGutter ? 0 : numLeft;
         const int cellRight = onGutter ? gutterW - 2 : numRight;
         const bool right = FLineNumbers->Alignment() == TEasyLineNumbersAlign::lnRight;
+        const int ascent = QFontMetrics(FFont).ascent();
         const int count = LineCount();
         int row = FirstRow + (Area.top() - TextTop()) / lh;
         int y = TextTop() + (row - FirstRow) * lh;
@@ -255,12 +257,99 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
                 break;
             QString n = QString::number(qint64(line) + FLineNumbers->StartFrom());
             n = right ? n.rightJustified(FLineNumberLength, u' ') : n.leftJustified(FLineNumberLength, u' ');
-            const QRect cell = RectLTRB(cellLeft, y, cellRight, y + lh);
-            Canvas.save();
-            Canvas.setClipRect(cell);
-            Canvas.drawText(QRect(cellLeft + 5 + FLineNumbers->LeftIndent(), y, FLineNumberLength * cw + cw, lh),
-                            Qt::AlignLeft | Qt::AlignTop, n);
-            Canvas.restore();
+            // clipped to the cell: digits that do not fit are left out
+            const int room = std::max((cellRight - (cellLeft + 5 + FLineNumbers->LeftIndent())) / std::max(cw, 1), 0);
+            if (n.size() > room)
+                n.truncate(room);
+            Canvas.drawText(QPoint(cellLeft + 5 + FLineNumbers->LeftIndent(), y + ascent), n);
+        }
+    }
+    // fold buttons and guides
+    if (AllowHiddenLines()) {
+        const int imgW = FGutter->Images().Count() > 0 ? FGutter->Images().Images.front().width() : 16;
+        const bool onGutter = (FCollapseOptions & coCollapseButtonOnGutter) && gutterW > 0;
+        const int colLeft = onGutter ? std::max(gutterW - 2 - imgW, 0) : numRight + FGutter->Indent();
+        const int glyph = 9;
+        const int mid = colLeft + imgW / 2;
+        const QColor lineColor = EasyQColor(FColors->CollapseLineColor());
+        TEasyStrings *lines = Lines();
+        const int count = LineCount();
+        int row = FirstRow + (Area.top() - TextTop()) / lh;
+        int y = TextTop() + (row - FirstRow) * lh;
+        Canvas.setPen(QPen(lineColor, 1));
+        for (; y < std::min(Area.bottom() + 1, h); y += lh, ++row) {
+            int line;
+            bool firstRowOfLine = true;
+            if (FWordWrap) {
+                const QPoint p = FWrapList->WrapPointToPointEx(QPoint(0, row));
+                line = p.y();
+                firstRowOfLine = p.x() == 0;
+            } else {
+                line = LineOfRow(row);
+            }
+            if (line >= count)
+                break;
+            const TEasyStringItem &item = lines->Item(line);
+            const bool collapsed = item.FItemState & istCollapsed;
+            const bool expanded = item.FItemState & istExpanded;
+            const int level = item.FHiddenLevel;
+            const int nextLevel = line + 1 < count ? lines->Item(line + 1).FHiddenLevel : 0;
+            if (firstRowOfLine && (collapsed || expanded) && (FCollapseOptions & coPaintCollapsedButtons)) {
+                const QRect box(mid - glyph / 2, y + (lh - glyph) / 2, glyph, glyph);
+                if (!DoCustomDraw(Canvas, box, line, -1, QString(), csdBeforePaint | csdCollapsedLine)) {
+                    Canvas.fillRect(box, EasyQColor(FColor));
+                    Canvas.drawRect(box.adjusted(0, 0, -1, -1));
+                    const int cy = box.top() + glyph / 2, cx = box.left() + glyph / 2;
+                    Canvas.drawLine(box.left() + 2, cy, box.right() - 2, cy);
+                    if (collapsed)
+                        Canvas.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+                }
+                DoCustomDraw(Canvas, box, line, -1, QString(), csdAfterPaint | csdCollapsedLine);
+                if ((FCollapseOptions & coPaintCollapseLines) && level > 0)
+                    Canvas.drawLine(mid, y, mid, box.top() - 1);
+                if ((FCollapseOptions & coPaintCollapseLines) && expanded)
+                    Canvas.drawLine(mid, box.bottom() + 1, mid, y + lh - 1);
+            } else if ((FCollapseOptions & coPaintCollapseLines) && level > 0) {
+                // inside an open block: the guide, with a tick where the block ends
+                Canvas.drawLine(mid, y, mid, y + lh - 1);
+                if (nextLevel < level && firstRowOfLine)
+                    Canvas.drawLine(mid, y + lh - 1, mid + imgW / 2 - 2, y + lh - 1);
+            }
+        }
+    }
+    // line-style images and the wrap image of continuation rows
+    if (gutterW > 0) {
+        const TEasyImageList &images = FGutter->Images();
+        const int count = LineCount();
+        int row = FirstRow + (Area.top() - TextTop()) / lh;
+        int y = TextTop() + (row - FirstRow) * lh;
+        for (; y < std::min(Area.bottom() + 1, h); y += lh, ++row) {
+            int line;
+            bool firstRowOfLine = true;
+            if (FWordWrap) {
+                const QPoint p = FWrapList->WrapPointToPointEx(QPoint(0, row));
+                line = p.y();
+                firstRowOfLine = p.x() == 0;
+            } else {
+                line = LineOfRow(row);
+            }
+            if (line >= count)
+                break;
+            int image = -1;
+            if (firstRowOfLine) {
+                const int style = EditSource()->GetLineStyle(line);
+                if (style >= 0 && style < FLineStyles->Count())
+                    image = FLineStyles->GetItem(style).ImageIndex();
+            } else if (FOptions & eoPaintWrapBookmark) {
+                image = 10;
+            }
+            if (image < 0 || image >= images.Count())
+                continue;
+            const QImage &img = images.Images[size_t(image)];
+            const QRect slot(2, y + std::max((lh - img.height()) / 2, 0), img.width(), img.height());
+            if (!DoCustomDraw(Canvas, slot, line, -1, QString(), csdBeforePaint | csdGutterImage))
+                Canvas.drawImage(slot.topLeft(), img);
+            DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
         }
     }
     PaintFoldButtons(Canvas, FirstRow);
@@ -366,7 +455,10 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
     const QImage &shadow = FMiniMap->ShadowBitmap();
     if (!shadow.isNull())
         Canvas.drawImage(QRect(left, 0, FMiniMap->ShadowWidth(), h), shadow);
-    const double l = FMiniMap->PageLightness() > 0 ? FMiniMap->PageLightness() : 0.95;
+    const double l = MinimapLightness();
+    FMiniMap->SetPageLightness(l);
+    if (FMouseOverMinimapTime != 0 && FHost && FHost->TickCount() - FMouseOverMinimapTime >= 100)
+        FMouseOverMinimapTime = 0; // the fade is over
     const int pageTop = (FWindowLine - top) * 2;
     const int pageH = pageRows * 2 + 2;
     const QRect page = QRect(0, pageTop, w, pageH).intersected(QRect(0, 0, w, h));

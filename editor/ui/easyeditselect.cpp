@@ -109,6 +109,23 @@ void TCustomEasyEdit::SetSelection(QRect ASelRect, TEasySelType ASelType)
     if (src->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
         src->AddMacroRecordEx2(oprMacroSetSelection, int(ASelType), 0);
     ASelType = AdjustSelType(ASelType);
+    if (ASelType == TEasySelType::slStream) {
+        // An edge never falls between the halves of a surrogate pair: the
+        // earlier edge moves back over it, the later one forward.
+        QPoint a = ASelRect.topLeft(), b = ASelRect.bottomRight();
+        const bool forward = a.y() < b.y() || (a.y() == b.y() && a.x() <= b.x());
+        const auto snap = [&](QPoint &p, bool later) {
+            if (p.y() < 0 || p.y() >= LineCount())
+                return;
+            const QString s = Lines()->Get(p.y());
+            const int c = p.x();
+            if (c > 0 && c < s.size() && s[c - 1].isHighSurrogate() && s[c].isLowSurrogate())
+                p.setX(later ? c + 1 : c - 1);
+        };
+        snap(a, !forward);
+        snap(b, forward);
+        ASelRect = SelFrom(a, b);
+    }
     if (ASelType == FSelType && ASelRect == FSelRect)
         return;
     InvalidateSelectionRect(FSelRect, FSelType);

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QToolTip>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -32,6 +35,12 @@ TEasyEditWidget::TEasyEditWidget(QWidget *Parent) : QAbstractScrollArea(Parent)
     horizontalScrollBar()->setTracking(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { BarValueChanged(true, v); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) { BarValueChanged(false, v); });
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int v) {
+        FEditor->DoScrollHint(scTrack, v, viewport()->mapFromGlobal(QCursor::pos()).y());
+    });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
+            [this] { FEditor->DoScrollHint(scEndScroll, 0, 0); });
+    viewport()->setMouseTracking(true);
     FEditor = std::make_unique<TEasyEdit>(nullptr);
     FEditor->SetHost(this);
     InitMouse();
@@ -157,23 +166,30 @@ void TEasyEditWidget::SetScrollRange(bool Vertical, int Max, int Page)
 {
     QScrollBar *bar = Vertical ? verticalScrollBar() : horizontalScrollBar();
     FInBarUpdate = true;
-    if (Page < 0) {
-        Vertical ? setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff)
-                 : setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else {
-        Vertical ? setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn)
-                 : setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        bar->setRange(0, std::max(Max - Page + 1, 0));
-        bar->setPageStep(std::max(Page, 1));
-        bar->setSingleStep(1);
+    // Only what changed is written: every write repaints the bar.
+    const Qt::ScrollBarPolicy policy = Page < 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    if ((Vertical ? verticalScrollBarPolicy() : horizontalScrollBarPolicy()) != policy)
+        Vertical ? setVerticalScrollBarPolicy(policy) : setHorizontalScrollBarPolicy(policy);
+    if (Page >= 0) {
+        const int max = std::max(Max - Page + 1, 0);
+        if (bar->minimum() != 0 || bar->maximum() != max)
+            bar->setRange(0, max);
+        if (bar->pageStep() != std::max(Page, 1))
+            bar->setPageStep(std::max(Page, 1));
+        if (bar->singleStep() != 1)
+            bar->setSingleStep(1);
     }
-    bar->setTracking(FEditor && (FEditor->Options() & eoThumbTracking));
+    const bool tracking = FEditor && (FEditor->Options() & eoThumbTracking);
+    if (bar->hasTracking() != tracking)
+        bar->setTracking(tracking);
     FInBarUpdate = false;
 }
 
 void TEasyEditWidget::SetScrollPos(bool Vertical, int Pos)
 {
     QScrollBar *bar = Vertical ? verticalScrollBar() : horizontalScrollBar();
+    if (bar->value() == Pos)
+        return;
     FInBarUpdate = true;
     bar->setValue(Pos);
     FInBarUpdate = false;
@@ -221,6 +237,28 @@ bool TEasyEditWidget::ClipboardColumnBlock() const
 {
     const QClipboard *cb = QGuiApplication::clipboard();
     return cb && cb->mimeData() && cb->mimeData()->hasFormat(kColumnMime);
+}
+
+void TEasyEditWidget::ShowScrollHint(const QString &Text, int MouseY)
+{
+    if (Text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // The hint's few rich-text words: bold on and off.
+    QString html = Text;
+    html.remove(QStringLiteral("\\rtf"));
+    html.replace(QStringLiteral("\\b0 "), QStringLiteral("</b>")).replace(QStringLiteral("\\b "), QStringLiteral("<b>"));
+    const QPoint at = viewport()->mapToGlobal(QPoint(viewport()->width(), MouseY));
+    QToolTip::showText(at, html, this);
+}
+
+qint64 TEasyEditWidget::TickCount() const
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed() + 1;
 }
 
 // --- events
@@ -364,6 +402,29 @@ void TEasyEditWidget::wheelEvent(QWheelEvent *e)
     if (d.x() != 0)
         FEditor->HorzMouseWheel(-d.x());
     e->accept();
+}
+
+void TEasyEditWidget::mouseMoveEvent(QMouseEvent *e)
+{
+    TEasyEdit &ed = *FEditor;
+    const QPoint at = e->position().toPoint();
+    ed.MouseMove(MouseShiftOf(e->modifiers()), at.x(), at.y());
+    const int stripLeft = viewport()->width() - ed.Minimap()->GetFullWidth();
+    const bool over = (ed.Options2() & eoMinimap) && ed.Minimap()->GetWidth() > 0 && e->position().x() >= stripLeft;
+    if (over || ed.MouseOverMinimap()) {
+        const int y = int(e->position().y());
+        const int pageTop = (ed.WindowLine() - ed.Minimap()->TopLine()) * 2;
+        const bool onPage = over && y >= pageTop && y < pageTop + ed.GetPageSize().y() * 2 + 2;
+        ed.MinimapHover(over, onPage);
+    }
+    QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void TEasyEditWidget::leaveEvent(QEvent *e)
+{
+    if (FEditor->MouseOverMinimap())
+        FEditor->MinimapHover(false, false);
+    QAbstractScrollArea::leaveEvent(e);
 }
 
 void TEasyEditWidget::timerEvent(QTimerEvent *e)

@@ -14,6 +14,9 @@
 #include <array>
 #include <memory>
 
+// The editor's shift state of Qt modifiers (mouse events).
+TEasyShiftState MouseShiftOf(Qt::KeyboardModifiers m);
+
 class TEasyEditWidget : public QAbstractScrollArea, public IEasyEditHost
 {
 public:
@@ -46,6 +49,8 @@ public:
     bool SetClipboardText(const QString &Text, bool ColumnBlock) override;
     bool ClipboardHasText() const override;
     bool ClipboardColumnBlock() const override;
+    void ShowScrollHint(const QString &Text, int MouseY) override;
+    qint64 TickCount() const override;
 
     // The caret rectangle in viewport pixels (empty when hidden).
     QRect CaretRect() const { return FCaretVisible ? QRect(FCaretPos, FCaretSize) : QRect(); }
@@ -82,6 +87,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;

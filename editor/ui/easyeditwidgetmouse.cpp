@@ -28,7 +28,9 @@ int ButtonOf(Qt::MouseButton b)
     }
 }
 
-TEasyShiftState ShiftOf(Qt::KeyboardModifiers m)
+} // namespace
+
+TEasyShiftState MouseShiftOf(Qt::KeyboardModifiers m)
 {
     TEasyShiftState s = 0;
     if (m & Qt::ShiftModifier)
@@ -39,6 +41,8 @@ TEasyShiftState ShiftOf(Qt::KeyboardModifiers m)
         s |= EasyCtrl;
     return s;
 }
+
+namespace {
 
 // Questions of the editor as message boxes placed where the editor asks.
 class TMessageBoxPrompt : public IEasyUserPrompt
@@ -98,29 +102,22 @@ void TEasyEditWidget::mousePressEvent(QMouseEvent *e)
 {
     setFocus(Qt::MouseFocusReason);
     const QPoint p = e->position().toPoint();
-    FEditor->MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y(), false);
+    FEditor->MouseDown(ButtonOf(e->button()), MouseShiftOf(e->modifiers()), p.x(), p.y(), false);
     e->accept();
 }
 
 void TEasyEditWidget::mouseDoubleClickEvent(QMouseEvent *e)
 {
     const QPoint p = e->position().toPoint();
-    FEditor->MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y(), true);
+    FEditor->MouseDown(ButtonOf(e->button()), MouseShiftOf(e->modifiers()), p.x(), p.y(), true);
     FEditor->DblClick();
-    e->accept();
-}
-
-void TEasyEditWidget::mouseMoveEvent(QMouseEvent *e)
-{
-    const QPoint p = e->position().toPoint();
-    FEditor->MouseMove(ShiftOf(e->modifiers()), p.x(), p.y());
     e->accept();
 }
 
 void TEasyEditWidget::mouseReleaseEvent(QMouseEvent *e)
 {
     const QPoint p = e->position().toPoint();
-    FEditor->MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
+    FEditor->MouseUp(ButtonOf(e->button()), MouseShiftOf(e->modifiers()), p.x(), p.y());
     e->accept();
 }
 

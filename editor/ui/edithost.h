@@ -64,4 +64,8 @@ public:
     // Maps a client point to the screen (for placing message boxes).
     virtual QPoint MapToScreen(QPoint P) const { return P; }
     // ===== end of mouse, URLs, drag and drop, hints =====
+    // The hint beside the vertical thumb (rich text); an empty text hides it.
+    virtual void ShowScrollHint(const QString &Text, int MouseY) { (void)Text, (void)MouseY; }
+    // Milliseconds of a steady clock (the minimap's fade).
+    virtual qint64 TickCount() const { return 0; }
 };

@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPolygon>
 
@@ -272,6 +273,36 @@ void TCustomEasyPainter::DoTextOut(QRect R, const QRect *BoundRect, const QStrin
     FCanvasOpaque = savedOpaque;
 }
 
+const TCustomEasyPainter::TextFont &TCustomEasyPainter::TextFontFor(const QFont &Font, int CellWidth)
+{
+    for (const TextFont &t : FTextFonts)
+        if (t.Cell == CellWidth && t.Base == Font)
+            return t;
+    if (FTextFonts.size() >= 16)
+        FTextFonts.clear();
+    TextFont t;
+    t.Base = Font;
+    t.Cell = CellWidth;
+    const QFontMetricsF fmf(Font);
+    const qreal advance = fmf.horizontalAdvance(QLatin1Char('W'));
+    t.Uniform = qAbs(fmf.horizontalAdvance(QLatin1Char('i')) - advance) < 0.001;
+    t.Spaced = Font;
+    t.Spaced.setLetterSpacing(QFont::AbsoluteSpacing, CellWidth - advance);
+    t.Spaced.setKerning(false);
+    t.Ascent = QFontMetrics(Font).ascent();
+    t.Raw = QRawFont::fromFont(Font);
+    if (t.Raw.isValid()) {
+        QString ascii;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            ascii += QChar(c);
+        const QList<quint32> g = t.Raw.glyphIndexesForString(ascii);
+        for (int i = 0; i < g.size() && i < 0x5F; ++i)
+            t.Glyphs[size_t(0x20 + i)] = g[i];
+    }
+    FTextFonts.push_back(t);
+    return FTextFonts.back();
+}
+
 void TCustomEasyPainter::TextOut(const QRect &R, const QRect &Clip, const QString &S)
 {
     if (S.isEmpty())
@@ -279,28 +310,49 @@ void TCustomEasyPainter::TextOut(const QRect &R, const QRect &Clip, const QStrin
     QPainter &p = *FDrawCanvas;
     const int cw = std::max(GetDefaultCharWidth(), 1);
     const int lh = GetDefaultLineHeight();
+    // Plain ASCII in a fixed-pitch font: one call, the letter spacing making
+    // up the difference between the font's (fractional) advance and a cell.
+    const TextFont &tf = TextFontFor(FCanvasFont, cw);
+    bool plain = tf.Uniform;
+    for (qsizetype i = 0; plain && i < S.size(); ++i)
+        plain = S[i].unicode() >= 0x20 && S[i].unicode() < 0x7F;
+    if (plain) {
+        const bool clipped = !Clip.contains(QRect(R.left(), R.top(), int(S.size()) * cw, lh));
+        if (clipped) {
+            p.save();
+            p.setClipRect(Clip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        }
+        p.setPen(EasyQColor(FCanvasTextColor));
+        if (tf.Raw.isValid()) {
+            // Glyphs placed on the cells: no shaping for plain text.
+            QList<quint32> glyphs(S.size());
+            QList<QPointF> positions(S.size());
+            for (qsizetype i = 0; i < S.size(); ++i) {
+                glyphs[i] = tf.Glyphs[S[i].unicode()];
+                positions[i] = QPointF(qreal(i) * cw, 0);
+            }
+            QGlyphRun run;
+            run.setRawFont(tf.Raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            run.setUnderline(tf.Base.underline());
+            run.setStrikeOut(tf.Base.strikeOut());
+            run.setOverline(tf.Base.overline());
+            p.drawGlyphRun(QPointF(R.left(), R.top() + tf.Ascent), run);
+        } else {
+            p.setFont(tf.Spaced);
+            p.drawText(QPoint(R.left(), R.top() + tf.Ascent), S);
+        }
+        if (clipped)
+            p.restore();
+        return;
+    }
     p.save();
     p.setClipRect(Clip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     p.setFont(FCanvasFont);
     p.setPen(EasyQColor(FCanvasTextColor));
     const QFontMetrics fm(FCanvasFont);
-    const int ascent = fm.ascent();
-    // Plain ASCII in a fixed-pitch font: one call, the letter spacing making
-    // up the difference between the font's (fractional) advance and a cell.
-    const QFontMetricsF fmf(FCanvasFont);
-    const qreal advance = fmf.horizontalAdvance(QLatin1Char('W'));
-    bool plain = qAbs(fmf.horizontalAdvance(QLatin1Char('i')) - advance) < 0.001;
-    for (qsizetype i = 0; plain && i < S.size(); ++i)
-        plain = S[i].unicode() >= 0x20 && S[i].unicode() < 0x7F;
-    if (plain) {
-        QFont spaced = FCanvasFont;
-        spaced.setLetterSpacing(QFont::AbsoluteSpacing, cw - advance);
-        spaced.setKerning(false);
-        p.setFont(spaced);
-        p.drawText(QPoint(R.left(), R.top() + ascent), S);
-        p.restore();
-        return;
-    }
+    const int ascent = tf.Ascent;
     int x = R.left();
     for (qsizetype i = 0; i < S.size(); ++i) {
         const int cells = EasyUnitCells(S, i);

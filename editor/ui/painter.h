@@ -17,10 +17,12 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -190,6 +192,20 @@ protected:
     TEasyColor FRunBkColor = EasyNoColor;
 
 private:
+    // Per canvas font: the cell-spaced copy used for plain runs and the
+    // metrics TextOut needs, so a run does not resolve its font again.
+    struct TextFont
+    {
+        QFont Base;
+        QFont Spaced;
+        int Cell = 0;
+        int Ascent = 0;
+        bool Uniform = false; // every ASCII advance is the same
+        QRawFont Raw;         // glyphs of printable ASCII, placed cell by cell
+        std::array<quint32, 128> Glyphs{};
+    };
+    const TextFont &TextFontFor(const QFont &Font, int CellWidth);
+    std::vector<TextFont> FTextFonts;
     struct GlyphKey
     {
         QString Face;

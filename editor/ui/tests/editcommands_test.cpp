@@ -133,6 +133,23 @@ TEST(Editing, SurrogatePairsAreOneCharacterForCaretAndDeletion)
     EXPECT_EQ(DumpText(f.edit), QStringLiteral("a|b"));
 }
 
+TEST(Editing, SelectionEdgesNeverSplitASurrogatePair)
+{
+    EditFixture f;
+    LoadText(f.edit, QStringLiteral("|a\U0001F600b\U0001F600c"));
+    // offsets 2 and 5 fall inside the two pairs
+    f.edit.SetSel(2, 5);
+    EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b\U0001F600"));
+    f.edit.SetSel(5, 2);
+    EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b\U0001F600")) << "either direction";
+    f.edit.SetSelection(QRect(QPoint(2, 0), QPoint(5, 0)), TEasySelType::slStream);
+    EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b\U0001F600"));
+    LoadText(f.edit, QStringLiteral("a|\U0001F600b"));
+    f.edit.SelectStreamBlock(3);
+    f.edit.SelectStreamBlock(3);
+    EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b")) << "a Shift move passes a whole pair";
+}
+
 TEST(Editing, ASelectionIsDeletedByEveryDeleteCodeUnlessBlocksPersist)
 {
     for (uint8_t code : {2, 3, 8, 11, 48, 67}) {
@@ -204,6 +221,28 @@ TEST(Editing, AutoCorrectReplacesTheWordBeforeTheCaretOnADelimiter)
     LoadText(f.edit, QStringLiteral("|"));
     Send(f.edit, {T("teh ok")});
     EXPECT_EQ(DumpText(f.edit), QStringLiteral("the ok|"));
+}
+
+TEST(Clipboard, CutKeepsTheTextWhenTheClipboardRefusesIt)
+{
+    EditFixture f;
+    LoadText(f.edit, QStringLiteral("ab|cd"));
+    f.edit.SetSelection(QRect(QPoint(1, 0), QPoint(3, 0)), TEasySelType::slStream);
+    f.host.clipboardWorks = false;
+    f.edit.ProcessBlock(23);
+    EXPECT_EQ(DumpText(f.edit), QStringLiteral("ab|cd")) << "nothing is lost";
+    f.host.clipboardWorks = true;
+    f.edit.ProcessBlock(23);
+    EXPECT_EQ(f.host.clipboard, QStringLiteral("bc"));
+    EXPECT_EQ(DumpText(f.edit), QStringLiteral("a|d"));
+    EXPECT_TRUE(f.edit.CanPaste());
+    f.edit.ProcessBlock(24);
+    EXPECT_EQ(DumpText(f.edit), QStringLiteral("abc|d"));
+    EXPECT_TRUE(f.edit.Undo());
+    EXPECT_EQ(DumpText(f.edit), QStringLiteral("a|d"));
+    f.edit.EmptyUndoBuffer();
+    EXPECT_FALSE(f.edit.CanUndo());
+    EXPECT_FALSE(f.edit.Undo()) << "nothing left to undo";
 }
 
 } // namespace

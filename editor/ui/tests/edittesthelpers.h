@@ -41,6 +41,9 @@ public:
     bool clipboardColumn = false;
     bool clipboardWorks = true;
     int wheelLines = 3;
+    qint64 tick = 1;
+    QString hint;
+    int hintY = -1;
 
     QSize ClientSize() const override { return size; }
     void Invalidate(const QRect &R) override
@@ -75,6 +78,12 @@ public:
     }
     bool ClipboardHasText() const override { return !clipboard.isEmpty(); }
     bool ClipboardColumnBlock() const override { return clipboardColumn; }
+    void ShowScrollHint(const QString &Text, int MouseY) override
+    {
+        hint = Text;
+        hintY = MouseY;
+    }
+    qint64 TickCount() const override { return tick; }
     void Forget()
     {
         invalidated.clear();

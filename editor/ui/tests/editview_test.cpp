@@ -94,7 +94,8 @@ TEST(ScrollRange, HorizontalBarReachesTheEndOfTheLongestLine)
     lines[4] = QString(5000, u'x'); // a minified line
     f.edit.EditSource()->SetStrings(lines);
     f.edit.UpdateScrollBars();
-    EXPECT_EQ(f.host.ranges[false].first, 5001);
+    EXPECT_GE(f.host.ranges[false].first, 5001);
+    EXPECT_LT(f.host.ranges[false].first, 5001 + 256) << "in steps, not far beyond";
     f.edit.ScrollHorz(scBottom);
     const int cols = f.edit.GetPageSize().x();
     EXPECT_EQ(f.edit.WindowChar(), 5000 - cols + 1) << "the right end is in columns";
@@ -104,6 +105,43 @@ TEST(ScrollRange, HorizontalBarReachesTheEndOfTheLongestLine)
     f.edit.EditSource()->SetStrings(Numbered(3));
     f.edit.UpdateScrollBars();
     EXPECT_EQ(f.host.ranges[false].first, 255);
+}
+
+TEST(Scrolling, TheThumbHintNamesTheLineAtTheTop)
+{
+    EditFixture f;
+    f.edit.EditSource()->SetStrings(Numbered(100));
+    f.edit.DoScrollHint(scTrack, 41, 30);
+    EXPECT_TRUE(f.host.hint.isEmpty()) << "only with the hint option";
+    f.edit.SetOptions(f.edit.Options() | eoShowScrollHint);
+    f.edit.OnScrollHint = [](int line, int, QString &s) { s += QString::number(line); };
+    f.edit.DoScrollHint(scTrack, 41, 30);
+    EXPECT_EQ(f.host.hint, QStringLiteral("\\rtf\\b Line : \\b0 42 41"));
+    EXPECT_EQ(f.host.hintY, 30);
+    f.edit.DoScrollHint(scEndScroll, 0, 0);
+    EXPECT_TRUE(f.host.hint.isEmpty());
+}
+
+TEST(Minimap, HoverFadesThePageOverlayOverAHundredMilliseconds)
+{
+    EditFixture f;
+    f.edit.SetOptions2(eoMinimap);
+    f.host.tick = 1000;
+    f.edit.MinimapHover(true, false);
+    EXPECT_EQ(f.host.timers[15], 30);
+    EXPECT_DOUBLE_EQ(f.edit.MinimapLightness(), 0.95);
+    f.host.tick = 1050;
+    EXPECT_NEAR(f.edit.MinimapLightness(), 0.875, 1e-9);
+    f.host.tick = 1200;
+    EXPECT_DOUBLE_EQ(f.edit.MinimapLightness(), 0.8);
+    f.edit.MinimapHover(true, true);
+    EXPECT_DOUBLE_EQ(f.edit.MinimapLightness(), 0.7) << "on the page overlay";
+    f.host.tick = 2000;
+    f.edit.MinimapHover(false, false);
+    f.host.tick = 2050;
+    EXPECT_NEAR(f.edit.MinimapLightness(), 0.875, 1e-9);
+    f.host.tick = 2100;
+    EXPECT_DOUBLE_EQ(f.edit.MinimapLightness(), 0.95);
 }
 
 TEST(ScrollRange, HideScrollBarsKeepsTheWindowOnTheLastPage)
@@ -251,6 +289,31 @@ TEST(TwoViews, BothRepaintAnEditOnlyTheFocusedOneScrolls)
     b.edit.SetEditSource(nullptr);
 }
 
+TEST(TwoViews, DetachingReturnsToTheOwnSourceAndClearsTheSelection)
+{
+    EditFixture f;
+    TCustomEasyEditSource *own = f.edit.EditSource();
+    LoadText(f.edit, QStringLiteral("mine|"));
+    {
+        TCustomEasyEditSource shared;
+        shared.SetStrings({QStringLiteral("shared text")});
+        f.edit.SetEditSource(&shared);
+        EXPECT_EQ(f.edit.Lines()->Get(0), QStringLiteral("shared text"));
+        EXPECT_EQ(shared.ActiveEdit(), &f.edit) << "a source without an active view takes this one";
+        f.edit.SetSelection(QRect(QPoint(0, 0), QPoint(6, 0)), TEasySelType::slStream);
+        f.edit.SetEditSource(&shared); // the same source: nothing happens
+        EXPECT_EQ(f.edit.SelType(), TEasySelType::slStream);
+        f.edit.SetEditSource(nullptr);
+        EXPECT_EQ(f.edit.EditSource(), own);
+        EXPECT_EQ(f.edit.SelType(), TEasySelType::slNone);
+        EXPECT_EQ(shared.NotifierCount(), 0);
+        f.edit.SetEditSource(&shared);
+    }
+    // the shared source went away: the view shows its own text again
+    EXPECT_EQ(f.edit.EditSource(), own);
+    EXPECT_EQ(f.edit.Lines()->Get(0), QStringLiteral("mine"));
+}
+
 TEST(TwoViews, AStreamSelectionFollowsEditsBeforeIt)
 {
     EditFixture f;
@@ -362,6 +425,56 @@ TEST(Painting, FormattingMarksAndCustomDraw)
     EXPECT_EQ(eolSeen, QChar(0x00B6));
     EXPECT_EQ(f.edit.GetFormattingMark(0, TEasyFormattingMark::fmSpace), QChar(0x00B7));
     EXPECT_TRUE(f.edit.GetFormattingMark(0, TEasyFormattingMark::fmEof).isNull());
+}
+
+TEST(Painting, GutterImagesForLineStylesAndWrappedRows)
+{
+    EditFixture f;
+    ASSERT_GT(f.edit.Gutter()->Images().Count(), 10) << "the gutter's own images";
+    f.edit.LineStyles()->Add().SetImageIndex(3);
+    f.edit.SetOptions(f.edit.Options() | eoPaintWrapBookmark | eoBreakWordsAtMargin);
+    f.edit.Margin()->SetPosition(10);
+    f.edit.SetWordWrap(true);
+    f.edit.EditSource()->SetStrings({QStringLiteral("short"), QString(25, u'x')});
+    f.edit.EditSource()->SetLineStyle(0, 0);
+    std::vector<std::pair<int, int>> images; // (line, y)
+    f.edit.OnCustomDraw = [&](QPainter &, const QRect &r, int line, int, const QString &, TEasyDrawStates s) {
+        if ((s & csdGutterImage) && (s & csdBeforePaint))
+            images.push_back({line, r.top() / f.Lh()});
+        return false;
+    };
+    QImage img(f.host.size, QImage::Format_RGB32);
+    QPainter p(&img);
+    f.edit.Paint(p, img.rect());
+    // the styled line, then the two continuation rows of line 1 (rows 2 and 3)
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].first, 0);
+    EXPECT_EQ(images[1], std::make_pair(1, 2));
+    EXPECT_EQ(images[2], std::make_pair(1, 3));
+}
+
+TEST(Painting, FoldButtonsAreReportedAndTheTextMovesRightOfTheirColumn)
+{
+    EditFixture f;
+    const int plainLeft = f.edit.TextLeft();
+    f.edit.SetSourceOptions(f.edit.SourceOptions() | srAllowHiddenLines);
+    f.edit.EditSource()->SetStrings({QStringLiteral("function a() {"), QStringLiteral("  x;"),
+                                     QStringLiteral("}"), QStringLiteral("after")});
+    TEasyStrings &lines = f.edit.EditSource()->Strings();
+    lines.Item(0).FItemState |= istExpanded;
+    lines.Item(1).FHiddenLevel = 1;
+    lines.Item(2).FHiddenLevel = 1;
+    EXPECT_GT(f.edit.TextLeft(), plainLeft) << "a column for the fold buttons";
+    std::vector<int> buttons;
+    f.edit.OnCustomDraw = [&](QPainter &, const QRect &, int line, int, const QString &, TEasyDrawStates s) {
+        if ((s & csdCollapsedLine) && (s & csdBeforePaint))
+            buttons.push_back(line);
+        return false;
+    };
+    QImage img(f.host.size, QImage::Format_RGB32);
+    QPainter p(&img);
+    f.edit.Paint(p, img.rect());
+    EXPECT_EQ(buttons, std::vector<int>({0}));
 }
 
 } // namespace
