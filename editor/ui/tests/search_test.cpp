@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -238,6 +239,60 @@ TEST(EditSearch, ScopeSelectedTextWithoutASelection)
     f.gs.Scope = TEasySearchScope::scSelectedText;
     EXPECT_FALSE(f.edit.Find());
     EXPECT_EQ(f.prompt.shown, QStringList{QStringLiteral("Tried to search selected text but no text is selected")});
+}
+
+struct FakeDialog : IEasyEditorDialog
+{
+    bool modal = true;
+    bool cancel = false;
+    int shown = 0;
+    std::function<void(uint8_t &)> onRun;
+    bool Created(TCustomEasyEdit &, uint8_t) override { return modal; }
+    void Show(TCustomEasyEdit &, uint8_t) override { ++shown; }
+    bool Run(TCustomEasyEdit &, uint8_t &Code) override
+    {
+        if (onRun)
+            onRun(Code);
+        return !cancel;
+    }
+};
+
+TEST(EditSearch, DialogCommandsRunTheRegisteredDialogs)
+{
+    SearchFixture f(QStringLiteral("one\ntwo two\nthree"));
+    f.edit.ExecuteDialog(28); // nothing registered: nothing happens
+    FakeDialog go;
+    SetEasyEditorDialog(TEasyDialogKind::dkGotoLine, &go);
+    f.edit.SetCurrentPosition(QPoint(1, 1));
+    int offered = 0;
+    go.onRun = [&](uint8_t &) {
+        offered = f.gs.GotoLineNumber;
+        f.gs.GotoLineNumber = 3;
+    };
+    f.edit.ExecuteDialog(28);
+    EXPECT_EQ(offered, 2) << "the dialog starts on the caret's line";
+    EXPECT_EQ(f.edit.CurrentPosition(), QPoint(0, 2));
+
+    FakeDialog rep;
+    SetEasyEditorDialog(TEasyDialogKind::dkReplace, &rep);
+    rep.onRun = [&](uint8_t &code) {
+        f.gs.TextToFind = QStringLiteral("two");
+        f.gs.ReplaceWith = QStringLiteral("2");
+        f.gs.Origin = TEasySearchOrigin::sgEntireScope;
+        code = 70; // the user chose replace all
+    };
+    f.edit.ExecuteDialog(27);
+    EXPECT_EQ(f.All(), QStringLiteral("one\n2 2\nthree"));
+    rep.cancel = true;
+    rep.onRun = [&](uint8_t &) { f.gs.ReplaceWith = QStringLiteral("X"); };
+    f.gs.TextToFind = QStringLiteral("one");
+    f.edit.ExecuteDialog(27);
+    EXPECT_EQ(f.All(), QStringLiteral("one\n2 2\nthree")) << "a cancelled dialog replaces nothing";
+    rep.modal = false;
+    f.edit.ExecuteDialog(27);
+    EXPECT_EQ(rep.shown, 1) << "a non-modal dialog is only shown";
+    SetEasyEditorDialog(TEasyDialogKind::dkGotoLine, nullptr);
+    SetEasyEditorDialog(TEasyDialogKind::dkReplace, nullptr);
 }
 
 TEST(EditFindWords, WholeWordsOnlyAndCaseAsAsked)
