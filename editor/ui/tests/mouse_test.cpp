@@ -3,6 +3,8 @@
 #include "easyeditwidget.h"
 #include "edittesthelpers.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -136,6 +138,25 @@ TEST(EditMouse, DragAndDropBetweenTwoEditors)
     c.w.DropData(block.get(), c.At(1, 0, 0.1), true, false);
     EXPECT_EQ(c.E().Lines()->Get(0), QStringLiteral("aXb"));
     EXPECT_EQ(c.E().Lines()->Get(1), QStringLiteral("cYd"));
+}
+
+TEST(EditClipboard, ColumnCopiesTravelAsBlocksOtherTextAsStreams)
+{
+    MouseFixture a(QStringLiteral("abcd\nefgh"));
+    MouseFixture b(QStringLiteral("12\n34\n"));
+    a.E().SetSelection(QRect(QPoint(1, 0), QPoint(2, 1)), TEasySelType::slBlock);
+    a.E().CopyToClipboard();
+    b.E().SetCurrentPosition(QPoint(1, 0));
+    b.E().PasteFromClipboard();
+    EXPECT_EQ(b.E().Lines()->Get(0), QStringLiteral("1bc2"));
+    EXPECT_EQ(b.E().Lines()->Get(1), QStringLiteral("3fg4")) << "pasted as a block through the system clipboard";
+    // the same text written by another program carries no column flag
+    QGuiApplication::clipboard()->setText(QStringLiteral("bc\nfg"));
+    MouseFixture c(QStringLiteral("12\n34"));
+    c.E().SetCurrentPosition(QPoint(1, 0));
+    c.E().PasteFromClipboard();
+    EXPECT_EQ(c.E().Lines()->Get(0), QStringLiteral("1bc"));
+    EXPECT_EQ(c.E().Lines()->Get(1), QStringLiteral("fg2"));
 }
 
 // --- the core behind the mouse
