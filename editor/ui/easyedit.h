@@ -644,6 +644,7 @@ private:
     QPoint FTripleClickPos;
     bool FMouseOnGutter = false;
     bool FMouseOnMinimap = false;
+    bool FMinimapDragging = false; // the press was on the minimap's page overlay
     bool FUrlUnderCursor = false;
     bool FCollapsedHint = false;
     QPoint FCollapseHintPos;

@@ -349,11 +349,16 @@ void TCustomEasyEdit::MouseDown(int Button, TEasyShiftState Shift, int X, int Y,
     FMouseOnMinimap = PointOnMinimap(pt);
     TCustomEasyEditSource *src = EditSource();
     if (FMouseOnMinimap) {
-        if (Button == 1) {
+        const int top = 2 * (FWindowLine - FMiniMap->TopLine());
+        FMinimapDragging = Button == 1 && Y >= top && Y < top + 2 * (GetPageSize().y() + 1);
+        if (Button != 1) {
+            FMouseOnMinimap = FMinimapDragging = false;
+        } else if (FMinimapDragging) {
+            FMiniMap->StartDrag(Y, FWindowLine); // a drag of the page overlay scrolls
+        } else {
             const int l = FMiniMap->PixelYToLine(Y);
             SetWindowLine(std::max(0, l - GetPageSize().y() / 2));
         }
-        FMouseOnMinimap = false;
         return;
     }
     if (Enabled()) {
@@ -445,6 +450,8 @@ void TCustomEasyEdit::MouseMove(TEasyShiftState Shift, int X, int Y)
     FMousePos = pt;
     FMouseShift = Shift;
     FStartDrag = FSelState == TEasySelState::seDrag;
+    if (FMinimapDragging && PointOnMinimap(pt))
+        FMiniMap->DragPage(Y);
     if (FSelState == TEasySelState::seNone && PointOnCollapsedMark(pt)) {
         FCollapsedHint = true;
         if (FHost && !FHost->HintVisible())
@@ -506,7 +513,7 @@ void TCustomEasyEdit::MouseUp(int Button, TEasyShiftState Shift, int X, int Y)
         const QPoint t = PixelToTextPoint(pt, true, false, true);
         DoGutterClick(t.y(), GutterIndexAt(t, X), Shift);
     }
-    FMouseOnGutter = FMouseOnMinimap = false;
+    FMouseOnGutter = FMouseOnMinimap = FMinimapDragging = false;
 }
 
 void TCustomEasyEdit::DblClick()

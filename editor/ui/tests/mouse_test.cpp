@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -226,6 +227,39 @@ TEST(EditMouseCore, AClickWhileRecordingKeepsTheMacro)
     f.edit.SetCurrentPosition(QPoint(0, 1));
     src->PlayMacro();
     EXPECT_EQ(f.edit.Lines()->Get(1), QStringLiteral("abc")) << "the steps before the click are still there";
+}
+
+TEST(EditMouseCore, MinimapClickCentresAndTheOverlayDrags)
+{
+    EditFixture f;
+    f.edit.SetOptions2(f.edit.Options2() | eoMinimap);
+    QStringList many;
+    for (int i = 0; i < 1000; ++i)
+        many << QStringLiteral("line %1 with some text").arg(i);
+    LoadText(f.edit, many.join(u'\n'));
+    const int w = f.edit.Minimap()->GetFullWidth();
+    ASSERT_GT(w, 0);
+    const int x = f.edit.ClientWidth() - w / 2;
+    QImage canvas(f.host.size, QImage::Format_RGB32);
+    {
+        QPainter p(&canvas);
+        f.edit.Paint(p, QRect(QPoint(0, 0), f.host.size)); // lays the strip out
+    }
+    const int rows = f.edit.GetPageSize().y();
+    // a click below the page overlay: that line comes to the middle
+    const int y = 2 * (rows + 40);
+    const int line = f.edit.Minimap()->PixelYToLine(y);
+    f.edit.MouseDown(1, 0, x, y);
+    f.edit.MouseUp(1, 0, x, y);
+    EXPECT_EQ(f.edit.WindowLine(), std::max(0, line - rows / 2));
+    // a press on the overlay and a drag down scrolls down
+    const int top = 2 * (f.edit.WindowLine() - f.edit.Minimap()->TopLine()) + 2;
+    const int before = f.edit.WindowLine();
+    f.edit.MouseDown(1, 0, x, top);
+    EXPECT_EQ(f.edit.WindowLine(), before) << "pressing the overlay does not jump";
+    f.edit.MouseMove(0, x, top + 40);
+    f.edit.MouseUp(1, 0, x, top + 40);
+    EXPECT_GT(f.edit.WindowLine(), before);
 }
 
 TEST(EditMouseCore, FoldHintShowsAtMostTwentyLines)
