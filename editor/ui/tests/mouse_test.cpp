@@ -211,6 +211,30 @@ TEST(EditMouseCore, OnlyWebMailAndFileAddressesAreOpened)
     e.SetHost(nullptr);
 }
 
+TEST(EditMouseCore, AClickOnAUrlOpensExactlyItsText)
+{
+    UrlHost host;
+    TEasyEdit e(nullptr);
+    e.SetFont(TestEditFont());
+    e.SetHost(&host);
+    e.SetSourceOptions(e.SourceOptions() | srHighlightUrls);
+    LoadText(e, QStringLiteral("see https://example.org/a_b\nrun /bin/sh now"));
+    e.EditSource()->ParseToLine(e.LineCount());
+    ASSERT_TRUE(e.EditSource()->IsUrlHighlightingActive());
+    const QPoint onUrl = e.TextToPixelPoint(QPoint(10, 0), false) + QPoint(2, 2);
+    ASSERT_TRUE(e.IsUrlAt(onUrl));
+    e.MouseDown(1, 0, onUrl.x(), onUrl.y());
+    e.MouseUp(1, 0, onUrl.x(), onUrl.y());
+    EXPECT_EQ(host.opened, QStringList{QStringLiteral("https://example.org/a_b")}) << "the token at the line's end";
+    const QPoint plain = e.TextToPixelPoint(QPoint(6, 1), false) + QPoint(2, 2);
+    EXPECT_FALSE(e.IsUrlAt(plain));
+    host.opened.clear();
+    e.MouseDown(1, 0, plain.x(), plain.y());
+    e.MouseUp(1, 0, plain.x(), plain.y());
+    EXPECT_TRUE(host.opened.isEmpty());
+    e.SetHost(nullptr);
+}
+
 TEST(EditMouseCore, AClickWhileRecordingKeepsTheMacro)
 {
     EditFixture f;
