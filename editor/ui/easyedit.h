@@ -321,6 +321,16 @@ public:
     void GetSelectionPoints(QPoint &PSelStart, QPoint &PSelEnd) const;
     void SetSelPoints(QPoint Val1, QPoint Val2);
     void SelectAll() { ProcessBlock(44); }
+    void Redo() { EditSource()->Redo(); }
+    void ClearUndo() { EmptyUndoBuffer(); }
+    void Clear() { EditSource()->Clear(); }
+    void SetModified(bool Value) { EditSource()->SetModified(Value); }
+    // The focus-loss and then the focus-gain handling, without moving the focus.
+    void ReFocus()
+    {
+        FocusOut();
+        FocusIn();
+    }
     void ClearSelection() { DeleteBlock(); }
     void CopyToClipboard() { CopyBlock(); }
     void CutToClipboard() { CutBlock(); }
