@@ -44,3 +44,13 @@ PY
 }
 bench_fold_all_ours() { "$BENCH_UI_BIN" fold-all "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js"; }
 bench_fold_all_peer() { "$BENCH_BIN" highlight-js "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js"; }
+
+# In-process figures of one run (the file's load apart from the work).
+bench_fold_all_extra() {
+  VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" fold-all "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js" 2>&1 >/dev/null |
+    awk '/ ms$/ { f[$1] = $2 } END { printf "bench fold-all-inner load=%sms fold=%sms unfold=%sms\n", f["load"], f["fold"], f["unfold"] }'
+}
+bench_replace_all_extra() {
+  VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' 2>&1 >/dev/null |
+    awk '/ ms$/ { f[$1] = $2 } END { printf "bench replace-all-inner load=%sms replace=%sms\n", f["load"], f["replace"] }'
+}

@@ -4,6 +4,7 @@
 //   select-copy-peer FILE   the same with QPlainTextEdit
 //   replace-all FILE FIND REPLACE   pattern replace-all as one undo step
 //   fold-all PARSERS FILE   fold and unfold every brace block of a script
+// With VELLUMO_BENCH_PHASES set, the phases' times go to stderr.
 #include "easyeditwidget.h"
 #include "parserstyles.h"
 
