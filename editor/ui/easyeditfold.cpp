@@ -90,8 +90,13 @@ void TCustomEasyEdit::CollapseCode(const QStringList &StartTokens, const QString
     parser->Reset();
     int depth = 0;
     const int last = lines->Count() - 1;
+    // Only tokens of a listed kind can match: the others' text is never read.
+    std::vector<int> kinds(Tokens);
+    std::sort(kinds.begin(), kinds.end());
     while (!parser->EndOfSource()) {
         const int kind = parser->NextToken();
+        if (!std::binary_search(kinds.begin(), kinds.end(), kind))
+            continue;
         const QString s = parser->TokenString();
         const int si = MatchToken(StartTokens, Tokens, s, kind, CaseSensitive);
         if (si >= 0) {
