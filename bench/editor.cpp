@@ -36,6 +36,27 @@ namespace {
 
 const QSize kWindow(1280, 800);
 
+// The widgets, telling when a paint of their viewport has ended.
+struct OursWidget : TEasyEditWidget
+{
+    bool Painted = false;
+    void paintEvent(QPaintEvent *e) override
+    {
+        TEasyEditWidget::paintEvent(e);
+        Painted = true;
+    }
+};
+
+struct PeerWidget : QPlainTextEdit
+{
+    bool Painted = false;
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPlainTextEdit::paintEvent(e);
+        Painted = true;
+    }
+};
+
 // The file as the editor opens it: encoding detected by the text-file reader.
 QString ReadText(const QString &path)
 {
@@ -51,7 +72,7 @@ QString ReadText(const QString &path)
 struct Ours
 {
     TEasyEditorParser parser;
-    std::unique_ptr<TEasyEditWidget> w;
+    std::unique_ptr<OursWidget> w;
 
     bool LoadDefinition(const QString &def)
     {
@@ -66,7 +87,7 @@ struct Ours
     // Brackets are collected only where the benchmark asks for them.
     void Create(bool brackets)
     {
-        w = std::make_unique<TEasyEditWidget>();
+        w = std::make_unique<OursWidget>();
         QFont font(QStringLiteral("DejaVu Sans Mono"));
         font.setPixelSize(14);
         TEasyEdit &e = w->Editor();
@@ -94,10 +115,10 @@ struct Ours
 
 struct Peer
 {
-    std::unique_ptr<QPlainTextEdit> w;
+    std::unique_ptr<PeerWidget> w;
     void Create()
     {
-        w = std::make_unique<QPlainTextEdit>();
+        w = std::make_unique<PeerWidget>();
         QFont font(QStringLiteral("DejaVu Sans Mono"));
         font.setPixelSize(14);
         w->setFont(font);
@@ -130,8 +151,18 @@ double Quantile(std::vector<double> v, double q)
     return v[i];
 }
 
-// Types 1,000 characters on the middle line, timing each one to its paint.
-template <class W> std::vector<double> TypeInMiddle(W &side, QWidget *target, int lines)
+// Events are handled until the widget has painted (or 200 ms passed).
+template <class W> void UntilPainted(W &w)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!w.Painted && guard.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// Types 1,000 characters on the middle line, timing each one from its key
+// event to the end of the paint it causes.
+template <class W> std::vector<double> TypeInMiddle(W &w)
 {
     std::vector<double> t;
     t.reserve(1000);
@@ -139,13 +170,14 @@ template <class W> std::vector<double> TypeInMiddle(W &side, QWidget *target, in
     QElapsedTimer timer;
     for (int i = 0; i < 1000; ++i) {
         const QChar c = word[i % word.size()];
-        timer.start();
-        Key(target, c == u'(' ? Qt::Key_ParenLeft : c == u')' ? Qt::Key_ParenRight : c == u' ' ? Qt::Key_Space : Qt::Key_A,
-            Qt::NoModifier, QString(c));
         QCoreApplication::processEvents();
+        w.Painted = false;
+        timer.start();
+        Key(&w, c == u'(' ? Qt::Key_ParenLeft : c == u')' ? Qt::Key_ParenRight : c == u' ' ? Qt::Key_Space : Qt::Key_A,
+            Qt::NoModifier, QString(c));
+        UntilPainted(w);
         t.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
-    (void)side, (void)lines;
     return t;
 }
 
@@ -183,7 +215,7 @@ int Keystroke(const QStringList &args, bool peer)
         p.w->setTextCursor(c);
         p.w->setFocus();
         QCoreApplication::processEvents();
-        t = TypeInMiddle(p, p.w.get(), p.w->blockCount());
+        t = TypeInMiddle(*p.w);
     } else {
         Ours o;
         if (!o.LoadDefinition(args.value(1)))
@@ -194,22 +226,24 @@ int Keystroke(const QStringList &args, bool peer)
         o.w->Editor().EditSource()->JumpTo(0, middle);
         o.w->setFocus();
         QCoreApplication::processEvents();
-        t = TypeInMiddle(o, o.w.get(), o.w->Editor().LineCount());
+        t = TypeInMiddle(*o.w);
     }
     std::printf("p50=%.6f p99=%.6f\n", Quantile(t, 0.5), Quantile(t, 0.99));
     return 0;
 }
 
-template <class W> double PageUps(QWidget *target)
+template <class W> double PageUps(W &w)
 {
     QElapsedTimer timer;
     timer.start();
-    Key(target, Qt::Key_End, Qt::ControlModifier);
-    QCoreApplication::processEvents();
+    w.Painted = false;
+    Key(&w, Qt::Key_End, Qt::ControlModifier);
+    UntilPainted(w);
     const double end = double(timer.nsecsElapsed()) / 1e9;
     for (int i = 0; i < 1000; ++i) {
-        Key(target, Qt::Key_PageUp, Qt::NoModifier);
-        QCoreApplication::processEvents();
+        w.Painted = false;
+        Key(&w, Qt::Key_PageUp, Qt::NoModifier);
+        UntilPainted(w);
     }
     const double all = double(timer.nsecsElapsed()) / 1e9;
     std::printf("ctrl-end=%.4f page-ups=%.4f ", end, all - end);
@@ -224,7 +258,7 @@ int Scroll(const QStringList &args, bool peer)
         p.Create();
         p.OpenAndPaint(args.value(0));
         p.w->setFocus();
-        s = PageUps<Peer>(p.w.get());
+        s = PageUps(*p.w);
     } else {
         Ours o;
         if (!o.LoadDefinition(args.value(1)))
@@ -232,7 +266,7 @@ int Scroll(const QStringList &args, bool peer)
         o.Create(false);
         o.OpenAndPaint(args.value(0));
         o.w->setFocus();
-        s = PageUps<Ours>(o.w.get());
+        s = PageUps(*o.w);
     }
     std::printf("phase=%.4f\n", s);
     return 0;
