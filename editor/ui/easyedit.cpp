@@ -1016,11 +1016,15 @@ void TCustomEasyEdit::TimerTick(int Id)
         // the fade: repaint the strip only when its lightness moved
         if (std::abs(MinimapLightness() - FMinimapPaintedLightness) > 1e-6)
             InvalidateMinimapLines(-1, -1);
+    } else if (Id == 11) {
+        UpdateMouseSelection(FMousePos, FMouseShift);
+    } else if (Id == 13) {
+        ShowCollapsedHint();
+    } else if (Id == 14) {
+        EndTripleClick();
     } else if (Id == 12) {
         FHost->KillTimer(Id);
         DoAutoComplete();
-    } else if (Id == 14 || Id == 13) {
-        FHost->KillTimer(Id);
     }
 }
 
@@ -1165,6 +1169,10 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
         }
         if (FEndOfLineUpdateCount == 0)
             FLineEnd.Pos = false;
+        if (FSelUpdateCount == 0)
+            FKeepSelStart = false;
+        if (active && !FIncrSearchFlag)
+            CheckIncrementalSearch();
         if (active) {
             if (src->JumpToBookMarkFlag() && (FOptions & eoCenterOnBookmark))
                 CenterCurrentLine(true);
@@ -1216,6 +1224,11 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
 
 void TCustomEasyEdit::SelectionChanged()
 {
+    FSelectionStored = false;
+    if (FOptions & eoHighlightBrackets)
+        HighlightBrackets();
+    if ((FOptions2 & eoHighlightSpecialWords) || (FOptions & eoHighlightBrackets))
+        UpdateSpecialWords();
     if (OnSelectionChanged)
         OnSelectionChanged();
 }
@@ -1307,36 +1320,6 @@ void TCustomEasyEdit::SetSearchRect(QRect R)
 
 // ------------------------------------------------------------ selection basics
 
-void TCustomEasyEdit::SetSelection(QRect ASelRect, TEasySelType ASelType)
-{
-    if (!(FOptions & eoEnableSelection) && ASelType != TEasySelType::slNone)
-        return;
-    if (ASelType == TEasySelType::slBlock && FWordWrap)
-        ASelType = TEasySelType::slStream;
-    if (ASelType != TEasySelType::slNone && SelStartOf(ASelRect) == SelEndOf(ASelRect))
-        ASelType = TEasySelType::slNone;
-    if (ASelType == TEasySelType::slStream) {
-        // An edge never falls between the halves of a surrogate pair: the
-        // earlier edge moves back over it, the later one forward.
-        QPoint a = SelStartOf(ASelRect), b = SelEndOf(ASelRect);
-        const bool forward = a.y() < b.y() || (a.y() == b.y() && a.x() <= b.x());
-        const auto snap = [&](QPoint &p, bool later) {
-            const QString s = Lines()->Get(p.y());
-            const int c = p.x();
-            if (c > 0 && c < s.size() && s[c - 1].isHighSurrogate() && s[c].isLowSurrogate())
-                p.setX(later ? c + 1 : c - 1);
-        };
-        snap(a, !forward);
-        snap(b, forward);
-        ASelRect = SelFrom(a, b);
-    }
-    InvalidateSelection();
-    FSelRect = ASelRect;
-    FSelType = ASelType;
-    InvalidateSelection();
-    EditSource()->RaiseState(csBlockChanged);
-    SelectionChanged();
-}
 
 bool TCustomEasyEdit::InsideBlock(int Col, int Line) const
 {
@@ -1344,7 +1327,8 @@ bool TCustomEasyEdit::InsideBlock(int Col, int Line) const
         return false;
     const QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
     if (FSelType == TEasySelType::slBlock) {
-        const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x());
+        // the right column belongs to the block unless eoReduceBlockSel
+        const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x()) + ((FOptions & eoReduceBlockSel) ? 0 : 1);
         return Line >= std::min(a.y(), b.y()) && Line <= std::max(a.y(), b.y()) && Col >= l && Col < r;
     }
     const QRect n = Normalised(a, b);
@@ -1369,7 +1353,7 @@ bool TCustomEasyEdit::GetRowSelection(int Row, int Line, int StartChar, int EndC
     int l, r;
     if (FSelType == TEasySelType::slBlock) {
         l = std::min(FSelRect.left(), FSelRect.right());
-        r = std::max(FSelRect.left(), FSelRect.right());
+        r = std::max(FSelRect.left(), FSelRect.right()) + ((FOptions & eoReduceBlockSel) ? 0 : 1);
     } else {
         l = Line == n.top() ? n.left() : 0;
         r = Line == n.bottom() ? n.right() : kMaxInt;
@@ -1409,142 +1393,22 @@ bool TCustomEasyEdit::NeedDeleteBlock() const
     return FSelType != TEasySelType::slNone && (FOptions & eoOverwriteBlocks) && !(FOptions & eoPersistentBlocks);
 }
 
-QString TCustomEasyEdit::SelText() const
-{
-    if (FSelType == TEasySelType::slNone)
-        return QString();
-    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
-    QStringList parts;
-    if (FSelType == TEasySelType::slBlock) {
-        const int l = std::min(FSelRect.left(), FSelRect.right()), r = std::max(FSelRect.left(), FSelRect.right());
-        for (int y = n.top(); y <= n.bottom(); ++y)
-            parts << Lines()->Get(y).mid(l, r - l);
-        return parts.join(QStringLiteral("\r\n"));
-    }
-    for (int y = n.top(); y <= n.bottom(); ++y) {
-        const QString s = Lines()->Get(y);
-        const int from = y == n.top() ? n.left() : 0;
-        const int to = y == n.bottom() ? n.right() : int(s.size());
-        parts << s.mid(from, std::max(to - from, 0));
-    }
-    return parts.join(QStringLiteral("\r\n"));
-}
 
-void TCustomEasyEdit::DeleteBlock()
-{
-    if (FSelType == TEasySelType::slNone || ReadOnly())
-        return;
-    TCustomEasyEditSource *src = EditSource();
-    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
-    Update u(src, oprDeleteBlock);
-    src->LockUndo();
-    if (FSelType == TEasySelType::slBlock) {
-        const int l = std::min(FSelRect.left(), FSelRect.right()), r = std::max(FSelRect.left(), FSelRect.right());
-        for (int y = n.top(); y <= n.bottom(); ++y) {
-            src->JumpTo(l, y);
-            src->DeleteString(r - l);
-        }
-        src->JumpTo(l, n.top());
-    } else {
-        src->JumpTo(n.left(), n.top());
-        src->DeleteText(TextPointToPos(n.bottomRight()) - TextPointToPos(n.topLeft()));
-    }
-    src->UnlockUndo();
-    FSelType = TEasySelType::slNone;
-    InvalidateRange(0, n.top(), kMaxInt, kMaxInt);
-}
 
-void TCustomEasyEdit::CopyBlock()
-{
-    if (FSelType == TEasySelType::slNone || !FHost)
-        return;
-    FHost->SetClipboardText(SelText(), FSelType == TEasySelType::slBlock);
-}
 
-void TCustomEasyEdit::CutBlock()
-{
-    if (FSelType == TEasySelType::slNone || !FHost || ReadOnly())
-        return;
-    // The text goes only when the clipboard took it.
-    if (FHost->SetClipboardText(SelText(), FSelType == TEasySelType::slBlock))
-        DeleteBlock();
-}
 
-void TCustomEasyEdit::PasteBlock()
-{
-    if (!FHost || ReadOnly())
-        return;
-    QString t = FHost->ClipboardText();
-    if (t.isEmpty())
-        return;
-    TCustomEasyEditSource *src = EditSource();
-    Update u(src, oprInsertBlock);
-    src->LockUndo();
-    if (NeedDeleteBlock())
-        DeleteBlock();
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    const QStringList parts = t.split(u'\n');
-    const QPoint start = src->CurrentPosition();
-    src->InsertText(parts.join(QStringLiteral("\r\n")));
-    // caret after the pasted text
-    const int endLine = start.y() + int(parts.size()) - 1;
-    const int endCol = parts.size() == 1 ? start.x() + int(parts.last().size()) : int(parts.last().size());
-    src->JumpTo(endCol, endLine);
-    src->UnlockUndo();
-}
 
-void TCustomEasyEdit::SelectCaretLine()
-{
-    const int y = CurrentPosition().y();
-    Raise r(FSelUpdateCount);
-    SetSelection(SelFrom(QPoint(0, y), QPoint(0, y + 1)), TEasySelType::slStream);
-    if (y + 1 >= LineCount())
-        SetSelection(SelFrom(QPoint(0, y), QPoint(EditSource()->LineEndCol(y), y)), TEasySelType::slStream);
-}
 
 bool TCustomEasyEdit::IsMultiLineBlock() const
 {
     return (FOptions & eoEnTabBlock) && FSelType != TEasySelType::slNone && FSelRect.top() != FSelRect.bottom();
 }
 
-void TCustomEasyEdit::ExtendSelectionBy(uint8_t Code, TEasySelType Kind)
-{
-    TCustomEasyEditSource *src = EditSource();
-    QPoint anchor = src->CurrentPosition();
-    if (FSelType != TEasySelType::slNone) {
-        const QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
-        anchor = (src->CurrentPosition() == a) ? b : a;
-    }
-    Raise r(FSelUpdateCount);
-    if (Code != 56 && Code != 57)
-        Navigate(Code);
-    SetSelection(SelFrom(anchor, src->CurrentPosition()), Kind);
-    if (FSelType == TEasySelType::slNone && (Code == 56 || Code == 57)) {
-        // an empty selection that starts at the caret
-        FSelRect = SelFrom(anchor, anchor);
-    }
-}
 
-void TCustomEasyEdit::SelectStreamBlock(uint8_t Code)
-{
-    if (EditSource()->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
-        EditSource()->AddMacroRecordEx2(oprMacroSelectBlock, Code, 0);
-    ExtendSelectionBy(Code, TEasySelType::slStream);
-}
 
-void TCustomEasyEdit::SelectSquareBlock(uint8_t Code)
-{
-    ExtendSelectionBy(Code, FWordWrap ? TEasySelType::slStream : TEasySelType::slBlock);
-}
 
-void TCustomEasyEdit::ToggleSelectionVisible()
-{
-    FHideSelection = !FHideSelection;
-    InvalidateSelection();
-}
 
 void TCustomEasyEdit::ToggleBookMark(uint8_t Number) { EditSource()->ToggleBookMark(Number, CurrentPosition()); }
-void TCustomEasyEdit::GoToBookMark(uint8_t Number) { EditSource()->GoToBookmark(Number); }
 
 std::vector<int> TCustomEasyEdit::LineBookmarks(int Line) const
 {
@@ -1633,99 +1497,10 @@ void TCustomEasyEdit::CaseBlock(int Kind)
     SetSelection(keep, kind);
 }
 
-void TCustomEasyEdit::ProcessBlock(uint8_t Code)
-{
-    TCustomEasyEditSource *src = EditSource();
-    if (src->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
-        src->AddMacroRecordEx2(oprMacroProcessBlock, Code, 0);
-    switch (Code) {
-    case 22: CopyBlock(); break;
-    case 23: CutBlock(); break;
-    case 24: PasteBlock(); break;
-    case 25:
-    case 41: DeleteBlock(); break;
-    case 29: FBlockStart = src->CurrentPosition(); break;
-    case 38:
-        if (FBlockStart.x() >= 0)
-            SetSelection(Normalised(FBlockStart, src->CurrentPosition()), TEasySelType::slStream);
-        break;
-    case 33: Indent(false); break;
-    case 37: Indent(true); break;
-    case 34: SelectCaretLine(); break;
-    case 35: CaseBlock(1); break;
-    case 36: CaseBlock(0); break;
-    case 46: CaseBlock(2); break;
-    case 39: {
-        int b = 0, e = 0;
-        src->GetWord(src->CurrentPosition(), b, e, TEasyWordSelType::wsWord);
-        if (e >= b && b > 0) {
-            const int y = src->CurrentPosition().y();
-            Raise r(FSelUpdateCount);
-            SetSelection(SelFrom(QPoint(b - 1, y), QPoint(e, y)), TEasySelType::slStream);
-        }
-        break;
-    }
-    case 44: {
-        const int last = std::max(LineCount() - 1, 0);
-        Raise r(FSelUpdateCount);
-        SetSelection(SelFrom(QPoint(0, 0), QPoint(src->LineEndCol(last), last)), TEasySelType::slStream);
-        break;
-    }
-    case 58: SetSelType(TEasySelType::slNone); break;
-    case 64: {
-        const QString keep = FIndentStr;
-        FIndentStr = (src->Options() & srUseTab) ? QStringLiteral("\t") : QString();
-        Indent(false);
-        FIndentStr = keep;
-        break;
-    }
-    case 65: Indent(true); break;
-    case 72:
-        if (FSelType == TEasySelType::slNone) {
-            SelectCaretLine();
-            CopyBlock();
-            SetSelType(TEasySelType::slNone);
-        } else {
-            CopyBlock();
-        }
-        break;
-    case 74:
-        SelectCaretLine();
-        CutBlock();
-        break;
-    default: break;
-    }
-}
 
 // ------------------------------------------------------------ flat offsets
 
-int TCustomEasyEdit::TextPointToPos(QPoint Pt) const
-{
-    qint64 pos = 0;
-    const int count = LineCount();
-    const int y = std::clamp(Pt.y(), 0, std::max(count, 0));
-    for (int i = 0; i < y && i < count; ++i)
-        pos += EditSource()->LineEndCol(i) + 2;
-    pos += std::max(Pt.x(), 0);
-    return int(std::min<qint64>(pos, kMaxInt));
-}
 
-QPoint TCustomEasyEdit::PosToTextPoint(int Pos) const
-{
-    const int count = LineCount();
-    int y = 0;
-    qint64 p = std::max(Pos, 0);
-    while (y < count - 1) {
-        const int len = EditSource()->LineEndCol(y) + 2;
-        if (p < len)
-            break;
-        p -= len;
-        ++y;
-    }
-    if (count > 0)
-        p = std::min<qint64>(p, EditSource()->LineEndCol(y));
-    return QPoint(int(p), y);
-}
 
 void TCustomEasyEdit::GetSel(int &Start, int &End) const
 {

@@ -20,7 +20,10 @@
 #include "easykeys.h"
 #include "edithost.h"
 #include "painter.h"
+#include "userprompt.h"
 
+#include "easymarks.h"
+#include "easysettings.h"
 #include "easysource.h"
 #include "easywrap.h"
 
@@ -235,15 +238,15 @@ public:
     virtual void ProcessBlock(uint8_t Code);
     void Toggle(uint8_t Code);
     void UndoOrRedo(uint8_t Code);
-    virtual void ExecuteDialog(uint8_t Code) { (void)Code; }
-    virtual void FindNext(uint8_t Code) { (void)Code; }
+    virtual void ExecuteDialog(uint8_t Code);
+    void FindNext(uint8_t Code) { FindNextEx(Code, false); }
     void SelectStreamBlock(uint8_t Code);
     void SelectSquareBlock(uint8_t Code);
     void ToggleBookMark(uint8_t Number);
     void GoToBookMark(uint8_t Number);
     virtual void ShowCodeTemplates();
-    virtual void FindBracket() {}
-    virtual void InitIncrementalSearch() {}
+    virtual void FindBracket();
+    virtual void InitIncrementalSearch();
     void ToggleSelectionVisible();
     void CallKeyAction(TEasyKeyAction Action, uint8_t Param);
 
@@ -284,6 +287,156 @@ public:
     QRect SearchRect() const { return FSearchRect; }
     void SetSearchRect(QRect R);
     bool IsMultiLineBlock() const;
+
+    // ===== Selection, clipboard, mouse, search, folding, brackets =====
+    // --- selection and blocks
+    // The selection's anchor for keyboard and mouse extension.
+    QPoint SelStartPoint() const { return FSelStart; }
+    bool IsSelectionEdge(int Char, int Line) const;
+    void ExtendSelection(TEasySelType OldSelType, TEasySelType ASelType, bool LineEnd,
+                         const std::function<void()> &Proc, uint8_t NavCode, QPoint Anchor);
+    void InvalidateSelectionRect(const QRect &Rect, TEasySelType Type);
+    bool CanCopy() const { return FSelType != TEasySelType::slNone; }
+    void CopyBriefBlock();
+    void CutLine();
+    // Inserts Strings at the caret as a stream or as a column block and
+    // selects them.
+    void PasteStrings(const QStringList &Strings, TEasySelType ASelType);
+    // The clipboard's text as lines (a final line break gives a last empty line).
+    QStringList ReadClipboardText() const;
+    std::function<void(QStringList &Strings)> OnBeforePaste;
+    void SelectLine();
+    void SelectWrapLine();
+    void MarkLine();
+    void MarkWord();
+    void MarkLineOrWord();
+    void ApplyToSelectedLines(bool RestorePos, const std::function<QString(const QString &)> &Proc);
+    // The selected text as lines (stream: the lines' parts; block: each row's
+    // columns, padded with blanks).
+    QStringList SelStrings() const;
+    TEasySelType AdjustSelType(TEasySelType T) const;
+    bool CanSelectBlock() const { return !FWordWrap; }
+    void SetBlockSelModeEx(TEasyBlockSelMode Value);
+
+    // --- flat offsets and selection access
+    int GetTextLen() const;
+    int GetRealChar(int Line, int Char) const;
+    int GetRelativeChar(int Line, int Char) const;
+    void SetSelText(const QString &Value);
+    int SelStart() const;
+    void SetSelStart(int Value);
+    int SelLength() const { return int(SelText().size()); }
+    void SetSelLength(int Value);
+    void GetSelectionPoints(QPoint &PSelStart, QPoint &PSelEnd) const;
+    void SetSelPoints(QPoint Val1, QPoint Val2);
+    void SelectAll() { ProcessBlock(44); }
+    void Redo() { EditSource()->Redo(); }
+    void ClearUndo() { EmptyUndoBuffer(); }
+    void Clear() { EditSource()->Clear(); }
+    void SetModified(bool Value) { EditSource()->SetModified(Value); }
+    // The focus-loss and then the focus-gain handling, without moving the focus.
+    void ReFocus()
+    {
+        FocusOut();
+        FocusIn();
+    }
+    void ClearSelection() { DeleteBlock(); }
+    void CopyToClipboard() { CopyBlock(); }
+    void CutToClipboard() { CutBlock(); }
+    void PasteFromClipboard() { PasteBlock(); }
+
+    // --- mouse (client pixels; Button 1 left, 2 right, 4 middle; Double for
+    // the second press of a double click)
+    void MouseDown(int Button, TEasyShiftState Shift, int X, int Y, bool Double = false);
+    void MouseMove(TEasyShiftState Shift, int X, int Y);
+    void MouseUp(int Button, TEasyShiftState Shift, int X, int Y);
+    void DblClick();
+    void SetPosByMouse(int X, int Y);
+    QPoint PixelToTextPointEx(QPoint Pt, bool LineEnd, bool Exact) const;
+    bool TextIsDragging() const { return FSelState == TEasySelState::seDrag; }
+    TEasySelState SelState() const { return FSelState; }
+    bool DropSelection(bool Move);
+    bool PointOnGutter(QPoint Pt) const;
+    bool PointOnFoldMark(QPoint Pt) const;
+    bool PointOnCollapsedMark(QPoint Pt);
+    int GutterIndexAt(QPoint Pt, int X) const;
+    int GetStyleAt(QPoint Pt) const;
+    bool IsUrlAt(QPoint Pt) const;
+    void JumpToUrlAt(QPoint Pt);
+    // Opens Url through OnUrlJump or the host; only http, https, mailto and
+    // file URLs are ever handed to the host.
+    bool JumpToUrl(const QString &Url);
+    std::function<void(const QString &Url, bool &Handled)> OnUrlJump;
+    std::function<void(int Line, int Index, TEasyShiftState Shift)> OnGutterClick;
+    std::function<void(int Line, int Index)> OnGutterDblClick;
+    virtual void DoGutterClick(int Line, int Index, TEasyShiftState Shift);
+    // The text of the folded-block hint for the fold at FCollapseHintPos.
+    QString CollapsedHintText() const;
+    void ShowCollapsedHint();
+    void StopHint();
+    // Drag and drop from outside (or another editor): the text is inserted at
+    // the text point under the pixel.
+    void DropText(const QString &Text, QPoint Pixel, bool ColumnBlock);
+
+    // --- find and replace
+    IEasyUserPrompt *UserPrompt() const { return FUserPrompt; }
+    void SetUserPrompt(IEasyUserPrompt *Value) { FUserPrompt = Value; }
+    std::function<void(uint8_t Code, IEasyEditorDialog *&Dialog, bool &Handled)> OnBeforeCreateDialog;
+    std::function<void(uint8_t Code, IEasyEditorDialog *Dialog)> OnAfterCreateDialog;
+    virtual bool CreateDialog(uint8_t &Code, IEasyEditorDialog *&Dialog, bool &Modal);
+    virtual void DoFindInTargets() {}
+    virtual void DoReplaceInTargets() {}
+    bool Find() { return FindEx(false); }
+    bool FindEx(bool Silent);
+    void FindNextEx(uint8_t Code, bool ARepeat);
+    bool Replace()
+    {
+        int n = 0;
+        return ReplaceEx(n);
+    }
+    bool ReplaceEx(int &Count);
+    int OccurrenceCount();
+    void GotoLine();
+    bool DoSearch(int &Len, bool Silent, bool WrapAround);
+    bool HighlightFindWords(const QString &StrToHighlight, bool CaseSensitive);
+    void UnHighlightFindWords();
+    void SelectHilightedNext(bool MoveDownwards);
+    struct TEasyFindWordRec
+    {
+        int Char; // 1-based column of the first character
+        int Line;
+        int Len;
+    };
+    const std::vector<TEasyFindWordRec> &FindWords() const { return FWordsToHilight; }
+    bool InIncrementalSearch() const { return FInIncrementalSearch; }
+    QString IncrSearchString() const { return FIncrSearchString; }
+    bool IncrementalSearchStep(const QString &Text, bool Shorten);
+    void DoneIncrementalSearch();
+    bool HasIncrSearchText() const { return FInIncrementalSearch && !FIncrSearchString.isEmpty(); }
+
+    // --- folding
+    void CollapseCode(const QStringList &StartTokens, const QStringList &EndTokens, const QStringList &TokenMarks,
+                      const std::vector<int> &Tokens, bool CaseSensitive, bool UpdateCaret, bool KeepCollapsing,
+                      bool UsePrevLine);
+    void UnCollapseCode();
+
+    // --- brackets and special words around the caret
+    void HighlightBrackets();
+    void ResetBrackets();
+    void UpdateSpecialWords();
+    void ClearSpecialWords();
+    QPoint OpenBracket() const { return FOpenBracket; }
+    QPoint CloseBracket() const { return FCloseBracket; }
+    int SpecialWordStart() const { return FSpecialWordStart; }
+    int SpecialWordEnd() const { return FSpecialWordEnd; }
+    const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const { return FSpecialWordsDisplayed; }
+    const std::vector<int> &SpecialWordsInvalid() const { return FSpecialWordsInvalid; }
+    const std::vector<int> &BracketIntervals() const { return FBracketIntervals; }
+    bool IsBracketCell(int Col, int Line) const override;
+    std::vector<TEasyPosRange> SpecialWordRanges(int Line, int &CurStart, int &CurEnd) const override;
+    std::vector<TEasyPosRange> FindWordRanges(int Line) const override;
+    bool InCollapseMark(int Col, int Line) const override;
+    // ===== end of selection, clipboard, mouse, search, folding, brackets =====
 
     // --- flat offsets (each line break counts two) and the edit-control calls
     int TextPointToPos(QPoint Pt) const;
@@ -608,6 +761,66 @@ private:
     qint64 FMouseOverMinimapTime = 0;
     bool FMiniMapTimerEnabled = false;
     QSize FLastClientSize;
+
+    // ===== Selection, clipboard, mouse, search, folding, brackets =====
+    void UpdateMouseSelection(QPoint Cursor, TEasyShiftState Shift);
+    void PlaceByWord();
+    void AdjustWordSelection(QRect &R, TEasySelType T) const;
+    void EndMouseSelection();
+    void StartTripleClick(QPoint Pos);
+    void EndTripleClick();
+    bool PointOnMinimap(QPoint Pt) const;
+    bool LineEndAt(QPoint Pt) const;
+    void ShowFoundText(bool SelScope, bool Forward, bool CaretAtEnd, int Len, QPoint Pt);
+    bool DoReplace(int &Count, bool WrapAround);
+    bool ReplaceOnce(int &Count, bool WrapAround, int &AllBrackets);
+    bool ReplaceAllFound(int &Count, bool WrapAround, int &AllBrackets);
+    void ShowSearchMessage(TEasyPromptKind Kind, const QString &Text);
+    void PrepareTextToFind();
+    QPoint PointToSelPoint(QPoint P) const;
+    QPoint SelPointToPoint(QPoint P) const;
+    void InvalidateFindWords();
+    void CheckIncrementalSearch();
+    void InvalidateBracketCells();
+    void InvalidateSpecialWords();
+    void MatchSpecialWords(QPoint P);
+    void PaintFoldButtons(QPainter &Canvas, int FirstRow);
+    bool FSelectionStored = false;
+    bool FKeepSelStart = false; // a marking command set the anchor
+    QRect FStoredSelRect;
+    TEasySelType FStoredSelType = TEasySelType::slNone;
+    QPoint FSelEnd;
+    bool FSelDirection = false;
+    bool FUpdateSelection = false;
+    bool FSelectionUpdated = false;
+    bool FDragFlag = false;
+    bool FStartDrag = false;
+    bool FTripleClickSelection = false;
+    QPoint FTripleClickPos;
+    bool FMouseOnGutter = false;
+    bool FMouseOnMinimap = false;
+    bool FMinimapDragging = false; // the press was on the minimap's page overlay
+    bool FUrlUnderCursor = false;
+    QPoint FCollapseHintPos;
+    TEasyShiftState FMouseShift = 0;
+    int FCursorShape = 0;
+    QPoint FMousePos;
+    IEasyUserPrompt *FUserPrompt = nullptr;
+    std::vector<TEasyFindWordRec> FWordsToHilight;
+    std::unique_ptr<TEasySearchSettings> FIncrementalSettings;
+    QString FIncrSearchString;
+    bool FIncrSearchFlag = false;
+    bool FInIncrementalSearch = false;
+    QPoint FOpenBracket{-1, -1};
+    QPoint FCloseBracket{-1, -1};
+    QPoint FOpenBracket2{-1, -1};
+    QPoint FCloseBracket2{-1, -1};
+    std::vector<TEasySpecialWordItem> FSpecialWordsDisplayed;
+    int FSpecialWordStart = -1;
+    int FSpecialWordEnd = -1;
+    std::vector<int> FSpecialWordsInvalid;
+    std::vector<int> FBracketIntervals;
+    // ===== end of selection, clipboard, mouse, search, folding, brackets =====
 };
 
 // The published class: the same control.

@@ -106,6 +106,7 @@ void TCustomEasyEdit::Navigate(uint8_t Code)
     TCustomEasyEditSource *src = EditSource();
     if (src->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
         src->AddMacroRecordEx2(oprMacroNavigating, Code, 0);
+    CheckIncrementalSearch();
     switch (Code) {
     case 0:
     case 1:
@@ -502,6 +503,10 @@ void TCustomEasyEdit::DeleteStr(uint8_t Code)
 {
     TCustomEasyEditSource *src = EditSource();
     MacroBlock macro(src, oprMacroDelete, Code);
+    if (Code == 2 && HasIncrSearchText()) { // Backspace shortens the incremental search
+        IncrementalSearchStep(QString(), true);
+        return;
+    }
     if (ReadOnly())
         return;
     if (FSelType != TEasySelType::slNone && !(FOptions & eoPersistentBlocks)) {
@@ -653,7 +658,7 @@ void TCustomEasyEdit::ProcessKey(uint8_t Code)
             src->SetMacroState(TEasyEditSourceMacroState::csRecordingMacro);
         break;
     }
-    case 17: break;
+    case 17: DoneIncrementalSearch(); break;
     case 18:
         if (ReadOnly())
             return;
@@ -882,6 +887,10 @@ void TCustomEasyEdit::KeyPress(const QString &Ch)
     const char16_t u = Ch[0].unicode();
     if (Ch.size() == 1 && (u < 32 || u == 127))
         return;
+    if (FInIncrementalSearch) { // typed text extends the incremental search
+        IncrementalSearchStep(Ch, false);
+        return;
+    }
     if (ReadOnly())
         return;
     FLastKey = Ch[0];
@@ -984,12 +993,13 @@ void TCustomEasyEdit::ExecuteMacroOperation(int ID, int Code, void *AData)
     switch (ID) {
     case 1: Navigate(uint8_t(Code)); break;
     case 2: {
-        QPoint anchor = CurrentPosition();
-        if (FSelType != TEasySelType::slNone)
-            anchor = CurrentPosition() == FSelRect.topLeft() ? FSelRect.bottomRight() : FSelRect.topLeft();
-        Raise r(FSelUpdateCount);
-        Navigate(uint8_t(Code));
-        SetSelection(QRect(anchor, CurrentPosition()), TEasySelType::slStream);
+        const auto *data = static_cast<TEasyUndoData *>(AData);
+        const auto *rec = data ? std::get_if<TEasyMacroSelectBlock>(data) : nullptr;
+        if (rec) // a recorded selection step: the same extension from the same anchor
+            ExtendSelection(TEasySelType(rec->OldSelType()), TEasySelType(rec->SelType()), rec->LineEnd(), nullptr,
+                            rec->Command(), rec->Anchor());
+        else
+            SelectStreamBlock(uint8_t(Code));
         break;
     }
     case 3: ProcessBlock(uint8_t(Code)); break;

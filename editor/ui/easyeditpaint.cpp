@@ -352,6 +352,7 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
         }
     }
+    PaintFoldButtons(Canvas, FirstRow);
     // bookmark images in the gutter band
     if (gutterW > 0) {
         const int count = LineCount();

@@ -43,6 +43,7 @@ TEasyEditWidget::TEasyEditWidget(QWidget *Parent) : QAbstractScrollArea(Parent)
     viewport()->setMouseTracking(true);
     FEditor = std::make_unique<TEasyEdit>(nullptr);
     FEditor->SetHost(this);
+    InitMouse();
 }
 
 TEasyEditWidget::~TEasyEditWidget()
@@ -463,21 +464,11 @@ void TEasyEditWidget::wheelEvent(QWheelEvent *e)
     e->accept();
 }
 
-void TEasyEditWidget::mousePressEvent(QMouseEvent *e)
-{
-    setFocus(Qt::MouseFocusReason);
-    if (e->button() == Qt::LeftButton && e->position().x() >= FEditor->TextLeft() &&
-        e->position().x() < FEditor->TextRight()) {
-        const QPoint p = FEditor->PixelToTextPoint(e->position().toPoint());
-        FEditor->SetSelType(TEasySelType::slNone);
-        FEditor->SetCurrentPosition(QPoint(std::max(p.x(), 0), std::clamp(p.y(), 0, std::max(FEditor->LineCount() - 1, 0))));
-    }
-    e->accept();
-}
-
 void TEasyEditWidget::mouseMoveEvent(QMouseEvent *e)
 {
     TEasyEdit &ed = *FEditor;
+    const QPoint at = e->position().toPoint();
+    ed.MouseMove(MouseShiftOf(e->modifiers()), at.x(), at.y());
     const int stripLeft = viewport()->width() - ed.Minimap()->GetFullWidth();
     const bool over = (ed.Options2() & eoMinimap) && ed.Minimap()->GetWidth() > 0 && e->position().x() >= stripLeft;
     if (over || ed.MouseOverMinimap()) {

@@ -10,9 +10,13 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QMimeData>
 
 #include <array>
 #include <memory>
+
+// The editor's shift state of Qt modifiers (mouse events).
+TEasyShiftState MouseShiftOf(Qt::KeyboardModifiers m);
 
 class TEasyEditWidget : public QAbstractScrollArea, public IEasyEditHost
 {
@@ -59,6 +63,23 @@ public:
     // The caret rectangle in viewport pixels (empty when hidden).
     QRect CaretRect() const { return FCaretVisible ? QRect(FCaretPos, FCaretSize) : QRect(); }
     QString PreeditText() const { return FPreedit; }
+
+    // ===== Mouse, drag and drop, URLs, hints, prompts =====
+    bool OpenUrl(const QString &Url) override;
+    void SetCursorShape(int Shape) override;
+    void StartDrag(const QString &Text, bool ColumnBlock) override;
+    void ShowHint(const QString &Text, QPoint Pos) override;
+    void HideHint() override;
+    bool HintVisible() const override;
+    QPoint MapToScreen(QPoint P) const override { return viewport()->mapToGlobal(P); }
+    // The data a drag of Text carries (the column flag travels with it).
+    static QMimeData *CreateDragData(const QString &Text, bool ColumnBlock);
+    // Inserts dropped data at viewport point Pos; Copy keeps a dragged
+    // selection of this editor in place. Returns the action taken.
+    Qt::DropAction DropData(const QMimeData *Data, QPoint Pos, bool Copy, bool FromSelf);
+    // Called when a drag started here ended with Action on another widget.
+    void FinishDrag(Qt::DropAction Action);
+    // ===== end of mouse, drag and drop, URLs, hints, prompts =====
     QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
 
 protected:
@@ -72,8 +93,13 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void leaveEvent(QEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
     void scrollContentsBy(int, int) override {}
     bool focusNextPrevChild(bool Next) override;
@@ -93,4 +119,9 @@ private:
     void PlaceRulers();
     TEasyRuler *FHorzRuler = nullptr;
     TEasyRuler *FVertRuler = nullptr;
+    // ===== Mouse, drag and drop, URLs, hints, prompts =====
+    void InitMouse();
+    std::unique_ptr<IEasyUserPrompt> FPrompt;
+    bool FHintShown = false;
+    // ===== end of mouse, drag and drop, URLs, hints, prompts =====
 };

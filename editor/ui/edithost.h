@@ -47,6 +47,25 @@ public:
     }
     virtual bool ClipboardHasText() const { return false; }
     virtual bool ClipboardColumnBlock() const { return false; }
+    // ===== Mouse, URLs, drag and drop, hints =====
+    // Hands a checked URL to the system; false when it could not.
+    virtual bool OpenUrl(const QString &Url)
+    {
+        (void)Url;
+        return false;
+    }
+    // 0 the default cursor, 91 the hand over URLs, 2 the drag cursor.
+    virtual void SetCursorShape(int Shape) { (void)Shape; }
+    // Starts a platform drag of the selected text.
+    virtual void StartDrag(const QString &Text, bool ColumnBlock) { (void)Text, (void)ColumnBlock; }
+    // Shows Text as a hint with its top left at client point Pos.
+    virtual void ShowHint(const QString &Text, QPoint Pos) { (void)Text, (void)Pos; }
+    virtual void HideHint() {}
+    virtual bool HintVisible() const { return false; }
+    virtual int HintPause() const { return 500; }
+    // Maps a client point to the screen (for placing message boxes).
+    virtual QPoint MapToScreen(QPoint P) const { return P; }
+    // ===== end of mouse, URLs, drag and drop, hints =====
     // The hint beside the vertical thumb (rich text); an empty text hides it.
     virtual void ShowScrollHint(const QString &Text, int MouseY) { (void)Text, (void)MouseY; }
     // Milliseconds of a steady clock (the minimap's fade).

@@ -565,9 +565,9 @@ QPoint TEasyPainter::TextToPixelPoint(QPoint APoint, QPoint StartAt, bool Wrappe
         int row = APoint.y(), start = StartAt.y();
         TEasyStrings *lines = FEdit->Lines();
         if (!wl && FEdit->AllowHiddenLines() && lines) {
-            row = lines->LineToVisibleIndex(row, FEdit->WrapList());
+            row = lines->LineToVisibleIndex(row, nullptr); // no word wrap here: the line store counts
             if (FEdit->PageType() == TEasyPageType::ptPageLayout)
-                start = lines->LineToVisibleIndex(start, FEdit->WrapList());
+                start = lines->LineToVisibleIndex(start, nullptr);
         }
         y = Clamp64((qint64(row) - start) * GetDefaultLineHeight());
     }
@@ -583,7 +583,7 @@ QPoint TEasyPainter::PixelToTextPoint(QPoint APoint, QPoint StartAt, int MaxLine
     if (wl && !Wrapped)
         StartAt = wl->PointToWrapPoint(StartAt, false);
     else if (!wl && hidden && FEdit->PageType() == TEasyPageType::ptPageLayout)
-        StartAt.setY(lines->LineToVisibleIndex(StartAt.y(), FEdit->WrapList()));
+        StartAt.setY(lines->LineToVisibleIndex(StartAt.y(), nullptr));
     const int lh = GetDefaultLineHeight();
     int y = APoint.y();
     if (MaxLine != kMaxInt)
@@ -593,7 +593,7 @@ QPoint TEasyPainter::PixelToTextPoint(QPoint APoint, QPoint StartAt, int MaxLine
         --row;
     row += StartAt.y();
     if (!wl && hidden)
-        row = lines->VisibleIndexToLine(row, FEdit->WrapList());
+        row = lines->VisibleIndexToLine(row, nullptr);
     const int col = PixelToTextChar(row, APoint.x(), CheckLineEnd, EndOfLine, Exact);
     return QPoint(col, row);
 }

@@ -102,8 +102,11 @@ void TEasyEditFmtExport::SaveToFmtStream(QIODevice &Stream, bool Selection, cons
         const QRect r = FEdit.SelRect();
         if (FEdit.SelType() == TEasySelType::slStream)
             writer.WriteStream(*exporter, r.topLeft(), r.bottomRight());
-        else if (FEdit.SelType() == TEasySelType::slBlock)
-            writer.WriteBlock(*exporter, r.top(), r.bottom(), r.left(), r.right());
+        else if (FEdit.SelType() == TEasySelType::slBlock) {
+            // The block's right column belongs to it unless the editor reduces blocks.
+            const int right = std::max(r.left(), r.right()) + ((FEdit.Options() & eoReduceBlockSel) ? 0 : 1);
+            writer.WriteBlock(*exporter, r.top(), r.bottom(), std::min(r.left(), r.right()), right);
+        }
     } else {
         exporter->OnProgress = OnFileSave;
         exporter->FLineCount = FEdit.LineCount();

@@ -140,8 +140,10 @@ TEST(Editing, SelectionEdgesNeverSplitASurrogatePair)
     // offsets 2 and 5 fall inside the two pairs
     f.edit.SetSel(2, 5);
     EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b\U0001F600"));
-    f.edit.SetSelection(QRect(QPoint(5, 0), QPoint(2, 0)), TEasySelType::slStream);
+    f.edit.SetSel(5, 2);
     EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b\U0001F600")) << "either direction";
+    f.edit.SetSelection(QRect(QPoint(2, 0), QPoint(5, 0)), TEasySelType::slStream);
+    EXPECT_EQ(f.edit.SelText(), QStringLiteral("\U0001F600b\U0001F600"));
     LoadText(f.edit, QStringLiteral("a|\U0001F600b"));
     f.edit.SelectStreamBlock(3);
     f.edit.SelectStreamBlock(3);

@@ -77,6 +77,7 @@ public:
         return true;
     }
     bool ClipboardHasText() const override { return !clipboard.isEmpty(); }
+    bool ClipboardColumnBlock() const override { return clipboardColumn; }
     void ShowScrollHint(const QString &Text, int MouseY) override
     {
         hint = Text;

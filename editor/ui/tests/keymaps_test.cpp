@@ -66,7 +66,8 @@ const KeyCase kKeyCases[] = {
     {"CtrlLeft_collapses_too", M::kmDefault, "a|bcd", {K(Right, S), K(Right, S), K(Left, Ct)}, "a|bcd", ""},
     {"AltRight_collapses_to_the_end", M::kmDefault, "a|bcd", {K(Right, S), K(Right, S), K(Right, A)}, "abc|d", ""},
     {"Insert_toggles_overwrite", M::kmDefault, "|abc", {K(Insert), T("xy"), K(Insert), T("z")}, "xyz|c"},
-    {"CtrlShiftI_indents_the_caret_line", M::kmDefault, "a|b", {K(Char('I'), Ct | S)}, "  a|b"},
+    {"CtrlShiftI_indents_only_a_selection", M::kmDefault, "a|b", {K(Char('I'), Ct | S)}, "a|b"},
+    {"CtrlShiftI_indents_the_selected_lines", M::kmDefault, "|ab\ncd", {K(Down, S), K(Right, S), K(Char('I'), Ct | S)}, "|  ab\n  cd"},
     // --- classic map
     {"Classic_CtrlS_CtrlD_move", M::kmClassic, "ab|c", {C('S'), C('S'), C('D')}, "a|bc"},
     {"Classic_CtrlG_and_CtrlH_delete", M::kmClassic, "ab|cd", {C('G'), C('H')}, "a|d"},

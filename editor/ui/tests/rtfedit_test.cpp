@@ -93,7 +93,7 @@ TEST(RtfEdit, SelectionsKeepTheirTextAndColours)
         {"stream over two lines", QRect(QPoint(6, 0), QPoint(4, 1)), TEasySelType::slStream, "value\r\nnext"},
         {"stream inside a line", QRect(QPoint(1, 0), QPoint(8, 0)), TEasySelType::slStream, "ey = va"},
         // A column block gives its rows, not an empty document.
-        {"column block", QRect(QPoint(0, 0), QPoint(3, 2)), TEasySelType::slBlock, "key\r\nnex\r\nend"},
+        {"column block", QRect(QPoint(0, 0), QPoint(3, 2)), TEasySelType::slBlock, "key \r\nnext\r\nend"},
         {"no selection", QRect(), TEasySelType::slNone, ""},
     };
     for (const Case &c : cases) {
@@ -143,8 +143,9 @@ TEST(RtfEdit, CopyWithColoursAndPasteOfRtf)
     ASSERT_TRUE(EasyCopyWithColors(f.edit, clipboard));
     const QMimeData *data = clipboard->mimeData();
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->text(), "key\r\nnex");
-    EXPECT_EQ(EasyRtfPlainText(EasyClipboardRtf(data)), "key\r\nnex");
+    // The block's right column is part of it (columns 0..3 of both lines).
+    EXPECT_EQ(data->text(), "key \r\nnext");
+    EXPECT_EQ(EasyRtfPlainText(EasyClipboardRtf(data)), "key \r\nnext");
 
     // RTF from another program, as bytes under either name.
     for (const char *mime : {"text/rtf", "application/rtf"}) {

@@ -1,0 +1,450 @@
+// Folding blocks found in the parser's token stream, the fold buttons in the
+// gutter, and the marking of the bracket pair and the special words around
+// the caret.
+#include "easyedit.h"
+
+#include "easysourcemarks.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr int kMaxInt = EasyMaxInt;
+
+struct Update
+{
+    TCustomEasyEditSource *s;
+    Update(TCustomEasyEditSource *src, TEasyOperation op) : s(src) { s->BeginSourceUpdate(op); }
+    ~Update() { s->EndSourceUpdate(); }
+};
+
+bool SameText(const QString &a, const QString &b, bool caseSensitive)
+{
+    if (caseSensitive)
+        return a == b;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        QChar x = a[i], y = b[i];
+        if (x >= u'a' && x <= u'z')
+            x = QChar(x.unicode() - 32);
+        if (y >= u'a' && y <= u'z')
+            y = QChar(y.unicode() - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The first index i with L[i] = S and Tokens[i] = Kind; -1 when none.
+int MatchToken(const QStringList &L, const std::vector<int> &Tokens, const QString &S, int Kind, bool cs)
+{
+    for (int i = 0; i < L.size(); ++i)
+        if (i < int(Tokens.size()) && Tokens[size_t(i)] == Kind && SameText(S, L[i], cs))
+            return i;
+    return -1;
+}
+
+bool Before(QPoint a, QPoint b) { return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x()); }
+
+} // namespace
+
+// ------------------------------------------------------------ folding
+
+void TCustomEasyEdit::UnCollapseCode()
+{
+    TCustomEasyEditSource *src = EditSource();
+    Update u(src, oprOther);
+    TEasyStrings *lines = Lines();
+    for (int i = 0; i < lines->Count(); ++i) {
+        lines->SetCollapsed(i, false);
+        lines->SetExpanded(i, false);
+        lines->SetVisible(i, true);
+        lines->SetLineVisible(i, true);
+        lines->Item(i).FHiddenLevel = 0;
+    }
+    src->LinesCollapseChanged();
+}
+
+void TCustomEasyEdit::CollapseCode(const QStringList &StartTokens, const QStringList &EndTokens,
+                                   const QStringList &TokenMarks, const std::vector<int> &Tokens, bool CaseSensitive,
+                                   bool UpdateCaret, bool KeepCollapsing, bool UsePrevLine)
+{
+    TCustomEasyParser *parser = Parser();
+    if (!parser)
+        return;
+    TCustomEasyEditSource *src = EditSource();
+    TEasyStrings *lines = Lines();
+    std::vector<int> stack;
+    Update u(src, oprOther);
+    std::map<int, TEasyItemStates> saved;
+    if (KeepCollapsing)
+        for (int i = 0; i < lines->Count(); ++i)
+            if (lines->GetExpanded(i) || lines->GetCollapsed(i))
+                saved[i] = lines->Item(i).FItemState;
+    UnCollapseCode();
+    parser->SetStrings(TEasyParserStrings{[lines] { return lines->Count(); }, [lines](int i) { return lines->GetStr(i); }});
+    parser->Reset();
+    int depth = 0;
+    const int last = lines->Count() - 1;
+    // Only tokens of a listed kind can match: the others' text is never read.
+    std::vector<int> kinds(Tokens);
+    std::sort(kinds.begin(), kinds.end());
+    while (!parser->EndOfSource()) {
+        const int kind = parser->NextToken();
+        if (!std::binary_search(kinds.begin(), kinds.end(), kind))
+            continue;
+        const QString s = parser->TokenString();
+        const int si = MatchToken(StartTokens, Tokens, s, kind, CaseSensitive);
+        if (si >= 0) {
+            ++depth;
+            const int at = parser->GetLineIndex();
+            const int startLine = UsePrevLine ? std::max(at - 1, 0) : at;
+            if (startLine < 0 || startLine > last)
+                continue;
+            if (!lines->GetCollapsed(startLine) && !lines->GetExpanded(startLine)) {
+                auto it = saved.find(startLine);
+                bool collapsed = stack.empty();
+                if (it != saved.end())
+                    collapsed = !(it->second & istExpanded) && (it->second & istCollapsed);
+                if (collapsed)
+                    lines->SetCollapsed(startLine, true);
+                else
+                    lines->SetExpanded(startLine, true);
+                lines->SetHiddenMark(startLine, si < TokenMarks.size() ? TokenMarks[si] : QString());
+            }
+            stack.push_back(startLine);
+            continue;
+        }
+        if (MatchToken(EndTokens, Tokens, s, kind, CaseSensitive) >= 0) {
+            --depth;
+            if (stack.empty())
+                continue;
+            const int top = stack.back();
+            const int end = std::min(parser->GetLineIndex(), last);
+            for (int l = top + 1; l <= end; ++l) {
+                if (lines->Item(l).FHiddenLevel == 0)
+                    lines->Item(l).FHiddenLevel = uint8_t(depth & 0xff);
+                lines->SetVisible(l, false);
+            }
+            stack.pop_back();
+        }
+    }
+    src->LinesCollapseChanged();
+    if (UpdateCaret) {
+        const int y = CurrentPosition().y();
+        if (y >= 0 && y <= last && !lines->GetLineVisible(y))
+            lines->ExpandPrevCollapsed(y);
+        EnsureCaretVisible();
+    }
+}
+
+void TCustomEasyEdit::PaintFoldButtons(QPainter &Canvas, int FirstRow)
+{
+    if (!AllowHiddenLines())
+        return;
+    const int lh = FPainter->GetDefaultLineHeight();
+    const int img = FGutter->Images().Count() > 0 ? FGutter->Images().Images.front().width() : 16;
+    const int left = ((FCollapseOptions & coCollapseButtonOnGutter) && (FOptions & eoPaintGutter))
+                         ? 0
+                         : TextLeft() - img - FGutter->ButtonsIndent();
+    const int size = std::min(img, lh) - 6;
+    if (size < 4)
+        return;
+    const int h = ClientHeight();
+    Canvas.save();
+    Canvas.setRenderHint(QPainter::Antialiasing, false);
+    for (int row = FirstRow, y = TextTop(); y < h; ++row, y += lh) {
+        const int line = FWordWrap ? FWrapList->WrapPointToPointEx(QPoint(0, row)).y() : LineOfRow(row);
+        if (line >= LineCount())
+            break;
+        if (FWordWrap && FWrapList->WrapPointToPointEx(QPoint(0, row)).x() != 0)
+            continue;
+        const bool collapsed = Lines()->GetCollapsed(line);
+        if (!collapsed && !Lines()->GetExpanded(line))
+            continue;
+        const QRect box(left + (img - size) / 2, y + (lh - size) / 2, size, size);
+        Canvas.fillRect(box, Qt::white);
+        Canvas.setPen(QColor(Qt::darkGray));
+        Canvas.drawRect(box.adjusted(0, 0, -1, -1));
+        Canvas.setPen(Qt::black);
+        const int cy = box.center().y(), cx = box.center().x();
+        Canvas.drawLine(box.left() + 2, cy, box.right() - 2, cy);
+        if (collapsed)
+            Canvas.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+    }
+    Canvas.restore();
+}
+
+// ------------------------------------------------------------ brackets
+
+void TCustomEasyEdit::InvalidateBracketCells()
+{
+    if (!FHost)
+        return;
+    const int lh = FPainter->GetDefaultLineHeight();
+    for (QPoint p : {FOpenBracket, FCloseBracket})
+        if (p.y() >= 0) {
+            FHost->Invalidate(QRect(TextToPixelPoint(p, false), QSize(lh, lh)));
+            InvalidateMinimapLines(p.y(), p.y());
+        }
+}
+
+void TCustomEasyEdit::ResetBrackets()
+{
+    InvalidateBracketCells();
+    FOpenBracket = FCloseBracket = QPoint(-1, -1);
+}
+
+void TCustomEasyEdit::HighlightBrackets()
+{
+    ResetBrackets();
+    TEasyEditSourceMarks *marks = EditSource()->EditMarks();
+    if (!marks)
+        return;
+    const QPoint c = CurrentPosition();
+    const QPoint p(GetRealChar(c.y(), c.x()), c.y());
+    const std::vector<int> &iv = FBracketIntervals;
+    const bool useRegions = !iv.empty() && iv.size() <= 10000;
+    auto inRegion = [&](QPoint b) {
+        if (!useRegions)
+            return true;
+        // the last region whose start lies before b, or the first one
+        const int regions = int((iv.size() + 3) / 4);
+        int lo = 0, hi = regions - 1, found = 0;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            const QPoint s(iv[size_t(mid) * 4], iv[size_t(mid) * 4 + 1]);
+            if (Before(s, b)) {
+                found = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        const size_t si = size_t(found) * 4;
+        if (si + 3 >= iv.size())
+            return false; // a start without an end marks no region
+        const QPoint s(iv[si], iv[si + 1]);
+        const QPoint e(iv[si + 2], iv[si + 3]);
+        return !Before(b, s) && !Before(e, b);
+    };
+    QPoint open(-1, -1), close(-1, -1);
+    TEasyBracketLists &b = marks->Brackets();
+    for (TEasyBracketsList *list : {&b.Curly, &b.Round, &b.Square, &b.Angle}) {
+        const int n = list->Count();
+        int i = n - 1;
+        while (i >= 0 && !Before(list->Get(i)->FPoint, p))
+            --i;
+        int tried = 0;
+        for (; i >= 0 && tried < 31; --i) {
+            const TEasyBracketItem *item = list->Get(i);
+            if (!inRegion(item->FPoint) || !item->FOpen)
+                continue;
+            ++tried;
+            QPoint q = item->FPoint + QPoint(1, 0);
+            if (!list->FindCloseBracket(q) || Before(q, p))
+                continue;
+            if (open.y() < 0 || (Before(open, item->FPoint) && Before(q, close))) {
+                open = item->FPoint;
+                close = q;
+            }
+            break;
+        }
+    }
+    if (open.y() < 0 && FOpenBracket2.y() >= 0 && FCloseBracket2.y() >= 0) {
+        open = FOpenBracket2;
+        close = FCloseBracket2;
+    }
+    if (open.y() < 0)
+        return;
+    FOpenBracket = QPoint(GetRelativeChar(open.y(), open.x()), open.y());
+    FCloseBracket = QPoint(GetRelativeChar(close.y(), close.x()), close.y());
+    InvalidateBracketCells();
+}
+
+bool TCustomEasyEdit::IsBracketCell(int Col, int Line) const
+{
+    if (!(FOptions & eoHighlightBrackets))
+        return false;
+    return (Line == FOpenBracket.y() && Col == FOpenBracket.x()) ||
+           (Line == FCloseBracket.y() && Col == FCloseBracket.x());
+}
+
+// ------------------------------------------------------------ special words
+
+void TCustomEasyEdit::InvalidateSpecialWords()
+{
+    if (!FHost)
+        return;
+    const int lh = FPainter->GetDefaultLineHeight(), cw = FPainter->GetDefaultCharWidth();
+    for (const TEasySpecialWordItem &w : FSpecialWordsDisplayed) {
+        FHost->Invalidate(QRect(TextToPixelPoint(w.FPointDrawCheck, false), QSize(w.FLength * cw, lh)));
+        InvalidateMinimapLines(w.FPoint.y(), w.FPoint.y());
+    }
+}
+
+void TCustomEasyEdit::ClearSpecialWords()
+{
+    InvalidateSpecialWords();
+    FSpecialWordStart = FSpecialWordEnd = -1;
+    FSpecialWordsInvalid.clear();
+    FSpecialWordsDisplayed.clear();
+}
+
+void TCustomEasyEdit::UpdateSpecialWords()
+{
+    ClearSpecialWords();
+    TCustomEasyEditSource *src = EditSource();
+    TEasyEditSourceMarks *marks = src->EditMarks();
+    FBracketIntervals.clear();
+    FOpenBracket2 = FCloseBracket2 = QPoint(-1, -1);
+    if (!marks || !marks->CollectSpecialWords() || LineCount() > 300000)
+        return;
+    const QPoint c = CurrentPosition();
+    const QPoint p(GetRealChar(c.y(), c.x()), c.y());
+    if (Parser())
+        src->ParseToLine(LineCount());
+    TEasySpecialWordsList &list = marks->SpecialWords().SpecialWords();
+    for (int i = list.Count() - 1; i >= 0; --i)
+        if (list.Get(i)->FPoint.y() >= LineCount())
+            list.Delete(i);
+    MatchSpecialWords(p);
+    InvalidateSpecialWords();
+}
+
+void TCustomEasyEdit::MatchSpecialWords(QPoint P)
+{
+    TEasySpecialWordsList &list = EditSource()->EditMarks()->SpecialWords().SpecialWords();
+    const int n = list.Count();
+    std::vector<int> stack1, stack2, pending;
+    auto encloses = [&](const TEasySpecialWordItem *close, const TEasySpecialWordItem *open) {
+        const QPoint ce(close->FPoint.x() + close->FLength, close->FPoint.y());
+        return !Before(ce, P) && !Before(P, open->FPoint);
+    };
+    int blockOpen = -1, blockClose = -1; // indexes into the source's list
+    for (int i = 0; i < n; ++i) {
+        const TEasySpecialWordItem *w = list.Get(i);
+        std::vector<int> &own = w->FDimension == 1 ? stack1 : stack2;
+        if (w->FOpen) {
+            own.push_back(i);
+            continue;
+        }
+        if (stack1.empty() && stack2.empty()) {
+            pending.push_back(i);
+            continue;
+        }
+        int k = int(own.size()) - 1;
+        while (k >= 0 && list.Get(own[size_t(k)])->FEndtype != w->FStartType)
+            --k;
+        if (k < 0) {
+            pending.push_back(i);
+            continue;
+        }
+        const int partner = own[size_t(k)];
+        bool ruledOut = false;
+        if (w->FDimension != 1 && !stack1.empty() && !stack2.empty() &&
+            Before(list.Get(stack2.back())->FPoint, list.Get(stack1.back())->FPoint)) {
+            ruledOut = true;
+            if (FCloseBracket2.y() < 0 && encloses(w, list.Get(partner))) {
+                FOpenBracket2 = list.Get(partner)->FPoint;
+                FCloseBracket2 = w->FPoint;
+            }
+        }
+        if (blockOpen < 0 && !ruledOut && encloses(w, list.Get(partner))) {
+            blockOpen = partner;
+            blockClose = i;
+            FSpecialWordsDisplayed.push_back(*w);
+            FSpecialWordsDisplayed.push_back(*list.Get(partner));
+            FSpecialWordEnd = int(FSpecialWordsDisplayed.size()) - 2;
+            FSpecialWordStart = int(FSpecialWordsDisplayed.size()) - 1;
+        }
+        if (k == 0 && i == n - 1 && !encloses(w, list.Get(partner))) {
+            own.clear();
+            continue;
+        }
+        for (size_t j = size_t(k) + 1; j < own.size(); ++j)
+            pending.push_back(own[j]);
+        own.resize(size_t(k));
+    }
+    pending.insert(pending.end(), stack1.begin(), stack1.end());
+    pending.insert(pending.end(), stack2.begin(), stack2.end());
+    std::sort(pending.begin(), pending.end()); // the list is in text order
+    for (int i : pending) {
+        FSpecialWordsDisplayed.push_back(*list.Get(i));
+        FSpecialWordsInvalid.push_back(int(FSpecialWordsDisplayed.size()) - 1);
+    }
+    // regions in which brackets pair: the caret's nesting level only
+    auto add = [&](QPoint q) {
+        FBracketIntervals.push_back(q.x());
+        FBracketIntervals.push_back(q.y());
+    };
+    int depth = 0;
+    if (blockOpen < 0) {
+        add(QPoint(0, 0));
+        for (int i = 0; i < n; ++i) {
+            const TEasySpecialWordItem *w = list.Get(i);
+            if (w->FOpen) {
+                if (++depth == 1)
+                    add(w->FPoint);
+            } else {
+                depth = std::max(depth - 1, 0);
+                if (depth == 0)
+                    add(w->FPoint);
+            }
+        }
+        add(QPoint(kMaxInt, kMaxInt));
+    } else {
+        for (int i = blockOpen; i <= blockClose; ++i) {
+            const TEasySpecialWordItem *w = list.Get(i);
+            if (w->FOpen) {
+                ++depth;
+                if (depth == 2 || i == blockOpen)
+                    add(w->FPoint);
+            } else {
+                depth = std::max(depth - 1, 0);
+                if (depth == 1 || i == blockClose)
+                    add(w->FPoint);
+            }
+        }
+    }
+}
+
+std::vector<TEasyPosRange> TCustomEasyEdit::SpecialWordRanges(int Line, int &CurStart, int &CurEnd) const
+{
+    CurStart = CurEnd = -1;
+    std::vector<TEasyPosRange> out;
+    if (!(FOptions2 & eoHighlightSpecialWords) && !(FOptions & eoHighlightBrackets))
+        return out;
+    struct R
+    {
+        int col, len, kind; // kind 0 invalid, 1 start, 2 end
+    };
+    std::vector<R> rs;
+    auto addWord = [&](int idx, int kind) {
+        if (idx < 0 || idx >= int(FSpecialWordsDisplayed.size()))
+            return;
+        const TEasySpecialWordItem &w = FSpecialWordsDisplayed[size_t(idx)];
+        if (w.FPointDrawCheck.y() != Line)
+            return;
+        if (kind == 0 && w.FDontHighlightIfNotClosed)
+            return;
+        rs.push_back({w.FPointDrawCheck.x(), w.FLength, kind});
+    };
+    addWord(FSpecialWordStart, 1);
+    addWord(FSpecialWordEnd, 2);
+    for (int i : FSpecialWordsInvalid)
+        addWord(i, 0);
+    std::sort(rs.begin(), rs.end(), [](const R &a, const R &b) { return a.col < b.col; });
+    for (const R &r : rs) {
+        if (r.kind == 1)
+            CurStart = int(out.size());
+        else if (r.kind == 2)
+            CurEnd = int(out.size());
+        out.push_back({r.col + 1, r.col + r.len + 1});
+    }
+    return out;
+}
