@@ -662,12 +662,12 @@ int TEasyParser::ApplyRule(const TEasyParserState &S, int StateNo, const QString
             run = qMax(l, 1);
             return true;
         };
-        // Heredoc end rules of this document were added last, so they are tried first.
-        if (const TEasyParserDocState *doc = Params.Document) {
-            const auto &dyn = doc->FDynamicRules;
-            for (auto it = dyn.rbegin(); it != dyn.rend() && !matched; ++it)
-                if (it->State == StateNo && it->LineAdded < Params.Line && tryPattern(it->RulePtr.get()))
-                    matched = true;
+        // The end rule of the heredoc in force comes first: the one the
+        // nearest line above opened, when it opened a heredoc of this state.
+        // The words of heredocs closed before it end nothing here.
+        if (const TEasyParserDocState *doc = Params.Document; doc && !doc->FDynamicRules.empty()) {
+            if (const TDynamicRule *d = doc->RuleInForce(Params.Line); d && d->State == StateNo)
+                matched = tryPattern(d->RulePtr.get());
         }
         if (!matched && bucket) {
             const auto &ex = bucket->FExpressions;
@@ -709,10 +709,8 @@ void TEasyParser::AddHeredocEndRule(int NewState, int Token, TSpecialParamRec &P
             && r.Special == sdHeredocend && d.RulePtr->Expression() == expr)
             return;
     }
+    doc->RemoveLine(Params.Line);
     auto &dyn = doc->FDynamicRules;
-    dyn.erase(std::remove_if(dyn.begin(), dyn.end(),
-                             [&](const TDynamicRule &d) { return d.LineAdded == Params.Line; }),
-              dyn.end());
     std::unique_ptr<TEasyParserRegExpr> e;
     try {
         e = std::make_unique<TEasyParserRegExpr>(expr, S->CaseSensitive(), false);
@@ -720,10 +718,19 @@ void TEasyParser::AddHeredocEndRule(int NewState, int Token, TSpecialParamRec &P
         return;
     }
     e->Rule = TEasyRule{begin, Token, sdHeredocend};
-    dyn.push_back(TDynamicRule{std::move(e), Params.Line, NewState});
+    const auto at = std::upper_bound(dyn.begin(), dyn.end(), Params.Line,
+                                     [](int Line, const TDynamicRule &d) { return Line < d.LineAdded; });
+    dyn.insert(at, TDynamicRule{std::move(e), Params.Line, NewState});
     ++doc->FRevision;
     if (doc->OnChanged)
         doc->OnChanged();
+}
+
+const TDynamicRule *TEasyParserDocState::RuleInForce(int Line) const
+{
+    auto it = std::lower_bound(FDynamicRules.begin(), FDynamicRules.end(), Line,
+                               [](const TDynamicRule &d, int L) { return d.LineAdded < L; });
+    return it == FDynamicRules.begin() ? nullptr : &*(it - 1);
 }
 
 void TEasyParserDocState::RemoveLine(int Line)

@@ -57,8 +57,11 @@ struct TDynamicRule
 };
 
 // What one document keeps across parse runs: the heredoc end rules its text
-// created, each owned by the line that opened its heredoc and tried only on
-// the lines below that one. Dropped when the parser's rules are read again.
+// created, in line order, each owned by the line that opened its heredoc. A
+// line is tried only against the rule of the nearest opener above it, so an
+// end word of a heredoc that closed earlier does not end a later one, and a
+// long text with many heredocs costs one lookup per run. Dropped when the
+// parser's rules are read again.
 class TEasyParserDocState
 {
 public:
@@ -70,6 +73,9 @@ public:
     void Clear() { FDynamicRules.clear(); }
     // Drops the end rules that line Line created.
     void RemoveLine(int Line);
+    // The end rule of the nearest line above Line that opened a heredoc, or
+    // null.
+    const TDynamicRule *RuleInForce(int Line) const;
     // Lines were inserted (Delta > 0) before Line, or lines Line .. Line - Delta - 1
     // were deleted (Delta < 0): the rules of deleted lines go, the rules below move.
     void LinesMoved(int Line, int Delta);

@@ -39,6 +39,44 @@ TEasyRegExpr::TEasyRegExpr(const QString &RegExpr, bool CaseSensitive)
     : FCaseSensitive(CaseSensitive), FRegExpr(RegExpr)
 {
     Compile();
+    ComputeStartFilter();
+}
+
+void TEasyRegExpr::ComputeStartFilter()
+{
+    // Up to the first element that repeats, branches, negates or looks ahead,
+    // the matcher walks the elements in order and gives up at the first that
+    // fails: zero-width ones ("^", plain group marks, the escape mark) do not
+    // move, each character or class element consumes one character.
+    FNeedsLineStart = false;
+    FPrefix.clear();
+    for (int i = 0; i < int(FList.size()); ++i) {
+        const TEasyRegExprNode &e = FList[size_t(i)];
+        if (e.IsEnd() || e.Link >= 0 || e.Negated || e.InLookahead)
+            break;
+        if (e.Kind == K::LineStart) {
+            if (!FPrefix.empty())
+                break;
+            FNeedsLineStart = true;
+        } else if (e.Kind == K::Char || e.Kind == K::Class) {
+            FPrefix.push_back(i);
+        } else if (e.Kind != K::GroupOpen && e.Kind != K::GroupClose && e.Kind != K::Escape) {
+            break;
+        }
+    }
+}
+
+bool TEasyRegExpr::RefusesChar(const TEasyRegExprNode &E, char16_t Ch) const
+{
+    if (E.Kind == K::Char)
+        return (FCaseSensitive ? Ch : UpperChar(Ch)) != E.Char;
+    bool member = false;
+    if (Ch < 256) {
+        if (!FCaseSensitive && Ch >= 'a' && Ch <= 'z')
+            Ch = char16_t(Ch - 32);
+        member = E.InClass(Ch);
+    }
+    return member == E.ClassNegated;
 }
 
 void TEasyRegExpr::Compile()
@@ -492,8 +530,18 @@ bool TEasyRegExpr::MatchAt(qsizetype P, qsizetype LineStartPos, bool LineStart, 
 bool TEasyRegExpr::StringMatch(QStringView Line, qsizetype P, bool LineStart, int &ALen, bool &LineEndMatched,
                                TEasyRegExprScratch &Scratch) const
 {
-    if (P < 0 || P > Line.size())
+    const qsizetype size = Line.size();
+    if (P < 0 || P > size)
         return false;
+    if (FNeedsLineStart && !LineStart)
+        return false;
+    for (size_t k = 0; k < FPrefix.size(); ++k) {
+        const qsizetype at = P + qsizetype(k);
+        if (at > size)
+            break;
+        if (RefusesChar(FList[size_t(FPrefix[k])], at < size ? Line[at].unicode() : char16_t(0)))
+            return false;
+    }
     if (!MatchAt(P, P, LineStart, ALen, LineEndMatched, Line, Scratch))
         return false;
     if (ALen == INT_MAX) // a pattern with no element but its end

@@ -127,6 +127,10 @@ private:
     enum class Res { Fail, End, ZeroWidth, Consumed };
 
     void Compile();
+    // Finds the quick refusal below from the compiled elements.
+    void ComputeStartFilter();
+    // Whether element E, tried on character Ch (0 at the line end), fails.
+    bool RefusesChar(const TEasyRegExprNode &E, char16_t Ch) const;
     Res MatchElement(int Idx, qsizetype &P, Ctx &C) const;
     bool MatchRange(int R, int L, qsizetype &P, Ctx &C) const;
     bool OneRepetition(int R, int L, qsizetype &P, Ctx &C) const;
@@ -134,6 +138,12 @@ private:
                  QStringView Line, TEasyRegExprScratch &S) const;
 
     std::vector<TEasyRegExprNode> FList;
+    // A match must begin at the line start (a leading "^"), and the elements
+    // that consume the first characters one by one, before anything that
+    // repeats, branches, negates or looks ahead: where one of them refuses
+    // its character the pattern cannot match, so no match is set up.
+    bool FNeedsLineStart = false;
+    std::vector<int> FPrefix;
     bool FCaseSensitive;
     QString FRegExpr;
     TEasyRegExprScratch FScratch;
