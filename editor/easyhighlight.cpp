@@ -263,8 +263,15 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
         if (k >= len)
             break;
         const int b = k;
-        while (k < len && isUrl(s[k]))
+        bool mark = s[b] == u'w' || s[b] == u'W'; // "www."
+        while (k < len && isUrl(s[k])) {
+            mark = mark || s[k] == u'@' || s[k] == u':';
             ++k;
+        }
+        // Every address holds an "@" or a ":" (a scheme, "mailto:") unless it
+        // starts with "www.": other runs are no address, and cost no string.
+        if (!mark && !(k < len && (s[k] == u'@' || s[k] == u':')))
+            continue;
         QString run(s + b, k - b);
         if (k < len)
             run += s[k];

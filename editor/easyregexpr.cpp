@@ -48,6 +48,17 @@ void TEasyRegExpr::ComputeStartFilter()
     // the matcher walks the elements in order and gives up at the first that
     // fails: zero-width ones ("^", plain group marks, the escape mark) do not
     // move, each character or class element consumes one character.
+    FSingleUnit.assign(FList.size(), 0);
+    const int count = int(FList.size());
+    for (int i = 0; i + 3 < count; ++i) {
+        const TEasyRegExprNode &open = FList[size_t(i)], &x = FList[size_t(i + 1)], &close = FList[size_t(i + 2)];
+        const K op = FList[size_t(i + 3)].Kind;
+        auto plain = [](const TEasyRegExprNode &e) { return !e.Negated && !e.InLookahead && e.Link >= 0; };
+        if (open.Kind == K::GroupOpen && open.Char == 0 && close.Kind == K::GroupClose && close.Char == 0
+            && (x.Kind == K::Char || x.Kind == K::Class) && !x.IsEnd() && plain(open) && plain(x) && plain(close)
+            && open.Link == i + 2 && x.Link == i + 2 && close.Link == i + 2 && (op == K::Star || op == K::Plus))
+            FSingleUnit[size_t(i)] = 1;
+    }
     FNeedsLineStart = false;
     FPrefix.clear();
     for (int i = 0; i < int(FList.size()); ++i) {
@@ -441,7 +452,32 @@ bool TEasyRegExpr::MatchRange(int R, int L, qsizetype &P, Ctx &C) const
             const int link = E->Link;
             const K kind = FList[link + 1].Kind;
             const int unitFirst = R;
-            if (P < size) {
+            if (FSingleUnit[size_t(R)] && !C.Capture) {
+                // The same steps as the general loop below, without a nested
+                // match per repetition: each repetition consumes one
+                // character the element accepts, and the position after each
+                // one is a point to come back to.
+                const TEasyRegExprNode &x = FList[size_t(R + 1)];
+                auto accepts = [&](qsizetype q) { return q < size && !RefusesChar(x, C.T[q].unicode()); };
+                if (P < size) {
+                    C.ALen = 0;
+                    C.LineEndMatched = false;
+                    if (kind == K::Plus) {
+                        if (!accepts(P))
+                            return false;
+                        ++P;
+                    }
+                    C.S.Stack.push_back({P, link + 2});
+                    while (accepts(P)) {
+                        ++P;
+                        if (P >= size)
+                            break;
+                        C.S.Stack.push_back({P, link + 2});
+                    }
+                } else if (kind == K::Plus) {
+                    return false;
+                }
+            } else if (P < size) {
                 if (kind == K::Plus && !OneRepetition(unitFirst, link, P, C))
                     return false;
                 C.S.Stack.push_back({P, link + 2});

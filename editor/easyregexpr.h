@@ -144,6 +144,9 @@ private:
     // its character the pattern cannot match, so no match is set up.
     bool FNeedsLineStart = false;
     std::vector<int> FPrefix;
+    // Per element: it opens a repeated unit of one plain character or class
+    // element ("x*", "[a-z]+"), whose repetitions are counted in one scan.
+    std::vector<uint8_t> FSingleUnit;
     bool FCaseSensitive;
     QString FRegExpr;
     TEasyRegExprScratch FScratch;
