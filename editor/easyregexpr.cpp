@@ -59,8 +59,23 @@ void TEasyRegExpr::ComputeStartFilter()
             && open.Link == i + 2 && x.Link == i + 2 && close.Link == i + 2 && (op == K::Star || op == K::Plus))
             FSingleUnit[size_t(i)] = 1;
     }
+    FAccept.assign(FList.size(), Accept());
+    for (int i = 0; i < count; ++i) {
+        const TEasyRegExprNode &e = FList[size_t(i)];
+        if (e.Kind != K::Char && e.Kind != K::Class)
+            continue;
+        Accept &a = FAccept[size_t(i)];
+        for (unsigned c = 0; c < 256; ++c)
+            if (!RefusesChar(e, char16_t(c)))
+                a.Low[c >> 6] |= uint64_t(1) << (c & 63);
+        if (e.Kind == K::Class)
+            a.High = e.ClassNegated ? 1 : 0;
+        else
+            a.High = (FCaseSensitive && e.Char < 256) ? 0 : 2; // upper case of some letters above 255 is below
+    }
     FNeedsLineStart = false;
     FPrefix.clear();
+    FAfterPrefix = 0;
     for (int i = 0; i < int(FList.size()); ++i) {
         const TEasyRegExprNode &e = FList[size_t(i)];
         if (e.IsEnd() || e.Link >= 0 || e.Negated || e.InLookahead)
@@ -71,6 +86,7 @@ void TEasyRegExpr::ComputeStartFilter()
             FNeedsLineStart = true;
         } else if (e.Kind == K::Char || e.Kind == K::Class) {
             FPrefix.push_back(i);
+            FAfterPrefix = i + 1;
         } else if (e.Kind != K::GroupOpen && e.Kind != K::GroupClose && e.Kind != K::Escape) {
             break;
         }
@@ -457,8 +473,7 @@ bool TEasyRegExpr::MatchRange(int R, int L, qsizetype &P, Ctx &C) const
                 // match per repetition: each repetition consumes one
                 // character the element accepts, and the position after each
                 // one is a point to come back to.
-                const TEasyRegExprNode &x = FList[size_t(R + 1)];
-                auto accepts = [&](qsizetype q) { return q < size && !RefusesChar(x, C.T[q].unicode()); };
+                auto accepts = [&](qsizetype q) { return q < size && Accepts(R + 1, C.T[q].unicode()); };
                 if (P < size) {
                     C.ALen = 0;
                     C.LineEndMatched = false;
@@ -539,17 +554,19 @@ bool TEasyRegExpr::MatchRange(int R, int L, qsizetype &P, Ctx &C) const
 }
 
 bool TEasyRegExpr::MatchAt(qsizetype P, qsizetype LineStartPos, bool LineStart, int &ALen, bool &LineEndMatched,
-                           QStringView Line, TEasyRegExprScratch &S) const
+                           QStringView Line, TEasyRegExprScratch &S, int FromElement, qsizetype From) const
 {
     Ctx c{Line, LineStartPos, LineStart, S, MustCaptureGroups, INT_MAX, false};
+    if (FromElement > 0)
+        c.ALen = 0; // as the elements before it left it
     S.Stack.clear();
     S.LookaheadStart.clear();
     S.CurrentlyCapturing.clear();
     if (!S.CaptureGroups.isEmpty())
         S.CaptureGroups.clear();
     const int last = int(FList.size()) - 1;
-    qsizetype p = P;
-    bool ok = MatchRange(0, last, p, c);
+    qsizetype p = FromElement > 0 ? From : P;
+    bool ok = MatchRange(FromElement, last, p, c);
     while (!ok && !S.Stack.empty()) {
         const TEasyRegExprScratch::BackPoint bp = S.Stack.back();
         S.Stack.pop_back();
@@ -571,14 +588,18 @@ bool TEasyRegExpr::StringMatch(QStringView Line, qsizetype P, bool LineStart, in
         return false;
     if (FNeedsLineStart && !LineStart)
         return false;
-    for (size_t k = 0; k < FPrefix.size(); ++k) {
-        const qsizetype at = P + qsizetype(k);
+    const qsizetype n = qsizetype(FPrefix.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype at = P + k;
         if (at > size)
             break;
-        if (RefusesChar(FList[size_t(FPrefix[k])], at < size ? Line[at].unicode() : char16_t(0)))
+        if (!Accepts(FPrefix[size_t(k)], at < size ? Line[at].unicode() : char16_t(0)))
             return false;
     }
-    if (!MatchAt(P, P, LineStart, ALen, LineEndMatched, Line, Scratch))
+    // A prefix that lies wholly inside the line is matched; the general match
+    // goes on after it (captures record every character, so they start over).
+    const bool skip = n > 0 && P + n <= size && !MustCaptureGroups;
+    if (!MatchAt(P, P, LineStart, ALen, LineEndMatched, Line, Scratch, skip ? FAfterPrefix : 0, skip ? P + n : -1))
         return false;
     if (ALen == INT_MAX) // a pattern with no element but its end
         ALen = int(qMin<qsizetype>(Line.size() - P, INT_MAX - 1));
