@@ -167,6 +167,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             rulesChanged = FDocState.LineSignature(i) != rulesBefore;
         }
         it.FItemState |= istParsed;
+        FStrings->NoteParsed(i);
         StoreEnd(it, ctx);
         if (special && FSpecialLineStart) {
             FMarks->OfferSpecialWord(*this, i, 1, 1, 0, true);
@@ -181,7 +182,8 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         if (rulesChanged && i < last) {
             // Lines below may end (or no longer end) a heredoc with another
             // word, whatever their start state.
-            for (int k = i + 1; k <= last; ++k)
+            const int marked = std::min(last, FStrings->ParsedLimit() - 1);
+            for (int k = i + 1; k <= marked; ++k)
                 FStrings->Item(k).FItemState &= ~istParsed;
             FParserStr = std::min(FParserStr, i + 1);
             FHeredocWidened = true;

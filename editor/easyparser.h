@@ -70,12 +70,21 @@ public:
     TEasyParserDocState &operator=(const TEasyParserDocState &) = delete;
 
     const std::vector<TDynamicRule> &DynamicRules() const { return FDynamicRules; }
-    void Clear() { FDynamicRules.clear(); }
+    void Clear()
+    {
+        FDynamicRules.clear();
+        FRuleStates.clear();
+    }
     // Drops the end rules that line Line created.
     void RemoveLine(int Line);
     // The end rule of the nearest line above Line that opened a heredoc, or
     // null.
     const TDynamicRule *RuleInForce(int Line) const;
+    // Whether some end rule was ever made for State (since Clear).
+    bool MayHaveRulesFor(int State) const
+    {
+        return State >= 0 && size_t(State) < FRuleStates.size() && FRuleStates[size_t(State)];
+    }
     // Lines were inserted (Delta > 0) before Line, or lines Line .. Line - Delta - 1
     // were deleted (Delta < 0): the rules of deleted lines go, the rules below move.
     void LinesMoved(int Line, int Delta);
@@ -90,7 +99,10 @@ public:
 
 private:
     friend class TEasyParser;
+    // The rules of line Line (the vector is in line order).
+    std::pair<std::vector<TDynamicRule>::iterator, std::vector<TDynamicRule>::iterator> LineRange(int Line);
     std::vector<TDynamicRule> FDynamicRules;
+    std::vector<bool> FRuleStates;
     quint64 FRulesGeneration = 0;
     quint64 FRevision = 0;
 };

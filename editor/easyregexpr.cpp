@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <array>
 #include <climits>
 
 namespace {
@@ -65,13 +66,38 @@ void TEasyRegExpr::ComputeStartFilter()
         if (e.Kind != K::Char && e.Kind != K::Class)
             continue;
         Accept &a = FAccept[size_t(i)];
-        for (unsigned c = 0; c < 256; ++c)
-            if (!RefusesChar(e, char16_t(c)))
-                a.Low[c >> 6] |= uint64_t(1) << (c & 63);
-        if (e.Kind == K::Class)
+        auto set = [&a](unsigned c) { a.Low[c >> 6] |= uint64_t(1) << (c & 63); };
+        if (e.Kind == K::Class) {
+            // RefusesChar's test, for all codes below 256 at once.
+            for (int w = 0; w < 4; ++w)
+                a.Low[w] = e.Class[w];
+            if (!FCaseSensitive)
+                for (unsigned c = 'a'; c <= 'z'; ++c)
+                    if (e.InClass(char16_t(c - 32)))
+                        set(c);
+                    else
+                        a.Low[c >> 6] &= ~(uint64_t(1) << (c & 63));
+            if (e.ClassNegated)
+                for (uint64_t &w : a.Low)
+                    w = ~w;
             a.High = e.ClassNegated ? 1 : 0;
-        else
+        } else {
+            if (FCaseSensitive) {
+                if (e.Char < 256)
+                    set(e.Char);
+            } else {
+                static const auto upper = [] {
+                    std::array<char16_t, 256> t{};
+                    for (unsigned c = 0; c < 256; ++c)
+                        t[c] = UpperChar(char16_t(c));
+                    return t;
+                }();
+                for (unsigned c = 0; c < 256; ++c)
+                    if (upper[c] == e.Char)
+                        set(c);
+            }
             a.High = (FCaseSensitive && e.Char < 256) ? 0 : 2; // upper case of some letters above 255 is below
+        }
     }
     FNeedsLineStart = false;
     FPrefix.clear();

@@ -914,6 +914,8 @@ void TEasyStrings::InsertItem(int index, QStringView s)
         item.FText.SetText(s);
     }
     FList.Insert(index, std::move(item));
+    if (index < FParsedLimit)
+        ++FParsedLimit;
 }
 
 void TEasyStrings::Insert(int index, const QString &s)
@@ -940,6 +942,8 @@ void TEasyStrings::Delete(int index)
     }
     FNavigateBackLines.LineChanged(index, -1);
     FList.Erase(index);
+    if (index < FParsedLimit)
+        --FParsedLimit;
     ExtendChangedRange(index, EasyMaxInt);
     Changed();
 }
@@ -950,6 +954,7 @@ void TEasyStrings::Clear()
         return;
     Changing();
     FList.Clear();
+    FParsedLimit = 0;
     ExtendChangedRange(0, EasyMaxInt);
     RebuildInVisibleLines();
     Changed();

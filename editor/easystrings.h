@@ -417,6 +417,13 @@ public:
     uint16_t GetData(int index, int charPos) const;
     int GetState(int index) const;
     int GetSaveState(int index) const;
+    // Every line from ParsedLimit() on has istParsed clear: a line inserted
+    // above the limit pushes it on, a deleted one pulls it back, and the
+    // highlighter raises it for each line it tokenises (NoteParsed). Marking
+    // everything below a line unparsed then visits only lines that may be
+    // marked.
+    int ParsedLimit() const { return std::min(FParsedLimit, Count()); }
+    void NoteParsed(int index) { FParsedLimit = std::max(FParsedLimit, index + 1); }
     std::vector<int32_t> GetSaveStateStack(int index) const;
     void SetState(int index, int state);
 
@@ -510,6 +517,7 @@ private:
     TEasyVisibleLinesList FInVisibleLines;
     TEasyNavigateBackLinesList FNavigateBackLines;
     int FUpdateCount = 0;   // 1 while an update bracket is open
+    int FParsedLimit = 0;
     int FUpdateDepth = 0;   // nesting of BeginUpdate
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
