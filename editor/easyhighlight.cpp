@@ -257,7 +257,8 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
     const QChar *s = it.FText.TextData();
     uint16_t *data = it.FText.Data();
     const uint16_t code = uint16_t(UrlStyle());
-    auto isUrl = [](QChar c) { return IsCharInSet(c, UrlChars) || IsCharInSet(c, WordChars); };
+    static const TEasyCharSet urlOrWord = UrlChars | WordChars;
+    auto isUrl = [](QChar c) { return IsCharInSet(c, urlOrWord); };
     int k = 0;
     while (k < len) {
         while (k < len && !isUrl(s[k]))
@@ -265,14 +266,16 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
         if (k >= len)
             break;
         const int b = k;
-        bool mark = s[b] == u'w' || s[b] == u'W'; // "www."
+        // An address starts with a known prefix ("www.", "http://", "https://",
+        // "gopher://", "ftp://", "file://", "mailto:") or holds an "@"; other
+        // runs cost no string.
+        const char16_t first = s[b].unicode() | 0x20;
+        bool maybe = first == u'w' || first == u'h' || first == u'g' || first == u'f' || first == u'm';
         while (k < len && isUrl(s[k])) {
-            mark = mark || s[k] == u'@' || s[k] == u':';
+            maybe = maybe || s[k] == u'@';
             ++k;
         }
-        // Every address holds an "@" or a ":" (a scheme, "mailto:") unless it
-        // starts with "www.": other runs are no address, and cost no string.
-        if (!mark && !(k < len && (s[k] == u'@' || s[k] == u':')))
+        if (!maybe)
             continue;
         QString run(s + b, k - b);
         if (k < len)
