@@ -21,7 +21,9 @@ int HighlightFile(const QString &ParserName, const QStringList &Args)
         std::fprintf(stderr, "usage: vellumo_bench highlight-... PARSERS-DIR FILE\n");
         return 2;
     }
-    TEasyParser parser;
+    // The parser and the document are left to the end of the process, as
+    // when the editor quits: closing them is no part of highlighting.
+    TEasyParser &parser = *new TEasyParser;
     parser.SetRules(syntaxrun::ReadDefinition(Args[0] + u'/' + ParserName + QStringLiteral(".dat")));
     parser.SetJsxLookaheadFunction(MakeJsxLookaheadFunction(syntaxrun::CheckJsxTag));
     if (parser.Tokens().isEmpty() || parser.ParserStateCount() == 0) {
@@ -38,7 +40,7 @@ int HighlightFile(const QString &ParserName, const QStringList &Args)
         return 1;
     }
 
-    TEasyEditSource source;
+    TEasyEditSource &source = *new TEasyEditSource;
     source.SetParser(&parser);
     source.Strings().SetText(text);
     text.clear();

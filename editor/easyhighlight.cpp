@@ -29,8 +29,11 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
     const TEasyStringItemExtra *x = It.ExtraData();
     if (!x)
         return C.IsDefaultExceptState();
-    return x->FPrevSaveState == C.SaveState && x->FPrevSaveStateStack == C.Stack && x->FPrevJsxOpening == C.JsxOpening
-        && x->FPrevJsxClosing == C.JsxClosing;
+    if (x->FPrevSaveState != C.SaveState || x->FPrevSaveStateStack != C.Stack)
+        return false;
+    if (const TEasyLineJsx *j = x->FJsx.get())
+        return j->FPrevJsxOpening == C.JsxOpening && j->FPrevJsxClosing == C.JsxClosing;
+    return C.JsxOpening.empty() && C.JsxClosing.empty();
 }
 
 TParseContext EndContext(const TEasyStringItem &It)
@@ -39,9 +42,9 @@ TParseContext EndContext(const TEasyStringItem &It)
     c.State = It.FState;
     c.SaveState = It.FSaveState;
     c.Stack = It.SaveStateStack();
-    if (const TEasyStringItemExtra *x = It.ExtraData()) {
-        c.JsxOpening = x->FJsxOpening;
-        c.JsxClosing = x->FJsxClosing;
+    if (const TEasyStringItemExtra *x = It.ExtraData(); x && x->FJsx) {
+        c.JsxOpening = x->FJsx->FJsxOpening;
+        c.JsxClosing = x->FJsx->FJsxClosing;
     }
     return c;
 }
@@ -60,8 +63,12 @@ void StoreStart(TEasyStringItem &It, const TParseContext &C)
     TEasyStringItemExtra &x = It.MutableExtra();
     x.FPrevSaveState = C.SaveState;
     x.FPrevSaveStateStack = C.Stack;
-    x.FPrevJsxOpening = C.JsxOpening;
-    x.FPrevJsxClosing = C.JsxClosing;
+    if (!x.FJsx && C.JsxOpening.empty() && C.JsxClosing.empty())
+        return;
+    if (!x.FJsx)
+        x.FJsx = std::make_unique<TEasyLineJsx>();
+    x.FJsx->FPrevJsxOpening = C.JsxOpening;
+    x.FJsx->FPrevJsxClosing = C.JsxClosing;
 }
 
 void StoreEnd(TEasyStringItem &It, const TParseContext &C)
@@ -69,11 +76,14 @@ void StoreEnd(TEasyStringItem &It, const TParseContext &C)
     It.FState = C.State;
     It.FSaveState = C.SaveState;
     It.SetSaveStateStack(C.Stack);
-    if (!It.ExtraData() && C.JsxOpening.empty() && C.JsxClosing.empty())
+    const bool none = C.JsxOpening.empty() && C.JsxClosing.empty();
+    if (none && (!It.ExtraData() || !It.ExtraData()->FJsx))
         return;
     TEasyStringItemExtra &x = It.MutableExtra();
-    x.FJsxOpening = C.JsxOpening;
-    x.FJsxClosing = C.JsxClosing;
+    if (!x.FJsx)
+        x.FJsx = std::make_unique<TEasyLineJsx>();
+    x.FJsx->FJsxOpening = C.JsxOpening;
+    x.FJsx->FJsxClosing = C.JsxClosing;
 }
 
 } // namespace

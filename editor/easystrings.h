@@ -58,6 +58,13 @@ enum class TEasyTextEncoding : uint8_t {
 };
 
 // Fields that few lines use, kept apart to keep a line small.
+// The JSX tag stacks at a line's start and end, for the few lines inside
+// JSX markup.
+struct TEasyLineJsx {
+    std::vector<bool> FPrevJsxOpening, FPrevJsxClosing;
+    std::vector<bool> FJsxOpening, FJsxClosing;
+};
+
 struct TEasyStringItemExtra {
     void *FObject = nullptr;
     std::vector<int32_t> FSaveStateStack;
@@ -67,11 +74,11 @@ struct TEasyStringItemExtra {
     uint16_t FAttribute = 65535;
     // Highlighting context beyond the states: the save state and its stack the
     // line was last tokenised from, and the JSX tag stacks at the line's start
-    // and end (empty for nearly every line, so kept here).
+    // and end (null for nearly every line, so apart: lines inside embedded
+    // code need this box, and it stays small).
     int32_t FPrevSaveState = 0;
     std::vector<int32_t> FPrevSaveStateStack;
-    std::vector<bool> FPrevJsxOpening, FPrevJsxClosing;
-    std::vector<bool> FJsxOpening, FJsxClosing;
+    std::unique_ptr<TEasyLineJsx> FJsx;
 };
 
 // The text of a line and its token codes in one block:
