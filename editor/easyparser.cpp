@@ -713,16 +713,21 @@ void TEasyParser::AddHeredocEndRule(int NewState, int Token, TSpecialParamRec &P
     }
     doc->RemoveLine(Params.Line);
     auto &dyn = doc->FDynamicRules;
-    std::unique_ptr<TEasyParserRegExpr> e;
-    try {
-        e = std::make_unique<TEasyParserRegExpr>(expr, S->CaseSensitive(), false);
-    } catch (const EEasyRegExprError &) {
-        return;
+    const QString key = QStringLiteral("%1/%2/%3/").arg(int(S->CaseSensitive())).arg(begin).arg(Token) + expr;
+    std::shared_ptr<const TEasyParserRegExpr> &e = doc->FCompiled[key];
+    if (!e) {
+        try {
+            auto made = std::make_shared<TEasyParserRegExpr>(expr, S->CaseSensitive(), false);
+            made->Rule = TEasyRule{begin, Token, sdHeredocend};
+            e = std::move(made);
+        } catch (const EEasyRegExprError &) {
+            doc->FCompiled.remove(key);
+            return;
+        }
     }
-    e->Rule = TEasyRule{begin, Token, sdHeredocend};
     const auto at = std::upper_bound(dyn.begin(), dyn.end(), Params.Line,
                                      [](int Line, const TDynamicRule &d) { return Line < d.LineAdded; });
-    dyn.insert(at, TDynamicRule{std::move(e), Params.Line, NewState});
+    dyn.insert(at, TDynamicRule{e, Params.Line, NewState});
     if (doc->FRuleStates.size() <= size_t(NewState))
         doc->FRuleStates.resize(size_t(NewState) + 1);
     doc->FRuleStates[size_t(NewState)] = true;

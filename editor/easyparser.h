@@ -22,6 +22,7 @@
 #include "customparser.h"
 #include "easyregexpr.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -51,7 +52,7 @@ public:
 // A heredoc end rule, created while parsing, owned by one document.
 struct TDynamicRule
 {
-    std::unique_ptr<TEasyParserRegExpr> RulePtr;
+    std::shared_ptr<const TEasyParserRegExpr> RulePtr; // shared by the heredocs with the same end rule
     int32_t LineAdded = 0;
     int32_t State = 0;
 };
@@ -74,6 +75,7 @@ public:
     {
         FDynamicRules.clear();
         FRuleStates.clear();
+        FCompiled.clear();
     }
     // Drops the end rules that line Line created.
     void RemoveLine(int Line);
@@ -103,6 +105,9 @@ private:
     std::pair<std::vector<TDynamicRule>::iterator, std::vector<TDynamicRule>::iterator> LineRange(int Line);
     std::vector<TDynamicRule> FDynamicRules;
     std::vector<bool> FRuleStates;
+    // End rules compiled so far, by pattern, case and rule: a text with many
+    // heredocs of a few words compiles each once.
+    QHash<QString, std::shared_ptr<const TEasyParserRegExpr>> FCompiled;
     quint64 FRulesGeneration = 0;
     quint64 FRevision = 0;
 };
