@@ -36,6 +36,26 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
     return C.JsxOpening.empty() && C.JsxClosing.empty();
 }
 
+// Whether the N characters at S start with a prefix that IsUrlText takes
+// (ASCII letters in any case).
+bool StartsLikeAddress(const QChar *S, int N)
+{
+    static const char *const prefixes[] = {"WWW.", "HTTP://", "HTTPS://", "GOPHER://", "FTP://", "FILE://", "MAILTO:"};
+    for (const char *p : prefixes) {
+        int i = 0;
+        for (; p[i] && i < N; ++i) {
+            char16_t c = S[i].unicode();
+            if (c >= u'a' && c <= u'z')
+                c = char16_t(c - 32);
+            if (c != char16_t(p[i]))
+                break;
+        }
+        if (!p[i])
+            return true;
+    }
+    return false;
+}
+
 TParseContext EndContext(const TEasyStringItem &It)
 {
     TParseContext c;
@@ -276,16 +296,14 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
         if (k >= len)
             break;
         const int b = k;
-        // An address starts with a known prefix ("www.", "http://", "https://",
-        // "gopher://", "ftp://", "file://", "mailto:") or holds an "@"; other
-        // runs cost no string.
-        const char16_t first = s[b].unicode() | 0x20;
-        bool maybe = first == u'w' || first == u'h' || first == u'g' || first == u'f' || first == u'm';
+        bool at = false;
         while (k < len && isUrl(s[k])) {
-            maybe = maybe || s[k] == u'@';
+            at = at || s[k] == u'@';
             ++k;
         }
-        if (!maybe)
+        // An address holds an "@" or starts with one of the prefixes below
+        // (the run's characters are ASCII); other runs cost no string.
+        if (!at && !StartsLikeAddress(s + b, k - b + (k < len ? 1 : 0)))
             continue;
         QString run(s + b, k - b);
         if (k < len)

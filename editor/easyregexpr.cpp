@@ -102,8 +102,12 @@ void TEasyRegExpr::ComputeStartFilter()
     FNeedsLineStart = false;
     FPrefix.clear();
     FAfterPrefix = 0;
+    FFastForm = 0;
+    FFastUnit = -1;
+    int stop = count;
     for (int i = 0; i < int(FList.size()); ++i) {
         const TEasyRegExprNode &e = FList[size_t(i)];
+        stop = i;
         if (e.IsEnd() || e.Link >= 0 || e.Negated || e.InLookahead)
             break;
         if (e.Kind == K::LineStart) {
@@ -116,6 +120,12 @@ void TEasyRegExpr::ComputeStartFilter()
         } else if (e.Kind != K::GroupOpen && e.Kind != K::GroupClose && e.Kind != K::Escape) {
             break;
         }
+    }
+    if (stop < count && FList[size_t(stop)].IsEnd() && !FPrefix.empty()) {
+        FFastForm = 1;
+    } else if (stop + 4 < count && FSingleUnit[size_t(stop)] && FList[size_t(stop + 4)].IsEnd()) {
+        FFastForm = 2;
+        FFastUnit = stop;
     }
 }
 
@@ -624,6 +634,21 @@ bool TEasyRegExpr::StringMatch(QStringView Line, qsizetype P, bool LineStart, in
     }
     // A prefix that lies wholly inside the line is matched; the general match
     // goes on after it (captures record every character, so they start over).
+    if (FFastForm && P + n <= size && !MustCaptureGroups) {
+        qsizetype q = P + n;
+        if (FFastForm == 2) {
+            const int x = FFastUnit + 1;
+            if (FList[size_t(FFastUnit + 3)].Kind == K::Plus && (q >= size || !Accepts(x, Line[q].unicode())))
+                return false;
+            while (q < size && Accepts(x, Line[q].unicode()))
+                ++q;
+        }
+        ALen = int(qMin<qsizetype>(q - P, INT_MAX - 1));
+        if (ALen <= 0)
+            ALen = 1;
+        LineEndMatched = false;
+        return true;
+    }
     const bool skip = n > 0 && P + n <= size && !MustCaptureGroups;
     if (!MatchAt(P, P, LineStart, ALen, LineEndMatched, Line, Scratch, skip ? FAfterPrefix : 0, skip ? P + n : -1))
         return false;

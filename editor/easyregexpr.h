@@ -162,6 +162,11 @@ private:
     bool FNeedsLineStart = false;
     std::vector<int> FPrefix;
     int FAfterPrefix = 0; // the element after the last of FPrefix
+    // Patterns that are the prefix alone (1), or the prefix and one repeated
+    // single element (2, that unit's first element in FFastUnit), before the
+    // end: their match is the prefix and the longest run the unit accepts.
+    int FFastForm = 0;
+    int FFastUnit = -1;
     std::vector<Accept> FAccept; // per element (character and class elements only)
     // Per element: it opens a repeated unit of one plain character or class
     // element ("x*", "[a-z]+"), whose repetitions are counted in one scan.
