@@ -3,6 +3,7 @@
 #include "easysource.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -41,6 +42,9 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
 bool StartsLikeAddress(const QChar *S, int N)
 {
     static const char *const prefixes[] = {"WWW.", "HTTP://", "HTTPS://", "GOPHER://", "FTP://", "FILE://", "MAILTO:"};
+    const char16_t first = N > 0 ? char16_t(S[0].unicode() & ~0x20) : 0;
+    if (first != u'W' && first != u'H' && first != u'G' && first != u'F' && first != u'M')
+        return false;
     for (const char *p : prefixes) {
         int i = 0;
         for (; p[i] && i < N; ++i) {
@@ -287,8 +291,13 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
     const QChar *s = it.FText.TextData();
     uint16_t *data = it.FText.Data();
     const uint16_t code = uint16_t(UrlStyle());
-    static const TEasyCharSet urlOrWord = UrlChars | WordChars;
-    auto isUrl = [](QChar c) { return IsCharInSet(c, urlOrWord); };
+    static const std::array<bool, 256> urlOrWord = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = UrlChars.test(size_t(c)) || WordChars.test(size_t(c));
+        return t;
+    }();
+    auto isUrl = [](QChar c) { return c.unicode() < 256 && urlOrWord[c.unicode()]; };
     int k = 0;
     while (k < len) {
         while (k < len && !isUrl(s[k]))
