@@ -250,9 +250,12 @@ private:
     Slab *NewSlab(uint32_t cellSize, bool coded)
     {
         if (FSpare.empty() && FPendingGiveBack.empty() && FSpareGivenBack.empty()) {
-            // Map a region with room to align it to the slab size.
+            // Map a region with room to align it to the slab size, its pages
+            // made at once: filling a large document then takes one call per
+            // region instead of a fault per page, for at most one region
+            // (4 MB) that is resident before it is used.
             const size_t bytes = kRegionSlabs * kSlabBytes;
-            void *m = mmap(nullptr, bytes + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void *m = mmap(nullptr, bytes + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (m == MAP_FAILED)
                 throw std::bad_alloc();
             const uintptr_t raw = reinterpret_cast<uintptr_t>(m);
