@@ -157,9 +157,11 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         }
         ++FTokenisedLines;
         StoreStart(it, ctx);
-        const QString text = it.FText.Text();
-        const int len = int(text.size());
+        const int len = it.FText.TextLength();
         it.FText.ResizeData(len);
+        // The line's own characters, not copied: nothing changes the line
+        // while it is tokenised.
+        const QString text = QString::fromRawData(it.FText.TextData(), len);
         bool rulesChanged = false;
         if (!parser) {
             std::fill_n(it.FText.Data(), len, uint16_t(65535));
