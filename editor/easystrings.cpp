@@ -481,6 +481,18 @@ QString TEasyLineBlock::DataString() const
 
 // ----------------------------------------------------------------- line item
 
+void *TEasyLineBlock::TExtraBox::operator new(size_t size)
+{
+    static_assert(sizeof(TExtraBox) <= kMaxCell);
+    return CellPool::Instance().Allocate(CellPool::CellSizeFor(size), true);
+}
+
+void TEasyLineBlock::TExtraBox::operator delete(void *p)
+{
+    if (p)
+        CellPool::Instance().Release(p);
+}
+
 TEasyStringItemExtra &TEasyStringItem::Extra()
 {
     if (!FText.Boxed()) {

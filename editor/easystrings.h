@@ -139,6 +139,10 @@ private:
     struct TExtraBox {
         uint16_t *FBlock = nullptr;
         TEasyStringItemExtra FExtra;
+        // Boxes are cells of the line pool: lines inside embedded code all
+        // have one, and a general allocation each would cost more.
+        static void *operator new(size_t size);
+        static void operator delete(void *p);
     };
     // A long block starts with LongMark, 0 and then the two lengths as 32-bit
     // values; a short one with the two lengths as 16-bit values.
