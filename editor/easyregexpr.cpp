@@ -123,9 +123,22 @@ void TEasyRegExpr::ComputeStartFilter()
     }
     if (stop < count && FList[size_t(stop)].IsEnd() && !FPrefix.empty()) {
         FFastForm = 1;
-    } else if (stop + 4 < count && FSingleUnit[size_t(stop)] && FList[size_t(stop + 4)].IsEnd()) {
-        FFastForm = 2;
-        FFastUnit = stop;
+    } else if (stop + 4 < count && FSingleUnit[size_t(stop)]) {
+        FSuffix.clear();
+        int i = stop + 4;
+        for (; i < count; ++i) {
+            const TEasyRegExprNode &e = FList[size_t(i)];
+            if (e.IsEnd() || e.Link >= 0 || e.Negated || e.InLookahead)
+                break;
+            if (e.Kind == K::Char || e.Kind == K::Class)
+                FSuffix.push_back(i);
+            else if (e.Kind != K::GroupOpen && e.Kind != K::GroupClose && e.Kind != K::Escape)
+                break;
+        }
+        if (i < count && FList[size_t(i)].IsEnd()) {
+            FFastForm = FSuffix.empty() ? 2 : 3;
+            FFastUnit = stop;
+        }
     }
 }
 
@@ -619,6 +632,9 @@ bool TEasyRegExpr::MatchAt(qsizetype P, qsizetype LineStartPos, bool LineStart, 
 bool TEasyRegExpr::StringMatch(QStringView Line, qsizetype P, bool LineStart, int &ALen, bool &LineEndMatched,
                                TEasyRegExprScratch &Scratch) const
 {
+    // The captures of an earlier match go, whichever way this one ends.
+    if (!Scratch.CaptureGroups.isEmpty())
+        Scratch.CaptureGroups.clear();
     const qsizetype size = Line.size();
     if (P < 0 || P > size)
         return false;
@@ -636,18 +652,44 @@ bool TEasyRegExpr::StringMatch(QStringView Line, qsizetype P, bool LineStart, in
     // goes on after it (captures record every character, so they start over).
     if (FFastForm && P + n <= size && !MustCaptureGroups) {
         qsizetype q = P + n;
-        if (FFastForm == 2) {
+        bool known = true;
+        if (FFastForm >= 2) {
             const int x = FFastUnit + 1;
-            if (FList[size_t(FFastUnit + 3)].Kind == K::Plus && (q >= size || !Accepts(x, Line[q].unicode())))
+            const bool plus = FList[size_t(FFastUnit + 3)].Kind == K::Plus;
+            if (plus && (q >= size || !Accepts(x, Line[q].unicode())))
                 return false;
+            const qsizetype from = q;
             while (q < size && Accepts(x, Line[q].unicode()))
                 ++q;
+            if (FFastForm == 3) {
+                // Fewer repetitions until the suffix fits, as the backtracking
+                // walk tries them; a suffix that would reach the line end is
+                // left to the full walk.
+                const qsizetype m = qsizetype(FSuffix.size());
+                const qsizetype least = plus ? from + 1 : from;
+                bool found = false;
+                for (qsizetype at = q; at >= least && known && !found; --at) {
+                    if (at + m > size) {
+                        known = false;
+                        break;
+                    }
+                    found = true;
+                    for (qsizetype k = 0; k < m && found; ++k)
+                        found = Accepts(FSuffix[size_t(k)], Line[at + k].unicode());
+                    if (found)
+                        q = at + m;
+                }
+                if (known && !found)
+                    return false;
+            }
         }
-        ALen = int(qMin<qsizetype>(q - P, INT_MAX - 1));
-        if (ALen <= 0)
-            ALen = 1;
-        LineEndMatched = false;
-        return true;
+        if (known) {
+            ALen = int(qMin<qsizetype>(q - P, INT_MAX - 1));
+            if (ALen <= 0)
+                ALen = 1;
+            LineEndMatched = false;
+            return true;
+        }
     }
     const bool skip = n > 0 && P + n <= size && !MustCaptureGroups;
     if (!MatchAt(P, P, LineStart, ALen, LineEndMatched, Line, Scratch, skip ? FAfterPrefix : 0, skip ? P + n : -1))

@@ -167,6 +167,10 @@ private:
     // end: their match is the prefix and the longest run the unit accepts.
     int FFastForm = 0;
     int FFastUnit = -1;
+    // Form 3: the prefix, one repeated single element and then the character
+    // and class elements FSuffix before the end ("\"[^\"]*\""): the longest
+    // run after which the suffix matches, as backtracking finds it.
+    std::vector<int> FSuffix;
     std::vector<Accept> FAccept; // per element (character and class elements only)
     // Per element: it opens a repeated unit of one plain character or class
     // element ("x*", "[a-z]+"), whose repetitions are counted in one scan.
