@@ -1,14 +1,17 @@
-// Highlighting a whole file: every line tokenised with the syntax definition
-// of its language, carrying the parser state from line to line. Prints a
-// checksum of the token runs.
+// Highlighting a whole file as the editor does: the file read with encoding
+// detection, its lines put in a text source, and every line tokenised with the
+// syntax definition of its language through the source's highlighting, which
+// carries the parse context from line to line. Prints a checksum of the token
+// runs the lines end up with.
 //   vellumo_bench highlight-html|highlight-js|highlight-css|highlight-php|highlight-minified PARSERS-DIR FILE
 #include "benchcase.h"
 
 #include "../editor/tests/syntaxrun.h"
-
-#include <QFile>
+#include "easysource.h"
+#include "textfile.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -18,47 +21,50 @@ int HighlightFile(const QString &ParserName, const QStringList &Args)
         std::fprintf(stderr, "usage: vellumo_bench highlight-... PARSERS-DIR FILE\n");
         return 2;
     }
-    syntaxrun::Highlighter h(ParserName, Args[0]);
-    if (!h.Ok()) {
+    // The parser and the document are left to the end of the process, as
+    // when the editor quits: closing them is no part of highlighting.
+    TEasyParser &parser = *new TEasyParser;
+    parser.SetRules(syntaxrun::ReadDefinition(Args[0] + u'/' + ParserName + QStringLiteral(".dat")));
+    parser.SetJsxLookaheadFunction(MakeJsxLookaheadFunction(syntaxrun::CheckJsxTag));
+    if (parser.Tokens().isEmpty() || parser.ParserStateCount() == 0) {
         std::fprintf(stderr, "no rules in %s/%s.dat\n", qPrintable(Args[0]), qPrintable(ParserName));
         return 1;
     }
-    // Loading: all bytes, decoded as UTF-8. The shared text-file reader
-    // (encoding detection) takes this place once it exists.
-    QFile f(Args[1]);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(Args[1]));
+    QString text;
+    try {
+        const TEncoding *encoding = nullptr;
+        bool detected = false;
+        text = ReadTextFileEx(Args[1], encoding, detected, true);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(Args[1]), e.what());
         return 1;
     }
-    const QString text = QString::fromUtf8(f.readAll());
 
-    // Lines at CR LF, LF or a lone CR, tokenised in order. The text source
-    // does this work (and keeps the tokens per line) once it exists.
+    TEasyEditSource &source = *new TEasyEditSource;
+    source.SetParser(&parser);
+    source.Strings().SetText(text);
+    text.clear();
+    source.ParseToLine(EasyMaxInt);
+
+    // Runs of equal token codes, line by line.
     quint64 sum = 1469598103934665603ULL;
     quint64 runs = 0;
-    h.Start();
-    auto add = [&](int token, int from, int len) {
-        sum = (sum ^ quint64(uint32_t(token) * 2654435761U ^ uint32_t(from) ^ (quint64(len) << 32))) * 1099511628211ULL;
-        ++runs;
-    };
-    const QStringView all(text);
-    const qsizetype n = all.size();
-    qsizetype start = 0;
-    while (start < n) {
-        qsizetype lf = all.indexOf(u'\n', start);
-        if (lf < 0)
-            lf = n;
-        qsizetype end = all.sliced(start, lf - start).indexOf(u'\r');
-        end = end < 0 ? lf : start + end;
-        h.NextLine(text.mid(start, end - start), add);
-        if (end < lf && end + 1 == lf) // CR LF
-            start = lf + 1;
-        else if (end < lf) // a lone CR
-            start = end + 1;
-        else
-            start = lf + 1;
+    const TEasyStrings &lines = source.Strings();
+    for (int i = 0; i < lines.Count(); ++i) {
+        const TEasyStringItem &it = lines.Item(i);
+        const int len = std::min(it.FText.TextLength(), it.FText.DataLength());
+        const uint16_t *data = it.FText.Data();
+        int from = 0;
+        for (int k = 1; k <= len; ++k) {
+            if (k < len && data[k] == data[from])
+                continue;
+            sum = (sum ^ quint64(uint32_t(data[from]) * 2654435761U ^ uint32_t(from) ^ (quint64(k - from) << 32)))
+                * 1099511628211ULL;
+            ++runs;
+            from = k;
+        }
     }
-    std::printf("lines %d runs %llu checksum %016llx\n", h.Line, static_cast<unsigned long long>(runs),
+    std::printf("lines %d runs %llu checksum %016llx\n", lines.Count(), static_cast<unsigned long long>(runs),
                 static_cast<unsigned long long>(sum));
     return 0;
 }

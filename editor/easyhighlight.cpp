@@ -3,6 +3,7 @@
 #include "easysource.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -29,8 +30,34 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
     const TEasyStringItemExtra *x = It.ExtraData();
     if (!x)
         return C.IsDefaultExceptState();
-    return x->FPrevSaveState == C.SaveState && x->FPrevSaveStateStack == C.Stack && x->FPrevJsxOpening == C.JsxOpening
-        && x->FPrevJsxClosing == C.JsxClosing;
+    if (x->FPrevSaveState != C.SaveState || x->FPrevSaveStateStack != C.Stack)
+        return false;
+    if (const TEasyLineJsx *j = x->FJsx.get())
+        return j->FPrevJsxOpening == C.JsxOpening && j->FPrevJsxClosing == C.JsxClosing;
+    return C.JsxOpening.empty() && C.JsxClosing.empty();
+}
+
+// Whether the N characters at S start with a prefix that IsUrlText takes
+// (ASCII letters in any case).
+bool StartsLikeAddress(const QChar *S, int N)
+{
+    static const char *const prefixes[] = {"WWW.", "HTTP://", "HTTPS://", "GOPHER://", "FTP://", "FILE://", "MAILTO:"};
+    const char16_t first = N > 0 ? char16_t(S[0].unicode() & ~0x20) : 0;
+    if (first != u'W' && first != u'H' && first != u'G' && first != u'F' && first != u'M')
+        return false;
+    for (const char *p : prefixes) {
+        int i = 0;
+        for (; p[i] && i < N; ++i) {
+            char16_t c = S[i].unicode();
+            if (c >= u'a' && c <= u'z')
+                c = char16_t(c - 32);
+            if (c != char16_t(p[i]))
+                break;
+        }
+        if (!p[i])
+            return true;
+    }
+    return false;
 }
 
 TParseContext EndContext(const TEasyStringItem &It)
@@ -39,9 +66,9 @@ TParseContext EndContext(const TEasyStringItem &It)
     c.State = It.FState;
     c.SaveState = It.FSaveState;
     c.Stack = It.SaveStateStack();
-    if (const TEasyStringItemExtra *x = It.ExtraData()) {
-        c.JsxOpening = x->FJsxOpening;
-        c.JsxClosing = x->FJsxClosing;
+    if (const TEasyStringItemExtra *x = It.ExtraData(); x && x->FJsx) {
+        c.JsxOpening = x->FJsx->FJsxOpening;
+        c.JsxClosing = x->FJsx->FJsxClosing;
     }
     return c;
 }
@@ -60,8 +87,12 @@ void StoreStart(TEasyStringItem &It, const TParseContext &C)
     TEasyStringItemExtra &x = It.MutableExtra();
     x.FPrevSaveState = C.SaveState;
     x.FPrevSaveStateStack = C.Stack;
-    x.FPrevJsxOpening = C.JsxOpening;
-    x.FPrevJsxClosing = C.JsxClosing;
+    if (!x.FJsx && C.JsxOpening.empty() && C.JsxClosing.empty())
+        return;
+    if (!x.FJsx)
+        x.FJsx = std::make_unique<TEasyLineJsx>();
+    x.FJsx->FPrevJsxOpening = C.JsxOpening;
+    x.FJsx->FPrevJsxClosing = C.JsxClosing;
 }
 
 void StoreEnd(TEasyStringItem &It, const TParseContext &C)
@@ -69,11 +100,14 @@ void StoreEnd(TEasyStringItem &It, const TParseContext &C)
     It.FState = C.State;
     It.FSaveState = C.SaveState;
     It.SetSaveStateStack(C.Stack);
-    if (!It.ExtraData() && C.JsxOpening.empty() && C.JsxClosing.empty())
+    const bool none = C.JsxOpening.empty() && C.JsxClosing.empty();
+    if (none && (!It.ExtraData() || !It.ExtraData()->FJsx))
         return;
     TEasyStringItemExtra &x = It.MutableExtra();
-    x.FJsxOpening = C.JsxOpening;
-    x.FJsxClosing = C.JsxClosing;
+    if (!x.FJsx)
+        x.FJsx = std::make_unique<TEasyLineJsx>();
+    x.FJsx->FJsxOpening = C.JsxOpening;
+    x.FJsx->FJsxClosing = C.JsxClosing;
 }
 
 } // namespace
@@ -123,9 +157,11 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         }
         ++FTokenisedLines;
         StoreStart(it, ctx);
-        const QString text = it.FText.Text();
-        const int len = int(text.size());
+        const int len = it.FText.TextLength();
         it.FText.ResizeData(len);
+        // The line's own characters, not copied: nothing changes the line
+        // while it is tokenised.
+        const QString text = QString::fromRawData(it.FText.TextData(), len);
         bool rulesChanged = false;
         if (!parser) {
             std::fill_n(it.FText.Data(), len, uint16_t(65535));
@@ -167,6 +203,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             rulesChanged = FDocState.LineSignature(i) != rulesBefore;
         }
         it.FItemState |= istParsed;
+        FStrings->NoteParsed(i);
         StoreEnd(it, ctx);
         if (special && FSpecialLineStart) {
             FMarks->OfferSpecialWord(*this, i, 1, 1, 0, true);
@@ -181,7 +218,8 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         if (rulesChanged && i < last) {
             // Lines below may end (or no longer end) a heredoc with another
             // word, whatever their start state.
-            for (int k = i + 1; k <= last; ++k)
+            const int marked = std::min(last, FStrings->ParsedLimit() - 1);
+            for (int k = i + 1; k <= marked; ++k)
                 FStrings->Item(k).FItemState &= ~istParsed;
             FParserStr = std::min(FParserStr, i + 1);
             FHeredocWidened = true;
@@ -255,7 +293,13 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
     const QChar *s = it.FText.TextData();
     uint16_t *data = it.FText.Data();
     const uint16_t code = uint16_t(UrlStyle());
-    auto isUrl = [](QChar c) { return IsCharInSet(c, UrlChars) || IsCharInSet(c, WordChars); };
+    static const std::array<bool, 256> urlOrWord = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = UrlChars.test(size_t(c)) || WordChars.test(size_t(c));
+        return t;
+    }();
+    auto isUrl = [](QChar c) { return c.unicode() < 256 && urlOrWord[c.unicode()]; };
     int k = 0;
     while (k < len) {
         while (k < len && !isUrl(s[k]))
@@ -263,8 +307,15 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
         if (k >= len)
             break;
         const int b = k;
-        while (k < len && isUrl(s[k]))
+        bool at = false;
+        while (k < len && isUrl(s[k])) {
+            at = at || s[k] == u'@';
             ++k;
+        }
+        // An address holds an "@" or starts with one of the prefixes below
+        // (the run's characters are ASCII); other runs cost no string.
+        if (!at && !StartsLikeAddress(s + b, k - b + (k < len ? 1 : 0)))
+            continue;
         QString run(s + b, k - b);
         if (k < len)
             run += s[k];

@@ -4,6 +4,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <ranges>
 #include <atomic>
 
 namespace {
@@ -567,7 +568,7 @@ int TEasyParser::ParseString(int &State, const QString &s, int &Pos, int &SaveSt
     if (Pos < 1)
         Pos = 1;
     if (TEasyParserDocState *doc = SpecialParams.Document; doc && doc->FRulesGeneration != FGeneration) {
-        doc->FDynamicRules.clear();
+        doc->Clear();
         doc->FRulesGeneration = FGeneration;
     }
     int token = ApplyRule(*S, State, s, Pos, State, SaveState, Special, SpecialParams);
@@ -662,12 +663,12 @@ int TEasyParser::ApplyRule(const TEasyParserState &S, int StateNo, const QString
             run = qMax(l, 1);
             return true;
         };
-        // Heredoc end rules of this document were added last, so they are tried first.
-        if (const TEasyParserDocState *doc = Params.Document) {
-            const auto &dyn = doc->FDynamicRules;
-            for (auto it = dyn.rbegin(); it != dyn.rend() && !matched; ++it)
-                if (it->State == StateNo && it->LineAdded < Params.Line && tryPattern(it->RulePtr.get()))
-                    matched = true;
+        // The end rule of the heredoc in force comes first: the one the
+        // nearest line above opened, when it opened a heredoc of this state.
+        // The words of heredocs closed before it end nothing here.
+        if (const TEasyParserDocState *doc = Params.Document; doc && doc->MayHaveRulesFor(StateNo)) {
+            if (const TDynamicRule *d = doc->RuleInForce(Params.Line); d && d->State == StateNo)
+                matched = tryPattern(d->RulePtr.get());
         }
         if (!matched && bucket) {
             const auto &ex = bucket->FExpressions;
@@ -703,32 +704,60 @@ void TEasyParser::AddHeredocEndRule(int NewState, int Token, TSpecialParamRec &P
     const QString expr = QStringLiteral("^[#9#32]*") + EscapePattern(Params.StringData)
         + QStringLiteral("{?![a-z_A-Z0-9]}");
     const int begin = Params.StartToken;
-    for (const TDynamicRule &d : doc->FDynamicRules) {
+    const auto [lineFrom, lineTo] = doc->LineRange(Params.Line);
+    for (const TDynamicRule &d : std::ranges::subrange(lineFrom, lineTo)) {
         const TEasyRule &r = d.RulePtr->Rule;
         if (d.LineAdded == Params.Line && d.State == NewState && r.State == begin && r.Token == Token
             && r.Special == sdHeredocend && d.RulePtr->Expression() == expr)
             return;
     }
+    doc->RemoveLine(Params.Line);
     auto &dyn = doc->FDynamicRules;
-    dyn.erase(std::remove_if(dyn.begin(), dyn.end(),
-                             [&](const TDynamicRule &d) { return d.LineAdded == Params.Line; }),
-              dyn.end());
-    std::unique_ptr<TEasyParserRegExpr> e;
-    try {
-        e = std::make_unique<TEasyParserRegExpr>(expr, S->CaseSensitive(), false);
-    } catch (const EEasyRegExprError &) {
-        return;
+    const QString key = QStringLiteral("%1/%2/%3/").arg(int(S->CaseSensitive())).arg(begin).arg(Token) + expr;
+    std::shared_ptr<const TEasyParserRegExpr> &e = doc->FCompiled[key];
+    if (!e) {
+        try {
+            auto made = std::make_shared<TEasyParserRegExpr>(expr, S->CaseSensitive(), false);
+            made->Rule = TEasyRule{begin, Token, sdHeredocend};
+            e = std::move(made);
+        } catch (const EEasyRegExprError &) {
+            doc->FCompiled.remove(key);
+            return;
+        }
     }
-    e->Rule = TEasyRule{begin, Token, sdHeredocend};
-    dyn.push_back(TDynamicRule{std::move(e), Params.Line, NewState});
+    const auto at = std::upper_bound(dyn.begin(), dyn.end(), Params.Line,
+                                     [](int Line, const TDynamicRule &d) { return Line < d.LineAdded; });
+    dyn.insert(at, TDynamicRule{e, Params.Line, NewState});
+    if (doc->FRuleStates.size() <= size_t(NewState))
+        doc->FRuleStates.resize(size_t(NewState) + 1);
+    doc->FRuleStates[size_t(NewState)] = true;
     ++doc->FRevision;
     if (doc->OnChanged)
         doc->OnChanged();
 }
 
+const TDynamicRule *TEasyParserDocState::RuleInForce(int Line) const
+{
+    auto it = std::lower_bound(FDynamicRules.begin(), FDynamicRules.end(), Line,
+                               [](const TDynamicRule &d, int L) { return d.LineAdded < L; });
+    return it == FDynamicRules.begin() ? nullptr : &*(it - 1);
+}
+
 void TEasyParserDocState::RemoveLine(int Line)
 {
-    std::erase_if(FDynamicRules, [Line](const TDynamicRule &d) { return d.LineAdded == Line; });
+    const auto [from, to] = LineRange(Line);
+    FDynamicRules.erase(from, to);
+}
+
+std::pair<std::vector<TDynamicRule>::iterator, std::vector<TDynamicRule>::iterator>
+TEasyParserDocState::LineRange(int Line)
+{
+    auto from = std::lower_bound(FDynamicRules.begin(), FDynamicRules.end(), Line,
+                                 [](const TDynamicRule &d, int L) { return d.LineAdded < L; });
+    auto to = from;
+    while (to != FDynamicRules.end() && to->LineAdded == Line)
+        ++to;
+    return {from, to};
 }
 
 void TEasyParserDocState::LinesMoved(int Line, int Delta)
@@ -745,7 +774,8 @@ void TEasyParserDocState::LinesMoved(int Line, int Delta)
 QString TEasyParserDocState::LineSignature(int Line) const
 {
     QString sig;
-    for (const TDynamicRule &d : FDynamicRules)
+    const auto [from, to] = const_cast<TEasyParserDocState *>(this)->LineRange(Line);
+    for (const TDynamicRule &d : std::ranges::subrange(from, to))
         if (d.LineAdded == Line) {
             const TEasyRule &r = d.RulePtr->Rule;
             sig += QStringLiteral("%1/%2/%3/").arg(d.State).arg(r.State).arg(r.Token) + d.RulePtr->Expression()

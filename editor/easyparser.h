@@ -22,6 +22,7 @@
 #include "customparser.h"
 #include "easyregexpr.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -51,14 +52,17 @@ public:
 // A heredoc end rule, created while parsing, owned by one document.
 struct TDynamicRule
 {
-    std::unique_ptr<TEasyParserRegExpr> RulePtr;
+    std::shared_ptr<const TEasyParserRegExpr> RulePtr; // shared by the heredocs with the same end rule
     int32_t LineAdded = 0;
     int32_t State = 0;
 };
 
 // What one document keeps across parse runs: the heredoc end rules its text
-// created, each owned by the line that opened its heredoc and tried only on
-// the lines below that one. Dropped when the parser's rules are read again.
+// created, in line order, each owned by the line that opened its heredoc. A
+// line is tried only against the rule of the nearest opener above it, so an
+// end word of a heredoc that closed earlier does not end a later one, and a
+// long text with many heredocs costs one lookup per run. Dropped when the
+// parser's rules are read again.
 class TEasyParserDocState
 {
 public:
@@ -67,9 +71,22 @@ public:
     TEasyParserDocState &operator=(const TEasyParserDocState &) = delete;
 
     const std::vector<TDynamicRule> &DynamicRules() const { return FDynamicRules; }
-    void Clear() { FDynamicRules.clear(); }
+    void Clear()
+    {
+        FDynamicRules.clear();
+        FRuleStates.clear();
+        FCompiled.clear();
+    }
     // Drops the end rules that line Line created.
     void RemoveLine(int Line);
+    // The end rule of the nearest line above Line that opened a heredoc, or
+    // null.
+    const TDynamicRule *RuleInForce(int Line) const;
+    // Whether some end rule was ever made for State (since Clear).
+    bool MayHaveRulesFor(int State) const
+    {
+        return State >= 0 && size_t(State) < FRuleStates.size() && FRuleStates[size_t(State)];
+    }
     // Lines were inserted (Delta > 0) before Line, or lines Line .. Line - Delta - 1
     // were deleted (Delta < 0): the rules of deleted lines go, the rules below move.
     void LinesMoved(int Line, int Delta);
@@ -84,7 +101,13 @@ public:
 
 private:
     friend class TEasyParser;
+    // The rules of line Line (the vector is in line order).
+    std::pair<std::vector<TDynamicRule>::iterator, std::vector<TDynamicRule>::iterator> LineRange(int Line);
     std::vector<TDynamicRule> FDynamicRules;
+    std::vector<bool> FRuleStates;
+    // End rules compiled so far, by pattern, case and rule: a text with many
+    // heredocs of a few words compiles each once.
+    QHash<QString, std::shared_ptr<const TEasyParserRegExpr>> FCompiled;
     quint64 FRulesGeneration = 0;
     quint64 FRevision = 0;
 };

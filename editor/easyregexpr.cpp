@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <array>
 #include <climits>
 
 namespace {
@@ -39,6 +40,119 @@ TEasyRegExpr::TEasyRegExpr(const QString &RegExpr, bool CaseSensitive)
     : FCaseSensitive(CaseSensitive), FRegExpr(RegExpr)
 {
     Compile();
+    ComputeStartFilter();
+}
+
+void TEasyRegExpr::ComputeStartFilter()
+{
+    // Up to the first element that repeats, branches, negates or looks ahead,
+    // the matcher walks the elements in order and gives up at the first that
+    // fails: zero-width ones ("^", plain group marks, the escape mark) do not
+    // move, each character or class element consumes one character.
+    FSingleUnit.assign(FList.size(), 0);
+    const int count = int(FList.size());
+    for (int i = 0; i + 3 < count; ++i) {
+        const TEasyRegExprNode &open = FList[size_t(i)], &x = FList[size_t(i + 1)], &close = FList[size_t(i + 2)];
+        const K op = FList[size_t(i + 3)].Kind;
+        auto plain = [](const TEasyRegExprNode &e) { return !e.Negated && !e.InLookahead && e.Link >= 0; };
+        if (open.Kind == K::GroupOpen && open.Char == 0 && close.Kind == K::GroupClose && close.Char == 0
+            && (x.Kind == K::Char || x.Kind == K::Class) && !x.IsEnd() && plain(open) && plain(x) && plain(close)
+            && open.Link == i + 2 && x.Link == i + 2 && close.Link == i + 2 && (op == K::Star || op == K::Plus))
+            FSingleUnit[size_t(i)] = 1;
+    }
+    FAccept.assign(FList.size(), Accept());
+    for (int i = 0; i < count; ++i) {
+        const TEasyRegExprNode &e = FList[size_t(i)];
+        if (e.Kind != K::Char && e.Kind != K::Class)
+            continue;
+        Accept &a = FAccept[size_t(i)];
+        auto set = [&a](unsigned c) { a.Low[c >> 6] |= uint64_t(1) << (c & 63); };
+        if (e.Kind == K::Class) {
+            // RefusesChar's test, for all codes below 256 at once.
+            for (int w = 0; w < 4; ++w)
+                a.Low[w] = e.Class[w];
+            if (!FCaseSensitive)
+                for (unsigned c = 'a'; c <= 'z'; ++c)
+                    if (e.InClass(char16_t(c - 32)))
+                        set(c);
+                    else
+                        a.Low[c >> 6] &= ~(uint64_t(1) << (c & 63));
+            if (e.ClassNegated)
+                for (uint64_t &w : a.Low)
+                    w = ~w;
+            a.High = e.ClassNegated ? 1 : 0;
+        } else {
+            if (FCaseSensitive) {
+                if (e.Char < 256)
+                    set(e.Char);
+            } else {
+                static const auto upper = [] {
+                    std::array<char16_t, 256> t{};
+                    for (unsigned c = 0; c < 256; ++c)
+                        t[c] = UpperChar(char16_t(c));
+                    return t;
+                }();
+                for (unsigned c = 0; c < 256; ++c)
+                    if (upper[c] == e.Char)
+                        set(c);
+            }
+            a.High = (FCaseSensitive && e.Char < 256) ? 0 : 2; // upper case of some letters above 255 is below
+        }
+    }
+    FNeedsLineStart = false;
+    FPrefix.clear();
+    FAfterPrefix = 0;
+    FFastForm = 0;
+    FFastUnit = -1;
+    int stop = count;
+    for (int i = 0; i < int(FList.size()); ++i) {
+        const TEasyRegExprNode &e = FList[size_t(i)];
+        stop = i;
+        if (e.IsEnd() || e.Link >= 0 || e.Negated || e.InLookahead)
+            break;
+        if (e.Kind == K::LineStart) {
+            if (!FPrefix.empty())
+                break;
+            FNeedsLineStart = true;
+        } else if (e.Kind == K::Char || e.Kind == K::Class) {
+            FPrefix.push_back(i);
+            FAfterPrefix = i + 1;
+        } else if (e.Kind != K::GroupOpen && e.Kind != K::GroupClose && e.Kind != K::Escape) {
+            break;
+        }
+    }
+    if (stop < count && FList[size_t(stop)].IsEnd() && !FPrefix.empty()) {
+        FFastForm = 1;
+    } else if (stop + 4 < count && FSingleUnit[size_t(stop)]) {
+        FSuffix.clear();
+        int i = stop + 4;
+        for (; i < count; ++i) {
+            const TEasyRegExprNode &e = FList[size_t(i)];
+            if (e.IsEnd() || e.Link >= 0 || e.Negated || e.InLookahead)
+                break;
+            if (e.Kind == K::Char || e.Kind == K::Class)
+                FSuffix.push_back(i);
+            else if (e.Kind != K::GroupOpen && e.Kind != K::GroupClose && e.Kind != K::Escape)
+                break;
+        }
+        if (i < count && FList[size_t(i)].IsEnd()) {
+            FFastForm = FSuffix.empty() ? 2 : 3;
+            FFastUnit = stop;
+        }
+    }
+}
+
+bool TEasyRegExpr::RefusesChar(const TEasyRegExprNode &E, char16_t Ch) const
+{
+    if (E.Kind == K::Char)
+        return (FCaseSensitive ? Ch : UpperChar(Ch)) != E.Char;
+    bool member = false;
+    if (Ch < 256) {
+        if (!FCaseSensitive && Ch >= 'a' && Ch <= 'z')
+            Ch = char16_t(Ch - 32);
+        member = E.InClass(Ch);
+    }
+    return member == E.ClassNegated;
 }
 
 void TEasyRegExpr::Compile()
@@ -403,7 +517,31 @@ bool TEasyRegExpr::MatchRange(int R, int L, qsizetype &P, Ctx &C) const
             const int link = E->Link;
             const K kind = FList[link + 1].Kind;
             const int unitFirst = R;
-            if (P < size) {
+            if (FSingleUnit[size_t(R)] && !C.Capture) {
+                // The same steps as the general loop below, without a nested
+                // match per repetition: each repetition consumes one
+                // character the element accepts, and the position after each
+                // one is a point to come back to.
+                auto accepts = [&](qsizetype q) { return q < size && Accepts(R + 1, C.T[q].unicode()); };
+                if (P < size) {
+                    C.ALen = 0;
+                    C.LineEndMatched = false;
+                    if (kind == K::Plus) {
+                        if (!accepts(P))
+                            return false;
+                        ++P;
+                    }
+                    C.S.Stack.push_back({P, link + 2});
+                    while (accepts(P)) {
+                        ++P;
+                        if (P >= size)
+                            break;
+                        C.S.Stack.push_back({P, link + 2});
+                    }
+                } else if (kind == K::Plus) {
+                    return false;
+                }
+            } else if (P < size) {
                 if (kind == K::Plus && !OneRepetition(unitFirst, link, P, C))
                     return false;
                 C.S.Stack.push_back({P, link + 2});
@@ -465,17 +603,19 @@ bool TEasyRegExpr::MatchRange(int R, int L, qsizetype &P, Ctx &C) const
 }
 
 bool TEasyRegExpr::MatchAt(qsizetype P, qsizetype LineStartPos, bool LineStart, int &ALen, bool &LineEndMatched,
-                           QStringView Line, TEasyRegExprScratch &S) const
+                           QStringView Line, TEasyRegExprScratch &S, int FromElement, qsizetype From) const
 {
     Ctx c{Line, LineStartPos, LineStart, S, MustCaptureGroups, INT_MAX, false};
+    if (FromElement > 0)
+        c.ALen = 0; // as the elements before it left it
     S.Stack.clear();
     S.LookaheadStart.clear();
     S.CurrentlyCapturing.clear();
     if (!S.CaptureGroups.isEmpty())
         S.CaptureGroups.clear();
     const int last = int(FList.size()) - 1;
-    qsizetype p = P;
-    bool ok = MatchRange(0, last, p, c);
+    qsizetype p = FromElement > 0 ? From : P;
+    bool ok = MatchRange(FromElement, last, p, c);
     while (!ok && !S.Stack.empty()) {
         const TEasyRegExprScratch::BackPoint bp = S.Stack.back();
         S.Stack.pop_back();
@@ -492,9 +632,67 @@ bool TEasyRegExpr::MatchAt(qsizetype P, qsizetype LineStartPos, bool LineStart, 
 bool TEasyRegExpr::StringMatch(QStringView Line, qsizetype P, bool LineStart, int &ALen, bool &LineEndMatched,
                                TEasyRegExprScratch &Scratch) const
 {
-    if (P < 0 || P > Line.size())
+    // The captures of an earlier match go, whichever way this one ends.
+    if (!Scratch.CaptureGroups.isEmpty())
+        Scratch.CaptureGroups.clear();
+    const qsizetype size = Line.size();
+    if (P < 0 || P > size)
         return false;
-    if (!MatchAt(P, P, LineStart, ALen, LineEndMatched, Line, Scratch))
+    if (FNeedsLineStart && !LineStart)
+        return false;
+    const qsizetype n = qsizetype(FPrefix.size());
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype at = P + k;
+        if (at > size)
+            break;
+        if (!Accepts(FPrefix[size_t(k)], at < size ? Line[at].unicode() : char16_t(0)))
+            return false;
+    }
+    // A prefix that lies wholly inside the line is matched; the general match
+    // goes on after it (captures record every character, so they start over).
+    if (FFastForm && P + n <= size && !MustCaptureGroups) {
+        qsizetype q = P + n;
+        bool known = true;
+        if (FFastForm >= 2) {
+            const int x = FFastUnit + 1;
+            const bool plus = FList[size_t(FFastUnit + 3)].Kind == K::Plus;
+            if (plus && (q >= size || !Accepts(x, Line[q].unicode())))
+                return false;
+            const qsizetype from = q;
+            while (q < size && Accepts(x, Line[q].unicode()))
+                ++q;
+            if (FFastForm == 3) {
+                // Fewer repetitions until the suffix fits, as the backtracking
+                // walk tries them; a suffix that would reach the line end is
+                // left to the full walk.
+                const qsizetype m = qsizetype(FSuffix.size());
+                const qsizetype least = plus ? from + 1 : from;
+                bool found = false;
+                for (qsizetype at = q; at >= least && known && !found; --at) {
+                    if (at + m > size) {
+                        known = false;
+                        break;
+                    }
+                    found = true;
+                    for (qsizetype k = 0; k < m && found; ++k)
+                        found = Accepts(FSuffix[size_t(k)], Line[at + k].unicode());
+                    if (found)
+                        q = at + m;
+                }
+                if (known && !found)
+                    return false;
+            }
+        }
+        if (known) {
+            ALen = int(qMin<qsizetype>(q - P, INT_MAX - 1));
+            if (ALen <= 0)
+                ALen = 1;
+            LineEndMatched = false;
+            return true;
+        }
+    }
+    const bool skip = n > 0 && P + n <= size && !MustCaptureGroups;
+    if (!MatchAt(P, P, LineStart, ALen, LineEndMatched, Line, Scratch, skip ? FAfterPrefix : 0, skip ? P + n : -1))
         return false;
     if (ALen == INT_MAX) // a pattern with no element but its end
         ALen = int(qMin<qsizetype>(Line.size() - P, INT_MAX - 1));

@@ -127,13 +127,54 @@ private:
     enum class Res { Fail, End, ZeroWidth, Consumed };
 
     void Compile();
+    // Finds the quick refusal below from the compiled elements.
+    void ComputeStartFilter();
+    // Whether element E, tried on character Ch (0 at the line end), fails.
+    bool RefusesChar(const TEasyRegExprNode &E, char16_t Ch) const;
+    // The characters a character or class element accepts, as a table: the
+    // codes below 256 (0 standing for the line end), and for the others
+    // all, none, or ask RefusesChar.
+    struct Accept
+    {
+        uint64_t Low[4] = {0, 0, 0, 0};
+        uint8_t High = 0; // 0 none, 1 all, 2 ask
+    };
+    bool Accepts(int Element, char16_t Ch) const
+    {
+        const Accept &a = FAccept[size_t(Element)];
+        if (Ch < 256)
+            return (a.Low[Ch >> 6] >> (Ch & 63)) & 1u;
+        return a.High == 1 || (a.High == 2 && !RefusesChar(FList[size_t(Element)], Ch));
+    }
     Res MatchElement(int Idx, qsizetype &P, Ctx &C) const;
     bool MatchRange(int R, int L, qsizetype &P, Ctx &C) const;
     bool OneRepetition(int R, int L, qsizetype &P, Ctx &C) const;
+    // From element FromElement at position From (the elements before it
+    // already matched from P on without side effects), or from the start.
     bool MatchAt(qsizetype P, qsizetype LineStartPos, bool LineStart, int &ALen, bool &LineEndMatched,
-                 QStringView Line, TEasyRegExprScratch &S) const;
+                 QStringView Line, TEasyRegExprScratch &S, int FromElement = 0, qsizetype From = -1) const;
 
     std::vector<TEasyRegExprNode> FList;
+    // A match must begin at the line start (a leading "^"), and the elements
+    // that consume the first characters one by one, before anything that
+    // repeats, branches, negates or looks ahead: where one of them refuses
+    // its character the pattern cannot match, so no match is set up.
+    bool FNeedsLineStart = false;
+    std::vector<int> FPrefix;
+    int FAfterPrefix = 0; // the element after the last of FPrefix
+    // Patterns that are the prefix alone (1), or the prefix and one repeated
+    // single element (2, that unit's first element in FFastUnit), before the
+    // end: their match is the prefix and the longest run the unit accepts.
+    int FFastForm = 0;
+    int FFastUnit = -1;
+    // Form 3: the prefix, one repeated single element and then the character
+    // and class elements FSuffix before the end ("\"[^\"]*\""): the longest
+    // run after which the suffix matches, as backtracking finds it.
+    std::vector<int> FSuffix;
+    std::vector<Accept> FAccept; // per element (character and class elements only)
+    // Per element: it opens a repeated unit of one plain character or class
+    // element ("x*", "[a-z]+"), whose repetitions are counted in one scan.
+    std::vector<uint8_t> FSingleUnit;
     bool FCaseSensitive;
     QString FRegExpr;
     TEasyRegExprScratch FScratch;

@@ -215,8 +215,12 @@ public:
         if (FSpare.size() < kResidentSpares) {
             FSpare.push_back(s);
         } else {
-            madvise(s, kSlabBytes, MADV_DONTNEED);
-            FSpareGivenBack.push_back(s);
+            // Pages go back a region's worth at a time, neighbours in one
+            // call: closing a large document then costs a few calls, not
+            // one (and one flush of the address cache) per slab.
+            FPendingGiveBack.push_back(s);
+            if (FPendingGiveBack.size() >= kRegionSlabs)
+                GiveBackPending();
         }
     }
 
@@ -228,12 +232,30 @@ private:
 
     Slab *&Head(size_t cellSize, bool coded) { return FHeads[coded][cellSize / kCellGrain]; }
 
+    void GiveBackPending()
+    {
+        std::vector<Slab *> &p = FPendingGiveBack;
+        std::sort(p.begin(), p.end());
+        for (size_t i = 0; i < p.size();) {
+            size_t j = i + 1;
+            while (j < p.size() && reinterpret_cast<char *>(p[j]) == reinterpret_cast<char *>(p[j - 1]) + kSlabBytes)
+                ++j;
+            madvise(p[i], (j - i) * kSlabBytes, MADV_DONTNEED);
+            i = j;
+        }
+        FSpareGivenBack.insert(FSpareGivenBack.end(), p.begin(), p.end());
+        p.clear();
+    }
+
     Slab *NewSlab(uint32_t cellSize, bool coded)
     {
-        if (FSpare.empty() && FSpareGivenBack.empty()) {
-            // Map a region with room to align it to the slab size.
+        if (FSpare.empty() && FPendingGiveBack.empty() && FSpareGivenBack.empty()) {
+            // Map a region with room to align it to the slab size, its pages
+            // made at once: filling a large document then takes one call per
+            // region instead of a fault per page, for at most one region
+            // (4 MB) that is resident before it is used.
             const size_t bytes = kRegionSlabs * kSlabBytes;
-            void *m = mmap(nullptr, bytes + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void *m = mmap(nullptr, bytes + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (m == MAP_FAILED)
                 throw std::bad_alloc();
             const uintptr_t raw = reinterpret_cast<uintptr_t>(m);
@@ -245,7 +267,9 @@ private:
             for (size_t k = kRegionSlabs; k-- > 0;)
                 FSpareGivenBack.push_back(reinterpret_cast<Slab *>(start + k * kSlabBytes));
         }
-        std::vector<Slab *> &from = FSpare.empty() ? FSpareGivenBack : FSpare;
+        std::vector<Slab *> &from = !FSpare.empty()            ? FSpare
+                                    : !FPendingGiveBack.empty() ? FPendingGiveBack
+                                                                : FSpareGivenBack;
         Slab *s = from.back();
         from.pop_back();
         new (s) Slab;
@@ -281,6 +305,7 @@ private:
     std::mutex FMutex;
     Slab *FHeads[2][kMaxCell / kCellGrain + 1] = {};
     std::vector<Slab *> FSpare;           // empty, pages still in memory
+    std::vector<Slab *> FPendingGiveBack; // empty, pages to go back with the next batch
     std::vector<Slab *> FSpareGivenBack;  // empty, pages given back or never used
 };
 
@@ -455,6 +480,18 @@ QString TEasyLineBlock::DataString() const
 }
 
 // ----------------------------------------------------------------- line item
+
+void *TEasyLineBlock::TExtraBox::operator new(size_t size)
+{
+    static_assert(sizeof(TExtraBox) <= kMaxCell);
+    return CellPool::Instance().Allocate(CellPool::CellSizeFor(size), true);
+}
+
+void TEasyLineBlock::TExtraBox::operator delete(void *p)
+{
+    if (p)
+        CellPool::Instance().Release(p);
+}
 
 TEasyStringItemExtra &TEasyStringItem::Extra()
 {
@@ -914,6 +951,8 @@ void TEasyStrings::InsertItem(int index, QStringView s)
         item.FText.SetText(s);
     }
     FList.Insert(index, std::move(item));
+    if (index < FParsedLimit)
+        ++FParsedLimit;
 }
 
 void TEasyStrings::Insert(int index, const QString &s)
@@ -940,6 +979,8 @@ void TEasyStrings::Delete(int index)
     }
     FNavigateBackLines.LineChanged(index, -1);
     FList.Erase(index);
+    if (index < FParsedLimit)
+        --FParsedLimit;
     ExtendChangedRange(index, EasyMaxInt);
     Changed();
 }
@@ -950,6 +991,7 @@ void TEasyStrings::Clear()
         return;
     Changing();
     FList.Clear();
+    FParsedLimit = 0;
     ExtendChangedRange(0, EasyMaxInt);
     RebuildInVisibleLines();
     Changed();

@@ -58,6 +58,13 @@ enum class TEasyTextEncoding : uint8_t {
 };
 
 // Fields that few lines use, kept apart to keep a line small.
+// The JSX tag stacks at a line's start and end, for the few lines inside
+// JSX markup.
+struct TEasyLineJsx {
+    std::vector<bool> FPrevJsxOpening, FPrevJsxClosing;
+    std::vector<bool> FJsxOpening, FJsxClosing;
+};
+
 struct TEasyStringItemExtra {
     void *FObject = nullptr;
     std::vector<int32_t> FSaveStateStack;
@@ -67,11 +74,11 @@ struct TEasyStringItemExtra {
     uint16_t FAttribute = 65535;
     // Highlighting context beyond the states: the save state and its stack the
     // line was last tokenised from, and the JSX tag stacks at the line's start
-    // and end (empty for nearly every line, so kept here).
+    // and end (null for nearly every line, so apart: lines inside embedded
+    // code need this box, and it stays small).
     int32_t FPrevSaveState = 0;
     std::vector<int32_t> FPrevSaveStateStack;
-    std::vector<bool> FPrevJsxOpening, FPrevJsxClosing;
-    std::vector<bool> FJsxOpening, FJsxClosing;
+    std::unique_ptr<TEasyLineJsx> FJsx;
 };
 
 // The text of a line and its token codes in one block:
@@ -132,6 +139,10 @@ private:
     struct TExtraBox {
         uint16_t *FBlock = nullptr;
         TEasyStringItemExtra FExtra;
+        // Boxes are cells of the line pool: lines inside embedded code all
+        // have one, and a general allocation each would cost more.
+        static void *operator new(size_t size);
+        static void operator delete(void *p);
     };
     // A long block starts with LongMark, 0 and then the two lengths as 32-bit
     // values; a short one with the two lengths as 16-bit values.
@@ -417,6 +428,13 @@ public:
     uint16_t GetData(int index, int charPos) const;
     int GetState(int index) const;
     int GetSaveState(int index) const;
+    // Every line from ParsedLimit() on has istParsed clear: a line inserted
+    // above the limit pushes it on, a deleted one pulls it back, and the
+    // highlighter raises it for each line it tokenises (NoteParsed). Marking
+    // everything below a line unparsed then visits only lines that may be
+    // marked.
+    int ParsedLimit() const { return std::min(FParsedLimit, Count()); }
+    void NoteParsed(int index) { FParsedLimit = std::max(FParsedLimit, index + 1); }
     std::vector<int32_t> GetSaveStateStack(int index) const;
     void SetState(int index, int state);
 
@@ -510,6 +528,7 @@ private:
     TEasyVisibleLinesList FInVisibleLines;
     TEasyNavigateBackLinesList FNavigateBackLines;
     int FUpdateCount = 0;   // 1 while an update bracket is open
+    int FParsedLimit = 0;
     int FUpdateDepth = 0;   // nesting of BeginUpdate
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;

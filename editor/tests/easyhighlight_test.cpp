@@ -181,7 +181,8 @@ TEST_F(Highlight, JsxTagsCarryAcrossLines)
     S.ParseToLine(EasyMaxInt);
     EXPECT_EQ(S.Strings().GetState(0), csJsx);
     ASSERT_NE(S.Strings().Item(0).ExtraData(), nullptr);
-    EXPECT_EQ(S.Strings().Item(0).ExtraData()->FJsxClosing, std::vector<bool>{true});
+    ASSERT_TRUE(S.Strings().Item(0).ExtraData()->FJsx);
+    EXPECT_EQ(S.Strings().Item(0).ExtraData()->FJsx->FJsxClosing, std::vector<bool>{true});
     EXPECT_EQ(S.Strings().GetState(1), csCode);
     EXPECT_EQ(S.Strings().GetData(1, 5), ctIdent);
     // Only the tag line is edited; the next line starts from the same stacks.
@@ -209,6 +210,32 @@ TEST_F(Highlight, NoParserMarksUrlsOnly)
     EXPECT_EQ(S.UrlStyle(), ctUrl);
     EXPECT_EQ(S.Strings().GetData(0, u0 + 1), ctUrl);
     EXPECT_EQ(S.Strings().GetData(0, 1), ctIdent);
+}
+
+// Every kind of address is marked, in any case; runs that only look alike
+// are not.
+TEST_F(Highlight, UrlPassMarksEveryKindOfAddress)
+{
+    S.SetParser(nullptr);
+    S.SetOptions(kPlain | srHighlightUrls);
+    const struct
+    {
+        const char *Word;
+        bool Address;
+    } cases[] = {
+        {"www.x.org", true},     {"WWW.X.ORG", true},     {"http://x", true},  {"HTTPS://x/y?z=1", true},
+        {"gopher://x", true},    {"Ftp://x", true},       {"file:///tmp/a", true}, {"mailto:me", true},
+        {"MailTo:me", true},     {"me@example.org", true}, {"a.b@c-d.e", true},
+        {"color:red", false},    {"hx://x", false},       {"wwwx", false},     {"me@", false},
+        {"a@b@c.d", false},      {"foo.bar", false},      {"http:/x", false},
+    };
+    QStringList lines;
+    for (const auto &c : cases)
+        lines << QStringLiteral("( %1 )").arg(QLatin1String(c.Word));
+    S.SetStrings(lines);
+    S.ParseToLine(EasyMaxInt);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(S.Strings().GetData(i, 3) == 8, cases[i].Address) << cases[i].Word;
 }
 
 TEST_F(Highlight, SpellingChecksOnlySpellTokens)

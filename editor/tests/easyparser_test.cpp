@@ -509,6 +509,32 @@ TEST_F(HeredocParser, EndWordIsTakenLiterally)
     EXPECT_EQ(d.EndStates, (std::vector<int>{1, 1, 0}));
 }
 
+// Only the heredoc in force ends at its word: the word of one closed above
+// is plain text inside a later heredoc, also when that one opened on the
+// very line that closed the first, and many heredocs keep one rule each.
+TEST_F(HeredocParser, OnlyTheOpenHeredocsWordEndsIt)
+{
+    Document d({QStringLiteral("<<<EOT"), QStringLiteral("x"), QStringLiteral("EOT"), QStringLiteral("<<<EOF"),
+                QStringLiteral("EOT"), QStringLiteral("EOF"), QStringLiteral("EOT")});
+    d.ParseAll(P);
+    EXPECT_EQ(d.EndStates, (std::vector<int>{1, 1, 0, 1, 1, 0, 0}));
+    EXPECT_EQ(d.State.DynamicRules().size(), 2u);
+
+    // Words of letters (the opener takes letters, "_" and "."), each heredoc
+    // holding the word of the one before it.
+    auto word = [](int i) { return QString(QChar(u'A' + i / 26)) + QChar(u'a' + i % 26); };
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("<<<") + word(i) << (i > 0 ? word(i - 1) : QStringLiteral("x")) << word(i);
+    Document m(many);
+    m.ParseAll(P);
+    std::vector<int> want;
+    for (int i = 0; i < 300; ++i)
+        want.insert(want.end(), {1, 1, 0});
+    EXPECT_EQ(m.EndStates, want);
+    EXPECT_EQ(m.State.DynamicRules().size(), 300u);
+}
+
 TEST_F(HeredocParser, OneParserServesThreadsAtOnce)
 {
     auto makeDoc = [](const QString &word) {

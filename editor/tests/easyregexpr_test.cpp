@@ -71,6 +71,30 @@ const MatchCase MatchCases[] = {
     {u"[^a#255]", true, u"\u00ff", 0, 1, false},
     // the subject's end is its length, not a NUL
     {u"a.b", true, u"a\0b", 0, 3, false},
+    // leading characters, classes and one repeated element, where the
+    // matcher answers without walking the pattern: the line end refuses a
+    // character and is taken by a negated class, letters above 255 fold
+    {u"ab", true, u"a", 0, -1, false},
+    {u"x[^\"]", true, u"x", 0, 1, false},
+    {u"[^\"]*", true, u"abc", 0, 3, false},
+    {u"[^\"]*", true, u"", 0, 1, false},
+    {u"[^a]+", true, u"bc", 1, 1, false},
+    {u"x+", true, u"", 0, -1, false},
+    {u"ab[0-9]*", true, u"ab12x", 0, 4, false},
+    {u"ab[0-9]*", true, u"ab", 0, 2, false},
+    {u"\\#[0-9a-f]+", true, u"#", 0, -1, false},
+    {u"\\#[0-9a-f]+", true, u"#fg", 0, 2, false},
+    {u"a{bc}", true, u"abc", 0, 3, false},
+    {u"[a-c]*x", true, u"abx", 0, 3, false},
+    {u"[a-c]*x", true, u"abcy", 0, -1, false},
+    {u"\"[^\"]*\"", true, u"\"ab\" c", 0, 4, false},
+    {u"\"[^\"]*\"", true, u"\"ab", 0, -1, false},
+    {u"a[a-c]*cb", true, u"acccbx", 0, 5, false},
+    {u"a[a-c]+c", true, u"ac", 0, -1, false},
+    {u"I", false, u"\u0131", 0, 1, false},
+    {u"s", false, u"\u017f", 0, 1, false},
+    {u"[a-z]+", false, u"\u017f", 0, -1, false},
+    {u"\u00e9", false, u"\u00c9", 0, 1, false},
 };
 
 TEST(EasyRegExpr, StringMatchCases)

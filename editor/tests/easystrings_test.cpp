@@ -825,3 +825,42 @@ TEST(EasyWrap, RowMapping)
     EXPECT_EQ(wrap.Count(), 0);
     EXPECT_FALSE(wrap.AnyLineHidden());
 }
+
+// The parsed limit stays at or past every line marked parsed, whatever lines
+// are inserted or deleted around it, and drops to nothing when the store is
+// emptied or refilled.
+TEST(EasyStrings, ParsedLimitCoversEveryParsedLine)
+{
+    TEasyStrings s;
+    s.SetText(QStringLiteral("a\nb\nc\nd\ne\nf"));
+    EXPECT_EQ(s.ParsedLimit(), 0);
+    auto parse = [&](int i) {
+        s.Item(i).FItemState |= istParsed;
+        s.NoteParsed(i);
+    };
+    auto lastParsed = [&] {
+        int last = -1;
+        for (int i = 0; i < s.Count(); ++i)
+            if (s.Item(i).FItemState & istParsed)
+                last = i;
+        return last;
+    };
+    parse(0);
+    parse(1);
+    parse(2);
+    EXPECT_EQ(s.ParsedLimit(), 3);
+    s.Insert(1, QStringLiteral("new")); // above the limit: the parsed lines move down
+    EXPECT_EQ(lastParsed(), 3);
+    EXPECT_GT(s.ParsedLimit(), lastParsed());
+    s.Insert(6, QStringLiteral("below")); // below it: nothing moves
+    EXPECT_EQ(s.ParsedLimit(), 4);
+    s.Delete(0);
+    s.Delete(4);
+    EXPECT_EQ(lastParsed(), 2);
+    EXPECT_GT(s.ParsedLimit(), lastParsed());
+    for (int i = 3; i < 6; ++i)
+        EXPECT_FALSE(s.Item(i).FItemState & istParsed) << i;
+    s.SetText(QStringLiteral("x\ny"));
+    EXPECT_EQ(s.ParsedLimit(), 0);
+    EXPECT_EQ(lastParsed(), -1);
+}

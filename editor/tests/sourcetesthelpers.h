@@ -147,9 +147,9 @@ inline std::vector<LineSnapshot> Snapshot(TCustomEasyEditSource &S)
         l.State = it.FState;
         l.SaveState = it.FSaveState;
         l.Stack = it.SaveStateStack();
-        if (const TEasyStringItemExtra *x = it.ExtraData()) {
-            l.JsxOpening = x->FJsxOpening;
-            l.JsxClosing = x->FJsxClosing;
+        if (const TEasyStringItemExtra *x = it.ExtraData(); x && x->FJsx) {
+            l.JsxOpening = x->FJsx->FJsxOpening;
+            l.JsxClosing = x->FJsx->FJsxClosing;
         }
         r.push_back(l);
     }

@@ -541,3 +541,278 @@ TEST(SyntaxTokens, LongMinifiedLinesFinishInTheirCodeState)
         EXPECT_TRUE(h.Stack.empty()) << h.Stack.size();
     }
 }
+
+// ---------------------------------------------------------------------------
+// The definitions through the text source: loading, highlighting on demand and
+// re-highlighting after edits, as the editor runs them.
+
+#include "easysource.h"
+
+#include <random>
+
+namespace {
+
+// A text source with the highlighter's parser, without the URL pass (which
+// recolours runs the listings know nothing of).
+struct SourceRun
+{
+    explicit SourceRun(Highlighter &H)
+    {
+        Source.SetOptions(EasyDefaultSourceOptions & ~srHighlightUrls);
+        Source.SetParser(&H.Parser);
+    }
+    TEasyEditSource Source;
+};
+
+// The token names of every character of the recorded listing, line by line
+// (the listing's text is quoted with \\, \t and \").
+std::vector<QStringList> GoldenCharTokens(const QString &Listing)
+{
+    static const QRegularExpression row(QStringLiteral("^(\\d+):(\\d+) (\\S+) \"(.*)\"$"));
+    std::vector<QStringList> lines;
+    for (const QString &l : Listing.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = row.match(l);
+        if (!m.hasMatch())
+            continue;
+        const size_t line = size_t(m.captured(1).toInt());
+        if (lines.size() < line)
+            lines.resize(line);
+        const QString quoted = m.captured(4);
+        qsizetype chars = 0;
+        for (qsizetype i = 0; i < quoted.size(); ++i, ++chars)
+            if (quoted[i] == u'\\')
+                ++i;
+        for (qsizetype k = 0; k < chars; ++k)
+            lines[line - 1] << m.captured(3);
+    }
+    return lines;
+}
+
+// The first line where two highlighted sources differ in text, token codes
+// or end context; empty when they agree.
+QString FirstDifference(const TEasyEditSource &A, const TEasyEditSource &B)
+{
+    const TEasyStrings &a = A.Strings(), &b = B.Strings();
+    if (a.Count() != b.Count())
+        return QStringLiteral("line counts %1 and %2").arg(a.Count()).arg(b.Count());
+    for (int i = 0; i < a.Count(); ++i) {
+        if (a.GetStr(i) != b.GetStr(i))
+            return QStringLiteral("text of line %1").arg(i + 1);
+        const QString da = a.GetStrData(i).left(a.GetStr(i).size()), db = b.GetStrData(i).left(b.GetStr(i).size());
+        if (da != db) {
+            qsizetype k = 0;
+            while (k < da.size() && k < db.size() && da[k] == db[k])
+                ++k;
+            return QStringLiteral("tokens of line %1 from column %2: \"%3\"").arg(i + 1).arg(k + 1).arg(a.GetStr(i));
+        }
+        if (a.GetState(i) != b.GetState(i) || a.GetSaveState(i) != b.GetSaveState(i)
+            || a.GetSaveStateStack(i) != b.GetSaveStateStack(i))
+            return QStringLiteral("end context of line %1: \"%2\"").arg(i + 1).arg(a.GetStr(i));
+    }
+    return {};
+}
+
+QStringList SourceLines(const TEasyEditSource &S)
+{
+    QStringList lines;
+    for (int i = 0; i < S.Strings().Count(); ++i)
+        lines << S.Strings().GetStr(i);
+    return lines;
+}
+
+// Random edits of a text source as a person makes them; every edit leaves
+// the caret where it was made and names itself in Log.
+class Editor
+{
+public:
+    Editor(TEasyEditSource &S, const QStringList &Fragments, quint32 Seed) : Src(S), Frags(Fragments), Rnd(Seed) {}
+
+    void Step()
+    {
+        const int lines = Src.Strings().Count();
+        const int y = Pick(0, qMax(lines - 1, 0));
+        const int len = int(Src.Strings().GetStr(y).size());
+        const int x = Pick(0, len);
+        switch (Pick(0, 9)) {
+        case 0:
+        case 1:
+        case 2: { // typing: characters that open and close things
+            static const QString chars = QStringLiteral("<>/*{}()[]'\"`$#=;:.-!?&@ \\\nabcx19");
+            QString t;
+            for (int k = Pick(1, 3); k > 0; --k)
+                t += chars[Pick(0, int(chars.size()) - 1)];
+            Insert(x, y, t);
+            Log << QStringLiteral("type %1 at %2:%3").arg(t, QString::number(y + 1), QString::number(x));
+            break;
+        }
+        case 3: // a line break
+            Src.JumpTo(x, y);
+            Src.BreakString();
+            Log << QStringLiteral("break at %1:%2").arg(y + 1).arg(x);
+            break;
+        case 4:
+        case 5: // deleting characters, or the line break at the end
+            Src.JumpTo(x, y);
+            if (x == len)
+                Src.JoinStrings();
+            else
+                Src.DeleteString(Pick(1, 6));
+            Log << QStringLiteral("delete at %1:%2").arg(y + 1).arg(x);
+            break;
+        case 6:
+        case 7: { // a block over a few lines
+            const int y2 = qMin(lines - 1, y + Pick(0, 4));
+            const int x2 = y2 == y ? Pick(x, len) : Pick(0, int(Src.Strings().GetStr(y2).size()));
+            DeleteBlock(x, y, x2, y2);
+            Log << QStringLiteral("delete block %1:%2-%3:%4").arg(y + 1).arg(x).arg(y2 + 1).arg(x2);
+            break;
+        }
+        default: { // pasting a piece of another text of the language
+            const QString &f = Frags[Pick(0, int(Frags.size()) - 1)];
+            const int a = Pick(0, int(f.size()) - 1);
+            const QString piece = f.mid(a, Pick(1, 300));
+            Insert(x, y, piece);
+            Log << QStringLiteral("paste %1 characters at %2:%3").arg(piece.size()).arg(y + 1).arg(x);
+            break;
+        }
+        }
+    }
+
+    QStringList Log;
+
+private:
+    int Pick(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, qMax(Lo, Hi))(Rnd); }
+
+    // Text with line breaks goes in as lines and breaks.
+    void Insert(int X, int Y, QString T)
+    {
+        T.replace(u'\t', u' ');
+        const QStringList parts = T.split(u'\n');
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            if (k > 0) {
+                Src.JumpTo(X, Y);
+                Src.BreakString();
+                ++Y;
+                X = 0;
+            }
+            if (!parts[k].isEmpty()) {
+                Src.JumpTo(X, Y);
+                Src.InsertString(parts[k]);
+                X += int(parts[k].size());
+            }
+        }
+    }
+
+    // Deletes from (X1, Y1) to (X2, Y2): the rest of the first line, the
+    // breaks and lines between, and the start of the last line.
+    void DeleteBlock(int X1, int Y1, int X2, int Y2)
+    {
+        if (Y1 == Y2) {
+            Src.JumpTo(X1, Y1);
+            Src.DeleteString(X2 - X1);
+            return;
+        }
+        int drop = X2;
+        for (int k = Y1 + 1; k < Y2; ++k)
+            drop += int(Src.Strings().GetStr(k).size());
+        Src.JumpTo(X1, Y1);
+        Src.DeleteString(EasyMaxInt);
+        for (int k = Y1; k < Y2; ++k) {
+            Src.JumpTo(X1, Y1);
+            Src.JoinStrings();
+        }
+        Src.JumpTo(X1, Y1);
+        Src.DeleteString(drop);
+    }
+
+    TEasyEditSource &Src;
+    const QStringList &Frags;
+    std::mt19937 Rnd;
+};
+
+} // namespace
+
+// Each sample loaded into a text source and highlighted in full carries the
+// recorded tokens on every character.
+TEST(SyntaxSource, FullHighlightMatchesTheRecordedTokens)
+{
+    for (const QString &path : Samples()) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        Highlighter h(ParserForSample(path));
+        SourceRun run(h);
+        run.Source.Strings().SetText(ReadAll(path));
+        run.Source.ParseToLine(EasyMaxInt);
+        const std::vector<QStringList> want = GoldenCharTokens(ReadAll(path + QStringLiteral(".tokens")));
+        const TEasyStrings &s = run.Source.Strings();
+        ASSERT_EQ(size_t(s.Count()), want.size());
+        for (int i = 0; i < s.Count(); ++i) {
+            QStringList got;
+            for (int c = 1; c <= s.GetStr(i).size(); ++c)
+                got << h.TokenName(s.GetData(i, c));
+            if (got != want[size_t(i)]) {
+                qsizetype k = 0;
+                while (k < got.size() && got[k] == want[size_t(i)].value(k))
+                    ++k;
+                ADD_FAILURE() << "line " << i + 1 << " column " << k + 1 << ": want "
+                              << want[size_t(i)].value(k).toStdString() << ", got " << got.value(k).toStdString();
+                break;
+            }
+        }
+    }
+}
+
+// Random edits (typing, line breaks, deletes, block deletes, pastes from the
+// language's texts) with the screen highlighted after each, then the rest:
+// the tokens equal a fresh source's full highlight of the same text.
+TEST(SyntaxSource, HighlightAfterEditsEqualsAFreshHighlight)
+{
+    const QStringList samples = Samples();
+    std::map<QString, QStringList> byParser;
+    for (const QString &path : samples)
+        byParser[ParserForSample(path)] << ReadAll(path);
+    for (const QString &path : samples) {
+        const QString name = ParserForSample(path);
+        for (quint32 seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(QStringLiteral("%1, seed %2").arg(QFileInfo(path).fileName()).arg(seed).toStdString());
+            Highlighter h(name);
+            SourceRun edited(h);
+            edited.Source.Strings().SetText(ReadAll(path));
+            edited.Source.ParseToLine(EasyMaxInt);
+            Editor ed(edited.Source, byParser[name], seed * 7919u + quint32(qHash(path)));
+            for (int round = 0; round < 4; ++round) {
+                for (int k = 0; k < 12; ++k) {
+                    ed.Step();
+                    const int y = edited.Source.CurrentPosition().y();
+                    edited.Source.ParseToLine(qMax(0, y - 10) + 40); // the screen
+                }
+                edited.Source.ParseToLine(EasyMaxInt);
+                SourceRun fresh(h);
+                fresh.Source.Strings().Assign(SourceLines(edited.Source));
+                fresh.Source.ParseToLine(EasyMaxInt);
+                const QString diff = FirstDifference(edited.Source, fresh.Source);
+                if (!diff.isEmpty()) {
+                    ADD_FAILURE() << diff.toStdString() << "\n  after: " << ed.Log.join(QStringLiteral("; ")).toStdString();
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// The same text with CR LF and with LF line breaks, loaded into a text
+// source, gets the same tokens and end contexts.
+TEST(SyntaxSource, CrLfAndLfTextsGiveTheSameTokens)
+{
+    for (const QString &path : Samples()) {
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        Highlighter h(ParserForSample(path));
+        QString text = ReadAll(path);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        SourceRun lf(h), crlf(h);
+        lf.Source.Strings().SetText(text);
+        crlf.Source.Strings().SetText(QString(text).replace(u'\n', QStringLiteral("\r\n")));
+        lf.Source.ParseToLine(EasyMaxInt);
+        crlf.Source.ParseToLine(EasyMaxInt);
+        EXPECT_EQ(FirstDifference(crlf.Source, lf.Source).toStdString(), "");
+    }
+}

@@ -1,8 +1,9 @@
 // Runs a syntax definition over a text the way the highlighter does: line by
 // line with ParseString, carrying the state, the save state and the
 // save-state stack from line to line, and one TSpecialParamRec (heredoc end
-// rules, JSX tag stack) through the whole text. Shared by the syntax tests and
-// the highlighting benchmark until the text source does this work.
+// rules, JSX tag stack) through the whole text: the tests' reference for the
+// tokens of a text. The highlighting benchmark takes the definition reader
+// and the JSX tag checker from here.
 #pragma once
 
 #include "easyparser.h"
