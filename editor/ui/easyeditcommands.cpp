@@ -817,6 +817,7 @@ void TCustomEasyEdit::CallKeyAction(TEasyKeyAction Action, uint8_t Param)
 
 bool TCustomEasyEdit::KeyDown(uint16_t Key, TEasyShiftState Shift)
 {
+    InputScope input(*this);
     if (FHost)
         FHost->KillTimer(12);
     FKeyProcessed = false;
@@ -873,6 +874,7 @@ void TCustomEasyEdit::KeyUp(uint16_t Key, TEasyShiftState Shift)
 
 void TCustomEasyEdit::KeyPress(const QString &Ch)
 {
+    InputScope input(*this);
     if (FKeyProcessed) {
         FKeyProcessed = false;
         return;
@@ -894,6 +896,7 @@ void TCustomEasyEdit::KeyPressChar(QChar Key) { InsertTypedText(QString(Key)); }
 
 void TCustomEasyEdit::InsertCommittedText(const QString &S)
 {
+    InputScope input(*this);
     if (S.isEmpty() || ReadOnly())
         return;
     InsertTypedText(S);
