@@ -172,7 +172,8 @@ void TCustomEasyEditSource::InvalidateLines(int FromLine, int ToLine)
 {
     if (!(FChangedState & csParserChanged))
         FStrings->PutNavigateBackMark(FromLine);
-    if (FParser || IsSpellingActive() || (FOptions & srHighlightUrls)) {
+    if (FParser || IsSpellingActive() || (FOptions & srHighlightUrls) || FMarks->NeedBrackets(*this)
+        || FMarks->NeedSpecialWords(*this)) {
         const int to = std::min(ToLine, FStrings->Count() - 1);
         for (int i = std::max(FromLine, 0); i <= to; ++i)
             FStrings->Item(i).FItemState &= ~istParsed;
@@ -305,9 +306,14 @@ void TCustomEasyEditSource::LockUndo()
 
 void TCustomEasyEditSource::UnlockUndo()
 {
-    if (FLockUndoCount > 0)
-        --FLockUndoCount;
-    FUndo->UnlockUndo(); // the block marker
+    if (FLockUndoCount <= 0)
+        return;
+    FUndo->LeaveUndoGroup();
+    if (--FLockUndoCount > 0)
+        return;
+    TEasyUndoPayload p;
+    p.HasData = false;
+    RecordUndo(oprBlockUndo, p);
 }
 
 bool TCustomEasyEditSource::LineIsReadOnly(int Line) const
@@ -1244,9 +1250,12 @@ bool TCustomEasyEditSource::LoadFromFile(const QString &FileName)
 
 bool TCustomEasyEditSource::SaveToStream(QIODevice &Stream)
 {
+    // The history goes only once the text is safely written.
+    if (!FStrings->SaveToStream(Stream))
+        return false;
     if (!(FOptions & srUndoAfterSave))
         ClearUndoLists();
-    return FStrings->SaveToStream(Stream);
+    return true;
 }
 
 bool TCustomEasyEditSource::SaveToFile(const QString &FileName)

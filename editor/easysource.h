@@ -154,7 +154,8 @@ public:
     virtual bool NeedBrackets(const TCustomEasyEditSource &) const { return false; }
     // Drops the bracket entries of line Line (before its brackets are added again).
     virtual void ClearLineBrackets(TCustomEasyEditSource &, int Line) { (void)Line; }
-    // Kind: '(' round, '[' square, '{' curly, '<' angle (any other character).
+    // A bracket at character index Char (from 0) of line Line. Kind: '(' round,
+    // '[' square, '{' curly, '<' angle (any other supported character).
     virtual void AddBracket(TCustomEasyEditSource &, char Kind, int Char, int Line, bool Open)
     {
         (void)Kind, (void)Char, (void)Line, (void)Open;
@@ -235,7 +236,7 @@ public:
     bool InUndo() const { return FInUndo; }
     // The undo-list length at the last save; -1 at creation, 0 after a load.
     int SavedPoint() const { return FSaveModifiedIdx; }
-    // Marks, brackets and special words; never null (an empty keeper by default).
+    // Marks, brackets and special words; never null (a TEasyEditSourceMarks by default).
     TEasySourceMarks &Marks() { return *FMarks; }
     void SetMarks(std::unique_ptr<TEasySourceMarks> Marks);
     // This document's parser state (heredoc end rules).
@@ -314,7 +315,7 @@ public:
     bool SafeSaveToFile(const QString &FileName) const;
     void SetJustSaved();
 
-    // --- undo groups (the lists themselves hang on the undo seam below)
+    // --- undo groups (the lists live in the undo manager, see UndoManager)
     void LockUndo();
     void UnlockUndo();
 
@@ -401,8 +402,8 @@ public:
     virtual bool CanChange(TEasyOperation Operation, const QString &Data) { return (void)Operation, (void)Data, true; }
 
 protected:
-    // The one place the primitives record an undo record (the undo lists
-    // live in the undo manager).
+    // The one place the primitives record an undo record (only with
+    // srAllowUndo); the undo lists live in the undo manager.
     virtual void AddUndoRecord(TEasyOperation Operation, const TEasyUndoPayload &Payload);
     // Empties the undo, redo and macro lists.
     virtual void ClearUndoLists();

@@ -43,8 +43,10 @@ void TEasyEditSourceMarks::OfferSpecialWord(TCustomEasyEditSource &Source, int L
         FSpecialWords.StartLine();
     FSpecialWords.CollectSpecialWord(Line, CharPos, Len, Token, Source.Strings().GetStr(Line),
                                      [&](int chr) { return Source.GetRelativeChar(Line, chr); });
-    if (FSpecialWords.SpecDeleted())
-        Source.SpecDeleted = true;
+    if (FSpecialWords.SpecDeleted()) {
+        Source.SpecDeleted = true; // the views clear it once they looked
+        FSpecialWords.SetSpecDeleted(false);
+    }
 }
 
 bool TEasyEditSourceMarks::NeedBrackets(const TCustomEasyEditSource &) const

@@ -152,8 +152,8 @@ void TCustomEasyEditSource::AddUndoRecord(TEasyOperation Operation, const TEasyU
         break;
     }
     FUndo->AddUndoRecord(Operation, std::move(data), run);
-    // Joins and breaks are part of a recorded macro.
-    if ((Operation == oprJoin || Operation == oprBreak) && FUndo->Recording())
+    // Joins, breaks and group markers are part of a recorded macro.
+    if ((Operation == oprJoin || Operation == oprBreak || Operation == oprBlockUndo) && FUndo->Recording())
         FUndo->AddMacroRecord(Operation, std::monostate(), 0);
 }
 

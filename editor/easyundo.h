@@ -202,6 +202,13 @@ public:
     void AddStringUndoRecord(TEasyOperation operation, const TStoreStringRec &rec, uint8_t multiCharUndo = 0);
 
     void LockUndo() { ++FLockUndoCount; }
+    // Leaves a group without recording its marker (a source that records
+    // the marker itself).
+    void LeaveUndoGroup()
+    {
+        if (FLockUndoCount > 0)
+            --FLockUndoCount;
+    }
     // Closing the outermost group adds a block marker (also to a recorded macro).
     void UnlockUndo();
     int LockUndoCount() const { return FLockUndoCount; }

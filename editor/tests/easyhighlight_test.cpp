@@ -153,6 +153,26 @@ TEST_F(Highlight, HeredocEndWordsFollowEdits)
     Expect("edited before a later heredoc");
 }
 
+TEST_F(Highlight, DocumentsSharingAParserKeepTheirOwnHeredocs)
+{
+    TEasyEditSource other;
+    other.SetParser(&P);
+    S.SetStrings({QStringLiteral("<<<EOT"), QStringLiteral("END"), QStringLiteral("EOT"), QStringLiteral("x")});
+    other.SetStrings({QStringLiteral("<<<END"), QStringLiteral("EOT"), QStringLiteral("END"), QStringLiteral("x")});
+    for (int pass = 0; pass < 2; ++pass) {
+        S.ParseToLine(EasyMaxInt);
+        other.ParseToLine(EasyMaxInt);
+        for (TEasyEditSource *s : {&S, &other}) {
+            EXPECT_EQ(s->Strings().GetState(1), csHeredoc);
+            EXPECT_EQ(s->Strings().GetState(2), csCode);
+        }
+        // Typing in one document leaves the other's highlighting alone.
+        S.JumpTo(0, 3);
+        S.InsertString(QStringLiteral("y"));
+        EXPECT_EQ(other.ParserStr(), 4);
+    }
+}
+
 TEST_F(Highlight, JsxTagsCarryAcrossLines)
 {
     // "<-" records a closing tag; the "/" on the next line ends it and loads
@@ -287,6 +307,15 @@ TEST_F(Highlight, SpecialWordsAndBracketsAreOfferedPerLine)
     S.SetSupportedBrackets(EasyCharSet("()[]{}<>"));
     S.ParseToLine(EasyMaxInt);
     EXPECT_EQ(m->Brackets.back(), (B{'<', 2, 2, false}));
+    // Without a parser an edited line is still scanned again for brackets.
+    S.SetParser(nullptr);
+    S.SetOptions(kPlain & ~srHighlightUrls);
+    S.ParseToLine(EasyMaxInt);
+    m->Brackets.clear();
+    S.JumpTo(0, 1);
+    S.InsertString(QStringLiteral("]"));
+    S.ParseToLine(EasyMaxInt);
+    EXPECT_EQ(m->Brackets, (std::vector<B>{{'[', 0, 1, false}}));
 }
 
 TEST_F(Highlight, EmptyLineAdvancesTheStateAndLoadWithEmptyStackKeepsIt)

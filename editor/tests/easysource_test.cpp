@@ -179,7 +179,7 @@ TEST(Source, ViewsAreAskedBeforeTheCaretPassesALineEnd)
     v.NavigateAnswer = QPoint(-90, 0); // a wrapping view maps the move
     s.JumpTo(0, 0);
     s.JumpTo(100, 0);
-    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0) + QPoint(0, 0)); // the view's answer: -90 from 0 clamps to 0
+    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0)); // the answer, -90 from column 0, stops at 0
     v.NavigateAnswer = QPoint(20, 0);
     s.JumpTo(100, 0);
     EXPECT_EQ(s.CurrentPosition(), QPoint(20, 0));
@@ -255,8 +255,9 @@ TEST(Source, Primitives)
         c.Edit(s);
         EXPECT_EQ(LinesOf(s), c.Want);
         EXPECT_EQ(!v.Seen.empty(), c.Notified);
-        if (std::string(c.Name).rfind("insert", 0) == 0 || std::string(c.Name).rfind("delete", 0) == 0)
+        if (std::string(c.Name).rfind("insert", 0) == 0 || std::string(c.Name).rfind("delete", 0) == 0) {
             EXPECT_EQ(s.CurrentPosition(), caret); // primitives leave the caret
+        }
     }
 }
 
@@ -312,8 +313,9 @@ TEST(Source, LeavingALineTrimsItsTrailingBlanks)
         const bool deleted = std::any_of(s.Undo.begin(), s.Undo.end(),
                                          [](const UndoSource::Rec &r) { return r.Op == oprDelete; });
         EXPECT_EQ(deleted, c.Recorded);
-        if (c.Trimmed)
+        if (c.Trimmed) {
             EXPECT_EQ(s.RedoClears, clears); // a silent trim keeps the redo list
+        }
     }
 }
 
@@ -368,6 +370,10 @@ TEST(Source, SaveAndLoadThroughTheLineStore)
     EXPECT_EQ(s.Strings().GetStr(0), QStringLiteral("a       b")); // tabs not kept: expanded
     s.InsertString(QStringLiteral("x"));
     EXPECT_TRUE(s.Modified());
+    // A failed save keeps the document modified, with its history.
+    EXPECT_FALSE(s.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/t.txt"))));
+    EXPECT_TRUE(s.Modified());
+    EXPECT_FALSE(s.Undo.empty());
     ASSERT_TRUE(s.SaveToFile(path));
     EXPECT_FALSE(s.Modified());
     EXPECT_EQ(s.FileName(), path);

@@ -189,6 +189,28 @@ TEST(Undo, TypedRunIsOneStepAndBlankStartsAnother)
     EXPECT_EQ(g.Text(), QString());
 }
 
+TEST(Undo, GroupIsOneStepAfterAnActionOfTheSameOperation)
+{
+    for (bool group : {false, true}) {
+        TUndoTestSource s;
+        s.Options.GroupUndo = group;
+        s.Type(QStringLiteral("a"));
+        // An insert that records a group of its own, as inserting inside a tab does.
+        s.BeginSourceUpdate(oprInsert);
+        s.Undo.LockUndo();
+        s.InsertString(QStringLiteral("b"));
+        s.Navigate(1, 0);
+        s.Undo.UnlockUndo();
+        s.EndSourceUpdate();
+        s.Undo.Undo();
+        // Merging updates of one operation takes the typing along; otherwise
+        // the group goes alone.
+        EXPECT_EQ(s.Text(), group ? QString() : QStringLiteral("a")) << group;
+        s.RedoAll();
+        EXPECT_EQ(s.Text(), QStringLiteral("ab")) << group;
+    }
+}
+
 TEST(Undo, UndoOfDeletedSelectionSelectsIt)
 {
     struct Case {
@@ -248,31 +270,34 @@ TEST(Undo, OnlyChangesPutsCaretAtEachChange)
 
 TEST(Undo, NeverSplitsSurrogatePair)
 {
+    // Each half typed as its own key press: one record per half.
     const QString face = QStringLiteral("\U0001F600");
+    const QString x = QStringLiteral("x");
     struct Case {
         const char *what;
         bool group;
-    } cases[] = {{"steps", false}, {"merged", true}};
+        std::vector<QString> steps; // the text after each undo
+    } cases[] = {{"steps", false, {x + face, x, QString()}}, {"merged", true, {QString()}}};
     for (const Case &c : cases) {
         TUndoTestSource s;
         s.Options.GroupUndo = c.group;
-        s.Type(QStringLiteral("x"));
-        s.Type(face.left(1)); // each half typed as its own key press
+        s.Type(x);
+        s.Type(face.left(1));
         s.Type(face.mid(1));
         s.Type(QStringLiteral(" "));
-        s.Undo.Undo();
-        if (!c.group) {
-            EXPECT_EQ(s.Text(), QStringLiteral("x") + face) << c.what;
+        const QString typed = s.Text();
+        for (const QString &want : c.steps) {
             s.Undo.Undo();
+            EXPECT_EQ(s.Text().toStdString(), want.toStdString()) << c.what;
         }
-        EXPECT_TRUE(s.Text() == QStringLiteral("x") || s.Text().isEmpty()) << c.what;
         s.Undo.Redo();
-        for (QChar ch : s.Text())
-            EXPECT_FALSE(ch.isSurrogate() && s.Text() != QStringLiteral("x") + face + u' '
-                         && s.Text() != QStringLiteral("x") + face)
-                << c.what;
+        if (!c.group)
+            EXPECT_EQ(s.Text().toStdString(), x.toStdString()) << c.what;
+        s.Undo.Redo();
+        if (!c.group)
+            EXPECT_EQ(s.Text().toStdString(), (x + face).toStdString()) << c.what;
         s.RedoAll();
-        EXPECT_EQ(s.Text(), QStringLiteral("x") + face + u' ') << c.what;
+        EXPECT_EQ(s.Text(), typed) << c.what;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "easysourcemarks.h"
 #include "sourcetesthelpers.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,6 +16,14 @@ struct Editor {
     TCustomEasyEditSource &S;
 
     QString Text() const { return LinesOf(S).join(u'\n'); }
+    // The bytes a save would write.
+    QByteArray Bytes() const
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        S.Strings().SaveToStream(buffer);
+        return buffer.data();
+    }
     // One key press per character; a surrogate pair arrives as one.
     void Type(const QString &text)
     {
@@ -171,17 +181,21 @@ TEST(SourceUndo, RandomEditsUndoToOriginalAndRedoToFinal)
             src.SetStrings({"var a = \"x\";", "/* note", "   end */ if (a) {", "", "  \U0001F600 b;", "}"});
             Editor e{src};
             const QString original = e.Text();
+            const QByteArray originalBytes = e.Bytes();
             std::mt19937 rnd(seed);
             for (int i = 0; i < 500; ++i)
                 RandomEdit(e, rnd);
             const QString final = e.Text();
+            const QByteArray finalBytes = e.Bytes();
             ASSERT_NE(final, original);
             EXPECT_TRUE(src.Modified());
             e.UndoAll();
             ASSERT_EQ(e.Text().toStdString(), original.toStdString());
+            EXPECT_EQ(e.Bytes(), originalBytes);
             EXPECT_FALSE(src.Modified());
             e.RedoAll();
             ASSERT_EQ(e.Text().toStdString(), final.toStdString());
+            EXPECT_EQ(e.Bytes(), finalBytes);
 
             // Save, edit, undo: back at the saved text.
             src.SetJustSaved();
@@ -228,6 +242,17 @@ TEST(SourceUndo, StepsRunsAndReselection)
     EXPECT_EQ(selStart, QPoint(1, 0));
     EXPECT_EQ(selLength, 10);
     src.Redo();
+    EXPECT_EQ(e.Text(), QStringLiteral("ahi"));
+
+    // Data codes written past the line's codes come back as they were.
+    const uint16_t before = src.Strings().GetData(0, 2);
+    src.BeginSourceUpdate(oprOther);
+    src.PutDataAt(QPoint(1, 0), QStringLiteral("\x05\x06"));
+    src.EndSourceUpdate();
+    EXPECT_EQ(src.Strings().GetData(0, 2), 5);
+    EXPECT_EQ(src.Strings().GetData(0, 3), 6);
+    src.Undo();
+    EXPECT_EQ(src.Strings().GetData(0, 2), before);
     EXPECT_EQ(e.Text(), QStringLiteral("ahi"));
 }
 
