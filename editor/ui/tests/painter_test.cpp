@@ -685,3 +685,38 @@ TEST(PainterScreenshot, SampleRendersTheMainFeatures)
     EXPECT_GT(guide, lh / 3) << "indent guide on the current line";
     EXPECT_EQ(Rgb(img, 400, 0), 0xFFFFFFu);
 }
+
+TEST_F(PainterMetrics, WrappedRowsMapBothWays)
+{
+    TEasyPainter &p = *view.painter;
+    view.wrap = true;
+    view.lines.Add(QStringLiteral("aaaabbbb"));
+    view.lines.Add(QStringLiteral("cc"));
+    view.wrapList.Add(new TEasyWrapItem{0, 4, 0, false});
+    view.wrapList.Add(new TEasyWrapItem{0, EasyMaxInt, 4, false});
+    view.wrapList.Add(new TEasyWrapItem{1, EasyMaxInt, 0, false});
+    p.InitWordWrap(1000, QString());
+
+    EXPECT_EQ(p.TextToPixelPoint(QPoint(6, 0), QPoint(0, 0), false, false), QPoint(16, 16));
+    EXPECT_EQ(p.TextToPixelPoint(QPoint(1, 1), QPoint(0, 0), false, false), QPoint(8, 32));
+    EXPECT_EQ(p.PixelToTextPoint(QPoint(16, 20), QPoint(0, 0), EasyMaxInt, false, false, false, true), QPoint(6, 0));
+
+    struct Case
+    {
+        int row, x;
+        bool checkEnd, endOfLine;
+        QPoint point;
+    };
+    const Case cases[] = {
+        {0, 80, false, false, QPoint(10, 0)},  // no limit
+        {0, 80, true, false, QPoint(3, 0)},    // before the row's end
+        {0, 80, true, true, QPoint(4, 0)},     // at the row's end
+        {1, 80, true, false, QPoint(14, 0)},   // a line's last row has no limit
+        {2, 8, true, false, QPoint(1, 1)},
+    };
+    for (const Case &c : cases) {
+        int line = c.row;
+        const int col = p.PixelToTextChar(line, c.x, c.checkEnd, c.endOfLine, true);
+        EXPECT_EQ(QPoint(col, line), c.point) << "row " << c.row << " check " << c.checkEnd;
+    }
+}
