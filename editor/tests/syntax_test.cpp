@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <map>
 
@@ -139,6 +140,7 @@ TEST(SyntaxFiles, EveryFileReadsWithoutARefusedLine)
         static const QRegularExpression definition(QStringLiteral("^\\s*(state|token|delimiters)\\s*="),
                                                    QRegularExpression::CaseInsensitiveOption);
         int ruleLines = 0;
+        QSet<QString> from, to;
         for (const QString &raw : h.Parser.Rules()) {
             const QString line = raw.trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1String("//")) || definition.match(line).hasMatch())
@@ -149,8 +151,18 @@ TEST(SyntaxFiles, EveryFileReadsWithoutARefusedLine)
                 || !h.Parser.States().contains(w[2], Qt::CaseInsensitive)
                 || !h.Parser.Tokens().contains(w[3], Qt::CaseInsensitive) || !directives.contains(w.value(4)))
                 ADD_FAILURE() << "rule line not taken: " << line.toStdString();
+            from.insert(w.value(0).toLower());
+            to.insert(w.value(2).toLower());
         }
         EXPECT_GT(ruleLines, 0);
+        // No state without rules (it would swallow the rest of a text) and
+        // none that no rule leads to.
+        for (qsizetype i = 0; i < h.Parser.States().size(); ++i) {
+            const QString st = h.Parser.States()[i].toLower();
+            EXPECT_TRUE(from.contains(st)) << "state without rules: " << st.toStdString();
+            EXPECT_TRUE(i == 0 || to.contains(st))
+                << "state no rule leads to: " << st.toStdString();
+        }
     }
 }
 
@@ -380,6 +392,9 @@ const TokenCase kTokenCases[] = {
     {"JSParser", "n = 1_000_000.5e-3", "1_000_000.5e-3", 1, "tjsfloat", "separators and exponent"},
     {"JSParser", "class A { #p = 1; m() { this.#p; } }", "#p", 2, "tjsident", "private member"},
     {"JSParser", "a ??= b?.c", "??=", 1, "tjssymbol", "logical assignment"},
+    {"JSParser", "x = obj.default / 2", "default", 1, "tjsident", "a reserved word as a property"},
+    {"JSParser", "x = obj.default / 2", "/", 1, "tjssymbol", "division after a property"},
+    {"JSParser", "f(...args)", "args", 1, "tjsident", "spread"},
     {"JSParser", "async function f() { await g(); }", "await", 1, "tjsresword", "await"},
     {"JSParser", "/* a\n b */ x", "x", 1, "tjsident", "a block comment ends on a later line"},
     // JSX: elements nest and give the script back
@@ -399,6 +414,7 @@ const TokenCase kTokenCases[] = {
     {"HTMLParser", "<style>a { color: red }</style><p>", "p", 1, "tresword", "markup after a style block"},
     {"HTMLParser", "<style>/* </style> */</style>", "*/", 1, "tnone", "an end tag ends the style block even in a comment"},
     {"HTMLParser", "<script>s = \"</script>\"; x</script>", "x", 1, "tnone", "an end tag ends the script even in a string"},
+    {"HTMLParser", "<SCRIPT>a = 1</SCRIPT><em>", "em", 1, "tresword", "an end tag in capitals"},
     {"HTMLParser", "<script type=\"module\">import a from 'b';</script>", "import", 1, "tjsresword", "module script"},
     {"HTMLParser", "<script>\n// note </script>\n<em>", "em", 1, "tresword", "an end tag ends the script in a line comment"},
     {"HTMLParser", "<script type=\"text/html\"><em>x</em></script>", "em", 1, "tresword", "a script of markup"},
@@ -408,6 +424,10 @@ const TokenCase kTokenCases[] = {
     {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", ".c", 1, "tcssselector", "selector after the outer rule"},
     {"CSSParser", ".a { .b { top: 0; } left: 1; }\n.c {}", "left", 1, "tcssresword", "after a rule closed behind a semicolon"},
     {"CSSParser", ".a { .b { top: 0; } left: 1; }\n.c {}", ".c", 1, "tcssselector", "selector after rules closed behind semicolons"},
+    {"CSSParser", ".a { div { top: 0 } left: 1 }", "div", 1, "tcssselector", "nested element selector"},
+    {"CSSParser", ".a { div { top: 0 } left: 1 }", "left", 1, "tcssresword", "declaration after a nested element rule"},
+    {"CSSParser", ".a { b:hover { top: 0 } left: 1 }", "b:hover", 1, "tcssselector", "nested selector with a pseudo-class"},
+    {"CSSParser", ".a { b:hover { top: 0 } left: 1 }", "left", 1, "tcssresword", "declaration after it"},
     {"CSSParser", ".a { &:hover { x: 1 } }", "&:hover", 1, "tcssselector", "nesting selector"},
     {"CSSParser", ":root { --main-gap: 4px }", "--main-gap", 1, "tcssvariable", "custom property"},
     {"CSSParser", "a { color: oklch(70% 0.1 200) }", "oklch(70% 0.1 200)", 1, "tcsscolor", "colour function"},

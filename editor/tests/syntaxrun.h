@@ -16,16 +16,14 @@
 
 namespace syntaxrun {
 
+#ifdef TEST_DATA_DIR
 // The definition files, as the program ships them (data/parsers below the
 // source root).
 inline QString ParsersDir()
 {
-#ifdef TEST_DATA_DIR
     return QStringLiteral(TEST_DATA_DIR "/../../../data/parsers");
-#else
-    return QStringLiteral(VELLUMO_SOURCE_DIR "/data/parsers");
-#endif
 }
+#endif
 
 // Reads a definition file as lines; empty when it cannot be read.
 inline QStringList ReadDefinition(const QString &Path)
@@ -92,12 +90,15 @@ struct TokenRun
 class Highlighter
 {
 public:
-    // Loads ParsersDir()/Name + ".dat"; Ok() tells whether rules were read.
-    explicit Highlighter(const QString &Name)
+    // Loads Dir/Name + ".dat"; Ok() tells whether rules were read.
+    Highlighter(const QString &Name, const QString &Dir)
     {
-        Parser.SetRules(ReadDefinition(ParsersDir() + u'/' + Name + QStringLiteral(".dat")));
+        Parser.SetRules(ReadDefinition(Dir + u'/' + Name + QStringLiteral(".dat")));
         Parser.SetJsxLookaheadFunction(MakeJsxLookaheadFunction(CheckJsxTag));
     }
+#ifdef TEST_DATA_DIR
+    explicit Highlighter(const QString &Name) : Highlighter(Name, ParsersDir()) {}
+#endif
 
     bool Ok() const { return !Parser.Tokens().isEmpty() && Parser.ParserStateCount() > 0; }
 

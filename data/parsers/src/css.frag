@@ -33,7 +33,8 @@ Token = tcssvariable {CSS Pre-processor Variable}
 Token = tcssfunction {CSS Pre-processor Function}
 
 // selectors
-@for scss scssnested: %S [#32#9]+ %S twhitespace
+# Blanks have no rule: the parser's own step over unmatched words and
+# blanks takes them fastest, as token 0.
 @for scss scssnested: %S [a-zA-Z_\-][a-zA-Z0-9_\-]* %S tcssselector
 @for scss scssnested: %S \.[a-zA-Z_\-][a-zA-Z0-9_\-]* %S tcssselector
 @for scss scssnested: %S \#[a-zA-Z_\-][a-zA-Z0-9_\-]* %S tcssselector
@@ -46,6 +47,8 @@ Token = tcssfunction {CSS Pre-processor Function}
 @for scss scssnested: %S [0-9]+\.[0-9]+%* %S tcssfloat
 @for scss scssnested: %S "[^"]*" %S tcssstring
 @for scss scssnested: %S #39[^']*#39 %S tcssstring
+@for a abbr article aside audio b blockquote body button canvas caption code dd details dialog div dl dt em fieldset figcaption figure footer form h1 h2 h3 h4 h5 h6 header hr html i iframe img input label legend li main nav ol option p picture pre section select small span strong sub summary sup svg table tbody td textarea tfoot th thead tr ul video: scss '%S' scss tcssselector
+@for a abbr article aside audio b blockquote body button canvas caption code dd details dialog div dl dt em fieldset figcaption figure footer form h1 h2 h3 h4 h5 h6 header hr html i iframe img input label legend li main nav ol option p picture pre section select small span strong sub summary sup svg table tbody td textarea tfoot th thead tr ul video: scssnested '%S' scssnested tcssselector
 scss \{ scssstyle tcssbracket SaveState
 scss \} scss tcssbracket LoadState
 scssnested \{ scssstyle tcssbracket
@@ -53,7 +56,6 @@ scssnested \} scssstyle tcssbracket LoadState
 scssnested ; scssstyle tcsssymbol LoadState
 
 // declarations
-scssstyle [#32#9]+ scssstyle twhitespace
 scssstyle [a-zA-Z_\-][a-zA-Z0-9_\-]* scssafterproperty tcssproperty
 scssstyle \-\-[a-zA-Z0-9_\-]* scssafterproperty tcssvariable
 scssstyle ; scssstyle tcsssymbol
@@ -62,7 +64,6 @@ scssstyle [&.#35:\[>+~*] scssnested tcssselector SaveState
 scssstyle [>+~] scssnested tcsssymbol SaveState
 scssstyle [a-zA-Z][a-zA-Z0-9\-]*{?=[#32]*\{} scssnested tcssselector SaveState
 scssstyle [a-zA-Z][a-zA-Z0-9\-]*{?=:[a-zA-Z\-]+[#32]*\{} scssnested tcssselector SaveState
-scssafterproperty [#32#9]+ scssafterproperty twhitespace
 scssafterproperty [a-zA-Z_\-][a-zA-Z0-9_\-]* scssafterproperty tcssproperty
 scssafterproperty : scssvalue tcsssymbol
 scssafterproperty ; scssstyle tcsssymbol
@@ -75,7 +76,6 @@ scssafterproperty \{ scssstyle tcssbracket SaveState
 //CSS@@@
 
 // values
-scssvalue [#32#9]+ scssvalue twhitespace
 scssvalue \- scssvalue tcsssymbol
 scssvalue [a-zA-Z_][a-zA-Z0-9_\-]* scssvalue tcssvalue
 scssvalue \-[a-zA-Z_\-][a-zA-Z0-9_\-]* scssvalue tcssvalue
@@ -84,15 +84,15 @@ scssvalue [a-zA-Z_\-][a-zA-Z0-9_\-]*{?=\(} scssvalue tcssfunction
 scssvalue [,/*+=] scssvalue tcsssymbol
 scssvalue [:.] scssvalue tcsssymbol
 scssvalue [()\[\]] scssvalue tcssbracket
-scssvalue [0-9]+[a-zA-Z%]* scssvalue tcssinteger
-scssvalue \-[0-9]+[a-zA-Z%]* scssvalue tcssinteger
-scssvalue \+[0-9]+[a-zA-Z%]* scssvalue tcssinteger
-scssvalue [0-9]*\.[0-9]+[a-zA-Z%]* scssvalue tcssfloat
+# Numbers with their units. The plain integer comes last, so it is tried
+# first; it gives way when a fraction follows.
 scssvalue \.[0-9]+[a-zA-Z%]* scssvalue tcssfloat
-scssvalue \-[0-9]*\.[0-9]+[a-zA-Z%]* scssvalue tcssfloat
+scssvalue \-\.[0-9]+[a-zA-Z%]* scssvalue tcssfloat
 scssvalue [0-9]+\.[0-9]+[a-zA-Z%]* scssvalue tcssfloat
 scssvalue \-[0-9]+\.[0-9]+[a-zA-Z%]* scssvalue tcssfloat
-scssvalue [0-9]+{\.[0-9]+}*e[+\-]*[0-9]+[a-zA-Z%]* scssvalue tcssfloat
+scssvalue \+[0-9]+[a-zA-Z%]* scssvalue tcssinteger
+scssvalue \-[0-9]+[a-zA-Z%]*{?!\.} scssvalue tcssinteger
+scssvalue [0-9]+[a-zA-Z%]*{?!\.} scssvalue tcssinteger
 scssvalue \#[0-9a-fA-F]+ scssvalue tcsscolor
 scssvalue \![#32]*important scssvalue tcssimportant
 scssvalue url\([^)"']*\) scssvalue tcssstring
@@ -117,6 +117,10 @@ scssvaluesq $ scssvalue tcssstring
 scssvalue color-mix\([^()]*{\([^()]*\)[^()]*}*\) scssvalue tcsscolor
 scssvalue light-dark\([^()]*{\([^()]*\)[^()]*}*\) scssvalue tcsscolor
 @for aliceblue antiquewhite aqua aquamarine azure beige bisque black blanchedalmond blue blueviolet brown burlywood cadetblue chartreuse chocolate coral cornflowerblue cornsilk crimson cyan darkblue darkcyan darkgoldenrod darkgray darkgreen darkgrey darkkhaki darkmagenta darkolivegreen darkorange darkorchid darkred darksalmon darkseagreen darkslateblue darkslategray darkslategrey darkturquoise darkviolet deeppink deepskyblue dimgray dimgrey dodgerblue firebrick floralwhite forestgreen fuchsia gainsboro ghostwhite gold goldenrod gray green greenyellow grey honeydew hotpink indianred indigo ivory khaki lavender lavenderblush lawngreen lemonchiffon lightblue lightcoral lightcyan lightgoldenrodyellow lightgray lightgreen lightgrey lightpink lightsalmon lightseagreen lightskyblue lightslategray lightslategrey lightsteelblue lightyellow lime limegreen linen magenta maroon mediumaquamarine mediumblue mediumorchid mediumpurple mediumseagreen mediumslateblue mediumspringgreen mediumturquoise mediumvioletred midnightblue mintcream mistyrose moccasin navajowhite navy oldlace olive olivedrab orange orangered orchid palegoldenrod palegreen paleturquoise palevioletred papayawhip peachpuff peru pink plum powderblue purple rebeccapurple red rosybrown royalblue saddlebrown salmon sandybrown seagreen seashell sienna silver skyblue slateblue slategray slategrey snow springgreen steelblue tan teal thistle tomato turquoise violet wheat white whitesmoke yellow yellowgreen transparent currentcolor: scssvalue '%S' scssvalue tcsscolor
+# Frequent keywords as words: a word is looked up faster than a pattern
+# is matched.
+@for auto none inherit initial unset revert normal bold bolder lighter italic oblique block inline inline-block inline-flex inline-grid flex grid contents table table-cell table-row list-item hidden visible scroll solid dashed dotted double groove ridge inset outset center left right top bottom middle baseline start end flex-start flex-end space-between space-around space-evenly stretch absolute relative fixed sticky static pointer default text move wait help not-allowed grab no-repeat repeat-x repeat-y cover contain fill ease ease-in ease-out ease-in-out linear infinite alternate forwards backwards both row column row-reverse column-reverse wrap nowrap uppercase lowercase capitalize underline line-through overline break-word pre pre-wrap pre-line ellipsis border-box content-box padding-box serif sans-serif monospace cursive fantasy system-ui screen print and not only or max-content min-content collapse separate dense thin medium thick larger smaller small large x-large xx-large x-small xx-small: scssvalue '%S' scssvalue tcssvalue
+@for screen print all and not only or min-width max-width width height min-height max-height orientation aspect-ratio resolution prefers-color-scheme prefers-reduced-motion hover pointer any-hover display grid flex dark light landscape portrait from to selector font-tech font-format inline-size block-size style: scssatrule '%S' scssatrule tcssvalue
 # Functions of the language itself; other names before "(" are a
 # pre-processor's functions.
 @for attr calc clamp counter counters cubic-bezier element env fit-content format linear-gradient local max min minmax radial-gradient conic-gradient repeat repeating-linear-gradient repeating-radial-gradient rotate scale steps translate translateX translateY translate3d var blur brightness contrast drop-shadow grayscale hue-rotate invert saturate sepia matrix perspective skew image-set round mod rem abs sign sin cos tan sqrt pow: scssvalue '%S' scssvalue tcssvalue
@@ -126,7 +130,6 @@ scssvalue light-dark\([^()]*{\([^()]*\)[^()]*}*\) scssvalue tcsscolor
 @for media supports container layer document scope starting-style keyframes -webkit-keyframes: scss @%S{?![a-zA-Z0-9_\-]} scssatrule tcssembedrules SaveState
 @for font-face page property counter-style font-feature-values font-palette-values viewport: scss @%S{?![a-zA-Z0-9_\-]} scssatdecl tcssembedrules SaveState
 @for import charset namespace: scss @%S{?![a-zA-Z0-9_\-]} scssatrule tcssonelinerule SaveState
-@for scssatrule scssatdecl: %S [#32#9]+ %S twhitespace
 @for scssatrule scssatdecl: %S [a-zA-Z_\-][a-zA-Z0-9_\-]* %S tcssvalue
 @for scssatrule scssatdecl: %S [0-9]+[a-zA-Z%]* %S tcssinteger
 @for scssatrule scssatdecl: %S [0-9]*\.[0-9]+[a-zA-Z%]* %S tcssfloat

@@ -1,7 +1,8 @@
 # The ways back from style sheets and scripts inside markup: their end tags
 # end them wherever they stand, inside strings and comments too.
 @each css: %S </style{?![a-zA-Z0-9_\-]} shtmlstyleend thtmlstyle
-@each js: %S </script{?![a-zA-Z0-9_\-]} shtmlscriptend thtmlscript
+# Script states tell case apart, so the end tag is spelt out in both cases.
+@each js: %S </[sS][cC][rR][iI][pP][tT]{?![a-zA-Z0-9_\-]} shtmlscriptend thtmlscript
 # Old pages wrap their style sheets and scripts in comment or CDATA marks.
 scss <\!\-\- scss tcsscomment
 scss \-\-> scss tcsscomment

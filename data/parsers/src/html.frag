@@ -29,9 +29,8 @@ Token = tdoctype {DOCTYPE Section}
 Token = tXMLinstr {XML Processing Instruction}
 
 // text
-shtml [^<&#32#9]+ shtml tnone
-shtml [#32#9]+ shtml twhitespace
-shtml & shtml tnone
+# Blanks have no rule: the parser's own step over unmatched words and
+# blanks takes them fastest, as token 0.
 shtml < shtml tnone
 shtml <{?=[a-zA-Z]} shtmltagname tsymbol
 shtml </ shtmltagname tsymbol
@@ -43,20 +42,17 @@ shtml <style{?![a-zA-Z0-9_\-]} shtmlstyletag thtmlstyle
 shtml <script{?![a-zA-Z0-9_\-]} shtmlscripttag thtmlscript
 
 // tags
-shtmltagname [#32#9]+ shtmltag twhitespace
 shtmltagname [a-zA-Z][a-zA-Z0-9:_.\-]* shtmltag tunknown
 shtmltagname [a-zA-Z][a-zA-Z0-9:_.]*\-[a-zA-Z0-9:_.\-]* shtmltag tresword
 @for a abbr acronym address applet area article aside audio b base basefont bdi bdo big blockquote body br button canvas caption center cite code col colgroup data datalist dd del details dfn dialog dir div dl dt em embed fieldset figcaption figure font footer form frame frameset h1 h2 h3 h4 h5 h6 head header hgroup hr html i iframe img input ins kbd label legend li link main map mark marquee menu meta meter nav nobr noframes noscript object ol optgroup option output p param picture pre progress q rp rt ruby s samp script search section select slot small source span strike strong style sub summary sup table tbody td template textarea tfoot th thead time title tr track tt u ul var video wbr xmp svg g defs symbol use path rect circle ellipse line polyline polygon text tspan textPath image clipPath mask pattern marker linearGradient radialGradient stop filter feBlend feColorMatrix feComposite feFlood feGaussianBlur feMerge feMergeNode feOffset foreignObject desc metadata switch animate animateMotion animateTransform set view math mi mn mo mrow msub msup mfrac msqrt mtext: shtmltagname '%S' shtmltag tresword
 shtmltagname > shtml tsymbol
 shtmltag [^#32#9"'>/=<]+ shtmltag tident
-shtmltag [#32#9]+ shtmltag twhitespace
 shtmltag [/<] shtmltag tsymbol
 shtmltag = shtmlattreq tsymbol
 shtmltag " shtmldq tstring
 shtmltag #39 shtmlsq tstring
 shtmltag > shtml tsymbol
 shtmltag /> shtml tsymbol
-shtmlattreq [#32#9]+ shtmlattreq twhitespace
 shtmlattreq [^#32#9"'><]+ shtmltag tstring
 shtmlattreq < shtmltag tstring
 shtmlattreq " shtmldq tstring

@@ -7,6 +7,7 @@ State = sjsop, CaseSensitive
 State = sjsdq, CaseSensitive
 State = sjssq, CaseSensitive
 State = sjstpl, CaseSensitive
+State = sjsprop, CaseSensitive
 State = sjscomment, CaseSensitive
 State = sjslinecomment, CaseSensitive
 State = sjsregex, CaseSensitive
@@ -21,7 +22,8 @@ Token = tjssymbol {JavaScript Symbol}
 Token = tjssymbol2 {JavaScript Brackets}
 
 // code
-@for sjs sjsop: %S [#32#9]+ %S twhitespace
+# Blanks have no rule: the parser's own step over unmatched words and
+# blanks takes them fastest, as token 0.
 @for sjs sjsop: %S [+\-*%&|^!~>=?:,;.@]+ sjs tjssymbol
 @for sjs sjsop: %S <[<=]* sjs tjssymbol
 @for sjs sjsop: %S [a-zA-Z_$][a-zA-Z0-9_$]* sjsop tjsident
@@ -47,6 +49,10 @@ sjsop /= sjs tjssymbol
 sjs / sjsregex tjsstring
 @for sjs sjsop: %S /\* sjscomment tjscomment
 @for sjs sjsop: %S // sjslinecomment tjscomment
+# After a dot a name is a property, even when it is a reserved word.
+@for sjs sjsop: %S \.{?=[a-zA-Z_$#35]} sjsprop tjssymbol
+sjsprop [a-zA-Z_$][a-zA-Z0-9_$]* sjsop tjsident
+sjsprop \#[a-zA-Z_$][a-zA-Z0-9_$]* sjsop tjsident
 sjsop \+\+ sjsop tjssymbol
 sjsop \-\- sjsop tjssymbol
 sjs ^\#\!.* sjs tjscomment

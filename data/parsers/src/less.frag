@@ -9,7 +9,6 @@ State = slessparams
 @for scssvalue scssatrule scssatdecl: %S @@[a-zA-Z_\-][a-zA-Z0-9_\-]* %S tcssvariable
 scssstyle @[a-zA-Z_\-][a-zA-Z0-9_\-]*{?=[#32]*:} scssafterproperty tcssvariable
 scss @[a-zA-Z_\-][a-zA-Z0-9_\-]*{?=[#32]*:} slesstopvarafter tcssvariable
-slesstopvarafter [#32#9]+ slesstopvarafter twhitespace
 slesstopvarafter : slesstopvalue tcsssymbol
 slesstopvarafter ; scss tcsssymbol
 scssstyle [.#35][a-zA-Z_\-][a-zA-Z0-9_\-]*{?=[#32]*\(} scssvalue tcssfunction

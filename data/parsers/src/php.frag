@@ -23,7 +23,8 @@ Token = tphpsymbol {PHP Symbol}
 Token = tphptag {PHP Tag}
 
 // code
-shtmlPHP [#32#9]+ shtmlPHP twhitespace
+# Blanks have no rule: the parser's own step over unmatched words and
+# blanks takes them fastest, as token 0.
 shtmlPHP [+\-*%&|^!~<>=:,;.@]+ shtmlPHP tphpsymbol
 shtmlPHP [/?] shtmlPHP tphpsymbol
 shtmlPHP \?\? shtmlPHP tphpsymbol

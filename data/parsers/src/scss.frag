@@ -8,7 +8,6 @@ State = scsstopvalue
 @for scssvalue scssatrule scssatdecl: %S \$[a-zA-Z_\-][a-zA-Z0-9_\-]* %S tcssvariable
 scssstyle \$[a-zA-Z_\-][a-zA-Z0-9_\-]* scssafterproperty tcssvariable
 scss \$[a-zA-Z_\-][a-zA-Z0-9_\-]* scsstopvarafter tcssvariable
-scsstopvarafter [#32#9]+ scsstopvarafter twhitespace
 scsstopvarafter : scsstopvalue tcsssymbol
 scsstopvarafter ; scss tcsssymbol
 @for mixin include function return if else each for while use forward extend debug warn error content at-root: scssstyle @%S{?![a-zA-Z0-9_\-]} scssatdecl tcssembedrules SaveState

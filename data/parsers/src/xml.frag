@@ -23,8 +23,8 @@ Token = tXMLdoctype {DOCTYPE Section}
 Token = tXMLsymbol {Symbol}
 
 // text
-sxmltext [^<&#32#9]+ sxmltext tnone
-sxmltext [#32#9]+ sxmltext twhitespace
+# Blanks have no rule: the parser's own step over unmatched words and
+# blanks takes them fastest, as token 0.
 sxmltext & sxmltext tnone
 sxmltext &[a-zA-Z_:][a-zA-Z0-9_:.\-]*; sxmltext tXMLresword
 sxmltext &#35[0-9]+; sxmltext tXMLresword
@@ -40,8 +40,6 @@ sxmltext <\!DOCTYPE sxmldoctype tXMLdoctype
 // tag
 sxmltagname [a-zA-Z_:][a-zA-Z0-9_:.\-]* sxmltag tXMLident
 sxmltagname > sxmltext tXMLsymbol
-sxmltagname [#32#9]+ sxmltag twhitespace
-sxmltag [#32#9]+ sxmltag twhitespace
 sxmltag [a-zA-Z_:][a-zA-Z0-9_:.\-]* sxmltag tXMLattrname
 sxmltag xmlns sxmltag tXMLresword
 sxmltag xmlns:[a-zA-Z_][a-zA-Z0-9_.\-]* sxmltag tXMLresword
