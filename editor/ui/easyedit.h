@@ -381,7 +381,6 @@ private:
     QString DisplayLine(int Line, QString &FmtS) const;
     void PaintGutter(QPainter &Canvas, const QRect &Area, int FirstRow);
     void PaintMinimap(QPainter &Canvas, const QRect &Area);
-    void StartNavigate() {}
     void WordLeft();
     void WordRight();
     void LineStartMove();

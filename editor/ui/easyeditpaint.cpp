@@ -160,7 +160,6 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
             startChar = p.x();
         }
         const int count = LineCount();
-        const QRect marginLess = RectLTRB(textLeft, TextTop(), textRight, h);
         FPainter->InitPainterRecord(*rec);
         if (count == 0 && y < bottom)
             ++FLastPaintedRows;
@@ -189,7 +188,6 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
                                 QString(eof));
             }
         }
-        (void)marginLess;
         if (marginX >= 0) {
             Canvas.setClipping(false);
             Canvas.setPen(FMargin->Pen().ToQPen());
