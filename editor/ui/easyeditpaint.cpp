@@ -408,7 +408,6 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
         rec.PageRect = rec.PaintRect = rec.LinesRect = bmp.rect();
         FPainter->SetCurPainterRecord(&rec);
         const int count = LineCount();
-        TCustomEasyEditSource *src = EditSource();
         const int lastRow = top + h / 2 + 1;
         RequestParse(std::min(LineOfRow(lastRow), count));
         int y = 0;
