@@ -225,6 +225,9 @@ int Keystroke(const QStringList &args, bool peer)
         const int middle = o.w->Editor().LineCount() / 2;
         o.w->Editor().EditSource()->JumpTo(0, middle);
         o.w->setFocus();
+        // typing starts once the text up to the middle has its colours
+        while (o.w->Editor().ParsePending())
+            QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         t = TypeInMiddle(*o.w);
     }

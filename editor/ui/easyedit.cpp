@@ -151,6 +151,9 @@ void TCustomEasyEdit::SetEditSource(TCustomEasyEditSource *Value)
 
 void TCustomEasyEdit::EditSourceChanged()
 {
+    FParseTarget = -1;
+    if (FHost)
+        FHost->KillTimer(16);
     FWrapLine = -1;
     FMaxLineIdx = -1;
     FFirstScrollLine = FLastScrollLine = -1;
@@ -520,8 +523,7 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
     if (FWrapLine + 1 < From)
         From = FWrapLine + 1;
     TCustomEasyEditSource *src = EditSource();
-    if (src->Parser() || src->IsSpellingActive() || src->IsUrlHighlightingActive())
-        src->ParseToLine(To == kMaxInt ? From + 256 : To);
+    RequestParse(To == kMaxInt ? From + 256 : To);
     if (!FWordWrap) {
         FWrapList->ClearList();
         FWrapLine = -1;
@@ -643,9 +645,7 @@ void TCustomEasyEdit::SetWindowLine(int Value)
         return;
     const int old = FWindowLine;
     FWindowLine = Value;
-    TCustomEasyEditSource *src = EditSource();
-    if (src->Parser() || src->IsSpellingActive())
-        src->ParseToLine(LineOfRow(Value) + 256);
+    RequestParse(LineOfRow(Value) + 256);
     InvalidateMinimapLines(-1, -1);
     ScrollClientArea(old, FWindowChar);
     if (FWordWrap)
@@ -779,6 +779,7 @@ void TCustomEasyEdit::DoBeforeScroll(bool Vertical, int Code, int Value)
 
 void TCustomEasyEdit::ScrollVert(int Code, int Pos)
 {
+    InputScope input(*this);
     if (FInScrollUpdate)
         return;
     DoBeforeScroll(true, Code, Pos);
@@ -813,6 +814,7 @@ void TCustomEasyEdit::ScrollVert(int Code, int Pos)
 
 void TCustomEasyEdit::ScrollHorz(int Code, int Pos)
 {
+    InputScope input(*this);
     if (FInScrollUpdate)
         return;
     DoBeforeScroll(false, Code, Pos);
@@ -845,6 +847,7 @@ void TCustomEasyEdit::ScrollHorz(int Code, int Pos)
 
 void TCustomEasyEdit::MouseWheel(int Delta, bool ShiftOnly)
 {
+    InputScope input(*this);
     FWheelDelta += Delta;
     const int steps = FWheelDelta / 120;
     if (steps == 0)
@@ -1012,6 +1015,29 @@ void TCustomEasyEdit::TimerTick(int Id)
 {
     if (!FHost)
         return;
+    if (Id == 16) {
+        TCustomEasyEditSource *src = EditSource();
+        if (FParseTarget < 0) {
+            FHost->KillTimer(16);
+            return;
+        }
+        const int before = src->ParserStr();
+        src->ParseToLine(std::min(qint64(before) + ParseSlice, qint64(FParseTarget)));
+        const int after = src->ParserStr();
+        if (after > FParseTarget || after <= before || after >= LineCount()) {
+            FParseTarget = -1;
+            FHost->KillTimer(16);
+        } else {
+            FHost->StartTimer(16, 0);
+        }
+        // the lines on screen that just got their colours
+        const int first = LineOfRow(FWindowLine), last = first + GetPageSize().y() + 1;
+        if (after > first && before <= last) {
+            FMiniMap->InvalidateAll();
+            InvalidateAll();
+        }
+        return;
+    }
     if (Id == 15) {
         // the fade: repaint the strip only when its lightness moved
         if (std::abs(MinimapLightness() - FMinimapPaintedLightness) > 1e-6)
@@ -1214,7 +1240,7 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
     if (src->Parser() || src->IsSpellingActive()) {
         const int target = LineOfRow(FWindowLine) + 100;
         if (lastLine != firstLine || target >= src->ParserStr())
-            src->ParseToLine(target);
+            RequestParse(target);
     }
     if (OnSourceChanged)
         OnSourceChanged(st);
@@ -1617,4 +1643,27 @@ void TCustomEasyEdit::DoScrollHint(int Code, int TrackPos, int MouseY)
     if (OnScrollHint)
         OnScrollHint(line, 0, s);
     FHost->ShowScrollHint(s, std::clamp(MouseY, 0, ClientHeight()));
+}
+
+void TCustomEasyEdit::RequestParse(int ToLine)
+{
+    TCustomEasyEditSource *src = EditSource();
+    if (!(src->Parser() || src->IsSpellingActive() || src->IsUrlHighlightingActive()))
+        return;
+    if (!FHost || qint64(ToLine) - src->ParserStr() <= ParseSlice) {
+        src->ParseToLine(ToLine);
+        return;
+    }
+    const bool started = FParseTarget >= 0;
+    FParseTarget = std::max(FParseTarget, ToLine);
+    // a running slice timer keeps its time (input may have put it off)
+    if (!started)
+        FHost->StartTimer(16, FInputDepth > 0 ? ParseRestMs : 0);
+}
+
+TCustomEasyEdit::InputScope::InputScope(TCustomEasyEdit &x) : e(x)
+{
+    ++e.FInputDepth;
+    if (e.FParseTarget >= 0 && e.FHost)
+        e.FHost->StartTimer(16, ParseRestMs);
 }

@@ -508,6 +508,16 @@ public:
     void UpdateLineNumberWidth() override { UpdateLineNumberWidthEx(false); }
     void ColorsChanged() override { InvalidateAll(); }
 
+    // Highlighting ahead of what is shown: a near target is parsed at once,
+    // a far one in slices of ParseSlice lines between events (host timer 16),
+    // so a jump to the end of a long text paints at once and the colours
+    // follow without holding up the window. Keys, the wheel and the scroll
+    // bars put the slices off until input rests for ParseRestMs.
+    void RequestParse(int ToLine);
+    bool ParsePending() const { return FParseTarget >= 0; }
+    static constexpr int ParseSlice = 2000;
+    static constexpr int ParseRestMs = 50;
+
     // Statistics for tests and benchmarks: how many display rows were
     // handed to the painter by the last Paint.
     int LastPaintedRows() const { return FLastPaintedRows; }
@@ -669,7 +679,6 @@ private:
     QString DisplayLine(int Line, QString &FmtS) const;
     void PaintGutter(QPainter &Canvas, const QRect &Area, int FirstRow);
     void PaintMinimap(QPainter &Canvas, const QRect &Area);
-    void StartNavigate() {}
     void WordLeft();
     void WordRight();
     void LineStartMove();
@@ -821,6 +830,15 @@ private:
     std::vector<int> FSpecialWordsInvalid;
     std::vector<int> FBracketIntervals;
     // ===== end of selection, clipboard, mouse, search, folding, brackets =====
+    int FParseTarget = -1;
+    int FInputDepth = 0;
+    // Input is being handled: pending slices wait until it rests.
+    struct InputScope
+    {
+        TCustomEasyEdit &e;
+        explicit InputScope(TCustomEasyEdit &x);
+        ~InputScope() { --e.FInputDepth; }
+    };
 };
 
 // The published class: the same control.

@@ -822,6 +822,7 @@ void TCustomEasyEdit::CallKeyAction(TEasyKeyAction Action, uint8_t Param)
 
 bool TCustomEasyEdit::KeyDown(uint16_t Key, TEasyShiftState Shift)
 {
+    InputScope input(*this);
     if (FHost)
         FHost->KillTimer(12);
     FKeyProcessed = false;
@@ -878,6 +879,7 @@ void TCustomEasyEdit::KeyUp(uint16_t Key, TEasyShiftState Shift)
 
 void TCustomEasyEdit::KeyPress(const QString &Ch)
 {
+    InputScope input(*this);
     if (FKeyProcessed) {
         FKeyProcessed = false;
         return;
@@ -904,6 +906,7 @@ void TCustomEasyEdit::KeyPressChar(QChar Key) { InsertTypedText(QString(Key)); }
 
 void TCustomEasyEdit::InsertCommittedText(const QString &S)
 {
+    InputScope input(*this);
     if (S.isEmpty() || ReadOnly())
         return;
     InsertTypedText(S);

@@ -119,8 +119,7 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
     const int cw = FPainter->GetDefaultCharWidth(), lh = FPainter->GetDefaultLineHeight();
     // parse what is about to be shown
     const int firstLine = LineOfRow(FWindowLine);
-    if (src->Parser() || src->IsSpellingActive() || src->IsUrlHighlightingActive())
-        src->ParseToLine(firstLine + GetPageSize().y() + 2);
+    RequestParse(firstLine + GetPageSize().y() + 2);
     if (area.left() < textLeft)
         PaintGutter(Canvas, area, FWindowLine);
     // the text
@@ -161,7 +160,6 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
             startChar = p.x();
         }
         const int count = LineCount();
-        const QRect marginLess = RectLTRB(textLeft, TextTop(), textRight, h);
         FPainter->InitPainterRecord(*rec);
         if (count == 0 && y < bottom)
             ++FLastPaintedRows;
@@ -190,7 +188,6 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
                                 QString(eof));
             }
         }
-        (void)marginLess;
         if (marginX >= 0) {
             Canvas.setClipping(false);
             Canvas.setPen(FMargin->Pen().ToQPen());
@@ -412,10 +409,8 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
         rec.PageRect = rec.PaintRect = rec.LinesRect = bmp.rect();
         FPainter->SetCurPainterRecord(&rec);
         const int count = LineCount();
-        TCustomEasyEditSource *src = EditSource();
         const int lastRow = top + h / 2 + 1;
-        if (src->Parser())
-            src->ParseToLine(std::min(LineOfRow(lastRow), count));
+        RequestParse(std::min(LineOfRow(lastRow), count));
         int y = 0;
         for (int row = top; row <= lastRow && y < bmp.height(); ) {
             int line = LineOfRow(row);

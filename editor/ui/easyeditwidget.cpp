@@ -152,13 +152,13 @@ void TEasyEditWidget::HideCaret()
 
 void TEasyEditWidget::StartTimer(int Id, int Ms)
 {
-    if (Id >= 11 && Id <= 15)
+    if (Id >= 11 && Id <= 16)
         FTimers[size_t(Id - 11)].start(Ms, this);
 }
 
 void TEasyEditWidget::KillTimer(int Id)
 {
-    if (Id >= 11 && Id <= 15)
+    if (Id >= 11 && Id <= 16)
         FTimers[size_t(Id - 11)].stop();
 }
 
@@ -495,7 +495,7 @@ void TEasyEditWidget::timerEvent(QTimerEvent *e)
             viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
         return;
     }
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < int(FTimers.size()); ++i)
         if (e->timerId() == FTimers[size_t(i)].timerId()) {
             FEditor->TimerTick(11 + i);
             return;

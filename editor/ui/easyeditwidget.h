@@ -108,7 +108,7 @@ protected:
 private:
     void BarValueChanged(bool Vertical, int Value);
     std::unique_ptr<TEasyEdit> FEditor;
-    std::array<QBasicTimer, 5> FTimers; // ids 11..15
+    std::array<QBasicTimer, 6> FTimers; // ids 11..15, and 16 for highlighting ahead
     QBasicTimer FBlink;
     QPoint FCaretPos;
     QSize FCaretSize;

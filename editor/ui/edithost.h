@@ -27,6 +27,7 @@ public:
     // Shows the caret of Size with its top left at Pos; Hide removes it.
     virtual void SetCaret(QPoint Pos, QSize Size) = 0;
     virtual void HideCaret() = 0;
+    // Ids 11 to 15 are the control's timers; 16 highlights ahead in slices.
     virtual void StartTimer(int Id, int Ms) = 0;
     virtual void KillTimer(int Id) = 0;
     // Scroll-bar ranges as (Max, Page): the bar scrolls over 0..Max - Page + 1;

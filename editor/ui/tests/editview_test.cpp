@@ -3,6 +3,9 @@
 // edit-control calls and painting.
 #include "edittesthelpers.h"
 
+#include "parserstyles.h"
+
+#include <QFile>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -243,6 +246,36 @@ TEST(WordWrap, EndMovesToTheRowEndAndHomeToTheRowStart)
     f.edit.Navigate(11);
     EXPECT_EQ(f.edit.CurrentPosition(), QPoint(6, 0));
     EXPECT_EQ(f.edit.CaretPos(), QPoint(6, 0)) << "the end of the first row, not the start of the second";
+}
+
+TEST(Highlighting, AFarJumpPaintsAtOnceAndColoursFollowInSlices)
+{
+    QFile def(QStringLiteral(TEST_DATA_DIR "/../../../../data/parsers/JSParser.dat"));
+    ASSERT_TRUE(def.open(QIODevice::ReadOnly));
+    TEasyEditorParser parser;
+    parser.SetRules(QString::fromUtf8(def.readAll()).split(u'\n'));
+    EditFixture f;
+    f.edit.SetParser(&parser);
+    const int n = 4 * TEasyEdit::ParseSlice + 500;
+    f.edit.EditSource()->SetStrings(Numbered(n, QStringLiteral("var a = 'text'; // ")));
+    ASSERT_FALSE(f.edit.ParsePending());
+    f.edit.KeyDown(EasyKey::End, EasyCtrl);
+    EXPECT_EQ(f.edit.WindowLine(), n - 20) << "the window is at the end at once";
+    EXPECT_TRUE(f.edit.ParsePending());
+    EXPECT_LT(f.edit.EditSource()->ParserStr(), n - 20) << "not everything was highlighted in one go";
+    EXPECT_EQ(f.host.timers[16], TEasyEdit::ParseRestMs) << "keys keep coming: the slices wait";
+    f.host.Forget();
+    int ticks = 0;
+    while (f.edit.ParsePending() && ticks < 100) {
+        f.edit.TimerTick(16);
+        ++ticks;
+    }
+    EXPECT_FALSE(f.edit.ParsePending());
+    EXPECT_GE(ticks, 3) << "in slices";
+    EXPECT_GE(f.edit.EditSource()->ParserStr(), n - 20);
+    EXPECT_EQ(f.host.timers.count(16), 0u);
+    EXPECT_GT(f.host.fullInvalidations, 0) << "the window is painted again with its colours";
+    f.edit.SetParser(nullptr);
 }
 
 TEST(TwoViews, BothRepaintAnEditOnlyTheFocusedOneScrolls)
