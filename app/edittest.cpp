@@ -61,16 +61,6 @@ struct Parsers
             *field = Owned.back().get();
         }
         InitFileTypes();
-        // The definition files carry the parser's name ("HTMLParser.dat").
-        const std::pair<const char *, const char *> files[] = {
-            {"HTML", "HTMLParser"}, {"CSS", "CSSParser"}, {"SASS", "SassParser"}, {"LESS", "LessParser"},
-            {"JavaScript", "JSParser"}, {"PHP", "PHPParser"}, {"XML", "XMLParser"}, {"Text", "TxtParser"},
-            {"SVG", "HTMLParser"}, {"Markdown", "MarkdownParser"}};
-        for (TParserData &d : ParserList)
-            for (const auto &[name, file] : files)
-                if (d.ParserName == QLatin1String(name))
-                    d.CustomParser = ProgramDataFolder() + QStringLiteral("/parsers/") + QLatin1String(file) +
-                                     QStringLiteral(".dat");
     }
     // The parser of a file's type with its rules read, or null.
     TEasyEditorParser *ForFile(const QString &FileName)

@@ -72,11 +72,8 @@ void DefaultInitParserScript(TEasyEditorParser &Parser)
     for (const TParserData &d : ParserList)
         if (d.Parser == &Parser && !d.CustomParser.isEmpty() && QFileInfo(d.CustomParser).isFile())
             file = d.CustomParser;
-    if (file.isEmpty()) {
-        // The SVG parser reads the HTML rules.
-        const QString fileName = name == QLatin1String("SVG") ? QStringLiteral("HTML") : name;
-        file = ProgramDataFolder() + QStringLiteral("/parsers/") + fileName + QStringLiteral(".dat");
-    }
+    if (file.isEmpty())
+        file = ProgramDataFolder() + QStringLiteral("/parsers/") + ParserDefinitionFileName(name);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return;
@@ -159,6 +156,20 @@ void LoadKnownSpecLists()
     const QString data = ProgramDataFolder();
     KnownHtmlSpecs = ReadDataLines(data + QStringLiteral("/mldefs/html.dat"));
     KnownCssSpecs = ReadDataLines(data + QStringLiteral("/cssdefs/css.dat"));
+}
+
+QString ParserDefinitionFileName(const QString &ParserName)
+{
+    // The files carry the shared parser objects' names; the SVG parser reads
+    // the HTML rules.
+    static const std::pair<const char *, const char *> files[] = {
+        {"HTML", "HTMLParser"},     {"CSS", "CSSParser"}, {"SASS", "SassParser"}, {"LESS", "LessParser"},
+        {"JavaScript", "JSParser"}, {"PHP", "PHPParser"}, {"XML", "XMLParser"},   {"Text", "TxtParser"},
+        {"SVG", "HTMLParser"},      {"Markdown", "MarkdownParser"}};
+    for (const auto &[name, file] : files)
+        if (ParserName == QLatin1String(name))
+            return QLatin1String(file) + QStringLiteral(".dat");
+    return ParserName + QStringLiteral("Parser.dat");
 }
 
 QString SharedParserName(const TEasyEditorParser *Parser)

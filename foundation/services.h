@@ -123,6 +123,9 @@ extern TJsxTagChecker JsxTagCheckerHook;
 // "JavaScript" ...): from the parser list, else from the data module's
 // fields; empty for a parser that is neither.
 QString SharedParserName(const TEasyEditorParser *Parser);
+// The definition file read for a shared parser of that name, e.g.
+// "JavaScript" -> "JSParser.dat" ("SVG" reads "HTMLParser.dat").
+QString ParserDefinitionFileName(const QString &ParserName);
 // The language key of a parser name for its stored colours: "JS" for
 // "JavaScript", the name itself otherwise.
 QString ParserColorsLanguageKey(const QString &ParserName);

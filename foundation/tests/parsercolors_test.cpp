@@ -28,8 +28,8 @@ protected:
         DataMain.SVGParser = &svg;
         DataMain.CSSParser = &css;
         InitFileTypes();
-        WriteFile(DataDir() + QStringLiteral("parsers/HTML.dat"), Definition);
-        WriteFile(DataDir() + QStringLiteral("parsers/JavaScript.dat"), Definition);
+        WriteFile(DataDir() + QStringLiteral("parsers/HTMLParser.dat"), Definition);
+        WriteFile(DataDir() + QStringLiteral("parsers/JSParser.dat"), Definition);
     }
     void Store(const QString &Key, const QString &Name, const QVariant &Value)
     {
@@ -90,7 +90,7 @@ TEST_F(ParserColorsTest, InitParserScriptLoadsRulesOnceWithStoredColours)
 
     // A parser with rules stays as it is; a missing file leaves none.
     const QStringList rules = html.Rules();
-    WriteFile(DataDir() + QStringLiteral("parsers/HTML.dat"), "State = sOther\r\n");
+    WriteFile(DataDir() + QStringLiteral("parsers/HTMLParser.dat"), "State = sOther\r\n");
     InitParserScript(html);
     EXPECT_EQ(html.Rules(), rules);
     InitParserScript(css);

@@ -1,6 +1,10 @@
 #include "appenvfixture.h"
 
 #include "appsettings.h"
+#include "buildinfo.h"
+#include "services.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -39,3 +43,13 @@ TEST_F(ServicesTest, LoadedColoursOfTheActiveSchemeReachTheEditors)
 }
 
 } // namespace
+
+TEST(ParserDefinitions, EveryParserOfTheFileTypeTableHasAShippedDefinition)
+{
+    const QString folder = QStringLiteral(VELLUMO_SOURCE_DATA_DIR "/parsers/");
+    for (const char *name : {"HTML", "CSS", "SASS", "LESS", "JavaScript", "PHP", "XML", "Text", "SVG", "Markdown"}) {
+        const QString file = ParserDefinitionFileName(QLatin1String(name));
+        EXPECT_TRUE(QFileInfo(folder + file).isFile()) << name << " -> " << file.toStdString();
+    }
+    EXPECT_EQ(ParserDefinitionFileName(QStringLiteral("SVG")), QStringLiteral("HTMLParser.dat"));
+}
