@@ -19,6 +19,7 @@
 #include "textfile.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeySequence>
@@ -149,6 +150,21 @@ public:
             std::fprintf(stderr, "edittest: %s: %s\n", qPrintable(FileName), ex.what());
             return false;
         }
+        AddDocument(d, text, QFileInfo(FileName).fileName());
+        return true;
+    }
+
+    // An empty, unnamed document in UTF-8 with LF breaks; Ctrl+S asks for a name.
+    void OpenNew()
+    {
+        Document d;
+        d.Encoding = NoBOMUtf8Encoding;
+        AddDocument(d, QString(), QStringLiteral("Untitled"));
+    }
+
+    void AddDocument(Document d, const QString &text, const QString &title)
+    {
+        const QString &FileName = d.FileName;
         d.TrailingBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
         // The text's first line break is the document's.
         const qsizetype br = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
@@ -183,8 +199,7 @@ public:
         e.EditSource()->JumpTo(0, 0);
         d.Widget = w;
         FDocs.push_back(d);
-        FTabs->addTab(w, QFileInfo(FileName).fileName());
-        return true;
+        FTabs->addTab(w, title);
     }
 
     bool SaveCurrent() { return Save(FTabs->currentIndex()); }
@@ -195,6 +210,12 @@ public:
         if (i < 0 || i >= int(FDocs.size()))
             return false;
         Document &d = FDocs[size_t(i)];
+        if (d.FileName.isEmpty()) {
+            d.FileName = QFileDialog::getSaveFileName(this, windowTitle());
+            if (d.FileName.isEmpty())
+                return false;
+            FTabs->setTabText(i, QFileInfo(d.FileName).fileName());
+        }
         TEasyStrings &lines = d.Widget->Editor().EditSource()->Strings();
         // Each line keeps its own break; the last one only when the file had it.
         QString text;
@@ -259,10 +280,12 @@ int main(int argc, char **argv)
     bool any = false;
     for (const QString &f : files)
         any |= window.Open(f);
-    if (!any) {
-        std::fprintf(stderr, "usage: edittest [--dark] [--screenshot PNG [--size WxH]] [--resave] FILE...\n");
+    if (!files.isEmpty() && !any) {
+        std::fprintf(stderr, "usage: edittest [--dark] [--screenshot PNG [--size WxH]] [--resave] [FILE...]\n");
         return 2;
     }
+    if (files.isEmpty())
+        window.OpenNew();
     window.resize(size);
     if (resave) {
         // What Ctrl+S does, for the tests: save every tab unchanged.
