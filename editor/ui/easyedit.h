@@ -259,6 +259,7 @@ public:
     virtual void DeleteText(int Line, int Char, int Count, bool Join);
     void EnTabBlock();
     void DeTabBlock();
+    void ShiftBlockByIndent(int Code);
     void EnTabLine();
     void DeTabLine();
     int GetIndentPos(bool ForTab);

@@ -755,26 +755,13 @@ int TCustomEasyEdit::GetIndentPos(bool ForTab)
     return result;
 }
 
-void TCustomEasyEdit::EnTabBlock()
-{
-    TCustomEasyEditSource *src = EditSource();
-    if (src->Options() & srUseTab) {
-        FIndentStr = QStringLiteral("\t");
-    } else {
-        const int x = src->CurrentPosition().x();
-        const int to = GetIndentPos(true);
-        FIndentStr = to > x ? QString(to - x, u' ') : QString();
-    }
-    try {
-        ProcessBlock(33);
-    } catch (...) {
-        FIndentStr.clear();
-        throw;
-    }
-    FIndentStr.clear();
-}
+void TCustomEasyEdit::EnTabBlock() { ShiftBlockByIndent(33); }
 
-void TCustomEasyEdit::DeTabBlock()
+void TCustomEasyEdit::DeTabBlock() { ShiftBlockByIndent(37); }
+
+// Runs a block command with the indent string of one step: a tab, or the
+// blanks up to the next indent position.
+void TCustomEasyEdit::ShiftBlockByIndent(int Code)
 {
     TCustomEasyEditSource *src = EditSource();
     if (src->Options() & srUseTab) {
@@ -785,7 +772,7 @@ void TCustomEasyEdit::DeTabBlock()
         FIndentStr = to > x ? QString(to - x, u' ') : QString();
     }
     try {
-        ProcessBlock(37);
+        ProcessBlock(Code);
     } catch (...) {
         FIndentStr.clear();
         throw;
