@@ -27,12 +27,11 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
 {
     if (It.FPrevState != C.State)
         return false;
-    const TEasyStringItemExtra *x = It.ExtraData();
-    if (!x)
-        return C.IsDefaultExceptState();
-    if (x->FPrevSaveState != C.SaveState || x->FPrevSaveStateStack != C.Stack)
+    const TEasyLineContext &lc = It.Context();
+    if (lc.FPrevSaveState != C.SaveState || lc.FPrevSaveStateStack != C.Stack)
         return false;
-    if (const TEasyLineJsx *j = x->FJsx.get())
+    const TEasyStringItemExtra *x = It.ExtraData();
+    if (const TEasyLineJsx *j = x ? x->FJsx.get() : nullptr)
         return j->FPrevJsxOpening == C.JsxOpening && j->FPrevJsxClosing == C.JsxClosing;
     return C.JsxOpening.empty() && C.JsxClosing.empty();
 }
@@ -79,27 +78,29 @@ bool SameContext(const TParseContext &a, const TParseContext &b)
         && a.JsxClosing == b.JsxClosing;
 }
 
-void StoreStart(TEasyStringItem &It, const TParseContext &C)
+// The start of the line's context; its save state and stack go to the line
+// with the end (StoreEnd), so that the line's shared context changes once.
+void StoreStart(TEasyStringItem &It, const TParseContext &C, TEasyLineContext &Line)
 {
     It.FPrevState = C.State;
-    if (!It.ExtraData() && C.IsDefaultExceptState())
+    Line.FPrevSaveState = C.SaveState;
+    Line.FPrevSaveStateStack = C.Stack;
+    const TEasyStringItemExtra *x = It.ExtraData();
+    if ((!x || !x->FJsx) && C.JsxOpening.empty() && C.JsxClosing.empty())
         return;
-    TEasyStringItemExtra &x = It.MutableExtra();
-    x.FPrevSaveState = C.SaveState;
-    x.FPrevSaveStateStack = C.Stack;
-    if (!x.FJsx && C.JsxOpening.empty() && C.JsxClosing.empty())
-        return;
-    if (!x.FJsx)
-        x.FJsx = std::make_unique<TEasyLineJsx>();
-    x.FJsx->FPrevJsxOpening = C.JsxOpening;
-    x.FJsx->FPrevJsxClosing = C.JsxClosing;
+    TEasyStringItemExtra &m = It.MutableExtra();
+    if (!m.FJsx)
+        m.FJsx = std::make_unique<TEasyLineJsx>();
+    m.FJsx->FPrevJsxOpening = C.JsxOpening;
+    m.FJsx->FPrevJsxClosing = C.JsxClosing;
 }
 
-void StoreEnd(TEasyStringItem &It, const TParseContext &C)
+void StoreEnd(TEasyStringItem &It, const TParseContext &C, TEasyLineContext &Line)
 {
     It.FState = C.State;
     It.FSaveState = C.SaveState;
-    It.SetSaveStateStack(C.Stack);
+    Line.FSaveStateStack = C.Stack;
+    It.SetContext(Line);
     const bool none = C.JsxOpening.empty() && C.JsxClosing.empty();
     if (none && (!It.ExtraData() || !It.ExtraData()->FJsx))
         return;
@@ -146,6 +147,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         ctx = EndContext(FStrings->Item(from - 1));
     TSpecialParamRec rec;
     rec.Document = &FDocState;
+    TEasyLineContext lineContext;  // reused: its stacks keep their room
 
     const bool wasParsing = FInParse;
     FInParse = true;
@@ -156,7 +158,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             continue;
         }
         ++FTokenisedLines;
-        StoreStart(it, ctx);
+        StoreStart(it, ctx, lineContext);
         const int len = it.FText.TextLength();
         it.FText.ResizeData(len);
         // The line's own characters, not copied: nothing changes the line
@@ -204,7 +206,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         }
         it.FItemState |= istParsed;
         FStrings->NoteParsed(i);
-        StoreEnd(it, ctx);
+        StoreEnd(it, ctx, lineContext);
         if (special && FSpecialLineStart) {
             FMarks->OfferSpecialWord(*this, i, 1, 1, 0, true);
             FSpecialLineStart = false;
