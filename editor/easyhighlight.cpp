@@ -295,28 +295,34 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
     const QChar *s = it.FText.TextData();
     uint16_t *data = it.FText.Data();
     const uint16_t code = uint16_t(UrlStyle());
-    static const std::array<bool, 256> urlOrWord = [] {
-        std::array<bool, 256> t{};
+    // 0: not in an address; 1: may be in one; 2: "@", which may be too.
+    static const std::array<uint8_t, 256> kind = [] {
+        std::array<uint8_t, 256> t{};
         for (int c = 0; c < 256; ++c)
-            t[size_t(c)] = UrlChars.test(size_t(c)) || WordChars.test(size_t(c));
+            if (UrlChars.test(size_t(c)) || WordChars.test(size_t(c)))
+                t[size_t(c)] = c == '@' ? 2 : 1;
         return t;
     }();
-    auto isUrl = [](QChar c) { return c.unicode() < 256 && urlOrWord[c.unicode()]; };
+    auto kindOf = [](QChar c) { return c.unicode() < 256 ? kind[c.unicode()] : uint8_t(0); };
     int k = 0;
     while (k < len) {
-        while (k < len && !isUrl(s[k]))
+        while (k < len && !kindOf(s[k]))
             ++k;
         if (k >= len)
             break;
         const int b = k;
-        bool at = false;
-        while (k < len && isUrl(s[k])) {
-            at = at || s[k] == u'@';
-            ++k;
-        }
-        // An address holds an "@" or starts with one of the prefixes below
-        // (the run's characters are ASCII); other runs cost no string.
-        if (!at && !StartsLikeAddress(s + b, k - b + (k < len ? 1 : 0)))
+        int firstAt = -1;
+        for (uint8_t t; k < len && (t = kindOf(s[k])) != 0; ++k)
+            if (t == 2 && firstAt < 0)
+                firstAt = k;
+        // An address starts with a prefix StartsLikeAddress knows or holds an "@"
+        // with a dot after it (the run's characters are ASCII); other runs,
+        // such as CSS at-rules, cost no string.
+        const int end = k < len ? k + 1 : k;
+        bool candidate = StartsLikeAddress(s + b, end - b);
+        for (int j = firstAt + 1; firstAt >= 0 && j < end && !candidate; ++j)
+            candidate = s[j] == u'.';
+        if (!candidate)
             continue;
         QString run(s + b, k - b);
         if (k < len)
