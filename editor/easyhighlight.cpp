@@ -40,11 +40,25 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
 // (ASCII letters in any case).
 bool StartsLikeAddress(const QChar *S, int N)
 {
-    static const char *const prefixes[] = {"WWW.", "HTTP://", "HTTPS://", "GOPHER://", "FTP://", "FILE://", "MAILTO:"};
-    const char16_t first = N > 0 ? char16_t(S[0].unicode() & ~0x20) : 0;
-    if (first != u'W' && first != u'H' && first != u'G' && first != u'F' && first != u'M')
+    if (N <= 0)
         return false;
-    for (const char *p : prefixes) {
+    // Only the prefixes of the first letter are compared.
+    static const char *const w[] = {"WWW.", nullptr};
+    static const char *const h[] = {"HTTP://", "HTTPS://", nullptr};
+    static const char *const g[] = {"GOPHER://", nullptr};
+    static const char *const f[] = {"FTP://", "FILE://", nullptr};
+    static const char *const m[] = {"MAILTO:", nullptr};
+    const char *const *prefixes;
+    switch (char16_t(S[0].unicode() & ~0x20)) {
+    case u'W': prefixes = w; break;
+    case u'H': prefixes = h; break;
+    case u'G': prefixes = g; break;
+    case u'F': prefixes = f; break;
+    case u'M': prefixes = m; break;
+    default: return false;
+    }
+    for (; *prefixes; ++prefixes) {
+        const char *p = *prefixes;
         int i = 0;
         for (; p[i] && i < N; ++i) {
             char16_t c = S[i].unicode();
