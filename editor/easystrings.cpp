@@ -338,12 +338,15 @@ void SetLengths(uint16_t *b, int text, int codes)
 }
 
 // A block for Text units of text and Codes codes, contents unset.
-uint16_t *NewBlock(int text, int codes)
+// With Reserve, a short block has room for that many codes.
+uint16_t *NewBlock(int text, int codes, int reserve = 0)
 {
     const size_t units = size_t(text) + size_t(codes);
+    const size_t room = size_t(text) + size_t(std::max(codes, reserve));
     uint16_t *b;
     if (ShortBytes(units) <= kMaxCell) {
-        b = static_cast<uint16_t *>(CellPool::Instance().Allocate(CellPool::CellSizeFor(ShortBytes(units)), codes > 0));
+        const size_t bytes = ShortBytes(ShortBytes(room) <= kMaxCell ? room : units);
+        b = static_cast<uint16_t *>(CellPool::Instance().Allocate(CellPool::CellSizeFor(bytes), bytes > ShortBytes(text)));
         b[0] = 0;
     } else {
         b = static_cast<uint16_t *>(std::malloc(kLongHeader + units * 2));
@@ -412,7 +415,7 @@ void TEasyLineBlock::swap(TEasyLineBlock &other) noexcept
     other.SetBlock(mine);
 }
 
-void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCount)
+void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCount, int reserveCodes)
 {
     uint16_t *old = Block();
     if (text.isEmpty() && codeCount <= 0) {
@@ -421,7 +424,7 @@ void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCo
         return;
     }
     codeCount = std::max(codeCount, 0);
-    uint16_t *b = NewBlock(int(text.size()), codeCount);
+    uint16_t *b = NewBlock(int(text.size()), codeCount, reserveCodes);
     auto *out = b + HeaderUnits(b);
     if (!text.isEmpty())
         std::memcpy(out, text.data(), size_t(text.size()) * 2);
@@ -434,9 +437,9 @@ void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCo
     SetBlock(b);
 }
 
-void TEasyLineBlock::SetText(QStringView text)
+void TEasyLineBlock::SetText(QStringView text, int reserveCodes)
 {
-    Reshape(text, Data(), DataLength());
+    Reshape(text, Data(), DataLength(), reserveCodes);
 }
 
 void TEasyLineBlock::ResizeData(int n)
@@ -1039,9 +1042,9 @@ void TEasyStrings::Put(int index, const QString &s)
     if (OnGet) {
         QString stored = s;
         OnGet(this, stored, true);
-        item.FText.SetText(stored);
+        item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
     } else {
-        item.FText.SetText(s);
+        item.FText.SetText(s, FReserveCodes ? int(s.size()) : 0);
     }
     ExtendChangedRange(index, index);
     Changed();
@@ -1075,9 +1078,9 @@ void TEasyStrings::InsertItem(int index, QStringView s)
     if (OnGet) {
         QString stored = s.toString();
         OnGet(this, stored, true);
-        item.FText.SetText(stored);
+        item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
     } else {
-        item.FText.SetText(s);
+        item.FText.SetText(s, FReserveCodes ? int(s.size()) : 0);
     }
     FList.Insert(index, std::move(item));
     if (index < FParsedLimit)

@@ -117,8 +117,9 @@ public:
         return b ? reinterpret_cast<const QChar *>(b + HeaderUnits(b)) : nullptr;
     }
     QString Text() const { return TextLength() ? QString(TextData(), TextLength()) : QString(); }
-    // Keeps the codes.
-    void SetText(QStringView text);
+    // Keeps the codes. With ReserveCodes, a new block has room for that
+    // many codes, so that the first ResizeData up to it keeps the block.
+    void SetText(QStringView text, int reserveCodes = 0);
 
     int DataLength() const
     {
@@ -183,7 +184,7 @@ private:
     }
     uint32_t ContextId() const { return uint32_t(FWord >> ContextShift); }
     void SetContextId(uint32_t id) { FWord = (FWord & AddressMask) | (uintptr_t(id) << ContextShift); }
-    void Reshape(QStringView text, const uint16_t *codes, int codeCount);
+    void Reshape(QStringView text, const uint16_t *codes, int codeCount, int reserveCodes = 0);
     uintptr_t FWord = 0;
 };
 
@@ -514,6 +515,11 @@ public:
     bool LoadSaveAsUnicode() const { return FLoadSaveAsUnicode; }
     void SetLoadSaveAsUnicode(bool value) { FLoadSaveAsUnicode = value; }
     TEasyTextEncoding Encoding() const { return FEncoding; }
+    // Lines added from now on get room for one token code per character
+    // (set while a parser highlights the text): highlighting a line then
+    // keeps its block instead of moving it.
+    bool ReserveCodes() const { return FReserveCodes; }
+    void SetReserveCodes(bool value) { FReserveCodes = value; }
     void SetEncoding(TEasyTextEncoding value) { FEncoding = value; }
     // The text ends with a line break (true for a new store).
     bool TrailingLineBreak() const { return FTrailingLineBreak; }
@@ -562,6 +568,7 @@ private:
     bool FLoadSaveAsUnicode = false;
     bool FTrailingLineBreak = true;
     bool FMixedBreaks = false;  // some line has its own break
+    bool FReserveCodes = false;
     TEasyLineBreak FLineBreak = TEasyLineBreak::lbLF;
     TEasyTextEncoding FEncoding = TEasyTextEncoding::teUtf8;
 };

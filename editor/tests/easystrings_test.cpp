@@ -350,6 +350,29 @@ TEST(EasyLineBlock, RareFieldsStayWithTheLine)
 // own through text changes, swaps and moves, a changed context leaves the
 // other lines alone, and more distinct contexts than the shared table holds
 // still come back exact.
+// With room reserved for the codes, highlighting a line fills its block in
+// place; the text and the codes read back whole either way.
+TEST(EasyStrings, ReservedCodesKeepTheBlock)
+{
+    for (const bool reserve : {false, true}) {
+        TEasyStrings s;
+        s.SetReserveCodes(reserve);
+        s.SetText(QStringLiteral("alpha\n\n") + QString(600, u'x'));
+        for (int i = 0; i < s.Count(); ++i) {
+            TEasyStringItem &it = s.Item(i);
+            const QChar *before = it.FText.TextData();
+            const int len = it.FText.TextLength();
+            it.FText.ResizeData(len);
+            std::fill_n(it.FText.Data(), len, uint16_t(7));
+            if (reserve && i == 0)
+                EXPECT_EQ(it.FText.TextData(), before);
+            EXPECT_EQ(it.FText.DataLength(), len);
+            EXPECT_EQ(s.GetStr(i), i == 0 ? QStringLiteral("alpha") : i == 1 ? QString() : QString(600, u'x'));
+            EXPECT_EQ(s.GetData(i, 1), len ? 7 : 65535) << reserve << i;
+        }
+    }
+}
+
 TEST(EasyLineBlock, SharedContextsStayWithTheirLines)
 {
     const TEasyLineContext common{{4}, 7, {4, 5}};
