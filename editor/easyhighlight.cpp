@@ -27,12 +27,11 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
 {
     if (It.FPrevState != C.State)
         return false;
-    const TEasyStringItemExtra *x = It.ExtraData();
-    if (!x)
-        return C.IsDefaultExceptState();
-    if (x->FPrevSaveState != C.SaveState || x->FPrevSaveStateStack != C.Stack)
+    const TEasyLineContext &lc = It.Context();
+    if (lc.FPrevSaveState != C.SaveState || lc.FPrevSaveStateStack != C.Stack)
         return false;
-    if (const TEasyLineJsx *j = x->FJsx.get())
+    const TEasyStringItemExtra *x = It.ExtraData();
+    if (const TEasyLineJsx *j = x ? x->FJsx.get() : nullptr)
         return j->FPrevJsxOpening == C.JsxOpening && j->FPrevJsxClosing == C.JsxClosing;
     return C.JsxOpening.empty() && C.JsxClosing.empty();
 }
@@ -41,11 +40,25 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
 // (ASCII letters in any case).
 bool StartsLikeAddress(const QChar *S, int N)
 {
-    static const char *const prefixes[] = {"WWW.", "HTTP://", "HTTPS://", "GOPHER://", "FTP://", "FILE://", "MAILTO:"};
-    const char16_t first = N > 0 ? char16_t(S[0].unicode() & ~0x20) : 0;
-    if (first != u'W' && first != u'H' && first != u'G' && first != u'F' && first != u'M')
+    if (N <= 0)
         return false;
-    for (const char *p : prefixes) {
+    // Only the prefixes of the first letter are compared.
+    static const char *const w[] = {"WWW.", nullptr};
+    static const char *const h[] = {"HTTP://", "HTTPS://", nullptr};
+    static const char *const g[] = {"GOPHER://", nullptr};
+    static const char *const f[] = {"FTP://", "FILE://", nullptr};
+    static const char *const m[] = {"MAILTO:", nullptr};
+    const char *const *prefixes;
+    switch (char16_t(S[0].unicode() & ~0x20)) {
+    case u'W': prefixes = w; break;
+    case u'H': prefixes = h; break;
+    case u'G': prefixes = g; break;
+    case u'F': prefixes = f; break;
+    case u'M': prefixes = m; break;
+    default: return false;
+    }
+    for (; *prefixes; ++prefixes) {
+        const char *p = *prefixes;
         int i = 0;
         for (; p[i] && i < N; ++i) {
             char16_t c = S[i].unicode();
@@ -79,27 +92,29 @@ bool SameContext(const TParseContext &a, const TParseContext &b)
         && a.JsxClosing == b.JsxClosing;
 }
 
-void StoreStart(TEasyStringItem &It, const TParseContext &C)
+// The start of the line's context; its save state and stack go to the line
+// with the end (StoreEnd), so that the line's shared context changes once.
+void StoreStart(TEasyStringItem &It, const TParseContext &C, TEasyLineContext &Line)
 {
     It.FPrevState = C.State;
-    if (!It.ExtraData() && C.IsDefaultExceptState())
+    Line.FPrevSaveState = C.SaveState;
+    Line.FPrevSaveStateStack = C.Stack;
+    const TEasyStringItemExtra *x = It.ExtraData();
+    if ((!x || !x->FJsx) && C.JsxOpening.empty() && C.JsxClosing.empty())
         return;
-    TEasyStringItemExtra &x = It.MutableExtra();
-    x.FPrevSaveState = C.SaveState;
-    x.FPrevSaveStateStack = C.Stack;
-    if (!x.FJsx && C.JsxOpening.empty() && C.JsxClosing.empty())
-        return;
-    if (!x.FJsx)
-        x.FJsx = std::make_unique<TEasyLineJsx>();
-    x.FJsx->FPrevJsxOpening = C.JsxOpening;
-    x.FJsx->FPrevJsxClosing = C.JsxClosing;
+    TEasyStringItemExtra &m = It.MutableExtra();
+    if (!m.FJsx)
+        m.FJsx = std::make_unique<TEasyLineJsx>();
+    m.FJsx->FPrevJsxOpening = C.JsxOpening;
+    m.FJsx->FPrevJsxClosing = C.JsxClosing;
 }
 
-void StoreEnd(TEasyStringItem &It, const TParseContext &C)
+void StoreEnd(TEasyStringItem &It, const TParseContext &C, TEasyLineContext &Line)
 {
     It.FState = C.State;
     It.FSaveState = C.SaveState;
-    It.SetSaveStateStack(C.Stack);
+    Line.FSaveStateStack = C.Stack;
+    It.SetContext(Line);
     const bool none = C.JsxOpening.empty() && C.JsxClosing.empty();
     if (none && (!It.ExtraData() || !It.ExtraData()->FJsx))
         return;
@@ -146,6 +161,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         ctx = EndContext(FStrings->Item(from - 1));
     TSpecialParamRec rec;
     rec.Document = &FDocState;
+    TEasyLineContext lineContext;  // reused: its stacks keep their room
 
     const bool wasParsing = FInParse;
     FInParse = true;
@@ -156,7 +172,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             continue;
         }
         ++FTokenisedLines;
-        StoreStart(it, ctx);
+        StoreStart(it, ctx, lineContext);
         const int len = it.FText.TextLength();
         it.FText.ResizeData(len);
         // The line's own characters, not copied: nothing changes the line
@@ -204,7 +220,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         }
         it.FItemState |= istParsed;
         FStrings->NoteParsed(i);
-        StoreEnd(it, ctx);
+        StoreEnd(it, ctx, lineContext);
         if (special && FSpecialLineStart) {
             FMarks->OfferSpecialWord(*this, i, 1, 1, 0, true);
             FSpecialLineStart = false;
@@ -293,28 +309,34 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
     const QChar *s = it.FText.TextData();
     uint16_t *data = it.FText.Data();
     const uint16_t code = uint16_t(UrlStyle());
-    static const std::array<bool, 256> urlOrWord = [] {
-        std::array<bool, 256> t{};
+    // 0: not in an address; 1: may be in one; 2: "@", which may be too.
+    static const std::array<uint8_t, 256> kind = [] {
+        std::array<uint8_t, 256> t{};
         for (int c = 0; c < 256; ++c)
-            t[size_t(c)] = UrlChars.test(size_t(c)) || WordChars.test(size_t(c));
+            if (UrlChars.test(size_t(c)) || WordChars.test(size_t(c)))
+                t[size_t(c)] = c == '@' ? 2 : 1;
         return t;
     }();
-    auto isUrl = [](QChar c) { return c.unicode() < 256 && urlOrWord[c.unicode()]; };
+    auto kindOf = [](QChar c) { return c.unicode() < 256 ? kind[c.unicode()] : uint8_t(0); };
     int k = 0;
     while (k < len) {
-        while (k < len && !isUrl(s[k]))
+        while (k < len && !kindOf(s[k]))
             ++k;
         if (k >= len)
             break;
         const int b = k;
-        bool at = false;
-        while (k < len && isUrl(s[k])) {
-            at = at || s[k] == u'@';
-            ++k;
-        }
-        // An address holds an "@" or starts with one of the prefixes below
-        // (the run's characters are ASCII); other runs cost no string.
-        if (!at && !StartsLikeAddress(s + b, k - b + (k < len ? 1 : 0)))
+        int firstAt = -1;
+        for (uint8_t t; k < len && (t = kindOf(s[k])) != 0; ++k)
+            if (t == 2 && firstAt < 0)
+                firstAt = k;
+        // An address starts with a prefix StartsLikeAddress knows or holds an "@"
+        // with a dot after it (the run's characters are ASCII); other runs,
+        // such as CSS at-rules, cost no string.
+        const int end = k < len ? k + 1 : k;
+        bool candidate = StartsLikeAddress(s + b, end - b);
+        for (int j = firstAt + 1; firstAt >= 0 && j < end && !candidate; ++j)
+            candidate = s[j] == u'.';
+        if (!candidate)
             continue;
         QString run(s + b, k - b);
         if (k < len)

@@ -385,6 +385,7 @@ void TCustomEasyEditSource::SetParser(TCustomEasyParser *Value)
             disconnect(FParserDestroyed);
         }
         FParser = Value;
+        FStrings->SetReserveCodes(Value != nullptr);
         if (Value) {
             Value->AddNotifier(this, [this](QObject *, int) { ParserChanged(); });
             FParserDestroyed = connect(Value, &QObject::destroyed, this, [this] {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
 #include <new>
 
 #include <sys/mman.h>
@@ -337,12 +338,15 @@ void SetLengths(uint16_t *b, int text, int codes)
 }
 
 // A block for Text units of text and Codes codes, contents unset.
-uint16_t *NewBlock(int text, int codes)
+// With Reserve, a short block has room for that many codes.
+uint16_t *NewBlock(int text, int codes, int reserve = 0)
 {
     const size_t units = size_t(text) + size_t(codes);
+    const size_t room = size_t(text) + size_t(std::max(codes, reserve));
     uint16_t *b;
     if (ShortBytes(units) <= kMaxCell) {
-        b = static_cast<uint16_t *>(CellPool::Instance().Allocate(CellPool::CellSizeFor(ShortBytes(units)), codes > 0));
+        const size_t bytes = ShortBytes(ShortBytes(room) <= kMaxCell ? room : units);
+        b = static_cast<uint16_t *>(CellPool::Instance().Allocate(CellPool::CellSizeFor(bytes), bytes > ShortBytes(text)));
         b[0] = 0;
     } else {
         b = static_cast<uint16_t *>(std::malloc(kLongHeader + units * 2));
@@ -411,7 +415,7 @@ void TEasyLineBlock::swap(TEasyLineBlock &other) noexcept
     other.SetBlock(mine);
 }
 
-void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCount)
+void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCount, int reserveCodes)
 {
     uint16_t *old = Block();
     if (text.isEmpty() && codeCount <= 0) {
@@ -420,7 +424,7 @@ void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCo
         return;
     }
     codeCount = std::max(codeCount, 0);
-    uint16_t *b = NewBlock(int(text.size()), codeCount);
+    uint16_t *b = NewBlock(int(text.size()), codeCount, reserveCodes);
     auto *out = b + HeaderUnits(b);
     if (!text.isEmpty())
         std::memcpy(out, text.data(), size_t(text.size()) * 2);
@@ -433,9 +437,9 @@ void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCo
     SetBlock(b);
 }
 
-void TEasyLineBlock::SetText(QStringView text)
+void TEasyLineBlock::SetText(QStringView text, int reserveCodes)
 {
-    Reshape(text, Data(), DataLength());
+    Reshape(text, Data(), DataLength(), reserveCodes);
 }
 
 void TEasyLineBlock::ResizeData(int n)
@@ -498,7 +502,7 @@ TEasyStringItemExtra &TEasyStringItem::Extra()
     if (!FText.Boxed()) {
         auto *box = new TEasyLineBlock::TExtraBox;
         box->FBlock = FText.Block();
-        FText.FWord = reinterpret_cast<uintptr_t>(box) | 1;
+        FText.FWord = (FText.FWord & ~TEasyLineBlock::AddressMask) | reinterpret_cast<uintptr_t>(box) | 1;
     }
     return FText.Box()->FExtra;
 }
@@ -506,12 +510,14 @@ TEasyStringItemExtra &TEasyStringItem::Extra()
 void TEasyStringItem::Unbox() noexcept
 {
     TEasyLineBlock::TExtraBox *box = FText.Box();
-    FText.FWord = reinterpret_cast<uintptr_t>(box->FBlock);
+    FText.FWord = (FText.FWord & ~TEasyLineBlock::AddressMask) | reinterpret_cast<uintptr_t>(box->FBlock);
     delete box;
 }
 
 void TEasyStringItem::Release() noexcept
 {
+    if (FText.ContextId())
+        DropContext();
     if (FText.Boxed())
         Unbox();
     FreeBlock(FText.Block());
@@ -524,16 +530,142 @@ void TEasyStringItem::SetObject(void *object)
         Extra().FObject = object;
 }
 
-const std::vector<int32_t> &TEasyStringItem::SaveStateStack() const
+namespace {
+
+struct ContextHash {
+    size_t operator()(const TEasyLineContext &c) const noexcept
+    {
+        size_t h = size_t(c.FPrevSaveState) * 0x9E3779B97F4A7C15ull;
+        for (int32_t v : c.FSaveStateStack)
+            h = (h ^ size_t(uint32_t(v))) * 0x100000001B3ull;
+        h ^= 0x5bd1e995;
+        for (int32_t v : c.FPrevSaveStateStack)
+            h = (h ^ size_t(uint32_t(v))) * 0x100000001B3ull;
+        return h;
+    }
+};
+
+// The distinct contexts of all lines, each with the number of lines that
+// use it; index 0 is the default context and never stored. An index is
+// freed with its last line. Readers on other threads look entries up without
+// the lock: an entry a line uses stays where it is while the line uses it.
+class ContextTable
 {
-    static const std::vector<int32_t> empty;
-    return ExtraData() ? ExtraData()->FSaveStateStack : empty;
+public:
+    static constexpr uint32_t MaxId = 65535;
+    static constexpr uint32_t Full = 0xFFFFFFFF;
+
+    static ContextTable &Instance()
+    {
+        static ContextTable *table = new ContextTable;
+        return *table;
+    }
+
+    const TEasyLineContext &Get(uint32_t id) const { return *FEntries[id]; }
+
+    // The index of Context with one more user; Full when every index is taken.
+    uint32_t Acquire(const TEasyLineContext &context)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FLast && *FEntries[FLast] == context) {
+            ++FUsers[FLast];
+            return FLast;
+        }
+        auto it = FIds.find(context);
+        if (it == FIds.end()) {
+            uint32_t id;
+            if (!FFree.empty()) {
+                id = FFree.back();
+                FFree.pop_back();
+            } else if (FEntries.size() <= MaxId) {
+                id = uint32_t(FEntries.size());
+                FEntries.push_back(nullptr);
+                FUsers.push_back(0);
+            } else {
+                return Full;
+            }
+            it = FIds.emplace(context, id).first;
+            FEntries[id] = &it->first;
+        }
+        FLast = it->second;
+        ++FUsers[FLast];
+        return FLast;
+    }
+
+    void Release(uint32_t id)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (--FUsers[id] > 0)
+            return;
+        FIds.erase(FIds.find(*FEntries[id]));
+        FEntries[id] = nullptr;
+        FFree.push_back(id);
+        if (FLast == id)
+            FLast = 0;
+    }
+
+private:
+    ContextTable()
+    {
+        // Reserved once so that lock-free readers never see the array move.
+        FEntries.reserve(MaxId + 1);
+        FEntries.push_back(nullptr);
+        FUsers.push_back(0);
+    }
+
+    std::mutex FMutex;
+    std::unordered_map<TEasyLineContext, uint32_t, ContextHash> FIds;
+    std::vector<const TEasyLineContext *> FEntries;
+    std::vector<uint32_t> FUsers;
+    std::vector<uint32_t> FFree;
+    uint32_t FLast = 0;  // the index handed out last: lines in a row mostly share one
+};
+
+} // namespace
+
+const TEasyLineContext &TEasyStringItem::Context() const
+{
+    static const TEasyLineContext none;
+    if (const uint32_t id = FText.ContextId())
+        return ContextTable::Instance().Get(id);
+    if (const TEasyStringItemExtra *x = ExtraData(); x && x->FContext)
+        return *x->FContext;
+    return none;
+}
+
+void TEasyStringItem::DropContext() noexcept
+{
+    ContextTable::Instance().Release(FText.ContextId());
+    FText.SetContextId(0);
+}
+
+void TEasyStringItem::SetContext(const TEasyLineContext &context)
+{
+    const uint32_t old = FText.ContextId();
+    if (old && ContextTable::Instance().Get(old) == context)
+        return;
+    uint32_t id = 0;
+    if (!context.IsDefault())
+        id = ContextTable::Instance().Acquire(context);
+    if (old)
+        DropContext();
+    if (id == ContextTable::Full) {
+        // Every index is taken: this line keeps its own copy.
+        Extra().FContext = std::make_unique<TEasyLineContext>(context);
+        return;
+    }
+    FText.SetContextId(id);
+    if (FText.Boxed() && FText.Box()->FExtra.FContext)
+        FText.Box()->FExtra.FContext.reset();
 }
 
 void TEasyStringItem::SetSaveStateStack(std::vector<int32_t> stack)
 {
-    if (!stack.empty() || ExtraData())
-        Extra().FSaveStateStack = std::move(stack);
+    if (stack == SaveStateStack())
+        return;
+    TEasyLineContext c = Context();
+    c.FSaveStateStack = std::move(stack);
+    SetContext(c);
 }
 
 void TEasyStringItem::SetHiddenMark(const QString &mark)
@@ -910,9 +1042,9 @@ void TEasyStrings::Put(int index, const QString &s)
     if (OnGet) {
         QString stored = s;
         OnGet(this, stored, true);
-        item.FText.SetText(stored);
+        item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
     } else {
-        item.FText.SetText(s);
+        item.FText.SetText(s, FReserveCodes ? int(s.size()) : 0);
     }
     ExtendChangedRange(index, index);
     Changed();
@@ -946,9 +1078,9 @@ void TEasyStrings::InsertItem(int index, QStringView s)
     if (OnGet) {
         QString stored = s.toString();
         OnGet(this, stored, true);
-        item.FText.SetText(stored);
+        item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
     } else {
-        item.FText.SetText(s);
+        item.FText.SetText(s, FReserveCodes ? int(s.size()) : 0);
     }
     FList.Insert(index, std::move(item));
     if (index < FParsedLimit)

@@ -65,19 +65,29 @@ struct TEasyLineJsx {
     std::vector<bool> FJsxOpening, FJsxClosing;
 };
 
+// A line's highlighting context beyond its states: the stack of saved
+// states at its end, and the save state and stack it was last tokenised
+// from. Nearly every line of a document shares its context with many
+// others, so lines hold a small index into a shared table of distinct
+// contexts instead of a copy.
+struct TEasyLineContext {
+    std::vector<int32_t> FSaveStateStack;
+    int32_t FPrevSaveState = 0;
+    std::vector<int32_t> FPrevSaveStateStack;
+    bool IsDefault() const { return FSaveStateStack.empty() && FPrevSaveState == 0 && FPrevSaveStateStack.empty(); }
+    bool operator==(const TEasyLineContext &) const = default;
+};
+
 struct TEasyStringItemExtra {
     void *FObject = nullptr;
-    std::vector<int32_t> FSaveStateStack;
     QString FHiddenMark;
     uint16_t FParagraph = 65535;
     uint16_t FTable = 65535;
     uint16_t FAttribute = 65535;
-    // Highlighting context beyond the states: the save state and its stack the
-    // line was last tokenised from, and the JSX tag stacks at the line's start
-    // and end (null for nearly every line, so apart: lines inside embedded
-    // code need this box, and it stays small).
-    int32_t FPrevSaveState = 0;
-    std::vector<int32_t> FPrevSaveStateStack;
+    // The line's context while the shared table is full (null otherwise).
+    std::unique_ptr<TEasyLineContext> FContext;
+    // The JSX tag stacks at the line's start and end (null for nearly every
+    // line, so apart).
     std::unique_ptr<TEasyLineJsx> FJsx;
 };
 
@@ -107,8 +117,9 @@ public:
         return b ? reinterpret_cast<const QChar *>(b + HeaderUnits(b)) : nullptr;
     }
     QString Text() const { return TextLength() ? QString(TextData(), TextLength()) : QString(); }
-    // Keeps the codes.
-    void SetText(QStringView text);
+    // Keeps the codes. With ReserveCodes, a new block has room for that
+    // many codes, so that the first ResizeData up to it keeps the block.
+    void SetText(QStringView text, int reserveCodes = 0);
 
     int DataLength() const
     {
@@ -156,21 +167,29 @@ private:
         std::memcpy(&v, b + at, sizeof v);
         return int(v);
     }
+    // The word: bits 0..47 the block or tagged box address (user addresses
+    // fit in 47 bits), bits 48..63 the line's context index (see
+    // TEasyStringItem::Context), which stays with the line, not the block.
+    static constexpr int ContextShift = 48;
+    static constexpr uintptr_t AddressMask = (uintptr_t(1) << ContextShift) - 1;
     bool Boxed() const { return FWord & 1; }
-    TExtraBox *Box() const { return reinterpret_cast<TExtraBox *>(FWord & ~uintptr_t(1)); }
-    uint16_t *Block() const { return Boxed() ? Box()->FBlock : reinterpret_cast<uint16_t *>(FWord); }
+    TExtraBox *Box() const { return reinterpret_cast<TExtraBox *>(FWord & AddressMask & ~uintptr_t(1)); }
+    uint16_t *Block() const { return Boxed() ? Box()->FBlock : reinterpret_cast<uint16_t *>(FWord & AddressMask); }
     void SetBlock(uint16_t *block)
     {
         if (Boxed())
             Box()->FBlock = block;
         else
-            FWord = reinterpret_cast<uintptr_t>(block);
+            FWord = (FWord & ~AddressMask) | reinterpret_cast<uintptr_t>(block);
     }
-    void Reshape(QStringView text, const uint16_t *codes, int codeCount);
+    uint32_t ContextId() const { return uint32_t(FWord >> ContextShift); }
+    void SetContextId(uint32_t id) { FWord = (FWord & AddressMask) | (uintptr_t(id) << ContextShift); }
+    void Reshape(QStringView text, const uint16_t *codes, int codeCount, int reserveCodes = 0);
     uintptr_t FWord = 0;
 };
 
-// One line: 24 bytes plus the cell of its text and codes. The owner (text
+// One line: 24 bytes plus the cell of its text and codes (and its share of
+// the context table). The owner (text
 // source, highlighter) reads and writes the states, flags and stack directly.
 class TEasyStringItem
 {
@@ -187,6 +206,8 @@ public:
     }
     ~TEasyStringItem()
     {
+        if (FText.ContextId())
+            DropContext();
         if (FText.Boxed())
             Unbox();
     }
@@ -208,8 +229,11 @@ public:
     // Not owned; never freed by the store. Null by default.
     void *Object() const { return ExtraData() ? ExtraData()->FObject : nullptr; }
     void SetObject(void *object);
+    // The highlighting context (shared, read-only; a default one for most lines).
+    const TEasyLineContext &Context() const;
+    void SetContext(const TEasyLineContext &context);
     // The stack of saved states at the end of the line.
-    const std::vector<int32_t> &SaveStateStack() const;
+    const std::vector<int32_t> &SaveStateStack() const { return Context().FSaveStateStack; }
     void SetSaveStateStack(std::vector<int32_t> stack);
     // Rich-text indexes; 65535 = none.
     uint16_t Paragraph() const { return ExtraData() ? ExtraData()->FParagraph : 65535; }
@@ -242,8 +266,10 @@ private:
         FReadOnly = other.FReadOnly;
         FLineBreakKind = other.FLineBreakKind;
     }
-    // Frees the extra fields and the block.
+    // Frees the extra fields, the context index and the block.
     void Release() noexcept;
+    // Gives the context index back to the shared table.
+    void DropContext() noexcept;
     // Frees the extra fields; the block stays.
     void Unbox() noexcept;
 };
@@ -489,6 +515,11 @@ public:
     bool LoadSaveAsUnicode() const { return FLoadSaveAsUnicode; }
     void SetLoadSaveAsUnicode(bool value) { FLoadSaveAsUnicode = value; }
     TEasyTextEncoding Encoding() const { return FEncoding; }
+    // Lines added from now on get room for one token code per character
+    // (set while a parser highlights the text): highlighting a line then
+    // keeps its block instead of moving it.
+    bool ReserveCodes() const { return FReserveCodes; }
+    void SetReserveCodes(bool value) { FReserveCodes = value; }
     void SetEncoding(TEasyTextEncoding value) { FEncoding = value; }
     // The text ends with a line break (true for a new store).
     bool TrailingLineBreak() const { return FTrailingLineBreak; }
@@ -537,6 +568,7 @@ private:
     bool FLoadSaveAsUnicode = false;
     bool FTrailingLineBreak = true;
     bool FMixedBreaks = false;  // some line has its own break
+    bool FReserveCodes = false;
     TEasyLineBreak FLineBreak = TEasyLineBreak::lbLF;
     TEasyTextEncoding FEncoding = TEasyTextEncoding::teUtf8;
 };

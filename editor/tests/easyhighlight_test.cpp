@@ -228,6 +228,7 @@ TEST_F(Highlight, UrlPassMarksEveryKindOfAddress)
         {"MailTo:me", true},     {"me@example.org", true}, {"a.b@c-d.e", true},
         {"color:red", false},    {"hx://x", false},       {"wwwx", false},     {"me@", false},
         {"a@b@c.d", false},      {"foo.bar", false},      {"http:/x", false},
+        {"@a.b", true},          {"@media", false},       {"a.b@cd", false},
     };
     QStringList lines;
     for (const auto &c : cases)

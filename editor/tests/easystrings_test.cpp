@@ -346,6 +346,79 @@ TEST(EasyLineBlock, RareFieldsStayWithTheLine)
 // Blocks of many sizes made and freed in random order, on several threads at
 // once: no two live blocks may share memory, and memory freed by one thread
 // is reused by others.
+// Line contexts are shared: equal ones take no box, each line reads back its
+// own through text changes, swaps and moves, a changed context leaves the
+// other lines alone, and more distinct contexts than the shared table holds
+// still come back exact.
+// With room reserved for the codes, highlighting a line fills its block in
+// place; the text and the codes read back whole either way.
+TEST(EasyStrings, ReservedCodesKeepTheBlock)
+{
+    for (const bool reserve : {false, true}) {
+        TEasyStrings s;
+        s.SetReserveCodes(reserve);
+        s.SetText(QStringLiteral("alpha\n\n") + QString(600, u'x'));
+        for (int i = 0; i < s.Count(); ++i) {
+            TEasyStringItem &it = s.Item(i);
+            const QChar *before = it.FText.TextData();
+            const int len = it.FText.TextLength();
+            it.FText.ResizeData(len);
+            std::fill_n(it.FText.Data(), len, uint16_t(7));
+            if (reserve && i == 0)
+                EXPECT_EQ(it.FText.TextData(), before);
+            EXPECT_EQ(it.FText.DataLength(), len);
+            EXPECT_EQ(s.GetStr(i), i == 0 ? QStringLiteral("alpha") : i == 1 ? QString() : QString(600, u'x'));
+            EXPECT_EQ(s.GetData(i, 1), len ? 7 : 65535) << reserve << i;
+        }
+    }
+}
+
+TEST(EasyLineBlock, SharedContextsStayWithTheirLines)
+{
+    const TEasyLineContext common{{4}, 7, {4, 5}};
+    std::vector<TEasyStringItem> lines(3);
+    for (TEasyStringItem &it : lines) {
+        it.FText.SetText(u"text");
+        it.SetContext(common);
+        EXPECT_EQ(it.ExtraData(), nullptr);
+    }
+    lines[1].SetSaveStateStack({9});
+    EXPECT_EQ(lines[0].Context(), common);
+    EXPECT_EQ(lines[1].SaveStateStack(), std::vector<int32_t>{9});
+    EXPECT_EQ(lines[1].Context().FPrevSaveState, 7);
+    EXPECT_EQ(lines[2].Context(), common);
+
+    lines[0].FText.SetText(QString(700, u'y'));  // to a long block and back
+    lines[0].FText.SetText(u"z");
+    lines[0].FText.ResizeData(3);
+    lines[0].SetParagraph(2);  // boxed now: the context stays
+    lines[0].FText.swap(lines[2].FText);
+    EXPECT_EQ(lines[0].Context(), common);
+    EXPECT_EQ(lines[2].FText.Text(), QStringLiteral("z"));
+    TEasyStringItem moved(std::move(lines[0]));
+    EXPECT_EQ(moved.Context(), common);
+    EXPECT_EQ(moved.Paragraph(), 2);
+    EXPECT_TRUE(lines[0].Context().IsDefault());
+    moved.SetContext(TEasyLineContext());
+    EXPECT_TRUE(moved.Context().IsDefault());
+    EXPECT_EQ(lines[2].Context(), common);
+
+    // Past the table's room, lines keep copies of their own.
+    std::vector<TEasyStringItem> many(70000);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i].SetContext({{int32_t(i)}, int32_t(i % 3), {}});
+    for (size_t i = 0; i < many.size(); ++i) {
+        ASSERT_EQ(many[i].SaveStateStack(), std::vector<int32_t>{int32_t(i)}) << i;
+        ASSERT_EQ(many[i].Context().FPrevSaveState, int32_t(i % 3)) << i;
+    }
+    many.clear();
+    // Their indexes were freed with them: a new context is shared again.
+    TEasyStringItem fresh;
+    fresh.SetContext({{123456}, 0, {}});
+    EXPECT_EQ(fresh.ExtraData(), nullptr);
+    EXPECT_EQ(fresh.SaveStateStack(), std::vector<int32_t>{123456});
+}
+
 TEST(EasyLineBlock, PooledBlocksNeverOverlap)
 {
     const auto run = [](uint32_t seed, int steps, bool *ok) {
