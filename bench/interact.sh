@@ -45,11 +45,22 @@ PY
 bench_fold_all_ours() { "$BENCH_UI_BIN" fold-all "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js"; }
 bench_fold_all_peer() { "$BENCH_BIN" highlight-js "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js"; }
 
-# In-process figures of one run (the file's load apart from the work).
+# In-process figures of one run (the file's load apart from the work): folding
+# and unfolding every block beside highlighting the same lines, which folding
+# reads and no longer repeats.
 bench_fold_all_extra() {
-  VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" fold-all "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js" 2>&1 >/dev/null |
-    awk '/ ms$/ { f[$1] = $2 } END { printf "bench fold-all-inner load=%sms fold=%sms unfold=%sms\n", f["load"], f["fold"], f["unfold"] }'
+  local out ours=() peer=() i o p
+  for ((i = 0; i < RUNS; i++)); do
+    out=$(VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" fold-all "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js" 2>&1 >/dev/null)
+    echo "$out" | awk '/ ms$/ { f[$1] = $2 } END { printf "bench fold-all-phases load=%sms highlight=%sms fold=%sms unfold=%sms\n", f["load"], f["highlight"], f["fold"], f["unfold"] }'
+    ours+=("$(echo "$out" | awk '/ ms$/ { f[$1] = $2 } END { printf "%.6f", (f["fold"] + f["unfold"]) / 1000 }')")
+    peer+=("$(echo "$out" | awk '/ ms$/ { f[$1] = $2 } END { printf "%.6f", f["highlight"] / 1000 }')")
+  done
+  o=$(printf '%s\n' "${ours[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+  p=$(printf '%s\n' "${peer[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+  bench_report fold-all-inner "$o" "$p"
 }
+
 bench_replace_all_extra() {
   VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' 2>&1 >/dev/null |
     awk '/ ms$/ { f[$1] = $2 } END { printf "bench replace-all-inner load=%sms replace=%sms\n", f["load"], f["replace"] }'
