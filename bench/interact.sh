@@ -26,8 +26,11 @@ with open(sys.argv[1], "w", newline="\n") as f:
             f.write("  let w%d = height * %d; // plain line\n" % (i, i))
 PY
 }
-bench_replace_all_ours() { "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry'; }
-bench_replace_all_peer() { sed -E 's/item[0-9]+/entry/g' "$BENCH_DATA/replace-all.txt"; }
+# Both sides load the file, replace and write the result to a file.
+bench_replace_all_ours() {
+  "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' "$BENCH_DATA/replace-all.ours.txt"
+}
+bench_replace_all_peer() { sed -E 's/item[0-9]+/entry/g' "$BENCH_DATA/replace-all.txt" >"$BENCH_DATA/replace-all.peer.txt"; }
 
 bench_fold_all_prepare() {
   bench_ui_build
@@ -62,6 +65,6 @@ bench_fold_all_extra() {
 }
 
 bench_replace_all_extra() {
-  VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' 2>&1 >/dev/null |
-    awk '/ ms$/ { f[$1] = $2 } END { printf "bench replace-all-inner load=%sms replace=%sms\n", f["load"], f["replace"] }'
+  VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' "$BENCH_DATA/replace-all.ours.txt" 2>&1 >/dev/null |
+    awk '/ ms$/ { f[$1] = $2 } END { printf "bench replace-all-inner load=%sms replace=%sms save=%sms\n", f["load"], f["replace"], f["save"] }'
 }

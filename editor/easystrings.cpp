@@ -1355,7 +1355,12 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
 {
     if (!stream.isReadable())
         return false;
-    const QByteArray bytes = stream.readAll();
+    LoadFromBytes(stream.readAll());
+    return true;
+}
+
+void TEasyStrings::LoadFromBytes(const QByteArray &bytes)
+{
     const char *p = bytes.constData();
     const qsizetype n = bytes.size();
     QString text;
@@ -1395,7 +1400,6 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
     FTrailingLineBreak = trailing || text.isEmpty();
     if (firstBreak >= 0)
         FLineBreak = TEasyLineBreak(firstBreak);
-    return true;
 }
 
 bool TEasyStrings::LoadFromFile(const QString &fileName)

@@ -2,7 +2,8 @@
 // platform: each prints a figure so that the work cannot be skipped.
 //   select-copy FILE        select all, copy, paste into an empty editor
 //   select-copy-peer FILE   the same with QPlainTextEdit
-//   replace-all FILE FIND REPLACE   pattern replace-all as one undo step
+//   replace-all FILE FIND REPLACE [OUT]   pattern replace-all as one undo
+//                           step, the result saved to OUT
 //   fold-all PARSERS FILE   highlight a script, then fold and unfold every
 //                           brace block
 // With VELLUMO_BENCH_PHASES set, the phases' times go to stderr.
@@ -66,6 +67,12 @@ int ReplaceAll(const QStringList &a)
     e.ReplaceEx(n);
     if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
         std::fprintf(stderr, "replace %lld ms\n", t.restart());
+    if (!a.value(3).isEmpty()) {
+        if (!e.EditSource()->SaveToFile(a.value(3)))
+            return 1;
+        if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
+            std::fprintf(stderr, "save %lld ms\n", t.restart());
+    }
     std::printf("%d\n", n);
     return 0;
 }
