@@ -38,10 +38,15 @@ QString DecodeAnsi(const char *bytes, qsizetype n)
 
 bool EncodeAnsi(const QString &s, QByteArray &out)
 {
+    // One byte per character, written in place; on a character without a
+    // code the bytes before it stay.
+    const qsizetype base = out.size();
+    out.resize(base + s.size());
+    char *q = out.data() + base;
     for (QChar qc : s) {
         const char16_t c = qc.unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.append(char(c));
+            *q++ = char(c);
             continue;
         }
         int found = -1;
@@ -50,9 +55,11 @@ bool EncodeAnsi(const QString &s, QByteArray &out)
                 found = k;
                 break;
             }
-        if (found < 0)
+        if (found < 0) {
+            out.truncate(q - out.constData());
             return false;
-        out.append(char(0x80 + found));
+        }
+        *q++ = char(0x80 + found);
     }
     return true;
 }
