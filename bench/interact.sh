@@ -26,11 +26,16 @@ with open(sys.argv[1], "w", newline="\n") as f:
             f.write("  let w%d = height * %d; // plain line\n" % (i, i))
 PY
 }
-# Both sides load the file, replace and write the result to a file.
+# Both sides load the file, replace and write the result to a file; the
+# editor's save replaces the file atomically and flushes it to disk, so the
+# peer's output is flushed too.
 bench_replace_all_ours() {
   "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' "$BENCH_DATA/replace-all.ours.txt"
 }
-bench_replace_all_peer() { sed -E 's/item[0-9]+/entry/g' "$BENCH_DATA/replace-all.txt" >"$BENCH_DATA/replace-all.peer.txt"; }
+bench_replace_all_peer() {
+  sed -E 's/item[0-9]+/entry/g' "$BENCH_DATA/replace-all.txt" >"$BENCH_DATA/replace-all.peer.txt" &&
+    sync "$BENCH_DATA/replace-all.peer.txt"
+}
 
 bench_fold_all_prepare() {
   bench_ui_build

@@ -36,7 +36,7 @@ QString DecodeAnsi(const char *bytes, qsizetype n)
     return s;
 }
 
-bool EncodeAnsi(const QString &s, QByteArray &out)
+bool EncodeAnsi(QStringView s, QByteArray &out)
 {
     // One byte per character, written in place; on a character without a
     // code the bytes before it stay.
@@ -1419,12 +1419,29 @@ bool TEasyStrings::LoadFromFile(const QString &fileName)
 
 QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const
 {
+    const auto breakAfter = [this](int i) {
+        const uint8_t own = FList[i].FLineBreakKind;
+        return QLatin1String(BreakChars(own ? TEasyLineBreak(own - 1) : FLineBreak));
+    };
+    if (encoding == TEasyTextEncoding::teAnsi) {
+        // One byte per character: the lines go straight into the bytes.
+        qsizetype size = 0;
+        for (int i = 0; i < Count(); ++i)
+            size += FList[i].FText.TextLength() + 2;
+        QByteArray out;
+        out.reserve(size);
+        bool good = true;
+        for (int i = 0; i < Count() && good; ++i) {
+            good = EncodeAnsi(QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength()), out);
+            if (good && (i + 1 < Count() || FTrailingLineBreak))
+                out += breakAfter(i);
+        }
+        if (ok)
+            *ok = good;
+        return good ? out : QByteArray();
+    }
     QString text;
     {
-        const auto breakAfter = [this](int i) {
-            const uint8_t own = FList[i].FLineBreakKind;
-            return QLatin1String(BreakChars(own ? TEasyLineBreak(own - 1) : FLineBreak));
-        };
         qsizetype size = 0;
         for (int i = 0; i < Count(); ++i)
             size += FList[i].FText.TextLength() + 2;
@@ -1439,9 +1456,7 @@ QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const
     bool good = true;
     switch (encoding) {
     case TEasyTextEncoding::teAnsi:
-        out.reserve(text.size());
-        good = EncodeAnsi(text, out);
-        break;
+        break; // written above
     case TEasyTextEncoding::teUtf8:
     case TEasyTextEncoding::teUtf8Bom: {
         if (encoding == TEasyTextEncoding::teUtf8Bom)
