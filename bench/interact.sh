@@ -26,8 +26,16 @@ with open(sys.argv[1], "w", newline="\n") as f:
             f.write("  let w%d = height * %d; // plain line\n" % (i, i))
 PY
 }
-bench_replace_all_ours() { "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry'; }
-bench_replace_all_peer() { sed -E 's/item[0-9]+/entry/g' "$BENCH_DATA/replace-all.txt"; }
+# Both sides load the file, replace and write the result to a file; the
+# editor's save replaces the file atomically and flushes it to disk, so the
+# peer's output is flushed too.
+bench_replace_all_ours() {
+  "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' "$BENCH_DATA/replace-all.ours.txt"
+}
+bench_replace_all_peer() {
+  sed -E 's/item[0-9]+/entry/g' "$BENCH_DATA/replace-all.txt" >"$BENCH_DATA/replace-all.peer.txt" &&
+    sync "$BENCH_DATA/replace-all.peer.txt"
+}
 
 bench_fold_all_prepare() {
   bench_ui_build
@@ -45,12 +53,23 @@ PY
 bench_fold_all_ours() { "$BENCH_UI_BIN" fold-all "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js"; }
 bench_fold_all_peer() { "$BENCH_BIN" highlight-js "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js"; }
 
-# In-process figures of one run (the file's load apart from the work).
+# In-process figures of one run (the file's load apart from the work): folding
+# and unfolding every block beside highlighting the same lines, which folding
+# reads and no longer repeats.
 bench_fold_all_extra() {
-  VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" fold-all "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js" 2>&1 >/dev/null |
-    awk '/ ms$/ { f[$1] = $2 } END { printf "bench fold-all-inner load=%sms fold=%sms unfold=%sms\n", f["load"], f["fold"], f["unfold"] }'
+  local out ours=() peer=() i o p
+  for ((i = 0; i < RUNS; i++)); do
+    out=$(VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" fold-all "$VELLUMO_ROOT/data/parsers" "$BENCH_DATA/fold-all.js" 2>&1 >/dev/null)
+    echo "$out" | awk '/ ms$/ { f[$1] = $2 } END { printf "bench fold-all-phases load=%sms highlight=%sms fold=%sms unfold=%sms\n", f["load"], f["highlight"], f["fold"], f["unfold"] }'
+    ours+=("$(echo "$out" | awk '/ ms$/ { f[$1] = $2 } END { printf "%.6f", (f["fold"] + f["unfold"]) / 1000 }')")
+    peer+=("$(echo "$out" | awk '/ ms$/ { f[$1] = $2 } END { printf "%.6f", f["highlight"] / 1000 }')")
+  done
+  o=$(printf '%s\n' "${ours[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+  p=$(printf '%s\n' "${peer[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+  bench_report fold-all-inner "$o" "$p"
 }
+
 bench_replace_all_extra() {
-  VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' 2>&1 >/dev/null |
-    awk '/ ms$/ { f[$1] = $2 } END { printf "bench replace-all-inner load=%sms replace=%sms\n", f["load"], f["replace"] }'
+  VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' "$BENCH_DATA/replace-all.ours.txt" 2>&1 >/dev/null |
+    awk '/ ms$/ { f[$1] = $2 } END { printf "bench replace-all-inner load=%sms replace=%sms save=%sms\n", f["load"], f["replace"], f["save"] }'
 }

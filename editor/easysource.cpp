@@ -1237,7 +1237,25 @@ void TCustomEasyEditSource::Clear()
 
 bool TCustomEasyEditSource::LoadFromStream(QIODevice &Stream)
 {
-    return FStrings->LoadFromStream(Stream);
+    if (!Stream.isReadable())
+        return false;
+    const QByteArray bytes = Stream.readAll();
+    // A tab is a 0x09 byte in every encoding read; without one, OnGetString
+    // would leave every line as it is, so the lines go in without a copy each.
+    if (bytes.contains('\t')) {
+        FStrings->LoadFromBytes(bytes);
+        return true;
+    }
+    auto onGet = std::move(FStrings->OnGet);
+    FStrings->OnGet = nullptr;
+    struct Restore
+    {
+        TEasyStrings &s;
+        decltype(onGet) &f;
+        ~Restore() { s.OnGet = std::move(f); }
+    } restore{*FStrings, onGet};
+    FStrings->LoadFromBytes(bytes);
+    return true;
 }
 
 bool TCustomEasyEditSource::LoadFromFile(const QString &FileName)

@@ -37,12 +37,17 @@ QString DecodeAnsi(const char *bytes, qsizetype n)
     return s;
 }
 
-bool EncodeAnsi(const QString &s, QByteArray &out)
+bool EncodeAnsi(QStringView s, QByteArray &out)
 {
+    // One byte per character, written in place; on a character without a
+    // code the bytes before it stay.
+    const qsizetype base = out.size();
+    out.resize(base + s.size());
+    char *q = out.data() + base;
     for (QChar qc : s) {
         const char16_t c = qc.unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.append(char(c));
+            *q++ = char(c);
             continue;
         }
         int found = -1;
@@ -51,9 +56,11 @@ bool EncodeAnsi(const QString &s, QByteArray &out)
                 found = k;
                 break;
             }
-        if (found < 0)
+        if (found < 0) {
+            out.truncate(q - out.constData());
             return false;
-        out.append(char(0x80 + found));
+        }
+        *q++ = char(0x80 + found);
     }
     return true;
 }
@@ -1487,7 +1494,12 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
 {
     if (!stream.isReadable())
         return false;
-    const QByteArray bytes = stream.readAll();
+    LoadFromBytes(stream.readAll());
+    return true;
+}
+
+void TEasyStrings::LoadFromBytes(const QByteArray &bytes)
+{
     const char *p = bytes.constData();
     const qsizetype n = bytes.size();
     QString text;
@@ -1527,7 +1539,6 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
     FTrailingLineBreak = trailing || text.isEmpty();
     if (firstBreak >= 0)
         FLineBreak = TEasyLineBreak(firstBreak);
-    return true;
 }
 
 bool TEasyStrings::LoadFromFile(const QString &fileName)
@@ -1540,12 +1551,29 @@ bool TEasyStrings::LoadFromFile(const QString &fileName)
 
 QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const
 {
+    const auto breakAfter = [this](int i) {
+        const uint8_t own = FList[i].FLineBreakKind;
+        return QLatin1String(BreakChars(own ? TEasyLineBreak(own - 1) : FLineBreak));
+    };
+    if (encoding == TEasyTextEncoding::teAnsi) {
+        // One byte per character: the lines go straight into the bytes.
+        qsizetype size = 0;
+        for (int i = 0; i < Count(); ++i)
+            size += FList[i].FText.TextLength() + 2;
+        QByteArray out;
+        out.reserve(size);
+        bool good = true;
+        for (int i = 0; i < Count() && good; ++i) {
+            good = EncodeAnsi(QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength()), out);
+            if (good && (i + 1 < Count() || FTrailingLineBreak))
+                out += breakAfter(i);
+        }
+        if (ok)
+            *ok = good;
+        return good ? out : QByteArray();
+    }
     QString text;
     {
-        const auto breakAfter = [this](int i) {
-            const uint8_t own = FList[i].FLineBreakKind;
-            return QLatin1String(BreakChars(own ? TEasyLineBreak(own - 1) : FLineBreak));
-        };
         qsizetype size = 0;
         for (int i = 0; i < Count(); ++i)
             size += FList[i].FText.TextLength() + 2;
@@ -1560,9 +1588,7 @@ QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const
     bool good = true;
     switch (encoding) {
     case TEasyTextEncoding::teAnsi:
-        out.reserve(text.size());
-        good = EncodeAnsi(text, out);
-        break;
+        break; // written above
     case TEasyTextEncoding::teUtf8:
     case TEasyTextEncoding::teUtf8Bom: {
         if (encoding == TEasyTextEncoding::teUtf8Bom)

@@ -495,6 +495,8 @@ public:
     // (the first one in the text) and whether the text ends with one.
     // False when the device cannot be read (the store is then unchanged).
     bool LoadFromStream(QIODevice &stream);
+    // The same for the whole content of a file already read.
+    void LoadFromBytes(const QByteArray &bytes);
     bool LoadFromFile(const QString &fileName);
     // Writes the stored text as it is (no OnGet, no tab change) with each
     // line's break (the document's, or the line's own in a mixed text) between

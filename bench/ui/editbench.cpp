@@ -2,8 +2,10 @@
 // platform: each prints a figure so that the work cannot be skipped.
 //   select-copy FILE        select all, copy, paste into an empty editor
 //   select-copy-peer FILE   the same with QPlainTextEdit
-//   replace-all FILE FIND REPLACE   pattern replace-all as one undo step
-//   fold-all PARSERS FILE   fold and unfold every brace block of a script
+//   replace-all FILE FIND REPLACE [OUT]   pattern replace-all as one undo
+//                           step, the result saved to OUT
+//   fold-all PARSERS FILE   highlight a script, then fold and unfold every
+//                           brace block
 // With VELLUMO_BENCH_PHASES set, the phases' times go to stderr.
 #include "easyeditwidget.h"
 #include "parserstyles.h"
@@ -65,6 +67,12 @@ int ReplaceAll(const QStringList &a)
     e.ReplaceEx(n);
     if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
         std::fprintf(stderr, "replace %lld ms\n", t.restart());
+    if (!a.value(3).isEmpty()) {
+        if (!e.EditSource()->SaveToFile(a.value(3)))
+            return 1;
+        if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
+            std::fprintf(stderr, "save %lld ms\n", t.restart());
+    }
     std::printf("%d\n", n);
     return 0;
 }
@@ -87,17 +95,25 @@ int FoldAll(const QStringList &a)
     if (!e.EditSource()->LoadFromFile(a.value(1)))
         return 1;
     e.SetParser(&parser);
-    if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
+    const bool phases = qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES");
+    if (phases)
         std::fprintf(stderr, "load %lld ms\n", t.restart());
+    // The lines highlighted as a view showing the whole file has them; folding
+    // reads the token codes this leaves.
+    e.EditSource()->ParseToLine(e.LineCount());
+    if (phases)
+        std::fprintf(stderr, "highlight %.3f ms\n", double(t.nsecsElapsed()) / 1e6);
+    t.restart();
     e.CollapseCode({QStringLiteral("{")}, {QStringLiteral("}")}, {QString()}, {brace}, true, false, false, false);
     int folded = 0;
     for (int i = 0; i < e.LineCount(); ++i)
         folded += e.Lines()->GetCollapsed(i) || e.Lines()->GetExpanded(i);
-    if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
-        std::fprintf(stderr, "fold %lld ms\n", t.restart());
+    if (phases)
+        std::fprintf(stderr, "fold %.3f ms\n", double(t.nsecsElapsed()) / 1e6);
+    t.restart();
     e.UnCollapseCode();
-    if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
-        std::fprintf(stderr, "unfold %lld ms\n", t.restart());
+    if (phases)
+        std::fprintf(stderr, "unfold %.3f ms\n", double(t.nsecsElapsed()) / 1e6);
     e.SetParser(nullptr);
     std::printf("%d\n", folded);
     return 0;

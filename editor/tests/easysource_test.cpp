@@ -386,6 +386,35 @@ TEST(Source, SaveAndLoadThroughTheLineStore)
     EXPECT_EQ(LinesOf(t), L({"xa       b", "c"}));
 }
 
+// A load expands tabs unless the source keeps them, in every encoding; a text
+// without tabs comes in unchanged, and the expansion stays on for later lines.
+TEST(Source, LoadExpandsTabsInEveryEncoding)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"ansi", QByteArray("a\tb\nc\n"), {"a       b", "c"}},
+        {"utf16le", QByteArray("\xFF\xFE" "a\0\t\0b\0\n\0", 10), {"a       b"}},
+        {"no_tab", QByteArray("x y\n\nz"), {"x y", "", "z"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TEasyEditSource s;
+        s.SetOptions(kNoEol);
+        QBuffer b;
+        b.setData(c.bytes);
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(s.LoadFromStream(b));
+        EXPECT_EQ(LinesOf(s), c.lines);
+        s.Strings().Add(QStringLiteral("\tq"));
+        EXPECT_EQ(s.Strings().GetStr(s.Strings().Count() - 1), QStringLiteral("        q"));
+    }
+}
+
 TEST(Source, TabsKeptInTheTextShowExpanded)
 {
     TEasyEditSource s;

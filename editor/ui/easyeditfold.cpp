@@ -50,6 +50,68 @@ int MatchToken(const QStringList &L, const std::vector<int> &Tokens, const QStri
 
 bool Before(QPoint a, QPoint b) { return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x()); }
 
+bool IsWordChar(QChar c) { return c == u'_' || c.isLetterOrNumber(); }
+
+// The start and end words by token kind, to cut a run of characters of one
+// code into tokens: neighbouring tokens of one kind ("{{", "})") share a run.
+class TokenWords
+{
+public:
+    TokenWords(const QStringList &Starts, const QStringList &Ends, const std::vector<int> &Tokens, bool cs)
+        : FCaseSensitive(cs)
+    {
+        for (const QStringList *l : {&Starts, &Ends})
+            for (int i = 0; i < l->size() && i < int(Tokens.size()); ++i) {
+                const int kind = Tokens[size_t(i)];
+                if (kind < 0 || kind > 0xFFFF || (*l)[i].isEmpty())
+                    continue;
+                FListed[size_t(kind)] = true;
+                FWords.push_back({kind, (*l)[i]});
+            }
+    }
+    bool Listed(uint16_t kind) const { return FListed[kind]; }
+    // Calls Emit with the text of every listed word of Kind in Text[B, E): at
+    // each place the longest word that is a whole token there (a word of
+    // letters is not part of a longer word); other words are stepped over.
+    template <typename F>
+    void Split(const QChar *Text, int B, int E, int Kind, F &&Emit) const
+    {
+        int p = B;
+        while (p < E) {
+            int best = 0;
+            for (const Word &w : FWords) {
+                const int len = int(w.Text.size());
+                if (w.Kind != Kind || len <= best || p + len > E)
+                    continue;
+                if (!SameText(w.Text, QString::fromRawData(Text + p, len), FCaseSensitive))
+                    continue;
+                if (p + len < E && IsWordChar(Text[p + len - 1]) && IsWordChar(Text[p + len]))
+                    continue;
+                best = len;
+            }
+            if (best > 0) {
+                Emit(QString(Text + p, best));
+                p += best;
+            } else if (IsWordChar(Text[p])) {
+                while (p < E && IsWordChar(Text[p]))
+                    ++p;
+            } else {
+                ++p;
+            }
+        }
+    }
+
+private:
+    struct Word
+    {
+        int Kind;
+        QString Text;
+    };
+    std::vector<Word> FWords;
+    std::vector<bool> FListed = std::vector<bool>(0x10000, false);
+    bool FCaseSensitive;
+};
+
 } // namespace
 
 // ------------------------------------------------------------ folding
@@ -59,7 +121,12 @@ void TCustomEasyEdit::UnCollapseCode()
     TCustomEasyEditSource *src = EditSource();
     Update u(src, oprOther);
     TEasyStrings *lines = Lines();
-    for (int i = 0; i < lines->Count(); ++i) {
+    // From the last line up, so that each line leaves the end of the sorted
+    // list of hidden lines; a line without fold data has nothing to clear.
+    for (int i = lines->Count() - 1; i >= 0; --i) {
+        const TEasyStringItem &it = lines->Item(i);
+        if (!(it.FItemState & (istCollapsed | istExpanded | istHidden)) && !it.FHidden && it.FHiddenLevel == 0)
+            continue;
         lines->SetCollapsed(i, false);
         lines->SetExpanded(i, false);
         lines->SetVisible(i, true);
@@ -88,23 +155,20 @@ void TCustomEasyEdit::CollapseCode(const QStringList &StartTokens, const QString
     UnCollapseCode();
     parser->SetStrings(TEasyParserStrings{[lines] { return lines->Count(); }, [lines](int i) { return lines->GetStr(i); }});
     parser->Reset();
-    int depth = 0;
+    // The tokens are those the highlighter wrote into the lines: a line keeps
+    // one code per character, so the scan reads codes and the parser runs only
+    // over lines not highlighted yet.
+    src->ParseToLine(lines->Count());
     const int last = lines->Count() - 1;
-    // Only tokens of a listed kind can match: the others' text is never read.
-    std::vector<int> kinds(Tokens);
-    std::sort(kinds.begin(), kinds.end());
-    while (!parser->EndOfSource()) {
-        const int kind = parser->NextToken();
-        if (!std::binary_search(kinds.begin(), kinds.end(), kind))
-            continue;
-        const QString s = parser->TokenString();
+    const TokenWords words(StartTokens, EndTokens, Tokens, CaseSensitive);
+    int depth = 0;
+    auto onToken = [&](int at, const QString &s, int kind) {
         const int si = MatchToken(StartTokens, Tokens, s, kind, CaseSensitive);
         if (si >= 0) {
             ++depth;
-            const int at = parser->GetLineIndex();
             const int startLine = UsePrevLine ? std::max(at - 1, 0) : at;
             if (startLine < 0 || startLine > last)
-                continue;
+                return;
             if (!lines->GetCollapsed(startLine) && !lines->GetExpanded(startLine)) {
                 auto it = saved.find(startLine);
                 bool collapsed = stack.empty();
@@ -117,20 +181,38 @@ void TCustomEasyEdit::CollapseCode(const QStringList &StartTokens, const QString
                 lines->SetHiddenMark(startLine, si < TokenMarks.size() ? TokenMarks[si] : QString());
             }
             stack.push_back(startLine);
-            continue;
+            return;
         }
-        if (MatchToken(EndTokens, Tokens, s, kind, CaseSensitive) >= 0) {
-            --depth;
-            if (stack.empty())
-                continue;
-            const int top = stack.back();
-            const int end = std::min(parser->GetLineIndex(), last);
-            for (int l = top + 1; l <= end; ++l) {
-                if (lines->Item(l).FHiddenLevel == 0)
-                    lines->Item(l).FHiddenLevel = uint8_t(depth & 0xff);
+        if (MatchToken(EndTokens, Tokens, s, kind, CaseSensitive) < 0)
+            return;
+        --depth;
+        if (stack.empty())
+            return;
+        const int top = stack.back();
+        const int end = std::min(at, last);
+        for (int l = top + 1; l <= end; ++l) {
+            TEasyStringItem &item = lines->Item(l);
+            if (item.FHiddenLevel == 0)
+                item.FHiddenLevel = uint8_t(depth & 0xff);
+            // a line hidden by an inner block is already in the hidden list
+            if (!(item.FItemState & istHidden) || lines->GetLineVisible(l))
                 lines->SetVisible(l, false);
-            }
-            stack.pop_back();
+        }
+        stack.pop_back();
+    };
+    for (int i = 0; i <= last; ++i) {
+        const TEasyLineBlock &b = lines->Item(i).FText;
+        const int n = std::min(b.TextLength(), b.DataLength());
+        const uint16_t *codes = b.Data();
+        const QChar *text = b.TextData();
+        for (int k = 0; k < n;) {
+            const uint16_t kind = codes[k];
+            int e = k + 1;
+            while (e < n && codes[e] == kind)
+                ++e;
+            if (words.Listed(kind))
+                words.Split(text, k, e, kind, [&](const QString &s) { onToken(i, s, kind); });
+            k = e;
         }
     }
     src->LinesCollapseChanged();

@@ -299,8 +299,8 @@ bool TCustomEasyEdit::ReplaceOnce(int &Count, bool WrapAround, int &AllBrackets)
         const QPoint c = CurrentPosition();
         const int caretReal = GetRealChar(c.y(), c.x());
         const int startReal = forward ? caretReal - len : caretReal;
-        const QString matched = Lines()->GetStr(c.y()).mid(startReal, len);
         if (gs.PreserveCase) {
+            const QString matched = Lines()->GetStr(c.y()).mid(startReal, len);
             if (matched == matched.toUpper())
                 repl = repl.toUpper();
             else if (matched == matched.toLower())

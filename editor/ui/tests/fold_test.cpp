@@ -114,6 +114,39 @@ TEST(EditFold, UnmatchedEndsAndEdgeLines)
     EXPECT_EQ(h.Flags(), QStringLiteral("Chhh")) << "the fold starts on the line before the brace";
 }
 
+// Blocks come from the tokens the highlighter wrote: neighbouring braces share
+// one run of codes, and braces after a template with a substitution spread
+// over lines are still braces (the substitution opens and closes on its line).
+struct FoldCase
+{
+    const char *name;
+    const char *text;
+    const char *flags;
+};
+
+void PrintTo(const FoldCase &c, std::ostream *os) { *os << c.name; }
+
+class EditFoldTokens : public ::testing::TestWithParam<FoldCase>
+{
+};
+
+TEST_P(EditFoldTokens, BlocksFollowTheHighlightedTokens)
+{
+    const FoldCase &c = GetParam();
+    FoldFixture f(QString::fromUtf8(c.text));
+    f.Fold();
+    EXPECT_EQ(f.Flags(), QString::fromUtf8(c.flags));
+}
+
+const FoldCase kFoldCases[] = {
+    {"adjacent_braces_are_two_blocks", "f({{\n  a\n}})", "Chh"},
+    {"close_and_open_in_one_run", "if (a) {\n  x\n} else {\n  y\n}", "ChChh"},
+    {"braces_in_strings_and_comments_do_not_count", "s = '{';\n// {\nt = \"}\";\n{\n  z\n}", "...Chh"},
+    {"after_a_multiline_template", "const m = `one\ntwo ${x}`;\nclass P {\n  a = 1;\n}", ".CChh"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, EditFoldTokens, ::testing::ValuesIn(kFoldCases),
+                         [](const auto &i) { return std::string(i.param.name); });
+
 TEST(EditFold, FoldButtonsInTheGutterToggle)
 {
     FoldFixture f(QString::fromUtf8(kNested));
