@@ -284,15 +284,18 @@ void TCustomEasyEditSource::InsertText(const QString &S, const QString &Data)
     p = PairSafe(str, p, false);
     if (str.size() < p)
         str += Blanks(p - int(str.size()));
-    const QStringList parts = S.split(kBreak);
+    QStringList parts = S.split(kBreak);
     const int added = int(parts.size()) - 1;
+    const int lastSize = int(parts.last().size());
     BeforeLineChange(p, y, Data, int(S.size()), oprInsert);
     FDocState.LinesMoved(y + 1, added);
     FStrings->BeginUpdate();
-    const QString tail = str.mid(p);
-    FStrings->Put(y, str.left(p) + parts.first());
-    for (int i = 1; i <= added; ++i)
-        FStrings->Insert(y + i, i == added ? parts[i] + tail : parts[i]);
+    const QString head = str.left(p) + parts.first();
+    parts.last() += QStringView(str).mid(p);
+    parts.removeFirst();
+    FStrings->Put(y, head);
+    // The new lines go into the store in one move.
+    FStrings->InsertLines(y + 1, parts);
     FStrings->EndUpdate();
     AfterLineChange(p, y, oprInsert);
     ExtendChangedRange(x, EasyMaxInt, y, EasyMaxInt, true);
@@ -303,7 +306,7 @@ void TCustomEasyEditSource::InsertText(const QString &S, const QString &Data)
     rec.Pt = QPoint(x, y);
     RecordUndo(oprInsert, rec);
     // Marks after the caret go with the text behind it onto the last line.
-    ShiftPositions(int(parts.last().size()) - p, added);
+    ShiftPositions(lastSize - p, added);
     EndSourceUpdate();
     --FStringUpdateCount;
 }
@@ -361,8 +364,7 @@ void TCustomEasyEditSource::DeleteText(int Len)
     const QString rest = FStrings->GetStr(last).mid(endX);
     FStrings->BeginUpdate();
     FStrings->Put(y, first.left(p) + rest);
-    for (int i = 0; i < removed; ++i)
-        FStrings->Delete(y + 1);
+    FStrings->DeleteLines(y + 1, removed);
     FStrings->EndUpdate();
     FDocState.LinesMoved(y + 1, -removed);
     AfterLineChange(p, y, oprDelete);
