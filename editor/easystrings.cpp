@@ -1068,7 +1068,7 @@ void TEasyStrings::Delete(int index)
     Changed();
 }
 
-void TEasyStrings::InsertLines(int index, const QStringList &lines)
+void TEasyStrings::InsertLines(int index, const QList<QStringView> &lines)
 {
     if (index < 0 || index > Count() || lines.isEmpty())
         return;
@@ -1077,7 +1077,7 @@ void TEasyStrings::InsertLines(int index, const QStringList &lines)
     std::vector<TEasyStringItem> items(size_t(lines.size()));
     for (int i = 0; i < n; ++i) {
         if (OnGet) {
-            QString stored = lines[i];
+            QString stored = lines[i].toString();
             OnGet(this, stored, true);
             items[size_t(i)].FText.SetText(stored);
         } else {

@@ -406,7 +406,7 @@ public:
     void Delete(int index);
     // Insert(Index + i, Lines[i]) and Delete(Index) Count times, as one
     // change (one Changed) that moves the line records once.
-    void InsertLines(int index, const QStringList &lines);
+    void InsertLines(int index, const QList<QStringView> &lines);
     void DeleteLines(int index, int count);
     void Clear();
     // Swaps text, token codes, object, paragraph and table; states, flags,

@@ -942,7 +942,7 @@ TEST(EasyStrings, LineRunsMatchLineByLineEdits)
         for (int i = 0; i < -c.count; ++i)
             added << QStringLiteral("n%1").arg(i);
         if (c.count < 0) {
-            bulk.InsertLines(c.index, added);
+            bulk.InsertLines(c.index, QList<QStringView>(added.begin(), added.end()));
             for (int i = 0; i < added.size(); ++i)
                 single.Insert(c.index + i, added[i]);
         } else {
