@@ -284,15 +284,33 @@ void TCustomEasyEditSource::InsertText(const QString &S, const QString &Data)
     p = PairSafe(str, p, false);
     if (str.size() < p)
         str += Blanks(p - int(str.size()));
-    const QStringList parts = S.split(kBreak);
+    // The lines of S as views into it; the last one gets the rest of line Y.
+    QList<QStringView> parts;
+    parts.reserve(S.count(u'\n') + 1);
+    for (qsizetype from = 0;;) {
+        qsizetype at = S.indexOf(u'\r', from);
+        while (at >= 0 && (at + 1 >= S.size() || S[at + 1] != u'\n'))
+            at = S.indexOf(u'\r', at + 1);
+        if (at < 0) {
+            parts.append(QStringView(S).mid(from));
+            break;
+        }
+        parts.append(QStringView(S).mid(from, at - from));
+        from = at + 2;
+    }
     const int added = int(parts.size()) - 1;
+    const int lastSize = int(parts.last().size());
     BeforeLineChange(p, y, Data, int(S.size()), oprInsert);
     FDocState.LinesMoved(y + 1, added);
     FStrings->BeginUpdate();
-    const QString tail = str.mid(p);
-    FStrings->Put(y, str.left(p) + parts.first());
-    for (int i = 1; i <= added; ++i)
-        FStrings->Insert(y + i, i == added ? parts[i] + tail : parts[i]);
+    QString head = str.left(p), last = parts.last().toString();
+    head.append(parts.first());
+    last.append(QStringView(str).mid(p));
+    parts.last() = last;
+    parts.removeFirst();
+    FStrings->Put(y, head);
+    // The new lines go into the store in one move.
+    FStrings->InsertLines(y + 1, parts);
     FStrings->EndUpdate();
     AfterLineChange(p, y, oprInsert);
     ExtendChangedRange(x, EasyMaxInt, y, EasyMaxInt, true);
@@ -303,7 +321,7 @@ void TCustomEasyEditSource::InsertText(const QString &S, const QString &Data)
     rec.Pt = QPoint(x, y);
     RecordUndo(oprInsert, rec);
     // Marks after the caret go with the text behind it onto the last line.
-    ShiftPositions(int(parts.last().size()) - p, added);
+    ShiftPositions(lastSize - p, added);
     EndSourceUpdate();
     --FStringUpdateCount;
 }
@@ -324,21 +342,48 @@ void TCustomEasyEditSource::DeleteText(int Len)
     const int p = std::min<int>(PairSafe(first, c.x(), false), int(first.size()));
     // What goes: the rest of line Y, whole breaks and lines, and the head of
     // the last line touched.
-    QString text = first.mid(p), codes = FStrings->GetStrData(y).mid(p);
-    codes.resize(text.size(), QChar(0xFFFF));
-    int left = Len - int(text.size());
+    // The deleted text and its codes are gathered straight from the line
+    // records, sized once.
     int last = y, endX = int(first.size());
+    qsizetype total = first.size() - p;
+    {
+        int left = Len - int(total);
+        for (int i = y + 1; left >= 2 && i < FStrings->Count() && !LineIsReadOnly(i); ++i) {
+            left -= 2;
+            const int size = FStrings->Item(i).FText.TextLength();
+            total += 2 + std::min(left, size);
+            if (left < size)
+                break;
+            left -= size;
+        }
+    }
+    QString text, codes;
+    text.reserve(total);
+    codes.reserve(total);
+    const auto appendLine = [&](int line, int from, int to) {
+        const TEasyLineBlock &b = FStrings->Item(line).FText;
+        text.append(b.TextData() + from, to - from);
+        const int have = std::clamp(b.DataLength() - from, 0, to - from);
+        if (have > 0)
+            codes.append(reinterpret_cast<const QChar *>(b.Data() + from), have);
+        codes.resize(text.size(), QChar(0xFFFF));
+    };
+    appendLine(y, p, int(first.size()));
+    int left = Len - int(text.size());
     while (left >= 2 && last + 1 < FStrings->Count()) {
         if (LineIsReadOnly(last + 1))
             break;
         ++last;
         left -= 2;
-        const QString line = FStrings->GetStr(last);
-        const int take = PairSafe(line, std::min<int>(left, int(line.size())), true);
-        QString d = FStrings->GetStrData(last).left(take);
-        d.resize(take, QChar(0xFFFF));
-        text += kBreak + line.left(take);
-        codes += QString(2, QChar(0xFFFF)) + d;
+        const TEasyLineBlock &b = FStrings->Item(last).FText;
+        const QStringView line(b.TextData(), b.TextLength());
+        int take = std::min<int>(left, int(line.size()));
+        // Never half of a surrogate pair.
+        if (take > 0 && take < line.size() && line[take - 1].isHighSurrogate() && line[take].isLowSurrogate())
+            ++take;
+        text += kBreak;
+        codes.resize(text.size(), QChar(0xFFFF));
+        appendLine(last, 0, take);
         left -= take;
         endX = take;
         if (take < line.size())
@@ -361,8 +406,7 @@ void TCustomEasyEditSource::DeleteText(int Len)
     const QString rest = FStrings->GetStr(last).mid(endX);
     FStrings->BeginUpdate();
     FStrings->Put(y, first.left(p) + rest);
-    for (int i = 0; i < removed; ++i)
-        FStrings->Delete(y + 1);
+    FStrings->DeleteLines(y + 1, removed);
     FStrings->EndUpdate();
     FDocState.LinesMoved(y + 1, -removed);
     AfterLineChange(p, y, oprDelete);

@@ -772,6 +772,89 @@ void TEasyLineArray::Erase(int index)
     FLastBlock.store(0, std::memory_order_relaxed);
 }
 
+void TEasyLineArray::RecomputeStarts(size_t fromBlock)
+{
+    FStarts.resize(FBlocks.size());
+    for (size_t b = std::max<size_t>(fromBlock, 1); b < FBlocks.size(); ++b)
+        FStarts[b] = FStarts[b - 1] + int(FBlocks[b - 1].size());
+    if (!FStarts.empty())
+        FStarts[0] = 0;
+}
+
+void TEasyLineArray::InsertRange(int index, std::vector<TEasyStringItem> &&items)
+{
+    if (items.empty())
+        return;
+    if (FBlocks.empty()) {
+        FBlocks.emplace_back().reserve(size_t(FBlockSize));
+        FStarts.push_back(0);
+    }
+    const size_t b = index == FCount ? FBlocks.size() - 1 : size_t(Find(index));
+    std::vector<TEasyStringItem> &first = FBlocks[b];
+    const size_t at = size_t(index - FStarts[b]);
+    // The records behind the insertion point go after the new ones.
+    std::vector<TEasyStringItem> tail(std::make_move_iterator(first.begin() + qsizetype(at)),
+                                      std::make_move_iterator(first.end()));
+    first.erase(first.begin() + qsizetype(at), first.end());
+    std::vector<std::vector<TEasyStringItem>> added;
+    std::vector<TEasyStringItem> *into = &first;
+    auto put = [&](TEasyStringItem &item) {
+        if (int(into->size()) >= FBlockSize) {
+            added.emplace_back().reserve(size_t(FBlockSize));
+            into = &added.back();
+        }
+        into->push_back(std::move(item));
+    };
+    // Reserving keeps Into valid while blocks are added.
+    added.reserve((items.size() + tail.size()) / size_t(FBlockSize) + 2);
+    for (TEasyStringItem &item : items)
+        put(item);
+    for (TEasyStringItem &item : tail)
+        put(item);
+    FCount += int(items.size());
+    FBlocks.insert(FBlocks.begin() + qsizetype(b + 1), std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+    RecomputeStarts(b + 1);
+    FLastBlock.store(int(b), std::memory_order_relaxed);
+}
+
+void TEasyLineArray::EraseRange(int index, int count)
+{
+    if (count <= 0)
+        return;
+    if (count < 4) {
+        while (count-- > 0)
+            Erase(index);
+        return;
+    }
+    const size_t b0 = size_t(Find(index)), b1 = size_t(Find(index + count - 1));
+    const size_t from = size_t(index - FStarts[b0]), to = size_t(index + count - FStarts[b1]);
+    if (b0 == b1) {
+        FBlocks[b0].erase(FBlocks[b0].begin() + qsizetype(from), FBlocks[b0].begin() + qsizetype(to));
+    } else {
+        FBlocks[b0].erase(FBlocks[b0].begin() + qsizetype(from), FBlocks[b0].end());
+        FBlocks[b1].erase(FBlocks[b1].begin(), FBlocks[b1].begin() + qsizetype(to));
+        FBlocks.erase(FBlocks.begin() + qsizetype(b0 + 1), FBlocks.begin() + qsizetype(b1));
+    }
+    FCount -= count;
+    // Emptied blocks go; the blocks left on both sides of the gap join when
+    // they fit in one, so that the number of blocks stays near Count / BlockSize.
+    for (size_t j = b0 + 2; j-- > b0;)
+        if (j < FBlocks.size() && FBlocks[j].empty())
+            FBlocks.erase(FBlocks.begin() + qsizetype(j));
+    size_t k = b0 > 0 ? b0 - 1 : 0;
+    for (int tries = 0; tries < 2 && k + 1 < FBlocks.size(); ++tries) {
+        if (int(FBlocks[k].size() + FBlocks[k + 1].size()) <= FBlockSize) {
+            std::move(FBlocks[k + 1].begin(), FBlocks[k + 1].end(), std::back_inserter(FBlocks[k]));
+            FBlocks.erase(FBlocks.begin() + qsizetype(k + 1));
+        } else {
+            ++k;
+        }
+    }
+    RecomputeStarts(b0 > 0 ? b0 - 1 : 0);
+    FLastBlock.store(0, std::memory_order_relaxed);
+}
+
 void TEasyLineArray::Reserve(int capacity)
 {
     FReserved = std::max(FReserved, capacity);
@@ -1120,6 +1203,56 @@ void TEasyStrings::Delete(int index)
     FList.Erase(index);
     if (index < FParsedLimit)
         --FParsedLimit;
+    ExtendChangedRange(index, EasyMaxInt);
+    Changed();
+}
+
+void TEasyStrings::InsertLines(int index, const QList<QStringView> &lines)
+{
+    if (index < 0 || index > Count() || lines.isEmpty())
+        return;
+    const int n = int(lines.size());
+    Changing();
+    std::vector<TEasyStringItem> items(size_t(lines.size()));
+    for (int i = 0; i < n; ++i) {
+        if (OnGet) {
+            QString stored = lines[i].toString();
+            OnGet(this, stored, true);
+            items[size_t(i)].FText.SetText(stored);
+        } else {
+            items[size_t(i)].FText.SetText(lines[i]);
+        }
+    }
+    FList.InsertRange(index, std::move(items));
+    if (index < FParsedLimit)
+        FParsedLimit += n;
+    if (FHideLines)
+        FInVisibleLines.LineChanged(index, n);
+    // Marks move as they would line by line (few marks: cheap).
+    if (FNavigateBackLines.Count() > 0)
+        for (int i = 0; i < n; ++i)
+            FNavigateBackLines.LineChanged(index + i, 1);
+    ExtendChangedRange(index, EasyMaxInt);
+    Changed();
+}
+
+void TEasyStrings::DeleteLines(int index, int count)
+{
+    if (!InRange(index) || count <= 0)
+        return;
+    count = std::min(count, Count() - index);
+    Changing();
+    if (FHideLines)
+        for (int i = 0; i < count; ++i) {
+            FInVisibleLines.Remove(index);
+            FInVisibleLines.LineChanged(index, -1);
+        }
+    if (FNavigateBackLines.Count() > 0)
+        for (int i = 0; i < count; ++i)
+            FNavigateBackLines.LineChanged(index, -1);
+    FList.EraseRange(index, count);
+    if (index < FParsedLimit)
+        FParsedLimit = std::max(index, FParsedLimit - count);
     ExtendChangedRange(index, EasyMaxInt);
     Changed();
 }

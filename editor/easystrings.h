@@ -300,6 +300,11 @@ public:
     void Insert(int index, TEasyStringItem &&item);
     // 0 <= Index < Count.
     void Erase(int index);
+    // Inserts Items before Index (0 <= Index <= Count) and erases Count
+    // records from Index (Index + Count <= Count) in bulk: the records are
+    // moved once and the block starts recomputed once.
+    void InsertRange(int index, std::vector<TEasyStringItem> &&items);
+    void EraseRange(int index, int count);
     void Reserve(int capacity);
     void Clear();
 
@@ -313,6 +318,7 @@ private:
     }
     int FindSlow(int i) const;
     void ShiftStarts(size_t fromBlock, int delta);
+    void RecomputeStarts(size_t fromBlock);
     std::vector<std::vector<TEasyStringItem>> FBlocks;
     std::vector<int> FStarts;  // line index of each block's first record
     int FCount = 0;
@@ -424,6 +430,10 @@ public:
     // Allowed for 0 <= Index <= Count; otherwise nothing.
     void Insert(int index, const QString &s);
     void Delete(int index);
+    // Insert(Index + i, Lines[i]) and Delete(Index) Count times, as one
+    // change (one Changed) that moves the line records once.
+    void InsertLines(int index, const QList<QStringView> &lines);
+    void DeleteLines(int index, int count);
     void Clear();
     // Swaps text, token codes, object, paragraph and table; states, flags,
     // attribute and folding data stay with their positions.

@@ -117,7 +117,7 @@ const TEasyUndoRecord &TEasyUndoList::Get(int index) const
     return FItems[size_t(index)];
 }
 
-void TEasyUndoList::Assign(std::vector<TEasyUndoRecord> records)
+void TEasyUndoList::Assign(TEasyUndoRecords records)
 {
     FItems = std::move(records);
     FCurItem = 0;
@@ -127,7 +127,7 @@ void TEasyUndoList::Clear()
 {
     for (int i = 0; i < Count(); ++i)
         FreeRecordData(i);
-    std::vector<TEasyUndoRecord>().swap(FItems);
+    TEasyUndoRecords().swap(FItems);
 }
 
 void TEasyUndoList::FreeRecordData(int index)

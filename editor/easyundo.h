@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -88,6 +89,10 @@ struct TEasyUndoRecord {
     int InsertLength() const;
 };
 
+// Records are kept in chunks: a list that grows by a long group never moves
+// or copies the records already in it.
+using TEasyUndoRecords = std::deque<TEasyUndoRecord>;
+
 class TEasyUndoList
 {
 public:
@@ -96,10 +101,10 @@ public:
     const TEasyUndoRecord &Get(int index) const;
     const TEasyUndoRecord &operator[](int index) const { return Get(index); }
     const TEasyUndoRecord &Last() const { return Get(Count() - 1); }
-    const std::vector<TEasyUndoRecord> &Items() const { return FItems; }
+    const TEasyUndoRecords &Items() const { return FItems; }
     void Add(TEasyUndoRecord record) { FItems.push_back(std::move(record)); }
     // Replaces the whole list (a host restoring a stored macro).
-    void Assign(std::vector<TEasyUndoRecord> records);
+    void Assign(TEasyUndoRecords records);
 
     // Releases every payload, then empties the list.
     void Clear();
@@ -119,7 +124,7 @@ public:
     void SetCurItem(int value) { FCurItem = value; }
 
 private:
-    std::vector<TEasyUndoRecord> FItems;
+    TEasyUndoRecords FItems;
     bool FUndoOnlyChanges = false;
     int FCurItem = 0;
 };

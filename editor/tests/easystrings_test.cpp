@@ -937,3 +937,102 @@ TEST(EasyStrings, ParsedLimitCoversEveryParsedLine)
     EXPECT_EQ(s.ParsedLimit(), 0);
     EXPECT_EQ(lastParsed(), -1);
 }
+
+// Runs of records inserted and erased at once, across block boundaries, in
+// tiny blocks: every record stays with its text, and the blocks stay few.
+TEST(EasyLineArray, RangeEditsAcrossBlockBoundaries)
+{
+    for (const int blockSize : {4, 5, 16}) {
+        SCOPED_TRACE(blockSize);
+        std::mt19937 rnd(uint32_t(31 + blockSize));
+        TEasyLineArray list(blockSize);
+        QStringList model;
+        int next = 0;
+        for (int step = 0; step < 3000; ++step) {
+            const int n = int(model.size());
+            const bool growing = (step / 500) % 2 == 0;
+            if (n == 0 || rnd() % 10 < (growing ? 6u : 3u)) {
+                const int at = step % 5 == 0 ? n : step % 5 == 1 ? 0 : int(rnd() % uint32_t(n + 1));
+                const int count = 1 + int(rnd() % uint32_t(3 * blockSize));
+                std::vector<TEasyStringItem> items;
+                items.resize(size_t(count));
+                for (int i = 0; i < count; ++i) {
+                    items[size_t(i)].FText.SetText(QString::number(next));
+                    items[size_t(i)].FState = next;
+                    model.insert(at + i, QString::number(next++));
+                }
+                list.InsertRange(at, std::move(items));
+            } else {
+                const int at = int(rnd() % uint32_t(n));
+                const int count = std::min(n - at, 1 + int(rnd() % uint32_t(3 * blockSize)));
+                list.EraseRange(at, count);
+                model.remove(at, count);
+            }
+            ASSERT_EQ(list.Count(), model.size()) << "step " << step;
+            for (int i = 0; i < list.Count(); ++i) {
+                ASSERT_EQ(list[i].FText.Text(), model[i]) << "step " << step << " line " << i;
+                ASSERT_EQ(list[i].FState, model[i].toInt());
+            }
+            // Reading backwards misses the block cache.
+            for (int i = list.Count() - 1; i >= 0; i -= 7)
+                ASSERT_EQ(list[i].FText.Text(), model[i]) << "step " << step << " line " << i;
+            ASSERT_LE(list.BlockCount(), 4 * list.Count() / blockSize + 2) << "step " << step;
+        }
+        // Inserting and erasing single records still works after range edits.
+        list.Insert(0, TEasyStringItem());
+        list.Erase(list.Count() - 1);
+        EXPECT_EQ(list.Count(), model.size());
+    }
+}
+
+// InsertLines and DeleteLines leave the store as line-by-line Insert and
+// Delete would (text, hidden lines, navigate-back marks, change range,
+// parsed limit), but
+// fire one change.
+TEST(EasyStrings, LineRunsMatchLineByLineEdits)
+{
+    struct Case {
+        const char *name;
+        int index;
+        int count; // < 0: insert -count lines
+    } cases[] = {
+        {"insert before hidden", 1, -3}, {"insert at hidden", 2, -2},  {"insert at end", 6, -4},
+        {"delete across hidden", 1, 3},  {"delete hidden only", 2, 2}, {"delete to end", 3, 3},
+        {"delete all", 0, 6},
+    };
+    for (const Case &c : cases) {
+        TEasyStrings bulk, single;
+        for (TEasyStrings *s : {&bulk, &single}) {
+            HideTwoOfSix(*s);
+            for (int line : {1, 4, 5})
+                s->PlaceNavigateBackMark(line, 0, QPoint(0, line + 100), true);
+            s->NoteParsed(3);
+            s->ResetChangedLines();
+        }
+        int changes = 0;
+        bulk.OnChange = [&](void *) { ++changes; };
+        QStringList added;
+        for (int i = 0; i < -c.count; ++i)
+            added << QStringLiteral("n%1").arg(i);
+        if (c.count < 0) {
+            bulk.InsertLines(c.index, QList<QStringView>(added.begin(), added.end()));
+            for (int i = 0; i < added.size(); ++i)
+                single.Insert(c.index + i, added[i]);
+        } else {
+            bulk.DeleteLines(c.index, c.count);
+            for (int i = 0; i < c.count; ++i)
+                single.Delete(c.index);
+        }
+        EXPECT_EQ(changes, 1) << c.name;
+        EXPECT_EQ(Lines(bulk), Lines(single)) << c.name;
+        EXPECT_EQ(bulk.InVisibleLines().Items(), single.InVisibleLines().Items()) << c.name;
+        for (int line = 0; line < bulk.Count(); ++line)
+            EXPECT_EQ(bulk.GetLineVisible(line), single.GetLineVisible(line)) << c.name << " line " << line;
+        ASSERT_EQ(bulk.NavigateBackLines().Count(), single.NavigateBackLines().Count()) << c.name;
+        for (int i = 0; i < bulk.NavigateBackLines().Count(); ++i)
+            EXPECT_EQ(bulk.NavigateBackLines()[i]->Line, single.NavigateBackLines()[i]->Line) << c.name;
+        EXPECT_EQ(bulk.FirstChangedLine(), single.FirstChangedLine()) << c.name;
+        EXPECT_EQ(bulk.LastChangedLine(), single.LastChangedLine()) << c.name;
+        EXPECT_EQ(bulk.ParsedLimit(), single.ParsedLimit()) << c.name;
+    }
+}

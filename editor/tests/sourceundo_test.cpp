@@ -434,3 +434,63 @@ TEST(SourceMarks, BracketsAndSpecialWordsFromHighlighting)
     EXPECT_EQ(marks->SpecialWords().SpecialCollapseWords().Count(), 2);
 }
 
+
+// A block delete keeps the deleted text and its codes in one record (codes
+// missing past a line's own filled with 65535, a surrogate pair never cut),
+// and undo puts back exactly the lines it took, a lone CR inside a line
+// included.
+TEST(SourceUndo, BlockDeleteRecordAndRestore)
+{
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    struct Case {
+        const char *name;
+        QStringList lines;
+        QPoint from;
+        int len;
+        QString deleted;
+        QString left;
+    } cases[] = {
+        {"whole lines", {"ab", "cd", "ef"}, {0, 0}, 8, "ab\r\ncd\r\n", "ef"},
+        {"ends inside a pair", {"ab", "x" + pair + "y"}, {1, 0}, 1 + 2 + 2, "b\r\nx" + pair, "ay"},
+        {"lone CR kept", {"a\rb", "c\rd", "e"}, {1, 0}, 2 + 2 + 3 + 2, "\rb\r\nc\rd\r\n", "ae"},
+        {"to the end", {"ab", "cd"}, {1, 1}, 100, "d", "ab\nc"},
+    };
+    for (const Case &c : cases) {
+        TCustomEasyEditSource src;
+        src.SetOptions((src.Options() | srAllowUndo) & ~srBeyondEol);
+        Editor e{src};
+        src.SetStrings(c.lines);
+        // Line 0 has codes for its first character only, line 1 for all.
+        src.Strings().PutData(0, 1, 1, 7);
+        src.Strings().PutData(1, 1, int(c.lines[1].size()), 9);
+        const QString before = e.Text();
+        e.DeleteSelection(c.from, c.len);
+        EXPECT_EQ(e.Text(), c.left) << c.name;
+        const TStoreStringRec *rec = nullptr;
+        for (const TEasyUndoRecord &r : src.UndoManager().Undos().Items())
+            if (r.Operation == oprDelete)
+                rec = r.StringRec();
+        ASSERT_NE(rec, nullptr) << c.name;
+        EXPECT_EQ(rec->AString, c.deleted) << c.name;
+        ASSERT_EQ(rec->AData.size(), rec->AString.size()) << c.name;
+        // Code of each deleted character as the lines had it.
+        QPoint at = c.from;
+        for (qsizetype i = 0; i < rec->AString.size(); ++i) {
+            if (rec->AString.mid(i, 2) == QStringLiteral("\r\n")) {
+                EXPECT_EQ(rec->AData[i].unicode(), 0xFFFF) << c.name << " " << i;
+                EXPECT_EQ(rec->AData[i + 1].unicode(), 0xFFFF) << c.name << " " << i;
+                ++i;
+                at = QPoint(0, at.y() + 1);
+                continue;
+            }
+            const uint16_t want = at.y() == 0 ? (at.x() == 0 ? 7 : 0xFFFF) : at.y() == 1 ? 9 : 0xFFFF;
+            EXPECT_EQ(rec->AData[i].unicode(), want) << c.name << " " << i;
+            at.rx()++;
+        }
+        src.Undo();
+        EXPECT_EQ(e.Text(), before) << c.name;
+        EXPECT_EQ(LinesOf(src), c.lines) << c.name;
+        src.Redo();
+        EXPECT_EQ(e.Text(), c.left) << c.name;
+    }
+}
