@@ -6,8 +6,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +127,76 @@ QByteArray ReadWholeFile(const QString &fileName)
     return ReadAll(file);
 }
 
+// Reads Size bytes of the file from Offset into Data without moving the
+// file position; false when the file ends early. Errno is kept on failure.
+bool PreadExactly(int fd, char *data, qint64 size, qint64 offset, int &error)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, data + done, size_t(size - done), off_t(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        if (got == 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// Reads the Size bytes of a regular file into the upper half of Buffer (of
+// 2 * Size bytes), while the lower half's pages are touched. Each fresh page
+// is zeroed by the kernel on its first write, which for a large text costs
+// as much as reading the file, so both are shared among a few threads.
+// False when the file ends early; throws on a read error.
+bool ReadIntoUpperHalf(QFile &file, char *buffer, qint64 size)
+{
+    constexpr qint64 kPage = 4096;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qint64 workers = std::min<qint64>({4, qint64(cores), std::max<qint64>(1, size >> 24)});
+    if (workers < 2 || file.isSequential()) {
+        char probe;
+        return ReadExactly(file, buffer + size, size) && file.read(&probe, 1) == 0;
+    }
+    const int fd = file.handle();
+    const qint64 slice = (size / workers + kPage - 1) & ~(kPage - 1);
+    std::vector<char> ok(size_t(workers), 0);
+    std::vector<int> errors(size_t(workers), 0);
+    const auto work = [&](qint64 k) {
+        const qint64 from = std::min(size, k * slice);
+        const qint64 to = std::min(size, from + slice);
+        for (qint64 at = from; at < to; at += kPage)
+            buffer[at] = 0;
+        ok[size_t(k)] = PreadExactly(fd, buffer + size + from, to - from, from, errors[size_t(k)]);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(workers - 1));
+    for (qint64 k = 1; k < workers; ++k)
+        threads.emplace_back(work, k);
+    work(0);
+    for (std::thread &t : threads)
+        t.join();
+    for (qint64 k = 0; k < workers; ++k) {
+        if (errors[size_t(k)] != 0)
+            throw ETextFileError(QStringLiteral("Cannot read file \"%1\": %2")
+                                     .arg(file.fileName(), QString::fromLocal8Bit(std::strerror(errors[size_t(k)])))
+                                     .toStdString());
+        if (!ok[size_t(k)])
+            return false;
+    }
+    // The file must end where its size said; reading on from there tells.
+    char probe;
+    if (!file.seek(size))
+        ThrowReadError(file);
+    const qint64 more = file.read(&probe, 1);
+    if (more < 0)
+        ThrowReadError(file);
+    return more == 0;
+}
+
 // Large UTF-8 and ASCII files, the usual case, are read into the upper half
 // of the buffer of their text and decoded where they lie, so the bytes need
 // no buffer of their own. Returns false, having decided nothing, for any
@@ -133,9 +209,7 @@ bool DecodeLargeFileInPlace(QFile &file, QString &text, const TEncoding *&encodi
         return false;
     text = AllocateText(qsizetype(size));
     char *tail = reinterpret_cast<char *>(text.data()) + size;
-    char probe;
-    const bool whole = ReadExactly(file, tail, size) && file.read(&probe, 1) == 0;
-    if (!whole)
+    if (!ReadIntoUpperHalf(file, reinterpret_cast<char *>(text.data()), size))
         return false; // the file changed size while being read
     const bool bom = std::memcmp(tail, "\xEF\xBB\xBF", 3) == 0;
     const QByteArrayView bytes(tail + (bom ? 3 : 0), qsizetype(size) - (bom ? 3 : 0));

@@ -362,6 +362,11 @@ TEST_F(TextFileTest, LargeFilesDetectLikeSmallOnes)
     strayEarly[0] = char(0x80);
     QByteArray nul = plain;
     nul[100] = '\0';
+    // Files of tens of megabytes are read in slices by several threads; the
+    // odd length puts the slice ends inside multi-byte characters.
+    const QByteArray sliced = utf8.repeated(32) + "\xC3\xA9";
+    QByteArray slicedStray = sliced;
+    slicedStray[slicedStray.size() / 2] = char(0xFF);
     QStringEncoder toUtf16(QStringEncoder::Utf16LE);
     const QByteArray utf16 = toUtf16.encode(QString::fromLatin1(plain));
     struct Case {
@@ -383,6 +388,8 @@ TEST_F(TextFileTest, LargeFilesDetectLikeSmallOnes)
         {"UTF-16LE without mark", utf16, 0, NoBOMUnicodeEncoding, true, QString::fromLatin1(plain)},
         {"stray byte near the end", strayLate, 0, ansi, false, ansi->GetString(strayLate)},
         {"stray byte at the start", strayEarly, 0, ansi, false, ansi->GetString(strayEarly)},
+        {"UTF-8 read in slices", sliced, 0, NoBOMUtf8Encoding, true, QString::fromUtf8(sliced)},
+        {"stray byte in a file read in slices", slicedStray, 0, ansi, false, ansi->GetString(slicedStray)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
