@@ -45,10 +45,10 @@ void ForEachBreakChar(QStringView text, Fn found)
 // line, as an editor shows it.
 std::vector<QStringView> SplitLines(QStringView text)
 {
-    qsizetype breaks = 0;
-    ForEachBreakChar(text, [&](qsizetype) { ++breaks; });
+    // One pass: room for lines of 32 characters on average, growing past it
+    // for texts of shorter lines.
     std::vector<QStringView> lines;
-    lines.reserve(size_t(breaks) + 1);
+    lines.reserve(size_t(text.size() / 32) + 1);
     AdviseHugePages(lines.data(), qsizetype(lines.capacity() * sizeof(QStringView)));
     const char16_t *p = text.utf16();
     qsizetype start = 0;
