@@ -719,7 +719,29 @@ bool TEasyRegExpr::Find(QStringView Line, int &AStart, int &ALen, bool Direction
         return EmptyLine();
     FScratch.Stack.clear();
     qsizetype start = AStart > 0 ? AStart - 1 : 0;
+    // A leading "^" allows the first position only, and the first element
+    // that consumes a character must take the one a match starts on: other
+    // positions are passed over without setting up a match.
+    const int first = FPrefix.empty() ? -1 : FPrefix.front();
     for (;;) {
+        if (FNeedsLineStart && start != 0) {
+            if (Direction)
+                break;
+            start = 0;
+        }
+        if (first >= 0) {
+            if (Direction) {
+                while (start < strLen && !Accepts(first, Line[start].unicode()))
+                    ++start;
+                if (start >= strLen)
+                    break;
+            } else {
+                while (start >= 0 && !Accepts(first, Line[start].unicode()))
+                    --start;
+                if (start < 0)
+                    break;
+            }
+        }
         AStart = int(start) + 1;
         int len = 0;
         bool lineEnd = false;

@@ -232,13 +232,32 @@ bool TEasySearchSettings::Search(const TEasyStrings &strings, QPoint &pt, int &l
     if (!RegularExpr)
         return SearchInStrings(TextToFind, strings, flags, nullptr, len, pt, delimSet);
 
-    std::unique_ptr<TEasySearchPattern> pattern = PatternFactory()
-        ? PatternFactory()(TextToFind, CaseSensitive)
-        : std::make_unique<TRuleMatcherPattern>(TextToFind, CaseSensitive);
-    if (pattern->EmptyLine())
+    // A replace-all searches once per match: the built-in matcher keeps the
+    // last compiled pattern (one per thread, as it keeps working memory).
+    struct LastPattern
+    {
+        QString Text;
+        bool CaseSensitive = false;
+        std::unique_ptr<TRuleMatcherPattern> Pattern;
+    };
+    static thread_local LastPattern last;
+    std::unique_ptr<TEasySearchPattern> pattern;
+    TEasySearchPattern *expr = nullptr;
+    if (PatternFactory()) {
+        pattern = PatternFactory()(TextToFind, CaseSensitive);
+        expr = pattern.get();
+    } else {
+        if (!last.Pattern || last.Text != TextToFind || last.CaseSensitive != CaseSensitive) {
+            last.Pattern.reset();
+            last.Pattern = std::make_unique<TRuleMatcherPattern>(TextToFind, CaseSensitive);
+            last.Text = TextToFind;
+            last.CaseSensitive = CaseSensitive;
+        }
+        expr = last.Pattern.get();
+    }
+    if (expr->EmptyLine())
         pt.rx() += forward ? 1 : -1;
     const QPoint start = pt;
-    TEasySearchPattern *expr = pattern.get();
     const bool found = SearchInStrings(
         TextToFind, strings, flags,
         [expr](const QString &line, int from, bool fwd, int &l) { return expr->FindString(line, from, fwd, l); },

@@ -215,6 +215,7 @@ TEST(EasyRegExpr, FindForwardAndBackward)
         bool Forward;
         bool Found;
         int Start, Len;
+        bool CaseSensitive = true;
     } cases[] = {
         {"b+", "aabbb", 1, true, true, 3, 3},
         {"a", "abca", 4, false, true, 4, 1},
@@ -224,10 +225,18 @@ TEST(EasyRegExpr, FindForwardAndBackward)
         {"^$", "", 1, true, true, 0, 0},
         {"x", "", 1, true, false, 0, 0},
         {"^b", "ab", 1, true, false, 0, 0},
+        // Positions whose character cannot start a match are passed over.
+        {"^a", "abca", 4, false, true, 1, 1},
+        {"^a", "abca", 2, true, false, 0, 0},
+        {"[0-9]x", "a1b2x", 1, true, true, 4, 2},
+        {"c", "abc", 1, true, true, 3, 1},
+        {"a", "bbb", 3, false, false, 0, 0},
+        {"B[0-9]", "ab1xb2", 1, true, true, 2, 2, false},
+        {"B[0-9]", "ab1xb2", 6, false, true, 5, 2, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Pattern) + " in " + c.Subject);
-        TEasyRegExpr re(QString::fromLatin1(c.Pattern), true);
+        TEasyRegExpr re(QString::fromLatin1(c.Pattern), c.CaseSensitive);
         int start = c.From;
         int len = -1;
         EXPECT_EQ(re.FindString(QString::fromLatin1(c.Subject), start, len, c.Forward), c.Found);
