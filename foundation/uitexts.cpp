@@ -242,7 +242,8 @@
     KEYED(strNewFileContent, "New file content") \
     KEYED(strDenyRequest, "Deny Request") \
     KEYED(strEnterReasonForDenying, "Enter reason for denying this request or tell AI what to do differently...") \
-    KEYED(strRequestErrorCheckJSON, "Request error, please check if the JSON sent corresponds to the specifications:") \
+    KEYED(strRequestErrorCheckJSON, "Request error, please check if the JSON sent corresponds to the "   \
+                                    "specifications:") \
     KEYED(strSendingFileContentToImproveContext, "Sending file content to improve context:") \
     KEYED(strPreparingToReceiveFileContent, "Preparing to receive file content...") \
     KEYED(strPreparingToReceiveFileChanges, "Preparing to receive file changes...") \

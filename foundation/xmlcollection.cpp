@@ -866,6 +866,29 @@ QString TXMLCollection::getDTDElements() const
 
 // ---- escaping
 
+namespace {
+
+// A CDATA section's content as it stands, else the text with its character
+// references undone (Narrow: references are code-page bytes).
+QString UnescapeValue(const QString &Text, bool Narrow)
+{
+    if (Text.left(9).compare(QStringLiteral("<![CDATA["), Qt::CaseInsensitive) == 0)
+        return Text.mid(9).chopped(std::min<qsizetype>(3, Text.size() - 9));
+    try {
+        return UndoReferences(Text, Narrow);
+    } catch (const ConversionError &e) {
+        throw EXMLException(MessageOf(e));
+    }
+}
+
+// "&#xHH;" with at least Width hexadecimal digits.
+QString HexReference(uint Code, int Width)
+{
+    return QStringLiteral("&#x") + QStringLiteral("%1").arg(Code, Width, 16, QChar(u'0')).toUpper() + u';';
+}
+
+} // namespace
+
 QString XMLEscapeText(const QString &Text)
 {
     QString out;
@@ -876,21 +899,12 @@ QString XMLEscapeText(const QString &Text)
             continue;
         }
         const int width = c.unicode() <= 0xFF ? 2 : 4;
-        out += QStringLiteral("&#x") + QStringLiteral("%1").arg(c.unicode(), width, 16, QChar(u'0')).toUpper() + u';';
+        out += HexReference(c.unicode(), width);
     }
     return out;
 }
 
-QString XMLUnescapeText(const QString &Text)
-{
-    if (Text.left(9).compare(QStringLiteral("<![CDATA["), Qt::CaseInsensitive) == 0)
-        return Text.mid(9).chopped(std::min<qsizetype>(3, Text.size() - 9));
-    try {
-        return UndoReferences(Text, false);
-    } catch (const ConversionError &e) {
-        throw EXMLException(MessageOf(e));
-    }
-}
+QString XMLUnescapeText(const QString &Text) { return UnescapeValue(Text, false); }
 
 QString XMLEscapeNarrowText(const QString &Text)
 {
@@ -900,7 +914,7 @@ QString XMLEscapeNarrowText(const QString &Text)
         const unsigned char b = AnsiByte(c);
         if (b == '?' && c != u'?') {
             // Not in the code page: a wide reference, so nothing is lost.
-            out += QStringLiteral("&#x") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0')).toUpper() + u';';
+            out += HexReference(c.unicode(), 4);
             continue;
         }
         const bool stays = b < 0x80 && (keep.contains(QChar(b)) || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z')
@@ -908,21 +922,12 @@ QString XMLEscapeNarrowText(const QString &Text)
         if (stays)
             out += QChar(b);
         else
-            out += QStringLiteral("&#x") + QStringLiteral("%1").arg(b, 2, 16, QChar(u'0')).toUpper() + u';';
+            out += HexReference(b, 2);
     }
     return out;
 }
 
-QString XMLUnescapeNarrowText(const QString &Text)
-{
-    if (Text.left(9).compare(QStringLiteral("<![CDATA["), Qt::CaseInsensitive) == 0)
-        return Text.mid(9).chopped(std::min<qsizetype>(3, Text.size() - 9));
-    try {
-        return UndoReferences(Text, true);
-    } catch (const ConversionError &e) {
-        throw EXMLException(MessageOf(e));
-    }
-}
+QString XMLUnescapeNarrowText(const QString &Text) { return UnescapeValue(Text, true); }
 
 QString ReadFileAsUtf8Text(const QString &FileName)
 {
