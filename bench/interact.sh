@@ -71,5 +71,5 @@ bench_fold_all_extra() {
 
 bench_replace_all_extra() {
   VELLUMO_BENCH_PHASES=1 "$BENCH_UI_BIN" replace-all "$BENCH_DATA/replace-all.txt" 'item[0-9]+' 'entry' "$BENCH_DATA/replace-all.ours.txt" 2>&1 >/dev/null |
-    awk '/ ms$/ { f[$1] = $2 } END { printf "bench replace-all-inner load=%sms replace=%sms save=%sms\n", f["load"], f["replace"], f["save"] }'
+    awk '/ ms$/ { f[$1] = $2 } END { printf "bench replace-all-inner load=%sms replace=%sms save=%sms close=%sms\n", f["load"], f["replace"], f["save"], f["close"] }'
 }

@@ -104,6 +104,7 @@ void TEasyRegExpr::ComputeStartFilter()
     FAfterPrefix = 0;
     FFastForm = 0;
     FFastUnit = -1;
+    FFirstUnit = -1;
     int stop = count;
     for (int i = 0; i < int(FList.size()); ++i) {
         const TEasyRegExprNode &e = FList[size_t(i)];
@@ -139,6 +140,18 @@ void TEasyRegExpr::ComputeStartFilter()
             FFastForm = FSuffix.empty() ? 2 : 3;
             FFastUnit = stop;
         }
+    }
+    FFirstUnit = -1;
+    if (!FPrefix.empty()) {
+        const Accept &a = FAccept[size_t(FPrefix.front())];
+        int only = -1, seen = 0;
+        for (int c = 1; c < 256 && seen < 2; ++c)
+            if ((a.Low[c >> 6] >> (c & 63)) & 1u) {
+                only = c;
+                ++seen;
+            }
+        if (seen == 1 && a.High == 0 && !(a.Low[0] & 1u))
+            FFirstUnit = only;
     }
 }
 
@@ -629,6 +642,42 @@ bool TEasyRegExpr::MatchAt(qsizetype P, qsizetype LineStartPos, bool LineStart, 
     return ok;
 }
 
+int TEasyRegExpr::FastFormMatch(QStringView Line, qsizetype P, qsizetype &End) const
+{
+    const qsizetype size = Line.size();
+    qsizetype q = P + qsizetype(FPrefix.size());
+    if (FFastForm >= 2) {
+        const int x = FFastUnit + 1;
+        const bool plus = FList[size_t(FFastUnit + 3)].Kind == K::Plus;
+        if (plus && (q >= size || !Accepts(x, Line[q].unicode())))
+            return 0;
+        const qsizetype from = q;
+        while (q < size && Accepts(x, Line[q].unicode()))
+            ++q;
+        if (FFastForm == 3) {
+            // Fewer repetitions until the suffix fits, as the backtracking
+            // walk tries them; a suffix that would reach the line end is
+            // left to the full walk.
+            const qsizetype m = qsizetype(FSuffix.size());
+            const qsizetype least = plus ? from + 1 : from;
+            for (qsizetype at = q; at >= least; --at) {
+                if (at + m > size)
+                    return -1;
+                bool found = true;
+                for (qsizetype k = 0; k < m && found; ++k)
+                    found = Accepts(FSuffix[size_t(k)], Line[at + k].unicode());
+                if (found) {
+                    End = at + m;
+                    return 1;
+                }
+            }
+            return 0;
+        }
+    }
+    End = q;
+    return 1;
+}
+
 bool TEasyRegExpr::StringMatch(QStringView Line, qsizetype P, bool LineStart, int &ALen, bool &LineEndMatched,
                                TEasyRegExprScratch &Scratch) const
 {
@@ -651,40 +700,12 @@ bool TEasyRegExpr::StringMatch(QStringView Line, qsizetype P, bool LineStart, in
     // A prefix that lies wholly inside the line is matched; the general match
     // goes on after it (captures record every character, so they start over).
     if (FFastForm && P + n <= size && !MustCaptureGroups) {
-        qsizetype q = P + n;
-        bool known = true;
-        if (FFastForm >= 2) {
-            const int x = FFastUnit + 1;
-            const bool plus = FList[size_t(FFastUnit + 3)].Kind == K::Plus;
-            if (plus && (q >= size || !Accepts(x, Line[q].unicode())))
-                return false;
-            const qsizetype from = q;
-            while (q < size && Accepts(x, Line[q].unicode()))
-                ++q;
-            if (FFastForm == 3) {
-                // Fewer repetitions until the suffix fits, as the backtracking
-                // walk tries them; a suffix that would reach the line end is
-                // left to the full walk.
-                const qsizetype m = qsizetype(FSuffix.size());
-                const qsizetype least = plus ? from + 1 : from;
-                bool found = false;
-                for (qsizetype at = q; at >= least && known && !found; --at) {
-                    if (at + m > size) {
-                        known = false;
-                        break;
-                    }
-                    found = true;
-                    for (qsizetype k = 0; k < m && found; ++k)
-                        found = Accepts(FSuffix[size_t(k)], Line[at + k].unicode());
-                    if (found)
-                        q = at + m;
-                }
-                if (known && !found)
-                    return false;
-            }
-        }
-        if (known) {
-            ALen = int(qMin<qsizetype>(q - P, INT_MAX - 1));
+        qsizetype end = 0;
+        const int fast = FastFormMatch(Line, P, end);
+        if (fast == 0)
+            return false;
+        if (fast > 0) {
+            ALen = int(qMin<qsizetype>(end - P, INT_MAX - 1));
             if (ALen <= 0)
                 ALen = 1;
             LineEndMatched = false;
@@ -723,6 +744,8 @@ bool TEasyRegExpr::Find(QStringView Line, int &AStart, int &ALen, bool Direction
     // that consumes a character must take the one a match starts on: other
     // positions are passed over without setting up a match.
     const int first = FPrefix.empty() ? -1 : FPrefix.front();
+    const qsizetype prefix = qsizetype(FPrefix.size());
+    const bool skipPrefix = prefix > 0 && !MustCaptureGroups;
     for (;;) {
         if (FNeedsLineStart && start != 0) {
             if (Direction)
@@ -731,9 +754,15 @@ bool TEasyRegExpr::Find(QStringView Line, int &AStart, int &ALen, bool Direction
         }
         if (first >= 0) {
             if (Direction) {
-                while (start < strLen && !Accepts(first, Line[start].unicode()))
-                    ++start;
-                if (start >= strLen)
+                if (FFirstUnit >= 0) {
+                    start = Line.indexOf(QChar(char16_t(FFirstUnit)), start);
+                    if (start < 0)
+                        break;
+                } else {
+                    while (start < strLen && !Accepts(first, Line[start].unicode()))
+                        ++start;
+                }
+                if (start >= strLen || (FNeedsLineStart && start != 0))
                     break;
             } else {
                 while (start >= 0 && !Accepts(first, Line[start].unicode()))
@@ -742,10 +771,32 @@ bool TEasyRegExpr::Find(QStringView Line, int &AStart, int &ALen, bool Direction
                     break;
             }
         }
+        // The rest of the prefix must take its characters too.
+        bool refused = false;
+        for (qsizetype k = 1; k < prefix && !refused; ++k) {
+            const qsizetype at = start + k;
+            if (at > strLen)
+                break;
+            refused = !Accepts(FPrefix[size_t(k)], at < strLen ? Line[at].unicode() : char16_t(0));
+        }
         AStart = int(start) + 1;
         int len = 0;
         bool lineEnd = false;
-        if (MatchAt(start, 0, true, len, lineEnd, Line, FScratch)) {
+        bool matched = false;
+        if (!refused) {
+            const bool inside = skipPrefix && start + prefix <= strLen;
+            qsizetype end = 0;
+            const int fast = inside && FFastForm ? FastFormMatch(Line, start, end) : -1;
+            if (fast > 0) {
+                FScratch.Stack.clear();
+                ALen = int(qMin<qsizetype>(end - start, INT_MAX - 1));
+                return true;
+            }
+            if (fast < 0)
+                matched = MatchAt(start, 0, true, len, lineEnd, Line, FScratch, inside ? FAfterPrefix : 0,
+                                  inside ? start + prefix : -1);
+        }
+        if (matched) {
             if (len == INT_MAX)
                 len = strLen;
             if (len > 0)

@@ -146,6 +146,10 @@ private:
             return (a.Low[Ch >> 6] >> (Ch & 63)) & 1u;
         return a.High == 1 || (a.High == 2 && !RefusesChar(FList[size_t(Element)], Ch));
     }
+    // The match at P of a pattern of a fast form, its prefix accepted and
+    // inside the line: 1 with the match's end in End, 0 when there is none,
+    // -1 when only the full walk can tell.
+    int FastFormMatch(QStringView Line, qsizetype P, qsizetype &End) const;
     Res MatchElement(int Idx, qsizetype &P, Ctx &C) const;
     bool MatchRange(int R, int L, qsizetype &P, Ctx &C) const;
     bool OneRepetition(int R, int L, qsizetype &P, Ctx &C) const;
@@ -167,6 +171,9 @@ private:
     // end: their match is the prefix and the longest run the unit accepts.
     int FFastForm = 0;
     int FFastUnit = -1;
+    // The one character the first prefix element accepts, or -1: a search
+    // then skips to its next occurrence at once.
+    int FFirstUnit = -1;
     // Form 3: the prefix, one repeated single element and then the character
     // and class elements FSuffix before the end ("\"[^\"]*\""): the longest
     // run after which the suffix matches, as backtracking finds it.

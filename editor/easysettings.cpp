@@ -25,10 +25,10 @@ class TRuleMatcherPattern : public TEasySearchPattern
 public:
     TRuleMatcherPattern(const QString &expr, bool caseSensitive) : FExpr(expr, caseSensitive) {}
     bool EmptyLine() const override { return FExpr.EmptyLine(); }
-    int FindString(const QString &line, int start, bool forward, int &len) override
+    int FindString(QStringView line, int start, bool forward, int &len) override
     {
         int at = start;
-        if (!FExpr.Find(QStringView(line), at, len, forward))
+        if (!FExpr.Find(line, at, len, forward))
             return 0;
         return at;
     }
@@ -50,7 +50,7 @@ std::vector<TEasyGlobalSettingsEntry> &GlobalSettingsList()
 }
 
 // Where the whole-word test puts the word around a hit (0-based, inclusive).
-void WordAround(const QString &line, int hit0, const TEasyCharSet &delims, int &start, int &end)
+void WordAround(QStringView line, int hit0, const TEasyCharSet &delims, int &start, int &end)
 {
     start = hit0;
     while (start > 0 && !IsCharInSet(line[start - 1], delims))
@@ -260,7 +260,7 @@ bool TEasySearchSettings::Search(const TEasyStrings &strings, QPoint &pt, int &l
     const QPoint start = pt;
     const bool found = SearchInStrings(
         TextToFind, strings, flags,
-        [expr](const QString &line, int from, bool fwd, int &l) { return expr->FindString(line, from, fwd, l); },
+        [expr](QStringView line, int from, bool fwd, int &l) { return expr->FindString(line, from, fwd, l); },
         len, pt, delimSet);
     if (forward && len == 0 && pt == start) {
         // An empty match where the search began: step on so that repeating
@@ -283,19 +283,30 @@ bool SearchInStrings(const QString &text, const TEasyStrings &strings, int flags
     const bool pattern = bool(findFunc);
     const bool upper = !caseSensitive && !pattern;
     const QString key = upper ? EasyUpperCase(text) : text;
+    // A line is read in place unless the store changes it on reading or
+    // the search needs it in capitals; trailing blanks never match.
+    QString held;
     const auto lineAt = [&](int y) {
-        const QString s = TrimRightBlanks(strings.Get(y));
-        return upper ? EasyUpperCase(s) : s;
+        QStringView s = strings.GetView(y, held);
+        qsizetype to = s.size();
+        while (to > 0 && s[to - 1].unicode() <= 32 && s[to - 1].unicode() != 1)
+            --to;
+        s = s.first(to);
+        if (upper) {
+            held = EasyUpperCase(s.toString());
+            s = held;
+        }
+        return s;
     };
     // Whole-word test of a hit at 1-based Pos; Start/End receive the word.
-    const auto wholeWord = [&](const QString &line, int pos, int &ws, int &we) {
+    const auto wholeWord = [&](QStringView line, int pos, int &ws, int &we) {
         WordAround(line, pos - 1, delimSet, ws, we);
         return ws == pos - 1 && len == we - ws + 1;
     };
 
     if (forward) {
         while (pt.y() < strings.Count()) {
-            const QString line = lineAt(pt.y());
+            const QStringView line = lineAt(pt.y());
             if (line.size() >= pt.x() || (line.isEmpty() && pt.x() == 1 && pattern)) {
                 int from = pt.x();
                 for (;;) {
@@ -318,7 +329,7 @@ bool SearchInStrings(const QString &text, const TEasyStrings &strings, int flags
     }
 
     while (pt.y() >= 0) {
-        const QString line = lineAt(pt.y());
+        const QStringView line = lineAt(pt.y());
         if (pt.x() > 0 || (line.isEmpty() && pt.x() == 0 && pattern)) {
             int from = std::min<int>(pt.x(), int(line.size()));
             pt.setX(from);

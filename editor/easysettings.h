@@ -59,7 +59,7 @@ public:
     virtual bool EmptyLine() const = 0;
     // 1-based position of a match in Line searching from Start (forwards, or
     // backwards from Start); 0 when none. Len is the match length.
-    virtual int FindString(const QString &line, int start, bool forward, int &len) = 0;
+    virtual int FindString(QStringView line, int start, bool forward, int &len) = 0;
 };
 // Compiles Expr; throws the matcher's error when it does not compile.
 using TEasySearchPatternFactory =
@@ -117,7 +117,7 @@ TEasySearchSettings &GlobalSearchSettings();
 
 // A pattern search for SearchInStrings: (line, 1-based start, forward, var len)
 // -> 1-based position or 0.
-using TEasyFindFunc = std::function<int(const QString &line, int start, bool forward, int &len)>;
+using TEasyFindFunc = std::function<int(QStringView line, int start, bool forward, int &len)>;
 
 // Search flags: 1 case-sensitive, 2 whole words only, 4 forward.
 bool SearchInStrings(const QString &text, const TEasyStrings &strings, int flags, const TEasyFindFunc &findFunc,

@@ -48,6 +48,7 @@ TCustomEasyEditSource::TCustomEasyEditSource(QObject *AOwner)
 {
     FStrings->OnChange = [this](void *) { StringsChanged(); };
     FStrings->OnGet = [this](void *, QString &s, bool changeTabs) { OnGetString(s, changeTabs); };
+    FStrings->OnGetChangesTabsOnly = true;
     FStrings->OnNavMarkAdded = [this](void *, uint32_t &idx) {
         if (OnBeforeNavItemAdded)
             OnBeforeNavItemAdded(this, idx);
@@ -1237,9 +1238,10 @@ void TCustomEasyEditSource::Clear()
 
 bool TCustomEasyEditSource::LoadFromStream(QIODevice &Stream)
 {
-    if (!Stream.isReadable())
+    TLargeBuffer buffer;
+    if (!ReadWholeDevice(Stream, buffer))
         return false;
-    const QByteArray bytes = Stream.readAll();
+    const QByteArrayView bytes(buffer.Data(), qsizetype(buffer.Size()));
     // A tab is a 0x09 byte in every encoding read; without one, OnGetString
     // would leave every line as it is, so the lines go in without a copy each.
     if (bytes.contains('\t')) {

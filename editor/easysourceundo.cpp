@@ -105,7 +105,7 @@ void TCustomEasyEditSource::AddUndoRecord(TEasyOperation Operation, const TEasyU
 {
     const bool onlyChanges = (FOptions & srUndoOnlyChanges) != 0;
     auto stringRec = [&](bool withText) {
-        auto rec = std::make_shared<TStoreStringRec>();
+        auto rec = EasyNewStringRec();
         if (withText) {
             rec->AString = Payload.AString;
             rec->AData = Payload.AData;
@@ -132,7 +132,7 @@ void TCustomEasyEditSource::AddUndoRecord(TEasyOperation Operation, const TEasyU
         TEasyUndoPayload p = Payload;
         if (FUndo->UndoingNotRedoing())
             p.Sel = 0;
-        auto rec = std::make_shared<TStoreStringRec>();
+        auto rec = EasyNewStringRec();
         rec->AString = p.AString;
         rec->AData = p.AData;
         rec->Pt = p.Pt;

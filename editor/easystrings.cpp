@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <new>
+#include <stdexcept>
 
 #include <sys/mman.h>
 #include <cstring>
@@ -26,43 +28,161 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString DecodeAnsi(const char *bytes, qsizetype n)
+// The windows-1252 byte of C, or -1 when it has none.
+int AnsiByte(char16_t c)
 {
-    QString s(n, Qt::Uninitialized);
-    QChar *out = s.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const uchar b = uchar(bytes[i]);
-        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return s;
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == c)
+            return 0x80 + k;
+    return -1;
 }
 
-bool EncodeAnsi(QStringView s, QByteArray &out)
+bool IsAscii(const uchar *s, qsizetype n)
 {
-    // One byte per character, written in place; on a character without a
-    // code the bytes before it stay.
-    const qsizetype base = out.size();
-    out.resize(base + s.size());
-    char *q = out.data() + base;
-    for (QChar qc : s) {
-        const char16_t c = qc.unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            *q++ = char(c);
+    uchar any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= s[i];
+    return any < 0x80;
+}
+
+// Whether [S, S + N) is well-formed UTF-8: no overlong form, no encoded
+// surrogate, nothing above U+10FFFF, no sequence cut short.
+bool IsWellFormedUtf8(const uchar *s, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII eight bytes at a time.
+        for (uint64_t w; i + 8 <= n; i += 8) {
+            std::memcpy(&w, s + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+        }
+        if (i >= n)
+            break;
+        const uchar c = s[i];
+        if (c < 0x80) {
+            ++i;
             continue;
         }
-        int found = -1;
-        for (int k = 0; k < 32; ++k)
-            if (kCp1252High[k] == c) {
-                found = k;
-                break;
-            }
-        if (found < 0) {
-            out.truncate(q - out.constData());
+        int len;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4;
+        else
             return false;
+        if (n - i < len)
+            return false;
+        uint32_t cp = c & (0x7F >> len);
+        for (int k = 1; k < len; ++k) {
+            const uchar d = s[i + k];
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
         }
-        *q++ = char(0x80 + found);
+        if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+            return false;
+        if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+            return false;
+        i += len;
     }
     return true;
+}
+
+// UTF-16 units of well-formed UTF-8: one per sequence, two for four bytes.
+qsizetype Utf16Length(const uchar *s, qsizetype n)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        units += ((s[i] & 0xC0) != 0x80) + (s[i] >= 0xF0);
+    return units;
+}
+
+// Decodes a line of windows-1252 bytes or of well-formed UTF-8 (Utf8) into
+// Out, which has room for it.
+void DecodeBytesLine(const uchar *s, qsizetype n, bool utf8, char16_t *out)
+{
+    if (!utf8) {
+        uchar any = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            out[i] = s[i];
+            any |= s[i];
+        }
+        if (any >= 0x80)
+            for (qsizetype i = 0; i < n; ++i)
+                if (s[i] >= 0x80 && s[i] < 0xA0)
+                    out[i] = kCp1252High[s[i] - 0x80];
+        return;
+    }
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = s[i];
+        if (c < 0x80) {
+            *out++ = c;
+            ++i;
+        } else if (c < 0xE0) {
+            *out++ = char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (c < 0xF0) {
+            *out++ = char16_t(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const uint32_t cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6)
+                                | (s[i + 3] & 0x3F);
+            *out++ = char16_t(0xD7C0 + (cp >> 10));
+            *out++ = char16_t(0xDC00 | (cp & 0x3FF));
+            i += 4;
+        }
+    }
+}
+
+// The index of the first surrogate without its partner, or -1.
+qsizetype LoneSurrogateAt(const char16_t *s, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+// Writes S as UTF-8 to Out (room for three bytes a unit); the bytes
+// written, or -1 at a lone surrogate.
+qsizetype EncodeUtf8(const char16_t *s, qsizetype n, char *out)
+{
+    char *q = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            *q++ = char(c);
+        } else if (c < 0x800) {
+            *q++ = char(0xC0 | (c >> 6));
+            *q++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *q++ = char(0xE0 | (c >> 12));
+            *q++ = char(0x80 | ((c >> 6) & 0x3F));
+            *q++ = char(0x80 | (c & 0x3F));
+        } else if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            const uint32_t cp = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
+            *q++ = char(0xF0 | (cp >> 18));
+            *q++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *q++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *q++ = char(0x80 | (cp & 0x3F));
+            ++i;
+        } else {
+            return -1;
+        }
+    }
+    return q - out;
 }
 
 QString DecodeUtf16(const char *bytes, qsizetype n, bool bigEndian)
@@ -144,8 +264,8 @@ namespace {
 // Short line blocks live in cells of 64 KiB slabs, one cell size (a multiple
 // of 4 bytes) per slab, with no per-cell header: a cell's slab, and so its
 // size, follows from its address because slabs are aligned to their size.
-// Slabs come from 4 MiB regions mapped once; a slab whose cells are all free
-// gives its pages back to the system and waits for reuse. Blocks of text
+// Slabs come from 16 MiB regions of huge pages mapped once; a slab whose
+// cells are all free gives its pages back to the system and waits for reuse. Blocks of text
 // without codes and blocks with codes take slabs of their own: highlighting
 // moves every line from the first kind to the second in line order, which
 // empties the first kind's slabs one after the other instead of leaving
@@ -155,7 +275,8 @@ constexpr size_t kSlabHeader = 64;
 constexpr size_t kCellGrain = 4;
 constexpr size_t kMinCell = 8;  // room for the free-list link
 constexpr size_t kMaxCell = 1024;
-constexpr size_t kRegionSlabs = 64;
+constexpr size_t kRegionSlabs = 256;  // 16 MiB regions
+constexpr size_t kGiveBackBatch = 64;  // empty slabs given back together
 constexpr size_t kResidentSpares = 32;
 
 struct Slab {
@@ -223,11 +344,11 @@ public:
         if (FSpare.size() < kResidentSpares) {
             FSpare.push_back(s);
         } else {
-            // Pages go back a region's worth at a time, neighbours in one
+            // Pages go back a batch of slabs at a time, neighbours in one
             // call: closing a large document then costs a few calls, not
             // one (and one flush of the address cache) per slab.
             FPendingGiveBack.push_back(s);
-            if (FPendingGiveBack.size() >= kRegionSlabs)
+            if (FPendingGiveBack.size() >= kGiveBackBatch)
                 GiveBackPending();
         }
     }
@@ -258,20 +379,10 @@ private:
     Slab *NewSlab(uint32_t cellSize, bool coded)
     {
         if (FSpare.empty() && FPendingGiveBack.empty() && FSpareGivenBack.empty()) {
-            // Map a region with room to align it to the slab size, its pages
-            // made at once: filling a large document then takes one call per
-            // region instead of a fault per page, for at most one region
-            // (4 MB) that is resident before it is used.
+            // A region of huge pages: filling a large document then costs a
+            // page fault per 2 MiB instead of one per 4 KiB page.
             const size_t bytes = kRegionSlabs * kSlabBytes;
-            void *m = mmap(nullptr, bytes + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-            if (m == MAP_FAILED)
-                throw std::bad_alloc();
-            const uintptr_t raw = reinterpret_cast<uintptr_t>(m);
-            const uintptr_t start = (raw + kSlabBytes - 1) & ~uintptr_t(kSlabBytes - 1);
-            if (start > raw)
-                munmap(m, start - raw);
-            if (start + bytes < raw + bytes + kSlabBytes)
-                munmap(reinterpret_cast<void *>(start + bytes), raw + kSlabBytes - start);
+            const uintptr_t start = reinterpret_cast<uintptr_t>(LargeMemory::MapHuge(bytes));
             for (size_t k = kRegionSlabs; k-- > 0;)
                 FSpareGivenBack.push_back(reinterpret_cast<Slab *>(start + k * kSlabBytes));
         }
@@ -442,6 +553,17 @@ void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCo
     // The old block goes last: Text or Codes may lie in it.
     FreeBlock(old);
     SetBlock(b);
+}
+
+QChar *TEasyLineBlock::NewText(int length, int reserveCodes)
+{
+    FreeBlock(Block());
+    SetBlock(nullptr);
+    if (length <= 0)
+        return nullptr;
+    uint16_t *b = NewBlock(length, 0, reserveCodes);
+    SetBlock(b);
+    return reinterpret_cast<QChar *>(b + HeaderUnits(b));
 }
 
 void TEasyLineBlock::SetText(QStringView text, int reserveCodes)
@@ -725,9 +847,9 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
             ++b;
         } else {
             // Split the full block in halves and insert into the right one.
-            std::vector<TEasyStringItem> &full = FBlocks[b];
+            TBlock &full = FBlocks[b];
             const size_t half = full.size() / 2;
-            std::vector<TEasyStringItem> upper;
+            TBlock upper;
             upper.reserve(size_t(FBlockSize));
             std::move(full.begin() + qsizetype(half), full.end(), std::back_inserter(upper));
             full.erase(full.begin() + qsizetype(half), full.end());
@@ -738,7 +860,7 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
                 ++b;
         }
     }
-    std::vector<TEasyStringItem> &block = FBlocks[b];
+    TBlock &block = FBlocks[b];
     block.insert(block.begin() + (index - FStarts[b]), std::move(item));
     ShiftStarts(b + 1, 1);
     ++FCount;
@@ -748,7 +870,7 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
 void TEasyLineArray::Erase(int index)
 {
     size_t b = size_t(Find(index));
-    std::vector<TEasyStringItem> &block = FBlocks[b];
+    TBlock &block = FBlocks[b];
     block.erase(block.begin() + (index - FStarts[b]));
     ShiftStarts(b + 1, -1);
     --FCount;
@@ -763,7 +885,7 @@ void TEasyLineArray::Erase(int index)
         };
         const size_t from = fits(b + 1) ? b + 1 : (b > 0 && fits(b - 1)) ? b : FBlocks.size();
         if (from < FBlocks.size()) {
-            std::vector<TEasyStringItem> &into = FBlocks[from - 1];
+            TBlock &into = FBlocks[from - 1];
             std::move(FBlocks[from].begin(), FBlocks[from].end(), std::back_inserter(into));
             FBlocks.erase(FBlocks.begin() + qsizetype(from));
             FStarts.erase(FStarts.begin() + qsizetype(from));
@@ -790,14 +912,14 @@ void TEasyLineArray::InsertRange(int index, std::vector<TEasyStringItem> &&items
         FStarts.push_back(0);
     }
     const size_t b = index == FCount ? FBlocks.size() - 1 : size_t(Find(index));
-    std::vector<TEasyStringItem> &first = FBlocks[b];
+    TBlock &first = FBlocks[b];
     const size_t at = size_t(index - FStarts[b]);
     // The records behind the insertion point go after the new ones.
-    std::vector<TEasyStringItem> tail(std::make_move_iterator(first.begin() + qsizetype(at)),
+    TBlock tail(std::make_move_iterator(first.begin() + qsizetype(at)),
                                       std::make_move_iterator(first.end()));
     first.erase(first.begin() + qsizetype(at), first.end());
-    std::vector<std::vector<TEasyStringItem>> added;
-    std::vector<TEasyStringItem> *into = &first;
+    std::vector<TBlock> added;
+    TBlock *into = &first;
     auto put = [&](TEasyStringItem &item) {
         if (int(into->size()) >= FBlockSize) {
             added.emplace_back().reserve(size_t(FBlockSize));
@@ -864,7 +986,7 @@ void TEasyLineArray::Reserve(int capacity)
 
 void TEasyLineArray::Clear()
 {
-    std::vector<std::vector<TEasyStringItem>>().swap(FBlocks);
+    std::vector<TBlock>().swap(FBlocks);
     std::vector<int>().swap(FStarts);
     FCount = 0;
     FReserved = 0;
@@ -1111,6 +1233,18 @@ QString TEasyStrings::Get(int index) const
     if (OnGet)
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
+}
+
+QStringView TEasyStrings::GetView(int index, QString &holder) const
+{
+    if (!InRange(index))
+        return QStringView();
+    const TEasyLineBlock &b = FList[index].FText;
+    const QStringView raw(b.TextData(), b.TextLength());
+    if (!OnGet || (OnGetChangesTabsOnly && !raw.contains(u'\t')))
+        return raw;
+    holder = Get(index);
+    return holder;
 }
 
 QString TEasyStrings::GetStr(int index) const
@@ -1623,17 +1757,51 @@ QString TEasyStrings::GetTextAsStr() const
     return r;
 }
 
-bool TEasyStrings::LoadFromStream(QIODevice &stream)
+bool ReadWholeDevice(QIODevice &device, TLargeBuffer &buffer)
 {
-    if (!stream.isReadable())
+    if (!device.isReadable())
         return false;
-    LoadFromBytes(stream.readAll());
+    qint64 got = 0;
+    if (!device.isSequential()) {
+        const qint64 left = std::max<qint64>(device.size() - device.pos(), 0);
+        buffer.Allocate(size_t(left));
+        while (got < left) {
+            const qint64 r = device.read(buffer.Data() + got, left - got);
+            if (r < 0)
+                return false;
+            if (r == 0)
+                break;
+            got += r;
+        }
+        buffer.Truncate(size_t(got));
+        if (got < left)
+            return true;  // the file shrank while it was read
+    }
+    // A device of unknown size, or a file that grew while it was read (or
+    // that tells no size, as files of /proc): the rest is read as it comes.
+    const QByteArray rest = device.readAll();
+    if (rest.isEmpty())
+        return true;
+    TLargeBuffer whole(size_t(got + rest.size()));
+    if (got > 0)
+        std::memcpy(whole.Data(), buffer.Data(), size_t(got));
+    std::memcpy(whole.Data() + got, rest.constData(), size_t(rest.size()));
+    buffer.Swap(whole);
     return true;
 }
 
-void TEasyStrings::LoadFromBytes(const QByteArray &bytes)
+bool TEasyStrings::LoadFromStream(QIODevice &stream)
 {
-    const char *p = bytes.constData();
+    TLargeBuffer bytes;
+    if (!ReadWholeDevice(stream, bytes))
+        return false;
+    LoadFromBytes(QByteArrayView(bytes.Data(), qsizetype(bytes.Size())));
+    return true;
+}
+
+void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
     const qsizetype n = bytes.size();
     QString text;
     bool unicode = false;
@@ -1646,110 +1814,224 @@ void TEasyStrings::LoadFromBytes(const QByteArray &bytes)
         unicode = true;
         encoding = TEasyTextEncoding::teUtf16BE;
         text = DecodeUtf16(p + 2, n - 2, true);
-    } else if (n % 2 == 0 && IsUnicodeText(bytes.left(256))) {
+    } else if (n % 2 == 0 && IsUnicodeText(QByteArray::fromRawData(p, std::min<qsizetype>(n, 256)))) {
         unicode = true;
         encoding = TEasyTextEncoding::teUtf16LE;
         text = DecodeUtf16(p, n, false);
-    } else {
-        bool decoded = false;
-        if (n >= 3 && bytes.startsWith("\xEF\xBB\xBF")) {
-            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            text = decoder(QByteArrayView(p + 3, n - 3));
-            // Bytes that are not UTF-8 after all are read as windows-1252, so
-            // that none is lost.
-            decoded = !decoder.hasError();
-            if (decoded)
-                encoding = TEasyTextEncoding::teUtf8Bom;
-        }
-        if (!decoded)
-            text = DecodeAnsi(p, n);
     }
+    bool trailing;
     int firstBreak = -1;
-    const bool trailing = SplitLines(text, firstBreak, [](qsizetype, qsizetype, int) {});
-    SetText(text);
+    if (unicode) {
+        trailing = SplitLines(text, firstBreak, [](qsizetype, qsizetype, int) {});
+        SetText(text);
+        trailing = trailing || text.isEmpty();
+    } else {
+        // Bytes that are not UTF-8 after all are read as windows-1252, so
+        // that none is lost.
+        const auto *u = reinterpret_cast<const uchar *>(p);
+        const bool utf8 = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF && IsWellFormedUtf8(u + 3, n - 3);
+        if (utf8)
+            encoding = TEasyTextEncoding::teUtf8Bom;
+        const qsizetype skip = utf8 ? 3 : 0;
+        firstBreak = SetTextFromBytes(p + skip, n - skip, utf8);
+        trailing = n == skip || p[n - 1] == '\n' || p[n - 1] == '\r';
+    }
     FLoadSaveAsUnicode = unicode;
     FEncoding = encoding;
-    FTrailingLineBreak = trailing || text.isEmpty();
+    FTrailingLineBreak = trailing;
     if (firstBreak >= 0)
         FLineBreak = TEasyLineBreak(firstBreak);
 }
 
-bool TEasyStrings::LoadFromFile(const QString &fileName)
+int TEasyStrings::SetTextFromBytes(const char *p, qsizetype n, bool utf8)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return LoadFromStream(file);
+    BeginUpdate();
+    Clear();
+    FMixedBreaks = false;
+    int firstBreak = -1;
+    const auto find = [p, n](char c, qsizetype from) {
+        const void *at = std::memchr(p + from, c, size_t(n - from));
+        return at ? static_cast<const char *>(at) - p : n;
+    };
+    qsizetype nextLF = -1, nextCR = -1;
+    for (qsizetype pos = 0; pos < n;) {
+        if (nextLF < pos)
+            nextLF = find('\n', pos);
+        if (nextCR < pos)
+            nextCR = find('\r', pos);
+        const qsizetype end = std::min(nextLF, nextCR);
+        int kind = -1;
+        qsizetype next = n;
+        if (end < n) {
+            if (p[end] == '\n') {
+                kind = int(TEasyLineBreak::lbLF);
+                next = end + 1;
+            } else if (end + 1 < n && p[end + 1] == '\n') {
+                kind = int(TEasyLineBreak::lbCRLF);
+                next = end + 2;
+            } else {
+                kind = int(TEasyLineBreak::lbCR);
+                next = end + 1;
+            }
+        }
+        AppendBytesLine(reinterpret_cast<const uchar *>(p + pos), end - pos, utf8);
+        if (firstBreak < 0)
+            firstBreak = kind;
+        if (kind >= 0 && kind != firstBreak) {
+            FList[Count() - 1].FLineBreakKind = uint8_t(kind + 1);
+            FMixedBreaks = true;
+        }
+        pos = next;
+    }
+    ExtendChangedRange(0, EasyMaxInt);
+    RebuildInVisibleLines();
+    EndUpdate();
+    return firstBreak;
+}
+
+void TEasyStrings::AppendBytesLine(const uchar *s, qsizetype n, bool utf8)
+{
+    TEasyStringItem item;
+    if (n > 0) {
+        const bool ascii = IsAscii(s, n);
+        if (OnGet) {
+            QString stored(ascii || !utf8 ? n : Utf16Length(s, n), Qt::Uninitialized);
+            DecodeBytesLine(s, n, utf8 && !ascii, reinterpret_cast<char16_t *>(stored.data()));
+            OnGet(this, stored, true);
+            item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
+        } else {
+            const qsizetype units = ascii || !utf8 ? n : Utf16Length(s, n);
+            if (units > std::numeric_limits<int>::max())
+                throw std::length_error("line too long");
+            QChar *out = item.FText.NewText(int(units), FReserveCodes ? int(units) : 0);
+            DecodeBytesLine(s, n, utf8 && !ascii, reinterpret_cast<char16_t *>(out));
+        }
+    }
+    FList.Insert(Count(), std::move(item));
 }
 
 QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const
 {
-    const auto breakAfter = [this](int i) {
-        const uint8_t own = FList[i].FLineBreakKind;
-        return QLatin1String(BreakChars(own ? TEasyLineBreak(own - 1) : FLineBreak));
-    };
-    if (encoding == TEasyTextEncoding::teAnsi) {
-        // One byte per character: the lines go straight into the bytes.
-        qsizetype size = 0;
-        for (int i = 0; i < Count(); ++i)
-            size += FList[i].FText.TextLength() + 2;
-        QByteArray out;
-        out.reserve(size);
-        bool good = true;
-        for (int i = 0; i < Count() && good; ++i) {
-            good = EncodeAnsi(QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength()), out);
-            if (good && (i + 1 < Count() || FTrailingLineBreak))
-                out += breakAfter(i);
-        }
-        if (ok)
-            *ok = good;
-        return good ? out : QByteArray();
-    }
-    QString text;
-    {
-        qsizetype size = 0;
-        for (int i = 0; i < Count(); ++i)
-            size += FList[i].FText.TextLength() + 2;
-        text.reserve(size);
-        for (int i = 0; i < Count(); ++i) {
-            text += QStringView(FList[i].FText.TextData(), FList[i].FText.TextLength());
-            if (i + 1 < Count() || FTrailingLineBreak)
-                text += breakAfter(i);
-        }
-    }
     QByteArray out;
-    bool good = true;
-    switch (encoding) {
-    case TEasyTextEncoding::teAnsi:
-        break; // written above
-    case TEasyTextEncoding::teUtf8:
-    case TEasyTextEncoding::teUtf8Bom: {
-        if (encoding == TEasyTextEncoding::teUtf8Bom)
-            out = "\xEF\xBB\xBF";
-        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        out += encoder(text);
-        // A lone surrogate has no UTF-8 form.
-        good = !encoder.hasError();
-        break;
-    }
-    case TEasyTextEncoding::teUtf16LE:
-    case TEasyTextEncoding::teUtf16BE: {
-        const bool be = encoding == TEasyTextEncoding::teUtf16BE;
-        out.resize(2 + text.size() * 2);
-        char *q = out.data();
-        *q++ = be ? char(0xFE) : char(0xFF);
-        *q++ = be ? char(0xFF) : char(0xFE);
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            *q++ = char(be ? u >> 8 : u & 0xFF);
-            *q++ = char(be ? u & 0xFF : u >> 8);
-        }
-        break;
-    }
-    }
+    const bool good = EncodeTextInPieces(encoding, [&out](QByteArrayView piece) {
+        out.append(piece);
+        return true;
+    });
     if (ok)
         *ok = good;
     return good ? out : QByteArray();
+}
+
+bool TEasyStrings::CanEncode(TEasyTextEncoding encoding) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const auto *s = reinterpret_cast<const char16_t *>(FList[i].FText.TextData());
+        const qsizetype n = FList[i].FText.TextLength();
+        switch (encoding) {
+        case TEasyTextEncoding::teAnsi:
+            for (qsizetype k = 0; k < n; ++k)
+                if (AnsiByte(s[k]) < 0)
+                    return false;
+            break;
+        case TEasyTextEncoding::teUtf8:
+        case TEasyTextEncoding::teUtf8Bom:
+            // A lone surrogate has no UTF-8 form.
+            if (LoneSurrogateAt(s, n) >= 0)
+                return false;
+            break;
+        case TEasyTextEncoding::teUtf16LE:
+        case TEasyTextEncoding::teUtf16BE:
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TEasyStrings::EncodeTextInPieces(TEasyTextEncoding encoding,
+                                      const std::function<bool(QByteArrayView)> &write) const
+{
+    // Bytes one UTF-16 unit can take at most: a surrogate pair (two units)
+    // takes four bytes of UTF-8, any other unit at most three.
+    const qsizetype perUnit = encoding == TEasyTextEncoding::teAnsi ? 1
+                              : encoding == TEasyTextEncoding::teUtf16LE || encoding == TEasyTextEncoding::teUtf16BE
+                                  ? 2
+                                  : 3;
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    std::vector<char> buffer(size_t(kPiece) + 8);
+    qsizetype used = 0;
+    const auto flush = [&]() {
+        if (used == 0)
+            return true;
+        const bool good = write(QByteArrayView(buffer.data(), used));
+        used = 0;
+        return good;
+    };
+    const auto room = [&](qsizetype bytes) {
+        if (used + bytes <= qsizetype(buffer.size()))
+            return true;
+        if (!flush())
+            return false;
+        if (bytes > qsizetype(buffer.size()))
+            buffer.resize(size_t(bytes));  // a line longer than a piece
+        return true;
+    };
+    const bool be = encoding == TEasyTextEncoding::teUtf16BE;
+    const auto putUnits = [&](const char16_t *s, qsizetype n) {
+        char *q = buffer.data() + used;
+        switch (encoding) {
+        case TEasyTextEncoding::teAnsi:
+            for (qsizetype k = 0; k < n; ++k) {
+                const int b = AnsiByte(s[k]);
+                if (b < 0)
+                    return false;
+                *q++ = char(b);
+            }
+            break;
+        case TEasyTextEncoding::teUtf8:
+        case TEasyTextEncoding::teUtf8Bom: {
+            const qsizetype w = EncodeUtf8(s, n, q);
+            if (w < 0)
+                return false;
+            q += w;
+            break;
+        }
+        case TEasyTextEncoding::teUtf16LE:
+        case TEasyTextEncoding::teUtf16BE:
+            for (qsizetype k = 0; k < n; ++k) {
+                const char16_t c = s[k];
+                *q++ = char(be ? c >> 8 : c & 0xFF);
+                *q++ = char(be ? c & 0xFF : c >> 8);
+            }
+            break;
+        }
+        used = q - buffer.data();
+        return true;
+    };
+    if (encoding == TEasyTextEncoding::teUtf8Bom) {
+        std::memcpy(buffer.data(), "\xEF\xBB\xBF", 3);
+        used = 3;
+    } else if (encoding == TEasyTextEncoding::teUtf16LE || encoding == TEasyTextEncoding::teUtf16BE) {
+        buffer[0] = be ? char(0xFE) : char(0xFF);
+        buffer[1] = be ? char(0xFF) : char(0xFE);
+        used = 2;
+    }
+    char16_t brk[2];
+    for (int i = 0; i < Count(); ++i) {
+        const TEasyStringItem &item = FList[i];
+        const auto *s = reinterpret_cast<const char16_t *>(item.FText.TextData());
+        const qsizetype n = item.FText.TextLength();
+        if (!room((n + 2) * perUnit) || !putUnits(s, n))
+            return false;
+        if (i + 1 < Count() || FTrailingLineBreak) {
+            const uint8_t own = item.FLineBreakKind;
+            const char *chars = BreakChars(own ? TEasyLineBreak(own - 1) : FLineBreak);
+            qsizetype k = 0;
+            for (; chars[k]; ++k)
+                brk[k] = char16_t(chars[k]);
+            putUnits(brk, k);
+        }
+    }
+    return flush();
 }
 
 bool TEasyStrings::SaveToStream(QIODevice &stream) const
@@ -1761,11 +2043,13 @@ bool TEasyStrings::SaveToStream(QIODevice &stream, TEasyTextEncoding encoding) c
 {
     if (FLoadSaveAsUnicode)
         encoding = TEasyTextEncoding::teUtf16LE;
-    bool ok = false;
-    const QByteArray bytes = EncodeText(encoding, &ok);
-    if (!ok)
+    // A file being replaced is thrown away when the text cannot be written
+    // whole; any other device gets nothing unless every character has a code.
+    if (!qobject_cast<QSaveFile *>(&stream) && !CanEncode(encoding))
         return false;
-    return stream.write(bytes) == bytes.size();
+    return EncodeTextInPieces(encoding, [&stream](QByteArrayView piece) {
+        return stream.write(piece.data(), piece.size()) == piece.size();
+    });
 }
 
 bool TEasyStrings::SaveToFile(const QString &fileName) const
@@ -1778,6 +2062,14 @@ bool TEasyStrings::SaveToFile(const QString &fileName) const
         return false;
     }
     return file.commit();
+}
+
+bool TEasyStrings::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return LoadFromStream(file);
 }
 
 // ----------------------------------------------------------- navigate back

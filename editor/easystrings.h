@@ -18,7 +18,9 @@
 // OnChange fires once at the end. The owner resets the range with
 // ResetChangedLines after it has used it.
 #include "easyclasses.h"
+#include "largememory.h"
 
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QPoint>
 #include <QString>
@@ -120,6 +122,9 @@ public:
     // Keeps the codes. With ReserveCodes, a new block has room for that
     // many codes, so that the first ResizeData up to it keeps the block.
     void SetText(QStringView text, int reserveCodes = 0);
+    // Replaces text and codes with Length unset characters for the caller
+    // to fill (with room for ReserveCodes codes); null when Length is 0.
+    QChar *NewText(int length, int reserveCodes = 0);
 
     int DataLength() const
     {
@@ -319,7 +324,9 @@ private:
     int FindSlow(int i) const;
     void ShiftStarts(size_t fromBlock, int delta);
     void RecomputeStarts(size_t fromBlock);
-    std::vector<std::vector<TEasyStringItem>> FBlocks;
+    // A full block of the default size is one 24 KiB chunk of huge pages.
+    using TBlock = std::vector<TEasyStringItem, TLargeChunkAllocator<TEasyStringItem>>;
+    std::vector<TBlock> FBlocks;
     std::vector<int> FStarts;  // line index of each block's first record
     int FCount = 0;
     int FReserved = 0;
@@ -421,6 +428,10 @@ public:
     QString Get(int index) const;
     // The stored text; empty when out of range.
     QString GetStr(int index) const;
+    // The line as Get answers it, in place where OnGet leaves it as it is
+    // (no OnGet, or OnGetChangesTabsOnly and no tab in the line); otherwise
+    // Get's answer, kept in Holder. Valid until the store changes.
+    QStringView GetView(int index, QString &holder) const;
     // The token codes as a string of units; empty when out of range.
     QString GetStrData(int index) const;
     void Put(int index, const QString &s);
@@ -505,8 +516,10 @@ public:
     // (the first one in the text) and whether the text ends with one.
     // False when the device cannot be read (the store is then unchanged).
     bool LoadFromStream(QIODevice &stream);
-    // The same for the whole content of a file already read.
-    void LoadFromBytes(const QByteArray &bytes);
+    // The same for the whole content of a file already read. Text in a
+    // single-byte encoding or UTF-8 goes from the bytes straight into the
+    // lines, without a copy of the whole text in between.
+    void LoadFromBytes(QByteArrayView bytes);
     bool LoadFromFile(const QString &fileName);
     // Writes the stored text as it is (no OnGet, no tab change) with each
     // line's break (the document's, or the line's own in a mixed text) between
@@ -518,6 +531,13 @@ public:
     // Replaces the file atomically.
     bool SaveToFile(const QString &fileName) const;
     QByteArray EncodeText(TEasyTextEncoding encoding, bool *ok) const;
+    // Hands the encoded text to Write in pieces of up to about a megabyte,
+    // without the whole text in memory at once; stops when Write answers
+    // false. False when a character has no code in the encoding (the
+    // pieces before it were handed on) or Write failed.
+    bool EncodeTextInPieces(TEasyTextEncoding encoding, const std::function<bool(QByteArrayView)> &write) const;
+    // Whether every character has a code in Encoding.
+    bool CanEncode(TEasyTextEncoding encoding) const;
 
     // The document's line break (default on Linux: LF). A text with mixed
     // breaks keeps each line's own break for saving until the document's
@@ -554,6 +574,9 @@ public:
     TEasyChangeEvent OnChanging;
     TOnBeforeNavItemAddEvent OnNavMarkAdded;
     TEasyGetStringEvent OnGet;
+    // OnGet changes only lines that hold a tab, so the others can be read in
+    // place.
+    bool OnGetChangesTabsOnly = false;
 
 protected:
     virtual void SetUpdateState(bool updating);
@@ -563,6 +586,10 @@ protected:
 private:
     bool InRange(int index) const { return index >= 0 && index < Count(); }
     void InsertItem(int index, QStringView s);
+    // Replaces the lines with those of windows-1252 bytes, or of
+    // well-formed UTF-8 (Utf8); answers the kind of the first break or -1.
+    int SetTextFromBytes(const char *p, qsizetype n, bool utf8);
+    void AppendBytesLine(const uchar *s, qsizetype n, bool utf8);
     void RebuildInVisibleLines();
     void PropagateVisibility(int line);
     void SetFoldState(int index, uint8_t flags);
@@ -584,3 +611,7 @@ private:
     TEasyLineBreak FLineBreak = TEasyLineBreak::lbLF;
     TEasyTextEncoding FEncoding = TEasyTextEncoding::teUtf8;
 };
+
+// Reads everything from Device's position on into Buffer (huge pages for a
+// large file). False when the device cannot be read.
+bool ReadWholeDevice(QIODevice &device, TLargeBuffer &buffer);

@@ -93,6 +93,11 @@ int32_t TEasyMacroSelectBlock::FirstValue() const
     return ReadInt32(&Bytes[0]);
 }
 
+std::shared_ptr<TStoreStringRec> EasyNewStringRec()
+{
+    return std::allocate_shared<TStoreStringRec>(TPooledAllocator<TStoreStringRec>());
+}
+
 const TStoreStringRec *TEasyUndoRecord::StringRec() const
 {
     const auto *p = std::get_if<std::shared_ptr<const TStoreStringRec>>(&Data);
@@ -195,7 +200,7 @@ void TEasyUndoManager::AddMacroRecord(TEasyOperation operation, TEasyUndoData da
 void TEasyUndoManager::AddEditUndoRecord(TEasyOperation operation, int32_t value, uint8_t multiCharUndo)
 {
     if (FHost.UndoOptions().UndoOnlyChanges) {
-        auto rec = std::make_shared<TStoreStringRec>();
+        auto rec = EasyNewStringRec();
         rec->Pt = FHost.CurrentPosition();
         rec->Len = value;
         AddUndoRecord(operation, std::shared_ptr<const TStoreStringRec>(std::move(rec)), multiCharUndo);
@@ -209,7 +214,7 @@ void TEasyUndoManager::AddMacroRecordEx2(TEasyOperation operation, int32_t len, 
     if (CarriesCode(operation)) {
         AddMacroRecord(operation, TEasyMacroCode{len, 0}, 0);
     } else if (FHost.UndoOptions().UndoOnlyChanges) {
-        auto rec = std::make_shared<TStoreStringRec>();
+        auto rec = EasyNewStringRec();
         rec->Pt = FHost.CurrentPosition();
         rec->Len = len;
         AddMacroRecord(operation, std::shared_ptr<const TStoreStringRec>(std::move(rec)), multiCharUndo);
@@ -221,7 +226,9 @@ void TEasyUndoManager::AddMacroRecordEx2(TEasyOperation operation, int32_t len, 
 void TEasyUndoManager::AddStringUndoRecord(TEasyOperation operation, const TStoreStringRec &rec,
                                            uint8_t multiCharUndo)
 {
-    AddUndoRecord(operation, std::shared_ptr<const TStoreStringRec>(std::make_shared<TStoreStringRec>(rec)),
+    auto copy = EasyNewStringRec();
+    *copy = rec;
+    AddUndoRecord(operation, std::shared_ptr<const TStoreStringRec>(std::move(copy)),
                   multiCharUndo);
 }
 

@@ -10,6 +10,7 @@
 // holds "\r\n" between them, and lengths count each break as 2 characters,
 // so one record covers a whole block.
 #include "easyoperations.h"
+#include "largememory.h"
 
 #include <QPoint>
 #include <QString>
@@ -90,8 +91,13 @@ struct TEasyUndoRecord {
 };
 
 // Records are kept in chunks: a list that grows by a long group never moves
-// or copies the records already in it.
-using TEasyUndoRecords = std::deque<TEasyUndoRecord>;
+// or copies the records already in it. The chunks come from the pool of a
+// large document's memory: a replace-all over a large file adds records by
+// the hundred thousand.
+using TEasyUndoRecords = std::deque<TEasyUndoRecord, TPooledAllocator<TEasyUndoRecord>>;
+
+// A new string record, from the same pool.
+std::shared_ptr<TStoreStringRec> EasyNewStringRec();
 
 class TEasyUndoList
 {

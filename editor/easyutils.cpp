@@ -161,7 +161,7 @@ bool IsUnicodeStream(QIODevice &stream, int &bom)
     return IsUnicodeText(sample);
 }
 
-int SearchFrom(const QString &sub, const QString &s, int from)
+int SearchFrom(QStringView sub, QStringView s, int from)
 {
     if (sub.isEmpty())
         return 0;
@@ -171,7 +171,7 @@ int SearchFrom(const QString &sub, const QString &s, int from)
     return int(s.indexOf(sub, from - 1)) + 1;
 }
 
-int SearchBackFrom(const QString &sub, const QString &s, int from)
+int SearchBackFrom(QStringView sub, QStringView s, int from)
 {
     if (sub.isEmpty())
         return 0;

@@ -121,9 +121,9 @@ bool IsUnicodeStream(QIODevice &stream, int &bom);
 bool IsUnicodeText(const QByteArray &bytes);
 
 // Position (1-based) of Sub in S searching from max(From, 1); 0 when absent.
-int SearchFrom(const QString &sub, const QString &s, int from);
+int SearchFrom(QStringView sub, QStringView s, int from);
 // The last position <= min(From, length(S) - length(Sub) + 1) of Sub; 0 when absent.
-int SearchBackFrom(const QString &sub, const QString &s, int from);
+int SearchBackFrom(QStringView sub, QStringView s, int from);
 void FillWord(uint16_t value, uint16_t *dest, int count);
 
 // Case-insensitive comparison of S with the Len units at P: each UTF-16 unit

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -49,12 +50,14 @@ int SelectCopyPeer(const QStringList &a)
 
 int ReplaceAll(const QStringList &a)
 {
+    const bool phases = qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES");
     QElapsedTimer t;
     t.start();
-    TEasyEdit e(nullptr);
+    auto editor = std::make_unique<TEasyEdit>(nullptr);
+    TEasyEdit &e = *editor;
     if (!e.EditSource()->LoadFromFile(a.value(0)))
         return 1;
-    if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
+    if (phases)
         std::fprintf(stderr, "load %lld ms\n", t.restart());
     TEasySearchSettings &gs = GlobalSearchSettings();
     gs.RegularExpr = true;
@@ -65,14 +68,18 @@ int ReplaceAll(const QStringList &a)
     gs.ReplaceWith = a.value(2);
     int n = 0;
     e.ReplaceEx(n);
-    if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
+    if (phases)
         std::fprintf(stderr, "replace %lld ms\n", t.restart());
     if (!a.value(3).isEmpty()) {
         if (!e.EditSource()->SaveToFile(a.value(3)))
             return 1;
-        if (qEnvironmentVariableIsSet("VELLUMO_BENCH_PHASES"))
+        if (phases)
             std::fprintf(stderr, "save %lld ms\n", t.restart());
     }
+    // Closing the document is part of the work.
+    editor.reset();
+    if (phases)
+        std::fprintf(stderr, "close %lld ms\n", t.restart());
     std::printf("%d\n", n);
     return 0;
 }

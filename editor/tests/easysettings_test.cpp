@@ -20,7 +20,7 @@ TEasyStrings &Store(const QString &text)
 // "^" only: a pure anchor that matches at the start of a line.
 struct StartAnchor : TEasySearchPattern {
     bool EmptyLine() const override { return true; }
-    int FindString(const QString &, int start, bool forward, int &len) override
+    int FindString(QStringView, int start, bool forward, int &len) override
     {
         len = 0;
         return (forward ? start <= 1 : start >= 1) ? 1 : 0;

@@ -149,13 +149,13 @@ TEST(EasyUtils, CharacterSets)
 
 TEST(EasyUtils, StringHelpers)
 {
-    EXPECT_EQ(SearchFrom("ab", "xabab", 3), 4);
-    EXPECT_EQ(SearchFrom("ab", "xabab", -5), 2);
-    EXPECT_EQ(SearchFrom("zz", "xabab", 1), 0);
-    EXPECT_EQ(SearchFrom("", "x", 1), 0);
-    EXPECT_EQ(SearchBackFrom("ab", "xabab", 5), 4);
-    EXPECT_EQ(SearchBackFrom("ab", "xabab", 3), 2);
-    EXPECT_EQ(SearchBackFrom("ab", "xabab", 1), 0);
+    EXPECT_EQ(SearchFrom(u"ab", u"xabab", 3), 4);
+    EXPECT_EQ(SearchFrom(u"ab", u"xabab", -5), 2);
+    EXPECT_EQ(SearchFrom(u"zz", u"xabab", 1), 0);
+    EXPECT_EQ(SearchFrom(u"", u"x", 1), 0);
+    EXPECT_EQ(SearchBackFrom(u"ab", u"xabab", 5), 4);
+    EXPECT_EQ(SearchBackFrom(u"ab", u"xabab", 3), 2);
+    EXPECT_EQ(SearchBackFrom(u"ab", u"xabab", 1), 0);
 
     struct Case {
         QString in, out;

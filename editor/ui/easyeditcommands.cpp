@@ -906,7 +906,7 @@ void TCustomEasyEdit::InsertTypedText(const QString &S)
     const bool recording = src->MacroState() == TEasyEditSourceMacroState::csRecordingMacro;
     if (recording) {
         src->SetMacroState(TEasyEditSourceMacroState::csRecordingMacroWaitingString);
-        auto rec = std::make_shared<TStoreStringRec>();
+        auto rec = EasyNewStringRec();
         rec->AString = S;
         rec->Pt = src->CurrentPosition();
         src->AddMacroRecord(oprKeyPressDoInsertString, std::shared_ptr<const TStoreStringRec>(std::move(rec)), 0);
