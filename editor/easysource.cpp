@@ -1238,26 +1238,9 @@ void TCustomEasyEditSource::Clear()
 
 bool TCustomEasyEditSource::LoadFromStream(QIODevice &Stream)
 {
-    TLargeBuffer buffer;
-    if (!ReadWholeDevice(Stream, buffer))
-        return false;
-    const QByteArrayView bytes(buffer.Data(), qsizetype(buffer.Size()));
-    // A tab is a 0x09 byte in every encoding read; without one, OnGetString
-    // would leave every line as it is, so the lines go in without a copy each.
-    if (bytes.contains('\t')) {
-        FStrings->LoadFromBytes(bytes);
-        return true;
-    }
-    auto onGet = std::move(FStrings->OnGet);
-    FStrings->OnGet = nullptr;
-    struct Restore
-    {
-        TEasyStrings &s;
-        decltype(onGet) &f;
-        ~Restore() { s.OnGet = std::move(f); }
-    } restore{*FStrings, onGet};
-    FStrings->LoadFromBytes(bytes);
-    return true;
+    // OnGetString changes only lines that hold a tab: the store reads the
+    // others straight into place.
+    return FStrings->LoadFromStream(Stream);
 }
 
 bool TCustomEasyEditSource::LoadFromFile(const QString &FileName)

@@ -984,6 +984,17 @@ void TEasyLineArray::Reserve(int capacity)
     FStarts.reserve(size_t(capacity / FBlockSize + 1));
 }
 
+void TEasyLineArray::Swap(TEasyLineArray &other) noexcept
+{
+    FBlocks.swap(other.FBlocks);
+    FStarts.swap(other.FStarts);
+    std::swap(FCount, other.FCount);
+    std::swap(FReserved, other.FReserved);
+    std::swap(FBlockSize, other.FBlockSize);
+    FLastBlock.store(0, std::memory_order_relaxed);
+    other.FLastBlock.store(0, std::memory_order_relaxed);
+}
+
 void TEasyLineArray::Clear()
 {
     std::vector<TBlock>().swap(FBlocks);
@@ -1299,7 +1310,7 @@ int TEasyStrings::Add(const QString &s)
 void TEasyStrings::InsertItem(int index, QStringView s)
 {
     TEasyStringItem item;
-    if (OnGet) {
+    if (OnGet && !(OnGetChangesTabsOnly && !s.contains(u'\t'))) {
         QString stored = s.toString();
         OnGet(this, stored, true);
         item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
@@ -1792,11 +1803,63 @@ bool ReadWholeDevice(QIODevice &device, TLargeBuffer &buffer)
 
 bool TEasyStrings::LoadFromStream(QIODevice &stream)
 {
-    TLargeBuffer bytes;
-    if (!ReadWholeDevice(stream, bytes))
+    if (!stream.isReadable())
         return false;
-    LoadFromBytes(QByteArrayView(bytes.Data(), qsizetype(bytes.Size())));
-    return true;
+    const qint64 origin = stream.pos();
+    const qint64 size = stream.isSequential() ? -1 : stream.size() - origin;
+    const QByteArray head = stream.peek(256);
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
+    const bool utf16 = size >= 0 && size % 2 == 0
+                       && ((head.size() >= 2 && ((h[0] == 0xFF && h[1] == 0xFE) || (h[0] == 0xFE && h[1] == 0xFF)))
+                           || IsUnicodeText(head));
+    // UTF-16 and devices that cannot go back to the start are read whole.
+    if (utf16 || stream.isSequential() || size < 0) {
+        TLargeBuffer bytes;
+        if (!ReadWholeDevice(stream, bytes))
+            return false;
+        LoadFromBytes(QByteArrayView(bytes.Data(), qsizetype(bytes.Size())));
+        return true;
+    }
+    // Single-byte text and UTF-8 go through a buffer of a few megabytes,
+    // line by line into the store: the file is never in memory whole. Text
+    // behind a UTF-8 mark that turns out not to be UTF-8 is read again from
+    // the start as windows-1252.
+    const bool mark = head.startsWith("\xEF\xBB\xBF");
+    for (const bool utf8 : {mark, false}) {
+        if (!utf8 && mark && !stream.seek(origin))
+            return false;
+        TBytesLoad load(*this, utf8, true);
+        constexpr qsizetype kPiece = qsizetype(4) << 20;
+        std::vector<char> buffer(static_cast<size_t>(kPiece));
+        qsizetype held = 0;  // bytes of a line not yet complete at the start of Buffer
+        bool markSkipped = !utf8, good = true, atEnd = false;
+        while (good && !atEnd) {
+            if (qsizetype(buffer.size()) - held < kPiece / 2)
+                buffer.resize(buffer.size() * 2);  // a line longer than the buffer
+            const qint64 r = stream.read(buffer.data() + held, qint64(buffer.size()) - held);
+            if (r < 0)
+                return false;
+            atEnd = r == 0;
+            const qsizetype n = held + qsizetype(r);
+            qsizetype from = 0;
+            if (!markSkipped) {
+                if (n < 3 && !atEnd) {
+                    held = n;
+                    continue;
+                }
+                from = std::min<qsizetype>(3, n);
+                markSkipped = true;
+            }
+            const qsizetype used = load.Feed(buffer.data() + from, n - from, atEnd, good);
+            held = n - from - used;
+            std::memmove(buffer.data(), buffer.data() + from + used, size_t(held));
+        }
+        if (!good)
+            continue;  // not UTF-8 after all
+        load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi);
+        return true;
+    }
+    return false;
 }
 
 void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
@@ -1819,42 +1882,41 @@ void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
         encoding = TEasyTextEncoding::teUtf16LE;
         text = DecodeUtf16(p, n, false);
     }
-    bool trailing;
-    int firstBreak = -1;
     if (unicode) {
-        trailing = SplitLines(text, firstBreak, [](qsizetype, qsizetype, int) {});
+        int firstBreak = -1;
+        const bool trailing = SplitLines(text, firstBreak, [](qsizetype, qsizetype, int) {});
         SetText(text);
-        trailing = trailing || text.isEmpty();
-    } else {
-        // Bytes that are not UTF-8 after all are read as windows-1252, so
-        // that none is lost.
-        const auto *u = reinterpret_cast<const uchar *>(p);
-        const bool utf8 = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF && IsWellFormedUtf8(u + 3, n - 3);
-        if (utf8)
-            encoding = TEasyTextEncoding::teUtf8Bom;
-        const qsizetype skip = utf8 ? 3 : 0;
-        firstBreak = SetTextFromBytes(p + skip, n - skip, utf8);
-        trailing = n == skip || p[n - 1] == '\n' || p[n - 1] == '\r';
+        FLoadSaveAsUnicode = true;
+        FEncoding = encoding;
+        FTrailingLineBreak = trailing || text.isEmpty();
+        if (firstBreak >= 0)
+            FLineBreak = TEasyLineBreak(firstBreak);
+        return;
     }
-    FLoadSaveAsUnicode = unicode;
-    FEncoding = encoding;
-    FTrailingLineBreak = trailing;
-    if (firstBreak >= 0)
-        FLineBreak = TEasyLineBreak(firstBreak);
+    // Bytes that are not UTF-8 after all are read as windows-1252, so that
+    // none is lost.
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    const bool utf8 = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF && IsWellFormedUtf8(u + 3, n - 3);
+    const qsizetype skip = utf8 ? 3 : 0;
+    TBytesLoad load(*this, utf8, false);
+    bool good = true;
+    load.Feed(p + skip, n - skip, true, good);
+    load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi);
 }
 
-int TEasyStrings::SetTextFromBytes(const char *p, qsizetype n, bool utf8)
+TEasyStrings::TBytesLoad::TBytesLoad(TEasyStrings &store, bool utf8, bool check)
+    : FStore(store), FLines(store.FList.BlockSize()), FUtf8(utf8), FCheck(check && utf8)
 {
-    BeginUpdate();
-    Clear();
-    FMixedBreaks = false;
-    int firstBreak = -1;
+}
+
+qsizetype TEasyStrings::TBytesLoad::Feed(const char *p, qsizetype n, bool atEnd, bool &good)
+{
     const auto find = [p, n](char c, qsizetype from) {
         const void *at = std::memchr(p + from, c, size_t(n - from));
         return at ? static_cast<const char *>(at) - p : n;
     };
-    qsizetype nextLF = -1, nextCR = -1;
-    for (qsizetype pos = 0; pos < n;) {
+    qsizetype nextLF = -1, nextCR = -1, pos = 0;
+    while (pos < n) {
         if (nextLF < pos)
             nextLF = find('\n', pos);
         if (nextCR < pos)
@@ -1866,48 +1928,75 @@ int TEasyStrings::SetTextFromBytes(const char *p, qsizetype n, bool utf8)
             if (p[end] == '\n') {
                 kind = int(TEasyLineBreak::lbLF);
                 next = end + 1;
-            } else if (end + 1 < n && p[end + 1] == '\n') {
-                kind = int(TEasyLineBreak::lbCRLF);
-                next = end + 2;
-            } else {
+            } else if (end + 1 < n) {
+                kind = p[end + 1] == '\n' ? int(TEasyLineBreak::lbCRLF) : int(TEasyLineBreak::lbCR);
+                next = end + (kind == int(TEasyLineBreak::lbCRLF) ? 2 : 1);
+            } else if (atEnd) {
                 kind = int(TEasyLineBreak::lbCR);
                 next = end + 1;
+            } else {
+                break;  // a CR at the end of the piece: an LF may follow
             }
+        } else if (!atEnd) {
+            break;  // the line goes on in the next piece
         }
-        AppendBytesLine(reinterpret_cast<const uchar *>(p + pos), end - pos, utf8);
-        if (firstBreak < 0)
-            firstBreak = kind;
-        if (kind >= 0 && kind != firstBreak) {
-            FList[Count() - 1].FLineBreakKind = uint8_t(kind + 1);
-            FMixedBreaks = true;
+        const auto *line = reinterpret_cast<const uchar *>(p + pos);
+        if (FCheck && !IsWellFormedUtf8(line, end - pos)) {
+            good = false;
+            return pos;
         }
+        FStore.AppendBytesLine(FLines, line, end - pos, FUtf8);
+        if (FFirstBreak < 0)
+            FFirstBreak = kind;
+        if (kind >= 0 && kind != FFirstBreak) {
+            FLines[FLines.Count() - 1].FLineBreakKind = uint8_t(kind + 1);
+            FMixed = true;
+        }
+        FTrailing = kind >= 0;
         pos = next;
     }
-    ExtendChangedRange(0, EasyMaxInt);
-    RebuildInVisibleLines();
-    EndUpdate();
-    return firstBreak;
+    return pos;
 }
 
-void TEasyStrings::AppendBytesLine(const uchar *s, qsizetype n, bool utf8)
+void TEasyStrings::TBytesLoad::Finish(TEasyTextEncoding encoding)
+{
+    TEasyStrings &s = FStore;
+    s.BeginUpdate();
+    s.Clear();
+    s.FList.Swap(FLines);
+    s.FParsedLimit = 0;
+    s.FMixedBreaks = FMixed;
+    s.ExtendChangedRange(0, EasyMaxInt);
+    s.RebuildInVisibleLines();
+    s.EndUpdate();
+    s.FLoadSaveAsUnicode = false;
+    s.FEncoding = encoding;
+    // An empty text counts as ending with a break, as a new one does.
+    s.FTrailingLineBreak = FTrailing || s.Count() == 0;
+    if (FFirstBreak >= 0)
+        s.FLineBreak = TEasyLineBreak(FFirstBreak);
+}
+
+void TEasyStrings::AppendBytesLine(TEasyLineArray &to, const uchar *s, qsizetype n, bool utf8) const
 {
     TEasyStringItem item;
     if (n > 0) {
         const bool ascii = IsAscii(s, n);
-        if (OnGet) {
-            QString stored(ascii || !utf8 ? n : Utf16Length(s, n), Qt::Uninitialized);
+        const qsizetype units = ascii || !utf8 ? n : Utf16Length(s, n);
+        if (units > std::numeric_limits<int>::max())
+            throw std::length_error("line too long");
+        // OnGet sees only the lines it may change.
+        if (OnGet && !(OnGetChangesTabsOnly && !std::memchr(s, '\t', size_t(n)))) {
+            QString stored(units, Qt::Uninitialized);
             DecodeBytesLine(s, n, utf8 && !ascii, reinterpret_cast<char16_t *>(stored.data()));
-            OnGet(this, stored, true);
+            OnGet(const_cast<TEasyStrings *>(this), stored, true);
             item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
         } else {
-            const qsizetype units = ascii || !utf8 ? n : Utf16Length(s, n);
-            if (units > std::numeric_limits<int>::max())
-                throw std::length_error("line too long");
             QChar *out = item.FText.NewText(int(units), FReserveCodes ? int(units) : 0);
             DecodeBytesLine(s, n, utf8 && !ascii, reinterpret_cast<char16_t *>(out));
         }
     }
-    FList.Insert(Count(), std::move(item));
+    to.Insert(to.Count(), std::move(item));
 }
 
 QByteArray TEasyStrings::EncodeText(TEasyTextEncoding encoding, bool *ok) const

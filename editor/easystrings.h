@@ -312,6 +312,7 @@ public:
     void EraseRange(int index, int count);
     void Reserve(int capacity);
     void Clear();
+    void Swap(TEasyLineArray &other) noexcept;
 
 private:
     int Find(int i) const
@@ -586,10 +587,29 @@ protected:
 private:
     bool InRange(int index) const { return index >= 0 && index < Count(); }
     void InsertItem(int index, QStringView s);
-    // Replaces the lines with those of windows-1252 bytes, or of
-    // well-formed UTF-8 (Utf8); answers the kind of the first break or -1.
-    int SetTextFromBytes(const char *p, qsizetype n, bool utf8);
-    void AppendBytesLine(const uchar *s, qsizetype n, bool utf8);
+    // Replaces the lines with those of windows-1252 bytes, or of UTF-8
+    // (Utf8), fed in pieces; with Check, UTF-8 is checked line by line.
+    class TBytesLoad
+    {
+    public:
+        TBytesLoad(TEasyStrings &store, bool utf8, bool check);
+        // Appends the complete lines of P (all of them when AtEnd) and
+        // answers the bytes taken; Good goes false at a line that is not
+        // well-formed UTF-8.
+        qsizetype Feed(const char *p, qsizetype n, bool atEnd, bool &good);
+        void Finish(TEasyTextEncoding encoding);
+
+    private:
+        TEasyStrings &FStore;
+        // The new lines gather here and replace the store's at Finish: a
+        // load that fails half-way leaves the store as it was.
+        TEasyLineArray FLines;
+        bool FUtf8, FCheck;
+        bool FTrailing = false;
+        bool FMixed = false;
+        int FFirstBreak = -1;
+    };
+    void AppendBytesLine(TEasyLineArray &to, const uchar *s, qsizetype n, bool utf8) const;
     void RebuildInVisibleLines();
     void PropagateVisibility(int line);
     void SetFoldState(int index, uint8_t flags);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 struct MatchCase
@@ -247,6 +249,41 @@ TEST(EasyRegExpr, FindForwardAndBackward)
         if (!c.Found) {
             EXPECT_EQ(start, 0);
             EXPECT_EQ(len, 0);
+        }
+    }
+}
+
+// The search's shortcuts (skipping to the first character, checking the
+// prefix, the fast forms) find exactly what the full walk finds: with
+// captures wanted the full walk runs at every position.
+TEST(EasyRegExpr, FindShortcutsAgreeWithTheFullWalk)
+{
+    const char *patterns[] = {"item[0-9]+", "item[0-9]*x", "^it", "i", "ab|ac", "t[a-z]+s", "[0-9]+",
+                              "x*", "e$", "(it)+e", "it.m", "I[0-9]", "te?m", "[^ ]+m"};
+    const char alphabet[] = "item0123 xabcs";
+    std::mt19937 rnd(11);
+    for (const char *pattern : patterns) {
+        for (const bool caseSensitive : {true, false}) {
+            TEasyRegExpr fast(QString::fromLatin1(pattern), caseSensitive);
+            TEasyRegExpr full(QString::fromLatin1(pattern), caseSensitive);
+            full.MustCaptureGroups = true;
+            for (int round = 0; round < 200; ++round) {
+                QString subject;
+                for (int k = int(rnd() % 24); k > 0; --k)
+                    subject += QChar(alphabet[rnd() % (sizeof alphabet - 1)]);
+                if (rnd() % 3 == 0)
+                    subject = subject.toUpper();
+                const bool forward = rnd() % 2;
+                const int from = int(rnd() % (subject.size() + 2));
+                int s1 = from, l1 = -1, s2 = from, l2 = -1;
+                const bool f1 = fast.FindString(subject, s1, l1, forward);
+                const bool f2 = full.FindString(subject, s2, l2, forward);
+                SCOPED_TRACE(std::string(pattern) + " in \"" + subject.toStdString() + "\" from "
+                             + std::to_string(from) + (forward ? " forward" : " backward"));
+                EXPECT_EQ(f1, f2);
+                EXPECT_EQ(s1, s2);
+                EXPECT_EQ(l1, l2);
+            }
         }
     }
 }

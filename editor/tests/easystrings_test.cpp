@@ -2,11 +2,14 @@
 #include "easywrap.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -744,6 +747,15 @@ TEST(EasyStrings, LoadSaveRoundTripByteForByte)
         {"mixed breaks", "a\r\nb\nc\rd\r\n", TEasyTextEncoding::teAnsi, 4},
         {"mixed, no final break", "a\nb\r\n\rc", TEasyTextEncoding::teAnsi, 4},
         {"empty", "", TEasyTextEncoding::teAnsi, 0},
+        {"utf-8 mark, four- and three-byte forms", "\xEF\xBB\xBF" "\xF0\x9F\x98\x80 \xE6\x9D\xB1\n",
+         TEasyTextEncoding::teUtf8Bom, 1},
+        {"overlong form after mark", "\xEF\xBB\xBF\xC0\xAF\n", TEasyTextEncoding::teAnsi, 1},
+        {"encoded surrogate after mark", "\xEF\xBB\xBF\xED\xA0\x80\n", TEasyTextEncoding::teAnsi, 1},
+        {"above U+10FFFF after mark", "\xEF\xBB\xBF\xF4\x90\x80\x80\n", TEasyTextEncoding::teAnsi, 1},
+        {"sequence cut short at the end", "\xEF\xBB\xBF" "ab\xE6\x9D", TEasyTextEncoding::teAnsi, 1},
+        {"mark alone", "\xEF\xBB\xBF", TEasyTextEncoding::teUtf8Bom, 0},
+        {"lone cr at the end", "a\r", TEasyTextEncoding::teAnsi, 1},
+        {"breaks only", "\n\r\n\r", TEasyTextEncoding::teAnsi, 3},
     };
     for (const Case &c : cases) {
         TEasyStrings s;
@@ -1035,4 +1047,149 @@ TEST(EasyStrings, LineRunsMatchLineByLineEdits)
         EXPECT_EQ(bulk.LastChangedLine(), single.LastChangedLine()) << c.name;
         EXPECT_EQ(bulk.ParsedLimit(), single.ParsedLimit()) << c.name;
     }
+}
+
+namespace {
+
+// A device that tells no size and hands out its bytes a little at a time,
+// as a pipe does.
+class Pipe : public QIODevice
+{
+public:
+    explicit Pipe(QByteArray data) : FData(std::move(data)) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return FData.size() - FAt + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>({max, FData.size() - FAt, 65536});
+        std::memcpy(out, FData.constData() + FAt, size_t(n));
+        FAt += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FAt = 0;
+};
+
+// Lines of mixed one-, two-, three- and four-byte UTF-8, one of them longer
+// than a piece of the writer, so that the text crosses many pieces.
+QStringList MixedLines()
+{
+    const QStringList words{QStringLiteral("plain"), QString::fromUtf8("café"), QString::fromUtf8("東京"),
+                            QString::fromUtf8("emoji😀"), QStringLiteral("\t")};
+    QStringList lines;
+    std::mt19937 rnd(7);
+    for (int i = 0; i < 60000; ++i) {
+        QString line;
+        for (int k = int(rnd() % 6); k > 0; --k)
+            line += words[rnd() % words.size()] + u' ';
+        lines << line;
+    }
+    lines[30000] = QString(1500000, u'x') + QString::fromUtf8("東");
+    return lines;
+}
+
+} // namespace
+
+// Large texts are read straight into lines and written in pieces; every
+// character and byte comes through, in each encoding.
+TEST(EasyStrings, LargeTextsRoundTripThroughPieces)
+{
+    const QStringList lines = MixedLines();
+    const QString text = lines.join(u'\n') + u'\n';
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        TEasyTextEncoding encoding;
+    } cases[] = {
+        {"utf-8 with mark", "\xEF\xBB\xBF" + text.toUtf8(), TEasyTextEncoding::teUtf8Bom},
+        {"utf-16 le", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
+         TEasyTextEncoding::teUtf16LE},
+    };
+    for (const Case &c : cases) {
+        TEasyStrings s;
+        s.LoadFromBytes(c.bytes);
+        EXPECT_EQ(s.Encoding(), c.encoding) << c.name;
+        ASSERT_EQ(s.Count(), lines.size()) << c.name;
+        EXPECT_EQ(Lines(s), lines) << c.name;
+        bool ok = false;
+        EXPECT_EQ(s.EncodeText(s.Encoding(), &ok), c.bytes) << c.name;
+        EXPECT_TRUE(ok) << c.name;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(s.SaveToStream(out)) << c.name;
+        EXPECT_EQ(out.data(), c.bytes) << c.name;
+    }
+    // The same text as windows-1252 (what it can hold of it).
+    QString ansi = text;
+    ansi.replace(QString::fromUtf8("東京"), QStringLiteral("\u20ac")).replace(QString::fromUtf8("😀"), "\u0178");
+    ansi.replace(QString::fromUtf8("東"), QStringLiteral("\u2122"));
+    QByteArray ansiBytes;
+    for (QChar ch : ansi) {
+        static const QString high = QStringLiteral("\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160"
+                                                   "\u2039\u0152\u008d\u017d\u008f\u0090\u2018\u2019\u201c\u201d\u2022"
+                                                   "\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178");
+        const qsizetype k = high.indexOf(ch);
+        ansiBytes += k >= 0 ? char(0x80 + k) : char(ch.unicode());
+    }
+    TEasyStrings s;
+    s.LoadFromBytes(ansiBytes);
+    EXPECT_EQ(s.Encoding(), TEasyTextEncoding::teAnsi);
+    EXPECT_EQ(s.GetTextAsStr(), ansi);
+    bool ok = false;
+    EXPECT_EQ(s.EncodeText(TEasyTextEncoding::teAnsi, &ok), ansiBytes);
+    EXPECT_TRUE(ok);
+}
+
+// Devices that tell no size (pipes, files of /proc) are read to their end.
+TEST(EasyStrings, ReadsDevicesOfUnknownSize)
+{
+    const QByteArray bytes = QString(3 * 1024 * 1024, u'y').toLatin1() + "\nlast";
+    Pipe pipe(bytes);
+    pipe.open(QIODevice::ReadOnly);
+    TEasyStrings s;
+    ASSERT_TRUE(s.LoadFromStream(pipe));
+    ASSERT_EQ(s.Count(), 2);
+    EXPECT_EQ(s.GetStr(0).size(), 3 * 1024 * 1024);
+    EXPECT_EQ(s.GetStr(1), QStringLiteral("last"));
+
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        TEasyStrings p;
+        ASSERT_TRUE(p.LoadFromStream(status));
+        EXPECT_GT(p.Count(), 3);
+        EXPECT_TRUE(p.GetStr(0).startsWith(QStringLiteral("Name:")));
+    }
+
+    QBuffer closed;
+    EXPECT_FALSE(s.LoadFromStream(closed));
+    EXPECT_EQ(s.Count(), 2);  // a device that cannot be read changes nothing
+}
+
+// A save that cannot be completed leaves the file as it was, also when
+// pieces of the new text were already on their way.
+TEST(EasyStrings, FailedSaveKeepsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.txt");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old text\n");
+    }
+    TEasyStrings s;
+    ASSERT_TRUE(s.LoadFromFile(path));
+    ASSERT_EQ(s.Encoding(), TEasyTextEncoding::teAnsi);
+    for (int i = 0; i < 50000; ++i)
+        s.Add(QStringLiteral("a line of plain text that fills the pieces"));
+    s.Add(QString::fromUtf8("東京"));  // no windows-1252 code
+    EXPECT_FALSE(s.SaveToFile(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old text\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
 }
