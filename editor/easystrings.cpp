@@ -39,6 +39,14 @@ int AnsiByte(char16_t c)
     return -1;
 }
 
+bool IsAsciiUnits(const char16_t *s, qsizetype n)
+{
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= s[i];
+    return any < 0x80;
+}
+
 bool IsAscii(const uchar *s, qsizetype n)
 {
     uchar any = 0;
@@ -288,6 +296,7 @@ struct Slab {
     uint32_t bump = 0;  // offset of the first cell never handed out
     bool listed = false;
     bool coded = false;  // for blocks with codes
+    bool emptied = false;  // retired by a release of many cells
 };
 static_assert(sizeof(Slab) <= kSlabHeader);
 
@@ -329,18 +338,53 @@ public:
 
     void Release(void *p)
     {
+        std::lock_guard<std::mutex> lock(FMutex);
+        ReleaseLocked(p);
+    }
+
+    // Many cells under one lock (a document closing). The slabs count
+    // their cells first: a slab that empties goes whole, without a link
+    // written into each of its cells.
+    void ReleaseMany(void *const *cells, size_t n)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        for (size_t i = 0; i < n; ++i)
+            --SlabOf(cells[i])->live;
+        for (size_t i = 0; i < n; ++i) {
+            char *cell = static_cast<char *>(cells[i]);
+            Slab *s = SlabOf(cell);
+            if (s->live > 0) {
+                std::memcpy(cell, &s->freeCells, sizeof(char *));
+                s->freeCells = cell;
+                if (!s->listed)
+                    Link(s);
+            } else if (!s->emptied) {
+                s->emptied = true;
+                Retire(s);
+            }
+        }
+    }
+
+private:
+    void ReleaseLocked(void *p)
+    {
         char *cell = static_cast<char *>(p);
         Slab *s = SlabOf(cell);
-        std::lock_guard<std::mutex> lock(FMutex);
         std::memcpy(cell, &s->freeCells, sizeof(char *));
         s->freeCells = cell;
         if (!s->listed)
             Link(s);
         if (--s->live > 0)
             return;
-        // All free: the slab goes to the spares. A few spares keep their
-        // pages for quick reuse; the others give them back to the system.
-        Unlink(s);
+        Retire(s);
+    }
+
+    // All free: the slab goes to the spares. A few spares keep their pages
+    // for quick reuse; the others give them back to the system.
+    void Retire(Slab *s)
+    {
+        if (s->listed)
+            Unlink(s);
         if (FSpare.size() < kResidentSpares) {
             FSpare.push_back(s);
         } else {
@@ -353,7 +397,6 @@ public:
         }
     }
 
-private:
     static Slab *SlabOf(const void *p)
     {
         return reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1));
@@ -487,6 +530,12 @@ void FreeBlock(uint16_t *b)
         CellPool::Instance().Release(b);
 }
 
+// Frees many short blocks at once, under one lock of the pool.
+void FreeBlocks(uint16_t **blocks, size_t n)
+{
+    CellPool::Instance().ReleaseMany(reinterpret_cast<void *const *>(blocks), n);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- line block
@@ -505,7 +554,7 @@ TEasyLineBlock &TEasyLineBlock::operator=(const TEasyLineBlock &other)
 
 TEasyLineBlock::TEasyLineBlock(TEasyLineBlock &&other) noexcept
 {
-    FWord = reinterpret_cast<uintptr_t>(other.Block());
+    SetBlock(other.Block());
     other.SetBlock(nullptr);
 }
 
@@ -631,7 +680,8 @@ TEasyStringItemExtra &TEasyStringItem::Extra()
     if (!FText.Boxed()) {
         auto *box = new TEasyLineBlock::TExtraBox;
         box->FBlock = FText.Block();
-        FText.FWord = (FText.FWord & ~TEasyLineBlock::AddressMask) | reinterpret_cast<uintptr_t>(box) | 1;
+        FText.FWord = (FText.FWord & ~TEasyLineBlock::AddressMask) | reinterpret_cast<uintptr_t>(box)
+                      | TEasyLineBlock::BoxTag;
     }
     return FText.Box()->FExtra;
 }
@@ -639,7 +689,8 @@ TEasyStringItemExtra &TEasyStringItem::Extra()
 void TEasyStringItem::Unbox() noexcept
 {
     TEasyLineBlock::TExtraBox *box = FText.Box();
-    FText.FWord = (FText.FWord & ~TEasyLineBlock::AddressMask) | reinterpret_cast<uintptr_t>(box->FBlock);
+    FText.FWord &= ~TEasyLineBlock::AddressMask;
+    FText.SetBlock(box->FBlock);
     delete box;
 }
 
@@ -995,8 +1046,37 @@ void TEasyLineArray::Swap(TEasyLineArray &other) noexcept
     other.FLastBlock.store(0, std::memory_order_relaxed);
 }
 
+TEasyLineArray::~TEasyLineArray()
+{
+    Clear();
+}
+
 void TEasyLineArray::Clear()
 {
+    // Plain lines (no rare fields, no shared context) give their blocks back
+    // in batches; the others go through their own destructor.
+    uint16_t *batch[4096];
+    size_t n = 0;
+    for (TBlock &block : FBlocks)
+        for (TEasyStringItem &item : block) {
+            TEasyLineBlock &text = item.FText;
+            if (!text.FWord || text.Boxed() || text.ContextId())
+                continue;
+            uint16_t *b = text.Block();
+            const bool isLong = text.LongUnboxed();
+            text.FWord = 0;
+            if (isLong) {
+                std::free(b);
+                continue;
+            }
+            batch[n++] = b;
+            if (n == std::size(batch)) {
+                FreeBlocks(batch, n);
+                n = 0;
+            }
+        }
+    if (n)
+        FreeBlocks(batch, n);
     std::vector<TBlock>().swap(FBlocks);
     std::vector<int>().swap(FStarts);
     FCount = 0;
@@ -2065,8 +2145,18 @@ bool TEasyStrings::EncodeTextInPieces(TEasyTextEncoding encoding,
         return true;
     };
     const bool be = encoding == TEasyTextEncoding::teUtf16BE;
+    const bool narrow = encoding == TEasyTextEncoding::teAnsi || encoding == TEasyTextEncoding::teUtf8
+                        || encoding == TEasyTextEncoding::teUtf8Bom;
     const auto putUnits = [&](const char16_t *s, qsizetype n) {
         char *q = buffer.data() + used;
+        // ASCII is the same byte in both single-byte forms: most lines go
+        // in one narrowing pass.
+        if (narrow && IsAsciiUnits(s, n)) {
+            for (qsizetype k = 0; k < n; ++k)
+                q[k] = char(s[k]);
+            used += n;
+            return true;
+        }
         switch (encoding) {
         case TEasyTextEncoding::teAnsi:
             for (qsizetype k = 0; k < n; ++k) {

@@ -149,6 +149,7 @@ public:
 
 private:
     friend class TEasyStringItem;
+    friend class TEasyLineArray;  // frees the blocks of a whole document at once
     // A line's rarely used fields with the line's block pointer. A line that
     // has them holds this box's address, tagged with bit 0, in place of the
     // block pointer, so that one pointer serves both.
@@ -175,17 +176,25 @@ private:
     // The word: bits 0..47 the block or tagged box address (user addresses
     // fit in 47 bits), bits 48..63 the line's context index (see
     // TEasyStringItem::Context), which stays with the line, not the block.
+    // Bit 0 tags a box; bit 1 a long block held directly, so that a closing
+    // document frees its blocks without reading each one.
     static constexpr int ContextShift = 48;
     static constexpr uintptr_t AddressMask = (uintptr_t(1) << ContextShift) - 1;
-    bool Boxed() const { return FWord & 1; }
-    TExtraBox *Box() const { return reinterpret_cast<TExtraBox *>(FWord & AddressMask & ~uintptr_t(1)); }
-    uint16_t *Block() const { return Boxed() ? Box()->FBlock : reinterpret_cast<uint16_t *>(FWord & AddressMask); }
+    static constexpr uintptr_t BoxTag = 1, LongTag = 2;
+    bool Boxed() const { return FWord & BoxTag; }
+    bool LongUnboxed() const { return FWord & LongTag; }
+    TExtraBox *Box() const { return reinterpret_cast<TExtraBox *>(FWord & AddressMask & ~(BoxTag | LongTag)); }
+    uint16_t *Block() const
+    {
+        return Boxed() ? Box()->FBlock : reinterpret_cast<uint16_t *>(FWord & AddressMask & ~LongTag);
+    }
     void SetBlock(uint16_t *block)
     {
         if (Boxed())
             Box()->FBlock = block;
         else
-            FWord = (FWord & ~AddressMask) | reinterpret_cast<uintptr_t>(block);
+            FWord = (FWord & ~AddressMask) | reinterpret_cast<uintptr_t>(block)
+                    | (block && block[0] == LongMark ? LongTag : 0);
     }
     uint32_t ContextId() const { return uint32_t(FWord >> ContextShift); }
     void SetContextId(uint32_t id) { FWord = (FWord & AddressMask) | (uintptr_t(id) << ContextShift); }
@@ -290,6 +299,9 @@ public:
     static constexpr int DefaultBlockSize = 1024;
     // BlockSize >= 4; small sizes let tests reach block boundaries cheaply.
     explicit TEasyLineArray(int blockSize = DefaultBlockSize);
+    ~TEasyLineArray();
+    TEasyLineArray(const TEasyLineArray &) = delete;
+    TEasyLineArray &operator=(const TEasyLineArray &) = delete;
     int Count() const { return FCount; }
     // At least Count; Reserve raises it.
     int Capacity() const { return std::max(FCount, FReserved); }

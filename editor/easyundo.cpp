@@ -173,6 +173,19 @@ TEasyUndoManager::TEasyUndoManager(TEasyUndoHost &host) : FHost(host)
 
 void TEasyUndoManager::AddUndoRecord(TEasyOperation operation, TEasyUndoData data, uint8_t multiCharUndo)
 {
+    // Caret moves in a row inside a group are one move: replaying them
+    // backwards passes through the same ends, and a replace-all over a large
+    // file then keeps one move between two replacements, not three.
+    const auto *move = std::get_if<TEasyNavigateDelta>(&data);
+    if (move && operation == oprNavigate && FLockUndoCount > 0 && !FSingleOperation && !UndoList().IsEmpty()) {
+        TEasyUndoRecord &last = UndoList().LastForUpdate();
+        auto *before = std::get_if<TEasyNavigateDelta>(&last.Data);
+        if (before && last.Operation == oprNavigate && last.Grouped && last.CurOperation == FHost.CurrentOperation()) {
+            before->DeltaX += move->DeltaX;
+            before->DeltaY += move->DeltaY;
+            return;
+        }
+    }
     TEasyUndoRecord r;
     r.Operation = operation;
     r.CurOperation = FHost.CurrentOperation();

@@ -107,6 +107,9 @@ public:
     const TEasyUndoRecord &Get(int index) const;
     const TEasyUndoRecord &operator[](int index) const { return Get(index); }
     const TEasyUndoRecord &Last() const { return Get(Count() - 1); }
+    // The last record for a change in place (nothing but merging caret
+    // moves); the list must not be empty.
+    TEasyUndoRecord &LastForUpdate() { return FItems.back(); }
     const TEasyUndoRecords &Items() const { return FItems; }
     void Add(TEasyUndoRecord record) { FItems.push_back(std::move(record)); }
     // Replaces the whole list (a host restoring a stored macro).

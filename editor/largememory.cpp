@@ -46,12 +46,17 @@ public:
     {
         std::lock_guard<std::mutex> lock(FMutex);
         Class &c = ClassFor(bytes);
-        if (!c.free && !FPending.empty())
+        if (!c.free && c.discarded.empty() && !FPending.empty())
             FlushPending();
         if (c.free) {
             void *p = c.free;
             std::memcpy(&c.free, p, sizeof(void *));
             c.freeBytes -= bytes;
+            return p;
+        }
+        if (!c.discarded.empty()) {
+            void *p = c.discarded.back();
+            c.discarded.pop_back();
             return p;
         }
         if (FRegionLeft < bytes) {
@@ -80,8 +85,11 @@ public:
 
 private:
     struct Class {
-        void *free = nullptr;  // free chunks, each holding the next one's address
+        void *free = nullptr;  // free chunks with their pages, each holding the next one's address
         size_t freeBytes = 0;
+        // Free chunks whose pages went back: a link written into one would
+        // bring a page back.
+        std::vector<void *> discarded;
     };
     struct Pending {
         char *p;
@@ -115,7 +123,7 @@ private:
             i = j;
         }
         for (const Pending &d : FPending)
-            Push(ClassFor(d.bytes), d.p, d.bytes);
+            ClassFor(d.bytes).discarded.push_back(d.p);
         FPending.clear();
     }
 
