@@ -6,7 +6,13 @@ BENCH_NAMES+=(select-copy replace-all fold-all)
 BENCH_PACKAGES+=(sed)
 
 BENCH_UI_BIN="$VELLUMO_BUILD/bench/vellumo_bench_ui"
-bench_ui_build() { [ -x "$BENCH_UI_BIN" ] || vellumo_build vellumo_bench_ui >/dev/null; }
+# Built once per run of scripts/bench, so that the figures are never those of
+# an older build.
+BENCH_UI_BUILT=
+bench_ui_build() {
+  [ -n "$BENCH_UI_BUILT" ] && return 0
+  vellumo_build vellumo_bench_ui >/dev/null && BENCH_UI_BUILT=1
+}
 
 bench_select_copy_prepare() { bench_ui_build; bench_text_file "$BENCH_DATA/select-copy.txt" 50; }
 bench_select_copy_ours() { "$BENCH_UI_BIN" select-copy "$BENCH_DATA/select-copy.txt"; }
