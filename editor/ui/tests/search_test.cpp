@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <deque>
+#include <iterator>
+#include <random>
 #include <functional>
 
 namespace {
@@ -184,6 +188,63 @@ TEST(EditSearch, ReplaceAllCountsAndCancelStops)
     g.edit.ReplaceEx(m);
     g.edit.FindNext(27);
     EXPECT_EQ(g.All(), QStringLiteral("y x x")) << "Cancel on the second ends the command";
+}
+
+// The stored text, tabs as they are.
+QString Raw(const SearchFixture &f)
+{
+    QStringList l;
+    for (int i = 0; i < f.edit.LineCount(); ++i)
+        l << f.edit.Lines()->GetStr(i);
+    return l.join(u'\n');
+}
+
+// A replace-all is one undo step however many lines it touches: undo gives
+// back every byte and the caret, redo the replaced text, on texts with
+// several matches to a line, matches at both ends and tabs.
+TEST(EditSearch, ReplaceAllUndoesAndRedoesExactly)
+{
+    std::mt19937 rnd(5);
+    const char *words[] = {"cat", "c4t", "dog", "x", "  ", "\t", "cat1", "ca"};
+    for (int round = 0; round < 6; ++round) {
+        QStringList lines;
+        for (int i = 0; i < 200; ++i) {
+            QString line;
+            for (int k = int(rnd() % 7); k > 0; --k)
+                line += QString::fromLatin1(words[rnd() % std::size(words)]);
+            lines << line;
+        }
+        SearchFixture f(lines.join(u'\n'));
+        // Trailing blanks stay: trimming them on leaving a line is an option
+        // of its own, not part of the replacement.
+        TCustomEasyEditSource *src = f.edit.EditSource();
+        src->SetOptions(src->Options() | srLeaveTrailSpaces);
+        const QString original = Raw(f);  // tabs as the editor keeps them
+        const bool pattern = round % 2;
+        f.gs.RegularExpr = pattern;
+        f.gs.CaseSensitive = true;
+        f.gs.TextToFind = pattern ? QStringLiteral("c[0-9a]t[0-9]*") : QStringLiteral("cat");
+        f.gs.ReplaceWith = round < 4 ? QStringLiteral("wolf") : QString();
+        f.gs.ReplaceAll = true;
+        QString expected = original;
+        expected.replace(QRegularExpression(pattern ? QStringLiteral("c[0-9a]t[0-9]*") : QStringLiteral("cat")),
+                         f.gs.ReplaceWith);
+        const QPoint caret(0, 0);
+        f.edit.SetCurrentPosition(caret);
+        int n = 0;
+        f.edit.ReplaceEx(n);
+        SCOPED_TRACE(round);
+        EXPECT_GT(n, 100);
+        EXPECT_EQ(Raw(f), expected);
+        f.edit.EditSource()->Undo();
+        EXPECT_EQ(Raw(f), original);
+        EXPECT_EQ(f.edit.CurrentPosition(), caret);
+        EXPECT_FALSE(f.edit.EditSource()->UndoAvailable());
+        f.edit.EditSource()->Redo();
+        EXPECT_EQ(Raw(f), expected);
+        f.edit.EditSource()->Undo();
+        EXPECT_EQ(Raw(f), original);
+    }
 }
 
 TEST(EditSearch, OccurrenceCountLeavesTheCaret)
