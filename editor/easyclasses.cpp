@@ -75,6 +75,7 @@ void TEasyRecordList::Clear()
 void TEasyNotifierList::AddItem(const void *owner, int id, TEasyNotifyEvent proc, std::function<void(void *)> onRemoved)
 {
     DeleteItem(owner, id);
+    FShared.push_back(std::make_shared<const TEasyNotifyEvent>(proc));
     FItems.push_back({owner, id, std::move(proc), std::move(onRemoved)});
 }
 
@@ -83,6 +84,7 @@ void TEasyNotifierList::DeleteItem(const void *owner, int id)
     for (size_t i = 0; i < FItems.size(); ++i)
         if (FItems[i].Owner == owner && FItems[i].Id == id) {
             FItems.erase(FItems.begin() + qsizetype(i));
+            FShared.erase(FShared.begin() + qsizetype(i));
             return;
         }
 }
@@ -90,20 +92,32 @@ void TEasyNotifierList::DeleteItem(const void *owner, int id)
 void TEasyNotifierList::SendNotification(void *sender, int param)
 {
     // The listeners registered when the loop starts; one that is removed
-    // meanwhile is skipped, the others are still called.
-    std::vector<std::pair<const void *, int>> keys;
-    keys.reserve(FItems.size());
-    for (const auto &item : FItems)
-        keys.emplace_back(item.Owner, item.Id);
-    for (const auto &[owner, id] : keys) {
-        const auto it = std::find_if(FItems.begin(), FItems.end(),
-                                     [&](const TEasyNotifierListItem &e) { return e.Owner == owner && e.Id == id; });
-        if (it == FItems.end())
+    // meanwhile is skipped, the others are still called. A few listeners
+    // are the rule: their keys stay on the stack.
+    struct Key {
+        const void *owner;
+        int id;
+    };
+    Key local[8];
+    std::vector<Key> many;
+    Key *keys = local;
+    const size_t n = FItems.size();
+    if (n > std::size(local)) {
+        many.resize(n);
+        keys = many.data();
+    }
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = {FItems[i].Owner, FItems[i].Id};
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = 0;
+        while (i < FItems.size() && !(FItems[i].Owner == keys[k].owner && FItems[i].Id == keys[k].id))
+            ++i;
+        if (i == FItems.size())
             continue;
-        // Copy: the listener may unregister itself while it runs.
-        const TEasyNotifyEvent proc = it->Proc;
-        if (proc)
-            proc(sender, param);
+        // Held: the listener may unregister itself while it runs.
+        const std::shared_ptr<const TEasyNotifyEvent> proc = FShared[i];
+        if (*proc)
+            (*proc)(sender, param);
     }
 }
 
@@ -130,4 +144,5 @@ void TEasyNotifierList::SetItem(int index, const TEasyNotifierListItem &item)
     if (index < 0 || index >= Count())
         EasyListIndexError(index);
     FItems[size_t(index)] = item;
+    FShared[size_t(index)] = std::make_shared<const TEasyNotifyEvent>(item.Proc);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -353,5 +354,8 @@ public:
     void SetItem(int index, const TEasyNotifierListItem &item);
 
 private:
+    // Each listener's procedure is also held shared: a notification keeps
+    // it alive while it runs (it may unregister itself) without copying it.
     std::vector<TEasyNotifierListItem> FItems;
+    std::vector<std::shared_ptr<const TEasyNotifyEvent>> FShared;
 };

@@ -1332,7 +1332,7 @@ QStringView TEasyStrings::GetView(int index, QString &holder) const
         return QStringView();
     const TEasyLineBlock &b = FList[index].FText;
     const QStringView raw(b.TextData(), b.TextLength());
-    if (!OnGet || (OnGetChangesTabsOnly && !raw.contains(u'\t')))
+    if (!OnGet || (OnGetChangesTabsOnly && raw.indexOf(QChar(u'\t')) < 0))
         return raw;
     holder = Get(index);
     return holder;
@@ -1390,7 +1390,7 @@ int TEasyStrings::Add(const QString &s)
 void TEasyStrings::InsertItem(int index, QStringView s)
 {
     TEasyStringItem item;
-    if (OnGet && !(OnGetChangesTabsOnly && !s.contains(u'\t'))) {
+    if (OnGet && !(OnGetChangesTabsOnly && s.indexOf(QChar(u'\t')) < 0)) {
         QString stored = s.toString();
         OnGet(this, stored, true);
         item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);

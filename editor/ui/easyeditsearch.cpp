@@ -328,8 +328,11 @@ bool TCustomEasyEdit::ReplaceAllFound(int &Count, bool WrapAround, int &AllBrack
     TEasySearchSettings &gs = GlobalSearchSettings();
     TCustomEasyEditSource *src = EditSource();
     const bool prompt = gs.PromptOnReplace;
+    // Without questions the views hear of the changed lines once, at the
+    // end, not once a replacement.
     if (!prompt) {
         src->BeginSourceUpdate(oprOther);
+        src->BeginBlockUpdate();
         src->LockUndo();
     }
     struct Close
@@ -340,6 +343,7 @@ bool TCustomEasyEdit::ReplaceAllFound(int &Count, bool WrapAround, int &AllBrack
         {
             if (on) {
                 src->UnlockUndo();
+                src->EndBlockUpdate();
                 src->EndSourceUpdate();
             }
         }
