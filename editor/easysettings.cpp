@@ -287,11 +287,7 @@ bool SearchInStrings(const QString &text, const TEasyStrings &strings, int flags
     // the search needs it in capitals; trailing blanks never match.
     QString held;
     const auto lineAt = [&](int y) {
-        QStringView s = strings.GetView(y, held);
-        qsizetype to = s.size();
-        while (to > 0 && s[to - 1].unicode() <= 32 && s[to - 1].unicode() != 1)
-            --to;
-        s = s.first(to);
+        QStringView s = TrimRightBlanks(strings.GetView(y, held));
         if (upper) {
             held = EasyUpperCase(s.toString());
             s = held;

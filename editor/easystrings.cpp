@@ -273,11 +273,11 @@ namespace {
 // of 4 bytes) per slab, with no per-cell header: a cell's slab, and so its
 // size, follows from its address because slabs are aligned to their size.
 // Slabs come from 16 MiB regions of huge pages mapped once; a slab whose
-// cells are all free gives its pages back to the system and waits for reuse. Blocks of text
-// without codes and blocks with codes take slabs of their own: highlighting
-// moves every line from the first kind to the second in line order, which
-// empties the first kind's slabs one after the other instead of leaving
-// holes all over slabs that the second kind shares.
+// cells are all free gives its pages back to the system and waits for
+// reuse. Blocks of text without codes and blocks with codes take slabs of
+// their own: highlighting moves every line from the first kind to the
+// second in line order, which empties the first kind's slabs one after the
+// other instead of leaving holes all over slabs that the second kind shares.
 constexpr size_t kSlabBytes = size_t(64) * 1024;
 constexpr size_t kSlabHeader = 64;
 constexpr size_t kCellGrain = 4;

@@ -307,10 +307,16 @@ QString TrimPunctuation(const QString &s)
 
 QString TrimRightBlanks(const QString &s)
 {
+    const qsizetype to = TrimRightBlanks(QStringView(s)).size();
+    return to == s.size() ? s : s.left(to);
+}
+
+QStringView TrimRightBlanks(QStringView s)
+{
     qsizetype to = s.size();
     while (to > 0 && s[to - 1].unicode() <= 32 && s[to - 1].unicode() != 1)
         --to;
-    return to == s.size() ? s : s.left(to);
+    return s.first(to);
 }
 
 QString AddBackslash(const QString &s)

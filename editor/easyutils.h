@@ -153,6 +153,7 @@ bool IsUrlText(const QString &s);
 QString TrimPunctuation(const QString &s);
 // Without trailing characters of code 32 or less; code 1 stops the trimming.
 QString TrimRightBlanks(const QString &s);
+QStringView TrimRightBlanks(QStringView s);
 // S with a "/" appended unless it is empty or already ends with one.
 QString AddBackslash(const QString &s);
 // Two upper-case hexadecimal digits per byte, and back (an odd last digit is
