@@ -360,6 +360,9 @@ void TCustomEasyEditSource::DeleteText(int Len)
     QString text, codes;
     text.reserve(total);
     codes.reserve(total);
+    // A block of many lines: its copy is written once, in huge pages.
+    LargeMemory::AdviseHuge(text.data(), size_t(total) * 2);
+    LargeMemory::AdviseHuge(codes.data(), size_t(total) * 2);
     const auto appendLine = [&](int line, int from, int to) {
         const TEasyLineBlock &b = FStrings->Item(line).FText;
         text.append(b.TextData() + from, to - from);

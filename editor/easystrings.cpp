@@ -1438,7 +1438,10 @@ void TEasyStrings::InsertLines(int index, const QList<QStringView> &lines)
         return;
     const int n = int(lines.size());
     Changing();
-    std::vector<TEasyStringItem> items(size_t(lines.size()));
+    std::vector<TEasyStringItem> items;
+    items.reserve(size_t(n));
+    LargeMemory::AdviseHuge(items.data(), size_t(n) * sizeof(TEasyStringItem));
+    items.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         if (OnGet) {
             QString stored = lines[i].toString();

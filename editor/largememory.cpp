@@ -162,6 +162,16 @@ void UnmapHuge(void *p, size_t bytes)
         munmap(p, RoundUp(bytes ? bytes : 1, kHugePage));
 }
 
+void AdviseHuge(void *p, size_t bytes)
+{
+    if (bytes < 2 * kHugePage)
+        return;
+    const uintptr_t first = RoundUp(reinterpret_cast<uintptr_t>(p), kHugePage);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+}
+
 void Discard(void *p, size_t bytes)
 {
     // Only whole pages inside the range go.

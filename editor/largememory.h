@@ -19,6 +19,10 @@ constexpr size_t kHugePage = size_t(2) * 1024 * 1024;
 void *MapHuge(size_t bytes);
 // Gives back a block from MapHuge with the same Bytes.
 void UnmapHuge(void *p, size_t bytes);
+// Asks for huge pages for the whole 2 MiB pages inside [P, P + Bytes) of a
+// large block from elsewhere (a string's buffer) before it is first
+// written; small blocks are left as they are.
+void AdviseHuge(void *p, size_t bytes);
 // Gives the pages of [P, P + Bytes) back to the system; the range stays
 // mapped and reads as zeros when touched again.
 void Discard(void *p, size_t bytes);
