@@ -513,6 +513,8 @@ uint16_t *NewBlock(int text, int codes, int reserve = 0)
         b = static_cast<uint16_t *>(std::malloc(kLongHeader + units * 2));
         if (!b)
             throw std::bad_alloc();
+        // A line of megabytes (a minified file) is written once, in huge pages.
+        LargeMemory::AdviseHuge(b, kLongHeader + units * 2);
         b[0] = 0xFFFF;
         b[1] = 0;
     }
@@ -1914,7 +1916,8 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
         TBytesLoad load(*this, utf8, true);
         constexpr qsizetype kPiece = qsizetype(4) << 20;
         std::vector<char> buffer(static_cast<size_t>(kPiece));
-        qsizetype held = 0;  // bytes of a line not yet complete at the start of Buffer
+        qsizetype held = 0;   // bytes of a line not yet complete at the start of Buffer
+        qsizetype plain = 0;  // of them, those known to hold no break
         bool markSkipped = !utf8, good = true, atEnd = false;
         while (good && !atEnd) {
             if (qsizetype(buffer.size()) - held < kPiece / 2)
@@ -1933,9 +1936,11 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
                 from = std::min<qsizetype>(3, n);
                 markSkipped = true;
             }
-            const qsizetype used = load.Feed(buffer.data() + from, n - from, atEnd, good);
+            const qsizetype used = load.Feed(buffer.data() + from, n - from, atEnd, good, plain);
             held = n - from - used;
-            std::memmove(buffer.data(), buffer.data() + from + used, size_t(held));
+            // A line longer than the buffer stays where it is while it grows.
+            if (from + used > 0)
+                std::memmove(buffer.data(), buffer.data() + from + used, size_t(held));
         }
         if (!good)
             continue;  // not UTF-8 after all
@@ -1983,7 +1988,8 @@ void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
     const qsizetype skip = utf8 ? 3 : 0;
     TBytesLoad load(*this, utf8, false);
     bool good = true;
-    load.Feed(p + skip, n - skip, true, good);
+    qsizetype plain = 0;
+    load.Feed(p + skip, n - skip, true, good, plain);
     load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi);
 }
 
@@ -1992,18 +1998,20 @@ TEasyStrings::TBytesLoad::TBytesLoad(TEasyStrings &store, bool utf8, bool check)
 {
 }
 
-qsizetype TEasyStrings::TBytesLoad::Feed(const char *p, qsizetype n, bool atEnd, bool &good)
+qsizetype TEasyStrings::TBytesLoad::Feed(const char *p, qsizetype n, bool atEnd, bool &good, qsizetype &plain)
 {
     const auto find = [p, n](char c, qsizetype from) {
         const void *at = std::memchr(p + from, c, size_t(n - from));
         return at ? static_cast<const char *>(at) - p : n;
     };
     qsizetype nextLF = -1, nextCR = -1, pos = 0;
+    const qsizetype skip = std::clamp<qsizetype>(plain, 0, n);
+    plain = 0;
     while (pos < n) {
         if (nextLF < pos)
-            nextLF = find('\n', pos);
+            nextLF = find('\n', pos == 0 ? skip : pos);
         if (nextCR < pos)
-            nextCR = find('\r', pos);
+            nextCR = find('\r', pos == 0 ? skip : pos);
         const qsizetype end = std::min(nextLF, nextCR);
         int kind = -1;
         qsizetype next = n;
@@ -2018,10 +2026,12 @@ qsizetype TEasyStrings::TBytesLoad::Feed(const char *p, qsizetype n, bool atEnd,
                 kind = int(TEasyLineBreak::lbCR);
                 next = end + 1;
             } else {
-                break;  // a CR at the end of the piece: an LF may follow
+                plain = end - pos;  // a CR at the end of the piece: an LF may follow
+                break;
             }
         } else if (!atEnd) {
-            break;  // the line goes on in the next piece
+            plain = n - pos;  // the line goes on in the next piece
+            break;
         }
         const auto *line = reinterpret_cast<const uchar *>(p + pos);
         if (FCheck && !IsWellFormedUtf8(line, end - pos)) {

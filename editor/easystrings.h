@@ -607,8 +607,10 @@ private:
         TBytesLoad(TEasyStrings &store, bool utf8, bool check);
         // Appends the complete lines of P (all of them when AtEnd) and
         // answers the bytes taken; Good goes false at a line that is not
-        // well-formed UTF-8.
-        qsizetype Feed(const char *p, qsizetype n, bool atEnd, bool &good);
+        // well-formed UTF-8. Plain: on entry, how many bytes at P are known
+        // to hold no break; on return, the same for the bytes not taken,
+        // so that a line longer than a piece is not searched again.
+        qsizetype Feed(const char *p, qsizetype n, bool atEnd, bool &good, qsizetype &plain);
         void Finish(TEasyTextEncoding encoding);
 
     private:

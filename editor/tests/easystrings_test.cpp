@@ -1193,3 +1193,42 @@ TEST(EasyStrings, FailedSaveKeepsTheFile)
     EXPECT_EQ(f.readAll(), QByteArray("old text\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.txt"});
 }
+
+// A file goes through the reader a few megabytes at a time: lines longer
+// than a piece, a CR LF cut by a piece's end and UTF-8 that turns bad after
+// the first piece read exactly as the whole file read at once does.
+TEST(EasyStrings, PieceByPieceReadingMatchesTheWholeFile)
+{
+    const qsizetype piece = qsizetype(4) << 20;
+    QByteArray crlfAtEdge = "\xEF\xBB\xBF" "caf\xC3\xA9\r\n";
+    crlfAtEdge += QByteArray(piece - 1 - crlfAtEdge.size(), 'x');
+    crlfAtEdge += "\r\nnext\rlast";
+    QByteArray badLater = "\xEF\xBB\xBF" + QByteArray(piece + 1000, 'y') + "\n\xC3(\n";
+    QByteArray longLines = QByteArray(3 * piece, 'z') + "\n" + QByteArray(piece / 2, 'w') + "\r\n";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        TEasyTextEncoding encoding;
+    } cases[] = {
+        {"crlf cut at a piece's end", crlfAtEdge, TEasyTextEncoding::teUtf8Bom},
+        {"bad utf-8 after the first piece", badLater, TEasyTextEncoding::teAnsi},
+        {"lines longer than a piece", longLines, TEasyTextEncoding::teAnsi},
+    };
+    for (const Case &c : cases) {
+        TEasyStrings whole;
+        whole.LoadFromBytes(c.bytes);
+        QBuffer file;
+        file.setData(c.bytes);
+        file.open(QIODevice::ReadOnly);
+        TEasyStrings pieces;
+        ASSERT_TRUE(pieces.LoadFromStream(file)) << c.name;
+        EXPECT_EQ(pieces.Encoding(), c.encoding) << c.name;
+        EXPECT_EQ(whole.Encoding(), c.encoding) << c.name;
+        ASSERT_EQ(pieces.Count(), whole.Count()) << c.name;
+        EXPECT_TRUE(Lines(pieces) == Lines(whole)) << c.name;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(pieces.SaveToStream(out)) << c.name;
+        EXPECT_TRUE(out.data() == c.bytes) << c.name;
+    }
+}
