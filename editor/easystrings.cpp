@@ -1914,15 +1914,20 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
         if (!utf8 && mark && !stream.seek(origin))
             return false;
         TBytesLoad load(*this, utf8, true);
+        // A small file fits at once; a large one comes a piece at a time.
         constexpr qsizetype kPiece = qsizetype(4) << 20;
-        std::vector<char> buffer(static_cast<size_t>(kPiece));
+        TLargeBuffer buffer(size_t(std::clamp<qint64>(size + 1, 4096, kPiece)));
         qsizetype held = 0;   // bytes of a line not yet complete at the start of Buffer
         qsizetype plain = 0;  // of them, those known to hold no break
         bool markSkipped = !utf8, good = true, atEnd = false;
         while (good && !atEnd) {
-            if (qsizetype(buffer.size()) - held < kPiece / 2)
-                buffer.resize(buffer.size() * 2);  // a line longer than the buffer
-            const qint64 r = stream.read(buffer.data() + held, qint64(buffer.size()) - held);
+            if (held == qsizetype(buffer.Size())) {
+                // A line longer than the buffer: a larger one takes it.
+                TLargeBuffer larger(buffer.Size() * 2);
+                std::memcpy(larger.Data(), buffer.Data(), size_t(held));
+                buffer.Swap(larger);
+            }
+            const qint64 r = stream.read(buffer.Data() + held, qint64(buffer.Size()) - held);
             if (r < 0)
                 return false;
             atEnd = r == 0;
@@ -1936,11 +1941,11 @@ bool TEasyStrings::LoadFromStream(QIODevice &stream)
                 from = std::min<qsizetype>(3, n);
                 markSkipped = true;
             }
-            const qsizetype used = load.Feed(buffer.data() + from, n - from, atEnd, good, plain);
+            const qsizetype used = load.Feed(buffer.Data() + from, n - from, atEnd, good, plain);
             held = n - from - used;
             // A line longer than the buffer stays where it is while it grows.
             if (from + used > 0)
-                std::memmove(buffer.data(), buffer.data() + from + used, size_t(held));
+                std::memmove(buffer.Data(), buffer.Data() + from + used, size_t(held));
         }
         if (!good)
             continue;  // not UTF-8 after all
