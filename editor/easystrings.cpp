@@ -1888,6 +1888,20 @@ bool ReadWholeDevice(QIODevice &device, TLargeBuffer &buffer)
 
 bool TEasyStrings::LoadFromStream(QIODevice &stream)
 {
+    // A line too long for a line record, or a text beyond the memory left,
+    // fails the load; single-byte and UTF-8 lines gather apart until the
+    // end, so the store then stays as it was.
+    try {
+        return ReadFromStream(stream);
+    } catch (const std::length_error &) {
+        return false;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool TEasyStrings::ReadFromStream(QIODevice &stream)
+{
     if (!stream.isReadable())
         return false;
     const qint64 origin = stream.pos();

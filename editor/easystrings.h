@@ -527,7 +527,8 @@ public:
     // (and an even size), UTF-16 LE without one only when unambiguous, UTF-8 with a byte-order
     // mark, else windows-1252. Every byte is kept. Detects the line break
     // (the first one in the text) and whether the text ends with one.
-    // False when the device cannot be read (the store is then unchanged).
+    // False when the device cannot be read, or a line is longer than a line
+    // can be (2^31 - 1 characters); the store is then unchanged.
     bool LoadFromStream(QIODevice &stream);
     // The same for the whole content of a file already read. Text in a
     // single-byte encoding or UTF-8 goes from the bytes straight into the
@@ -599,6 +600,7 @@ protected:
 private:
     bool InRange(int index) const { return index >= 0 && index < Count(); }
     void InsertItem(int index, QStringView s);
+    bool ReadFromStream(QIODevice &stream);
     // Replaces the lines with those of windows-1252 bytes, or of UTF-8
     // (Utf8), fed in pieces; with Check, UTF-8 is checked line by line.
     class TBytesLoad
