@@ -83,8 +83,9 @@ TEST(Source, OneNotificationPerOutermostUpdate)
     EXPECT_TRUE(a.Ends().empty());
     s.EndSourceUpdate();
     for (const FakeView *v : {&a, &b}) {
-        ASSERT_EQ(v->Ends().size(), 1u);
-        const SeenNotification &n = v->Ends()[0];
+        const std::vector<SeenNotification> ends = v->Ends();
+        ASSERT_EQ(ends.size(), 1u);
+        const SeenNotification &n = ends[0];
         EXPECT_EQ(n.State & (csEdit | csPositionChanged | csModifiedChanged),
                   csEdit | csPositionChanged | csModifiedChanged);
         EXPECT_FALSE(n.State & csCountChanged);

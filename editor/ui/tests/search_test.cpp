@@ -34,13 +34,15 @@ struct SearchFixture : EditFixture
     TEasySearchSettings &gs = GlobalSearchSettings();
     explicit SearchFixture(const QString &text)
     {
-        gs.Init();
+        // The shared settings start afresh: no direction or option of an
+        // earlier test carries over.
+        gs.Assign(TEasySearchSettings());
         gs.PromptOnReplace = false;
         gs.Origin = TEasySearchOrigin::sgFromCursor;
         edit.SetUserPrompt(&prompt);
         LoadText(edit, text);
     }
-    ~SearchFixture() { gs.Init(); }
+    ~SearchFixture() { gs.Assign(TEasySearchSettings()); }
     QString All() const
     {
         QStringList l;
