@@ -193,6 +193,28 @@ qsizetype EncodeUtf8(const char16_t *s, qsizetype n, char *out)
     return q - out;
 }
 
+// Whether a text of Size bytes that starts with Head is UTF-16: little- or
+// big-endian by its byte-order mark (MarkBytes 2), or little-endian without
+// one when Head leaves no doubt (MarkBytes 0). Either way the size is even.
+bool IsUtf16Text(QByteArrayView head, qint64 size, TEasyTextEncoding &encoding, qsizetype &markBytes)
+{
+    if (size < 0 || size % 2 != 0)
+        return false;
+    const auto *h = reinterpret_cast<const uchar *>(head.data());
+    markBytes = 2;
+    if (head.size() >= 2 && h[0] == 0xFF && h[1] == 0xFE) {
+        encoding = TEasyTextEncoding::teUtf16LE;
+        return true;
+    }
+    if (head.size() >= 2 && h[0] == 0xFE && h[1] == 0xFF) {
+        encoding = TEasyTextEncoding::teUtf16BE;
+        return true;
+    }
+    markBytes = 0;
+    encoding = TEasyTextEncoding::teUtf16LE;
+    return IsUnicodeText(QByteArray::fromRawData(head.data(), std::min<qsizetype>(head.size(), 256)));
+}
+
 QString DecodeUtf16(const char *bytes, qsizetype n, bool bigEndian)
 {
     QString s(n / 2, Qt::Uninitialized);
@@ -530,12 +552,6 @@ void FreeBlock(uint16_t *b)
         std::free(b);
     else
         CellPool::Instance().Release(b);
-}
-
-// Frees many short blocks at once, under one lock of the pool.
-void FreeBlocks(uint16_t **blocks, size_t n)
-{
-    CellPool::Instance().ReleaseMany(reinterpret_cast<void *const *>(blocks), n);
 }
 
 } // namespace
@@ -1057,7 +1073,7 @@ void TEasyLineArray::Clear()
 {
     // Plain lines (no rare fields, no shared context) give their blocks back
     // in batches; the others go through their own destructor.
-    uint16_t *batch[4096];
+    void *batch[4096];
     size_t n = 0;
     for (TBlock &block : FBlocks)
         for (TEasyStringItem &item : block) {
@@ -1073,12 +1089,12 @@ void TEasyLineArray::Clear()
             }
             batch[n++] = b;
             if (n == std::size(batch)) {
-                FreeBlocks(batch, n);
+                CellPool::Instance().ReleaseMany(batch, n);
                 n = 0;
             }
         }
     if (n)
-        FreeBlocks(batch, n);
+        CellPool::Instance().ReleaseMany(batch, n);
     std::vector<TBlock>().swap(FBlocks);
     std::vector<int>().swap(FStarts);
     FCount = 0;
@@ -1389,17 +1405,22 @@ int TEasyStrings::Add(const QString &s)
     return index;
 }
 
-void TEasyStrings::InsertItem(int index, QStringView s)
+TEasyStringItem TEasyStrings::NewItem(QStringView s) const
 {
     TEasyStringItem item;
     if (OnGet && !(OnGetChangesTabsOnly && s.indexOf(QChar(u'\t')) < 0)) {
         QString stored = s.toString();
-        OnGet(this, stored, true);
+        OnGet(const_cast<TEasyStrings *>(this), stored, true);
         item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
     } else {
         item.FText.SetText(s, FReserveCodes ? int(s.size()) : 0);
     }
-    FList.Insert(index, std::move(item));
+    return item;
+}
+
+void TEasyStrings::InsertItem(int index, QStringView s)
+{
+    FList.Insert(index, NewItem(s));
     if (index < FParsedLimit)
         ++FParsedLimit;
 }
@@ -1443,16 +1464,8 @@ void TEasyStrings::InsertLines(int index, const QList<QStringView> &lines)
     std::vector<TEasyStringItem> items;
     items.reserve(size_t(n));
     LargeMemory::AdviseHuge(items.data(), size_t(n) * sizeof(TEasyStringItem));
-    items.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        if (OnGet) {
-            QString stored = lines[i].toString();
-            OnGet(this, stored, true);
-            items[size_t(i)].FText.SetText(stored);
-        } else {
-            items[size_t(i)].FText.SetText(lines[i]);
-        }
-    }
+    for (const QStringView line : lines)
+        items.push_back(NewItem(line));
     FList.InsertRange(index, std::move(items));
     if (index < FParsedLimit)
         FParsedLimit += n;
@@ -1907,12 +1920,10 @@ bool TEasyStrings::ReadFromStream(QIODevice &stream)
     const qint64 origin = stream.pos();
     const qint64 size = stream.isSequential() ? -1 : stream.size() - origin;
     const QByteArray head = stream.peek(256);
-    const auto *h = reinterpret_cast<const uchar *>(head.constData());
-    const bool utf16 = size >= 0 && size % 2 == 0
-                       && ((head.size() >= 2 && ((h[0] == 0xFF && h[1] == 0xFE) || (h[0] == 0xFE && h[1] == 0xFF)))
-                           || IsUnicodeText(head));
+    TEasyTextEncoding encoding;
+    qsizetype markBytes = 0;
     // UTF-16 and devices that cannot go back to the start are read whole.
-    if (utf16 || stream.isSequential() || size < 0) {
+    if (size < 0 || IsUtf16Text(head, size, encoding, markBytes)) {
         TLargeBuffer bytes;
         if (!ReadWholeDevice(stream, bytes))
             return false;
@@ -1927,7 +1938,7 @@ bool TEasyStrings::ReadFromStream(QIODevice &stream)
     for (const bool utf8 : {mark, false}) {
         if (!utf8 && mark && !stream.seek(origin))
             return false;
-        TBytesLoad load(*this, utf8, true);
+        TLinesLoad load(*this, utf8, true);
         // A small file fits at once; a large one comes a piece at a time.
         constexpr qsizetype kPiece = qsizetype(4) << 20;
         TLargeBuffer buffer(size_t(std::clamp<qint64>(size + 1, 4096, kPiece)));
@@ -1963,7 +1974,7 @@ bool TEasyStrings::ReadFromStream(QIODevice &stream)
         }
         if (!good)
             continue;  // not UTF-8 after all
-        load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi);
+        load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi, false);
         return true;
     }
     return false;
@@ -1973,31 +1984,12 @@ void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
 {
     const char *p = bytes.data();
     const qsizetype n = bytes.size();
-    QString text;
-    bool unicode = false;
-    TEasyTextEncoding encoding = TEasyTextEncoding::teAnsi;
-    if (n >= 2 && n % 2 == 0 && uchar(p[0]) == 0xFF && uchar(p[1]) == 0xFE) {
-        unicode = true;
-        encoding = TEasyTextEncoding::teUtf16LE;
-        text = DecodeUtf16(p + 2, n - 2, false);
-    } else if (n >= 2 && n % 2 == 0 && uchar(p[0]) == 0xFE && uchar(p[1]) == 0xFF) {
-        unicode = true;
-        encoding = TEasyTextEncoding::teUtf16BE;
-        text = DecodeUtf16(p + 2, n - 2, true);
-    } else if (n % 2 == 0 && IsUnicodeText(QByteArray::fromRawData(p, std::min<qsizetype>(n, 256)))) {
-        unicode = true;
-        encoding = TEasyTextEncoding::teUtf16LE;
-        text = DecodeUtf16(p, n, false);
-    }
-    if (unicode) {
-        int firstBreak = -1;
-        const bool trailing = SplitLines(text, firstBreak, [](qsizetype, qsizetype, int) {});
-        SetText(text);
-        FLoadSaveAsUnicode = true;
-        FEncoding = encoding;
-        FTrailingLineBreak = trailing || text.isEmpty();
-        if (firstBreak >= 0)
-            FLineBreak = TEasyLineBreak(firstBreak);
+    TEasyTextEncoding encoding;
+    qsizetype mark = 0;
+    if (IsUtf16Text(bytes, n, encoding, mark)) {
+        TLinesLoad load(*this, false, false);
+        load.FeedText(DecodeUtf16(p + mark, n - mark, encoding == TEasyTextEncoding::teUtf16BE));
+        load.Finish(encoding, true);
         return;
     }
     // Bytes that are not UTF-8 after all are read as windows-1252, so that
@@ -2005,19 +1997,19 @@ void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
     const auto *u = reinterpret_cast<const uchar *>(p);
     const bool utf8 = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF && IsWellFormedUtf8(u + 3, n - 3);
     const qsizetype skip = utf8 ? 3 : 0;
-    TBytesLoad load(*this, utf8, false);
+    TLinesLoad load(*this, utf8, false);
     bool good = true;
     qsizetype plain = 0;
     load.Feed(p + skip, n - skip, true, good, plain);
-    load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi);
+    load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi, false);
 }
 
-TEasyStrings::TBytesLoad::TBytesLoad(TEasyStrings &store, bool utf8, bool check)
+TEasyStrings::TLinesLoad::TLinesLoad(TEasyStrings &store, bool utf8, bool check)
     : FStore(store), FLines(store.FList.BlockSize()), FUtf8(utf8), FCheck(check && utf8)
 {
 }
 
-qsizetype TEasyStrings::TBytesLoad::Feed(const char *p, qsizetype n, bool atEnd, bool &good, qsizetype &plain)
+qsizetype TEasyStrings::TLinesLoad::Feed(const char *p, qsizetype n, bool atEnd, bool &good, qsizetype &plain)
 {
     const auto find = [p, n](char c, qsizetype from) {
         const void *at = std::memchr(p + from, c, size_t(n - from));
@@ -2058,19 +2050,34 @@ qsizetype TEasyStrings::TBytesLoad::Feed(const char *p, qsizetype n, bool atEnd,
             return pos;
         }
         FStore.AppendBytesLine(FLines, line, end - pos, FUtf8);
-        if (FFirstBreak < 0)
-            FFirstBreak = kind;
-        if (kind >= 0 && kind != FFirstBreak) {
-            FLines[FLines.Count() - 1].FLineBreakKind = uint8_t(kind + 1);
-            FMixed = true;
-        }
-        FTrailing = kind >= 0;
+        AddBreak(kind);
         pos = next;
     }
     return pos;
 }
 
-void TEasyStrings::TBytesLoad::Finish(TEasyTextEncoding encoding)
+void TEasyStrings::TLinesLoad::FeedText(const QString &text)
+{
+    int firstBreak = -1;
+    SplitLines(text, firstBreak, [&](qsizetype from, qsizetype to, int kind) {
+        FLines.Insert(FLines.Count(), FStore.NewItem(QStringView(text).sliced(from, to - from)));
+        AddBreak(kind);
+    });
+}
+
+// The last line appended ended with a break of Kind (-1: none, the text's end).
+void TEasyStrings::TLinesLoad::AddBreak(int kind)
+{
+    if (FFirstBreak < 0)
+        FFirstBreak = kind;
+    if (kind >= 0 && kind != FFirstBreak) {
+        FLines[FLines.Count() - 1].FLineBreakKind = uint8_t(kind + 1);
+        FMixed = true;
+    }
+    FTrailing = kind >= 0;
+}
+
+void TEasyStrings::TLinesLoad::Finish(TEasyTextEncoding encoding, bool unicode)
 {
     TEasyStrings &s = FStore;
     s.BeginUpdate();
@@ -2081,7 +2088,7 @@ void TEasyStrings::TBytesLoad::Finish(TEasyTextEncoding encoding)
     s.ExtendChangedRange(0, EasyMaxInt);
     s.RebuildInVisibleLines();
     s.EndUpdate();
-    s.FLoadSaveAsUnicode = false;
+    s.FLoadSaveAsUnicode = unicode;
     s.FEncoding = encoding;
     // An empty text counts as ending with a break, as a new one does.
     s.FTrailingLineBreak = FTrailing || s.Count() == 0;

@@ -599,21 +599,27 @@ protected:
 
 private:
     bool InRange(int index) const { return index >= 0 && index < Count(); }
+    // A line record for S: OnGet applied where it may change S, room for
+    // codes reserved when asked for.
+    TEasyStringItem NewItem(QStringView s) const;
     void InsertItem(int index, QStringView s);
     bool ReadFromStream(QIODevice &stream);
-    // Replaces the lines with those of windows-1252 bytes, or of UTF-8
-    // (Utf8), fed in pieces; with Check, UTF-8 is checked line by line.
-    class TBytesLoad
+    // Replaces the lines with those of a text read: windows-1252 bytes or
+    // UTF-8 (Utf8) fed in pieces, with Check UTF-8 checked line by line; or
+    // a text decoded from UTF-16 fed whole.
+    class TLinesLoad
     {
     public:
-        TBytesLoad(TEasyStrings &store, bool utf8, bool check);
+        TLinesLoad(TEasyStrings &store, bool utf8, bool check);
         // Appends the complete lines of P (all of them when AtEnd) and
         // answers the bytes taken; Good goes false at a line that is not
         // well-formed UTF-8. Plain: on entry, how many bytes at P are known
         // to hold no break; on return, the same for the bytes not taken,
         // so that a line longer than a piece is not searched again.
         qsizetype Feed(const char *p, qsizetype n, bool atEnd, bool &good, qsizetype &plain);
-        void Finish(TEasyTextEncoding encoding);
+        void FeedText(const QString &text);
+        // Unicode: the text was UTF-16 (and is saved so).
+        void Finish(TEasyTextEncoding encoding, bool unicode);
 
     private:
         TEasyStrings &FStore;
@@ -624,6 +630,7 @@ private:
         bool FTrailing = false;
         bool FMixed = false;
         int FFirstBreak = -1;
+        void AddBreak(int kind);
     };
     void AppendBytesLine(TEasyLineArray &to, const uchar *s, qsizetype n, bool utf8) const;
     void RebuildInVisibleLines();
