@@ -1031,28 +1031,39 @@ void TEasyRtfImporter::ProcessResWord(const QString &s, int PrevToken)
         }
 }
 
-void TEasyRtfImporter::ReadColorTable()
+template <typename F>
+void TEasyRtfImporter::ReadGroupBody(F token)
 {
     int depth = 0;
+    while (true) {
+        const int t = FParser.NextToken();
+        if (t == TEasyRtfParser::tkEnd)
+            return;
+        token(t, depth);
+        if (t == TEasyRtfParser::tkGroupEnd) {
+            if (depth == 0) {
+                FParser.UnreadToken();
+                return;
+            }
+            --depth;
+        } else if (t == TEasyRtfParser::tkGroupStart) {
+            ++depth;
+        }
+    }
+}
+
+void TEasyRtfImporter::ReadColorTable()
+{
     TEasyColor value = 0;
     bool pending = false;
     auto append = [&](TEasyColor c) {
         if (int(FColorTable.size()) < EasyRtfMaxColors)
             FColorTable.push_back(c);
     };
-    while (true) {
-        const int t = FParser.NextToken();
-        if (t == TEasyRtfParser::tkEnd)
-            break;
-        if (t == TEasyRtfParser::tkGroupEnd) {
-            if (depth == 0) {
-                FParser.UnreadToken();
-                break;
-            }
-            --depth;
-        } else if (t == TEasyRtfParser::tkGroupStart) {
-            ++depth;
-        } else if (t == TEasyRtfParser::tkControl) {
+    ReadGroupBody([&](int t, int) {
+        if (t == TEasyRtfParser::tkGroupEnd || t == TEasyRtfParser::tkGroupStart)
+            return;
+        if (t == TEasyRtfParser::tkControl) {
             const QString w = FParser.Word();
             const TEasyColor p = TEasyColor(std::clamp(FParser.Param(), 0, 255));
             if (w == u"red") {
@@ -1065,23 +1076,22 @@ void TEasyRtfImporter::ReadColorTable()
                 value = (value & 0x00FFFFu) | (p << 16);
                 pending = true;
             }
-        } else {
-            for (QChar c : FParser.TokenString())
-                if (c == u';') {
-                    // An entry with no colour words is the automatic colour.
-                    append(pending ? value : 0);
-                    value = 0;
-                    pending = false;
-                }
+            return;
         }
-    }
+        for (QChar c : FParser.TokenString())
+            if (c == u';') {
+                // An entry with no colour words is the automatic colour.
+                append(pending ? value : 0);
+                value = 0;
+                pending = false;
+            }
+    });
     if (pending)
         append(value);
 }
 
 void TEasyRtfImporter::ReadFontTable()
 {
-    int depth = 0;
     int number = -1;
     int charset = 1;
     QString name;
@@ -1109,28 +1119,20 @@ void TEasyRtfImporter::ReadFontTable()
             FFontTable.insert(key, FontEntry{n, uint8_t(std::clamp(charset, 0, 255))});
         charset = 0;
     };
-    while (true) {
-        const int t = FParser.NextToken();
-        if (t == TEasyRtfParser::tkEnd)
-            break;
+    ReadGroupBody([&](int t, int depth) {
         if (t != TEasyRtfParser::tkText && !(t == TEasyRtfParser::tkControl && FParser.Word() == u"'"))
             skip = 0;
         if (t == TEasyRtfParser::tkGroupEnd) {
             if (depth <= 1)
                 commit();
-            if (depth == 0) {
-                FParser.UnreadToken();
-                break;
-            }
-            --depth;
         } else if (t == TEasyRtfParser::tkGroupStart) {
-            ++depth;
+            return;
         } else if (t == TEasyRtfParser::tkControl) {
             const QString w = FParser.Word();
             if (w == u"*") {
                 SkipGroup();
             } else if (depth > 1) {
-                continue;
+                return;
             } else if (w == u"f") {
                 number = FParser.HasParam() ? FParser.Param() : -1;
             } else if (w == u"fcharset") {
@@ -1138,7 +1140,7 @@ void TEasyRtfImporter::ReadFontTable()
             } else if (w == u"'" && FParser.HasParam()) {
                 if (skip > 0) {
                     --skip;
-                    continue;
+                    return;
                 }
                 bytes.append(char(FParser.Param()));
             } else if (w == u"u" && FParser.HasParam()) {
@@ -1147,7 +1149,6 @@ void TEasyRtfImporter::ReadFontTable()
                 if (p >= -32768 && p <= 65535)
                     name += QChar(char16_t(p < 0 ? p + 65536 : p));
                 skip = UnicodeSkip();
-                continue;
             }
         } else if (depth <= 1) {
             QString text = Unescape(FParser.TokenString());
@@ -1167,28 +1168,18 @@ void TEasyRtfImporter::ReadFontTable()
             if (semi >= 0)
                 commit();
         }
-    }
+    });
 }
 
 void TEasyRtfImporter::SkipGroup()
 {
     FInternalUrl.clear();
     FInternalPict.clear();
-    int depth = 0;
     int after = 0; // 1 after \fldinst, 2 after \pictsrc
-    while (true) {
-        const int t = FParser.NextToken();
-        if (t == TEasyRtfParser::tkEnd)
+    ReadGroupBody([&](int t, int) {
+        if (t == TEasyRtfParser::tkGroupEnd || t == TEasyRtfParser::tkGroupStart)
             return;
-        if (t == TEasyRtfParser::tkGroupEnd) {
-            if (depth == 0) {
-                FParser.UnreadToken();
-                return;
-            }
-            --depth;
-        } else if (t == TEasyRtfParser::tkGroupStart) {
-            ++depth;
-        } else if (t == TEasyRtfParser::tkControl) {
+        if (t == TEasyRtfParser::tkControl) {
             if (FParser.Word() == u"fldinst")
                 after = 1;
             else if (FParser.Word() == u"pictsrc")
@@ -1204,7 +1195,7 @@ void TEasyRtfImporter::SkipGroup()
                 (after == 1 ? FInternalUrl : FInternalPict) = value;
             }
         }
-    }
+    });
 }
 
 void TEasyRtfImporter::ReadField()
@@ -1230,26 +1221,12 @@ void TEasyRtfImporter::ReadPicture()
     QString hex;
     QByteArray binary;
     QString source;
-    int depth = 0;
-    while (true) {
-        const int t = FParser.NextToken();
-        if (t == TEasyRtfParser::tkEnd)
-            break;
-        if (t == TEasyRtfParser::tkGroupEnd) {
-            if (depth == 0) {
-                FParser.UnreadToken();
-                break;
-            }
-            --depth;
-            continue;
-        }
-        if (t == TEasyRtfParser::tkGroupStart) {
-            ++depth;
-            continue;
-        }
+    ReadGroupBody([&](int t, int) {
+        if (t == TEasyRtfParser::tkGroupEnd || t == TEasyRtfParser::tkGroupStart)
+            return;
         if (t == TEasyRtfParser::tkText) {
             hex += FParser.TokenString().trimmed();
-            continue;
+            return;
         }
         const QString w = FParser.Word();
         const int p = FParser.Param();
@@ -1285,7 +1262,7 @@ void TEasyRtfImporter::ReadPicture()
         } else if (w == u"bin") {
             binary += FParser.BinData().toLatin1();
         }
-    }
+    });
     FInternalPict = source;
 
     const QByteArray data = binary.isEmpty() ? HexToBytes(hex) : binary;

@@ -228,6 +228,12 @@ private:
     int UnicodeSkip() const;
     void SetStyle(TEasyFontStyles style, bool on);
     TEasyColor ColorAt(int index, bool &ok) const;
+    // Reads the tokens of the group the parser is in up to the brace that
+    // closes it, which stays unread. Token(T, Depth) sees every token, the
+    // braces of inner groups and the closing one included; Depth counts the
+    // inner groups open before the token.
+    template <typename F>
+    void ReadGroupBody(F token);
     void ReadColorTable();
     void ReadFontTable();
     void SkipGroup();
