@@ -4,10 +4,14 @@ set -euo pipefail
 
 VELLUMO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELLUMO_BUILD="${VELLUMO_BUILD:-$VELLUMO_ROOT/build}"
+# Paths below the tree are hashed relative to it, so clones share cache hits.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VELLUMO_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 # Packages needed to build, test and run.
 VELLUMO_PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev poppler-utils
   libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev python3
   googletest libgtest-dev libgmock-dev
@@ -37,5 +41,5 @@ vellumo_deps() { vellumo_install "${VELLUMO_PACKAGES[@]}"; }
 # vellumo_build [TARGET...] : configures (Release) and builds.
 vellumo_build() {
   cmake -S "$VELLUMO_ROOT" -B "$VELLUMO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$VELLUMO_BUILD" --parallel "$(nproc)" ${1:+--target "$@"}
+  cmake --build "$VELLUMO_BUILD" --parallel "${VELLUMO_JOBS:-$(nproc)}" ${1:+--target "$@"}
 }
