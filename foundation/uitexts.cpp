@@ -45,7 +45,7 @@
     KEYED(strItemRuby, "Ruby") \
     KEYED(strItemAccount, "Account") \
     KEYED(strItemOther, "Other") \
-    KEYED(strOpenLink, "Open Link") \
+    KEYED(strOpenLink, "Open Link Location") \
     KEYED(strOpenLinkFile, "Open Linked File") \
     KEYED(strOpenSourceImage, "Open Source Image") \
     KEYED(strOpenFileAtCursor, "Open File at Cursor") \
