@@ -109,6 +109,27 @@ TEST(Catalogue, InitialMarks)
     EXPECT_TRUE(module.Action(ActionId::ActSaveFileList)->Category().isEmpty());
 }
 
+TEST(Catalogue, HintsHaveAShortAndALongText)
+{
+    TDataActions module;
+    for (const TAction *a : module.AllActions()) {
+        // The mirrors only carry a second key and appear in no menu.
+        if (a->Name().endsWith(u"Mirror")) {
+            EXPECT_EQ(a->Caption(), a->Name());
+            continue;
+        }
+        const QStringList parts = a->Hint().split(u'|');
+        ASSERT_EQ(parts.size(), 2) << a->Name().toStdString();
+        QString plain = a->Caption();
+        plain.remove(u'&');
+        while (plain.endsWith(u'.'))
+            plain.chop(1);
+        EXPECT_EQ(parts[0], plain) << a->Name().toStdString();
+        EXPECT_FALSE(parts[1].isEmpty()) << a->Name().toStdString();
+    }
+    EXPECT_EQ(module.Action(ActionId::ActFind)->Hint(), QStringLiteral("Find|Finds the specified text"));
+}
+
 TEST(Catalogue, EveryDefaultShortcutRoundTrips)
 {
     TDataActions module;
