@@ -230,6 +230,17 @@ bool TDataActions::Execute(TAction &Action)
     return true;
 }
 
+bool TDataActions::IsShortCut(TShortCut ShortCut)
+{
+    if (!ShortCut)
+        return false;
+    for (const QList<TAction *> &list : FLists)
+        for (TAction *a : list)
+            if (a->ShortCut() == ShortCut && a->CanExecute())
+                return Execute(*a);
+    return false;
+}
+
 bool TDataActions::RunActionRef()
 {
     if (!ActionRef || !ActionRef->OnExecute())

@@ -180,6 +180,12 @@ public:
     // enabled and has one. True when the handler ran.
     bool Execute(TAction &Action);
 
+    // The shortcut test of the five lists, in the order alStandard, alTools,
+    // alMarkup, alCSS, alScript: the first action carrying ShortCut that can
+    // run (enabled, with a handler) is executed. False when none ran, so a
+    // key held by two actions (Ctrl+Q) goes to the first one that applies.
+    bool IsShortCut(TShortCut ShortCut);
+
     // Translates captions and hints by action name from a language file (a
     // data file with one section per language; keys "<name>.Caption" and
     // "<name>.Hint"); a missing key takes the default language's text, else

@@ -185,3 +185,31 @@ TEST_F(RuntimeActions, RemovingActionsAndCategories)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShortCutTest, AKeyGoesToTheFirstActionThatCanRun)
+{
+    TDataActions module;
+    QStringList ran;
+    const auto record = [&](TAction &Sender) { ran << Sender.Name(); };
+    module.Bind(ActionId::ActSelectTag, record);
+    module.Bind(ActionId::ActCSSSelSel, record);
+    const TShortCut ctrlQ = TextToShortCut(QStringLiteral("Ctrl+Q"));
+    EXPECT_TRUE(module.IsShortCut(ctrlQ));
+    module.Action(ActionId::ActSelectTag)->SetEnabled(false);
+    EXPECT_TRUE(module.IsShortCut(ctrlQ));
+    module.Action(ActionId::ActCSSSelSel)->SetEnabled(false);
+    EXPECT_FALSE(module.IsShortCut(ctrlQ));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("ActSelectTag"), QStringLiteral("ActCSSSelSel")}));
+    // Keys of actions without handlers, and keys of no action, are not taken.
+    EXPECT_FALSE(module.IsShortCut(TextToShortCut(QStringLiteral("Ctrl+F"))));
+    EXPECT_FALSE(module.IsShortCut(TextToShortCut(QStringLiteral("Ctrl+Shift+Alt+F11"))));
+    EXPECT_FALSE(module.IsShortCut(0));
+    // The mirrors carry the second keys of cut, copy and paste.
+    module.Bind(ActionId::CutMirror, record);
+    EXPECT_TRUE(module.IsShortCut(TextToShortCut(QStringLiteral("Shift+Del"))));
+    EXPECT_EQ(ran.last(), QStringLiteral("CutMirror"));
+}
+
+} // namespace
