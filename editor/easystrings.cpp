@@ -733,13 +733,10 @@ namespace {
 struct ContextHash {
     size_t operator()(const TEasyLineContext &c) const noexcept
     {
-        size_t h = size_t(c.FPrevSaveState) * 0x9E3779B97F4A7C15ull;
-        for (int32_t v : c.FSaveStateStack)
-            h = (h ^ size_t(uint32_t(v))) * 0x100000001B3ull;
-        h ^= 0x5bd1e995;
-        for (int32_t v : c.FPrevSaveStateStack)
-            h = (h ^ size_t(uint32_t(v))) * 0x100000001B3ull;
-        return h;
+        size_t h = size_t(uint32_t(c.FPrevSaveState)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ c.FSaveStateStack.Hash()) * 0x100000001B3ull;
+        h = (h ^ 0x5bd1e995 ^ c.FPrevSaveStateStack.Hash()) * 0x100000001B3ull;
+        return h ^ (h >> 31);
     }
 };
 
@@ -857,12 +854,12 @@ void TEasyStringItem::SetContext(const TEasyLineContext &context)
         FText.Box()->FExtra.FContext.reset();
 }
 
-void TEasyStringItem::SetSaveStateStack(std::vector<int32_t> stack)
+void TEasyStringItem::SetSaveStateStack(const TEasyStateStack &stack)
 {
     if (stack == SaveStateStack())
         return;
     TEasyLineContext c = Context();
-    c.FSaveStateStack = std::move(stack);
+    c.FSaveStateStack = stack;
     SetContext(c);
 }
 
@@ -1645,7 +1642,7 @@ int TEasyStrings::GetSaveState(int index) const
 
 std::vector<int32_t> TEasyStrings::GetSaveStateStack(int index) const
 {
-    return InRange(index) ? FList[index].SaveStateStack() : std::vector<int32_t>();
+    return InRange(index) ? FList[index].SaveStateStack().ToVector() : std::vector<int32_t>();
 }
 
 void TEasyStrings::SetState(int index, int state)
