@@ -1,6 +1,7 @@
 # deep-nesting: highlight 40,000 lines that each open a block ("{" in
-# JavaScript, "a {" in CSS) beside 40,000 flat lines of the same size in the
-# same language; both sides are our program. The extra figures are the ratios
+# JavaScript, "a {" in CSS) beside 40,000 flat lines of the same size class
+# holding the same tokens, each block closed on its own line ("{}", "a {}");
+# both sides are our program. The extra figures are the ratios
 # that matter: highlighting time and peak memory of the nested file over the
 # flat one, per language (goal: at most 5 each).
 BENCH_NAMES+=(deep-nesting)
@@ -15,17 +16,17 @@ deep_lines() {
 
 bench_deep_nesting_prepare() {
   deep_lines "$BENCH_DATA/deep.js" "{" 40000
-  deep_lines "$BENCH_DATA/flat.js" "x" 40000
+  deep_lines "$BENCH_DATA/flat-blocks.js" "{}" 40000
   deep_lines "$BENCH_DATA/deep.css" "a {" 40000
-  deep_lines "$BENCH_DATA/flat.css" "a b" 40000
+  deep_lines "$BENCH_DATA/flat-blocks.css" "a {}" 40000
 }
 bench_deep_nesting_ours() {
   "$BENCH_BIN" deep-nesting "$DEEP_PARSERS" JSParser "$BENCH_DATA/deep.js" &&
     "$BENCH_BIN" deep-nesting "$DEEP_PARSERS" CSSParser "$BENCH_DATA/deep.css"
 }
 bench_deep_nesting_peer() {
-  "$BENCH_BIN" deep-nesting "$DEEP_PARSERS" JSParser "$BENCH_DATA/flat.js" &&
-    "$BENCH_BIN" deep-nesting "$DEEP_PARSERS" CSSParser "$BENCH_DATA/flat.css"
+  "$BENCH_BIN" deep-nesting "$DEEP_PARSERS" JSParser "$BENCH_DATA/flat-blocks.js" &&
+    "$BENCH_BIN" deep-nesting "$DEEP_PARSERS" CSSParser "$BENCH_DATA/flat-blocks.css"
 }
 
 # deep_field OUTPUT NAME : the value of NAME= in a result line.
@@ -39,7 +40,7 @@ bench_deep_nesting_extra() {
     local dts=() fts=()
     for ((i = 0; i < RUNS; i++)); do
       deep=$("$BENCH_BIN" deep-nesting "$DEEP_PARSERS" "$parser" "$BENCH_DATA/deep.$lang")
-      flat=$("$BENCH_BIN" deep-nesting "$DEEP_PARSERS" "$parser" "$BENCH_DATA/flat.$lang")
+      flat=$("$BENCH_BIN" deep-nesting "$DEEP_PARSERS" "$parser" "$BENCH_DATA/flat-blocks.$lang")
       dts+=("$(deep_field "$deep" phase)")
       fts+=("$(deep_field "$flat" phase)")
     done

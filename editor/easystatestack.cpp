@@ -1,10 +1,14 @@
 // Interned, reference-counted nodes of the saved-state stacks.
 #include "easystatestack.h"
 
+#include "largememory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <unordered_map>
+#include <memory>
+#include <new>
+#include <vector>
 
 struct TEasyStateStack::Node {
     const Node *Parent;  // holds a reference; null at the bottom
@@ -14,7 +18,10 @@ struct TEasyStateStack::Node {
     mutable std::atomic<uint32_t> Refs;
 };
 
-// Every live node by (parent, value, counted pushes).
+// Every live node by (parent, value, counted pushes): an open-addressing
+// table of node pointers (linear probing, at most half full), the nodes kept
+// in chunks with a free list. A push in a deeply nested text makes a node per
+// line; this keeps that to a probe and no allocation in the common case.
 class TEasyStateStack::Table
 {
 public:
@@ -28,19 +35,28 @@ public:
     // The node for (Parent, Value, Counted), with one more reference.
     const Node *Intern(const Node *parent, int32_t value, uint32_t counted)
     {
-        const Key key{parent, value, counted};
+        const size_t hash = Hash(parent, value, counted);
         std::lock_guard<std::mutex> lock(FMutex);
-        auto it = FNodes.find(key);
-        if (it != FNodes.end()) {
-            it->second->Refs.fetch_add(1, std::memory_order_relaxed);
-            return it->second;
+        size_t i = Slot(hash);
+        for (; FSlots[i].N; i = (i + 1) & FMask) {
+            const Node *n = FSlots[i].N;
+            if (FSlots[i].Hash == hash && n->Parent == parent && n->Value == value && n->Counted == counted) {
+                n->Refs.fetch_add(1, std::memory_order_relaxed);
+                return n;
+            }
         }
         // A counted node stands on the same parent as the node it counts on.
-        const uint32_t stored = (parent ? parent->Stored : 0) + 1;
-        Node *n = new Node{parent, value, stored, counted, {1}};
+        Node *n = NewNode();
+        n->Parent = parent;
+        n->Value = value;
+        n->Stored = (parent ? parent->Stored : 0) + 1;
+        n->Counted = counted;
+        n->Refs.store(1, std::memory_order_relaxed);
         if (parent)
             parent->Refs.fetch_add(1, std::memory_order_relaxed);
-        FNodes.emplace(key, n);
+        FSlots[i] = {n, hash};
+        if (++FCount * 10 > FSlots.size() * 7)
+            Grow();
         return n;
     }
 
@@ -48,11 +64,16 @@ public:
     // reference to the node below (walked, not recursed: stacks may be deep).
     void Release(const Node *n)
     {
+        // Not the last reference: no lock needed, since only a holder of a
+        // reference can drop one, and the count never reaches 0 here.
+        for (uint32_t r = n->Refs.load(std::memory_order_relaxed); r > 1;)
+            if (n->Refs.compare_exchange_weak(r, r - 1, std::memory_order_acq_rel))
+                return;
         std::lock_guard<std::mutex> lock(FMutex);
         while (n && n->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            FNodes.erase(Key{n->Parent, n->Value, n->Counted});
+            Erase(n);
             const Node *parent = n->Parent;
-            delete n;
+            FreeNode(const_cast<Node *>(n));
             n = parent;
         }
     }
@@ -60,26 +81,101 @@ public:
     size_t Count()
     {
         std::lock_guard<std::mutex> lock(FMutex);
-        return FNodes.size();
+        return FCount;
     }
 
 private:
-    struct Key {
-        const Node *Parent;
-        int32_t Value;
-        uint32_t Counted;
-        bool operator==(const Key &) const = default;
+    // A slot: the node and its hash, which spares probes and growing a look
+    // at the node itself.
+    struct SlotEntry {
+        const Node *N = nullptr;
+        size_t Hash = 0;
     };
-    struct KeyHash {
-        size_t operator()(const Key &k) const noexcept
-        {
-            uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.Parent)) * 0x9E3779B97F4A7C15ull;
-            h ^= (uint64_t(uint32_t(k.Value)) << 32 | k.Counted) * 0xC2B2AE3D27D4EB4Full;
-            return size_t(h ^ (h >> 29));
+
+    Table() : FSlots(1024), FMask(1023) {}
+
+    static size_t Hash(const Node *parent, int32_t value, uint32_t counted)
+    {
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(parent)) * 0x9E3779B97F4A7C15ull;
+        h ^= (uint64_t(uint32_t(value)) << 32 | counted) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h ^ (h >> 29));
+    }
+    size_t Slot(size_t hash) const { return hash & FMask; }
+    static size_t HomeOf(const SlotEntry &e) { return e.Hash; }
+
+    void Grow()
+    {
+        Slots old(FSlots.size() * 2);
+        old.swap(FSlots);
+        FMask = FSlots.size() - 1;
+        for (const SlotEntry &e : old) {
+            if (!e.N)
+                continue;
+            size_t i = Slot(HomeOf(e));
+            while (FSlots[i].N)
+                i = (i + 1) & FMask;
+            FSlots[i] = e;
         }
+    }
+
+    // Removes N's slot and moves later entries of its run back (linear
+    // probing needs no tombstones then).
+    void Erase(const Node *n)
+    {
+        size_t i = Slot(Hash(n->Parent, n->Value, n->Counted));
+        while (FSlots[i].N != n)
+            i = (i + 1) & FMask;
+        FSlots[i] = SlotEntry();
+        --FCount;
+        for (size_t j = (i + 1) & FMask; FSlots[j].N; j = (j + 1) & FMask) {
+            const size_t home = Slot(HomeOf(FSlots[j]));
+            // The entry may move to the hole unless its home lies cyclically
+            // in (i, j].
+            const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (!stays) {
+                FSlots[i] = FSlots[j];
+                FSlots[j] = SlotEntry();
+                i = j;
+            }
+        }
+    }
+
+    Node *NewNode()
+    {
+        if (!FFree) {
+            constexpr size_t chunk = 4096;
+            auto *cells = static_cast<NodeCell *>(LargeMemory::AllocateChunk(ChunkBytes));
+            for (size_t k = chunk; k-- > 0;) {
+                cells[k].Next = FFree;
+                FFree = &cells[k];
+            }
+        }
+        NodeCell *c = FFree;
+        FFree = c->Next;
+        return new (c->Storage) Node;
+    }
+    void FreeNode(Node *n)
+    {
+        n->~Node();
+        auto *c = reinterpret_cast<NodeCell *>(n);
+        c->Next = FFree;
+        FFree = c;
+    }
+
+    union NodeCell {
+        NodeCell *Next;
+        alignas(Node) unsigned char Storage[sizeof(Node)];
+        NodeCell() : Next(nullptr) {}
     };
+    static constexpr size_t ChunkBytes = LargeMemory::ChunkSizeFor(4096 * sizeof(NodeCell));
     std::mutex FMutex;
-    std::unordered_map<Key, const Node *, KeyHash> FNodes;
+    // Tables and node chunks come from huge-page regions: a deeply nested
+    // text grows them quickly, and fresh small pages cost a fault each.
+    using Slots = std::vector<SlotEntry, TLargeChunkAllocator<SlotEntry>>;
+    Slots FSlots;
+    size_t FMask;
+    size_t FCount = 0;
+    NodeCell *FFree = nullptr;
 };
 
 TEasyStateStack::TEasyStateStack(std::initializer_list<int32_t> values)

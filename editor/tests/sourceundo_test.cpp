@@ -427,7 +427,7 @@ TEST(SourceEdit, BackspaceAtColumnZeroAndPageMode)
 {
     for (bool up : {false, true}) {
         TEasyEditSource s;
-        s.SetOptions((kOptions & ~srMoveUpAtLineBegin) | (up ? srMoveUpAtLineBegin : 0) | srBackUnindents);
+        s.SetOptions((kOptions & ~srMoveUpAtLineBegin) | (up ? TEasySourceOptions(srMoveUpAtLineBegin) : TEasySourceOptions(0)) | srBackUnindents);
         s.SetStrings({"ab", "cd"});
         s.JumpTo(0, 1);
         s.BeginSourceUpdate(oprDelete);
