@@ -3,6 +3,7 @@
 #include "delayqueue.h"
 #include "regexprocs.h"
 #include "services.h"
+#include "syscolors.h"
 #include "sysprocs.h"
 
 #include <QApplication>
@@ -83,6 +84,8 @@ void InstallFoundationUiServices()
         });
     }
     if (HaveGui()) {
+        // System colours (FF in the top byte) follow the application palette.
+        InstallPaletteSystemColors();
         FontInstalledHook = [](const QString &Family) {
             return QFontDatabase::families().contains(Family, Qt::CaseInsensitive);
         };

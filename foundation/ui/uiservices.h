@@ -2,7 +2,8 @@
 // What the foundation's GUI library supplies to the core, which has no
 // windows or screen of its own: messages for the user shown as message boxes
 // (system errors, a bad regular expression in a search, an error raised by a
-// delayed procedure), whether a font is installed, and the screen sizes.
+// delayed procedure), whether a font is installed, the screen sizes, and the
+// system colours from the application palette.
 
 #include <QMessageBox>
 #include <QString>
@@ -23,8 +24,8 @@ void ShowMessagePrompt(QMessageBox::Icon Icon, const QString &Caption, const QSt
                        QWidget *Parent = nullptr);
 
 // Installs the message handlers (system messages, the search procedures'
-// prompt, the delayed procedures' error handler), the font check and the
-// screen sizes. Needs a QApplication for the message boxes (without one the
+// prompt, the delayed procedures' error handler), the font check, the
+// screen sizes and the palette's system colours. Needs a QApplication for the message boxes (without one the
 // messages keep going to the log) and a QGuiApplication for fonts and
 // screens. The GUI library calls it when the application object is made;
 // calling it again does no harm.

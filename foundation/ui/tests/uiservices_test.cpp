@@ -3,6 +3,7 @@
 // fonts and screen sizes come from the font database and the screen.
 #include "uiservices.h"
 
+#include "colors.h"
 #include "delayqueue.h"
 #include "regexprocs.h"
 #include "services.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPalette>
 #include <QScreen>
 #include <QWidget>
 
@@ -93,6 +95,9 @@ TEST(FoundationUiServices, FontsAndScreenSizesAreTheRealOnes)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(ScreenSize(), screen->size());
     EXPECT_EQ(DesktopSize(), screen->virtualSize());
+    // System colours come from the palette.
+    const QColor text = QGuiApplication::palette().color(QPalette::Active, QPalette::Text);
+    EXPECT_EQ(ResolveSystemColor(TColor(0xFF000008)), MakeColorRGB(text.red(), text.green(), text.blue()));
 }
 
 } // namespace
