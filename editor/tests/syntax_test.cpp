@@ -418,6 +418,8 @@ const TokenCase kTokenCases[] = {
     {"JSParser", "if ((a + b) / 2 > c) x = b / c", "/", 1, "tjssymbol", "division after a bracket inside a condition"},
     {"JSParser", "if ((a + b) / 2 > c) x = b / c", "/", 2, "tjssymbol", "division after the condition"},
     {"JSParser", "if (a && /x/.test(b)) y()", "/x/", 1, "tjsstring", "regular expression inside a condition"},
+    {"JSParser", "while ((n-1)/2 > k) k++", "/", 1, "tjssymbol", "division by a number after a bracket in a condition"},
+    {"JSParser", "while ((n-1)/2 > k) k++", "k++", 1, "mixed: tjsident,tjssymbol", "and the code after it"},
     // script: template literals, nested through ${}
     {"JSParser", "t = `a ${ `b ${c}` } d`; e", "d`", 1, "tjsstring", "outer template resumes after a nested one"},
     {"JSParser", "t = `a ${ {k: 1}.k } d`", "d`", 1, "tjsstring", "braces inside ${} keep their level"},

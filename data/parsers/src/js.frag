@@ -127,5 +127,7 @@ sjskwcond \( sjsc tjssymbol2 SaveState
 @for sjsc sjscop: %S \) sjscop tjssymbol2 LoadState
 # Inside a condition a bracket opened where an operand may start, as in
 # "((a + b) / 2)", also leads back to "sjsc" at its ")": there a "/" with a
-# blank after it divides, since a regular expression seldom starts with one.
+# blank or a digit after it divides, since a regular expression seldom
+# starts with either.
 sjsc /[#32#9] sjsc tjssymbol
+sjsc /{?![^0-9]} sjsc tjssymbol
