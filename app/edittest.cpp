@@ -12,11 +12,13 @@
 #include "programfolder.h"
 #include "constants.h"
 #include "easyeditwidget.h"
+#include "editorservices.h"
 #include "filetypes.h"
 #include "myunicode.h"
 #include "parserstyles.h"
 #include "services.h"
 #include "textfile.h"
+#include "uiservices.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -254,6 +256,10 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Also made as the application object is created; named here so that
+    // the program links them.
+    InstallFoundationUiServices();
+    InstallEditorServices();
     QStringList args = app.arguments().mid(1);
     bool dark = false, resave = false;
     QString shot;

@@ -1,16 +1,25 @@
-// The program's entry. The editor window comes with the editor control; until
+// The program's entry. The editor window comes with the main window; until
 // then the program reports its version and which windows it cannot show yet.
+// The services of the GUI libraries (message boxes for the user, fonts and
+// screen sizes, the keyboard state and desktop opener of the editor) are
+// installed as the application object is made.
 #include "buildinfo.h"
+#include "editorservices.h"
 #include "stat_actions.h"
+#include "uiservices.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vellumo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION_STRING));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellumo"));
+    QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION_STRING));
+    // Also made when the application object is created; named here so that
+    // the program links them.
+    InstallFoundationUiServices();
+    InstallEditorServices();
     // The settings save stores which commands this run used.
     InstallUsageStringHook();
     QTextStream out(stdout);

@@ -42,3 +42,20 @@ function(vellumo_tests prefix)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELLUMO_TEST=1" TIMEOUT 300)
 endfunction()
+
+# The build number the program reports (GetExeBuildNumber): given with
+# -DVELLUMO_BUILD_NUMBER=N (a packaging or release build), else the number of
+# commits of the source tree when it is a git work tree, else 0.
+if(NOT DEFINED VELLUMO_BUILD_NUMBER)
+  set(VELLUMO_BUILD_NUMBER 0)
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD
+                    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                    OUTPUT_VARIABLE _vellumo_commits OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE _vellumo_git_result ERROR_QUIET)
+    if(_vellumo_git_result EQUAL 0 AND _vellumo_commits MATCHES "^[0-9]+$")
+      set(VELLUMO_BUILD_NUMBER ${_vellumo_commits})
+    endif()
+  endif()
+endif()

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "easystatestack.h"
+
 class TEasyParserDocState;
 
 // Colours: 0x00BBGGRR for RGB, 0xFF0000nn for system colour nn, 0xFFFFFFFF none.
@@ -59,8 +61,8 @@ struct TSpecialParamRec
 {
     int32_t StartToken = 0;              // the state in which a heredoc began
     QString StringData;                  // the heredoc end word, or the text given to the look-ahead
-    std::vector<bool> JsxIsOpeningTag;   // maintained by the look-ahead callback
-    std::vector<bool> JsxIsClosingTag;
+    TEasyStateStack JsxIsOpeningTag;     // flags (1 = true), maintained by the look-ahead callback
+    TEasyStateStack JsxIsClosingTag;
     // Per-document state that outlives one run (heredoc end rules); may be
     // null, in which case no heredoc end rule is kept.
     TEasyParserDocState *Document = nullptr;

@@ -12,9 +12,9 @@ struct TParseContext
 {
     int State = 0;
     int SaveState = 0;
-    std::vector<int32_t> Stack;
-    std::vector<bool> JsxOpening;
-    std::vector<bool> JsxClosing;
+    TEasyStateStack Stack;
+    TEasyStateStack JsxOpening;
+    TEasyStateStack JsxClosing;
 
     bool IsDefaultExceptState() const
     {
@@ -161,7 +161,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         ctx = EndContext(FStrings->Item(from - 1));
     TSpecialParamRec rec;
     rec.Document = &FDocState;
-    TEasyLineContext lineContext;  // reused: its stacks keep their room
+    TEasyLineContext lineContext;
 
     const bool wasParsing = FInParse;
     FInParse = true;
@@ -196,6 +196,7 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
                 TEasySpecialDirective directives = 0;
                 const int token = parser->ParseString(ctx.State, text, pos, ctx.SaveState, directives, rec);
                 if (directives & sdSaveState) {
+                    // Beyond the stored depth the push is only counted.
                     ctx.Stack.push_back(ctx.SaveState);
                 } else if ((directives & sdLoadState) && !ctx.Stack.empty()) {
                     ctx.State = ctx.SaveState = ctx.Stack.back();
@@ -214,8 +215,6 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
             } while (pos <= len);
             ctx.JsxOpening = std::move(rec.JsxIsOpeningTag);
             ctx.JsxClosing = std::move(rec.JsxIsClosingTag);
-            rec.JsxIsOpeningTag.clear();
-            rec.JsxIsClosingTag.clear();
             rulesChanged = FDocState.LineSignature(i) != rulesBefore;
         }
         it.FItemState |= istParsed;

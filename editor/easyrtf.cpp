@@ -1,5 +1,7 @@
 #include "easyrtf.h"
 
+#include "cp1252.h"
+
 #include <QHash>
 
 #include <climits>
@@ -32,25 +34,9 @@ const QHash<QString, int> &WordIndex()
     return index;
 }
 
-// 0x80..0x9F of windows-1252; 0 marks the five unassigned bytes, which
-// decode as the C1 control of the same value.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 QString Decode1252(const QByteArray &bytes)
 {
-    QString s(bytes.size(), Qt::Uninitialized);
-    QChar *out = s.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes[i]);
-        char16_t c = b;
-        if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80])
-            c = kCp1252High[b - 0x80];
-        out[i] = QChar(c);
-    }
-    return s;
+    return Cp1252::Decode(bytes);
 }
 
 QString DecodeIconv(const QByteArray &bytes, const QByteArray &name, bool &ok)

@@ -663,6 +663,16 @@ void TCustomEasyEditSource::TempUnhighlightLine()
     FUnhighlighting = was;
 }
 
+void TCustomEasyEditSource::SetUsePages(bool Value)
+{
+    if (Value == FUsePages)
+        return;
+    FUsePages = Value;
+    const int last = FStrings->Count() - 1;
+    if (Value && FCurrentPosition.y() > std::max(last, 0))
+        JumpTo(last >= 0 ? LineEndCol(last) : 0, std::max(last, 0));
+}
+
 void TCustomEasyEditSource::ShiftPositions(int DeltaX, int DeltaY)
 {
     QRect r;
@@ -675,24 +685,25 @@ void TCustomEasyEditSource::ShiftPositions(int DeltaX, int DeltaY)
     FChangedState |= FMarks->ShiftMarks(*this, FCurrentPosition, DeltaX, DeltaY);
     if (DeltaY == 0 || FLineStyles.empty())
         return;
-    // Line styles follow whole lines: below a break they move down; a joined
-    // line's style goes with it.
-    const int y = FCurrentPosition.y();
+    // Line styles follow the text as bookmarks do (a style stands at column
+    // 0 of its line): a break at column 0 of a styled line carries the style
+    // down with the text, lines below move; on a join the joined line's style
+    // comes onto the caret line, and styles of lines removed with a larger
+    // deletion stay at the caret line. Where two styles meet on one line the
+    // lower index stands, as a lookup in the sorted mark list finds it.
+    const int x = FCurrentPosition.x(), y = FCurrentPosition.y();
     std::map<int, int> moved;
     bool changed = false;
     for (const auto &[line, style] : FLineStyles) {
         int to = line;
-        if (DeltaY > 0 && line > y)
+        if (DeltaY > 0 && (line > y || (line == y && x <= 0)))
             to = line + DeltaY;
-        else if (DeltaY < 0 && line > y) {
-            if (line <= y - DeltaY) {
-                changed = true;
-                continue;
-            }
-            to = line + DeltaY;
-        }
+        else if (DeltaY < 0 && line > y)
+            to = std::max(line + DeltaY, y);
         changed |= to != line;
-        moved[to] = style;
+        auto [it, inserted] = moved.emplace(to, style);
+        if (!inserted)
+            it->second = std::min(it->second, style);
     }
     if (changed) {
         FLineStyles.swap(moved);
@@ -903,8 +914,18 @@ bool TCustomEasyEditSource::TrimTrailingSpaces(bool Undoable)
 void TCustomEasyEditSource::DeleteLeft()
 {
     const int x = FCurrentPosition.x(), y = FCurrentPosition.y();
-    if (x <= 0)
-        return; // joining lines is the view's business; nothing to the left
+    if (x <= 0) {
+        // Nothing to unindent and nothing to the left on this line. With
+        // srMoveUpAtLineBegin the caret moves to the end of the line above,
+        // where the delete finds nothing after it; without it the caret
+        // stays (a delete here would remove the character to the right).
+        // Joining the lines is the view's business.
+        if ((FOptions & srMoveUpAtLineBegin) && y > 0) {
+            MoveLeft();
+            DeleteString(1);
+        }
+        return;
+    }
     if (FOptions & srBackUnindents) {
         const QString s = FStrings->Get(y);
         if (x == LeadingBlanks(s)) {
@@ -1257,8 +1278,9 @@ bool TCustomEasyEditSource::SaveToStream(QIODevice &Stream)
     // The history goes only once the text is safely written.
     if (!FStrings->SaveToStream(Stream))
         return false;
+    // Only the undo list goes: what can be redone and a recorded macro stay.
     if (!(FOptions & srUndoAfterSave))
-        ClearUndoLists();
+        ClearUndoList();
     return true;
 }
 

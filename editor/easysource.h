@@ -229,7 +229,9 @@ public:
     void SetActiveEdit(QObject *Edit) { FActiveEdit = Edit; }
     bool JumpToBookMarkFlag() const { return FJumpToBookMark; }
     bool UsePages() const { return FUsePages; }
-    void SetUsePages(bool Value) { FUsePages = Value; }
+    // Turning page mode on with the caret below the last line brings the
+    // caret to the end of the last line.
+    void SetUsePages(bool Value);
     bool UseCollapsingMarks() const { return FUseCollapsingMarks; }
     void SetUseCollapsingMarks(bool Value) { FUseCollapsingMarks = Value; }
     bool InUndo() const { return FInUndo; }
@@ -406,6 +408,8 @@ protected:
     virtual void AddUndoRecord(TEasyOperation Operation, const TEasyUndoPayload &Payload);
     // Empties the undo, redo and macro lists.
     virtual void ClearUndoLists();
+    // Empties the undo list only (a save): redo and a recorded macro stay.
+    virtual void ClearUndoList();
     virtual void ClearRedoList();
     virtual int UndoCount() const;
     virtual int RedoCount() const;

@@ -162,6 +162,11 @@ void TCustomEasyEditSource::ClearUndoLists()
     FUndo->ClearAll();
 }
 
+void TCustomEasyEditSource::ClearUndoList()
+{
+    FUndo->Undos().Clear();
+}
+
 void TCustomEasyEditSource::ClearRedoList()
 {
     FUndo->Redos().Clear();

@@ -1,5 +1,6 @@
 #include "easystrings.h"
 
+#include "cp1252.h"
 #include "easyutils.h"
 #include "easywrap.h"
 
@@ -12,7 +13,6 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
-#include <unordered_map>
 #include <new>
 #include <stdexcept>
 
@@ -21,22 +21,10 @@
 
 namespace {
 
-// windows-1252 0x80..0x9F; the five unassigned bytes stand for the C1 control
-// of the same value so that every byte survives a load and a save.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // The windows-1252 byte of C, or -1 when it has none.
 int AnsiByte(char16_t c)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
-    for (int k = 0; k < 32; ++k)
-        if (kCp1252High[k] == c)
-            return 0x80 + k;
-    return -1;
+    return Cp1252::FromUnicode(c);
 }
 
 bool IsAsciiUnits(const char16_t *s, qsizetype n)
@@ -123,7 +111,7 @@ void DecodeBytesLine(const uchar *s, qsizetype n, bool utf8, char16_t *out)
         if (any >= 0x80)
             for (qsizetype i = 0; i < n; ++i)
                 if (s[i] >= 0x80 && s[i] < 0xA0)
-                    out[i] = kCp1252High[s[i] - 0x80];
+                    out[i] = Cp1252::High[s[i] - 0x80];
         return;
     }
     for (qsizetype i = 0; i < n;) {
@@ -730,23 +718,21 @@ void TEasyStringItem::SetObject(void *object)
 
 namespace {
 
-struct ContextHash {
-    size_t operator()(const TEasyLineContext &c) const noexcept
-    {
-        size_t h = size_t(c.FPrevSaveState) * 0x9E3779B97F4A7C15ull;
-        for (int32_t v : c.FSaveStateStack)
-            h = (h ^ size_t(uint32_t(v))) * 0x100000001B3ull;
-        h ^= 0x5bd1e995;
-        for (int32_t v : c.FPrevSaveStateStack)
-            h = (h ^ size_t(uint32_t(v))) * 0x100000001B3ull;
-        return h;
-    }
-};
+size_t ContextHash(const TEasyLineContext &c) noexcept
+{
+    uint64_t h = uint64_t(uint32_t(c.FPrevSaveState)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ c.FSaveStateStack.Hash()) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ (c.FPrevSaveStateStack.Hash() + 0x5bd1e995)) * 0x9E3779B97F4A7C15ull;
+    return size_t(h ^ (h >> 29));
+}
 
 // The distinct contexts of all lines, each with the number of lines that
 // use it; index 0 is the default context and never stored. An index is
 // freed with its last line. Readers on other threads look entries up without
 // the lock: an entry a line uses stays where it is while the line uses it.
+// The entries live in fixed chunks and are found through an open-addressing
+// table of indexes, so that a new context (every line of a deeply nested
+// text has one) costs no allocation of its own.
 class ContextTable
 {
 public:
@@ -769,25 +755,33 @@ public:
             ++FUsers[FLast];
             return FLast;
         }
-        auto it = FIds.find(context);
-        if (it == FIds.end()) {
-            uint32_t id;
-            if (!FFree.empty()) {
-                id = FFree.back();
-                FFree.pop_back();
-            } else if (FEntries.size() <= MaxId) {
-                id = uint32_t(FEntries.size());
-                FEntries.push_back(nullptr);
-                FUsers.push_back(0);
-            } else {
-                return Full;
+        const size_t hash = ContextHash(context);
+        size_t i = hash & FMask;
+        for (; FSlots[i].Id; i = (i + 1) & FMask) {
+            if (FSlots[i].Hash == hash && *FEntries[FSlots[i].Id] == context) {
+                FLast = FSlots[i].Id;
+                ++FUsers[FLast];
+                return FLast;
             }
-            it = FIds.emplace(context, id).first;
-            FEntries[id] = &it->first;
         }
-        FLast = it->second;
-        ++FUsers[FLast];
-        return FLast;
+        uint32_t id;
+        if (!FFree.empty()) {
+            id = FFree.back();
+            FFree.pop_back();
+        } else if (FNext <= MaxId) {
+            id = FNext++;
+        } else {
+            return Full;
+        }
+        TEasyLineContext *entry = Slot(id);
+        *entry = context;
+        FEntries[id] = entry;
+        FUsers[id] = 1;
+        FSlots[i] = {id, hash};
+        if (++FCount * 10 > FSlots.size() * 7)
+            Grow();
+        FLast = id;
+        return id;
     }
 
     void Release(uint32_t id)
@@ -795,7 +789,9 @@ public:
         std::lock_guard<std::mutex> lock(FMutex);
         if (--FUsers[id] > 0)
             return;
-        FIds.erase(FIds.find(*FEntries[id]));
+        Erase(id);
+        // The entry's stacks go now; its storage waits for the index's reuse.
+        *Slot(id) = TEasyLineContext();
         FEntries[id] = nullptr;
         FFree.push_back(id);
         if (FLast == id)
@@ -803,18 +799,76 @@ public:
     }
 
 private:
-    ContextTable()
+    static constexpr uint32_t ChunkSize = 1024;
+    struct SlotEntry {
+        uint32_t Id = 0;  // 0: empty
+        size_t Hash = 0;
+    };
+
+    ContextTable() : FEntries(MaxId + 1, nullptr), FUsers(MaxId + 1, 0), FSlots(1024), FMask(1023)
     {
-        // Reserved once so that lock-free readers never see the array move.
-        FEntries.reserve(MaxId + 1);
-        FEntries.push_back(nullptr);
-        FUsers.push_back(0);
+        // Every chunk pointer exists from the start, so that lock-free
+        // readers never see an array move.
+        FChunks.resize((MaxId + 1) / ChunkSize + 1);
+    }
+
+    TEasyLineContext *Slot(uint32_t id)
+    {
+        TEasyLineContext *&chunk = FChunks[id / ChunkSize];
+        if (!chunk) {
+            chunk = static_cast<TEasyLineContext *>(LargeMemory::AllocateChunk(ChunkBytes));
+            std::uninitialized_default_construct_n(chunk, ChunkSize);
+        }
+        return &chunk[id % ChunkSize];
+    }
+    static constexpr size_t ChunkBytes = LargeMemory::ChunkSizeFor(ChunkSize * sizeof(TEasyLineContext));
+
+    void Grow()
+    {
+        Slots old(FSlots.size() * 2);
+        old.swap(FSlots);
+        FMask = FSlots.size() - 1;
+        for (const SlotEntry &e : old) {
+            if (!e.Id)
+                continue;
+            size_t i = e.Hash & FMask;
+            while (FSlots[i].Id)
+                i = (i + 1) & FMask;
+            FSlots[i] = e;
+        }
+    }
+
+    // Removes the slot of Id; later entries of its run move back.
+    void Erase(uint32_t id)
+    {
+        size_t i = ContextHash(*FEntries[id]) & FMask;
+        while (FSlots[i].Id != id)
+            i = (i + 1) & FMask;
+        FSlots[i] = SlotEntry();
+        --FCount;
+        for (size_t j = (i + 1) & FMask; FSlots[j].Id; j = (j + 1) & FMask) {
+            const size_t home = FSlots[j].Hash & FMask;
+            const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (!stays) {
+                FSlots[i] = FSlots[j];
+                FSlots[j] = SlotEntry();
+                i = j;
+            }
+        }
     }
 
     std::mutex FMutex;
-    std::unordered_map<TEasyLineContext, uint32_t, ContextHash> FIds;
-    std::vector<const TEasyLineContext *> FEntries;
-    std::vector<uint32_t> FUsers;
+    // Tables and entry chunks come from huge-page regions: every line of a
+    // deeply nested text adds an entry, and fresh small pages cost a fault
+    // each.
+    using Slots = std::vector<SlotEntry, TLargeChunkAllocator<SlotEntry>>;
+    std::vector<const TEasyLineContext *, TLargeChunkAllocator<const TEasyLineContext *>> FEntries;
+    std::vector<uint32_t, TLargeChunkAllocator<uint32_t>> FUsers;
+    Slots FSlots;
+    size_t FMask;
+    size_t FCount = 0;
+    uint32_t FNext = 1;
+    std::vector<TEasyLineContext *> FChunks;  // never freed: the table lives as long as the process
     std::vector<uint32_t> FFree;
     uint32_t FLast = 0;  // the index handed out last: lines in a row mostly share one
 };
@@ -857,12 +911,12 @@ void TEasyStringItem::SetContext(const TEasyLineContext &context)
         FText.Box()->FExtra.FContext.reset();
 }
 
-void TEasyStringItem::SetSaveStateStack(std::vector<int32_t> stack)
+void TEasyStringItem::SetSaveStateStack(const TEasyStateStack &stack)
 {
     if (stack == SaveStateStack())
         return;
     TEasyLineContext c = Context();
-    c.FSaveStateStack = std::move(stack);
+    c.FSaveStateStack = stack;
     SetContext(c);
 }
 
@@ -1645,7 +1699,7 @@ int TEasyStrings::GetSaveState(int index) const
 
 std::vector<int32_t> TEasyStrings::GetSaveStateStack(int index) const
 {
-    return InRange(index) ? FList[index].SaveStateStack() : std::vector<int32_t>();
+    return InRange(index) ? FList[index].SaveStateStack().ToVector() : std::vector<int32_t>();
 }
 
 void TEasyStrings::SetState(int index, int state)

@@ -18,6 +18,7 @@
 // OnChange fires once at the end. The owner resets the range with
 // ResetChangedLines after it has used it.
 #include "easyclasses.h"
+#include "easystatestack.h"
 #include "largememory.h"
 
 #include <QByteArrayView>
@@ -61,21 +62,22 @@ enum class TEasyTextEncoding : uint8_t {
 
 // Fields that few lines use, kept apart to keep a line small.
 // The JSX tag stacks at a line's start and end, for the few lines inside
-// JSX markup.
+// JSX markup (flags: 1 = true).
 struct TEasyLineJsx {
-    std::vector<bool> FPrevJsxOpening, FPrevJsxClosing;
-    std::vector<bool> FJsxOpening, FJsxClosing;
+    TEasyStateStack FPrevJsxOpening, FPrevJsxClosing;
+    TEasyStateStack FJsxOpening, FJsxClosing;
 };
 
 // A line's highlighting context beyond its states: the stack of saved
 // states at its end, and the save state and stack it was last tokenised
 // from. Nearly every line of a document shares its context with many
 // others, so lines hold a small index into a shared table of distinct
-// contexts instead of a copy.
+// contexts instead of a copy; the stacks themselves are shared nodes
+// (TEasyStateStack), compared by identity.
 struct TEasyLineContext {
-    std::vector<int32_t> FSaveStateStack;
+    TEasyStateStack FSaveStateStack;
     int32_t FPrevSaveState = 0;
-    std::vector<int32_t> FPrevSaveStateStack;
+    TEasyStateStack FPrevSaveStateStack;
     bool IsDefault() const { return FSaveStateStack.empty() && FPrevSaveState == 0 && FPrevSaveStateStack.empty(); }
     bool operator==(const TEasyLineContext &) const = default;
 };
@@ -247,8 +249,8 @@ public:
     const TEasyLineContext &Context() const;
     void SetContext(const TEasyLineContext &context);
     // The stack of saved states at the end of the line.
-    const std::vector<int32_t> &SaveStateStack() const { return Context().FSaveStateStack; }
-    void SetSaveStateStack(std::vector<int32_t> stack);
+    const TEasyStateStack &SaveStateStack() const { return Context().FSaveStateStack; }
+    void SetSaveStateStack(const TEasyStateStack &stack);
     // Rich-text indexes; 65535 = none.
     uint16_t Paragraph() const { return ExtraData() ? ExtraData()->FParagraph : 65535; }
     uint16_t Table() const { return ExtraData() ? ExtraData()->FTable : 65535; }

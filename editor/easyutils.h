@@ -108,6 +108,36 @@ void FreeListAndItems(std::vector<T *> *list)
     delete list;
 }
 
+// Deletes the object of every line of a string list as a T (an exception
+// from one is ignored; lines without one are passed over) and empties the
+// list. A string list is a class with Count() and Clear() whose lines carry
+// a void* object, read with Objects(i) (TFastStringList) or GetObject(i)
+// (TEasyStrings).
+template <typename T, typename List>
+void FreeStringsObjects(List &list)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        void *object;
+        if constexpr (requires { list.GetObject(i); })
+            object = list.GetObject(i);
+        else
+            object = list.Objects(i);
+        try {
+            delete static_cast<T *>(object);
+        } catch (...) {
+        }
+    }
+    list.Clear();
+}
+// The same, then deletes the list itself.
+template <typename T, typename List>
+void FreeStringsAndObjects(List *list)
+{
+    if (list)
+        FreeStringsObjects<T>(*list);
+    delete list;
+}
+
 // The UTF-16 test of the line store: a byte-order mark FF FE / FE FF (BOM
 // then holds 0xFEFF or 0xFFFE and the device is left after it), else UTF-16
 // LE without a mark when the first 256 bytes leave no doubt (see

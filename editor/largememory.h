@@ -33,7 +33,7 @@ void Discard(void *p, size_t bytes);
 // to the system. Thread-safe.
 constexpr size_t kChunkGrain = 16;
 constexpr size_t kMaxChunk = size_t(1) * 1024 * 1024;
-inline size_t ChunkSizeFor(size_t bytes)
+constexpr size_t ChunkSizeFor(size_t bytes)
 {
     return (bytes + kChunkGrain - 1) / kChunkGrain * kChunkGrain;
 }

@@ -1,47 +1,9 @@
 #include "tabstops.h"
 
+#include "commatext.h"
 #include "easystrings.h"
 
 #include <algorithm>
-
-namespace {
-
-QStringList SplitCommaText(const QString &text)
-{
-    QStringList items;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    const auto separator = [](QChar c) { return c == u',' || c.unicode() <= 32; };
-    while (i < n) {
-        while (i < n && separator(text[i]))
-            ++i;
-        if (i >= n)
-            break;
-        QString item;
-        if (text[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (text[i] == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        item += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-        } else {
-            while (i < n && !separator(text[i]))
-                item += text[i++];
-        }
-        items.append(item);
-    }
-    return items;
-}
-
-} // namespace
 
 TTabStopList::TTabStopList() : FTabStops(QStringLiteral("8")), FTabs{8} {}
 
@@ -50,7 +12,9 @@ void TTabStopList::SetTabStops(const QString &text)
     if (text == FTabStops)
         return;
     std::vector<int> tabs;
-    for (const QString &item : SplitCommaText(text)) {
+    for (const QString &item : ParseCommaText(text)) {
+        if (item.isEmpty())
+            continue; // "8,,16" and a trailing comma name no stop
         bool ok = false;
         const int value = item.toInt(&ok);
         if (!ok)

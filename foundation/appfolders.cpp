@@ -1,5 +1,6 @@
 #include "appfolders.h"
 
+#include "commatext.h"
 #include "constants.h"
 #include "datafile.h"
 #include "paths.h"
@@ -45,77 +46,6 @@ bool HasSwitch(const QString &Switch)
     return false;
 }
 
-// Fields of a comma text: a field is either double-quoted (a doubled quote
-// standing for one) or runs up to the next comma or blank; commas and blanks
-// between fields separate them, and a comma at the very end adds an empty
-// last field.
-QStringList SplitCommaText(const QString &Text)
-{
-    QStringList fields;
-    const qsizetype n = Text.size();
-    qsizetype i = 0;
-    auto skipBlanks = [&] {
-        while (i < n && Text[i].unicode() <= u' ')
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        QString field;
-        if (Text[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (Text[i] == u'"') {
-                    if (i + 1 < n && Text[i + 1] == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += Text[i++];
-            }
-        } else {
-            while (i < n && Text[i] != u',' && Text[i].unicode() > u' ')
-                field += Text[i++];
-        }
-        fields << field;
-        skipBlanks();
-        if (i < n && Text[i] == u',') {
-            ++i;
-            if (i >= n)
-                fields << QString();
-            skipBlanks();
-        }
-    }
-    return fields;
-}
-
-QString CommaTextField(const QString &Text, int Index)
-{
-    const QStringList fields = SplitCommaText(Text);
-    return Index >= 0 && Index < fields.size() ? fields[Index] : QString();
-}
-
-QString JoinCommaText(const QStringList &Fields)
-{
-    QStringList out;
-    for (const QString &f : Fields) {
-        bool quote = false;
-        for (QChar c : f)
-            if (c.unicode() <= u' ' || c == u',' || c == u'"')
-                quote = true;
-        if (quote) {
-            QString q = f;
-            q.replace(u'"', QStringLiteral("\"\""));
-            out << u'"' + q + u'"';
-        } else {
-            out << f;
-        }
-    }
-    return out.join(u',');
-}
-
 void ApplyToList(QStringList &List, bool Values, QString (*Op)(const QString &))
 {
     for (QString &line : List) {
@@ -136,8 +66,8 @@ void ApplyToToolPaths(QStringList &List, QString (*Op)(const QString &))
         if (eq < 0)
             continue;
         const QString value = line.mid(eq + 1);
-        const QStringList fields = {CommaTextField(value, 0), Op(CommaTextField(value, 1)), CommaTextField(value, 2)};
-        line = line.left(eq + 1) + JoinCommaText(fields);
+        const QStringList fields = {GetCommaTextField(value, 0), Op(GetCommaTextField(value, 1)), GetCommaTextField(value, 2)};
+        line = line.left(eq + 1) + MakeCommaText(fields);
     }
 }
 

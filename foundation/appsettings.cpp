@@ -15,6 +15,10 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <exception>
+#include <typeinfo>
 
 const QString ProductKey = QStringLiteral("\\Software\\Dorwen Harrowmere\\Vellumo\\7.0\\");
 
@@ -899,4 +903,65 @@ void LoadPreviewIni()
         PreviewIEOffered = file.ReadBool(QStringLiteral("Browsers"), QStringLiteral("IE"), PreviewIEOffered);
     } catch (const std::exception &) {
     }
+}
+
+// ---------------------------------------------------------------------------
+// Exceptions while the program ends
+
+TShutdownExceptionKind ShutdownExceptionFilter(const QString &ClassName, const QString &Message, bool &Handled)
+{
+    Handled = true;
+    const bool external = ClassName == QLatin1String("EExternalException")
+                          && !Message.startsWith(QLatin1String("External exception 80000003"), Qt::CaseInsensitive);
+    const TShutdownExceptionKind kind = external ? TShutdownExceptionKind::External : TShutdownExceptionKind::Other;
+    qWarning("Exception while shutting down (%s): %s: %s", external ? "external" : "program", qPrintable(ClassName),
+             qPrintable(Message));
+    return kind;
+}
+
+namespace {
+
+std::terminate_handler previousTerminate = nullptr;
+bool shutdownFilterRegistered = false;
+
+// The escaping exception, logged through the filter, then the previous end.
+[[noreturn]] void ShutdownTerminate()
+{
+    QString className = QStringLiteral("unknown"), message;
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &x) {
+            int status = 0;
+            char *name = abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &status);
+            className = QString::fromLatin1(status == 0 && name ? name : typeid(x).name());
+            std::free(name);
+            message = QString::fromLocal8Bit(x.what());
+        } catch (...) {
+        }
+    }
+    bool handled = false;
+    ShutdownExceptionFilter(className, message, handled);
+    if (previousTerminate)
+        previousTerminate();
+    std::abort();
+}
+
+} // namespace
+
+void RegisterShutdownExceptionFilter()
+{
+    if (shutdownFilterRegistered)
+        return;
+    previousTerminate = std::set_terminate(ShutdownTerminate);
+    shutdownFilterRegistered = true;
+}
+
+void UnregisterShutdownExceptionFilter()
+{
+    if (!shutdownFilterRegistered)
+        return;
+    std::set_terminate(previousTerminate);
+    previousTerminate = nullptr;
+    shutdownFilterRegistered = false;
 }

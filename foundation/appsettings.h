@@ -77,3 +77,20 @@ void AddMarkdownAssociation();
 void AddMarkdownDialogFilters(QStringList &OpenList, QStringList &SaveList, bool &OpenChanged, bool &SaveChanged);
 // "description|masks|" for every "description=masks" line.
 QString DialogFilterText(const QStringList &List);
+
+// ---- Exceptions while the program ends ----
+
+// Where the shutdown filter files an exception: a fault outside the program's
+// own code ("EExternalException" that is no debug break, "External exception
+// 80000003") or any other.
+enum class TShutdownExceptionKind { External, Other };
+// The filter for exceptions raised while the program shuts down. There is no
+// crash reporter on this system, so it only logs: the class name, the
+// message and the kind go to the warning log; Handled becomes true.
+TShutdownExceptionKind ShutdownExceptionFilter(const QString &ClassName, const QString &Message, bool &Handled);
+// While registered (from the moment the main window agrees to close), an
+// exception that escapes and would end the program is logged through the
+// filter first; the program then ends as it would have. Unregistering puts
+// the previous handler back. Both are safe to call more than once.
+void RegisterShutdownExceptionFilter();
+void UnregisterShutdownExceptionFilter();

@@ -14,8 +14,9 @@ using TPassProc = std::function<void()>;
 void RunDelayed(TPassProc Proc);
 
 // Receives the message of an error that a delayed procedure raised, so the
-// queue keeps working. The main window installs the application's handler;
-// until then the message goes to the warning log. Called on the main thread.
+// queue keeps working. The GUI library installs the application's handler
+// with the application object (logs and shows a message box, uiservices.h);
+// without it the message goes to the warning log. Called on the main thread.
 using TExceptionHandler = std::function<void(const QString &Message)>;
 void SetApplicationExceptionHandler(TExceptionHandler Handler);
 // Hands Message to the installed handler (on the calling thread).

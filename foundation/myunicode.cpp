@@ -1,4 +1,6 @@
 #include "myunicode.h"
+
+#include "cp1252.h"
 #include "largebuffer.h"
 
 #include <QStringDecoder>
@@ -138,16 +140,6 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
     return out;
 }
 
-// windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves
-// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control of the
-// same value, so that every byte survives a decode and encode.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 class TAnsiEncoding final : public TEncoding {
 public:
     QString GetString(QByteArrayView bytes) const override
@@ -164,7 +156,7 @@ public:
         if (c1) {
             for (qsizetype i = 0; i < n; ++i) {
                 if (src[i] >= 0x80 && src[i] < 0xA0)
-                    dst[i] = kCp1252High[src[i] - 0x80];
+                    dst[i] = Cp1252::High[src[i] - 0x80];
             }
         }
         return text;
@@ -181,18 +173,12 @@ public:
                 dst[i] = char(c);
                 continue;
             }
-            int found = -1;
-            for (int k = 0; k < 32; ++k) {
-                if (kCp1252High[k] == c) {
-                    found = k;
-                    break;
-                }
-            }
-            if (found < 0) {
+            const int b = Cp1252::FromUnicode(c);
+            if (b < 0) {
                 out.clear();
                 return false;
             }
-            dst[i] = char(0x80 + found);
+            dst[i] = char(b);
         }
         return true;
     }

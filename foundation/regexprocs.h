@@ -18,12 +18,13 @@
 #include <functional>
 
 
-// The window that owns a message box; 0 means no message is shown (callers
-// on worker threads pass 0).
+// The window that owns a message box, by its window id (QWidget::winId());
+// 0 means no message is shown (callers on worker threads pass 0).
 using TSearchWnd = quintptr;
 
 // Shows an information message box owned by Wnd with Caption and Text. The
-// user interface installs the real one at start-up; tests install a fake.
+// GUI library installs the real one with the application object (see
+// foundation/ui/uiservices.h); tests install a fake.
 using TSearchPromptHook = std::function<void(TSearchWnd Wnd, const QString &Caption, const QString &Text)>;
 void SetSearchPromptHook(TSearchPromptHook Hook);
 

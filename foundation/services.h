@@ -38,8 +38,9 @@ double ScreenDpiScale();
 // Value × ScreenDpiScale(), rounded to the nearest integer.
 int ScaleToScreenDpi(int Value);
 
-// Size of the primary screen and of the whole desktop, in pixels. Defaults:
-// 1920 × 1080 for both (the core has no screen of its own).
+// Size of the primary screen and of the whole desktop, in pixels. The GUI
+// library installs the real ones (QScreen) with the application object;
+// defaults without it: 1920 × 1080 for both (the core has no screen).
 extern std::function<QSize()> ScreenSizeHook;
 extern std::function<QSize()> DesktopSizeHook;
 QSize ScreenSize();
@@ -58,8 +59,9 @@ bool DarkThemeActive();
 extern std::function<void()> GeneralColorsChangedHook;
 void SetGeneralColorsDarkOrLight();
 
-// Whether a font family is installed. Default: every name is taken as
-// installed (the core cannot ask the font database).
+// Whether a font family is installed. The GUI library installs the real
+// check (the font database) with the application object; default without
+// it: every name is taken as installed (the core cannot ask).
 extern std::function<bool(const QString &Family)> FontInstalledHook;
 bool IsFontInstalled(const QString &Family);
 // The family used when a stored editor font is not installed. Default

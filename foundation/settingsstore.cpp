@@ -11,14 +11,99 @@ namespace {
 const QString CommonKey = QStringLiteral("\\Software\\Dorwen Harrowmere\\Common");
 const QString ExportMarker = QStringLiteral("EditorExportMode");
 
-// A value or name is one line of the file: a line break inside it would end
-// the line and could start a section of its own, so it becomes a blank.
+// A name or section is one line of the file: a line break inside it would
+// end the line and could start a section of its own, so it becomes a blank.
 QString OneLine(QString Text)
 {
     for (QChar &c : Text)
         if (c == u'\r' || c == u'\n')
             c = u' ';
     return Text;
+}
+
+// Whether a value text can stand in the file as it is: the reader trims a
+// line and ends it at a line break, and a text in double quotes is read as
+// an escaped one.
+bool PlainValueFits(const QString &Text)
+{
+    if (Text.isEmpty())
+        return true;
+    if (Text.front().isSpace() || Text.back().isSpace())
+        return false;
+    if (Text.size() >= 2 && Text.front() == u'"' && Text.back() == u'"')
+        return false;
+    for (QChar c : Text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
+// The stored form of a value: the text itself when it fits the line format,
+// else the text in double quotes with "\" doubled, CR, LF and tab as "\r",
+// "\n" and "\t" and other control characters as "\uHHHH".
+QString EncodeValue(const QString &Text)
+{
+    if (PlainValueFits(Text))
+        return Text;
+    QString out;
+    out.reserve(Text.size() + 8);
+    out += u'"';
+    for (QChar c : Text) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+// The value a stored text stands for. A quoted text is decoded only when it
+// is exactly what EncodeValue writes for the result, so that a value written
+// in quotes by hand or by an older version (such as "abc") keeps its quotes.
+QString DecodeValue(const QString &Stored)
+{
+    if (Stored.size() < 2 || Stored.front() != u'"' || Stored.back() != u'"')
+        return Stored;
+    QString out;
+    out.reserve(Stored.size());
+    const qsizetype end = Stored.size() - 1;
+    for (qsizetype i = 1; i < end; ++i) {
+        const QChar c = Stored[i];
+        if (c != u'\\') {
+            out += c;
+            continue;
+        }
+        if (i + 1 >= end)
+            return Stored;
+        const QChar e = Stored[++i];
+        if (e == u'\\')
+            out += u'\\';
+        else if (e == u'r')
+            out += u'\r';
+        else if (e == u'n')
+            out += u'\n';
+        else if (e == u't')
+            out += u'\t';
+        else if (e == u'u' && i + 4 < end) {
+            bool ok = false;
+            const uint code = Stored.mid(i + 1, 4).toUInt(&ok, 16);
+            if (!ok)
+                return Stored;
+            out += QChar(char16_t(code));
+            i += 4;
+        } else {
+            return Stored;
+        }
+    }
+    return EncodeValue(out) == Stored ? out : Stored;
 }
 
 // Text to integer as the settings file takes it: decimal with an optional
@@ -144,10 +229,13 @@ QString TRegistryAPI::SectionFor(const QString &Key) const
     return m_rootKeyName + Key;
 }
 
-const QString *TRegistryAPI::FileValue(const QString &Name) const
+std::optional<QString> TRegistryAPI::FileValue(const QString &Name) const
 {
     const TIniSection *s = m_file.Section(Section());
-    return s ? s->Value(OneLine(Name).trimmed()) : nullptr;
+    const QString *stored = s ? s->Value(OneLine(Name).trimmed()) : nullptr;
+    if (!stored)
+        return std::nullopt;
+    return DecodeValue(*stored);
 }
 
 void TRegistryAPI::Change(const std::function<void(TIniSections &)> &Apply)
@@ -216,7 +304,7 @@ bool TRegistryAPI::ValueExists(const QString &Name) const
 {
     if (!m_useFile)
         return m_registry->ValueExists(Name);
-    return FileValue(Name) != nullptr;
+    return FileValue(Name).has_value();
 }
 
 void TRegistryAPI::GetValueNames(QStringList &Strings) const
@@ -238,15 +326,14 @@ QString TRegistryAPI::ReadString(const QString &Name) const
 {
     if (!m_useFile)
         return m_registry->ReadString(Name);
-    const QString *v = FileValue(Name);
-    return v ? *v : QString();
+    return FileValue(Name).value_or(QString());
 }
 
 int TRegistryAPI::ReadInteger(const QString &Name) const
 {
     if (!m_useFile)
         return m_registry->ReadInteger(Name);
-    const QString *v = FileValue(Name);
+    const std::optional<QString> v = FileValue(Name);
     return v ? TextToInt(*v, 0) : 0;
 }
 
@@ -261,7 +348,7 @@ QDateTime TRegistryAPI::ReadDate(const QString &Name) const
 {
     if (!m_useFile)
         return m_registry->ReadDate(Name);
-    const QString *v = FileValue(Name);
+    const std::optional<QString> v = FileValue(Name);
     return v ? TextToDate(*v) : DateNumberToDateTime(0);
 }
 
@@ -269,7 +356,7 @@ void TRegistryAPI::WriteText(const QString &Name, const QString &Text)
 {
     const QString section = OneLine(Section());
     const QString name = OneLine(Name).trimmed();
-    const QString text = OneLine(Text);
+    const QString text = EncodeValue(Text);
     Change([section, name, text](TIniSections &t) { t.SetValue(section, name, text); });
 }
 

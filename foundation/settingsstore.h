@@ -5,6 +5,11 @@
 // file "settings.dat" in SettingsFileFolder: an ini file whose sections are
 // named after the root key's name followed by the key path as given to
 // OpenKey ("HKEY_CURRENT_USER\Software\Dorwen Harrowmere\Common").
+// A value comes back exactly as written in both modes: in the file, a value
+// the line format cannot hold (blanks at either end, line breaks and other
+// control characters, a text in double quotes) is stored in double quotes
+// with "\" escapes; every other value, and every value of an existing file,
+// stands as it is.
 //
 // Callers keep one short-lived object per task: create it, open a key by its
 // absolute path (beginning with "\"), test ValueExists before each read, then
@@ -21,6 +26,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 // The folder holding "settings.dat", with a trailing "/".
@@ -95,7 +101,8 @@ public:
 private:
     QString Section() const;
     QString SectionFor(const QString &Key) const;
-    const QString *FileValue(const QString &Name) const;
+    // The value text of Name in the current section, unescaped.
+    std::optional<QString> FileValue(const QString &Name) const;
     void Change(const std::function<void(TIniSections &)> &Apply);
     void WriteText(const QString &Name, const QString &Text);
 

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "commatext.h"
+
 // ---- small list procedures ----
 
 // Deletes the last entry while the list has more than N entries.
@@ -22,17 +24,8 @@ void PromoteToListTop(QStringList &List, const QString &Text, Qt::CaseSensitivit
 void AddToRecentList(QStringList &List, const QString &Text, int MaxCount,
                      Qt::CaseSensitivity Cs = Qt::CaseSensitive);
 
-// Comma text: fields separated by commas or by characters up to the blank;
-// a field beginning with a double quote runs to the closing quote, "" inside
-// it standing for one quote. Leading and trailing separators are skipped, a
-// comma at the very end adds an empty field.
-QStringList ParseCommaText(const QString &CommaText);
-// The fields joined by ","; a field holding a blank, a control character, a
-// comma or a double quote is quoted (quotes doubled). A list of one empty
-// field gives "\"\"".
-QString MakeCommaText(const QStringList &Fields);
-// The Index-th field of CommaText; empty when there is none.
-QString GetCommaTextField(const QString &CommaText, int Index);
+// Comma text (ParseCommaText, MakeCommaText, GetCommaTextField): see
+// commatext.h.
 
 // The name of a "name=value" line (the text before its first "="; empty
 // without "=") and its value (the text after it; the whole line without "=").

@@ -472,11 +472,7 @@ void GetExeVersion(int &Major, int &Minor, int &Release, int &Build)
     Major = VELLUMO_VERSION_MAJOR;
     Minor = VELLUMO_VERSION_MINOR;
     Release = VELLUMO_VERSION_PATCH;
-#ifdef VELLUMO_VERSION_BUILD
     Build = VELLUMO_VERSION_BUILD;
-#else
-    Build = 0;
-#endif
 }
 
 QString GetExeVersionText()

@@ -13,9 +13,10 @@ class QObject;
 
 // ---- Messages for the user ----
 
-// Shows a message box (error icon) with Caption and Text. The user interface
-// installs the real one; until then messages go to the warning log. The
-// handler always runs on the main thread.
+// Shows a message box (error icon) with Caption and Text. The GUI library
+// installs the real one with the application object (uiservices.h); without
+// it messages go to the warning log. The handler always runs on the main
+// thread.
 using TSystemMessageProc = std::function<void(const QString &Caption, const QString &Text)>;
 void SetSystemMessageHandler(TSystemMessageProc Handler);
 // Shows a message through the handler; from another thread it is handed to

@@ -1,5 +1,7 @@
 #include "xmlcollection.h"
 
+#include "commatext.h"
+#include "cp1252.h"
 #include "registry.h"
 
 #include <QFile>
@@ -30,27 +32,17 @@ QString MessageOf(const std::exception &E)
 
 // windows-1252: the characters of the bytes 0x80 to 0x9F (the five unassigned
 // bytes keep their own code).
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // The byte of a character in windows-1252; '?' when it has none.
 unsigned char AnsiByte(QChar C)
 {
-    const char16_t u = C.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return static_cast<unsigned char>(u);
-    for (int i = 0; i < 32; ++i)
-        if (Cp1252High[i] == u)
-            return static_cast<unsigned char>(0x80 + i);
-    return '?';
+    const int b = Cp1252::FromUnicode(C.unicode());
+    return b < 0 ? '?' : static_cast<unsigned char>(b);
 }
 
 QChar AnsiChar(unsigned char B)
 {
-    return QChar(B >= 0x80 && B <= 0x9F ? Cp1252High[B - 0x80] : char16_t(B));
+    return QChar(Cp1252::ToUnicode(B));
 }
 
 int HexValue(const QString &Digits)
@@ -145,66 +137,6 @@ double TextToDateNumber(const QString &Text, const QString &TypeName)
         }
     }
     throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(t));
-}
-
-// Comma text of a string list: items separated by commas, an item holding a
-// blank, a comma, a quote or a control character written in double quotes
-// with its quotes doubled.
-QString CommaText(const QStringList &List)
-{
-    if (List.size() == 1 && List[0].isEmpty())
-        return QStringLiteral("\"\"");
-    QStringList parts;
-    for (const QString &s : List) {
-        bool quote = s.isEmpty() && List.size() > 1;
-        for (QChar c : s)
-            if (c.unicode() <= 0x20 || c == u',' || c == u'"')
-                quote = true;
-        parts.append(quote ? u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"' : s);
-    }
-    return parts.join(u',');
-}
-
-QStringList FromCommaText(const QString &Text)
-{
-    QStringList out;
-    qsizetype i = 0;
-    const qsizetype n = Text.size();
-    auto skipBlanks = [&] {
-        while (i < n && Text[i].unicode() <= 0x20 && Text[i].unicode() > 0)
-            ++i;
-    };
-    skipBlanks();
-    while (i < n) {
-        QString item;
-        if (Text[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (Text[i] == u'"') {
-                    if (i + 1 < n && Text[i + 1] == u'"') {
-                        item += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += Text[i++];
-            }
-        } else {
-            while (i < n && Text[i] != u',' && Text[i].unicode() > 0x20)
-                item += Text[i++];
-        }
-        out.append(item);
-        skipBlanks();
-        if (i < n && Text[i] == u',') {
-            ++i;
-            skipBlanks();
-            if (i >= n)
-                out.append(QString());
-        }
-    }
-    return out;
 }
 
 // The next tag at or after From: its text between "<" and ">" and its start.
@@ -311,7 +243,7 @@ QString ValueText(TXMLObject &Object, const PropertyDescriptor &P)
     case TPropertyKind::Item:
         return P.Item(Object)->GetElementText();
     case TPropertyKind::StringList:
-        return XMLEscapeText(CommaText(*P.Strings(Object)));
+        return XMLEscapeText(MakeCommaText(*P.Strings(Object)));
     case TPropertyKind::Event:
     case TPropertyKind::Other:
         break;
@@ -384,7 +316,7 @@ void SetValue(TXMLObject &Object, const PropertyDescriptor &P, const QString &Co
         P.Item(Object)->SetElementText(Content);
         break;
     case TPropertyKind::StringList:
-        *P.Strings(Object) = FromCommaText(XMLUnescapeText(Content));
+        *P.Strings(Object) = ParseCommaText(XMLUnescapeText(Content));
         break;
     case TPropertyKind::Event:
     case TPropertyKind::Other:

@@ -1,5 +1,7 @@
 #include "inisections.h"
 
+#include "cp1252.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,25 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// windows-1252 characters of the bytes 0x80 to 0x9F; the five unassigned
-// bytes keep their own code, as the system's conversion does.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-QString DecodeCp1252(const QByteArray &Bytes)
-{
-    QString out;
-    out.reserve(Bytes.size());
-    for (char c : Bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out.append(QChar(b >= 0x80 && b <= 0x9F ? Cp1252High[b - 0x80] : char16_t(b)));
-    }
-    return out;
-}
 
 bool SameName(const QString &A, const QString &B)
 {
@@ -291,7 +274,7 @@ QString DecodeSettingsBytes(const QByteArray &Bytes)
     if (!dec.hasError())
         return text;
     // An older file written in the ANSI code page.
-    return DecodeCp1252(Bytes);
+    return Cp1252::Decode(Bytes);
 }
 
 QByteArray EncodeSettingsText(const QString &Text)

@@ -182,7 +182,7 @@ TEST_F(Highlight, JsxTagsCarryAcrossLines)
     EXPECT_EQ(S.Strings().GetState(0), csJsx);
     ASSERT_NE(S.Strings().Item(0).ExtraData(), nullptr);
     ASSERT_TRUE(S.Strings().Item(0).ExtraData()->FJsx);
-    EXPECT_EQ(S.Strings().Item(0).ExtraData()->FJsx->FJsxClosing, std::vector<bool>{true});
+    EXPECT_EQ(S.Strings().Item(0).ExtraData()->FJsx->FJsxClosing, TEasyStateStack{1});
     EXPECT_EQ(S.Strings().GetState(1), csCode);
     EXPECT_EQ(S.Strings().GetData(1, 5), ctIdent);
     // Only the tag line is edited; the next line starts from the same stacks.

@@ -413,8 +413,8 @@ TEST(JsxLookahead, RecordsAndPopsTags)
             EXPECT_TRUE(rec.JsxIsOpeningTag.empty());
             continue;
         }
-        EXPECT_EQ(rec.JsxIsOpeningTag, std::vector<bool>{c.Opening});
-        EXPECT_EQ(rec.JsxIsClosingTag, std::vector<bool>{c.Closing});
+        EXPECT_EQ(rec.JsxIsOpeningTag, TEasyStateStack{c.Opening});
+        EXPECT_EQ(rec.JsxIsClosingTag, TEasyStateStack{c.Closing});
         // The end pops the last tag and answers whether it was closing.
         EXPECT_EQ(f(sdLookaheadJsxEnded, rec, line, 2, opening, closing), c.Closing);
         EXPECT_TRUE(rec.JsxIsOpeningTag.empty());

@@ -19,7 +19,7 @@ public:
         TEasyUndoPayload Payload;
     };
     std::vector<Rec> Undo, Redo;
-    int RedoClears = 0, AllClears = 0;
+    int RedoClears = 0, UndoClears = 0, AllClears = 0;
     bool Lists = true;
 
 protected:
@@ -29,6 +29,11 @@ protected:
         ++AllClears;
         Undo.clear();
         Redo.clear();
+    }
+    void ClearUndoList() override
+    {
+        ++UndoClears;
+        Undo.clear();
     }
     void ClearRedoList() override
     {

@@ -302,7 +302,7 @@ TEST(EasyLineBlock, RareFieldsStayWithTheLine)
         ASSERT_NE(item.ExtraData(), nullptr);
         EXPECT_EQ(item.Paragraph(), 3);
         EXPECT_EQ(item.HiddenMark(), QStringLiteral("..."));
-        EXPECT_EQ(item.SaveStateStack(), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(item.SaveStateStack().ToVector(), (std::vector<int32_t>{1, 2}));
     };
     expectRare(a);
     EXPECT_EQ(a.FText.Text(), QStringLiteral("alpha"));
@@ -378,7 +378,7 @@ TEST(EasyStrings, ReservedCodesKeepTheBlock)
 
 TEST(EasyLineBlock, SharedContextsStayWithTheirLines)
 {
-    const TEasyLineContext common{{4}, 7, {4, 5}};
+    const TEasyLineContext common{TEasyStateStack{4}, 7, TEasyStateStack{4, 5}};
     std::vector<TEasyStringItem> lines(3);
     for (TEasyStringItem &it : lines) {
         it.FText.SetText(u"text");
@@ -387,7 +387,7 @@ TEST(EasyLineBlock, SharedContextsStayWithTheirLines)
     }
     lines[1].SetSaveStateStack({9});
     EXPECT_EQ(lines[0].Context(), common);
-    EXPECT_EQ(lines[1].SaveStateStack(), std::vector<int32_t>{9});
+    EXPECT_EQ(lines[1].SaveStateStack().ToVector(), std::vector<int32_t>{9});
     EXPECT_EQ(lines[1].Context().FPrevSaveState, 7);
     EXPECT_EQ(lines[2].Context(), common);
 
@@ -409,17 +409,17 @@ TEST(EasyLineBlock, SharedContextsStayWithTheirLines)
     // Past the table's room, lines keep copies of their own.
     std::vector<TEasyStringItem> many(70000);
     for (size_t i = 0; i < many.size(); ++i)
-        many[i].SetContext({{int32_t(i)}, int32_t(i % 3), {}});
+        many[i].SetContext({TEasyStateStack{int32_t(i)}, int32_t(i % 3), {}});
     for (size_t i = 0; i < many.size(); ++i) {
-        ASSERT_EQ(many[i].SaveStateStack(), std::vector<int32_t>{int32_t(i)}) << i;
+        ASSERT_EQ(many[i].SaveStateStack().ToVector(), std::vector<int32_t>{int32_t(i)}) << i;
         ASSERT_EQ(many[i].Context().FPrevSaveState, int32_t(i % 3)) << i;
     }
     many.clear();
     // Their indexes were freed with them: a new context is shared again.
     TEasyStringItem fresh;
-    fresh.SetContext({{123456}, 0, {}});
+    fresh.SetContext({TEasyStateStack{123456}, 0, {}});
     EXPECT_EQ(fresh.ExtraData(), nullptr);
-    EXPECT_EQ(fresh.SaveStateStack(), std::vector<int32_t>{123456});
+    EXPECT_EQ(fresh.SaveStateStack().ToVector(), std::vector<int32_t>{123456});
 }
 
 TEST(EasyLineBlock, PooledBlocksNeverOverlap)

@@ -1,4 +1,5 @@
 #include "easyclasses.h"
+#include "easystrings.h"
 #include "easyutils.h"
 #include "faststrings.h"
 
@@ -313,6 +314,35 @@ TEST(EasyUtils, ObjectsThroughIniFile)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("never.txt")));
     LoadObjectFromIniFile(c, dir.filePath("never.txt"), "Sample");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("never.txt")));
+}
+
+// The objects of a string list's lines are deleted once each, the list is
+// emptied, and the "And" form deletes the list too.
+TEST(EasyUtils, FreeStringsObjectsDeletesEachLinesObject)
+{
+    struct Counted {
+        int *alive;
+        explicit Counted(int *a) : alive(a) { ++*alive; }
+        ~Counted() { --*alive; }
+    };
+    int alive = 0;
+    TFastStringList list;
+    list.AddObject(QStringLiteral("a"), new Counted(&alive));
+    list.Add(QStringLiteral("none"));
+    list.AddObject(QStringLiteral("b"), new Counted(&alive));
+    ASSERT_EQ(alive, 2);
+    FreeStringsObjects<Counted>(list);
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(list.Count(), 0);
+
+    auto *lines = new TEasyStrings;
+    lines->SetText(QStringLiteral("x\ny\nz"));
+    lines->PutObject(0, new Counted(&alive));
+    lines->PutObject(2, new Counted(&alive));
+    ASSERT_EQ(alive, 2);
+    FreeStringsAndObjects<Counted>(lines);
+    EXPECT_EQ(alive, 0);
+    FreeStringsAndObjects<Counted>(static_cast<TFastStringList *>(nullptr));
 }
 
 TEST(EasyUtils, HooksAndPrivateTempDir)

@@ -117,8 +117,8 @@ struct LineSnapshot
     QString Text;
     QString Data;
     int State = 0, SaveState = 0;
-    std::vector<int32_t> Stack;
-    std::vector<bool> JsxOpening, JsxClosing;
+    TEasyStateStack Stack;
+    TEasyStateStack JsxOpening, JsxClosing;
     bool operator==(const LineSnapshot &o) const
     {
         return Text == o.Text && Data == o.Data && State == o.State && SaveState == o.SaveState && Stack == o.Stack

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 namespace {
@@ -304,6 +305,52 @@ TEST(SourceUndo, MacroReplaysOnAnotherSource)
     EXPECT_EQ(play.MacroState(), TEasyEditSourceMacroState::csNoAction);
 }
 
+// A save empties the undo list only: the redo list and a macro recorded
+// before the save stay, and the macro then plays as it would without the save.
+TEST(SourceUndo, SaveKeepsRedoAndTheRecordedMacro)
+{
+    auto run = [](bool save) {
+        TEasyEditSource s;
+        s.SetOptions(kOptions & ~srUndoAfterSave);
+        Editor e{s};
+        s.OnExecuteMacroOperation = [&e](int id, int, void *data) {
+            if (id == 7)
+                e.Type(std::get<std::shared_ptr<const TStoreStringRec>>(*static_cast<const TEasyUndoData *>(data))
+                           ->AString);
+        };
+        s.SetStrings({"one", "two"});
+        s.JumpTo(3, 0);
+        s.StartRecordingMacro();
+        for (QChar c : QStringLiteral("!?")) {
+            auto rec = std::make_shared<TStoreStringRec>();
+            rec->AString = QString(c);
+            rec->Pt = s.CurrentPosition();
+            s.AddMacroRecord(oprKeyPressDoInsertString, std::shared_ptr<const TStoreStringRec>(rec), 0);
+            e.Type(QString(c));
+        }
+        s.StopRecordingMacro();
+        s.Undo();  // "?" goes to the redo list
+        const int macroLen = s.MacroList().Count();
+        EXPECT_GT(macroLen, 0);
+        if (save) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            EXPECT_TRUE(s.SaveToStream(out));
+            EXPECT_TRUE(out.data().startsWith("one"));
+            EXPECT_FALSE(s.UndoAvailable());
+            EXPECT_TRUE(s.RedoAvailable());
+            EXPECT_EQ(s.MacroList().Count(), macroLen);
+        }
+        s.Redo();
+        s.JumpTo(3, 1);
+        s.PlayMacro();
+        return e.Text();
+    };
+    const QString without = run(false);
+    EXPECT_EQ(without, QStringLiteral("one!?\ntwo!?"));
+    EXPECT_EQ(run(true), without);
+}
+
 TEST(SourceMarks, BookmarksFollowEdits)
 {
     struct Case {
@@ -338,6 +385,72 @@ TEST(SourceMarks, BookmarksFollowEdits)
             EXPECT_EQ(p, c.mark) << c.what;
         }
     }
+}
+
+// Line styles follow the text as bookmarks at column 0 of their lines do.
+TEST(SourceMarks, LineStylesFollowEdits)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Editor &)> edit;
+        std::map<int, int> want;  // line -> style
+    } cases[] = {
+        {"break at column 0 carries the style down", [](Editor &e) { e.S.JumpTo(0, 2); e.Enter(); },
+         {{3, 5}, {4, 6}}},
+        {"break inside the line keeps it", [](Editor &e) { e.S.JumpTo(3, 2); e.Enter(); }, {{2, 5}, {4, 6}}},
+        {"break above moves both", [](Editor &e) { e.S.JumpTo(0, 0); e.Enter(); }, {{3, 5}, {4, 6}}},
+        {"join brings the joined line's style up", [](Editor &e) { e.S.JumpTo(10, 2); e.DeleteKey(); },
+         {{2, 5}}},
+        {"join onto an unstyled line", [](Editor &e) { e.S.JumpTo(0, 1); e.DeleteKey(); }, {{1, 5}, {2, 6}}},
+        {"typing moves nothing", [](Editor &e) { e.S.JumpTo(0, 2); e.Type("ab"); }, {{2, 5}, {3, 6}}},
+        {"block delete over styled lines", [](Editor &e) { e.DeleteSelection({0, 1}, 2 + 10 + 2 + 3); },
+         {{1, 5}}},
+    };
+    for (const Case &c : cases) {
+        TEasyEditSource src;
+        src.SetOptions(kOptions | srLeaveTrailSpaces);
+        src.SetStrings({"zero", "", "0123456789", "third line"});
+        Editor e{src};
+        src.SetLineStyle(2, 5);
+        src.SetLineStyle(3, 6);
+        c.edit(e);
+        std::map<int, int> got;
+        for (int i = 0; i < src.Strings().Count() + 2; ++i)
+            if (src.GetLineStyle(i) >= 0)
+                got[i] = src.GetLineStyle(i);
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+}
+
+// Backspace at column 0 and page mode's caret.
+TEST(SourceEdit, BackspaceAtColumnZeroAndPageMode)
+{
+    for (bool up : {false, true}) {
+        TEasyEditSource s;
+        s.SetOptions((kOptions & ~srMoveUpAtLineBegin) | (up ? TEasySourceOptions(srMoveUpAtLineBegin) : TEasySourceOptions(0)) | srBackUnindents);
+        s.SetStrings({"ab", "cd"});
+        s.JumpTo(0, 1);
+        s.BeginSourceUpdate(oprDelete);
+        s.DeleteLeft();
+        s.EndSourceUpdate();
+        EXPECT_EQ(LinesOf(s), (QStringList{"ab", "cd"})) << up;
+        EXPECT_EQ(s.CurrentPosition(), up ? QPoint(2, 0) : QPoint(0, 1)) << up;
+        s.JumpTo(0, 0);
+        s.DeleteLeft();
+        EXPECT_EQ(LinesOf(s), (QStringList{"ab", "cd"})) << up;
+        EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0)) << up;
+    }
+    TEasyEditSource s;
+    s.SetOptions(kOptions | srBeyondEof);
+    s.SetStrings({"one", "three"});
+    s.JumpTo(2, 6);
+    ASSERT_GT(s.CurrentPosition().y(), 1);
+    s.SetUsePages(true);
+    EXPECT_EQ(s.CurrentPosition(), QPoint(5, 1));
+    s.JumpTo(0, 0);
+    s.SetUsePages(false);
+    s.SetUsePages(true);  // caret within the text: stays
+    EXPECT_EQ(s.CurrentPosition(), QPoint(0, 0));
 }
 
 TEST(SourceMarks, BookmarkCommandsAndNavigateBackMarks)

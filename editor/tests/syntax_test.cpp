@@ -290,6 +290,37 @@ TEST(SyntaxSamples, MatchTheirRecordedTokens)
     }
 }
 
+// Small samples whose listings were written and checked by hand, run by run
+// (tests/data/syntax/checked; scripts/regen-golden never rewrites them): a
+// wrong token in one of the constructs they show fails here even when the
+// recorded listings above were regenerated with it.
+TEST(SyntaxSamples, MatchTheirHandCheckedListings)
+{
+    QDir dir(kSamples + QStringLiteral("/checked"));
+    int checked = 0;
+    for (const QFileInfo &fi : dir.entryInfoList(QDir::Files, QDir::Name)) {
+        if (fi.fileName().endsWith(QLatin1String(".tokens")) || ParserForSample(fi.filePath()).isEmpty())
+            continue;
+        SCOPED_TRACE(fi.fileName().toStdString());
+        Highlighter h(ParserForSample(fi.filePath()));
+        ASSERT_TRUE(h.Ok());
+        const QString listing = Listing(h, SplitLines(ReadAll(fi.filePath())));
+        const QStringList want = ReadAll(fi.filePath() + QStringLiteral(".tokens")).split(u'\n');
+        const QStringList got = listing.split(u'\n');
+        ASSERT_GT(want.size(), 1) << "no hand-checked listing";
+        ++checked;
+        for (qsizetype i = 0; i < qMax(want.size(), got.size()); ++i) {
+            if (want.value(i) != got.value(i)) {
+                ADD_FAILURE() << "first difference at listing line " << i + 1 << "\n  want: "
+                              << want.value(i).toStdString() << "\n  got:  " << got.value(i).toStdString()
+                              << "\nwhole listing:\n" << listing.toStdString();
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 9) << "one hand-checked sample per definition file";
+}
+
 // A text with CR LF line ends, and a definition file with CR LF line ends (as
 // the loader's property splice writes them), give the same tokens as LF.
 TEST(SyntaxSamples, CrLfAndLfGiveTheSameTokens)
@@ -380,6 +411,15 @@ const TokenCase kTokenCases[] = {
     {"JSParser", "x = f(a) / 2", "/", 1, "tjssymbol", "division after a closing bracket"},
     {"JSParser", "r = /[/]x/; y = 1", "y", 1, "tjsident", "a slash in a class does not end the expression"},
     {"JSParser", "i++ / 2", "/", 1, "tjssymbol", "division after a postfix increment"},
+    {"JSParser", "if (x) /foo/.test(y);", "/foo/", 1, "tjsstring", "regular expression after the condition of if"},
+    {"JSParser", "while (f(a, (b))) /x/g.exec(s)", "/x/g", 1, "tjsstring", "after a condition with nested brackets"},
+    {"JSParser", "for (;;) /x/.test(s)", "/x/", 1, "tjsstring", "after the head of for"},
+    {"JSParser", "if (a == \")\") /q/.test(s)", "/q/", 1, "tjsstring", "a bracket in a string does not close"},
+    {"JSParser", "if ((a + b) / 2 > c) x = b / c", "/", 1, "tjssymbol", "division after a bracket inside a condition"},
+    {"JSParser", "if ((a + b) / 2 > c) x = b / c", "/", 2, "tjssymbol", "division after the condition"},
+    {"JSParser", "if (a && /x/.test(b)) y()", "/x/", 1, "tjsstring", "regular expression inside a condition"},
+    {"JSParser", "while ((n-1)/2 > k) k++", "/", 1, "tjssymbol", "division by a number after a bracket in a condition"},
+    {"JSParser", "while ((n-1)/2 > k) k++", "k++", 1, "mixed: tjsident,tjssymbol", "and the code after it"},
     // script: template literals, nested through ${}
     {"JSParser", "t = `a ${ `b ${c}` } d`; e", "d`", 1, "tjsstring", "outer template resumes after a nested one"},
     {"JSParser", "t = `a ${ {k: 1}.k } d`", "d`", 1, "tjsstring", "braces inside ${} keep their level"},
@@ -419,6 +459,11 @@ const TokenCase kTokenCases[] = {
     {"HTMLParser", "<script>\n// note </script>\n<em>", "em", 1, "tresword", "an end tag ends the script in a line comment"},
     {"HTMLParser", "<script type=\"text/html\"><em>x</em></script>", "em", 1, "tresword", "a script of markup"},
     {"HTMLParser", "<template><td>c</td></template>", "td", 1, "tresword", "template content"},
+    {"HTMLParser", "<script type=\"text/template\"><b>t</b></script><em>", "</script", 1, "thtmlscript", "end of a template script"},
+    {"HTMLParser", "<script type=\"text/template\"><b>t</b></script><em>", "em", 2, "tresword", "markup after it"},
+    {"HTMLParser", "<style media=\"print\">a {}</style>", "media", 1, "tident", "attribute of a style tag"},
+    {"HTMLParser", "<script defer src='a.js'></script>", "'a.js'", 1, "tstring", "attribute value of a script tag"},
+    {"HTMLParser", "<script defer src=a.js></script>", "a.js", 1, "tstring", "unquoted value of a script tag"},
     // style sheets
     {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", "color", 2, "tcssresword", "declaration after a nested rule"},
     {"CSSParser", ".a { .b { color: red } color: blue }\n.c {}", ".c", 1, "tcssselector", "selector after the outer rule"},
@@ -433,6 +478,14 @@ const TokenCase kTokenCases[] = {
     {"CSSParser", "a { color: oklch(70% 0.1 200) }", "oklch(70% 0.1 200)", 1, "tcsscolor", "colour function"},
     {"CSSParser", "a { color: #0af; }", "#0af", 1, "tcsscolor", "hex colour"},
     {"CSSParser", "a { color: red !important }", "!important", 1, "tcssimportant", "important"},
+    {"CSSParser", "a { width: calc(1px + var(--g)) }", "calc", 1, "tcssfunction", "function of the language"},
+    {"CSSParser", "a { width: calc(1px + var(--g)) }", "var", 1, "tcssfunction", "var()"},
+    {"CSSParser", "a { clip: rect(0 0 0 0) }", "rect", 1, "tcssfunction", "rect()"},
+    {"CSSParser", "a { color: rgb(1, 2, 3) }", "rgb(1, 2, 3)", 1, "tcsscolor", "a colour function stays a colour"},
+    {"SassParser", "a { color: darken($c, 5%); top: calc(1px) }", "darken", 1, "tcssfunction", "Sass function"},
+    {"SassParser", "a { color: darken($c, 5%); top: calc(1px) }", "calc", 1, "tcssfunction", "CSS function in Sass"},
+    {"LessParser", "a { color: darken(@c, 5%); top: calc(1px) }", "darken", 1, "tcssfunction", "Less function"},
+    {"LessParser", "a { color: darken(@c, 5%); top: calc(1px) }", "calc", 1, "tcssfunction", "CSS function in Less"},
     {"CSSParser", "@layer base { a { top: 0 } }\n.b { top: 1 }", ".b", 1, "tcssselector", "after a layer block"},
     {"CSSParser", "@container card (width > 4em) { a { top: 0 } }", "@container", 1, "tcssembedrules", "container query"},
     {"CSSParser", "@import url(a.css);\nb { }", "b", 1, "tcssselector", "after a one-line rule"},
@@ -476,6 +529,8 @@ const TokenCase kTokenCases[] = {
     {"MarkdownParser", "see [a](b) now", "[a](b)", 1, "tlink", "link"},
     // XML
     {"XMLParser", "<a><![CDATA[ <b> ]]></a>", "<b>", 1, "tXMLcdata", "CDATA"},
+    {"XMLParser", "<a id=\"1\" n='-2.5'/>", "\"1\"", 1, "tXMLattrvalue", "a number in a value is a value"},
+    {"XMLParser", "<a id=\"1\" n='-2.5'/>", "'-2.5'", 1, "tXMLattrvalue", "also in single quotes"},
     {"XMLParser", "<a><![CDATA[ <b> ]]><c/></a>", "c", 1, "tXMLident", "after CDATA"},
     {"XMLParser", "<?pi data?><a x='1'/>", "x", 1, "tXMLattrname", "after a processing instruction"},
     {"XMLParser", "<!DOCTYPE a [\n<!ENTITY e \"v\">\n]>\n<a/>", "a", 2, "tXMLident", "after a DOCTYPE subset"},

@@ -26,6 +26,9 @@ TEST(TabStops, StopsAndPrevious)
     tabs.SetTabStops("\"3\" 7, 9");
     EXPECT_EQ(tabs.Tabs(), (std::vector<int>{3, 7, 9}));
     EXPECT_EQ(tabs.Get(9), 11);
+    // Empty fields of the comma text name no stop.
+    tabs.SetTabStops("2,,5,");
+    EXPECT_EQ(tabs.Tabs(), (std::vector<int>{2, 5}));
 }
 
 TEST(TabStops, BadStopsKeepTheOldOnes)

@@ -1,4 +1,5 @@
 #include "easyeditwidget.h"
+#include "editorservices.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +23,11 @@ namespace {
 const QString kColumnMime = QStringLiteral("application/x-vellumo-column-block");
 
 } // namespace
+
+// The editor services (keyboard state, desktop opener, screen metrics) come
+// with the widget: this reference links them into every program that shows
+// one, and they install themselves when the application object is made.
+[[gnu::used]] static void (*const kInstallEditorServices)() = InstallEditorServices;
 
 TEasyEditWidget::TEasyEditWidget(QWidget *Parent) : QAbstractScrollArea(Parent)
 {

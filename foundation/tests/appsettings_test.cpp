@@ -6,6 +6,8 @@
 #include "sysprocs.h"
 
 #include <QVariant>
+#include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -796,3 +798,68 @@ TEST_F(AppSettingsTest, StartupValuesAndConversationFileHaveTheirOwnStores)
 }
 
 } // namespace
+
+namespace {
+QStringList *capturedLog = nullptr;
+void CaptureLog(QtMsgType, const QMessageLogContext &, const QString &Text)
+{
+    if (capturedLog)
+        *capturedLog << Text;
+}
+} // namespace
+
+// The shutdown filter files each exception, always answers handled and only
+// logs; registering it puts it in front of the end of the program, and
+// unregistering takes it away again.
+TEST(ShutdownExceptionFilter, FilesLogsAndRegisters)
+{
+    struct Row {
+        const char *cls, *msg;
+        TShutdownExceptionKind kind;
+    } rows[] = {
+        {"EExternalException", "External exception C0000005", TShutdownExceptionKind::External},
+        {"EExternalException", "external EXCEPTION 80000003 at 0x1", TShutdownExceptionKind::Other},
+        {"EAccessViolation", "Access violation", TShutdownExceptionKind::Other},
+        {"std::runtime_error", "", TShutdownExceptionKind::Other},
+    };
+    QStringList log;
+    capturedLog = &log;
+    const QtMessageHandler old = qInstallMessageHandler(CaptureLog);
+    for (const Row &r : rows) {
+        bool handled = false;
+        EXPECT_EQ(ShutdownExceptionFilter(QString::fromLatin1(r.cls), QString::fromLatin1(r.msg), handled), r.kind)
+            << r.cls << " " << r.msg;
+        EXPECT_TRUE(handled);
+    }
+    qInstallMessageHandler(old);
+    capturedLog = nullptr;
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("External exception C0000005")));
+    EXPECT_TRUE(log[2].contains(QStringLiteral("EAccessViolation")));
+
+    const std::terminate_handler before = std::get_terminate();
+    RegisterShutdownExceptionFilter();
+    RegisterShutdownExceptionFilter();
+    EXPECT_NE(std::get_terminate(), before);
+    UnregisterShutdownExceptionFilter();
+    EXPECT_EQ(std::get_terminate(), before);
+    UnregisterShutdownExceptionFilter();
+    EXPECT_EQ(std::get_terminate(), before);
+}
+
+// An exception that escapes while the filter is registered is logged through
+// it before the program ends.
+TEST(ShutdownExceptionFilterDeathTest, LogsTheEscapingException)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            RegisterShutdownExceptionFilter();
+            try {
+                throw std::runtime_error("late failure");
+            } catch (...) {
+                std::terminate();  // as an exception escaping at the end does
+            }
+        },
+        "shutting down.*std::runtime_error: late failure");
+}

@@ -1,4 +1,5 @@
 #include "settingsstore.h"
+#include "stringprocs.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,6 +124,43 @@ TEST_P(StoreRoundTrip, EveryValueTypeSurvivesTheFile)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Every string value comes back exactly: the awkward ones by name, then
+// random texts built from the same pieces.
+TEST_P(StoreRoundTrip, EveryStringValueComesBackExactly)
+{
+    const bool useFile = GetParam();
+    QStringList values = {
+        QStringLiteral("  leading"), QStringLiteral("trailing  "), QStringLiteral("\tboth \t"),
+        QStringLiteral("7"), QStringLiteral("7 x 7"), QStringLiteral("secret7"), QStringLiteral("7secret"),
+        // A scrambled password ending in a blank (what "…7" gives).
+        ReverseXorText(QStringLiteral("pass7")), QStringLiteral("a\rb"), QStringLiteral("a\nb\n"),
+        QStringLiteral("\r\n"), QStringLiteral("=x=y="), QStringLiteral("[Section]"), QStringLiteral("[HKEY_CURRENT_USER\\X]"),
+        QStringLiteral(";comment"), QStringLiteral("\"quoted\""), QStringLiteral("\"\\r\""), QStringLiteral("back\\slash\\"),
+        QStringLiteral("\\u0041"), QStringLiteral("łódź Ωμέγα 日本 €"), QStringLiteral("x\x01y\x7F"), QString(1, QChar(0)),
+        QStringLiteral("\""), QStringLiteral(" "), QString(10 * 1024, u'é') + QStringLiteral(" \n7"),
+    };
+    const QString pieces[] = {" ", "\t", "7", "\r", "\n", "=", "[", "]", "\"", "\\", "\\n", "\\u0020", "ä", "日", ";",
+                              "x", "abc", "\x02"};
+    QRandomGenerator rng(15);
+    for (int i = 0; i < 200; ++i) {
+        QString v;
+        for (int n = int(rng.bounded(1, 9)); n > 0; --n)
+            v += pieces[rng.bounded(int(std::size(pieces)))];
+        values << v;
+    }
+    {
+        TRegistryAPI reg(useFile);
+        ASSERT_TRUE(reg.OpenKey(Key, true));
+        for (qsizetype i = 0; i < values.size(); ++i)
+            reg.WriteString(QStringLiteral("V%1").arg(i), values[i]);
+    }
+    SetRegistryFilePath(RegistryFilePath());
+    TRegistryAPI reg(useFile);
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        ASSERT_EQ(reg.ReadString(QStringLiteral("V%1").arg(i)), values[i]) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, StoreRoundTrip, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "File" : "Registry"; });
 
@@ -233,7 +271,7 @@ TEST_F(SettingsStoreTest, EdgeCasesInBothModes)
              reg.OpenKey("\\Blank", false);
              return u'[' + reg.ReadString("V") + u']';
          },
-         "[  indented\t ]", "[indented]"},
+         "[  indented\t ]", "[  indented\t ]"},
         {"a root key outside the table",
          [&](bool f) {
              QString out;
@@ -294,11 +332,30 @@ TEST_F(SettingsStoreTest, FileModeWritesSectionsNamedAfterKeys)
         ASSERT_TRUE(reg.OpenKey("\\Machine", true));
         reg.WriteString("A", "b");
     }
-    // A line break cannot end the value's line and start a section.
+    // A line break cannot end the value's line and start a section: the
+    // value is stored escaped.
     EXPECT_EQ(ReadAll(SettingsFilePath()),
               QByteArray("\xEF\xBB\xBF[HKEY_CURRENT_USER\\Software\\Dorwen Harrowmere\\Test]\n"
-                         "Width=640\nWrap=1\nLine=one  [HKEY_CURRENT_USER\\Injected] x=1\n\n"
+                         "Width=640\nWrap=1\nLine=\"one\\r\\n[HKEY_CURRENT_USER\\\\Injected]\\nx=1\"\n\n"
                          "[HKEY_LOCAL_MACHINE\\Machine]\nA=b\n\n"));
+}
+
+// Values of files written before values were escaped read as they stand;
+// only a quoted text that is exactly an escaped one is decoded.
+TEST_F(SettingsStoreTest, FileModeReadsExistingValuesAsTheyStand)
+{
+    WriteAll(SettingsFilePath(), "[HKEY_CURRENT_USER\\K]\nq=\"abc\"\nw=  plain  \np=C:\\dir\\new\n"
+                                 "e=\"a\\nb\"\nx=\"bad\\q\"\nh=\"\\u00e9\"\nu=\"\\u0020\"\n");
+    TRegistryAPI reg(true);
+    ASSERT_TRUE(reg.OpenKey("\\K", false));
+    EXPECT_EQ(reg.ReadString("q"), QStringLiteral("\"abc\""));
+    EXPECT_EQ(reg.ReadString("w"), QStringLiteral("plain"));
+    EXPECT_EQ(reg.ReadString("p"), QStringLiteral("C:\\dir\\new"));
+    EXPECT_EQ(reg.ReadString("e"), QStringLiteral("a\nb"));
+    EXPECT_EQ(reg.ReadString("x"), QStringLiteral("\"bad\\q\""));
+    // "\u00e9" is not how "é" is written, so the text stays.
+    EXPECT_EQ(reg.ReadString("h"), QStringLiteral("\"\\u00e9\""));
+    EXPECT_EQ(reg.ReadString("u"), QStringLiteral("\"\\u0020\""));
 }
 
 TEST_F(SettingsStoreTest, FileModeReadsIntegersAndDatesLeniently)
@@ -476,7 +533,7 @@ TEST_F(SettingsStoreTest, KilledSaveLeavesACompleteFile)
         ASSERT_EQ(names.size(), Values + 1) << "round " << round;
         for (int i = 0; i < Values; ++i)
             ASSERT_EQ(reg.ReadString(QStringLiteral("Value%1").arg(i)),
-                      QStringLiteral("g%1 v%2 ").arg(g).arg(i).repeated(Repeats).trimmed())
+                      QStringLiteral("g%1 v%2 ").arg(g).arg(i).repeated(Repeats))
                 << "round " << round << ", value " << i;
         lastGeneration = g;
     }

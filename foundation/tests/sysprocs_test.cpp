@@ -252,6 +252,11 @@ TEST(Version, Texts)
     EXPECT_EQ(GetExeVersionText(), QStringLiteral(VELLUMO_VERSION_STRING ".%1").arg(build));
     EXPECT_EQ(GetMajorVersionText(), QString::number(VELLUMO_VERSION_MAJOR) + QStringLiteral(".0"));
     EXPECT_EQ(GetExeMajorVersion(), VELLUMO_VERSION_MAJOR);
+    // The build sets the build number (the commit count of this tree).
+    EXPECT_EQ(build, VELLUMO_VERSION_BUILD);
+    EXPECT_EQ(GetExeBuildNumber(), VELLUMO_VERSION_BUILD);
+    if (QFileInfo::exists(QStringLiteral(VELLUMO_SOURCE_DATA_DIR "/../.git")))
+        EXPECT_GT(GetExeBuildNumber(), 0);
     EXPECT_EQ(GetWindowsVersionClass(), 10);
 }
 

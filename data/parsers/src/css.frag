@@ -80,6 +80,10 @@ scssvalue \- scssvalue tcsssymbol
 scssvalue [a-zA-Z_][a-zA-Z0-9_\-]* scssvalue tcssvalue
 scssvalue \-[a-zA-Z_\-][a-zA-Z0-9_\-]* scssvalue tcssvalue
 scssvalue \-\-[a-zA-Z0-9_\-]* scssvalue tcssvariable
+# A name right before "(" is a function, the language's own (calc, var,
+# rect ...) and a pre-processor's (darken ...) alike: one token. Colour
+# functions and url(), defined below, win over it. No function name is in a
+# word list, since words are tried before patterns.
 scssvalue [a-zA-Z_\-][a-zA-Z0-9_\-]*{?=\(} scssvalue tcssfunction
 scssvalue [,/*+=] scssvalue tcsssymbol
 scssvalue [:.] scssvalue tcsssymbol
@@ -120,10 +124,7 @@ scssvalue light-dark\([^()]*{\([^()]*\)[^()]*}*\) scssvalue tcsscolor
 # Frequent keywords as words: a word is looked up faster than a pattern
 # is matched.
 @for auto none inherit initial unset revert normal bold bolder lighter italic oblique block inline inline-block inline-flex inline-grid flex grid contents table table-cell table-row list-item hidden visible scroll solid dashed dotted double groove ridge inset outset center left right top bottom middle baseline start end flex-start flex-end space-between space-around space-evenly stretch absolute relative fixed sticky static pointer default text move wait help not-allowed grab no-repeat repeat-x repeat-y cover contain fill ease ease-in ease-out ease-in-out linear infinite alternate forwards backwards both row column row-reverse column-reverse wrap nowrap uppercase lowercase capitalize underline line-through overline break-word pre pre-wrap pre-line ellipsis border-box content-box padding-box serif sans-serif monospace cursive fantasy system-ui screen print and not only or max-content min-content collapse separate dense thin medium thick larger smaller small large x-large xx-large x-small xx-small: scssvalue '%S' scssvalue tcssvalue
-@for screen print all and not only or min-width max-width width height min-height max-height orientation aspect-ratio resolution prefers-color-scheme prefers-reduced-motion hover pointer any-hover display grid flex dark light landscape portrait from to selector font-tech font-format inline-size block-size style: scssatrule '%S' scssatrule tcssvalue
-# Functions of the language itself; other names before "(" are a
-# pre-processor's functions.
-@for attr calc clamp counter counters cubic-bezier element env fit-content format linear-gradient local max min minmax radial-gradient conic-gradient repeat repeating-linear-gradient repeating-radial-gradient rotate scale steps translate translateX translateY translate3d var blur brightness contrast drop-shadow grayscale hue-rotate invert saturate sepia matrix perspective skew image-set round mod rem abs sign sin cos tan sqrt pow: scssvalue '%S' scssvalue tcssvalue
+@for screen print all and not only or min-width max-width width height min-height max-height orientation aspect-ratio resolution prefers-color-scheme prefers-reduced-motion hover pointer any-hover display grid flex dark light landscape portrait from to inline-size block-size: scssatrule '%S' scssatrule tcssvalue
 
 // at-rules
 @for scss scssnested scssstyle: %S @[a-zA-Z_\-][a-zA-Z0-9_\-]* scssatdecl tcssembedrules SaveState
@@ -131,6 +132,7 @@ scssvalue light-dark\([^()]*{\([^()]*\)[^()]*}*\) scssvalue tcsscolor
 @for font-face page property counter-style font-feature-values font-palette-values viewport: scss @%S{?![a-zA-Z0-9_\-]} scssatdecl tcssembedrules SaveState
 @for import charset namespace: scss @%S{?![a-zA-Z0-9_\-]} scssatrule tcssonelinerule SaveState
 @for scssatrule scssatdecl: %S [a-zA-Z_\-][a-zA-Z0-9_\-]* %S tcssvalue
+@for scssatrule scssatdecl: %S [a-zA-Z_\-][a-zA-Z0-9_\-]*{?=\(} %S tcssfunction
 @for scssatrule scssatdecl: %S [0-9]+[a-zA-Z%]* %S tcssinteger
 @for scssatrule scssatdecl: %S [0-9]*\.[0-9]+[a-zA-Z%]* %S tcssfloat
 @for scssatrule scssatdecl: %S [,:/<>=.*+] %S tcsssymbol

@@ -16,6 +16,9 @@ State = shtmlstyleend
 State = shtmlscripttag
 State = shtmlscripttpl
 State = shtmlscriptend
+State = shtmlstyletageq
+State = shtmlscripttageq
+State = shtmlscripttpleq
 Token = tresword {HTML Known Tag Name}
 Token = tunknown {HTML Unknown Tag Name}
 Token = tident {HTML Identifier}
@@ -83,24 +86,28 @@ shtmlcdata [\]<] shtmlcdata tcomment
 shtmlcdata \]\]> shtml tcomment
 
 // style and script elements
-shtmlstyletag [^>"'<]+ shtmlstyletag thtmlstyle
-shtmlstyletag < shtmlstyletag thtmlstyle
-shtmlstyletag "[^"<]*" shtmlstyletag thtmlstyle
-shtmlstyletag #39[^'<]*#39 shtmlstyletag thtmlstyle
-shtmlstyletag > scss thtmlstyle
+# Their attributes look like any tag's: names, "=", values. The tag itself
+# ("<style", "<script" and the closing ">") keeps the element's token.
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %S [^#32#9"'>/=<]+ %S tident
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %S [/<] %S tsymbol
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %S "[^"<]*" %S tstring
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %S #39[^'<]*#39 %S tstring
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %S = %Seq tsymbol
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %Seq [^#32#9"'><]+ %S tstring
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %Seq < %S tstring
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %Seq "[^"<]*" %S tstring
+@for shtmlstyletag shtmlscripttag shtmlscripttpl: %Seq #39[^'<]*#39 %S tstring
+@for shtmlstyletag shtmlstyletageq: %S > scss thtmlstyle
+@for shtmlscripttag shtmlscripttageq: %S > sjs thtmlscript
+@for shtmlscripttpl shtmlscripttpleq: %S > shtml thtmlscript
 shtmlstyleend [^><]+ shtmlstyleend thtmlstyle
 shtmlstyleend < shtmlstyleend thtmlstyle
 shtmlstyleend > shtml thtmlstyle
-@for shtmlscripttag shtmlscripttpl: %S [^>"'<#32#9]+ %S thtmlscript
-@for shtmlscripttag shtmlscripttpl: %S [#32#9]+ %S thtmlscript
-@for shtmlscripttag shtmlscripttpl: %S < %S thtmlscript
-@for shtmlscripttag shtmlscripttpl: %S "[^"<]*" %S thtmlscript
-@for shtmlscripttag shtmlscripttpl: %S #39[^'<]*#39 %S thtmlscript
-shtmlscripttag > sjs thtmlscript
-shtmlscripttpl > shtml thtmlscript
 # Script types whose content is markup, not script.
-shtmlscripttag type=["']text/html["'] shtmlscripttpl thtmlscript
-shtmlscripttag type=["']text/[a-zA-Z\-]*template["'] shtmlscripttpl thtmlscript
+shtmlscripttageq ["']text/html["'] shtmlscripttpl tstring
+shtmlscripttageq ["']text/[a-zA-Z\-]*template["'] shtmlscripttpl tstring
+# Such a script ends with its end tag, as every script does.
+shtml </[sS][cC][rR][iI][pP][tT]{?![a-zA-Z0-9_\-]} shtmlscriptend thtmlscript
 shtmlscriptend [^><]+ shtmlscriptend thtmlscript
 shtmlscriptend < shtmlscriptend thtmlscript
 shtmlscriptend > shtml thtmlscript

@@ -2,6 +2,10 @@
 # "sjs" expects an operand (a "/" starts a regular expression), "sjsop"
 # follows one (a "/" divides). "{" saves the state it leaves and "}" loads
 # it, which also brings a template literal back after its "${...}".
+# The condition of "if", "while" and "for" runs in copies of the code states
+# ("sjsc" ...) where every "(" saves the state it leaves and every ")"
+# loads it, so the ")" that closes the condition leads back to "sjskwcond",
+# where, as at the start of a statement, a "/" starts a regular expression.
 State = sjs, CaseSensitive
 State = sjsop, CaseSensitive
 State = sjsdq, CaseSensitive
@@ -12,6 +16,17 @@ State = sjscomment, CaseSensitive
 State = sjslinecomment, CaseSensitive
 State = sjsregex, CaseSensitive
 State = sjsregexclass, CaseSensitive
+State = sjskwcond, CaseSensitive
+State = sjsc, CaseSensitive
+State = sjscop, CaseSensitive
+State = sjscdq, CaseSensitive
+State = sjscsq, CaseSensitive
+State = sjsctpl, CaseSensitive
+State = sjscprop, CaseSensitive
+State = sjsccomment, CaseSensitive
+State = sjsclinecomment, CaseSensitive
+State = sjscregex, CaseSensitive
+State = sjscregexclass, CaseSensitive
 Token = tjsstring {JavaScript String}
 Token = tjscomment {JavaScript Comment}
 Token = tjsident {JavaScript Identifier}
@@ -56,8 +71,10 @@ sjsprop \#[a-zA-Z_$][a-zA-Z0-9_$]* sjsop tjsident
 sjsop \+\+ sjsop tjssymbol
 sjsop \-\- sjsop tjssymbol
 sjs ^\#\!.* sjs tjscomment
-@for break case catch class const continue debugger default delete do else enum export extends finally for function if import in instanceof let new return static switch throw try typeof var void while with yield async await implements interface package private protected public: sjs '%S' sjs tjsresword
-@for break case catch class const continue debugger default delete do else enum export extends finally for function if import in instanceof let new return static switch throw try typeof var void while with yield async await implements interface package private protected public: sjsop '%S' sjs tjsresword
+@for break case catch class const continue debugger default delete do else enum export extends finally function import in instanceof let new return static switch throw try typeof var void with yield async await implements interface package private protected public: sjs '%S' sjs tjsresword
+@for break case catch class const continue debugger default delete do else enum export extends finally function import in instanceof let new return static switch throw try typeof var void with yield async await implements interface package private protected public: sjsop '%S' sjs tjsresword
+@for if while for: sjs '%S' sjskwcond tjsresword
+@for if while for: sjsop '%S' sjskwcond tjsresword
 @for this super null true false undefined NaN Infinity arguments: sjs '%S' sjsop tjsresword
 @for this super null true false undefined NaN Infinity arguments: sjsop '%S' sjsop tjsresword
 
@@ -100,3 +117,17 @@ sjsregexclass < sjsregexclass tjsstring
 sjsregexclass \\. sjsregexclass tjsstring
 sjsregexclass \] sjsregex tjsstring
 sjsregexclass $ sjs tjsstring
+
+// conditions of if, while and for
+@copy sjs sjskwcond
+sjskwcond 'await' sjskwcond tjsresword
+sjskwcond \( sjsc tjssymbol2 SaveState
+@clone sjs>sjsc sjsop>sjscop sjsdq>sjscdq sjssq>sjscsq sjstpl>sjsctpl sjsprop>sjscprop sjscomment>sjsccomment sjslinecomment>sjsclinecomment sjsregex>sjscregex sjsregexclass>sjscregexclass
+@for sjsc sjscop: %S \( sjsc tjssymbol2 SaveState
+@for sjsc sjscop: %S \) sjscop tjssymbol2 LoadState
+# Inside a condition a bracket opened where an operand may start, as in
+# "((a + b) / 2)", also leads back to "sjsc" at its ")": there a "/" with a
+# blank or a digit after it divides, since a regular expression seldom
+# starts with either.
+sjsc /[#32#9] sjsc tjssymbol
+sjsc /{?![^0-9]} sjsc tjssymbol

@@ -46,25 +46,22 @@ sxmltag xmlns:[a-zA-Z_][a-zA-Z0-9_.\-]* sxmltag tXMLresword
 sxmltag = sxmltag tXMLsymbol
 sxmltag " sxmldq tXMLattrvalue
 sxmltag #39 sxmlsq tXMLattrvalue
+# A value on one line without references is one run.
+sxmltag "[^"&]*" sxmltag tXMLattrvalue
+sxmltag #39[^'&]*#39 sxmltag tXMLattrvalue
 sxmltag > sxmltext tXMLsymbol
 sxmltag /> sxmltext tXMLsymbol
 
 // attribute value
+# A value is a value, digits included: numbers inside quotes get no token of
+# their own.
 sxmldq [^"&]+ sxmldq tXMLattrvalue
 sxmldq & sxmldq tXMLattrvalue
 sxmldq &[a-zA-Z_#35][a-zA-Z0-9_]*; sxmldq tXMLresword
-sxmldq [0-9]+{?="} sxmldq tXMLinteger
-sxmldq \-[0-9]+{?="} sxmldq tXMLinteger
-sxmldq [0-9]+\.[0-9]+{?="} sxmldq tXMLfloat
-sxmldq \-[0-9]+\.[0-9]+{?="} sxmldq tXMLfloat
 sxmldq " sxmltag tXMLattrvalue
 sxmlsq [^'&]+ sxmlsq tXMLattrvalue
 sxmlsq & sxmlsq tXMLattrvalue
 sxmlsq &[a-zA-Z_#35][a-zA-Z0-9_]*; sxmlsq tXMLresword
-sxmlsq [0-9]+{?=#39} sxmlsq tXMLinteger
-sxmlsq \-[0-9]+{?=#39} sxmlsq tXMLinteger
-sxmlsq [0-9]+\.[0-9]+{?=#39} sxmlsq tXMLfloat
-sxmlsq \-[0-9]+\.[0-9]+{?=#39} sxmlsq tXMLfloat
 sxmlsq #39 sxmltag tXMLattrvalue
 
 // comment
