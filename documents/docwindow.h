@@ -16,6 +16,8 @@ class TEncoding;
 // Caret, selection and scroll position of one view. Caret and the first
 // visible line and column are 0-based (column, line); SelStart is a flat
 // 0-based position (every line break counted as two), SelLength its length.
+// Given back to RestoreViewState: SelStart below 0 means no selection (the
+// caret alone is placed); FirstLine below 0 leaves the scroll position.
 struct TDocumentViewState
 {
     QPoint Caret;

@@ -1,0 +1,266 @@
+#include "docloader.h"
+#include "constants.h"
+#include "fileage.h"
+#include "hooks.h"
+#include "myunicode.h"
+#include "paths.h"
+#include "textfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// Room before the file's bytes, so that UTF-8 without a mark can be handed
+// to the line store with one in front, where it lies.
+constexpr qsizetype kHeadroom = 3;
+
+// The whole file into Buffer after kHeadroom bytes; false on any error.
+bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const qint64 expected = file.size();
+    try {
+        Buffer.resize(kHeadroom + qsizetype(expected) + 1);
+        qsizetype done = 0;
+        for (;;) {
+            if (kHeadroom + done == Buffer.size())
+                Buffer.resize(Buffer.size() * 2); // the file grew meanwhile
+            const qint64 got = file.read(Buffer.data() + kHeadroom + done, Buffer.size() - kHeadroom - done);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            done += qsizetype(got);
+        }
+        Size = done;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return file.error() == QFileDevice::NoError;
+}
+
+// The detection of the foundation, without decoding the whole text where the
+// answer is plain from the bytes. Text receives the decoded text when the
+// detection had to decode (small files, UTF-16, NUL bytes); Direct tells
+// that the line store can read the bytes as they are (windows-1252, or UTF-8
+// behind a mark; with AddMark, UTF-8 that needs the mark put in front).
+struct TDetection
+{
+    const TEncoding *Encoding = nullptr;
+    bool Guessed = false;
+    bool Decoded = false;
+    QString Text;
+    bool Direct = false;
+    bool AddMark = false;
+};
+
+// Files below this size go through the foundation's whole-text detection
+// (its meta scan looks at texts under 32,000 bytes).
+constexpr qsizetype kSmallFile = 32000;
+
+TDetection Detect(QByteArrayView Bytes)
+{
+    TDetection d;
+    const qsizetype n = Bytes.size();
+    const auto *u = reinterpret_cast<const uchar *>(Bytes.data());
+    const auto decodeAll = [&] {
+        d.Text = DecodeBytesToText(QByteArray::fromRawData(Bytes.data(), n), d.Encoding, d.Guessed, 0, true);
+        d.Decoded = true;
+    };
+    if (n < kSmallFile) {
+        decodeAll();
+        return d;
+    }
+    // Byte-order marks: UTF-16 is rare and decoded whole.
+    if (n >= 2 && (n - 2) % 2 == 0 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+        decodeAll();
+        return d;
+    }
+    const bool hasNul = std::memchr(u, 0, size_t(n)) != nullptr;
+    if (n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF && IsWellFormedUtf8(Bytes.sliced(3))) {
+        if (hasNul) {
+            decodeAll();
+            return d;
+        }
+        d.Encoding = MyUtf8Encoding;
+        d.Guessed = false;
+        d.Direct = true;
+        return d;
+    }
+    bool nonAscii = false;
+    if (IsWellFormedUtf8(Bytes, &nonAscii) && nonAscii) {
+        if (hasNul) {
+            decodeAll();
+            return d;
+        }
+        d.Encoding = NoBOMUtf8Encoding;
+        d.Guessed = true;
+        d.Direct = true;
+        d.AddMark = true;
+        return d;
+    }
+    // NUL bytes may make UTF-16 without a mark: the foundation decides.
+    if (hasNul) {
+        decodeAll();
+        return d;
+    }
+    d.Encoding = TEncoding::ANSI();
+    d.Guessed = false;
+    d.Direct = true;
+    return d;
+}
+
+void ApplyAnsiUtf8(const TEncoding *&Encoding)
+{
+    if (AnsiUtf8 && Encoding && Encoding->IsSingleByte())
+        Encoding = NoBOMUtf8Encoding;
+}
+
+void FillInfo(const TEasyStrings &Lines, TDocumentLoadInfo &Info)
+{
+    Info.LongestLine = LongestLineLength(Lines);
+    Info.TextLength = DocumentTextLength(Lines);
+    Info.HugeDisableWordWrap = Info.LongestLine > HugeWordWrapLineLength;
+    Info.HugeDisableDynamicHighlighting = Info.LongestLine > HugeHighlightLineLength;
+}
+
+} // namespace
+
+QString CannotOpenFileMessage(const QString &FileName)
+{
+    return QStringLiteral("File %1 could not be opened.").arg(DisplayPathName(FileName));
+}
+
+bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info,
+                      TEasyLineBreak DefaultBreak, bool ShowMessage)
+{
+    const auto fail = [&] {
+        if (ShowMessage)
+            DocumentErrorMessage(CannotOpenFileMessage(FileName));
+        return false;
+    };
+    if (IsRemotePath(FileName) || !IsRegularFilePath(FileName))
+        return fail();
+    QByteArray buffer;
+    qsizetype size = 0;
+    if (!ReadFileBytes(FileName, buffer, size))
+        return fail();
+    const QByteArrayView bytes(buffer.constData() + kHeadroom, size);
+    TDetection d;
+    try {
+        d = Detect(bytes);
+    } catch (const std::exception &) {
+        return fail(); // a meta charset naming a code page this system lacks
+    }
+    try {
+        if (d.Decoded) {
+            buffer = QByteArray(); // the bytes are no longer needed
+            SetDocumentText(Lines, d.Text, DefaultBreak);
+        } else {
+            // The store reads windows-1252, and UTF-8 behind a mark, straight
+            // from the bytes; its line breaks are kept per line.
+            TEasyGetStringEvent onGet = std::move(Lines.OnGet);
+            Lines.OnGet = nullptr;
+            const TEasyLineBreak before = Lines.LineBreak();
+            Lines.SetLineBreak(DefaultBreak);
+            QByteArrayView input = bytes;
+            if (d.AddMark) {
+                std::memcpy(buffer.data(), "\xEF\xBB\xBF", 3);
+                input = QByteArrayView(buffer.constData(), size + kHeadroom);
+            }
+            Lines.LoadFromBytes(input);
+            Lines.OnGet = std::move(onGet);
+            Q_UNUSED(before);
+            buffer = QByteArray();
+            // A final break shows an empty last line.
+            Lines.BeginUpdate();
+            if (Lines.TrailingLineBreak())
+                Lines.Add(QString());
+            Lines.SetTrailingLineBreak(false);
+            Lines.EndUpdate();
+        }
+    } catch (const std::length_error &) {
+        return fail();
+    } catch (const std::bad_alloc &) {
+        return fail();
+    }
+    ApplyAnsiUtf8(d.Encoding);
+    Info = TDocumentLoadInfo();
+    Info.Encoding = d.Encoding;
+    Info.Guessed = d.Guessed;
+    FillInfo(Lines, Info);
+    return true;
+}
+
+bool ReadDocumentText(const QString &FileName, QString &Text, const TEncoding *&Encoding, bool &Guessed,
+                      bool ShowMessage)
+{
+    const auto fail = [&] {
+        if (ShowMessage)
+            DocumentErrorMessage(CannotOpenFileMessage(FileName));
+        return false;
+    };
+    if (IsRemotePath(FileName) || !IsRegularFilePath(FileName))
+        return fail();
+    const TEncoding *encoding = nullptr;
+    bool guessed = false;
+    QString text;
+    try {
+        text = ReadTextFileEx(FileName, encoding, guessed, true);
+    } catch (...) {
+        return fail();
+    }
+    ApplyAnsiUtf8(encoding);
+    Text = std::move(text);
+    Encoding = encoding;
+    Guessed = guessed;
+    return true;
+}
+
+bool ReadDocumentFile(const QString &FileName, QString &Text, const TEncoding *&Encoding, bool ShowMessage)
+{
+    bool guessed = false;
+    return ReadDocumentText(FileName, Text, Encoding, guessed, ShowMessage);
+}
+
+bool DocumentDiffersFromDisk(const TEasyStrings &Lines, const QString &FileName)
+{
+    if (!IsRegularFilePath(FileName))
+        return true;
+    const QString disk = TryReadTextFile(FileName);
+    const QString doc = DocumentText(Lines);
+    if (disk.size() != doc.size())
+        return true;
+    for (qsizetype i = 0; i < doc.size(); ++i) {
+        char16_t a = doc[i].unicode(), b = disk[i].unicode();
+        if (a >= u'a' && a <= u'z')
+            a = char16_t(a - 32);
+        if (b >= u'a' && b <= u'z')
+            b = char16_t(b - 32);
+        if (a != b)
+            return true;
+    }
+    return false;
+}
+
+int UntitledCounter = 0;
+
+bool IsUntitledName(const QString &FileName)
+{
+    return FileName.startsWith(u'*');
+}
+
+QString NextUntitledCaption(const QString &Name)
+{
+    ++UntitledCounter;
+    const qsizetype dot = Name.lastIndexOf(u'.');
+    const QString ext = dot >= 0 ? Name.mid(dot) : QString();
+    return QStringLiteral("Untitled") + QString::number(UntitledCounter) + ext;
+}
