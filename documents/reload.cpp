@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -37,7 +38,12 @@ bool SameLine(const TEasyStrings &Lines, int Old, const QStringList &New, const 
 
 } // namespace
 
-bool ReplaceEditorTextMinimally(TCustomEasyEditSource &Source, const QString &Text)
+namespace {
+
+// The minimal replacement; PlaceCaret, when set, puts the caret where the
+// caller wants it inside the same undo group (a caret move after the group
+// would be an undo step of its own).
+bool ReplaceMinimally(TCustomEasyEditSource &Source, const QString &Text, const std::function<void()> &PlaceCaret)
 {
     QStringList lines;
     std::vector<TEasyLineBreak> breaks;
@@ -96,7 +102,6 @@ bool ReplaceEditorTextMinimally(TCustomEasyEditSource &Source, const QString &Te
         Source.DeleteText(int(std::min<qint64>(length, EasyMaxInt)));
     if (!replacement.isEmpty())
         Source.InsertText(replacement);
-    Source.UnlockUndo();
     // The replaced lines take their breaks from the new text (the edit gave
     // them the document's).
     if (store.Count() == n) {
@@ -106,9 +111,20 @@ bool ReplaceEditorTextMinimally(TCustomEasyEditSource &Source, const QString &Te
             store.Item(i).FLineBreakKind = kind >= 0 && kind != int(docBreak) ? uint8_t(kind + 1) : 0;
         }
     }
-    Source.JumpTo(Source.GetRelativeChar(startLine, startChar), startLine);
+    if (PlaceCaret)
+        PlaceCaret();
+    else
+        Source.JumpTo(Source.GetRelativeChar(startLine, startChar), startLine);
+    Source.UnlockUndo();
     Source.EndSourceUpdate();
     return true;
+}
+
+} // namespace
+
+bool ReplaceEditorTextMinimally(TCustomEasyEditSource &Source, const QString &Text)
+{
+    return ReplaceMinimally(Source, Text, {});
 }
 
 QString HugeLineWordWrapMessage()
@@ -124,6 +140,19 @@ void ReloadDocumentText(IDocumentWindow &Window, const QString &Text, bool Modif
     const QString fname = Window.FileName();
     if (IsRegularFilePath(fname))
         Window.SetFileAge(GetFileAge(fname));
+    // The caret goes back to its line (to the line's end when shorter) when
+    // that line still exists; it is placed inside the replacement's undo
+    // group, so that one Undo reverts the reload.
+    TDocumentViewState restored = state;
+    bool caretBack = false;
+    const auto placeCaret = [&] {
+        const int line = state.Caret.y();
+        if (line < 0 || line >= lines.Count())
+            return;
+        restored.Caret = QPoint(std::min(state.Caret.x(), source.LineEndCol(line)), line);
+        source.JumpTo(restored.Caret.x(), restored.Caret.y());
+        caretBack = true;
+    };
     if (DocumentText(lines) != Text) {
         if (GetLongestLineLength(Text) > HugeWordWrapLineLength) {
             Window.DisableWordWrapForHugeLine();
@@ -131,14 +160,17 @@ void ReloadDocumentText(IDocumentWindow &Window, const QString &Text, bool Modif
                 SetStatusText(HugeLineWordWrapMessage(), 1);
         }
         if (Minimal) {
-            ReplaceEditorTextMinimally(source, Text);
+            ReplaceMinimally(source, Text, placeCaret);
         } else {
             source.BeginSourceUpdate(oprOther);
             SetDocumentText(lines, Text, lines.LineBreak());
-            source.UndoManager().ClearAll();
             source.JumpTo(0, 0);
+            placeCaret();
+            source.UndoManager().ClearAll();
             source.EndSourceUpdate();
         }
+    } else {
+        placeCaret();
     }
     if (Modified) {
         source.SetModified(true);
@@ -148,16 +180,11 @@ void ReloadDocumentText(IDocumentWindow &Window, const QString &Text, bool Modif
         Window.SetFlagIsDirty(false);
         Window.UpdateDocumentPanel(1);
     }
-    TDocumentViewState restored = state;
-    const int line = state.Caret.y();
-    if (line >= 0 && line < lines.Count()) {
-        const int end = source.LineEndCol(line);
-        restored.Caret = QPoint(std::min(state.Caret.x(), end), line);
+    if (caretBack) {
         if (state.FirstLine >= lines.Count())
             restored.FirstLine = -1; // that line is gone: the scroll stays
-        restored.SelStart = -1; // no selection: the caret alone comes back
+        restored.SelStart = -1;      // no selection: the caret alone comes back
         restored.SelLength = 0;
-        source.JumpTo(restored.Caret.x(), restored.Caret.y());
         Window.RestoreViewState(restored);
     }
     if (!Silent) {
