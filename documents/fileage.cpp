@@ -35,13 +35,16 @@ TFileAge GetFileAge(const QString &FileName)
     return AgeFromStat(st);
 }
 
+std::function<TFileAge(const QString &)> FileAgeQueryHook;
+
 bool QueryFileAge(const QString &FileName, TFileAge &Age, int LimitMs)
 {
     // The worker may outlive this call (a hung network mount): it owns its
     // name and writes its answer into shared memory only.
     auto answer = std::make_shared<TFileAge>();
     const QString name = FileName;
-    const int r = CallInThreadAndWait([answer, name] { *answer = GetFileAge(name); }, LimitMs);
+    auto query = FileAgeQueryHook ? FileAgeQueryHook : std::function<TFileAge(const QString &)>(GetFileAge);
+    const int r = CallInThreadAndWait([answer, name, query] { *answer = query(name); }, LimitMs);
     if (r != CallInThreadDone)
         return false;
     Age = *answer;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 struct TFileAge
 {
@@ -28,6 +29,10 @@ TFileAge GetFileAge(const QString &FileName);
 
 // The watchdog's limit for one age query, in milliseconds.
 inline constexpr int FileAgeQueryLimitMs = 1000;
+
+// What the worker of QueryFileAge runs: GetFileAge when empty (tests put a
+// file system that does not answer in its place).
+extern std::function<TFileAge(const QString &FileName)> FileAgeQueryHook;
 
 // Queries the age on a worker thread and waits at most LimitMs. True with
 // Age set when the query answered in time (Age empty for a missing file);

@@ -386,6 +386,11 @@ TFoldingState GetFoldingState(TCustomEasyEditSource &Source)
 
 bool SetFoldingState(TCustomEasyEditSource &Source, const TFoldingState &State)
 {
+    // Without heads there is nothing folded, whatever the other lists say.
+    if (State.IncCollapse.isEmpty()) {
+        UnfoldAll(Source);
+        return true;
+    }
     TNumberReader inc(State.IncCollapse), dec(State.DecCollapse), vis(State.Visible), lineVis(State.LineVisible),
         exp(State.Expanded);
     TFoldUpdate update(Source);

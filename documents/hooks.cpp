@@ -1,6 +1,7 @@
 #include "hooks.h"
 #include "docloader.h"
 #include "docsave.h"
+#include "fileage.h"
 #include "paths.h"
 #include "savemarkers.h"
 #include "storedlists.h"
@@ -331,4 +332,5 @@ void ResetDocumentHooks()
     NotifyAgentSelectionChangedHook = nullptr;
     RaiseDocumentSignalHook = nullptr;
     ResetIncludeAnswers();
+    FileAgeQueryHook = nullptr;
 }

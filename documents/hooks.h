@@ -220,7 +220,7 @@ void RaiseDocumentSignal(const QString &Name, QObject *Document);
 
 // ---------------------------------------------------------------------------
 
-// Puts every hook back to its default and empties the default lists, the
-// open batch, the remembered answers of the include question and the status
-// text (tests).
+// Puts every hook back to its default (also FileAgeQueryHook) and empties
+// the default lists, the open batch, the remembered answers of the include
+// question and the status text (tests).
 void ResetDocumentHooks();

@@ -68,6 +68,16 @@ bool ReadZone(QXmlStreamReader &R, TDocumentZone &Zone, int Depth, QString &Erro
 
 } // namespace
 
+bool operator==(const TDocumentZone &A, const TDocumentZone &B)
+{
+    if (A.ZoneKind != B.ZoneKind || A.Size != B.Size || A.Id != B.Id || A.Children.size() != B.Children.size())
+        return false;
+    for (qsizetype i = 0; i < A.Children.size(); ++i)
+        if (!(A.Children[i] == B.Children[i]))
+            return false;
+    return true;
+}
+
 QString ZoneKindName(TDocumentZone::Kind Kind)
 {
     switch (Kind) {

@@ -26,8 +26,13 @@ struct TDocumentZone
     int Size = 0;
     QString Id; // Document zones: the document's FName
     QList<TDocumentZone> Children;
-    bool operator==(const TDocumentZone &) const = default;
 };
+// Equal kind, size, id and children.
+bool operator==(const TDocumentZone &A, const TDocumentZone &B);
+inline bool operator!=(const TDocumentZone &A, const TDocumentZone &B)
+{
+    return !(A == B);
+}
 
 // The kind's attribute text and back; false for an unknown text.
 QString ZoneKindName(TDocumentZone::Kind Kind);
