@@ -2,6 +2,7 @@
 #include "constants.h"
 #include "fileage.h"
 #include "hooks.h"
+#include "largebuffer.h"
 #include "myunicode.h"
 #include "paths.h"
 #include "textfile.h"
@@ -28,6 +29,7 @@ bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size)
     const qint64 expected = file.size();
     try {
         Buffer.resize(kHeadroom + qsizetype(expected) + 1);
+        AdviseHugePages(Buffer.data(), Buffer.size());
         qsizetype done = 0;
         for (;;) {
             if (kHeadroom + done == Buffer.size())
@@ -83,8 +85,17 @@ TDetection Detect(QByteArrayView Bytes)
         decodeAll();
         return d;
     }
-    const bool hasNul = std::memchr(u, 0, size_t(n)) != nullptr;
-    if (n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF && IsWellFormedUtf8(Bytes.sliced(3))) {
+    // One pass tells whether the bytes are UTF-8, hold non-ASCII bytes and
+    // hold NUL bytes; the rare text that is not UTF-8 needs a second look
+    // for NUL bytes.
+    bool nonAscii = false, hasNul = false;
+    const bool wellFormed = IsWellFormedUtf8(Bytes, &nonAscii, &hasNul);
+    if (!wellFormed)
+        hasNul = std::memchr(u, 0, size_t(n)) != nullptr;
+    const bool marked = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
+    // A mark is well-formed UTF-8 itself (U+FEFF), so the whole text tells
+    // whether the text after it is.
+    if (marked && wellFormed) {
         if (hasNul) {
             decodeAll();
             return d;
@@ -94,8 +105,7 @@ TDetection Detect(QByteArrayView Bytes)
         d.Direct = true;
         return d;
     }
-    bool nonAscii = false;
-    if (IsWellFormedUtf8(Bytes, &nonAscii) && nonAscii) {
+    if (wellFormed && nonAscii) {
         if (hasNul) {
             decodeAll();
             return d;
@@ -162,7 +172,7 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
     try {
         if (d.Decoded) {
             buffer = QByteArray(); // the bytes are no longer needed
-            SetDocumentText(Lines, d.Text, DefaultBreak);
+            SetDocumentText(Lines, std::move(d.Text), DefaultBreak);
         } else {
             // The store reads windows-1252, and UTF-8 behind a mark, straight
             // from the bytes; its line breaks are kept per line.

@@ -85,6 +85,11 @@ TEasyLineBreak LineBreakFromTextFormat(int TextFormat)
 
 void SetDocumentText(TEasyStrings &Lines, const QString &Text, TEasyLineBreak DefaultBreak)
 {
+    SetDocumentText(Lines, QString(Text), DefaultBreak);
+}
+
+void SetDocumentText(TEasyStrings &Lines, QString &&Text, TEasyLineBreak DefaultBreak)
+{
     TRawLines raw(Lines);
     int first = -1;
     ForEachPiece(Text, [&first](qsizetype, qsizetype, int kind) {
@@ -95,24 +100,26 @@ void SetDocumentText(TEasyStrings &Lines, const QString &Text, TEasyLineBreak De
     // The store's own splitter keeps each line's break; one break of the
     // document's kind appended makes it open the last piece as a line (the
     // empty one after a final break too). A text ending in CR would join an
-    // appended LF into CR LF, so it gets a CR instead.
-    QString withEnd = Text;
+    // appended LF into CR LF, so it gets a CR instead. The break is appended
+    // in place and taken off again afterwards.
+    const qsizetype size = Text.size();
     if (Text.endsWith(u'\r') && docBreak != TEasyLineBreak::lbCR)
-        withEnd += u'\r';
+        Text += u'\r';
     else
-        withEnd += LineBreakChars(docBreak);
+        Text += LineBreakChars(docBreak);
     Lines.BeginUpdate();
     Lines.SetLineBreak(docBreak);
-    Lines.SetText(withEnd);
+    Lines.SetText(Text);
     // The store marks the lines whose break differs from the first one,
     // which is DocBreak; the appended break may have marked the last line:
     // every kind is set from the text itself.
     int index = 0;
-    ForEachPiece(Text, [&](qsizetype, qsizetype, int kind) {
+    ForEachPiece(QStringView(Text).first(size), [&](qsizetype, qsizetype, int kind) {
         if (index < Lines.Count())
             Lines.Item(index).FLineBreakKind = kind >= 0 && kind != int(docBreak) ? uint8_t(kind + 1) : 0;
         ++index;
     });
+    Text.truncate(size);
     Lines.SetTrailingLineBreak(false);
     Lines.EndUpdate();
 }

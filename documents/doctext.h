@@ -48,6 +48,9 @@ TEasyLineBreak LineBreakFromTextFormat(int TextFormat);
 // TrailingLineBreak is set false. One update of the store; no undo record
 // (for loading, not for editing).
 void SetDocumentText(TEasyStrings &Lines, const QString &Text, TEasyLineBreak DefaultBreak);
+// The same for a text that may be changed on the way (it comes back as it
+// was): no copy of the whole text is made.
+void SetDocumentText(TEasyStrings &Lines, QString &&Text, TEasyLineBreak DefaultBreak);
 // The document text (see above).
 QString DocumentText(const TEasyStrings &Lines);
 // Length of the document text in UTF-16 units (each break counted with its

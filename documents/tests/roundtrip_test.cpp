@@ -280,3 +280,21 @@ TEST_F(RoundTrip, NewTextTakesTheBreakOfNewDocuments)
     SplitTextToLines(QStringLiteral("a\r\nb\rc\n"), lines);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 }
+
+TEST_F(RoundTrip, TheRevertQuestionComparesWithTheDisk)
+{
+    const QString file = Path(QStringLiteral("r.html"));
+    WriteBytes(file, "<P>Text\r\nline\r\n");
+    TFakeWindow w;
+    ASSERT_TRUE(Open(w, file));
+    EXPECT_FALSE(DocumentDiffersFromDisk(w.Source().Strings(), file));
+    // Only the case of ASCII letters differs: no question.
+    WriteBytes(file, "<p>TEXT\r\nLINE\r\n");
+    EXPECT_FALSE(DocumentDiffersFromDisk(w.Source().Strings(), file));
+    // Line breaks count, as does any other letter.
+    WriteBytes(file, "<p>TEXT\nLINE\n");
+    EXPECT_TRUE(DocumentDiffersFromDisk(w.Source().Strings(), file));
+    WriteBytes(file, "<p>TEXT\r\nLINE!\r\n");
+    EXPECT_TRUE(DocumentDiffersFromDisk(w.Source().Strings(), file));
+    EXPECT_TRUE(DocumentDiffersFromDisk(w.Source().Strings(), Path(QStringLiteral("gone.html"))));
+}
