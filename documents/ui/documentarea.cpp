@@ -124,8 +124,11 @@ void TDocumentArea::SetRoot(QWidget *Zone)
         return;
     if (FRoot) {
         layout()->removeWidget(FRoot);
-        FRoot->hide();
-        FRoot->deleteLater();
+        // A root that moved into the new tree stays; one left behind goes.
+        if (FRoot->parentWidget() == this) {
+            FRoot->hide();
+            FRoot->deleteLater();
+        }
     }
     FRoot = Zone;
     Zone->setParent(this);
@@ -227,10 +230,11 @@ TDocumentTabZone *TDocumentArea::SplitPanel(TDocumentPanel *Panel, Qt::Orientati
             const QList<int> sizes = ps->sizes();
             ps->insertWidget(at, s);
             ps->setSizes(sizes);
+            s->addWidget(old);
         } else {
+            s->addWidget(old);
             SetRoot(s);
         }
-        s->addWidget(old);
         s->addWidget(zone);
     }
     const QString caption = Panel->Caption(), hint = Panel->Hint();
@@ -303,7 +307,13 @@ static TDocumentZone ZoneOf(QWidget *Zone, Qt::Orientation ParentOrientation, bo
 {
     TDocumentZone z;
     if (HasParent)
-        z.Size = ParentOrientation == Qt::Horizontal ? Zone->width() : Zone->height();
+        if (auto *ps = qobject_cast<QSplitter *>(Zone->parentWidget())) {
+            const int i = ps->indexOf(Zone);
+            const QList<int> sizes = ps->sizes();
+            z.Size = i >= 0 && i < sizes.size() ? sizes[i] : 0;
+        } else {
+            z.Size = ParentOrientation == Qt::Horizontal ? Zone->width() : Zone->height();
+        }
     if (auto *s = qobject_cast<QSplitter *>(Zone)) {
         z.ZoneKind = s->orientation() == Qt::Horizontal ? TDocumentZone::Horizontal : TDocumentZone::Vertical;
         for (int i = 0; i < s->count(); ++i)
