@@ -11,6 +11,9 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <new>
 #include <stdexcept>
 
@@ -21,12 +24,27 @@ namespace {
 constexpr qsizetype kHeadroom = 3;
 
 // The whole file into Buffer after kHeadroom bytes; false on any error.
+// Only a regular file is read: the file is opened without waiting (a FIFO
+// put in its place would block an ordinary open) and checked once open.
 bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const qint64 expected = file.size();
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const qint64 expected = st.st_size;
     try {
         Buffer.resize(kHeadroom + qsizetype(expected) + 1);
         AdviseHugePages(Buffer.data(), Buffer.size());
@@ -156,7 +174,7 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
             DocumentErrorMessage(CannotOpenFileMessage(FileName));
         return false;
     };
-    if (IsRemotePath(FileName) || !IsRegularFilePath(FileName))
+    if (IsRemotePath(FileName))
         return fail();
     QByteArray buffer;
     qsizetype size = 0;
@@ -217,13 +235,18 @@ bool ReadDocumentText(const QString &FileName, QString &Text, const TEncoding *&
             DocumentErrorMessage(CannotOpenFileMessage(FileName));
         return false;
     };
-    if (IsRemotePath(FileName) || !IsRegularFilePath(FileName))
+    if (IsRemotePath(FileName))
+        return fail();
+    QByteArray buffer;
+    qsizetype size = 0;
+    if (!ReadFileBytes(FileName, buffer, size))
         return fail();
     const TEncoding *encoding = nullptr;
     bool guessed = false;
     QString text;
     try {
-        text = ReadTextFileEx(FileName, encoding, guessed, true);
+        text = DecodeBytesToText(QByteArray::fromRawData(buffer.constData() + kHeadroom, size), encoding, guessed, 0,
+                                 true);
     } catch (...) {
         return fail();
     }
@@ -242,9 +265,10 @@ bool ReadDocumentFile(const QString &FileName, QString &Text, const TEncoding *&
 
 bool DocumentDiffersFromDisk(const TEasyStrings &Lines, const QString &FileName)
 {
-    if (!IsRegularFilePath(FileName))
+    QString disk;
+    const TEncoding *encoding = nullptr;
+    if (!ReadDocumentFile(FileName, disk, encoding, false))
         return true;
-    const QString disk = TryReadTextFile(FileName);
     const QString doc = DocumentText(Lines);
     if (disk.size() != doc.size())
         return true;

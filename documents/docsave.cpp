@@ -19,6 +19,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -164,6 +165,13 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
         if (!file.commit()) {
             result.Error = file.errorString();
             return result;
+        }
+        // The rename itself reaches the disk with its folder.
+        const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
         }
         result.Status = TWriteStatus::Written;
         return result;
