@@ -153,6 +153,14 @@ TEST_F(DocType, ZoneListsRoundTrip)
     EXPECT_EQ(back, zones);
     EXPECT_TRUE(ReadZoneListXml("<zonelist/>", back));
     EXPECT_TRUE(back.isEmpty());
+    // The stored form, checked by hand.
+    const QList<TDocumentZone> small{TDocumentZone{TDocumentZone::Tabs, 250, QString(), {doc2}}};
+    EXPECT_EQ(WriteZoneListXml(small), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                  "<zonelist>\n"
+                                                  "    <zone kind=\"tabs\" size=\"250\">\n"
+                                                  "        <zone kind=\"document\" size=\"0\" id=\"*.htm\"/>\n"
+                                                  "    </zone>\n"
+                                                  "</zonelist>\n"));
 }
 
 TEST_F(DocType, BadZoneListsAreRefused)

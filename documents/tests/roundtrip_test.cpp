@@ -43,6 +43,15 @@ QByteArray Latin(const QString &S)
     return S.toLatin1();
 }
 
+QString AllSingleBytes()
+{
+    QByteArray bytes;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\n' && b != '\r')
+            bytes += char(b);
+    return QString::fromLatin1(bytes);
+}
+
 const std::vector<TEncodingCase> &EncodingCases()
 {
     static const std::vector<TEncodingCase> cases = {
@@ -51,9 +60,9 @@ const std::vector<TEncodingCase> &EncodingCases()
         {"utf16le", [](const QString &s) { return Utf16(s, false); }, "\xFF\xFE", QStringLiteral("h\u00e9llo \u4e16")},
         {"utf16be", [](const QString &s) { return Utf16(s, true); }, "\xFE\xFF", QStringLiteral("h\u00e9llo \u4e16")},
         {"utf16le-nobom", [](const QString &s) { return Utf16(s, false); }, "", QStringLiteral("plain ascii text")},
-        // windows-1252 with the bytes it leaves undefined (0x81 0x8D 0x8F 0x90 0x9D)
-        {"windows-1252", [](const QString &s) { return Latin(s); }, "",
-         QString::fromLatin1("caf\xe9 \x80\x81\x8d\x8f\x90\x9d \xff")},
+        // windows-1252: every byte but NUL and the breaks, the five it leaves
+        // undefined (0x81 0x8D 0x8F 0x90 0x9D) included
+        {"windows-1252", [](const QString &s) { return Latin(s); }, "", AllSingleBytes()},
         {"invalid-utf8", [](const QString &s) { return Latin(s); }, "", QString::fromLatin1("abc \xc3\x28 \xff\xfe")},
         {"nul-bytes", [](const QString &s) { return Latin(s); }, "", QString::fromLatin1("a\0b\0c", 5)},
     };
