@@ -283,7 +283,7 @@ TSaveStep SaveLocal(IDocumentWindow &Window, const QString &FileName)
     TWriteResult r = WriteDocumentFile(source.Strings(), FileName, encoding);
     if (r.Status == TWriteStatus::CannotEncode) {
         if (DocumentPrompt(TDocPromptKind::Question, OfferUtf8Question(encoding), dpbYes | dpbNo) != dpbYes) {
-            SetStatusText(QStringLiteral("The file was not saved."), 1);
+            SetStatusText(NotSavedStatusMessage(), 1);
             return TSaveStep::Declined;
         }
         encoding = NoBOMUtf8Encoding;
@@ -350,6 +350,8 @@ TSaveStep SaveFileSteps(IDocumentWindow &Window, const QString &FileName, bool W
     TSaveStep step = TSaveStep::Saved;
     if (IsUntitledName(FileName)) {
         step = Window.SaveFileAs(false) ? TSaveStep::Saved : TSaveStep::Declined;
+        if (step != TSaveStep::Saved)
+            SetStatusText(NotSavedStatusMessage(), 1);
     } else if (IsRemotePath(FileName)) {
         const TEncoding *encoding = Window.TextEncoding();
         if (!encoding)
@@ -437,6 +439,11 @@ bool MakeBackupCopy(const QString &FileName)
         return sink(bytes) ? TEncodeStatus::Done : TEncodeStatus::SinkFailed;
     });
     return r.Status == TWriteStatus::Written;
+}
+
+QString NotSavedStatusMessage()
+{
+    return QStringLiteral("The file was not saved.");
 }
 
 QString SaveStoppedStatusMessage()

@@ -66,6 +66,9 @@ bool MakeBackupCopy(const QString &FileName);
 
 // The status message of a save that the outside-change check stopped.
 QString SaveStoppedStatusMessage();
+// The status message of a save that ended without writing otherwise (Save
+// As cancelled, UTF-8 declined).
+QString NotSavedStatusMessage();
 
 // Saves Window's document under FileName (usually its own FName), in this
 // order:

@@ -338,6 +338,7 @@ TEST_F(Save, UntitledAndRemoteSavesTellTheTruth)
     EXPECT_FALSE(SaveFile(w, w.Name));
     EXPECT_EQ(w.SaveAsCalls, 1);
     EXPECT_EQ(prompts.Count(QStringLiteral("document_after_save")), 0);
+    EXPECT_EQ(LastStatusText, NotSavedStatusMessage());
     // Remote without remote support: the saver's message, false.
     w.Name = QStringLiteral("FTP::site|/www/a.htm");
     EXPECT_FALSE(SaveFile(w, w.Name));
