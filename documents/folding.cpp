@@ -16,22 +16,20 @@ bool HiddenLinesAllowed(const TCustomEasyEditSource &Source)
     return (Source.Options() & srAllowHiddenLines) != 0;
 }
 
-// One source update with the line store's own update bracket inside, so
-// that head marks set here do not unfold their regions on the way; the
-// views hear of the new folding once at the end.
+// One source update around the changes; the views hear of the new folding
+// once at the end. The line store is not put into an update of its own: a
+// store change it reports outside a visibility change reads to the text
+// source as a newly loaded text (undo history and modified state dropped).
+// Head marks are written straight into the line items, so that setting one
+// does not unfold its region on the way.
 class TFoldUpdate
 {
 public:
-    explicit TFoldUpdate(TCustomEasyEditSource &Source) : FSource(Source)
-    {
-        FSource.BeginSourceUpdate(oprOther);
-        FSource.Strings().BeginUpdate();
-    }
+    explicit TFoldUpdate(TCustomEasyEditSource &Source) : FSource(Source) { FSource.BeginSourceUpdate(oprOther); }
     ~TFoldUpdate()
     {
-        TEasyStrings &lines = FSource.Strings();
-        lines.ExtendChangedRange(0, EasyMaxInt);
-        lines.EndUpdate();
+        FSource.RaiseState(csVisibleChanged);
+        FSource.ExtendChangedRange(0, EasyMaxInt, 0, EasyMaxInt, false);
         FSource.EndSourceUpdate();
         FSource.LinesCollapseChanged();
     }

@@ -43,6 +43,7 @@ QString ApplicationTitle()
 std::function<void(const QString &, int)> SetStatusTextHook;
 QString LastStatusText;
 int LastStatusKind = 0;
+std::function<QString()> GetStatusTextHook;
 std::function<void(bool)> ShowStatusModifiedHook;
 std::function<void(qint64)> ShowStatusSizeHook;
 std::function<void(const TEncoding *)> ShowStatusEncodingHook;
@@ -60,6 +61,11 @@ void SetStatusText(const QString &Text, int Kind)
     LastStatusKind = Kind;
     if (SetStatusTextHook)
         SetStatusTextHook(Text, Kind);
+}
+
+QString GetStatusText()
+{
+    return GetStatusTextHook ? GetStatusTextHook() : LastStatusText;
 }
 
 void ShowStatusModified(bool Modified)
@@ -303,6 +309,7 @@ void ResetDocumentHooks()
     DocumentPromptHook = nullptr;
     ApplicationTitleHook = nullptr;
     SetStatusTextHook = nullptr;
+    GetStatusTextHook = nullptr;
     LastStatusText.clear();
     LastStatusKind = 0;
     ShowStatusModifiedHook = nullptr;

@@ -56,6 +56,9 @@ extern std::function<void(const QString &Text, int Kind)> SetStatusTextHook;
 void SetStatusText(const QString &Text, int Kind = 0);
 extern QString LastStatusText;
 extern int LastStatusKind;
+// The status text shown now. Default: LastStatusText.
+extern std::function<QString()> GetStatusTextHook;
+QString GetStatusText();
 // The modified mark (" *" style indicator) of the active document. Default:
 // nothing.
 extern std::function<void(bool Modified)> ShowStatusModifiedHook;

@@ -179,3 +179,23 @@ TEST_F(Folding, DraggingACollapsedHeadTakesItsLines)
     EXPECT_FALSE(src.Strings().GetExpanded(7));
     EXPECT_FALSE(ExtendSelectionOverCollapsedLines(src, 2, 2, 2, end));
 }
+
+TEST_F(Folding, FoldingKeepsTheUndoHistoryAndTheModifiedState)
+{
+    TEasyEditSource src;
+    Lines(src, 10);
+    src.JumpTo(0, 1);
+    src.InsertString(QStringLiteral("edit "));
+    ASSERT_TRUE(src.Modified());
+    CreateSelectionFold(src, 2, 5);
+    src.Strings().SetCollapsed(2, true);
+    const TFoldingState state = GetFoldingState(src);
+    SetFoldingState(src, state);
+    RefreshCodeFolds(src);
+    ClearOpenSelectionFolds(src);
+    EnableHiddenLines(src, true, true);
+    EXPECT_TRUE(src.Modified());
+    ASSERT_TRUE(src.UndoAvailable());
+    src.Undo();
+    EXPECT_EQ(src.Strings().GetStr(1), QStringLiteral("line 1"));
+}
