@@ -37,6 +37,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+std::function<void(TChildForm *)> LoadDocumentMemoryHook;
+std::function<void(TChildForm *, bool)> SaveDocumentMemoryHook;
+std::function<void(TChildForm *)> RemovePreviewFileHook;
+
 QObject *SharedSourceOwner()
 {
     static QObject owner;
@@ -446,6 +450,10 @@ void TChildForm::FormCloseQuery(bool &CanClose)
     }
     if (!CanClose)
         ApplicationClosing = false; // the shut-down stops with unsaved work
+    if (RemovePreviewFileHook)
+        RemovePreviewFileHook(this);
+    if (CanClose && SaveDocumentMemoryHook)
+        SaveDocumentMemoryHook(this, false);
     if (CanClose && !ApplicationClosing) {
         RaiseDocumentSignal(QStringLiteral("document_close"), this);
         if (!IsUntitledName(FName))
@@ -557,7 +565,11 @@ void TChildForm::StopCountingIdle()
 
 void TChildForm::ResetCodeDataCache() { CodeDataCacheStrings.clear(); }
 
-void TChildForm::LoadSettings() {}
+void TChildForm::LoadSettings()
+{
+    if (LoadDocumentMemoryHook)
+        LoadDocumentMemoryHook(this);
+}
 
 // ---------------------------------------------------------------------------
 // Type set-up and refresh

@@ -20,6 +20,7 @@
 #include "doctype.h"
 #include "fileage.h"
 
+#include <functional>
 #include <memory>
 
 class QSplitter;
@@ -167,6 +168,17 @@ private:
     std::unique_ptr<TChildFormDocument> FDocument;
     bool FActivating = false;
 };
+
+// Services of the parts built later, called by the window's life cycle.
+// Defaults: nothing.
+// The document memory: caret, bookmarks, folding and preview file of the
+// document, read when the window is filled (LoadSettings) and written when
+// it closes (with its folding unless SkipFolding).
+extern std::function<void(TChildForm *Form)> LoadDocumentMemoryHook;
+extern std::function<void(TChildForm *Form, bool SkipFolding)> SaveDocumentMemoryHook;
+// Removes the preview's temporary copy of the document (every close query,
+// whatever the answer).
+extern std::function<void(TChildForm *Form)> RemovePreviewFileHook;
 
 // The owner of text sources shared by several views.
 QObject *SharedSourceOwner();

@@ -47,6 +47,9 @@ void ResetDocumentManagerState()
     ActiveWindowChangedHook = nullptr;
     GoToAnythingWindowsOpenHook = nullptr;
     CurrentDocumentWindow = nullptr;
+    LoadDocumentMemoryHook = nullptr;
+    SaveDocumentMemoryHook = nullptr;
+    RemovePreviewFileHook = nullptr;
 }
 
 void TChildFormManager::AddForm(TChildForm *Form)

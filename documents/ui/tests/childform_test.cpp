@@ -250,14 +250,94 @@ TEST_F(DocWindowTest, LongLinesTurnFeaturesOff)
     WordWrap = wrap;
 }
 
+// The tab's close button goes through the same question as the commands.
+TEST_F(DocWindowTest, TabCloseButtonAsks)
+{
+    struct Case
+    {
+        TDocPromptButton answer;
+        bool closed;
+        QByteArray file;
+    };
+    for (const Case &c : {Case{dpbCancel, false, "text\n"}, Case{dpbNo, true, "text\n"}, Case{dpbYes, true, "!text\n"}}) {
+        SCOPED_TRACE(int(c.answer));
+        TChildForm *a = Open(QStringLiteral("a.txt"), "text\n");
+        Type(a, QStringLiteral("!"));
+        auto *zone = qobject_cast<TDocumentTabZone *>(a->Panel()->TabZone());
+        ASSERT_TRUE(zone);
+        Answers = {c.answer};
+        emit zone->tabCloseRequested(zone->indexOf(a->Panel()));
+        EXPECT_EQ(Asked.size(), 1);
+        EXPECT_EQ(a->FlagClosed, c.closed);
+        EXPECT_EQ(Read(a->FName), c.file);
+        if (!c.closed) {
+            a->EditSource()->SetModified(false);
+            a->CloseWindow();
+        }
+        Flush();
+        Asked.clear();
+        AskedButtons.clear();
+    }
+}
+
+// A window created hidden raises no "document_open"; its first activation
+// raises "document_focus" and makes it count as visible.
+TEST_F(DocWindowTest, HiddenWindowFirstActivation)
+{
+    // Shared with the hook, which outlives the test body until the tear-down.
+    auto raisedList = std::make_shared<QStringList>();
+    QStringList &raised = *raisedList;
+    RaiseDocumentSignalHook = [raisedList](const QString &Name, QObject *Document) {
+        if (auto *w = qobject_cast<TChildForm *>(Document))
+            *raisedList << Name + QLatin1Char(':') + QFileInfo(w->FName).fileName();
+    };
+    TChildForm *a = Open(QStringLiteral("a.txt"), "a\n");
+    EXPECT_TRUE(raised.contains(QStringLiteral("document_open:a.txt")));
+    raised.clear();
+    const QString path = Write(QStringLiteral("b.txt"), "b\n");
+    ASSERT_TRUE(OpenFile(path, true));
+    TChildForm *b = FindDocumentByFileName(path);
+    EXPECT_TRUE(b->FlagNotYetActuallyVisible);
+    EXPECT_EQ(DocumentManager().ActiveChild(), a) << "a hidden window is not activated";
+    EXPECT_EQ(a->Panel()->TabZone()->currentWidget(), a->Panel());
+    EXPECT_FALSE(raised.contains(QStringLiteral("document_open:b.txt")));
+    b->FormActivate();
+    EXPECT_FALSE(b->FlagNotYetActuallyVisible);
+    EXPECT_TRUE(raised.contains(QStringLiteral("document_focus:b.txt")));
+    EXPECT_TRUE(raised.contains(QStringLiteral("document_blur:a.txt")));
+    EXPECT_FALSE(raised.contains(QStringLiteral("document_open:b.txt")));
+}
+
+// Only the active view of a shared source keeps dynamic highlighting.
+TEST_F(DocWindowTest, ActiveSplitViewKeepsDynamicHighlighting)
+{
+    TChildForm *a = Open(QStringLiteral("a.js"), "if (a) { b(); }\n");
+    TChildForm *b = CreateSplitView(a, Qt::Horizontal);
+    auto brackets = [](TChildForm *w) { return bool(w->Editor->Editor().Options() & eoHighlightBrackets); };
+    ASSERT_EQ(DocumentManager().ActiveChild(), b);
+    EXPECT_TRUE(brackets(b));
+    EXPECT_FALSE(brackets(a));
+    a->FormActivate();
+    EXPECT_TRUE(brackets(a));
+    EXPECT_FALSE(brackets(b));
+}
+
 // The registry: one entry per window; closing the active one leaves no
 // active window, closing another keeps it.
 TEST_F(DocWindowTest, ManagerRegistry)
 {
     TChildForm *a = Open(QStringLiteral("a.txt"), "a\n");
     TChildForm *b = Open(QStringLiteral("b.txt"), "b\n");
+    TChildForm *c = Open(QStringLiteral("c.txt"), "c\n");
     DocumentManager().AddForm(a);
-    EXPECT_EQ(DocumentManager().FormCount(), 2);
+    EXPECT_EQ(DocumentManager().FormCount(), 3);
+    // The registry follows the tab order on request.
+    Area->FirstTabZone()->tabBar()->moveTab(0, 2);
+    DocumentManager().OrderByTabOrder(Area->FormsByTabOrder());
+    EXPECT_EQ(DocumentManager().Children(), (QList<TChildForm *>{b, c, a}));
+    c->CloseWindow();
+    Flush();
+    b->FormActivate();
     EXPECT_EQ(DocumentManager().ActiveChild(), b);
     EXPECT_EQ(FindDocumentByFileName(Dir.filePath(QStringLiteral("A.txt"))), nullptr) << "case-sensitive";
     a->CloseWindow();
