@@ -137,6 +137,13 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
         result.Error = QStringLiteral("%1 is not a regular file").arg(target);
         return result;
     }
+    // A read-only file is not replaced: a rename over it would succeed in a
+    // writable folder. A file nobody may write counts as read-only also for
+    // the superuser.
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(targetBytes.constData(), W_OK) != 0)) {
+        result.Error = QStringLiteral("%1 is read-only").arg(target);
+        return result;
+    }
 
     QSaveFile file(target);
     file.setDirectWriteFallback(false);
@@ -180,8 +187,7 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
     // No temporary file next to the target: a writable file in a folder we
     // may not write to is written in place, once the whole text is encoded.
     const QString folder = QFileInfo(target).absolutePath();
-    if (!exists || ::access(targetBytes.constData(), W_OK) != 0
-        || ::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+    if (!exists || ::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
         result.Error = file.errorString();
         return result;
     }

@@ -148,6 +148,18 @@ int ReplaceMarkerContent(TCustomEasyEditSource &Source, const QString &Name, con
                          const QString &DocumentFile)
 {
     const QString start = kStartPrefix + Name;
+    // Most documents hold no marker: the lines are looked through in place
+    // before any copy of the text is made.
+    {
+        const TEasyStrings &lines = Source.Strings();
+        bool any = false;
+        for (int i = 0; i < lines.Count() && !any; ++i) {
+            const TEasyStringItem &item = lines.Item(i);
+            any = QStringView(item.FText.TextData(), item.FText.TextLength()).contains(start);
+        }
+        if (!any)
+            return 0;
+    }
     const bool include = Name == QStringLiteral("IncFile");
     const QPoint caret = Source.CurrentPosition();
     TFlatText flat = ReadFlat(Source);

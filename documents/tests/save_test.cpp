@@ -107,6 +107,27 @@ TEST_F(Save, AFullDiskLeavesTheOldFileIntact)
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.txt")});
 }
 
+TEST_F(Save, ReadOnlyFilesAreNotReplaced)
+{
+    TPromptRecorder prompts;
+    prompts.Install();
+    auto w = OpenFile(QStringLiteral("ro.txt"), "locked\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(w->Name).constData(), 0444), 0);
+    Type(*w, QStringLiteral("change "));
+    EXPECT_FALSE(SaveFile(*w, w->Name));
+    EXPECT_EQ(prompts.Asked.back().Text, CannotSaveFileMessage());
+    EXPECT_TRUE(w->Source().Modified());
+    EXPECT_EQ(prompts.Count(QStringLiteral("document_after_save")), 0);
+    EXPECT_EQ(ReadBytes(w->Name), QByteArray("locked\n"));
+    EXPECT_EQ(ModeOf(w->Name), mode_t(0444));
+    // A new file gets the usual permissions.
+    const QString fresh = Path(QStringLiteral("fresh.txt"));
+    ASSERT_EQ(WriteDocumentText(QStringLiteral("x"), fresh, NoBOMUtf8Encoding).Status, TWriteStatus::Written);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(fresh), mode_t(0666 & ~mask));
+}
+
 TEST_F(Save, ModeAndSymbolicLinksSurvive)
 {
     auto w = OpenFile(QStringLiteral("real.html"), "<p>one</p>\n");
