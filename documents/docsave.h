@@ -37,7 +37,9 @@ struct TWriteResult
 // Writes the document text of Lines (see doctext.h: each line's own break,
 // nothing added at the end) in Encoding, with the encoding's byte-order mark
 // when it has one, to FileName as described above. A target that is a
-// folder (or another non-regular file) fails.
+// folder (or another non-regular file) fails, and so does a read-only file
+// (one we may not write, or one without any write permission bit: that one
+// also for the superuser).
 TWriteResult WriteDocumentFile(const TEasyStrings &Lines, const QString &FileName, const TEncoding *Encoding);
 // The same for a text (used for copies and tests).
 TWriteResult WriteDocumentText(const QString &Text, const QString &FileName, const TEncoding *Encoding);
