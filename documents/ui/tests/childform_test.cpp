@@ -3,11 +3,13 @@
 #include "docwindowfixture.h"
 
 #include "constants.h"
+#include "docsave.h"
 #include "myunicode.h"
 #include "parserstyles.h"
 #include "reload.h"
 #include "services.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -173,6 +175,40 @@ TEST_F(DocWindowTest, SaveAsHtmlRetypesBothViews)
     EXPECT_EQ(a->FName, target);
     EXPECT_TRUE(a->EditSource()->Modified());
     EXPECT_TRUE(LastStatusText.contains(QStringLiteral("not saved"))) << LastStatusText.toStdString();
+}
+
+// Save As onto another open, modified document asks; OK writes, then closes
+// the other window without a further question. A failed write shows its
+// message and opens the dialog again.
+TEST_F(DocWindowTest, SaveAsOntoOpenDocumentAndAfterFailure)
+{
+    TChildForm *a = Open(QStringLiteral("a.txt"), "mine\n");
+    TChildForm *b = Open(QStringLiteral("b.txt"), "theirs\n");
+    Type(b, QStringLiteral("unsaved "));
+    SaveAsAnswers = {b->FName};
+    Answers = {dpbOk};
+    ASSERT_TRUE(a->SaveFileAs(false));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked[0], QStringLiteral("File b.txt is already open and has unsaved changes. Do you want to replace it?"));
+    EXPECT_TRUE(b->FlagClosed);
+    EXPECT_EQ(a->FName, Dir.filePath(QStringLiteral("b.txt")));
+    EXPECT_EQ(Read(a->FName), QByteArray("mine\n"));
+    Flush();
+    EXPECT_EQ(DocumentManager().FormCount(), 1);
+
+    // A folder cannot take the text: message, the dialog again, then cancelled.
+    const QString folder = Dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Type(a, QStringLiteral("x"));
+    SaveAsAnswers = {folder};
+    Answers = {dpbOk};
+    EXPECT_FALSE(a->SaveFileAs(false));
+    EXPECT_EQ(SaveAsRequests.size(), 3) << "the dialog opened again after the failed write";
+    ASSERT_EQ(Asked.size(), 2);
+    EXPECT_EQ(Asked[1], CannotSaveFileMessage());
+    EXPECT_EQ(a->FName, Dir.filePath(QStringLiteral("b.txt")));
+    EXPECT_TRUE(a->EditSource()->Modified());
+    EXPECT_EQ(Read(a->FName), QByteArray("mine\n"));
 }
 
 // Activating a document runs the outside-change check 200 ms later: an
