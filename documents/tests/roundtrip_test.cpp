@@ -149,28 +149,30 @@ TEST_F(RoundTrip, MetaCharsetFilesKeepTheirCodePage)
     {
         const char *Charset;
         const char *Encoder;
+        QString Sample;
     };
-    for (const TCase c : {TCase{"windows-1251", "windows-1251"}, TCase{"iso-8859-1", "ISO-8859-1"}}) {
-        SCOPED_TRACE(c.Charset);
+    const TCase cases[] = {
+        {"windows-1251", "windows-1251", QStringLiteral("\u0416\u0438\u0437\u043d\u044c \u0451")},
+        {"iso-8859-1", "ISO-8859-1", QStringLiteral("\u00e4\u00f6\u00fc \u00e9")},
+    };
+    for (const TCase &c : cases) {
         QStringEncoder enc(c.Encoder);
         ASSERT_TRUE(enc.isValid());
-        const QString text = QStringLiteral("<html><head><meta charset=\"%1\"></head>\r\n<body>\u0416\u0438\u0437\u043d\u044c"
-                                            " \u00e9</body>\r\n</html>")
-                                 .arg(QLatin1String(c.Charset));
-        QString usable = text;
-        if (QByteArray(c.Charset) == "iso-8859-1")
-            usable.replace(QStringLiteral("\u0416\u0438\u0437\u043d\u044c"), QStringLiteral("\u00e4\u00f6\u00fc"));
-        else
-            usable.replace(QStringLiteral("\u00e9"), QStringLiteral("\u0451"));
-        const QByteArray bytes = enc.encode(usable);
-        const QString file = Path(QStringLiteral("meta.html"));
-        WriteBytes(file, bytes);
-        TFakeWindow w;
-        ASSERT_TRUE(Open(w, file));
-        EXPECT_EQ(DocumentText(w.Source().Strings()), usable);
-        w.Source().SetModified(true);
-        ASSERT_TRUE(SaveFile(w, file));
-        EXPECT_EQ(ReadBytes(file), bytes);
+        for (const TBreakCase &b : BreakCases()) {
+            SCOPED_TRACE(std::string(c.Charset) + " / " + b.Name);
+            QString text = b.Text;
+            text.replace(QStringLiteral("{S}"), QStringLiteral("<html><head><meta charset=\"%1\"></head><body>%2</body>")
+                                                    .arg(QLatin1String(c.Charset), c.Sample));
+            const QByteArray bytes = enc.encode(text);
+            const QString file = Path(QStringLiteral("meta.html"));
+            WriteBytes(file, bytes);
+            TFakeWindow w;
+            ASSERT_TRUE(Open(w, file));
+            EXPECT_EQ(DocumentText(w.Source().Strings()), text);
+            w.Source().SetModified(true);
+            ASSERT_TRUE(SaveFile(w, file));
+            EXPECT_EQ(ReadBytes(file), bytes);
+        }
     }
 }
 
