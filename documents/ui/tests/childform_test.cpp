@@ -358,6 +358,64 @@ TEST_F(DocWindowTest, ActiveSplitViewKeepsDynamicHighlighting)
     EXPECT_FALSE(brackets(b));
 }
 
+// Opening an open document again only brings it forward while it equals
+// its file; a changed file asks to revert, Yes reloads it.
+TEST_F(DocWindowTest, OpenAgainBringsForwardOrReverts)
+{
+    TChildForm *a = Open(QStringLiteral("a.txt"), "one\ntwo\n");
+    TChildForm *b = Open(QStringLiteral("b.txt"), "b\n");
+    ASSERT_EQ(DocumentManager().ActiveChild(), b);
+    EXPECT_TRUE(OpenFile(a->FName, false));
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_EQ(DocumentManager().ActiveChild(), a);
+    EXPECT_EQ(DocumentManager().FormCount(), 2);
+
+    Write(QStringLiteral("a.txt"), "ONE\ntwo\n");
+    EXPECT_TRUE(OpenFile(a->FName, false));
+    EXPECT_TRUE(Asked.isEmpty()) << "a difference in letter case only does not ask";
+
+    Write(QStringLiteral("a.txt"), "one\nthree\n");
+    Answers = {dpbYes};
+    EXPECT_TRUE(OpenFile(a->FName, false));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked[0], QStringLiteral("Do you want to revert to the last saved version of a.txt ?"));
+    EXPECT_EQ(a->EditSource()->Strings().GetStr(1), QStringLiteral("three"));
+    EXPECT_FALSE(a->EditSource()->Modified());
+
+    // Go to a line: 1-based line, 0-based column.
+    EXPECT_TRUE(OpenFileAtLine(b->FName, 1, 1));
+    EXPECT_EQ(DocumentManager().ActiveChild(), b);
+    EXPECT_TRUE(OpenFileAtLine(a->FName, 2, 3));
+    EXPECT_EQ(a->Editor->Editor().CurrentPosition(), QPoint(3, 1));
+    Answers = {dpbOk};
+    EXPECT_FALSE(OpenFile(Dir.filePath(QStringLiteral("missing.txt")), false));
+    ASSERT_EQ(Asked.size(), 2);
+    EXPECT_EQ(Asked[1], QStringLiteral("File missing.txt could not be opened."));
+    EXPECT_EQ(DocumentManager().FormCount(), 2) << "no window for it";
+}
+
+// Above 20,480 characters the tab caption follows edits after a 500 ms
+// pause in typing; below, at once.
+TEST_F(DocWindowTest, LargeTextDefersCaptionUpdates)
+{
+    TChildForm *big = Open(QStringLiteral("big.txt"), QByteArray(30000, 'x') + "\n");
+    Type(big, QStringLiteral("a"));
+    EXPECT_EQ(TabText(big), QStringLiteral("big.txt *")) << "the first edit shows at once";
+    ASSERT_TRUE(big->SaveFile(big->FName, 0, false));
+    EXPECT_EQ(TabText(big), QStringLiteral("big.txt"));
+    Type(big, QStringLiteral("b"));
+    EXPECT_EQ(TabText(big), QStringLiteral("big.txt")) << "later edits wait for a pause";
+    QTest::qWait(700);
+    EXPECT_EQ(TabText(big), QStringLiteral("big.txt *"));
+
+    TChildForm *small = Open(QStringLiteral("small.txt"), "short\n");
+    Type(small, QStringLiteral("c"));
+    EXPECT_EQ(TabText(small), QStringLiteral("small.txt *"));
+    ASSERT_TRUE(small->SaveFile(small->FName, 0, false));
+    Type(small, QStringLiteral("d"));
+    EXPECT_EQ(TabText(small), QStringLiteral("small.txt *"));
+}
+
 // The registry: one entry per window; closing the active one leaves no
 // active window, closing another keeps it.
 TEST_F(DocWindowTest, ManagerRegistry)
