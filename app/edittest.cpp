@@ -322,5 +322,8 @@ int main(int argc, char **argv)
         const bool ok = window.grab().save(shot);
         return ok ? 0 : 1;
     }
-    return app.exec();
+    const int rc = app.exec();
+    // Closed document windows go before the parsers they use.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return rc;
 }

@@ -83,9 +83,9 @@ TDocumentTabZone::TDocumentTabZone(QWidget *Parent) : QTabWidget(Parent)
     connect(this, &QTabWidget::currentChanged, this, [this](int i) {
         DocumentTabsChanged = true;
         TDocumentPanel *p = Panel(i);
-        // A tab brought forward by the user activates its document.
+        // A tab brought forward activates its document and gives it the keyboard.
         if (p && p->Form() && isVisible() && !ClosingManyDocuments && !p->Form()->FlagClosed)
-            p->Form()->FormActivate();
+            p->Form()->FormShow();
     });
 }
 
