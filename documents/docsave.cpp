@@ -287,7 +287,9 @@ TSaveStep SaveLocal(IDocumentWindow &Window, const QString &FileName)
     if (!encoding)
         encoding = EncodingFromType(quint8(DefaultEncoding));
     TWriteResult r = WriteDocumentFile(source.Strings(), FileName, encoding);
-    if (r.Status == TWriteStatus::CannotEncode) {
+    // UTF-8 holds every character but a lone surrogate half: offering it
+    // for text it already failed on would only fail again.
+    if (r.Status == TWriteStatus::CannotEncode && encoding->CodePage() != 65001) {
         if (DocumentPrompt(TDocPromptKind::Question, OfferUtf8Question(encoding), dpbYes | dpbNo) != dpbYes) {
             SetStatusText(NotSavedStatusMessage(), 1);
             return TSaveStep::Declined;

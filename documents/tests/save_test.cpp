@@ -239,6 +239,20 @@ TEST_F(Save, TextTheEncodingCannotHoldOffersUtf8)
     EXPECT_FALSE(w->Source().Modified());
 }
 
+TEST_F(Save, ALoneSurrogateInUtf8IsAFailureNotAnOffer)
+{
+    TPromptRecorder prompts;
+    prompts.Install();
+    auto w = OpenFile(QStringLiteral("u.txt"), "\xc3\xa9\n");
+    ASSERT_EQ(w->Encoding, NoBOMUtf8Encoding);
+    w->Source().JumpTo(0, 0);
+    w->Source().InsertString(QString(QChar(0xD800)));
+    EXPECT_FALSE(SaveFile(*w, w->Name));
+    ASSERT_EQ(prompts.Asked.size(), 1u);
+    EXPECT_EQ(prompts.Asked[0].Text, CannotSaveFileMessage());
+    EXPECT_EQ(ReadBytes(w->Name), QByteArray("\xc3\xa9\n"));
+}
+
 TEST_F(Save, OutsideChangeBeforeSaveAsksAndNoWritesNothing)
 {
     TPromptRecorder prompts;
