@@ -81,6 +81,21 @@ struct TDetection
     bool AddMark = false;
 };
 
+// The foundation's detection with the meta scan. A meta charset naming a
+// code page this system lacks is passed over (the text is read as if the
+// tag were not there), so that such a file still opens with its bytes kept.
+QString DecodeDetected(QByteArrayView Bytes, const TEncoding *&Encoding, bool &Guessed)
+{
+    const QByteArray raw = QByteArray::fromRawData(Bytes.data(), Bytes.size());
+    try {
+        return DecodeBytesToText(raw, Encoding, Guessed, 0, true);
+    } catch (const EEncodingError &) {
+        Encoding = nullptr;
+        Guessed = false;
+        return DecodeBytesToText(raw, Encoding, Guessed, 0, false);
+    }
+}
+
 // Files below this size go through the foundation's whole-text detection
 // (its meta scan looks at texts under 32,000 bytes).
 constexpr qsizetype kSmallFile = 32000;
@@ -91,7 +106,7 @@ TDetection Detect(QByteArrayView Bytes)
     const qsizetype n = Bytes.size();
     const auto *u = reinterpret_cast<const uchar *>(Bytes.data());
     const auto decodeAll = [&] {
-        d.Text = DecodeBytesToText(QByteArray::fromRawData(Bytes.data(), n), d.Encoding, d.Guessed, 0, true);
+        d.Text = DecodeDetected(Bytes, d.Encoding, d.Guessed);
         d.Decoded = true;
     };
     if (n < kSmallFile) {
@@ -245,8 +260,7 @@ bool ReadDocumentText(const QString &FileName, QString &Text, const TEncoding *&
     bool guessed = false;
     QString text;
     try {
-        text = DecodeBytesToText(QByteArray::fromRawData(buffer.constData() + kHeadroom, size), encoding, guessed, 0,
-                                 true);
+        text = DecodeDetected(QByteArrayView(buffer.constData() + kHeadroom, size), encoding, guessed);
     } catch (...) {
         return fail();
     }

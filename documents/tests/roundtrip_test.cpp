@@ -309,3 +309,20 @@ TEST_F(RoundTrip, TheRevertQuestionComparesWithTheDisk)
     EXPECT_TRUE(DocumentDiffersFromDisk(w.Source().Strings(), file));
     EXPECT_TRUE(DocumentDiffersFromDisk(w.Source().Strings(), Path(QStringLiteral("gone.html"))));
 }
+
+TEST_F(RoundTrip, AnUnknownMetaCharsetStillOpens)
+{
+    const QString file = Path(QStringLiteral("odd.html"));
+    const QByteArray bytes("<meta charset=\"windows-9999\">\ncaf\xe9\n");
+    WriteBytes(file, bytes);
+    TFakeWindow w;
+    ASSERT_TRUE(Open(w, file));
+    EXPECT_EQ(w.Encoding, TEncoding::ANSI());
+    QString text;
+    const TEncoding *enc = nullptr;
+    ASSERT_TRUE(ReadDocumentFile(file, text, enc));
+    EXPECT_EQ(text, DocumentText(w.Source().Strings()));
+    w.Source().SetModified(true);
+    ASSERT_TRUE(SaveFile(w, file));
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
