@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabBar>
@@ -332,16 +333,80 @@ void TChildForm::FormShow()
         Editor->setFocus();
 }
 
+// The first and last line of the editor's selection (the caret line twice
+// without one).
+static void SelectionLines(TEasyEdit &E, int &First, int &Last)
+{
+    if (E.SelType() == TEasySelType::slNone) {
+        First = Last = E.CurrentPosition().y();
+        return;
+    }
+    const QRect r = E.SelRect();
+    First = std::min(r.top(), r.bottom());
+    Last = std::max(r.top(), r.bottom());
+}
+
 bool TChildForm::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == Editor && e->type() == QEvent::FocusIn && !FlagClosed && DocumentManager().ActiveChild() != this)
-        FormActivate();
-    if (o == Editor->viewport() && e->type() == QEvent::MouseMove)
-        StartCountingIdle();
-    if (o == Editor->viewport() && e->type() == QEvent::MouseButtonPress)
-        StopCountingIdle();
-    if (o == Editor && e->type() == QEvent::KeyPress)
-        StopCountingIdle();
+    if (FlagClosed || !Editor)
+        return QWidget::eventFilter(o, e);
+    TEasyEdit &ed = Editor->Editor();
+    const bool viewport = o == Editor->viewport();
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        if (o == Editor && DocumentManager().ActiveChild() != this)
+            FormActivate();
+        break;
+    case QEvent::KeyPress:
+        if (o == Editor)
+            StopCountingIdle();
+        break;
+    case QEvent::KeyRelease:
+        // Selection folds follow the selection made with the keyboard.
+        if (o == Editor && !CodeCollapse2) {
+            int first, last;
+            SelectionLines(ed, first, last);
+            UpdateSelectionFold(*FSource, first, last, true);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (viewport) {
+            StopCountingIdle();
+            const auto *me = static_cast<QMouseEvent *>(e);
+            FMouseStartedOnGutter = me->position().x() < ed.TextLeft();
+            if (!CodeCollapse2 && !FMouseStartedOnGutter)
+                ClearOpenSelectionFolds(*FSource);
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (viewport && !CodeCollapse2) {
+            int first, last;
+            SelectionLines(ed, first, last);
+            UpdateSelectionFold(*FSource, first, last, false);
+        }
+        break;
+    case QEvent::MouseMove:
+        if (viewport) {
+            StartCountingIdle();
+            const auto *me = static_cast<QMouseEvent *>(e);
+            if (CodeCollapse2) {
+                if (FlagRefreshCollapseNeeded) {
+                    FlagRefreshCollapseNeeded = false;
+                    RefreshCodeFolds(*FSource);
+                }
+            } else if (me->buttons() & Qt::LeftButton) {
+                // Dragging a collapsed head drags its hidden lines along.
+                const int line = ed.PixelToTextPoint(me->position().toPoint()).y();
+                int first, last, end = 0;
+                SelectionLines(ed, first, last);
+                if (ExtendSelectionOverCollapsedLines(*FSource, first, last, line, end))
+                    ed.SetSelection(QRect(QPoint(0, line), QPoint(0, end)), TEasySelType::slStream);
+            }
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(o, e);
 }
 

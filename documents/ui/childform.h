@@ -167,6 +167,7 @@ private:
     TCustomEasyEditSource *FSource = nullptr;
     std::unique_ptr<TChildFormDocument> FDocument;
     bool FActivating = false;
+    bool FMouseStartedOnGutter = false;
 };
 
 // Services of the parts built later, called by the window's life cycle.

@@ -416,6 +416,28 @@ TEST_F(DocWindowTest, LargeTextDefersCaptionUpdates)
     EXPECT_EQ(TabText(small), QStringLiteral("small.txt *"));
 }
 
+// With folding for selections on, a selection of several lines made with
+// the mouse becomes an open fold; the next click in the text drops it.
+TEST_F(DocWindowTest, SelectionFoldFollowsMouse)
+{
+    const bool was = CodeCollapse;
+    CodeCollapse = true;
+    TChildForm *a = Open(QStringLiteral("a.txt"), "one\ntwo\nthree\nfour\n");
+    EXPECT_TRUE(a->EditSource()->Options() & srAllowHiddenLines);
+    TEasyEdit &e = a->Editor->Editor();
+    QWidget *vp = a->Editor->viewport();
+    const QPoint inText(e.TextLeft() + 5, 5);
+    e.SetSelection(QRect(QPoint(0, 0), QPoint(2, 2)), TEasySelType::slStream);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, inText);
+    EXPECT_TRUE(a->EditSource()->Strings().GetExpanded(0)) << "the first selected line heads an open fold";
+    EXPECT_FALSE(a->EditSource()->Strings().GetVisible(1));
+    QTest::mousePress(vp, Qt::LeftButton, {}, inText);
+    EXPECT_FALSE(a->EditSource()->Strings().GetExpanded(0)) << "a click in the text drops the open fold";
+    EXPECT_TRUE(a->EditSource()->Strings().GetVisible(1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, inText);
+    CodeCollapse = was;
+}
+
 // The registry: one entry per window; closing the active one leaves no
 // active window, closing another keeps it.
 TEST_F(DocWindowTest, ManagerRegistry)
