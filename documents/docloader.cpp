@@ -84,16 +84,26 @@ struct TDetection
 // The foundation's detection with the meta scan. A meta charset naming a
 // code page this system lacks is passed over (the text is read as if the
 // tag were not there), so that such a file still opens with its bytes kept.
+// Guessed tells an encoding inferred from the content (UTF-8 or UTF-16
+// without a mark, a meta charset); one named by a byte-order mark is no
+// guess.
 QString DecodeDetected(QByteArrayView Bytes, const TEncoding *&Encoding, bool &Guessed)
 {
     const QByteArray raw = QByteArray::fromRawData(Bytes.data(), Bytes.size());
+    QString text;
     try {
-        return DecodeBytesToText(raw, Encoding, Guessed, 0, true);
+        text = DecodeBytesToText(raw, Encoding, Guessed, 0, true);
     } catch (const EEncodingError &) {
         Encoding = nullptr;
         Guessed = false;
-        return DecodeBytesToText(raw, Encoding, Guessed, 0, false);
+        text = DecodeBytesToText(raw, Encoding, Guessed, 0, false);
     }
+    if (Encoding) {
+        const QByteArray mark = Encoding->GetPreamble();
+        if (!mark.isEmpty() && raw.startsWith(mark))
+            Guessed = false;
+    }
+    return text;
 }
 
 // Files below this size go through the foundation's whole-text detection

@@ -258,15 +258,6 @@ void RefreshMarkers(IDocumentWindow &Window, F &&Refresh)
         Window.RestoreViewState(state);
 }
 
-void SetEncodingAllViews(IDocumentWindow &Window, const TEncoding *Encoding)
-{
-    const QList<IDocumentWindow *> views = Window.SharingViews();
-    for (IDocumentWindow *view : views)
-        view->SetTextEncoding(Encoding);
-    if (!views.contains(&Window))
-        Window.SetTextEncoding(Encoding);
-}
-
 QList<IDocumentWindow *> AllViews(IDocumentWindow &Window)
 {
     QList<IDocumentWindow *> views = Window.SharingViews();
@@ -297,7 +288,7 @@ TSaveStep SaveLocal(IDocumentWindow &Window, const QString &FileName)
         encoding = NoBOMUtf8Encoding;
         r = WriteDocumentFile(source.Strings(), FileName, encoding);
         if (r.Status == TWriteStatus::Written) {
-            SetEncodingAllViews(Window, encoding);
+            SetTextEncodingAllViews(Window, encoding);
             ShowStatusEncoding(encoding);
         }
     }
@@ -478,12 +469,12 @@ TSaveAsOutcome SaveFileUnderChosenName(IDocumentWindow &Window, const QString &C
             return TSaveAsOutcome::Cancelled;
     }
     const TEncoding *oldEncoding = Window.TextEncoding();
-    SetEncodingAllViews(Window, EncodingFromType(quint8(EncodingType)));
+    SetTextEncodingAllViews(Window, EncodingFromType(quint8(EncodingType)));
     const TSaveStep step = SaveFileSteps(Window, chosen, false);
     if (step != TSaveStep::Saved) {
         // The document keeps its encoding unless the user took UTF-8 for a
         // write that then failed: nothing was written either way.
-        SetEncodingAllViews(Window, oldEncoding);
+        SetTextEncodingAllViews(Window, oldEncoding);
         return step == TSaveStep::Failed ? TSaveAsOutcome::Failed : TSaveAsOutcome::NotSaved;
     }
     if (Other) {
@@ -517,4 +508,10 @@ void SetFileAgeAllViews(IDocumentWindow &Window, const TFileAge &Age)
 {
     for (IDocumentWindow *view : AllViews(Window))
         view->SetFileAge(Age);
+}
+
+void SetTextEncodingAllViews(IDocumentWindow &Window, const TEncoding *Encoding)
+{
+    for (IDocumentWindow *view : AllViews(Window))
+        view->SetTextEncoding(Encoding);
 }

@@ -81,3 +81,5 @@ public:
 
 // FAge := Age for Window and every window sharing its text source.
 void SetFileAgeAllViews(IDocumentWindow &Window, const TFileAge &Age);
+// TextEncoding := Encoding for Window and every window sharing its source.
+void SetTextEncodingAllViews(IDocumentWindow &Window, const TEncoding *Encoding);

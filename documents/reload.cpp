@@ -226,7 +226,7 @@ TOutsideChangeAction CheckDocumentChangedOutside(IDocumentWindow &Window)
     }
     ReloadDocumentText(Window, text, false, true, false);
     if (guessed && encoding != Window.TextEncoding()) {
-        Window.SetTextEncoding(encoding);
+        SetTextEncodingAllViews(Window, encoding);
         ShowStatusEncoding(encoding);
     }
     RefreshVisiblePreviews(fname);

@@ -208,3 +208,26 @@ TEST_F(Reload, AReloadOfAHugeLineTurnsWrapOff)
     EXPECT_FALSE(w.Source().UndoAvailable());
     EXPECT_EQ(w.Shows, 1);
 }
+
+TEST_F(Reload, AGuessedEncodingOfTheNewFileReachesEveryView)
+{
+    const QString file = Path(QStringLiteral("e.txt"));
+    WriteBytes(file, "plain\n");
+    TFakeWindow w;
+    ASSERT_TRUE(Open(w, file));
+    auto view = w.Split();
+    ASSERT_EQ(w.Encoding, TEncoding::ANSI());
+    const TEncoding *shown = nullptr;
+    ShowStatusEncodingHook = [&shown](const TEncoding *E) { shown = E; };
+    WriteBytes(file, "plain \xc3\xa9\n");
+    EXPECT_EQ(CheckDocumentChangedOutside(w), TOutsideChangeAction::Reloaded);
+    EXPECT_EQ(w.Source().Strings().GetStr(0), QStringLiteral("plain \u00e9"));
+    EXPECT_EQ(w.Encoding, NoBOMUtf8Encoding);
+    EXPECT_EQ(view->Encoding, NoBOMUtf8Encoding);
+    EXPECT_EQ(shown, NoBOMUtf8Encoding);
+    // A mark is no guess: the document keeps its encoding.
+    WriteBytes(file, QByteArray("\xff\xfe" "a\0\n\0", 6));
+    EXPECT_EQ(CheckDocumentChangedOutside(w), TOutsideChangeAction::Reloaded);
+    EXPECT_EQ(w.Source().Strings().GetStr(0), QStringLiteral("a"));
+    EXPECT_EQ(w.Encoding, NoBOMUtf8Encoding);
+}
