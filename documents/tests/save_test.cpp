@@ -158,8 +158,9 @@ TEST_F(Save, WritableFileInReadOnlyFolderIsWrittenInPlace)
     const QString file = folder + QStringLiteral("/a.txt");
     WriteBytes(file, "old\n");
     ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(file).constData(), user, gid_t(-1)), 0);
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     const pid_t pid = ::fork();
