@@ -210,7 +210,7 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
     try {
         d = Detect(bytes);
     } catch (const std::exception &) {
-        return fail(); // a meta charset naming a code page this system lacks
+        return fail(); // no memory for the text
     }
     try {
         if (d.Decoded) {
@@ -219,9 +219,14 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
         } else {
             // The store reads windows-1252, and UTF-8 behind a mark, straight
             // from the bytes; its line breaks are kept per line.
-            TEasyGetStringEvent onGet = std::move(Lines.OnGet);
-            Lines.OnGet = nullptr;
-            const TEasyLineBreak before = Lines.LineBreak();
+            // The source's tab expansion must not touch the lines read.
+            struct TKeepOnGet
+            {
+                TEasyStrings &L;
+                TEasyGetStringEvent Saved;
+                explicit TKeepOnGet(TEasyStrings &S) : L(S), Saved(std::move(S.OnGet)) { S.OnGet = nullptr; }
+                ~TKeepOnGet() { L.OnGet = std::move(Saved); }
+            } keep(Lines);
             Lines.SetLineBreak(DefaultBreak);
             QByteArrayView input = bytes;
             if (d.AddMark) {
@@ -229,8 +234,6 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
                 input = QByteArrayView(buffer.constData(), size + kHeadroom);
             }
             Lines.LoadFromBytes(input);
-            Lines.OnGet = std::move(onGet);
-            Q_UNUSED(before);
             buffer = QByteArray();
             // A final break shows an empty last line.
             Lines.BeginUpdate();
