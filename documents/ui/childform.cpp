@@ -164,7 +164,6 @@ TChildForm::TChildForm(TChildForm *Other)
 
 void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
 {
-    setAttribute(Qt::WA_DontShowOnScreen, false);
     hide();
     FDocument = std::make_unique<TChildFormDocument>(*this);
     setToolTip(QString());
@@ -305,12 +304,6 @@ QList<TChildForm *> TChildForm::OtherViews() const
     return out;
 }
 
-QPoint TChildForm::CaretPos1() const
-{
-    const QPoint p = Editor->Editor().CurrentPosition();
-    return QPoint(p.x() + 1, p.y() + 1);
-}
-
 // ---------------------------------------------------------------------------
 // Showing and activation
 
@@ -319,11 +312,6 @@ void TChildForm::Show()
     show();
     if (TDocumentPanel *p = Panel())
         p->ShowPanel();
-}
-
-void TChildForm::showEvent(QShowEvent *e)
-{
-    QWidget::showEvent(e);
 }
 
 void TChildForm::FormShow()
@@ -409,10 +397,6 @@ bool TChildForm::eventFilter(QObject *o, QEvent *e)
     }
     return QWidget::eventFilter(o, e);
 }
-
-void TChildForm::changeEvent(QEvent *e) { QWidget::changeEvent(e); }
-
-void TChildForm::ApplyDynamicHighlighting() { RefreshEditor(false); }
 
 void TChildForm::FormActivate()
 {

@@ -10,7 +10,8 @@
 // the source belongs to the shared owner while shared and to the last
 // window otherwise; only the active view keeps dynamic highlighting.
 //
-// Positions handed to the status bar are 1-based (column + 1, line + 1).
+// The status bar gets the caret as 0-based line and column and shows them
+// 1-based.
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -129,8 +130,6 @@ public:
     // The windows open on the same text source, this one excluded, closed
     // ones left out.
     QList<TChildForm *> OtherViews() const;
-    // The caret as 1-based column and line.
-    QPoint CaretPos1() const;
 
     // Layout of the preview at a custom size (see LayoutPreviewForCustomSize).
     int FCustomPreviewSizeWidth = 0;
@@ -144,15 +143,12 @@ public:
 
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     friend class TChildFormDocument;
     void FormCreate(bool HugeNoWrap, bool HugeNoHighlight);
     void AdoptDocType(int Type);
-    void ApplyDynamicHighlighting();
     QString FCaption;
     bool BlockEditorAutoFocus = false;
     qint64 MouseIdleCounter = 0;
