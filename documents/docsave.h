@@ -82,12 +82,15 @@ QString NotSavedStatusMessage();
 //     continue with save?", the save stops: nothing written, status message,
 //     result false, no "document_after_save";
 //  3. date and time stamp markers refreshed (savemarkers.h);
-//  4. untitled ("*..."): the window's SaveFileAs(false) decides the result;
-//     remote: the upload is started (true when it started);
+//  4. untitled ("*..."): the window's SaveFileAs(false) decides the result
+//     (NotSavedStatusMessage when it ends without writing);
+//     remote: the upload is started (true when it started; its end marks
+//     the document saved);
 //     local: include markers refreshed against the document's folder,
 //     MakeBackupCopy, WriteDocumentFile with TextEncoding. When the encoding
-//     cannot hold the text the user is asked whether to save as UTF-8
-//     (without BOM); No writes nothing (result false, still modified). A
+//     (other than UTF-8) cannot hold the text the user is asked whether to
+//     save as UTF-8 (without BOM); No writes nothing (result false, still
+//     modified, NotSavedStatusMessage); Yes gives every view UTF-8. A
 //     failed write shows CannotSaveFileMessage, result false, no further
 //     step, no "document_after_save". After a good write: modified mark
 //     off, the source's save point set, FlagIsDirty false, recovery copy
