@@ -223,6 +223,7 @@ TEST_F(DocWindowTest, ActivationReloadsDocumentChangedOutside)
     QTest::qWait(300); // the check of b's activation passes
     ASSERT_EQ(DocumentManager().ActiveChild(), b);
     a->Editor->Editor().SetCurrentPosition(QPoint(2, 700));
+    a->Editor->Editor().SetWindowLine(690);
     QByteArray changed = text;
     changed.replace("line 500\n", "line five hundred\n");
     Write(QStringLiteral("a.txt"), changed);
@@ -232,6 +233,7 @@ TEST_F(DocWindowTest, ActivationReloadsDocumentChangedOutside)
     EXPECT_EQ(a->EditSource()->Strings().GetStr(499), QStringLiteral("line five hundred"));
     EXPECT_FALSE(a->EditSource()->Modified());
     EXPECT_EQ(a->Editor->Editor().CurrentPosition(), QPoint(2, 700));
+    EXPECT_EQ(a->Editor->Editor().WindowLine(), 690) << "the scroll position stays";
     EXPECT_TRUE(Asked.isEmpty());
     a->EditSource()->Undo();
     EXPECT_EQ(a->EditSource()->Strings().GetStr(499), QStringLiteral("line 500")) << "one undo step";
