@@ -1,112 +1,52 @@
-// The editor test window: opens the files named on the command line, one
-// editor control per tab, each highlighted by the definition of its file
-// type, and saves the current tab with Ctrl+S in the encoding and with the
-// line breaks it was read with.
+// The developer window: hosts the document area with the document windows
+// until the main window exists, and installs the services the documents ask
+// for (status bar, title, the outside-change timer, command states, the
+// prompt and Save As dialogs). Files open, save and close through the
+// documents' own operations; there is no other open or save path.
 //
 //   edittest [--dark] [--screenshot PNG [--size WxH]] [--resave] FILE...
 //
 // --screenshot paints the window off-screen into PNG and quits (exit code 0
 // when the file was written); --dark uses the dark colours; --resave saves
 // every file as Ctrl+S would and quits.
-#include "appfolders.h"
-#include "programfolder.h"
-#include "constants.h"
+#include "childform.h"
+#include "childformmanager.h"
+#include "docloader.h"
+#include "documentarea.h"
+#include "documentdialogs.h"
+#include "doctext.h"
 #include "easyeditwidget.h"
 #include "editorservices.h"
 #include "filetypes.h"
+#include "hooks.h"
+#include "qf_documents.h"
+#include "sharedparsers.h"
+
+#include "constants.h"
 #include "myunicode.h"
 #include "parserstyles.h"
+#include "paths.h"
 #include "services.h"
 #include "textfile.h"
 #include "uiservices.h"
+#include "stringprocs.h"
+#include "uitexts.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QFileDialog>
+#include <QCloseEvent>
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QKeySequence>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMainWindow>
-#include <QMessageBox>
-#include <QShortcut>
+#include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
-#include <QRegularExpression>
-#include <QSet>
 
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
-
-struct Document
-{
-    QString FileName;
-    const TEncoding *Encoding = nullptr;
-    bool TrailingBreak = true;
-    QString Break = QStringLiteral("\n");
-    TEasyEditWidget *Widget = nullptr;
-};
-
-// The shared parsers of the ten file kinds.
-struct Parsers
-{
-    std::vector<std::unique_ptr<TEasyEditorParser>> Owned;
-    Parsers()
-    {
-        TEasyEditorParser **fields[] = {&DataMain.HTMLParser, &DataMain.CSSParser, &DataMain.SassParser,
-                                       &DataMain.LessParser, &DataMain.JSParser, &DataMain.PHPParser,
-                                       &DataMain.XMLParser, &DataMain.TxtParser, &DataMain.SVGParser,
-                                       &DataMain.MarkdownParser};
-        for (TEasyEditorParser **field : fields) {
-            Owned.push_back(std::make_unique<TEasyEditorParser>());
-            *field = Owned.back().get();
-        }
-        InitFileTypes();
-    }
-    // The parser of a file's type with its rules read, or null.
-    TEasyEditorParser *ForFile(const QString &FileName)
-    {
-        const int docType = GetDocTypeForFile(FileName);
-        for (const TSupportedFileType &t : SupportedFileTypes)
-            if (t.DocType == docType && t.ParserDataIndex >= 0 && t.ParserDataIndex < ParserList.size()) {
-                TEasyEditorParser *p = ParserList[t.ParserDataIndex].Parser;
-                if (p)
-                    InitParserScript(*p);
-                return p;
-            }
-        return nullptr;
-    }
-};
-
-void ApplyColours(TEasyEditWidget &w, bool dark)
-{
-    TEasyEdit &e = w.Editor();
-    if (!dark) {
-        e.SetColor(0xFFFFFF);
-        e.SetFontColor(0x000000);
-        TEasyBrush brush = e.Gutter()->Brush();
-        brush.Color = 0xF0F0F0;
-        e.Gutter()->SetBrush(brush);
-        e.LineNumbers()->SetColor(0x808080);
-        e.LineNumbers()->SetBackColor(0xF7F7F7);
-        return;
-    }
-    e.SetColor(0x2B2B2B);
-    e.SetFontColor(0xD4D4D4);
-    TEasyBrush brush = e.Gutter()->Brush();
-    brush.Color = 0x383838;
-    e.Gutter()->SetBrush(brush);
-    e.Gutter()->SetBackColor(0x2B2B2B);
-    e.LineNumbers()->SetColor(0x9A9A9A);
-    e.LineNumbers()->SetBackColor(0x303030);
-    TEasyPen pen = e.Margin()->Pen();
-    pen.Color = 0x505050;
-    e.Margin()->SetPen(pen);
-    e.Colors()->SetSelBackColor(0x6F4A26);
-    e.Colors()->SetSelColor(0xFFFFFF);
-}
 
 // The dark scheme of a parser: backgrounds go dark and text colours are
 // mirrored in lightness, so every token keeps its hue.
@@ -127,128 +67,197 @@ void DarkenParser(TEasyEditorParser &parser)
     styles.EndUpdate();
 }
 
-class TEditTestWindow : public QMainWindow
+class TDevWindow : public QMainWindow
 {
 public:
-    TEditTestWindow(bool Dark) : FDark(Dark)
+    TDevWindow()
     {
-        setWindowTitle(QStringLiteral("Vellumo editor test"));
-        FTabs = new QTabWidget(this);
-        FTabs->setDocumentMode(true);
-        setCentralWidget(FTabs);
-        auto *save = new QShortcut(QKeySequence::Save, this);
-        connect(save, &QShortcut::activated, this, [this] { SaveCurrent(); });
+        setObjectName(QStringLiteral("DevWindow"));
+        setWindowTitle(QStringLiteral("Vellumo"));
+        FArea = new TDocumentArea(this);
+        setCentralWidget(FArea);
+        // Status panes: position, modified, size, encoding, then the main pane.
+        for (QLabel **pane : {&FPosition, &FModified, &FSize, &FEncoding}) {
+            *pane = new QLabel(this);
+            (*pane)->setMinimumWidth(80);
+            statusBar()->addWidget(*pane);
+        }
+        FPosition->setAlignment(Qt::AlignCenter);
+        FMain = new QLabel(this);
+        statusBar()->addWidget(FMain, 1);
+        FTmpTimer.setSingleShot(true);
+        FTmpTimer.setInterval(200);
+        connect(&FTmpTimer, &QTimer::timeout, this, [] {
+            // The outside-change check of the activated document.
+            if (TChildForm *w = DocumentManager().ActiveChild())
+                w->OnActivateTimer();
+        });
+        CreateMenus();
+        InstallHooks();
+        // The title names the document only once an editor has painted.
+        qApp->installEventFilter(this);
     }
 
-    bool Open(const QString &FileName)
+    ~TDevWindow() override
     {
-        Document d;
-        d.FileName = FileName;
-        QString text;
-        try {
-            bool detected = false;
-            text = ReadTextFileEx(FileName, d.Encoding, detected, true);
-        } catch (const std::exception &ex) {
-            std::fprintf(stderr, "edittest: %s: %s\n", qPrintable(FileName), ex.what());
-            return false;
-        }
-        AddDocument(d, text, QFileInfo(FileName).fileName());
-        return true;
+        qApp->removeEventFilter(this);
+        ResetDocumentHooks();
+        ResetDocumentManagerState();
+        SaveAsDialogHook = nullptr;
     }
 
-    // An empty, unnamed document in UTF-8 with LF breaks; Ctrl+S asks for a name.
-    void OpenNew()
+    void NewDocument()
     {
-        Document d;
-        d.Encoding = NoBOMUtf8Encoding;
-        AddDocument(d, QString(), QStringLiteral("Untitled"));
+        CreateDocumentWindow(QStringLiteral("*.") + QString(::DocType).toLower(), QString(), QString(), false, false,
+                             EncodingFromType(quint8(DefaultEncoding)));
     }
 
-    void AddDocument(Document d, const QString &text, const QString &title)
+protected:
+    void closeEvent(QCloseEvent *e) override
     {
-        const QString &FileName = d.FileName;
-        d.TrailingBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
-        // The text's first line break is the document's.
-        const qsizetype br = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-        if (br >= 0)
-            d.Break = text.mid(br, 2) == QLatin1String("\r\n") ? QStringLiteral("\r\n") : QString(text[br]);
-        auto *w = new TEasyEditWidget(FTabs);
-        TEasyEdit &e = w->Editor();
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
-        font.setPixelSize(14);
-        e.SetFont(font);
-        ApplyColours(*w, FDark);
-        e.SetScrollBars(TEasyScrollStyle::ssBoth);
-        e.SetWantTabs(true);
-        e.LineNumbers()->SetVisible(true);
-        e.LineNumbers()->SetStartFrom(1);
-        e.Margin()->SetPosition(80);
-        e.SetOptions(e.Options() | eoHighlightBrackets | eoThumbTracking);
-        e.SetOptions2(e.Options2() | eoMinimap);
-        TEasyEditorParser *parser = FParsers.ForFile(FileName);
-        if (parser && FDark && !FDarkened.contains(parser)) {
-            DarkenParser(*parser);
-            FDarkened.insert(parser);
-        }
-        e.SetParser(parser);
-        ApplyColours(*w, FDark);
-        // Tabs stay tabs: a saved file changes only where it was edited.
-        e.SetSourceOptions(e.SourceOptions() | srLeaveTabs);
-        e.EditSource()->Strings().SetCapacity(int(text.count(u'\n')) + 1);
-        e.EditSource()->Strings().SetText(text);
-        e.EditSource()->SetFileName(FileName);
-        e.EditSource()->SetModified(false);
-        e.EditSource()->JumpTo(0, 0);
-        d.Widget = w;
-        FDocs.push_back(d);
-        FTabs->addTab(w, title);
+        if (CloseDocumentsForShutdown())
+            e->accept();
+        else
+            e->ignore();
     }
 
-    bool SaveCurrent() { return Save(FTabs->currentIndex()); }
-    int Count() const { return int(FDocs.size()); }
-
-    bool Save(int i)
+    bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (i < 0 || i >= int(FDocs.size()))
-            return false;
-        Document &d = FDocs[size_t(i)];
-        if (d.FileName.isEmpty()) {
-            d.FileName = QFileDialog::getSaveFileName(this, windowTitle());
-            if (d.FileName.isEmpty())
-                return false;
-            FTabs->setTabText(i, QFileInfo(d.FileName).fileName());
+        if (!FPainted && e->type() == QEvent::Paint && o->parent() &&
+            dynamic_cast<TEasyEditWidget *>(o->parent())) {
+            FPainted = true;
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { UpdateTitle(); });
         }
-        TEasyStrings &lines = d.Widget->Editor().EditSource()->Strings();
-        // Each line keeps its own break; the last one only when the file had it.
-        QString text;
-        const auto brk = [](TEasyLineBreak b) {
-            return b == TEasyLineBreak::lbCRLF ? QStringLiteral("\r\n")
-                                               : b == TEasyLineBreak::lbCR ? QStringLiteral("\r") : QStringLiteral("\n");
-        };
-        for (int n = 0; n < lines.Count(); ++n) {
-            text += lines.GetStr(n);
-            if (n + 1 < lines.Count() || d.TrailingBreak) {
-                const uint8_t kind = lines.Item(n).FLineBreakKind;
-                text += kind == 0 ? d.Break : brk(TEasyLineBreak(kind - 1));
-            }
-        }
-        if (!WriteTextFile(text, d.FileName, d.Encoding)) {
-            QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot save %1").arg(d.FileName));
-            return false;
-        }
-        d.Widget->Editor().EditSource()->SetJustSaved();
-        statusBar()->showMessage(QStringLiteral("Saved %1").arg(d.FileName), 3000);
-        return true;
+        return QMainWindow::eventFilter(o, e);
     }
-
-    TEasyEditWidget *Current() const { return FDocs.empty() ? nullptr : FDocs[size_t(FTabs->currentIndex())].Widget; }
 
 private:
-    bool FDark;
-    QTabWidget *FTabs;
-    Parsers FParsers;
-    QSet<TEasyEditorParser *> FDarkened;
-    std::vector<Document> FDocs;
+    void UpdateTitle()
+    {
+        TChildForm *w = DocumentManager().ActiveChild();
+        if (!w || !FPainted) {
+            setWindowTitle(QStringLiteral("Vellumo"));
+            return;
+        }
+        setWindowTitle(DocumentPanelCaption(w) + QStringLiteral(" - Vellumo"));
+    }
+
+    void SetStatus(const QString &Text, int Kind)
+    {
+        QFont f = FMain->font();
+        f.setBold(Kind == 1);
+        FMain->setFont(f);
+        QPalette p = FMain->palette();
+        const bool darkBar = statusBar()->palette().color(QPalette::WindowText) == Qt::white;
+        p.setColor(QPalette::WindowText, Kind == 1 ? (darkBar ? QColor(0xFF, 0xF0, 0xD0) : QColor(0xFF, 0, 0))
+                                                   : statusBar()->palette().color(QPalette::WindowText));
+        FMain->setPalette(p);
+        FMain->setText(Text);
+    }
+
+    void InstallHooks()
+    {
+        ApplicationTitleHook = [] { return QStringLiteral("Vellumo"); };
+        SetStatusTextHook = [this](const QString &Text, int Kind) { SetStatus(Text, Kind); };
+        ShowStatusPositionHook = [this](int Line, int Column) {
+            FPosition->setText(QString::asprintf("%d : %d", Line + 1, Column + 1));
+        };
+        ShowStatusModifiedHook = [this](bool Modified) { FModified->setText(Modified ? Modif : QString()); };
+        ShowStatusSizeHook = [this](qint64 Length) { FSize->setText(FormatFileSize(Length)); };
+        ShowStatusEncodingHook = [this](const TEncoding *Encoding) {
+            static const char *names[] = {"ANSI", "UTF-8", "UTF-8 *", "UTF-16"};
+            const int code = EncodingToType(Encoding, quint8(DefaultEncoding));
+            FEncoding->setText(code >= 0 && code < 4 ? QString::fromLatin1(names[code]) : QString());
+        };
+        UpdateAppTitleHook = [this] { UpdateTitle(); };
+        StartTmpTimerHook = [this] { FTmpTimer.start(); };
+        EnableActionsHook = [this] { UpdateActions(); };
+        IsDocumentHostWindowHook = [this](const QWidget *w) { return w == this; };
+        ClosedWindowHook = [this](bool) { QTimer::singleShot(0, this, [this] { UpdateActions(); }); };
+        ActiveDocumentFileNameHook = [] { return ActiveDocumentFileName(); };
+        InstallDocumentDialogs(this);
+    }
+
+    void UpdateActions()
+    {
+        bool any = false;
+        for (TChildForm *w : DocumentManager().Children())
+            any |= !w->FlagClosed;
+        for (QAction *a : FDocumentActions)
+            a->setEnabled(any);
+    }
+
+    QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Text, const QKeySequence &Key,
+                       std::function<void()> Run, bool NeedsDocument)
+    {
+        auto *a = new QAction(Text, this);
+        a->setObjectName(Name);
+        a->setShortcut(Key);
+        connect(a, &QAction::triggered, this, std::move(Run));
+        Menu->addAction(a);
+        addAction(a);
+        if (NeedsDocument)
+            FDocumentActions << a;
+        return a;
+    }
+
+    void CreateMenus()
+    {
+        QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+        AddAction(file, QStringLiteral("ActFileNew"), QStringLiteral("&New"), QKeySequence::New,
+                  [this] { NewDocument(); }, false);
+        AddAction(file, QStringLiteral("ActFileOpen"), QStringLiteral("&Open..."), QKeySequence::Open, [this] {
+            QFileDialog dlg(this, QStringLiteral("Open"));
+            dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+            dlg.setFileMode(QFileDialog::ExistingFiles);
+            if (dlg.exec() != QDialog::Accepted)
+                return;
+            for (const QString &f : dlg.selectedFiles())
+                OpenFile(f, false);
+        }, false);
+        file->addSeparator();
+        AddAction(file, QStringLiteral("ActFileSave"), QStringLiteral("&Save"), QKeySequence::Save,
+                  [] { SaveActiveDocument(); }, true);
+        AddAction(file, QStringLiteral("ActFileSaveAs"), QStringLiteral("Save &As..."), QKeySequence(), [] {
+            if (TChildForm *w = DocumentManager().ActiveChild())
+                w->SaveFileAs(false);
+        }, true);
+        AddAction(file, QStringLiteral("ActFileSaveAll"), QStringLiteral("Sa&ve All"),
+                  QKeySequence(QStringLiteral("Ctrl+Shift+S")), [] { SaveAllModifiedDocuments(); }, true);
+        file->addSeparator();
+        AddAction(file, QStringLiteral("ActClose"), QStringLiteral("&Close"), QKeySequence(QStringLiteral("Ctrl+W")),
+                  [] {
+                      if (TChildForm *w = DocumentManager().ActiveChild())
+                          w->CloseWindow();
+                  },
+                  true);
+        AddAction(file, QStringLiteral("ActCloseAll"), QStringLiteral("C&lose All"), QKeySequence(),
+                  [] { CloseAllDocuments(); }, true);
+        AddAction(file, QStringLiteral("ActCloseAllOther"), QStringLiteral("Cl&ose Other"), QKeySequence(),
+                  [] { CloseOtherDocuments(); }, true);
+        file->addSeparator();
+        AddAction(file, QStringLiteral("ActExit"), QStringLiteral("E&xit"), QKeySequence::Quit, [this] { close(); },
+                  false);
+        QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
+        AddAction(window, QStringLiteral("ActSplitHorizontally"), QStringLiteral("Split &Side by Side"),
+                  QKeySequence(), [] {
+                      if (TChildForm *w = DocumentManager().ActiveChild())
+                          CreateSplitView(w, Qt::Horizontal);
+                  },
+                  true);
+        AddAction(window, QStringLiteral("ActSplitVertically"), QStringLiteral("Split &Below"), QKeySequence(), [] {
+            if (TChildForm *w = DocumentManager().ActiveChild())
+                CreateSplitView(w, Qt::Vertical);
+        }, true);
+        UpdateActions();
+    }
+
+    TDocumentArea *FArea;
+    QLabel *FPosition = nullptr, *FModified = nullptr, *FSize = nullptr, *FEncoding = nullptr, *FMain = nullptr;
+    QTimer FTmpTimer;
+    QList<QAction *> FDocumentActions;
+    bool FPainted = false;
 };
 
 } // namespace
@@ -256,6 +265,7 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellumo"));
     // Also made as the application object is created; named here so that
     // the program links them.
     InstallFoundationUiServices();
@@ -280,34 +290,48 @@ int main(int argc, char **argv)
             files << args[i];
         }
     }
-    if (dark)
+    TSharedParsers parsers;
+    if (dark) {
         DarkThemeActiveHook = [] { return true; };
-    TEditTestWindow window(dark);
+        SetGeneralColorsDarkOrLight();
+        for (TEasyEditorParser *p : parsers.Parsers()) {
+            InitParserScript(*p);
+            DarkenParser(*p);
+        }
+    }
+    TDevWindow window;
+    window.resize(size);
+    if (!shot.isEmpty() || resave) {
+        // No question may wait for an answer here: the safe answers apply.
+        DocumentPromptHook = nullptr;
+        SaveAsDialogHook = nullptr;
+    }
+    window.show();
+    BeginOpenFilesBatch();
     bool any = false;
     for (const QString &f : files)
-        any |= window.Open(f);
+        any |= OpenFile(QFileInfo(f).absoluteFilePath(), false);
+    EndOpenFilesBatch();
     if (!files.isEmpty() && !any) {
         std::fprintf(stderr, "usage: edittest [--dark] [--screenshot PNG [--size WxH]] [--resave] [FILE...]\n");
         return 2;
     }
     if (files.isEmpty())
-        window.OpenNew();
-    window.resize(size);
+        window.NewDocument();
     if (resave) {
-        // What Ctrl+S does, for the tests: save every tab unchanged.
+        // What Ctrl+S does, for the tests: save every document unchanged.
         bool ok = true;
-        for (int i = 0; i < window.Count(); ++i)
-            ok &= window.Save(i);
+        for (TChildForm *w : DocumentManager().Children())
+            ok &= w->SaveFile(w->FName, 0, false);
         return ok ? 0 : 1;
     }
     if (!shot.isEmpty()) {
-        window.show();
-        if (TEasyEditWidget *w = window.Current())
-            w->setFocus();
         app.processEvents();
         const bool ok = window.grab().save(shot);
         return ok ? 0 : 1;
     }
-    window.show();
-    return app.exec();
+    const int rc = app.exec();
+    // Closed document windows go before the parsers they use.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return rc;
 }

@@ -1,0 +1,327 @@
+#include "docloader.h"
+#include "constants.h"
+#include "fileage.h"
+#include "hooks.h"
+#include "largebuffer.h"
+#include "myunicode.h"
+#include "paths.h"
+#include "textfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// Room before the file's bytes, so that UTF-8 without a mark can be handed
+// to the line store with one in front, where it lies.
+constexpr qsizetype kHeadroom = 3;
+
+// The whole file into Buffer after kHeadroom bytes; false on any error.
+// Only a regular file is read: the file is opened without waiting (a FIFO
+// put in its place would block an ordinary open) and checked once open.
+bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size)
+{
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const qint64 expected = st.st_size;
+    try {
+        Buffer.resize(kHeadroom + qsizetype(expected) + 1);
+        AdviseHugePages(Buffer.data(), Buffer.size());
+        qsizetype done = 0;
+        for (;;) {
+            if (kHeadroom + done == Buffer.size())
+                Buffer.resize(Buffer.size() * 2); // the file grew meanwhile
+            const qint64 got = file.read(Buffer.data() + kHeadroom + done, Buffer.size() - kHeadroom - done);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            done += qsizetype(got);
+        }
+        Size = done;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return file.error() == QFileDevice::NoError;
+}
+
+// The detection of the foundation, without decoding the whole text where the
+// answer is plain from the bytes. Text receives the decoded text when the
+// detection had to decode (small files, UTF-16, NUL bytes); Direct tells
+// that the line store can read the bytes as they are (windows-1252, or UTF-8
+// behind a mark; with AddMark, UTF-8 that needs the mark put in front).
+struct TDetection
+{
+    const TEncoding *Encoding = nullptr;
+    bool Guessed = false;
+    bool Decoded = false;
+    QString Text;
+    bool Direct = false;
+    bool AddMark = false;
+};
+
+// The foundation's detection with the meta scan. A meta charset naming a
+// code page this system lacks is passed over (the text is read as if the
+// tag were not there), so that such a file still opens with its bytes kept.
+// Guessed tells an encoding inferred from the content (UTF-8 or UTF-16
+// without a mark, a meta charset); one named by a byte-order mark is no
+// guess.
+QString DecodeDetected(QByteArrayView Bytes, const TEncoding *&Encoding, bool &Guessed)
+{
+    const QByteArray raw = QByteArray::fromRawData(Bytes.data(), Bytes.size());
+    QString text;
+    try {
+        text = DecodeBytesToText(raw, Encoding, Guessed, 0, true);
+    } catch (const EEncodingError &) {
+        Encoding = nullptr;
+        Guessed = false;
+        text = DecodeBytesToText(raw, Encoding, Guessed, 0, false);
+    }
+    if (Encoding) {
+        const QByteArray mark = Encoding->GetPreamble();
+        if (!mark.isEmpty() && raw.startsWith(mark))
+            Guessed = false;
+    }
+    return text;
+}
+
+// Files below this size go through the foundation's whole-text detection
+// (its meta scan looks at texts under 32,000 bytes).
+constexpr qsizetype kSmallFile = 32000;
+
+TDetection Detect(QByteArrayView Bytes)
+{
+    TDetection d;
+    const qsizetype n = Bytes.size();
+    const auto *u = reinterpret_cast<const uchar *>(Bytes.data());
+    const auto decodeAll = [&] {
+        d.Text = DecodeDetected(Bytes, d.Encoding, d.Guessed);
+        d.Decoded = true;
+    };
+    if (n < kSmallFile) {
+        decodeAll();
+        return d;
+    }
+    // Byte-order marks: UTF-16 is rare and decoded whole.
+    if (n >= 2 && (n - 2) % 2 == 0 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+        decodeAll();
+        return d;
+    }
+    // One pass tells whether the bytes are UTF-8, hold non-ASCII bytes and
+    // hold NUL bytes; the rare text that is not UTF-8 needs a second look
+    // for NUL bytes.
+    bool nonAscii = false, hasNul = false;
+    const bool wellFormed = IsWellFormedUtf8(Bytes, &nonAscii, &hasNul);
+    if (!wellFormed)
+        hasNul = std::memchr(u, 0, size_t(n)) != nullptr;
+    const bool marked = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
+    // A mark is well-formed UTF-8 itself (U+FEFF), so the whole text tells
+    // whether the text after it is.
+    if (marked && wellFormed) {
+        if (hasNul) {
+            decodeAll();
+            return d;
+        }
+        d.Encoding = MyUtf8Encoding;
+        d.Guessed = false;
+        d.Direct = true;
+        return d;
+    }
+    if (wellFormed && nonAscii) {
+        if (hasNul) {
+            decodeAll();
+            return d;
+        }
+        d.Encoding = NoBOMUtf8Encoding;
+        d.Guessed = true;
+        d.Direct = true;
+        d.AddMark = true;
+        return d;
+    }
+    // NUL bytes may make UTF-16 without a mark: the foundation decides.
+    if (hasNul) {
+        decodeAll();
+        return d;
+    }
+    d.Encoding = TEncoding::ANSI();
+    d.Guessed = false;
+    d.Direct = true;
+    return d;
+}
+
+void ApplyAnsiUtf8(const TEncoding *&Encoding)
+{
+    if (AnsiUtf8 && Encoding && Encoding->IsSingleByte())
+        Encoding = NoBOMUtf8Encoding;
+}
+
+void FillInfo(const TEasyStrings &Lines, TDocumentLoadInfo &Info)
+{
+    Info.LongestLine = LongestLineLength(Lines);
+    Info.TextLength = DocumentTextLength(Lines);
+    Info.HugeDisableWordWrap = Info.LongestLine > HugeWordWrapLineLength;
+    Info.HugeDisableDynamicHighlighting = Info.LongestLine > HugeHighlightLineLength;
+}
+
+} // namespace
+
+QString CannotOpenFileMessage(const QString &FileName)
+{
+    return QStringLiteral("File %1 could not be opened.").arg(DisplayPathName(FileName));
+}
+
+bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info,
+                      TEasyLineBreak DefaultBreak, bool ShowMessage)
+{
+    const auto fail = [&] {
+        if (ShowMessage)
+            DocumentErrorMessage(CannotOpenFileMessage(FileName));
+        return false;
+    };
+    if (IsRemotePath(FileName))
+        return fail();
+    QByteArray buffer;
+    qsizetype size = 0;
+    if (!ReadFileBytes(FileName, buffer, size))
+        return fail();
+    const QByteArrayView bytes(buffer.constData() + kHeadroom, size);
+    TDetection d;
+    try {
+        d = Detect(bytes);
+    } catch (const std::exception &) {
+        return fail(); // no memory for the text
+    }
+    try {
+        if (d.Decoded) {
+            buffer = QByteArray(); // the bytes are no longer needed
+            SetDocumentText(Lines, std::move(d.Text), DefaultBreak);
+        } else {
+            // The store reads windows-1252, and UTF-8 behind a mark, straight
+            // from the bytes; its line breaks are kept per line.
+            // The source's tab expansion must not touch the lines read.
+            struct TKeepOnGet
+            {
+                TEasyStrings &L;
+                TEasyGetStringEvent Saved;
+                explicit TKeepOnGet(TEasyStrings &S) : L(S), Saved(std::move(S.OnGet)) { S.OnGet = nullptr; }
+                ~TKeepOnGet() { L.OnGet = std::move(Saved); }
+            } keep(Lines);
+            Lines.SetLineBreak(DefaultBreak);
+            QByteArrayView input = bytes;
+            if (d.AddMark) {
+                std::memcpy(buffer.data(), "\xEF\xBB\xBF", 3);
+                input = QByteArrayView(buffer.constData(), size + kHeadroom);
+            }
+            Lines.LoadFromBytes(input);
+            buffer = QByteArray();
+            // A final break shows an empty last line.
+            Lines.BeginUpdate();
+            if (Lines.TrailingLineBreak())
+                Lines.Add(QString());
+            Lines.SetTrailingLineBreak(false);
+            Lines.EndUpdate();
+        }
+    } catch (const std::length_error &) {
+        return fail();
+    } catch (const std::bad_alloc &) {
+        return fail();
+    }
+    ApplyAnsiUtf8(d.Encoding);
+    Info = TDocumentLoadInfo();
+    Info.Encoding = d.Encoding;
+    Info.Guessed = d.Guessed;
+    FillInfo(Lines, Info);
+    return true;
+}
+
+bool ReadDocumentText(const QString &FileName, QString &Text, const TEncoding *&Encoding, bool &Guessed,
+                      bool ShowMessage)
+{
+    const auto fail = [&] {
+        if (ShowMessage)
+            DocumentErrorMessage(CannotOpenFileMessage(FileName));
+        return false;
+    };
+    if (IsRemotePath(FileName))
+        return fail();
+    QByteArray buffer;
+    qsizetype size = 0;
+    if (!ReadFileBytes(FileName, buffer, size))
+        return fail();
+    const TEncoding *encoding = nullptr;
+    bool guessed = false;
+    QString text;
+    try {
+        text = DecodeDetected(QByteArrayView(buffer.constData() + kHeadroom, size), encoding, guessed);
+    } catch (...) {
+        return fail();
+    }
+    ApplyAnsiUtf8(encoding);
+    Text = std::move(text);
+    Encoding = encoding;
+    Guessed = guessed;
+    return true;
+}
+
+bool ReadDocumentFile(const QString &FileName, QString &Text, const TEncoding *&Encoding, bool ShowMessage)
+{
+    bool guessed = false;
+    return ReadDocumentText(FileName, Text, Encoding, guessed, ShowMessage);
+}
+
+bool DocumentDiffersFromDisk(const TEasyStrings &Lines, const QString &FileName)
+{
+    QString disk;
+    const TEncoding *encoding = nullptr;
+    if (!ReadDocumentFile(FileName, disk, encoding, false))
+        return true;
+    const QString doc = DocumentText(Lines);
+    if (disk.size() != doc.size())
+        return true;
+    for (qsizetype i = 0; i < doc.size(); ++i) {
+        char16_t a = doc[i].unicode(), b = disk[i].unicode();
+        if (a >= u'a' && a <= u'z')
+            a = char16_t(a - 32);
+        if (b >= u'a' && b <= u'z')
+            b = char16_t(b - 32);
+        if (a != b)
+            return true;
+    }
+    return false;
+}
+
+int UntitledCounter = 0;
+
+bool IsUntitledName(const QString &FileName)
+{
+    return FileName.startsWith(u'*');
+}
+
+QString NextUntitledCaption(const QString &Name)
+{
+    ++UntitledCounter;
+    const qsizetype dot = Name.lastIndexOf(u'.');
+    const QString ext = dot >= 0 ? Name.mid(dot) : QString();
+    return QStringLiteral("Untitled") + QString::number(UntitledCounter) + ext;
+}

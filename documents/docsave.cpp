@@ -1,0 +1,517 @@
+#include "docsave.h"
+#include "appfolders.h"
+#include "docloader.h"
+#include "constants.h"
+#include "datafile.h"
+#include "doctext.h"
+#include "doctype.h"
+#include "easysource.h"
+#include "fileage.h"
+#include "hooks.h"
+#include "myunicode.h"
+#include "paths.h"
+#include "savemarkers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class TEncodeStatus : uint8_t { Done, CannotEncode, SinkFailed };
+using TSink = std::function<bool(QByteArrayView)>;
+
+// The line store's own writer for the encodings it knows exactly; false
+// for the others.
+bool StoreEncodingFor(const TEncoding *Encoding, TEasyTextEncoding &Out)
+{
+    if (Encoding == TEncoding::ANSI()) {
+        Out = TEasyTextEncoding::teAnsi;
+        return true;
+    }
+    if (Encoding->CodePage() == 65001) {
+        Out = Encoding->GetPreamble().isEmpty() ? TEasyTextEncoding::teUtf8 : TEasyTextEncoding::teUtf8Bom;
+        return true;
+    }
+    return false;
+}
+
+// Hands the encoded document text (preamble first) to Sink in pieces.
+TEncodeStatus EncodeLines(const TEasyStrings &Lines, const TEncoding *Encoding, const TSink &Sink)
+{
+    TEasyTextEncoding storeEncoding;
+    if (StoreEncodingFor(Encoding, storeEncoding) && !Lines.TrailingLineBreak()) {
+        if (!Lines.CanEncode(storeEncoding))
+            return TEncodeStatus::CannotEncode;
+        return Lines.EncodeTextInPieces(storeEncoding, Sink) ? TEncodeStatus::Done : TEncodeStatus::SinkFailed;
+    }
+    const QByteArray preamble = Encoding->GetPreamble();
+    if (!preamble.isEmpty() && !Sink(preamble))
+        return TEncodeStatus::SinkFailed;
+    // Whole lines gather into pieces of about a million units: a surrogate
+    // pair is never split between two pieces.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QString piece;
+    QByteArray bytes;
+    const auto flush = [&]() {
+        if (piece.isEmpty())
+            return TEncodeStatus::Done;
+        bytes.clear();
+        if (!Encoding->GetBytes(piece, bytes))
+            return TEncodeStatus::CannotEncode;
+        piece.clear();
+        return Sink(bytes) ? TEncodeStatus::Done : TEncodeStatus::SinkFailed;
+    };
+    const int count = Lines.Count();
+    for (int i = 0; i < count; ++i) {
+        const TEasyStringItem &item = Lines.Item(i);
+        piece.append(item.FText.TextData(), item.FText.TextLength());
+        if (i + 1 < count || Lines.TrailingLineBreak())
+            piece += LineBreakChars(LineBreakAfter(Lines, i));
+        if (piece.size() >= kPiece) {
+            const TEncodeStatus s = flush();
+            if (s != TEncodeStatus::Done)
+                return s;
+        }
+    }
+    return flush();
+}
+
+TEncodeStatus EncodeText(const QString &Text, const TEncoding *Encoding, const TSink &Sink)
+{
+    QByteArray bytes = Encoding->GetPreamble();
+    QByteArray body;
+    if (!Encoding->GetBytes(Text, body))
+        return TEncodeStatus::CannotEncode;
+    bytes += body;
+    return Sink(bytes) ? TEncodeStatus::Done : TEncodeStatus::SinkFailed;
+}
+
+// The file a save writes: links are followed to the file they name (a
+// dangling link to the file it would name).
+QString ResolveLinks(const QString &FileName)
+{
+    QString target = QFileInfo(FileName).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            return target;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return target;
+        target = next;
+    }
+    return target;
+}
+
+bool WriteAll(QFileDevice &File, QByteArrayView Bytes)
+{
+    qsizetype done = 0;
+    while (done < Bytes.size()) {
+        const qint64 w = File.write(Bytes.data() + done, Bytes.size() - done);
+        if (w <= 0)
+            return false;
+        done += qsizetype(w);
+    }
+    return true;
+}
+
+// Writes what Encode produces to FileName, safely (see the header).
+TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatus(const TSink &)> &Encode)
+{
+    TWriteResult result;
+    const QString target = ResolveLinks(FileName);
+    struct stat old;
+    const QByteArray targetBytes = QFile::encodeName(target);
+    const bool exists = ::stat(targetBytes.constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        result.Error = QStringLiteral("%1 is not a regular file").arg(target);
+        return result;
+    }
+    // A read-only file is not replaced: a rename over it would succeed in a
+    // writable folder. A file nobody may write counts as read-only also for
+    // the superuser.
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(targetBytes.constData(), W_OK) != 0)) {
+        result.Error = QStringLiteral("%1 is read-only").arg(target);
+        return result;
+    }
+
+    QSaveFile file(target);
+    file.setDirectWriteFallback(false);
+    if (file.open(QIODevice::WriteOnly)) {
+        if (exists) {
+            // The new file takes the old one's permissions and, where the
+            // system allows it, its owner.
+            ::fchmod(file.handle(), old.st_mode & 07777);
+            if (::fchown(file.handle(), old.st_uid, old.st_gid) != 0) {
+                // Only the owner's group may be kept, or nothing: not an error.
+                (void)::fchown(file.handle(), uid_t(-1), old.st_gid);
+            }
+        }
+        const TEncodeStatus s = Encode([&file](QByteArrayView piece) { return WriteAll(file, piece); });
+        if (s != TEncodeStatus::Done) {
+            file.cancelWriting();
+            result.Status = s == TEncodeStatus::CannotEncode ? TWriteStatus::CannotEncode : TWriteStatus::Failed;
+            result.Error = file.errorString();
+            return result;
+        }
+        if (!file.flush() || ::fsync(file.handle()) != 0) {
+            result.Error = QString::fromLocal8Bit(std::strerror(errno));
+            file.cancelWriting();
+            return result;
+        }
+        if (!file.commit()) {
+            result.Error = file.errorString();
+            return result;
+        }
+        // The rename itself reaches the disk with its folder.
+        const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        result.Status = TWriteStatus::Written;
+        return result;
+    }
+
+    // No temporary file next to the target: a writable file in a folder we
+    // may not write to is written in place, once the whole text is encoded.
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!exists || ::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+        result.Error = file.errorString();
+        return result;
+    }
+    QByteArray all;
+    const TEncodeStatus s = Encode([&all](QByteArrayView piece) {
+        all.append(piece.data(), piece.size());
+        return true;
+    });
+    if (s == TEncodeStatus::CannotEncode) {
+        result.Status = TWriteStatus::CannotEncode;
+        return result;
+    }
+    QFile direct(target);
+    if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        result.Error = direct.errorString();
+        return result;
+    }
+    if (!WriteAll(direct, all) || !direct.flush() || ::fsync(direct.handle()) != 0) {
+        result.Error = direct.errorString();
+        return result;
+    }
+    direct.close();
+    result.Status = TWriteStatus::Written;
+    result.InPlace = true;
+    return result;
+}
+
+bool SameFileName(const QString &A, const QString &B)
+{
+    return A == B; // file names compare case-sensitively here
+}
+
+enum class TSaveStep : uint8_t { Saved, Stopped, Declined, Failed };
+
+QString EncodingDisplayName(const TEncoding *Encoding)
+{
+    if (!Encoding)
+        return QStringLiteral("ANSI");
+    switch (EncodingToType(Encoding, 255)) {
+    case EncodingAnsi:
+        return Encoding == TEncoding::ANSI() ? QStringLiteral("ANSI")
+                                             : QStringLiteral("code page %1").arg(Encoding->CodePage());
+    case EncodingUtf8Bom:
+        return QStringLiteral("UTF-8");
+    case EncodingUtf8:
+        return QStringLiteral("UTF-8 without BOM");
+    case EncodingUtf16LE:
+        return QStringLiteral("UTF-16");
+    default:
+        return QStringLiteral("code page %1").arg(Encoding->CodePage());
+    }
+}
+
+QString OfferUtf8Question(const TEncoding *Encoding)
+{
+    return QStringLiteral("The text holds characters that the encoding %1 cannot store.\r\n"
+                          "Do you want to save the file as UTF-8 instead?")
+        .arg(EncodingDisplayName(Encoding));
+}
+
+// Runs a marker refresh and puts the view back where it was when the text
+// changed.
+template <typename F>
+void RefreshMarkers(IDocumentWindow &Window, F &&Refresh)
+{
+    const TDocumentViewState state = Window.ViewState();
+    if (Refresh() > 0)
+        Window.RestoreViewState(state);
+}
+
+QList<IDocumentWindow *> AllViews(IDocumentWindow &Window)
+{
+    QList<IDocumentWindow *> views = Window.SharingViews();
+    if (!views.contains(&Window))
+        views.prepend(&Window);
+    return views;
+}
+
+// Step 5 of the save: the local write and what follows it.
+TSaveStep SaveLocal(IDocumentWindow &Window, const QString &FileName)
+{
+    TCustomEasyEditSource &source = Window.Source();
+    RefreshMarkers(Window, [&] {
+        return UpdateIncludedFiles(source, QFileInfo(FileName).absolutePath() + u'/', FileName);
+    });
+    MakeBackupCopy(FileName);
+    const TEncoding *encoding = Window.TextEncoding();
+    if (!encoding)
+        encoding = EncodingFromType(quint8(DefaultEncoding));
+    TWriteResult r = WriteDocumentFile(source.Strings(), FileName, encoding);
+    // UTF-8 holds every character but a lone surrogate half: offering it
+    // for text it already failed on would only fail again.
+    if (r.Status == TWriteStatus::CannotEncode && encoding->CodePage() != 65001) {
+        if (DocumentPrompt(TDocPromptKind::Question, OfferUtf8Question(encoding), dpbYes | dpbNo) != dpbYes) {
+            SetStatusText(NotSavedStatusMessage(), 1);
+            return TSaveStep::Declined;
+        }
+        encoding = NoBOMUtf8Encoding;
+        r = WriteDocumentFile(source.Strings(), FileName, encoding);
+        if (r.Status == TWriteStatus::Written) {
+            SetTextEncodingAllViews(Window, encoding);
+            ShowStatusEncoding(encoding);
+        }
+    }
+    if (r.Status != TWriteStatus::Written) {
+        DocumentErrorMessage(CannotSaveFileMessage());
+        return TSaveStep::Failed;
+    }
+    ShowStatusModified(false);
+    source.SetJustSaved();
+    const QList<IDocumentWindow *> views = AllViews(Window);
+    for (IDocumentWindow *view : views)
+        view->SetFlagIsDirty(false);
+    if (CrashRecovery) {
+        const QString recovery = GetRecoveryFileName(Window.FileName(), Window.Caption());
+        if (!recovery.isEmpty())
+            QFile::remove(recovery);
+    }
+    for (IDocumentWindow *view : views)
+        view->UpdateDocumentPanel(1);
+    SetFileAgeAllViews(Window, GetFileAge(FileName));
+    const QString oldName = Window.FileName();
+    for (IDocumentWindow *view : views) {
+        if (view->FileName() != FileName) {
+            view->SetFileName(FileName);
+            view->SetCaption(FileName);
+            view->UpdateDocumentPanel(1);
+            UpdateAppTitle();
+        }
+    }
+    UpdatePreviewFile(Window.DocumentObject(), true, oldName);
+    if (!SelectedProject.isEmpty())
+        QueueSavedFileScan(Window.FileName());
+    return TSaveStep::Saved;
+}
+
+TSaveStep SaveFileSteps(IDocumentWindow &Window, const QString &FileName, bool WillCloseAfterSave)
+{
+    QObject *document = Window.DocumentObject();
+    RaiseDocumentSignal(QStringLiteral("document_before_save"), document);
+    const QString fname = Window.FileName();
+    if (SameFileName(FileName, fname) && FileChangedOutside(fname, Window.FileAge(), false)) {
+        SetFileAgeAllViews(Window, TFileAge());
+        bool stop = OnChanged == 1;
+        if (OnChanged == 0)
+            stop = DocumentPrompt(TDocPromptKind::Question,
+                                  QStringLiteral("Another application has updated file\r\n%1\r\n"
+                                                 "Do you want to continue with save?")
+                                      .arg(fname),
+                                  dpbYes | dpbNo)
+                   != dpbYes;
+        if (stop) {
+            SetStatusText(SaveStoppedStatusMessage(), 1);
+            return TSaveStep::Stopped;
+        }
+    }
+    RefreshMarkers(Window, [&] { return UpdateDateTimeStamps(Window.Source()); });
+
+    TSaveStep step = TSaveStep::Saved;
+    if (IsUntitledName(FileName)) {
+        step = Window.SaveFileAs(false) ? TSaveStep::Saved : TSaveStep::Declined;
+        if (step != TSaveStep::Saved)
+            SetStatusText(NotSavedStatusMessage(), 1);
+    } else if (IsRemotePath(FileName)) {
+        const TEncoding *encoding = Window.TextEncoding();
+        if (!encoding)
+            encoding = EncodingFromType(quint8(DefaultEncoding));
+        // The upload's end marks the document saved, if its window is still
+        // there.
+        QPointer<QObject> guard(document);
+        const bool started = SaveTextToFtp(fname, DocumentText(Window.Source().Strings()), encoding,
+                                           [guard](const QString &) {
+                                               if (!guard)
+                                                   return;
+                                               if (auto *w = dynamic_cast<IDocumentWindow *>(guard.data())) {
+                                                   w->Source().SetJustSaved();
+                                                   for (IDocumentWindow *view : AllViews(*w)) {
+                                                       view->SetFlagIsDirty(false);
+                                                       view->UpdateDocumentPanel(1);
+                                                   }
+                                               }
+                                           });
+        if (!started)
+            return TSaveStep::Failed;
+        if (WillCloseAfterSave)
+            Window.SetShouldCloseAfterFtpSave(true);
+    } else {
+        step = SaveLocal(Window, FileName);
+        if (step != TSaveStep::Saved)
+            return step;
+    }
+    Window.RestartSyntaxCheckAfterSave();
+    if (step == TSaveStep::Saved)
+        RaiseDocumentSignal(QStringLiteral("document_after_save"), document);
+    return step;
+}
+
+} // namespace
+
+TWriteResult WriteDocumentFile(const TEasyStrings &Lines, const QString &FileName, const TEncoding *Encoding)
+{
+    if (!Encoding) {
+        TWriteResult r;
+        r.Error = QStringLiteral("no encoding");
+        return r;
+    }
+    return SafeWrite(FileName, [&](const TSink &sink) { return EncodeLines(Lines, Encoding, sink); });
+}
+
+TWriteResult WriteDocumentText(const QString &Text, const QString &FileName, const TEncoding *Encoding)
+{
+    if (!Encoding) {
+        TWriteResult r;
+        r.Error = QStringLiteral("no encoding");
+        return r;
+    }
+    return SafeWrite(FileName, [&](const TSink &sink) { return EncodeText(Text, Encoding, sink); });
+}
+
+QString CannotSaveFileMessage()
+{
+    return QStringLiteral("The file can not be saved.\r\n\r\nPossible reasons:\r\n"
+                          "* File is locked by some other application or background service\r\n"
+                          "* File is read-only\r\n"
+                          "* The drive is full or write-protected");
+}
+
+QString BackupCopyName(const QString &FileName)
+{
+    if (!BackupDir.isEmpty() && QFileInfo(BackupDir).isDir())
+        return IncludeTrailingSlash(BackupDir) + BackupSubfolderForFile(FileName) + PathFileName(FileName);
+    return FileName + QStringLiteral(".bak");
+}
+
+bool MakeBackupCopy(const QString &FileName)
+{
+    if (!Backups || !IsRegularFilePath(FileName))
+        return false;
+    QFile source(FileName);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    const QString copy = BackupCopyName(FileName);
+    ForceDirectoryPath(QFileInfo(copy).absolutePath());
+    const TWriteResult r = SafeWrite(copy, [&bytes](const TSink &sink) {
+        return sink(bytes) ? TEncodeStatus::Done : TEncodeStatus::SinkFailed;
+    });
+    return r.Status == TWriteStatus::Written;
+}
+
+QString NotSavedStatusMessage()
+{
+    return QStringLiteral("The file was not saved.");
+}
+
+QString SaveStoppedStatusMessage()
+{
+    return QStringLiteral("The file was not saved: another application has updated it.");
+}
+
+bool SaveFile(IDocumentWindow &Window, const QString &FileName, bool WillCloseAfterSave)
+{
+    return SaveFileSteps(Window, FileName, WillCloseAfterSave) == TSaveStep::Saved;
+}
+
+TSaveAsOutcome SaveFileUnderChosenName(IDocumentWindow &Window, const QString &ChosenName, int EncodingType,
+                                       IDocumentWindow *Other, const std::function<void()> &CloseOther)
+{
+    const QString chosen = ChosenName.trimmed();
+    if (Other == &Window || (Other && &Other->Source() == &Window.Source()))
+        Other = nullptr;
+    if (Other && Other->Source().Modified()) {
+        const QString question = QStringLiteral("File %1 is already open and has unsaved changes. "
+                                                "Do you want to replace it?")
+                                     .arg(QFileInfo(chosen).fileName());
+        if (DocumentPrompt(TDocPromptKind::Information, question, dpbOk | dpbCancel) != dpbOk)
+            return TSaveAsOutcome::Cancelled;
+    }
+    const TEncoding *oldEncoding = Window.TextEncoding();
+    SetTextEncodingAllViews(Window, EncodingFromType(quint8(EncodingType)));
+    const TSaveStep step = SaveFileSteps(Window, chosen, false);
+    if (step != TSaveStep::Saved) {
+        // The document keeps its encoding unless the user took UTF-8 for a
+        // write that then failed: nothing was written either way.
+        SetTextEncodingAllViews(Window, oldEncoding);
+        return step == TSaveStep::Failed ? TSaveAsOutcome::Failed : TSaveAsOutcome::NotSaved;
+    }
+    if (Other) {
+        Other->Source().SetModified(false);
+        if (CloseOther)
+            CloseOther();
+    }
+    const QList<IDocumentWindow *> views = AllViews(Window);
+    for (IDocumentWindow *view : views)
+        view->InitDocType(false);
+    Window.Source().SetJustSaved();
+    for (IDocumentWindow *view : views) {
+        view->SetCaption(view->FileName());
+        view->UpdateDocumentPanel(1);
+    }
+    AddToRecentLists(Window.FileName(), OpenFromListMaxSaveAs);
+    UpdateAppTitle();
+    ShowStatusEncoding(Window.TextEncoding());
+    ReloadMarkupData(-1);
+    InvokeCodeFeatures(cfInspector | cfExplorer | cfMarkup | cfObjects | cfCssToolbar);
+    RefreshFilePanel();
+    return TSaveAsOutcome::Saved;
+}
+
+QString SaveAsDialogTitle(const QString &Caption)
+{
+    return QStringLiteral("Save %1 As").arg(DisplayPathName(Caption));
+}
+
+void SetFileAgeAllViews(IDocumentWindow &Window, const TFileAge &Age)
+{
+    for (IDocumentWindow *view : AllViews(Window))
+        view->SetFileAge(Age);
+}
+
+void SetTextEncodingAllViews(IDocumentWindow &Window, const TEncoding *Encoding)
+{
+    for (IDocumentWindow *view : AllViews(Window))
+        view->SetTextEncoding(Encoding);
+}

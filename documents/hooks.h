@@ -1,0 +1,229 @@
+#pragma once
+// What the documents ask of the rest of the program: the one prompt service,
+// the main window's status bar, command states, title and timers, the recent
+// lists, and the services of the subsystems built later (code intelligence,
+// web tools, panels, remote sites, the AI assistant, plug-ins).
+//
+// Each service is a hook (a std::function) that its owner installs at
+// start-up; a hook left empty gives the plain default written beside it, so
+// the documents work on their own and tests install fakes. The caller always
+// goes through the wrapper function, never through the hook directly.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QObject;
+class TEncoding;
+
+// ---------------------------------------------------------------------------
+// Prompt service (message boxes)
+
+// Buttons a prompt offers (a set) and the one the user chose.
+enum TDocPromptButton : uint8_t {
+    dpbOk = 1,
+    dpbYes = 2,
+    dpbNo = 4,
+    dpbCancel = 8,
+    dpbNoToAll = 16,
+};
+
+enum class TDocPromptKind : uint8_t { Information, Warning, Error, Question };
+
+// Shows Text (caption: the application title, owner: the main window) with
+// the Buttons (an or-ed set of TDocPromptButton) and returns the chosen one.
+// A box closed without a choice answers Cancel when offered, else No, else
+// Ok. Default (no hook): no box; the answer is the safe one: Cancel when
+// offered, else No, else Ok.
+extern std::function<TDocPromptButton(TDocPromptKind Kind, const QString &Text, int Buttons)> DocumentPromptHook;
+TDocPromptButton DocumentPrompt(TDocPromptKind Kind, const QString &Text, int Buttons);
+// An error box with OK only.
+void DocumentErrorMessage(const QString &Text);
+
+// The application title shown as the caption of every prompt. Default
+// "Vellumo".
+extern std::function<QString()> ApplicationTitleHook;
+QString ApplicationTitle();
+
+// ---------------------------------------------------------------------------
+// Status bar of the main window
+
+// Kinds of status text: 0 ordinary, 1 highlighted.
+// Default: the texts are kept in LastStatusText / LastStatusKind (tests read
+// them); nothing is shown.
+extern std::function<void(const QString &Text, int Kind)> SetStatusTextHook;
+void SetStatusText(const QString &Text, int Kind = 0);
+extern QString LastStatusText;
+extern int LastStatusKind;
+// The status text shown now. Default: LastStatusText.
+extern std::function<QString()> GetStatusTextHook;
+QString GetStatusText();
+// The modified mark (" *" style indicator) of the active document. Default:
+// nothing.
+extern std::function<void(bool Modified)> ShowStatusModifiedHook;
+void ShowStatusModified(bool Modified);
+// The text length (characters) of the active document. Default: nothing.
+extern std::function<void(qint64 Length)> ShowStatusSizeHook;
+void ShowStatusSize(qint64 Length);
+// The encoding of the active document. Default: nothing.
+extern std::function<void(const TEncoding *Encoding)> ShowStatusEncodingHook;
+void ShowStatusEncoding(const TEncoding *Encoding);
+// Caret position (0-based line and column; the status bar shows them
+// 1-based). Default: nothing.
+extern std::function<void(int Line, int Column)> ShowStatusPositionHook;
+void ShowStatusPosition(int Line, int Column);
+
+// ---------------------------------------------------------------------------
+// Main window
+
+// Pushes the enabled state of every command after a document change (the
+// action module's EnableActions). Default: nothing.
+extern std::function<void()> EnableActionsHook;
+void EnableActions();
+// Refreshes the main window's title from the active document. Default:
+// nothing.
+extern std::function<void()> UpdateAppTitleHook;
+void UpdateAppTitle();
+// Starts the main window's 200 ms one-shot timer TmpTimer, whose end runs
+// the outside-change check of the active document. Default: nothing (tests
+// call the check themselves).
+extern std::function<void()> StartTmpTimerHook;
+void StartTmpTimer();
+// The code features the action module refreshes (InvokeCodeFeatures); an
+// or-ed set.
+enum TCodeFeature : uint32_t {
+    cfInspector = 1u << 0,
+    cfExplorer = 1u << 1,
+    cfMarkup = 1u << 2,
+    cfObjects = 1u << 3,
+    cfCssToolbar = 1u << 4,
+};
+// Default: nothing.
+extern std::function<void(uint32_t Features)> InvokeCodeFeaturesHook;
+void InvokeCodeFeatures(uint32_t Features);
+// The file panel is refreshed after Save As when it is shown. Default:
+// nothing.
+extern std::function<void()> RefreshFilePanelHook;
+void RefreshFilePanel();
+// Refreshes the previews that show FileName (the action module's
+// RefreshVisiblePreviews). Default: nothing.
+extern std::function<void(const QString &FileName)> RefreshVisiblePreviewsHook;
+void RefreshVisiblePreviews(const QString &FileName);
+
+// ---------------------------------------------------------------------------
+// Recent lists
+
+// The main window's Reopen list (file names, at most 12) and Open From list
+// (folders, at most 9 after an open, 5 after Save As). Default: two lists of
+// this module (DefaultReopenList, DefaultOpenFromList).
+inline constexpr int ReopenListMax = 12;
+inline constexpr int OpenFromListMaxOpen = 9;
+inline constexpr int OpenFromListMaxSaveAs = 5;
+extern std::function<QStringList *()> ReopenListHook;
+extern std::function<QStringList *()> OpenFromListHook;
+extern QStringList DefaultReopenList;
+extern QStringList DefaultOpenFromList;
+QStringList &ReopenList();
+QStringList &OpenFromList();
+// Promote FileName to the top of the Reopen list (at most 12) and its
+// folder to the top of the Open From list (at most FolderMax). While an open
+// batch is running (BeginOpenFilesBatch) the names are collected instead and
+// merged once by EndOpenFilesBatch. Paths compare case-sensitively.
+void AddToRecentLists(const QString &FileName, int FolderMax);
+// Starts an open batch unless one is running.
+void BeginOpenFilesBatch();
+// Ends the batch: merges the collected names into the Reopen list (12) and
+// folders into the Open From list (9) in collection order, so that the last
+// opened file ends on top; nothing is merged when a batch list is empty.
+// Nothing happens without a batch.
+void EndOpenFilesBatch();
+bool OpenFilesBatchActive();
+// The desktop's recently-used documents list. Default: nothing.
+extern std::function<void(const QString &FileName)> AddToRecentDocumentsHook;
+void AddToRecentDocuments(const QString &FileName);
+// The data module's list of recently closed tabs (names compared
+// case-sensitively here). Defaults: nothing.
+extern std::function<void(const QString &FileName)> RemoveFromClosedTabsListHook;
+extern std::function<void(const QString &FileName)> AddToClosedTabsListHook;
+void RemoveFromClosedTabsList(const QString &FileName);
+void AddToClosedTabsList(const QString &FileName);
+
+// ---------------------------------------------------------------------------
+// Crash recovery (recovery copies)
+
+// The recovery copy of a document (its file name and caption); empty when
+// none is kept. Default: empty, so nothing is deleted.
+extern std::function<QString(const QString &FName, const QString &Caption)> GetRecoveryFileNameHook;
+QString GetRecoveryFileName(const QString &FName, const QString &Caption);
+
+// ---------------------------------------------------------------------------
+// Code intelligence
+
+// Queues a saved file for re-indexing in the current project. Default:
+// nothing.
+extern std::function<void(const QString &FileName)> QueueSavedFileScanHook;
+void QueueSavedFileScan(const QString &FileName);
+
+// ---------------------------------------------------------------------------
+// Web tools and preview
+
+// The document window's preview file after a save (Saved true) or when the
+// name changed (OldName the name before). Document is the window. Default:
+// nothing.
+extern std::function<void(QObject *Document, bool Saved, const QString &OldName)> UpdatePreviewFileHook;
+void UpdatePreviewFile(QObject *Document, bool Saved, const QString &OldName);
+
+// ---------------------------------------------------------------------------
+// Search, navigation and panels
+
+// The objects panel reloads its markup definitions for a document type (-1:
+// the active document's) when it is shown. Default: nothing.
+extern std::function<void(int DocTypeIndex)> ReloadMarkupDataHook;
+void ReloadMarkupData(int DocTypeIndex);
+
+// ---------------------------------------------------------------------------
+// Remote sites
+
+// Starts the download of a remote file; later, on the main thread, Callback
+// receives the location, the text, its encoding and Silent. Default (no
+// hook): there is no remote support yet; the loader's message "File %s could
+// not be opened." is shown and Callback is never called.
+using TFtpOpenCallback = std::function<void(const QString &Location, const QString &Text, const TEncoding *Encoding,
+                                            bool Silent)>;
+extern std::function<void(const QString &Location, TFtpOpenCallback Callback, bool Silent)> OpenTextFromFtpHook;
+void OpenTextFromFtp(const QString &Location, TFtpOpenCallback Callback, bool Silent);
+// Starts the upload of a document's text. Returns true when the upload
+// started (the callback then reports its end with the remote name). Default
+// (no hook): the save failure message is shown and the result is false.
+using TFtpSaveCallback = std::function<void(const QString &RemoteName)>;
+extern std::function<bool(const QString &RemoteName, const QString &Text, const TEncoding *Encoding,
+                          TFtpSaveCallback Done)>
+    SaveTextToFtpHook;
+bool SaveTextToFtp(const QString &RemoteName, const QString &Text, const TEncoding *Encoding,
+                   TFtpSaveCallback Done);
+
+// ---------------------------------------------------------------------------
+// AI assistant
+
+// Tells the coding-agent server that the selection changed. Default: nothing.
+extern std::function<void()> NotifyAgentSelectionChangedHook;
+void NotifyAgentSelectionChanged();
+
+// ---------------------------------------------------------------------------
+// Plug-ins
+
+// Raises a document signal ("document_open", "document_close",
+// "document_focus", "document_blur", "document_before_save",
+// "document_after_save", "modified", "cursor_move", "click",
+// "double_click") to the connected scripts; Document is the window.
+// Default: nothing.
+extern std::function<void(const QString &Name, QObject *Document)> RaiseDocumentSignalHook;
+void RaiseDocumentSignal(const QString &Name, QObject *Document);
+
+// ---------------------------------------------------------------------------
+
+// Puts every hook back to its default (also FileAgeQueryHook) and empties
+// the default lists, the open batch, the remembered answers of the include
+// question and the status text (tests).
+void ResetDocumentHooks();

@@ -1,0 +1,181 @@
+#pragma once
+// The window of one open document view: the editor on the document's text
+// source, the (still empty) preview part below it, the tab set that switches
+// between them, and the per-document state the rest of the program reads:
+// file name, recorded file identity, encoding, document type and the
+// modified, dirty and huge-file flags.
+//
+// Several windows may show one text source (split views). They keep file
+// name, file identity and tab caption equal; closing one of them never asks;
+// the source belongs to the shared owner while shared and to the last
+// window otherwise; only the active view keeps dynamic highlighting.
+//
+// The status bar gets the caret as 0-based line and column and shows them
+// 1-based.
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include "docwindow.h"
+#include "doctype.h"
+#include "fileage.h"
+
+#include <functional>
+#include <memory>
+
+class QSplitter;
+class QTabBar;
+class TCustomEasyEditSource;
+class TDocumentPanel;
+class TEasyEditWidget;
+class TEncoding;
+class TChildFormDocument;
+
+class TChildForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // Registers the window with the document manager; the window is hidden
+    // until it is docked and shown. Source: a text source for the window to
+    // own (a loaded document), or null for a new empty one. HugeNoWrap and
+    // HugeNoHighlight are the long-line limits the loader found: word wrap
+    // is decided before the view attaches to the source.
+    explicit TChildForm(std::unique_ptr<TCustomEasyEditSource> Source = nullptr, bool HugeNoWrap = false,
+                        bool HugeNoHighlight = false);
+    // A split view of Other: the same text source, file name, caption,
+    // encoding and file identity. The source then belongs to the shared owner.
+    explicit TChildForm(TChildForm *Other);
+    ~TChildForm() override; // FormDestroy
+
+    // --- controls
+    QWidget *ChildPanel = nullptr;
+    QSplitter *RzSplitter = nullptr;     // editor above, preview part below (hidden at first)
+    TEasyEditWidget *Editor = nullptr;
+    QWidget *PreviewPart = nullptr;      // filled by the preview host
+    QTabBar *TabSet = nullptr;           // "Code Editor", "Preview", "H-Split Preview", "V-Split Preview"
+    TCustomEasyEditSource *EditSource() const;
+
+    // --- timers of the window
+    QTimer RefreshTimer;          // preview refresh; PreviewTimer × 1000 ms
+    QTimer PauseTimer;            // deferred caption and status of large texts (UpdateDeferral)
+    QTimer GiveMyCaretBackTimer;  // 10 ms: focus return
+    QTimer IERefreshFinishedTimer; // 100 ms: preview refresh end
+    QTimer DevToolsTimer;         // 1 ms: developer tools after ShowDevTools
+    QTimer HandleChangedTimer;    // 1 ms: re-creates a lost preview browser
+
+    // --- public state
+    bool FlagNotYetActuallyVisible = true;
+    bool FlagIsDirty = false;
+    bool FlagModifiedAfterTransfer = false;
+    int DocType = 0;
+    TFileAge FAge;                // empty: no outside-change check
+    QString FName;                // full path; "*.ext" for an untitled document
+    QString PName;                // preview file name
+    QString pNameSync;
+    bool NeedActivate = false;
+    bool TemplatesLoaded = false;
+    bool FlagClosed = false;
+    bool FlagTabClosing = false;
+    const TEncoding *TextEncoding = nullptr;
+    bool FlagRefreshCollapseNeeded = false;
+    QStringList CodeDataCacheStrings;
+    bool ShouldCloseAfterFtpSave = false;
+    bool HugeDisableDynamicHighlighting = false;
+    bool HugeDisableWordWrap = false;
+
+    // The caption: the full path of a titled document, "UntitledN.ext" else.
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &Value);
+
+    // The panel that hosts the window (null when not docked).
+    TDocumentPanel *Panel() const;
+
+    // --- life cycle
+    void Show();                  // shows the window, then its panel
+    void FormShow();
+    void FormActivate();
+    void FormDeactivate();
+    void FormCloseQuery(bool &CanClose);
+    void FormClose();
+    // Closes the window as a command does: close query, then close. False
+    // when it stays open.
+    bool CloseWindow();
+
+    // --- status, focus, idle
+    void RefreshStatus();
+    bool NeedFocusToEditor() const;
+    void StartCountingIdle();
+    void StopCountingIdle();
+    void ResetCodeDataCache();
+    void LoadSettings();
+
+    // --- type set-up and refresh
+    void InitDocType(bool ResetParser);
+    void RefreshEditor(bool InitDType);
+    void EditorSourceChanged(unsigned State);
+    void PauseTimerTimer();
+
+    // --- saving
+    // Saves under aFilename (usually FName). True only when the file was
+    // written (or an upload started); false after a failed write, a save the
+    // outside-change check stopped, or a cancelled Save As.
+    bool SaveFile(const QString &aFilename, int aFileage, bool WillCloseAfterSave);
+    bool SaveFileAs(bool NoChDir);
+    void SetFileAgeAllViews(const TFileAge &Age);
+
+    // --- outside changes
+    void OnActivateTimer();
+
+    // The windows open on the same text source, this one excluded, closed
+    // ones left out.
+    QList<TChildForm *> OtherViews() const;
+
+    // Layout of the preview at a custom size (see LayoutPreviewForCustomSize).
+    int FCustomPreviewSizeWidth = 0;
+    int FCustomPreviewSizeHeight = 0;
+
+    // The window as the save, reload and outside-change procedures see it.
+    IDocumentWindow &Document();
+
+    // The editor's update deferral of large texts (PauseTimer's Tag).
+    TEditUpdateDeferral UpdateDeferral;
+
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    friend class TChildFormDocument;
+    void FormCreate(bool HugeNoWrap, bool HugeNoHighlight);
+    void AdoptDocType(int Type);
+    QString FCaption;
+    bool BlockEditorAutoFocus = false;
+    qint64 MouseIdleCounter = 0;
+    QTimer *IdleTimer = nullptr;
+    bool NeedRefresh = false;
+    bool NeedRefreshForSync = false;
+    QStringList TempFiles;
+    bool TemporarilyDisableDynamicHighlighting = false;
+    int LastEditedLineForSyntaxCheck = -1;
+    bool MustResetInvalidSyntaxLine = false;
+    bool PostResetInvalidSyntaxLineInProgress = false;
+    TCustomEasyEditSource *FSource = nullptr;
+    std::unique_ptr<TChildFormDocument> FDocument;
+    bool FActivating = false;
+    bool FMouseStartedOnGutter = false;
+};
+
+// Services of the parts built later, called by the window's life cycle.
+// Defaults: nothing.
+// The document memory: caret, bookmarks, folding and preview file of the
+// document, read when the window is filled (LoadSettings) and written when
+// it closes (with its folding unless SkipFolding).
+extern std::function<void(TChildForm *Form)> LoadDocumentMemoryHook;
+extern std::function<void(TChildForm *Form, bool SkipFolding)> SaveDocumentMemoryHook;
+// Removes the preview's temporary copy of the document (every close query,
+// whatever the answer).
+extern std::function<void(TChildForm *Form)> RemovePreviewFileHook;
+
+// The owner of text sources shared by several views.
+QObject *SharedSourceOwner();
