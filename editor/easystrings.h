@@ -583,6 +583,11 @@ public:
     int LastChangedLine() const { return FLastChangedLine; }
     void ResetChangedLines() { FFirstChangedLine = FLastChangedLine = -1; }
     void ExtendChangedRange(int from, int to);
+    // A new value with every change of the lines or of the document's break,
+    // also inside an update bracket, drawn from one process-wide counter (so
+    // no two stores ever show the same value): readers that keep a copy of
+    // the text compare it to know whether the copy is still good.
+    quint64 ChangeStamp() const { return FChangeStamp; }
 
     TEasyChangeEvent OnChange;
     TEasyChangeEvent OnChanging;
@@ -645,6 +650,8 @@ private:
     int FUpdateDepth = 0;   // nesting of BeginUpdate
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
+    quint64 FChangeStamp = NextChangeStamp();
+    static quint64 NextChangeStamp();
     bool FHideLines = false;
     bool FVisibleChanged = false;
     bool FLoadSaveAsUnicode = false;
