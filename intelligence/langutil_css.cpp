@@ -66,7 +66,9 @@ int UrlTokenClose(const QString &Lower, int P)
         }
         if (ch == u')')
             return q;
-        if (ch == u';' || ch == u'}' || ch == u'{')
+        // A ";" belongs to the address (data: URLs); a line break or a brace
+        // does not.
+        if (ch == u'}' || ch == u'{' || ch == u'\n' || ch == u'\r')
             return 0;
         ++q;
     }

@@ -158,7 +158,9 @@ bool FindStylesheetReference(const QString &Html, const QString &DocumentPath, c
                 found = true;
             }
         }
-        p = tag.Position + std::max(tag.Length, 1);
+        if (tag.Length == 0)
+            break; // the tag runs to the end of the text
+        p = tag.Position + tag.Length;
     }
     if (found)
         return true;

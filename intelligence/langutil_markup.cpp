@@ -201,8 +201,12 @@ bool FindMatchingClosingTag(const QString &Text, int Position, const QString &El
             --depth;
         if (depth == 0)
             return true;
-        // A tag without ">" is stepped past, so the search always advances.
-        p = Tag.Position + std::max(Tag.Length, 1);
+        // A tag without ">" runs to the end of the text: nothing after it
+        // can close the element, and the search ends instead of stepping
+        // through the rest of the text tag by tag.
+        if (Tag.Length == 0)
+            return false;
+        p = Tag.Position + Tag.Length;
     }
     return false;
 }
@@ -347,9 +351,15 @@ int FindEnclosingTagStart(const QString &Text, int Position)
 int FindEnclosingTagStartQuoted(const QString &Text, int Position)
 {
     int p = std::min<int>(Position, int(Text.size()));
+    // The last "<" and ">" at or before p stay valid while p moves back past
+    // quotes, until p passes them.
+    int lt = LastIndexAtOrBefore(Text, u'<', p);
+    int gt = LastIndexAtOrBefore(Text, u'>', p);
     for (;;) {
-        const int lt = LastIndexAtOrBefore(Text, u'<', p);
-        const int gt = LastIndexAtOrBefore(Text, u'>', p);
+        if (lt > p)
+            lt = LastIndexAtOrBefore(Text, u'<', p);
+        if (gt > p)
+            gt = LastIndexAtOrBefore(Text, u'>', p);
         const int dq = LastIndexAtOrBefore(Text, u'"', p);
         const int sq = LastIndexAtOrBefore(Text, u'\'', p);
         int open = 0;
@@ -367,8 +377,8 @@ int FindEnclosingTagStartQuoted(const QString &Text, int Position)
             return FindEnclosingTagStart(Text, Position);
     }
     for (;;) {
-        const int lt = LastIndexAtOrBefore(Text, u'<', p);
-        const int gt = LastIndexAtOrBefore(Text, u'>', p);
+        lt = LastIndexAtOrBefore(Text, u'<', p);
+        gt = LastIndexAtOrBefore(Text, u'>', p);
         if (lt < gt && CharAt(Text, gt - 1) == u'?') {
             const int open = FindBackEndingAt(Text, QStringLiteral("<?"), gt - 2);
             if (open <= 1)

@@ -29,7 +29,9 @@ void ForEachLinkedSheet(const QString &Html, const QString &DocumentPath,
         data.TagStart = tag.Position;
         data.Params = &params;
         ParseTagParams(Html, data);
-        p = tag.Position + std::max(tag.Length, 1);
+        if (tag.Length == 0)
+            break; // the tag runs to the end of the text
+        p = tag.Position + tag.Length;
         if (GetTagParamValue(data, QStringLiteral("rel")).compare(QLatin1String("stylesheet"), Qt::CaseInsensitive) != 0)
             continue;
         const QString href = GetTagParamValue(data, QStringLiteral("href"));

@@ -7,6 +7,7 @@
 #include "proclib.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -147,6 +148,7 @@ private:
     QList<TGradientFound> Linear;
     QList<TRadGradientFound> Radial;
     QList<TPropertyValueTransformation> Transformations;
+    QSet<int> Changed; // declarations already given a change
 };
 
 void TRulePlan::AddNewProperty(TPropertyInsertPos &Edit, const QString &Name, const QString &Value, bool Always)
@@ -305,6 +307,10 @@ void TRulePlan::SyncLinear(const QStringList &Family)
             if (j == i || gj.FunctionName == f || !Family.contains(gj.FunctionName)
                 || gj.PropertyName != Linear[i].PropertyName)
                 continue;
+            // Only the first change of a declaration is made: a second one
+            // could not be applied to the text.
+            if (Changed.contains(gj.PropertyIndex))
+                continue;
             TGradientFound renamed = gj;
             renamed.FunctionName = f;
             if (LinearGradientsEqual(renamed, Linear[i], true))
@@ -320,6 +326,7 @@ void TRulePlan::SyncLinear(const QStringList &Family)
             change.Position = d.PropertyValueStart;
             change.DeleteLength = d.PropertyValueEnd - d.PropertyValueStart;
             change.ChangeToValue = BuildLinearGradientText(gj);
+            Changed.insert(gj.PropertyIndex);
             Append(change);
         }
     }
@@ -338,6 +345,10 @@ void TRulePlan::SyncRadial(const QStringList &Family)
             if (j == i || gj.FunctionName == f || !Family.contains(gj.FunctionName)
                 || gj.PropertyName != Radial[i].PropertyName)
                 continue;
+            // Only the first change of a declaration is made: a second one
+            // could not be applied to the text.
+            if (Changed.contains(gj.PropertyIndex))
+                continue;
             TRadGradientFound renamed = gj;
             renamed.FunctionName = f;
             if (RadialGradientsEqual(renamed, Radial[i], true))
@@ -354,6 +365,7 @@ void TRulePlan::SyncRadial(const QStringList &Family)
             change.Position = d.PropertyValueStart;
             change.DeleteLength = d.PropertyValueEnd - d.PropertyValueStart;
             change.ChangeToValue = BuildRadialGradientText(gj);
+            Changed.insert(gj.PropertyIndex);
             Append(change);
         }
     }
