@@ -88,28 +88,38 @@ const TAnyStringScanner &RuleStops()
     return scanner;
 }
 
-// True when the end of Name lies inside a quoted string or an open "[...]".
-bool InsideQuoteOrBracket(const QString &Name)
+// Quotes and attribute brackets of the selector text read so far, fed piece
+// by piece. A string in a selector cannot span lines, so a line break ends
+// an unclosed one.
+struct TSelectorState
 {
-    QChar quote;
-    int brackets = 0;
-    for (qsizetype i = 0; i < Name.size(); ++i) {
-        const QChar c = Name[i];
-        if (!quote.isNull()) {
-            if (c == u'\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'[') {
-            ++brackets;
-        } else if (c == u']' && brackets > 0) {
-            --brackets;
+    QChar Quote;
+    int Brackets = 0;
+    bool Escape = false;
+
+    void Feed(QStringView Piece)
+    {
+        for (QChar c : Piece) {
+            if (Escape) {
+                Escape = false;
+                continue;
+            }
+            if (c == u'\\') {
+                Escape = true;
+            } else if (!Quote.isNull()) {
+                if (c == Quote || c == u'\n' || c == u'\r')
+                    Quote = QChar();
+            } else if (c == u'"' || c == u'\'') {
+                Quote = c;
+            } else if (c == u'[') {
+                ++Brackets;
+            } else if (c == u']' && Brackets > 0) {
+                --Brackets;
+            }
         }
     }
-    return !quote.isNull() || brackets > 0;
-}
+    void Clear() { *this = TSelectorState(); }
+};
 
 QString Simplified(const QString &Name)
 {
@@ -174,6 +184,7 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
         prop.ColumnSeparator = Text.mid(sepStart - 1, P - sepStart);
         SkipBlanksAndComments(Text, P);
         prop.PropertyValueStart = P;
+        const qsizetype varsBefore = Rule.Variables.size();
         while (P <= len) {
             const QChar c = Text[P - 1];
             if (c == u';' || c == u'}')
@@ -223,7 +234,8 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
         if (prop.PropertyName.startsWith(QLatin1String("--"))) {
             if (prop.PropertyName.size() > 2 && prop.PropertyName.size() < CssMaxNameLength
                 && Rule.Variables.size() < CssMaxVariables)
-                Rule.Variables.append({prop.PropertyNameStart, prop.PropertyNameEnd, prop.PropertyName, false});
+                // The definition comes before the references of its own value.
+                Rule.Variables.insert(varsBefore, {prop.PropertyNameStart, prop.PropertyNameEnd, prop.PropertyName, false});
         } else if (!prop.PropertyName.isEmpty() && prop.PropertyName.size() < CssMaxNameLength
                    && prop.PropertyValue.size() < CssMaxValueLength && Rule.Properties.size() < CssMaxDeclarations) {
             Rule.Properties.append(prop);
@@ -288,6 +300,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
         const int ruleStart = pos;
         TStyleSelector rule;
         QString name;
+        TSelectorState state;
         for (;;) {
             if (name.isEmpty()) {
                 rule.BlankStart = pos;
@@ -297,18 +310,25 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
             int matchLength = 0, matchIndex = -1;
             const int at = stops.Find(lower, pos, matchLength, matchIndex);
             const int stop = at > 0 ? at : len;
-            if (stop > pos)
+            if (stop > pos) {
                 name += QStringView(Text).mid(pos - 1, stop - pos);
+                state.Feed(QStringView(Text).mid(pos - 1, stop - pos));
+            }
             pos = std::max(pos, stop);
             if (at == 0)
                 break;
             const QChar c = lower[pos - 1];
             bool goOn = true;
-            if (c == u'/') {
+            if (!state.Quote.isNull() && c != u'/') {
+                // Inside a quoted string of the selector («a[title='x{y']»).
+                name += Text[pos - 1];
+                state.Feed(QStringView(Text).mid(pos - 1, 1));
+                ++pos;
+            } else if (c == u'/') {
                 if (CharAt(lower, pos + 1) == u'*') {
                     const qsizetype e = lower.indexOf(QLatin1String("*/"), pos + 1);
                     pos = e < 0 ? len + 1 : int(e) + 3;
-                } else if (InsideQuoteOrBracket(name)) {
+                } else if (!state.Quote.isNull() || state.Brackets > 0) {
                     // "//" inside a string or an attribute selector is text.
                     name += QLatin1String("//");
                     pos += 2;
@@ -343,6 +363,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 pos += 3;
             } else if (c == u';') {
                 name.clear();
+                state.Clear();
                 ++pos;
             } else {
                 goOn = false; // "{"
