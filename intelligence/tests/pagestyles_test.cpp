@@ -41,7 +41,7 @@ TEST(PageStyles, ClassCompletionGathersSheetsInOrder)
     WriteFile(dir.filePath(QStringLiteral("css/Main.css")), ".btn{} div.box{} p.para{} *.any{} .btn:hover{}");
     WriteFile(dir.filePath(QStringLiteral("imp.css")), ".imported{}");
     const QString html = QStringLiteral(
-        "<link rel=\"stylesheet\" href=\"css/Main.css\">\n<LINK REL=STYLESHEET HREF=\"css/missing.css\">\n"
+        "<LINK REL=StyleSheet HREF=\"css/Main.css\">\n<link rel=\"stylesheet\" href=\"css/main.css\">\n"
         "<style>@import url(imp.css);\n.own{} div.box{}</style>");
     WriteFile(doc, html.toUtf8());
     LibHookGuard guard;
