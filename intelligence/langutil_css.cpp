@@ -347,7 +347,10 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                     const qsizetype brace = lower.indexOf(u'{', pos - 1);
                     const int end = brace < 0 ? len + 1 : int(brace) + 1;
                     media = Text.mid(pos - 1, end - pos);
+                    // Line breaks of any kind become blanks.
                     media.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                    media.replace(u'\n', u' ');
+                    media.replace(u'\r', u' ');
                     media = media.trimmed();
                     pos = end + 1;
                 }

@@ -33,6 +33,8 @@ TEST(CssStyleModel, RuleNamesTable)
         {"media with split", QStringLiteral("@media print{p{x:1}}"), true, {QStringLiteral("p (@media print)")}},
         {"media with blanks", QStringLiteral("@media print { p { x: 1 } }"), false,
          {QStringLiteral("p (@media print)")}},
+        {"media prelude over LF lines", QStringLiteral("@media screen\n  and (color) {\np{x:1}}"), true,
+         {QStringLiteral("p (@media screen and (color))")}},
         {"import statement", QStringLiteral("@import url(a.css); a {}"), false, {QStringLiteral("a")}},
         {"comments and a line comment", QStringLiteral("/* x */ a // note\n{ }"), false, {QStringLiteral("a")}},
         {"font-face is a rule", QStringLiteral("@font-face { font-family: x }"), false, {QStringLiteral("@font-face")}},
