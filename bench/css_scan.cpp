@@ -8,6 +8,7 @@
 #include "textfile.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -76,7 +77,15 @@ int CssClassesBench(const QStringList &Args)
 int PrefixizeBench(const QStringList &Args)
 {
     QString text;
-    if (!ReadSheet(Args, 2, "prefixize FILE RULES", text))
+    if (Args.size() == 3) {
+        // With OUT the rewritten sheet is written there too.
+        const QString out = PrefixizeCSS(TryReadTextFile(Args[0]), Args[1]);
+        QFile file(Args[2]);
+        if (!file.open(QIODevice::WriteOnly) || file.write(out.toUtf8()) < 0)
+            return 1;
+        return 0;
+    }
+    if (!ReadSheet(Args, 2, "prefixize FILE RULES [OUT]", text))
         return 2;
     QElapsedTimer timer;
     timer.start();

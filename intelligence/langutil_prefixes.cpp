@@ -506,11 +506,17 @@ QString ApplyEdits(const QString &Text, const QList<TPropertyInsertPos> &Edits)
     out.reserve(Text.size() + Edits.size() * 64);
     int cur = 1;
     int lastChange = 0;
+    int lastPosition = 0;
+    qsizetype outAtPosition = 0; // the output's size when it reached the current position
     for (const TPropertyInsertPos &e : Edits) {
         if (e.Position < cur || e.Position > len + 1)
             continue;
         out += QStringView(Text).mid(cur - 1, e.Position - cur);
         cur = e.Position;
+        if (e.Position != lastPosition) {
+            lastPosition = e.Position;
+            outAtPosition = out.size();
+        }
         switch (e.Action) {
         case TPropertyManipulationAction::pmaAdd: {
             if (e.NewProperties.isEmpty())
@@ -539,10 +545,16 @@ QString ApplyEdits(const QString &Text, const QList<TPropertyInsertPos> &Edits)
             int restEnd = cur;
             while (restEnd <= len && Text[restEnd - 1] != u'\n' && Text[restEnd - 1] != u'\r')
                 ++restEnd;
-            if (IsLineBlank(QStringView(out).mid(lineStart))
-                && IsLineBlank(QStringView(Text).mid(cur - 1, restEnd - cur)) && restEnd <= len) {
+            if (!IsLineBlank(QStringView(out).mid(lineStart)))
+                break;
+            if (IsLineBlank(QStringView(Text).mid(cur - 1, restEnd - cur)) && restEnd <= len) {
                 out.truncate(lineStart);
                 cur = restEnd + ((Text[restEnd - 1] == u'\r' && restEnd < len && Text[restEnd] == u'\n') ? 2 : 1);
+            } else if (lineStart > outAtPosition && lineStart >= br.size()
+                       && QStringView(out).mid(lineStart - br.size(), br.size()) == br) {
+                // Declarations put in front of the deleted one on its line
+                // («a: 1; }»): the rest of the line follows them again.
+                out.truncate(lineStart - br.size());
             }
             break;
         }

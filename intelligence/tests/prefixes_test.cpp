@@ -33,6 +33,8 @@ TEST(Prefixize, CasesOfTheRuleFile)
          QStringLiteral("a {\n  -moz-border-radius: 3px;\n  border-radius: 3px;\n  -webkit-border-radius: 3px;\n}")},
         {"obsolete name replaced, its line removed", QStringLiteral("a {\n  -moz-border-radius-topleft: 4px;\n}\n"),
          QStringLiteral("a {\n  border-top-left-radius: 4px;\n}\n")},
+        {"obsolete name on a line with more text", QStringLiteral("a { -moz-border-radius-topleft: 4px; }\n"),
+         QStringLiteral("a { border-top-left-radius: 4px; }\n")},
         {"keyword value alternatives", QStringLiteral("a {\n  display: flex;\n}\n"),
          QStringLiteral("a {\n  display: -ms-flexbox;\n  display: -webkit-box;\n  display: flex;\n}\n")},
         {"prefixed keyword value gets its alternatives after it", QStringLiteral("a {\n  display: -webkit-box;\n}\n"),
