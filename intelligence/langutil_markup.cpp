@@ -355,13 +355,17 @@ int FindEnclosingTagStartQuoted(const QString &Text, int Position)
     // quotes, until p passes them.
     int lt = LastIndexAtOrBefore(Text, u'<', p);
     int gt = LastIndexAtOrBefore(Text, u'>', p);
+    int dq = LastIndexAtOrBefore(Text, u'"', p);
+    int sq = LastIndexAtOrBefore(Text, u'\'', p);
     for (;;) {
         if (lt > p)
             lt = LastIndexAtOrBefore(Text, u'<', p);
         if (gt > p)
             gt = LastIndexAtOrBefore(Text, u'>', p);
-        const int dq = LastIndexAtOrBefore(Text, u'"', p);
-        const int sq = LastIndexAtOrBefore(Text, u'\'', p);
+        if (dq > p)
+            dq = LastIndexAtOrBefore(Text, u'"', p);
+        if (sq > p)
+            sq = LastIndexAtOrBefore(Text, u'\'', p);
         int open = 0;
         if (dq > lt && dq > gt && dq > 1) {
             open = LastIndexAtOrBefore(Text, u'"', dq - 1);

@@ -1,6 +1,8 @@
 // Golden rule lists and CSS items of small sheets and pages. Each input in
 // data/golden/ has its expected listing beside it (".expected"); run with
 // VELLUMO_REGEN_GOLDEN=1 (scripts/regen-golden-intelligence) to rewrite them.
+// The listings of media.css and comments.css were checked by hand against
+// their sheets (positions, at-rule names, comment and line-comment skipping).
 #include "langutil_css.h"
 #include "langutil_cssitems.h"
 

@@ -28,7 +28,8 @@ TEST(HostileInput, MegabytesOfUnclosedConstructs)
 {
     const QString rules = QStringLiteral(TEST_DATA_DIR "/prefix-rules.ini");
     const char *pieces[] = {"<", "/*", "'", "\"", "{", "}", "<!--", "<?", "<a title='", "a{b:url(", "@media x{",
-                            "color:", "<style>", "[", "(", "-webkit-border-radius:1px;", "<div>", "</div>", ">", "--"};
+                            "color:", "<style>", "[", "(", "-webkit-border-radius:1px;", "<div>", "</div>", ">", "--",
+                            "a[//", "<link href='", "@import url("};
     for (const char *piece : pieces) {
         SCOPED_TRACE(piece);
         const QString text = Repeat(piece);
@@ -44,6 +45,9 @@ TEST(HostileInput, MegabytesOfUnclosedConstructs)
         GetNextMarkupBlock(withTag, 1, QStringLiteral("div"), block);
         GetEnclosingMarkupBlock(text, len / 2, QStringLiteral("div"), block);
         FindEnclosingTagStartQuoted(text, len);
+        FindUnclosedOpeningTag(text, len, tag, QStringLiteral("/nonexistent/defs.ini"));
+        int start = 0, length = 0;
+        FindStylesheetReference(text, QStringLiteral("/tmp/x.html"), QStringLiteral("/tmp/x.css"), length, start);
         TTagData data;
         data.TagStart = 1;
         ParseTagParams(text, data);
