@@ -588,6 +588,8 @@ public:
     // no two stores ever show the same value): readers that keep a copy of
     // the text compare it to know whether the copy is still good.
     quint64 ChangeStamp() const { return FChangeStamp; }
+    // For a change made to the line records directly (through Item()).
+    void TouchChangeStamp() { FChangeStamp = NextChangeStamp(); }
 
     TEasyChangeEvent OnChange;
     TEasyChangeEvent OnChanging;

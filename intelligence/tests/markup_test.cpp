@@ -193,7 +193,7 @@ TEST(MarkupTags, ReadTagAtCaretUsesCrLfPositionsInAnLfDocument)
     EXPECT_EQ(b.TagName, QStringLiteral("b"));
 }
 
-TEST(MarkupTags, CodeTextIsCachedUntilTheSourceChanges)
+TEST(CodeText, CachedUntilTheSourceChanges)
 {
     TEasyStrings s;
     s.SetText(QStringLiteral("a\nb\n"));
