@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct NextTagCase
@@ -204,6 +208,39 @@ TEST(CodeText, CachedUntilTheSourceChanges)
     EXPECT_EQ(CodeText(s), QStringLiteral("a\r\nc\r\n"));
     s.SetLineBreak(TEasyLineBreak::lbCRLF);
     EXPECT_EQ(CodeText(s), QStringLiteral("a\r\nc\r\n"));
+}
+
+TEST(CodeText, SafeFromSeveralThreads)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.ini")), b = dir.filePath(QStringLiteral("b.ini"));
+    for (const QString &path : {a, b}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(path == a ? "[br]\n%endtag=0\n" : "[p]\n%endtag=1\n");
+    }
+    TEasyStrings s;
+    s.SetText(QStringLiteral("<div>\n<br>\n"));
+    const QString html = QStringLiteral("<div><br>");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                if (CodeText(s) != QLatin1String("<div>\r\n<br>\r\n"))
+                    ++wrong;
+                TMarkupTag tag;
+                // With a.ini "br" has no end tag and "div" is open; with b.ini "br" is.
+                const bool withA = (t + i) % 2 == 0;
+                if (!FindUnclosedOpeningTag(html, int(html.size()), tag, withA ? a : b)
+                    || tag.Name != (withA ? QLatin1String("div") : QLatin1String("br")))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(MarkupTags, DoctypeNames)

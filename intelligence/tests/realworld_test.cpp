@@ -3,6 +3,7 @@
 #include "langutil_cssitems.h"
 #include "langutil_markup.h"
 #include "langutil_prefixes.h"
+#include "datafile.h"
 #include "programfolder.h"
 #include "textfile.h"
 
@@ -62,10 +63,32 @@ TEST(RealWorld, BootstrapPrefixizeKeepsEveryOriginalLine)
 {
     const QString css = TryReadTextFile(BootstrapCss);
     ASSERT_FALSE(css.isEmpty());
-    const QString out = PrefixizeCSS(css, ProgramDataFolder() + QStringLiteral("/prefixizer.ini"));
+    const QString rulesFile = ProgramDataFolder() + QStringLiteral("/prefixizer.ini");
+    const QString out = PrefixizeCSS(css, rulesFile);
     EXPECT_GT(out.size(), css.size());
     EXPECT_TRUE(out.endsWith(css.right(200)));
     EXPECT_FALSE(out.contains(QLatin1String("\r\n")));
+    // Every line of the sheet is still there, in order, but those that held
+    // an obsolete property name.
+    TMemDataFile rules(rulesFile);
+    QStringList obsolete;
+    rules.ReadSection(QStringLiteral("standartize-properties"), obsolete);
+    const QStringList before = css.split(u'\n'), after = out.split(u'\n');
+    qsizetype k = 0;
+    int kept = 0;
+    for (const QString &line : before) {
+        bool dropped = false;
+        for (const QString &name : obsolete)
+            dropped = dropped || line.contains(name + QLatin1Char(':'));
+        if (dropped)
+            continue;
+        while (k < after.size() && after[k] != line)
+            ++k;
+        ASSERT_LT(k, after.size()) << "line lost: " << qPrintable(line);
+        ++k;
+        ++kept;
+    }
+    EXPECT_GT(kept, 8000);
 }
 
 TEST(RealWorld, UnderscorePageStylesAndDivs)
