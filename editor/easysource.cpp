@@ -350,6 +350,7 @@ void TCustomEasyEditSource::SetOptions(TEasySourceOptions Value)
 
 void TCustomEasyEditSource::ExpandAllTabs()
 {
+    FStrings->TouchChangeStamp();
     for (int i = 0; i < FStrings->Count(); ++i) {
         TEasyStringItem &it = FStrings->Item(i);
         const QString s = it.FText.Text();

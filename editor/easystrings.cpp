@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -1346,14 +1347,22 @@ void TEasyStrings::ExtendChangedRange(int from, int to)
     FLastChangedLine = std::max(FLastChangedLine, to);
 }
 
+quint64 TEasyStrings::NextChangeStamp()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
 void TEasyStrings::Changed()
 {
+    FChangeStamp = NextChangeStamp();
     if (FUpdateCount == 0 && OnChange)
         OnChange(this);
 }
 
 void TEasyStrings::Changing()
 {
+    FChangeStamp = NextChangeStamp();
     if (FUpdateCount == 0 && OnChanging)
         OnChanging(this);
 }
@@ -1612,6 +1621,7 @@ void TEasyStrings::SetText(const QString &text)
 
 void TEasyStrings::SetLineBreak(TEasyLineBreak value)
 {
+    FChangeStamp = NextChangeStamp();
     FLineBreak = value;
     if (!FMixedBreaks)
         return;

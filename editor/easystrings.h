@@ -585,6 +585,13 @@ public:
     int LastChangedLine() const { return FLastChangedLine; }
     void ResetChangedLines() { FFirstChangedLine = FLastChangedLine = -1; }
     void ExtendChangedRange(int from, int to);
+    // A new value with every change of the lines or of the document's break,
+    // also inside an update bracket, drawn from one process-wide counter (so
+    // no two stores ever show the same value): readers that keep a copy of
+    // the text compare it to know whether the copy is still good.
+    quint64 ChangeStamp() const { return FChangeStamp; }
+    // For a change made to the line records directly (through Item()).
+    void TouchChangeStamp() { FChangeStamp = NextChangeStamp(); }
 
     TEasyChangeEvent OnChange;
     TEasyChangeEvent OnChanging;
@@ -647,6 +654,8 @@ private:
     int FUpdateDepth = 0;   // nesting of BeginUpdate
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
+    quint64 FChangeStamp = NextChangeStamp();
+    static quint64 NextChangeStamp();
     bool FHideLines = false;
     bool FVisibleChanged = false;
     bool FLoadSaveAsUnicode = false;

@@ -16,6 +16,7 @@ VELLUMO_PACKAGES=(
   libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev python3
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth
+  libjs-bootstrap5 libjs-underscore
 )
 
 vellumo_sudo() {

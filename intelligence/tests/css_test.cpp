@@ -1,0 +1,176 @@
+// CSS style model: the flat rule list of a sheet and selector parts.
+#include "langutil_css.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Names(const TStyleSelectors &Rules)
+{
+    QStringList names;
+    for (const TStyleSelector &r : Rules)
+        names << r.Name;
+    return names;
+}
+
+struct RuleCase
+{
+    const char *Name;
+    QString Css;
+    bool Split;
+    QStringList Expected;
+};
+
+} // namespace
+
+TEST(CssStyleModel, RuleNamesTable)
+{
+    const RuleCase cases[] = {
+        {"groups split", QStringLiteral("a{color:red} b , c {x:1}"), true,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {"groups kept", QStringLiteral("a{color:red} b , c {x:1}"), false, {QStringLiteral("a"), QStringLiteral("b , c")}},
+        {"media without split", QStringLiteral("@media print{p{x:1}}"), false, {QStringLiteral("p(@media print)")}},
+        {"media with split", QStringLiteral("@media print{p{x:1}}"), true, {QStringLiteral("p (@media print)")}},
+        {"media with blanks", QStringLiteral("@media print { p { x: 1 } }"), false,
+         {QStringLiteral("p (@media print)")}},
+        {"media prelude over LF lines", QStringLiteral("@media screen\n  and (color) {\np{x:1}}"), true,
+         {QStringLiteral("p (@media screen and (color))")}},
+        {"import statement", QStringLiteral("@import url(a.css); a {}"), false, {QStringLiteral("a")}},
+        {"comments and a line comment", QStringLiteral("/* x */ a // note\n{ }"), false, {QStringLiteral("a")}},
+        {"font-face is a rule", QStringLiteral("@font-face { font-family: x }"), false, {QStringLiteral("@font-face")}},
+        // "//" inside a string or an attribute selector is no comment.
+        {"// inside an attribute selector", QStringLiteral("a[href^=\"http://x\"]{color:red} b{}"), false,
+         {QStringLiteral("a[href^=\"http://x\"]"), QStringLiteral("b")}},
+        {"// inside brackets, unquoted", QStringLiteral("a[href*=//x]{} b{}"), false,
+         {QStringLiteral("a[href*=//x]"), QStringLiteral("b")}},
+        {"braces and ';' inside a quoted selector string", QStringLiteral("a[title='x{y;}'] {c:1} b{}"), false,
+         {QStringLiteral("a[title='x{y;}']"), QStringLiteral("b")}},
+        {"an unclosed selector string ends at the line", QStringLiteral("a[title='x]\n{c:1} b{}"), false,
+         {QStringLiteral("a[title='x]"), QStringLiteral("b")}},
+        {"html comment markers", QStringLiteral("<!-- a{x:1} -->"), false, {QStringLiteral("a")}},
+        {"statement dropped", QStringLiteral("x; a{}"), false, {QStringLiteral("a")}},
+        {"unclosed block", QStringLiteral("a{color:red"), false, {QStringLiteral("a")}},
+        {"empty text", QString(), false, {}},
+    };
+    for (const RuleCase &c : cases) {
+        TStyleSelectors rules;
+        ParseStyleSelectors(c.Css, c.Split, rules);
+        EXPECT_EQ(Names(rules), c.Expected) << c.Name;
+    }
+}
+
+TEST(CssStyleModel, PositionsAndDeclarations)
+{
+    const QString css = QStringLiteral("  a { color: red; content: ';' }");
+    TStyleSelectors rules;
+    ParseStyleSelectors(css, false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    const TStyleSelector &r = rules[0];
+    EXPECT_EQ(r.BlankStart, 1);
+    EXPECT_EQ(r.Start, 3);
+    EXPECT_EQ(css[r.StyleStart - 1], u'{');
+    EXPECT_EQ(css[r.StyleEnd - 1], u'}');
+    ASSERT_EQ(r.Properties.size(), 2);
+    EXPECT_EQ(r.Properties[0].PropertyName, QStringLiteral("color"));
+    EXPECT_EQ(r.Properties[0].ColumnSeparator, QStringLiteral(": "));
+    EXPECT_EQ(r.Properties[0].PropertyValue, QStringLiteral("red"));
+    EXPECT_EQ(css[r.Properties[0].PropertyValueEnd - 1], u';');
+    EXPECT_EQ(r.Properties[0].PropertyValueAndSeparatorEnd, r.Properties[0].PropertyValueEnd + 1);
+    EXPECT_EQ(r.Properties[1].PropertyValue, QStringLiteral("';'"));
+    EXPECT_EQ(r.Properties[1].PropertyValueEnd, r.StyleEnd);
+}
+
+TEST(CssStyleModel, SelectorKinds)
+{
+    TStyleSelectors rules;
+    ParseStyleSelectors(QStringLiteral("@media (min-width: 37.5em) { p {} } #a.b{} .c{} div{}"), false, rules);
+    ASSERT_EQ(rules.size(), 4);
+    EXPECT_EQ(rules[0].SType, 1); // the dot of the media condition
+    EXPECT_EQ(rules[1].SType, 2);
+    EXPECT_EQ(rules[2].SType, 1);
+    EXPECT_EQ(rules[3].SType, 0);
+}
+
+TEST(CssStyleModel, CustomPropertiesAndUrls)
+{
+    TStyleSelectors rules;
+    ParseStyleSelectors(QStringLiteral("a { --main: red; color: var(--main) }"), false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    ASSERT_EQ(rules[0].Properties.size(), 1);
+    EXPECT_EQ(rules[0].Properties[0].PropertyName, QStringLiteral("color"));
+    ASSERT_EQ(rules[0].Variables.size(), 2);
+    EXPECT_FALSE(rules[0].Variables[0].IsRef);
+    EXPECT_TRUE(rules[0].Variables[1].IsRef);
+    EXPECT_EQ(rules[0].Variables[1].VarName, QStringLiteral("--main"));
+
+    // A ";" inside a url() or a data URL does not end the value.
+    ParseStyleSelectors(QStringLiteral("a{background:url(data:image/png;base64,AA==) no-repeat;b:1}"), false, rules);
+    ASSERT_EQ(rules[0].Properties.size(), 2);
+    EXPECT_EQ(rules[0].Properties[0].PropertyValue, QStringLiteral("url(data:image/png;base64,AA==) no-repeat"));
+
+    TStyleSelectors vars;
+    ParseStyleSelectors(QStringLiteral(":root{--a:1} p{color:var(--a);margin:var(--b)} q{--b:2}"), false, rules);
+    CollectCustomProperties(rules, true, vars);
+    ASSERT_EQ(vars.size(), 2);
+    EXPECT_EQ(vars[0].Name, QStringLiteral("--a"));
+    EXPECT_EQ(vars[0].SubStyles.size(), 2);
+    EXPECT_EQ(vars[1].Name, QStringLiteral("--b"));
+    EXPECT_TRUE(vars[1].Media.isEmpty()); // the later definition replaced the reference
+    EXPECT_EQ(vars[1].SType, 0);
+}
+
+TEST(CssStyleModel, LimitsPerRule)
+{
+    QString css = QStringLiteral("a{");
+    for (int i = 0; i < 250; ++i)
+        css += QStringLiteral("p%1:1;").arg(i);
+    css += QStringLiteral("long:") + QString(1000, u'x') + QStringLiteral(";}");
+    TStyleSelectors rules;
+    ParseStyleSelectors(css, false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_EQ(rules[0].Properties.size(), CssMaxDeclarations);
+}
+
+TEST(CssStyleModel, SelectorParts)
+{
+    TCSSSelectorParts parts;
+    ParseSelectorParts(QStringLiteral("div.a.b#c:hover > p"), parts);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0].TagName, QStringLiteral("div"));
+    EXPECT_EQ(parts[0].ClassNames, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(parts[0].ID, QStringLiteral("c"));
+    EXPECT_EQ(parts[0].Relation, QStringLiteral(">"));
+    EXPECT_EQ(parts[1].TagName, QStringLiteral("p"));
+    ParseSelectorParts(QStringLiteral("ul li:not(.x) + a[href] ~ *"), parts);
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_EQ(parts[1].Relation, QStringLiteral("+"));
+    EXPECT_TRUE(parts[1].ClassNames.isEmpty());
+    EXPECT_EQ(parts[3].TagName, QStringLiteral("*"));
+    ParseSelectorParts(QStringLiteral("   "), parts);
+    EXPECT_TRUE(parts.isEmpty());
+}
+
+TEST(CssStyleModel, GroupSkipping)
+{
+    int p = 2;
+    SkipParenthesisGroup(QStringLiteral("a(b(c)d)e"), p);
+    EXPECT_EQ(p, 9);
+    p = 1;
+    SkipParenthesisGroup(QStringLiteral("abc"), p);
+    EXPECT_EQ(p, 1);
+    p = 1;
+    SkipBracketGroup(QStringLiteral("[a;b]"), p);
+    EXPECT_EQ(p, 4); // a ";" ends the group early
+}
+
+TEST(CssStyleModel, DocumentStyleBlocksAtDocumentPositions)
+{
+    const QString html = QStringLiteral("<html><style>a{x:1}</style><p>t</p><style>\n.b{}</style>");
+    TStyleSelectors rules;
+    GetDocumentStyleSelectors(html, false, rules);
+    ASSERT_EQ(rules.size(), 2);
+    EXPECT_EQ(html.mid(rules[0].Start - 1, 1), QStringLiteral("a"));
+    EXPECT_EQ(html[rules[0].StyleStart - 1], u'{');
+    EXPECT_EQ(html[rules[1].StyleEnd - 1], u'}');
+    EXPECT_EQ(html.mid(rules[1].Start - 1, 2), QStringLiteral(".b"));
+}
