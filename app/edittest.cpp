@@ -14,6 +14,7 @@
 #include "easyeditwidget.h"
 #include "filetypes.h"
 #include "myunicode.h"
+#include "parserstyledefaults.h"
 #include "parserstyles.h"
 #include "services.h"
 #include "textfile.h"
@@ -91,12 +92,12 @@ void ApplyColours(TEasyEditWidget &w, bool dark)
         e.LineNumbers()->SetBackColor(0xF7F7F7);
         return;
     }
-    e.SetColor(0x2B2B2B);
+    e.SetColor(0x202020); // the dark token background
     e.SetFontColor(0xD4D4D4);
     TEasyBrush brush = e.Gutter()->Brush();
     brush.Color = 0x383838;
     e.Gutter()->SetBrush(brush);
-    e.Gutter()->SetBackColor(0x2B2B2B);
+    e.Gutter()->SetBackColor(0x202020);
     e.LineNumbers()->SetColor(0x9A9A9A);
     e.LineNumbers()->SetBackColor(0x303030);
     TEasyPen pen = e.Margin()->Pen();
@@ -104,25 +105,6 @@ void ApplyColours(TEasyEditWidget &w, bool dark)
     e.Margin()->SetPen(pen);
     e.Colors()->SetSelBackColor(0x6F4A26);
     e.Colors()->SetSelColor(0xFFFFFF);
-}
-
-// The dark scheme of a parser: backgrounds go dark and text colours are
-// mirrored in lightness, so every token keeps its hue.
-void DarkenParser(TEasyEditorParser &parser)
-{
-    TEasyParserStyles &styles = parser.Styles();
-    styles.BeginUpdate();
-    for (int i = 0; i < styles.Count(); ++i) {
-        TEasyParserStyle &st = styles.GetItem(i);
-        st.SetColor(0x2B2B2B);
-        QColor fg = EasyQColor(EasyResolveColor(st.FontColor()));
-        float h, sat, l;
-        fg.getHslF(&h, &sat, &l);
-        if (l < 0.6f)
-            fg = QColor::fromHslF(h, sat, std::max(0.95f - l, 0.6f));
-        st.SetFontColor(EasyFromQColor(fg));
-    }
-    styles.EndUpdate();
 }
 
 class TEditTestWindow : public QMainWindow
@@ -184,10 +166,6 @@ public:
         e.SetOptions(e.Options() | eoHighlightBrackets | eoThumbTracking);
         e.SetOptions2(e.Options2() | eoMinimap);
         TEasyEditorParser *parser = FParsers.ForFile(FileName);
-        if (parser && FDark && !FDarkened.contains(parser)) {
-            DarkenParser(*parser);
-            FDarkened.insert(parser);
-        }
         e.SetParser(parser);
         ApplyColours(*w, FDark);
         // Tabs stay tabs: a saved file changes only where it was edited.
@@ -245,7 +223,6 @@ private:
     bool FDark;
     QTabWidget *FTabs;
     Parsers FParsers;
-    QSet<TEasyEditorParser *> FDarkened;
     std::vector<Document> FDocs;
 };
 
@@ -276,6 +253,8 @@ int main(int argc, char **argv)
     }
     if (dark)
         DarkThemeActiveHook = [] { return true; };
+    // Token colours of the light or dark scheme, as the program sets them.
+    InstallParserStylesHook();
     TEditTestWindow window(dark);
     bool any = false;
     for (const QString &f : files)
