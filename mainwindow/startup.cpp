@@ -189,10 +189,12 @@ int TProgramStart::Run(const TStartupHooks &Hooks)
     return code;
 }
 
-bool TProgramStart::ListenForHandOvers()
+bool TProgramStart::ListenForHandOvers(TPendingFiles &Queue)
 {
     if (ImportRun || !Instance.HoldsInstanceLock())
         return false;
+    QObject::connect(&Instance.Server(), &THandOverServer::Received, &Queue, &TPendingFiles::HandOverReceived,
+                     Qt::UniqueConnection);
     QString error;
     if (!Instance.Listen(&error)) {
         std::fprintf(stderr, "vellumo: cannot take hand-overs: %s\n", qPrintable(error));

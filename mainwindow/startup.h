@@ -86,6 +86,7 @@ struct TFirstShowHooks
 
 class TDataMain;
 class TDataActions;
+class TPendingFiles;
 
 class TProgramStart
 {
@@ -123,9 +124,10 @@ public:
     // exit code.
     int Run(const TStartupHooks &Hooks);
 
-    // The main window's creation: listen for hand-overs. Not in an import
-    // run, nor without the instance lock.
-    bool ListenForHandOvers();
+    // The main window's creation: listen for hand-overs, each of which goes
+    // to Queue (the main window's pending files). Not in an import run, nor
+    // without the instance lock.
+    bool ListenForHandOvers(TPendingFiles &Queue);
     // The end of the main window's first show: waiting plug-ins (not in safe
     // mode), "ready", the ready lock, the account login. An import run takes
     // none of these steps.

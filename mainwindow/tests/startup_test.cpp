@@ -3,6 +3,7 @@
 #include "appfolders.h"
 #include "constants.h"
 #include "instancelock.h"
+#include "pendingfiles.h"
 #include "services.h"
 #include "startup.h"
 
@@ -157,7 +158,13 @@ TEST_F(FirstShow, NormalRunListensAndBecomesReady)
     EXPECT_EQ(start.Role, TInstanceRole::Instance);
     EXPECT_FALSE(start.Watchdog.IsRunning());
     EXPECT_EQ(start.Files(), QStringList{QStringLiteral("a.html")});
-    EXPECT_TRUE(start.ListenForHandOvers());
+    TPendingFiles queue;
+    EXPECT_TRUE(start.ListenForHandOvers(queue));
+    // A hand-over reaches the queue.
+    THandOverRequest r;
+    r.Params = {QStringLiteral("b.css")};
+    emit start.Instance.Server().Received(r);
+    EXPECT_EQ(queue.PendingFilesToOpen, QStringList{QStringLiteral("b.css")});
     EXPECT_FALSE(TInstanceLock::IsHeldByAnyone(dir, QStringLiteral("Quarnfold_Ready")));
     start.FinishFirstShow(Hooks());
     EXPECT_EQ(m_steps, (QStringList{QStringLiteral("plugins"), QStringLiteral("ready"), QStringLiteral("login")}));
@@ -181,7 +188,8 @@ TEST_F(FirstShow, AnImportRunNeitherListensNorBecomesReady)
     ASSERT_EQ(start.Begin(), -1);
     EXPECT_EQ(start.Watchdog.FreezeTimeMs(), 60000);
     ImportRun = true;
-    EXPECT_FALSE(start.ListenForHandOvers());
+    TPendingFiles queue;
+    EXPECT_FALSE(start.ListenForHandOvers(queue));
     EXPECT_FALSE(start.Instance.Server().IsListening());
     start.FinishFirstShow(Hooks());
     EXPECT_TRUE(m_steps.isEmpty());
