@@ -1,6 +1,7 @@
 #include "datamain.h"
 
 #include "appsettings.h"
+#include "colors.h"
 #include "constants.h"
 #include "dataactions.h"
 #include "datafile.h"
@@ -12,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <cctype>
+
 const QString OpenDialogACFilter = QStringLiteral(
     "All Web Documents|*.htm;*.html;*.css;*.js;*.vbs;*.md;*.markdown|HTML Documents|*.htm;*.html|"
     "CSS Documents|*.css|Scripts|*.js;*.vbs|Markdown Documents|*.md;*.markdown;*.mdown;*.mkd;*.mkdn|"
@@ -22,6 +25,7 @@ const QString OpenPictureDialogACFilter = QStringLiteral(
     "SVG Images (*.svg)|*.svg|WebP Images (*.webp)|*.webp|Bitmap Images (*.bmp)|*.bmp|All Files|*.*");
 
 double DpiScaleFactor = 1.0;
+std::function<QString(const QString &, int, const QString &)> CssColorValueAtHook;
 
 namespace {
 
@@ -81,7 +85,10 @@ TDataMain::TDataMain(QObject *Parent) : QObject(Parent)
         DataMain.TxtParser = TxtParser();
         DataMain.SVGParser = SVGParser();
         DataMain.MarkdownParser = MarkdownParser();
-        InstallParserStylesHook();
+        SetupParserStylesHook = [](TEasyEditorParser &Parser, const QString &ParserName) {
+            InitParserStyles(Parser, ParserName);
+            Parser.CustomStyleFunction = CssColorStyle;
+        };
         MergeCustomReservedWordsHook = [](const QString &, QStringList &Rules) { InitParserCustomReswords(Rules); };
     }
     connect(&siLang1, &TLanguageContainer::LanguageChanged, this, &TDataMain::siLang1ChangeLanguage);
@@ -329,4 +336,48 @@ QString FileNameForSaveType(const QString &FileName, const QString &Mask, QStrin
     // A leading dot (".htaccess") starts a name, not an extension.
     const QString stem = dot > slash + 1 ? FileName.left(dot) : FileName;
     return ext.isEmpty() ? stem : stem + u'.' + ext;
+}
+
+QString CssColorValueAt(const QString &Line, int Position)
+{
+    if (CssColorValueAtHook)
+        return CssColorValueAtHook(Line, Position, ProgramDataFolder() + u'/');
+    if (Position < 0 || Position >= Line.size())
+        return {};
+    qsizetype start = Position;
+    while (start > 0 && Line[start] != u'#' && isxdigit(Line[start].toLatin1()))
+        --start;
+    if (Line[start] != u'#')
+        return {};
+    qsizetype end = start + 1;
+    while (end < Line.size() && isxdigit(Line[end].toLatin1()))
+        ++end;
+    const qsizetype digits = end - start - 1;
+    if ((digits != 3 && digits != 6) || Position >= end)
+        return {};
+    return Line.mid(start, end - start);
+}
+
+void CssColorStyle(TCustomStyleParams &P)
+{
+    if (!InlineColorPreview || !P.Sender || !P.Edit || !P.AData || P.Line < 0)
+        return;
+    auto *parser = dynamic_cast<TEasyEditorParser *>(P.Sender);
+    if (!parser)
+        return;
+    const int index = *P.AData;
+    const TEasyParserStyles &styles = parser->Styles();
+    if (index >= styles.Count() || styles.GetItem(index).Name.compare(QLatin1String("tcsscolor"), Qt::CaseInsensitive))
+        return;
+    // PosInLine is the run's 1-based position in the row text.
+    const QString text = CssColorValueAt(P.LineStr, P.PosInLine - 1);
+    if (text.isEmpty())
+        return;
+    const TColor c = HexToColor(text);
+    if (c == NoColorValue)
+        return;
+    int r, g, b;
+    SplitColorRGB(c, r, g, b);
+    P.AColor = TEasyColor(c);
+    P.AFontColor = 0.299 * r + 0.587 * g + 0.114 * b >= 190 ? 0x333333u : 0xFFFFFFu;
 }

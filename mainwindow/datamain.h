@@ -18,6 +18,7 @@
 #include <memory>
 
 class TCustomEasyEditSource;
+struct TCustomStyleParams;
 class TEasyEditorParser;
 
 // Filters of the completion list's choose-a-file and choose-an-image
@@ -138,6 +139,20 @@ QStringList BuildReswordRules(const QString &IniFile, const QString &Section, co
 // profile CSSSpec ("<data folder>/cssdefs/<CSSSpec>.ini", section
 // "%properties"); nothing changes when the profile gives no names.
 void InitParserCustomReswords(QStringList &Rules);
+
+// ---- Inline colour preview ----
+
+// The colour-value finder of the code intelligence: the colour text ("#RGB",
+// "#RRGGBB", a colour name or function as it knows them) at the 0-based
+// Position of Line, or empty. Default: a "#RGB" or "#RRGGBB" literal
+// covering Position.
+extern std::function<QString(const QString &Line, int Position, const QString &DataFolder)> CssColorValueAtHook;
+QString CssColorValueAt(const QString &Line, int Position);
+// The parsers' custom-style function: with InlineColorPreview on, a token of
+// the "tcsscolor" style is painted on its own colour, with text 333333 on
+// light colours (0.299 R + 0.587 G + 0.114 B at least 190) and FFFFFF on
+// dark ones.
+void CssColorStyle(TCustomStyleParams &P);
 
 // ---- Module procedures ----
 

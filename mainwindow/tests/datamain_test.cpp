@@ -326,3 +326,57 @@ TEST(SpellChecker, WordsAndTokenFilter)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InlineColourPreview, ColourValuesArePaintedOnTheirOwnColour)
+{
+    EXPECT_EQ(CssColorValueAt(QStringLiteral("color: #fff;"), 9), QStringLiteral("#fff"));
+    EXPECT_EQ(CssColorValueAt(QStringLiteral("color: #336699;"), 7), QStringLiteral("#336699"));
+    EXPECT_TRUE(CssColorValueAt(QStringLiteral("color: #33669;"), 8).isEmpty());
+    EXPECT_TRUE(CssColorValueAt(QStringLiteral("color: red;"), 8).isEmpty());
+
+    TDataMain data;
+    InitFileTypes();
+    TEasyEditorParser &css = *data.CSSParser();
+    InitParserScript(css);
+    ASSERT_TRUE(css.CustomStyleFunction);
+    const uint16_t colorStyle = uint16_t(css.Styles().IndexOfName(QStringLiteral("tcsscolor")));
+    const uint16_t valueStyle = uint16_t(css.Styles().IndexOfName(QStringLiteral("tcssvalue")));
+    QObject edit;
+    const bool old = InlineColorPreview;
+    struct Case
+    {
+        const char *Line;
+        int Pos; // 1-based
+        bool On;
+        uint16_t Style;
+        TEasyColor Back, Text;
+    };
+    const Case cases[] = {
+        {"a { color: #ffffff; }", 12, true, colorStyle, 0xFFFFFFu, 0x333333u},
+        {"a { color: #000; }", 12, true, colorStyle, 0x000000u, 0xFFFFFFu},
+        {"a { color: #336699; }", 12, true, colorStyle, 0x996633u, 0xFFFFFFu},
+        {"a { color: #ffffff; }", 12, false, colorStyle, 0x123456u, 0x654321u},
+        {"a { color: #ffffff; }", 12, true, valueStyle, 0x123456u, 0x654321u},
+    };
+    for (const Case &c : cases) {
+        InlineColorPreview = c.On;
+        TCustomStyleParams p;
+        p.Sender = &css;
+        p.Edit = &edit;
+        p.AData = &c.Style;
+        p.LineStr = QString::fromLatin1(c.Line);
+        p.PosInLine = c.Pos;
+        p.AColor = 0x123456u;
+        p.AFontColor = 0x654321u;
+        css.CustomStyleFunction(p);
+        EXPECT_EQ(p.AColor, c.Back) << c.Line;
+        EXPECT_EQ(p.AFontColor, c.Text) << c.Line;
+    }
+    InlineColorPreview = old;
+    ParserList.clear();
+    SupportedFileTypes.clear();
+}
+
+} // namespace
