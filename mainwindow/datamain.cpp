@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cctype>
+#include <cmath>
 
 const QString OpenDialogACFilter = QStringLiteral(
     "All Web Documents|*.htm;*.html;*.css;*.js;*.vbs;*.md;*.markdown|HTML Documents|*.htm;*.html|"
@@ -287,6 +288,27 @@ void TrimDocumentMemoryFile(const QString &FileName)
     } catch (const EDataFileError &) {
         // An unreadable or unwritable state file is left as it is.
     }
+}
+
+QString ImageListNameForDpi(const QString &Name, int Dpi, int *SourceDpi)
+{
+    const int scale = int(std::lround(Dpi * 100.0 / 96.0));
+    if (SourceDpi)
+        *SourceDpi = 96;
+    if (scale < 150 || Name.size() < 2)
+        return Name;
+    const QString suffix = Name.right(2);
+    const bool high = scale >= 200;
+    QString to;
+    if (suffix == QLatin1String("16"))
+        to = high ? QStringLiteral("32") : QStringLiteral("24");
+    else if (suffix == QLatin1String("32"))
+        to = high ? QStringLiteral("64") : QStringLiteral("48");
+    else
+        return Name;
+    if (SourceDpi)
+        *SourceDpi = high ? 192 : 144;
+    return Name.left(Name.size() - 2) + to;
 }
 
 void RebuildDialogFilters()

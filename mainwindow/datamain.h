@@ -168,6 +168,13 @@ int LengthWithTabsExpanded(const QString &Text);
 // written back in any case. FileName empty: SettingsFolder + "memory.ini".
 void TrimDocumentMemoryFile(const QString &FileName = QString());
 
+// The name of the image list to use at Dpi dots per inch for the list
+// named Name (its last two characters are its size): below 150 % the list
+// itself; from 150 % "16" becomes "24" and "32" "48" (source DPI 144), from
+// 200 % "16" becomes "32" and "32" "64" (source DPI 192). SourceDpi gets the
+// chosen source DPI (96 for the list itself).
+QString ImageListNameForDpi(const QString &Name, int Dpi, int *SourceDpi = nullptr);
+
 // The dialog filters: DataMain's open and save filter texts and the save
 // dialog's file types from the open and save filter lists; an empty list is
 // first filled from the file-type table (one "<name> files=*.ext;..." line

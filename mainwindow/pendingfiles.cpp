@@ -2,6 +2,8 @@
 
 #include "handover.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 std::function<void(const QString &)> OpenFileHook;
@@ -38,6 +40,34 @@ QStringList FileParams(const QStringList &Params)
             files << name;
     }
     return files;
+}
+
+bool OpenDroppedFiles(const QStringList &Names)
+{
+    bool opened = false;
+    for (const QString &name : Names) {
+        if (name.isEmpty() || !QFileInfo(name).isFile())
+            continue;
+        try {
+            if (name.toLower().endsWith(QLatin1String(".flist"))) {
+                if (!OpenFileListHook) {
+                    Unopened(name);
+                    continue;
+                }
+                OpenFileListHook(name, false);
+            } else {
+                if (!OpenFileHook) {
+                    Unopened(name);
+                    continue;
+                }
+                OpenFileHook(name);
+            }
+            opened = true;
+        } catch (const std::exception &ex) {
+            std::fprintf(stderr, "vellumo: cannot open %s: %s\n", qPrintable(name), ex.what());
+        }
+    }
+    return opened;
 }
 
 TPendingFiles::TPendingFiles(QObject *Parent) : QObject(Parent)

@@ -26,6 +26,12 @@ extern std::function<void(const QString &FileName, bool RestoreUntitled)> OpenFi
 // dropped). Switches never become part of a name.
 QStringList FileParams(const QStringList &Params);
 
+// Files dropped on the main window open at once, bypassing the queue, in the
+// order given: names that are empty, missing or folders are skipped; a
+// ".flist" file opens its list (without untitled documents). True when at
+// least one file was opened (the main window then comes to the front).
+bool OpenDroppedFiles(const QStringList &Names);
+
 class TPendingFiles : public QObject
 {
     Q_OBJECT

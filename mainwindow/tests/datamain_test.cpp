@@ -380,3 +380,30 @@ TEST(InlineColourPreview, ColourValuesArePaintedOnTheirOwnColour)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ImageLists, SiblingForTheScreensDpi)
+{
+    struct Case
+    {
+        const char *Name;
+        int Dpi;
+        const char *Result;
+        int Source;
+    };
+    const Case cases[] = {
+        {"GutterImages16", 96, "GutterImages16", 96},   {"GutterImages16", 120, "GutterImages16", 96},
+        {"GutterImages16", 144, "GutterImages24", 144}, {"DialogImages32", 144, "DialogImages48", 144},
+        {"GutterImages16", 192, "GutterImages32", 192}, {"DialogImages32", 240, "DialogImages64", 192},
+        {"SearchIcon", 192, "SearchIcon", 96},
+    };
+    for (const Case &c : cases) {
+        int source = 0;
+        EXPECT_EQ(ImageListNameForDpi(QString::fromLatin1(c.Name), c.Dpi, &source), QString::fromLatin1(c.Result))
+            << c.Name << " " << c.Dpi;
+        EXPECT_EQ(source, c.Source);
+    }
+}
+
+} // namespace

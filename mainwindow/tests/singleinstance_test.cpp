@@ -306,3 +306,23 @@ TEST_F(Starts, AHandOverFailingAfterConnectingIsNeverSilent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PendingFilesTick, DroppedFilesOpenAtOnceSkippingFolders)
+{
+    QTemporaryDir dir;
+    auto touch = [&](const QString &n) {
+        QFile f(dir.filePath(n));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return dir.filePath(n);
+    };
+    const QString a = touch(QStringLiteral("a.html")), list = touch(QStringLiteral("set.FList"));
+    EXPECT_FALSE(OpenDroppedFiles({dir.path(), dir.filePath(QStringLiteral("gone.css")), QString()}));
+    EXPECT_TRUE(m_opened.isEmpty());
+    EXPECT_TRUE(OpenDroppedFiles({dir.path(), a, list}));
+    EXPECT_EQ(m_opened, (QStringList{a, QStringLiteral("list:") + list}));
+    EXPECT_TRUE(m_queue.PendingFilesToOpen.isEmpty()); // the queue is bypassed
+}
+
+} // namespace
