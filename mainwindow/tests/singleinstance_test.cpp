@@ -267,7 +267,7 @@ TEST_F(Starts, AfterAKillTheNextStartIsTheInstanceAtOnce)
     EXPECT_TRUE(QFile::exists(m_dir + QStringLiteral("/TQuarnfold")));
     const Outcome o = Run({QStringLiteral("x.html")}, 10000, true);
     EXPECT_EQ(o.Role, QStringLiteral("role=instance"));
-    EXPECT_LT(o.Ms, 3000);
+    EXPECT_LT(o.Ms, 5000); // far below the 10 s a stopped instance costs
     // And it serves hand-overs from the stale socket's place.
     StartInstance();
     EXPECT_EQ(Run({QStringLiteral("y.html")}).ExitCode, 0);

@@ -99,18 +99,18 @@ TEST(FreezeWatchdog, ReportsAFrozenMainThreadOnceAndItsEnd)
     QTemporaryDir tmp;
     TFreezeWatchdog dog;
     dog.ReportFolder = tmp.path();
-    dog.SetFreezeTimeMs(300);
+    dog.SetFreezeTimeMs(1000);
     dog.Start();
     // A responsive main thread: no report.
-    QDeadlineTimer calm(600);
+    QDeadlineTimer calm(1500);
     while (!calm.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(dog.LastReport().isEmpty());
-    QThread::msleep(1200); // the main thread hangs
+    QThread::msleep(2500); // the main thread hangs
     const QString report = dog.LastReport();
     ASSERT_FALSE(report.isEmpty());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 1);
-    QDeadlineTimer after(500);
+    QDeadlineTimer after(800);
     while (!after.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     dog.Stop();

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QTreeWidget>
 
 TClipboardListener::TClipboardListener(TDataMain &Data, QObject *Parent) : QObject(Parent), FData(Data) {}
 
@@ -130,4 +131,25 @@ void InitDpiScaleFactor()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
     DpiScaleFactor = dpi > 96.0 ? dpi / 96.0 : 1.0;
+}
+
+namespace {
+
+void NodeToText(const QTreeWidgetItem *Item, int Depth, QString &Out)
+{
+    Out += QString(4 * Depth, u' ') + Item->text(0) + QStringLiteral("\r\n");
+    for (int i = 0; i < Item->childCount(); ++i)
+        NodeToText(Item->child(i), Depth + 1, Out);
+}
+
+} // namespace
+
+QString TreeViewToText(const QTreeWidget *TreeView)
+{
+    QString out;
+    if (!TreeView)
+        return out;
+    for (int i = 0; i < TreeView->topLevelItemCount(); ++i)
+        NodeToText(TreeView->topLevelItem(i), 0, out);
+    return out;
 }

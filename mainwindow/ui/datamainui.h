@@ -69,6 +69,11 @@ private:
 QString SaveFileFromIQ(const QString &ACaption, const QString &APrompt, const QString &AValue,
                        const QString &AFolder, QWidget *Parent = nullptr);
 
+class QTreeWidget;
+// One line per node, roots in order each followed by its descendants depth
+// first: 4 spaces per depth, the node's text, CR LF. Empty for no tree.
+QString TreeViewToText(const QTreeWidget *TreeView);
+
 // Sets DpiScaleFactor from the primary screen: dots per inch / 96 above 96,
 // else 1.
 void InitDpiScaleFactor();

@@ -131,3 +131,22 @@ TEST(DpiScale, NeverBelowOne)
 }
 
 } // namespace
+
+#include <QTreeWidget>
+
+namespace {
+
+TEST(TreeText, DepthFirstWithFourSpacesPerLevel)
+{
+    EXPECT_TRUE(TreeViewToText(nullptr).isEmpty());
+    QTreeWidget tree;
+    auto *html = new QTreeWidgetItem(&tree, {QStringLiteral("html")});
+    auto *head = new QTreeWidgetItem(html, {QStringLiteral("head")});
+    new QTreeWidgetItem(head, {QStringLiteral("title")});
+    new QTreeWidgetItem(html, {QStringLiteral("body")});
+    new QTreeWidgetItem(&tree, {QStringLiteral("second root")});
+    EXPECT_EQ(TreeViewToText(&tree),
+              QStringLiteral("html\r\n    head\r\n        title\r\n    body\r\nsecond root\r\n"));
+}
+
+} // namespace
