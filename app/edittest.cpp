@@ -24,6 +24,7 @@
 
 #include "constants.h"
 #include "myunicode.h"
+#include "parserstyledefaults.h"
 #include "parserstyles.h"
 #include "paths.h"
 #include "services.h"
@@ -47,25 +48,6 @@
 #include <cstdio>
 
 namespace {
-
-// The dark scheme of a parser: backgrounds go dark and text colours are
-// mirrored in lightness, so every token keeps its hue.
-void DarkenParser(TEasyEditorParser &parser)
-{
-    TEasyParserStyles &styles = parser.Styles();
-    styles.BeginUpdate();
-    for (int i = 0; i < styles.Count(); ++i) {
-        TEasyParserStyle &st = styles.GetItem(i);
-        st.SetColor(0x2B2B2B);
-        QColor fg = EasyQColor(EasyResolveColor(st.FontColor()));
-        float h, sat, l;
-        fg.getHslF(&h, &sat, &l);
-        if (l < 0.6f)
-            fg = QColor::fromHslF(h, sat, std::max(0.95f - l, 0.6f));
-        st.SetFontColor(EasyFromQColor(fg));
-    }
-    styles.EndUpdate();
-}
 
 class TDevWindow : public QMainWindow
 {
@@ -290,15 +272,13 @@ int main(int argc, char **argv)
             files << args[i];
         }
     }
-    TSharedParsers parsers;
     if (dark) {
         DarkThemeActiveHook = [] { return true; };
         SetGeneralColorsDarkOrLight();
-        for (TEasyEditorParser *p : parsers.Parsers()) {
-            InitParserScript(*p);
-            DarkenParser(*p);
-        }
     }
+    // Token colours of the light or dark scheme, as the program sets them.
+    InstallParserStylesHook();
+    TSharedParsers parsers;
     TDevWindow window;
     window.resize(size);
     if (!shot.isEmpty() || resave) {

@@ -407,6 +407,23 @@
     KEYED(StrWebTitle, "Web Site") \
     KEYED(StrWebName, "Name:") \
     KEYED(StrWebValue, "Address:") \
+    KEYED(strFtpEnterValidName, "Please specify a valid filename.") \
+    KEYED(strDeleteFile, "Are you sure you want to delete the file %s?") \
+    KEYED(strFtpConnSettings, "Connection Settings") \
+    KEYED(strFtpQuickConnect, "Quick Connect") \
+    KEYED(strFtpDirectory, "&Directory:") \
+    KEYED(strFtpOk, "OK") \
+    KEYED(strFtpOpen, "Open") \
+    KEYED(strFtpSave, "Save") \
+    KEYED(strFtpConnect, "Connect") \
+    KEYED(strFtpNoSelection, "Nothing is selected. Would you like to use the current directory %s?") \
+    KEYED(strFtpNoDirectory, "FTP directory %s does not exist. Please create it and try again.") \
+    KEYED(strFtpPublish, "Publish to FTP") \
+    KEYED(strFtpUnknownSite, "The project FTP directory has not been specified or does not exist. Please specify a valid FTP directory.") \
+    KEYED(strQuick, "Quick") \
+    KEYED(strFtpProjectsFTP, "Current Project's FTP") \
+    KEYED(strUpdateCheckFailed, "Could not check for a new version.") \
+    KEYED(strNoUpdatesAvail, "You are already using the latest version.") \
     KEYED(strEnterMacroName, "Enter a name for the macro:") \
     KEYED(strMacroName, "Macro name") \
     KEYED(strMacro, "Macro") \

@@ -13,7 +13,7 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 VELLUMO_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev poppler-utils
-  libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev python3
+  libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev python3 libhunspell-dev hunspell-en-us
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth
   libjs-bootstrap5 libjs-underscore

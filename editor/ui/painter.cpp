@@ -801,6 +801,8 @@ void TEasyPainter::GetTokenStyle(TEasyTokenStyle &Style)
     if (parser && parser->CustomStyleFunction) {
         TCustomStyleParams p;
         p.Sender = parser;
+        p.Edit = dynamic_cast<QObject *>(FEdit);
+        p.AData = &code; // the token's style index
         p.Char = QChar(char16_t(Style.Char));
         p.Line = Style.Line;
         p.WrapLine = Style.WrapLine;

@@ -34,7 +34,7 @@ TEST_F(InterfaceTextsTest, TableHasDistinctKeysAndEnglishForEveryText)
             keys.insert(key.toLower()); // language files look keys up without regard to case
         }
     }
-    EXPECT_EQ(keyed, 428);
+    EXPECT_EQ(keyed, 445); // every key of the language switch's table
     EXPECT_EQ(InterfaceTextCount() - keyed, 29);
 }
 

@@ -1,0 +1,78 @@
+#include "singleinstance.h"
+
+#include "privatedir.h"
+
+#include <QThread>
+
+TSingleInstance::TSingleInstance(const QString &Folder) : FFolder(Folder.isEmpty() ? PrivateTempFolder() : Folder) {}
+
+QString TSingleInstance::ServerPath() const { return FFolder + u'/' + QString::fromUtf16(HandOverServerName); }
+
+TInstanceRole TSingleInstance::Start(const QStringList &Params, QString *Message)
+{
+    const QString instanceName = QString::fromUtf16(InstanceMutexName);
+    const QString readyName = QString::fromUtf16(ReadyMutexName);
+    QString error;
+    if (FFolder.isEmpty()) {
+        if (Message)
+            *Message = QStringLiteral("No private folder for the instance lock; running on its own");
+        return TInstanceRole::FurtherInstance;
+    }
+    switch (FInstance.TryAcquire(FFolder, instanceName, &error)) {
+    case TInstanceLock::Acquired:
+        return TInstanceRole::Instance;
+    case TInstanceLock::Failed:
+        if (Message)
+            *Message = error + QStringLiteral("; running on its own");
+        return TInstanceRole::FurtherInstance;
+    case TInstanceLock::HeldElsewhere:
+        break;
+    }
+    for (int i = 0; i < ReadyTries; ++i) {
+        QThread::msleep(ulong(ReadyIntervalMs));
+        if (TInstanceLock::IsHeldByAnyone(FFolder, readyName))
+            break;
+    }
+    THandOverRequest request;
+    request.Number = HandOverNumber();
+    request.Params = Params;
+    request.ActivationToken = StartActivationToken();
+    switch (SendHandOver(ServerPath(), request, AnswerTimeoutMs, &error)) {
+    case THandOverResult::Accepted:
+        return TInstanceRole::HandedOver;
+    case THandOverResult::NoInstance:
+    case THandOverResult::TimedOut:
+        return TInstanceRole::FurtherInstance;
+    case THandOverResult::Failed:
+        break;
+    }
+    // Never silent: the files either open here or the failure is reported.
+    if (FInstance.TryAcquire(FFolder, instanceName) == TInstanceLock::Acquired)
+        return TInstanceRole::Instance;
+    if (Message)
+        *Message = error;
+    return TInstanceRole::Failed;
+}
+
+bool TSingleInstance::Listen(QString *Error)
+{
+    if (!FInstance.IsHeld()) {
+        if (Error)
+            *Error = QStringLiteral("Only the instance listens for hand-overs");
+        return false;
+    }
+    return FServer.Listen(ServerPath(), Error);
+}
+
+bool TSingleInstance::SetReady()
+{
+    return FFolder.isEmpty() ? false
+                             : FReady.TryAcquire(FFolder, QString::fromUtf16(ReadyMutexName)) == TInstanceLock::Acquired;
+}
+
+void TSingleInstance::Release()
+{
+    FServer.Close();
+    FReady.Release();
+    FInstance.Release();
+}
