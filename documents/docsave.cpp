@@ -282,21 +282,21 @@ TSaveStep SaveLocal(IDocumentWindow &Window, const QString &FileName)
     // for text it already failed on would only fail again.
     if (r.Status == TWriteStatus::CannotEncode && encoding->CodePage() != 65001) {
         if (DocumentPrompt(TDocPromptKind::Question, OfferUtf8Question(encoding), dpbYes | dpbNo) != dpbYes) {
-            SetStatusText(NotSavedStatusMessage(), 1);
+            DocSetStatusText(NotSavedStatusMessage(), 1);
             return TSaveStep::Declined;
         }
         encoding = NoBOMUtf8Encoding;
         r = WriteDocumentFile(source.Strings(), FileName, encoding);
         if (r.Status == TWriteStatus::Written) {
             SetTextEncodingAllViews(Window, encoding);
-            ShowStatusEncoding(encoding);
+            DocShowStatusEncoding(encoding);
         }
     }
     if (r.Status != TWriteStatus::Written) {
         DocumentErrorMessage(CannotSaveFileMessage());
         return TSaveStep::Failed;
     }
-    ShowStatusModified(false);
+    DocShowStatusModified(false);
     source.SetJustSaved();
     const QList<IDocumentWindow *> views = AllViews(Window);
     for (IDocumentWindow *view : views)
@@ -340,7 +340,7 @@ TSaveStep SaveFileSteps(IDocumentWindow &Window, const QString &FileName, bool W
                                   dpbYes | dpbNo)
                    != dpbYes;
         if (stop) {
-            SetStatusText(SaveStoppedStatusMessage(), 1);
+            DocSetStatusText(SaveStoppedStatusMessage(), 1);
             return TSaveStep::Stopped;
         }
     }
@@ -350,7 +350,7 @@ TSaveStep SaveFileSteps(IDocumentWindow &Window, const QString &FileName, bool W
     if (IsUntitledName(FileName)) {
         step = Window.SaveFileAs(false) ? TSaveStep::Saved : TSaveStep::Declined;
         if (step != TSaveStep::Saved)
-            SetStatusText(NotSavedStatusMessage(), 1);
+            DocSetStatusText(NotSavedStatusMessage(), 1);
     } else if (IsRemotePath(FileName)) {
         const TEncoding *encoding = Window.TextEncoding();
         if (!encoding)
@@ -492,7 +492,7 @@ TSaveAsOutcome SaveFileUnderChosenName(IDocumentWindow &Window, const QString &C
     }
     AddToRecentLists(Window.FileName(), OpenFromListMaxSaveAs);
     UpdateAppTitle();
-    ShowStatusEncoding(Window.TextEncoding());
+    DocShowStatusEncoding(Window.TextEncoding());
     ReloadMarkupData(-1);
     InvokeCodeFeatures(cfInspector | cfExplorer | cfMarkup | cfObjects | cfCssToolbar);
     RefreshFilePanel();

@@ -32,7 +32,7 @@ void DocumentErrorMessage(const QString &Text)
     DocumentPrompt(TDocPromptKind::Error, Text, dpbOk);
 }
 
-QString ApplicationTitle()
+QString DocApplicationTitle()
 {
     return ApplicationTitleHook ? ApplicationTitleHook() : QStringLiteral("Vellumo");
 }
@@ -55,7 +55,7 @@ std::function<void(uint32_t)> InvokeCodeFeaturesHook;
 std::function<void()> RefreshFilePanelHook;
 std::function<void(const QString &)> RefreshVisiblePreviewsHook;
 
-void SetStatusText(const QString &Text, int Kind)
+void DocSetStatusText(const QString &Text, int Kind)
 {
     LastStatusText = Text;
     LastStatusKind = Kind;
@@ -63,30 +63,30 @@ void SetStatusText(const QString &Text, int Kind)
         SetStatusTextHook(Text, Kind);
 }
 
-QString GetStatusText()
+QString DocGetStatusText()
 {
     return GetStatusTextHook ? GetStatusTextHook() : LastStatusText;
 }
 
-void ShowStatusModified(bool Modified)
+void DocShowStatusModified(bool Modified)
 {
     if (ShowStatusModifiedHook)
         ShowStatusModifiedHook(Modified);
 }
 
-void ShowStatusSize(qint64 Length)
+void DocShowStatusSize(qint64 Length)
 {
     if (ShowStatusSizeHook)
         ShowStatusSizeHook(Length);
 }
 
-void ShowStatusEncoding(const TEncoding *Encoding)
+void DocShowStatusEncoding(const TEncoding *Encoding)
 {
     if (ShowStatusEncodingHook)
         ShowStatusEncodingHook(Encoding);
 }
 
-void ShowStatusPosition(int Line, int Column)
+void DocShowStatusPosition(int Line, int Column)
 {
     if (ShowStatusPositionHook)
         ShowStatusPositionHook(Line, Column);

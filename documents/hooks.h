@@ -44,35 +44,38 @@ void DocumentErrorMessage(const QString &Text);
 // The application title shown as the caption of every prompt. Default
 // "Vellumo".
 extern std::function<QString()> ApplicationTitleHook;
-QString ApplicationTitle();
+QString DocApplicationTitle();
 
 // ---------------------------------------------------------------------------
 // Status bar of the main window
+// The documents reach the main window's status-bar helpers through these
+// wrappers (named apart from the helpers themselves, which the main window
+// defines and installs here).
 
 // Kinds of status text: 0 ordinary, 1 highlighted.
 // Default: the texts are kept in LastStatusText / LastStatusKind (tests read
 // them); nothing is shown.
 extern std::function<void(const QString &Text, int Kind)> SetStatusTextHook;
-void SetStatusText(const QString &Text, int Kind = 0);
+void DocSetStatusText(const QString &Text, int Kind = 0);
 extern QString LastStatusText;
 extern int LastStatusKind;
 // The status text shown now. Default: LastStatusText.
 extern std::function<QString()> GetStatusTextHook;
-QString GetStatusText();
+QString DocGetStatusText();
 // The modified mark (" *" style indicator) of the active document. Default:
 // nothing.
 extern std::function<void(bool Modified)> ShowStatusModifiedHook;
-void ShowStatusModified(bool Modified);
+void DocShowStatusModified(bool Modified);
 // The text length (characters) of the active document. Default: nothing.
 extern std::function<void(qint64 Length)> ShowStatusSizeHook;
-void ShowStatusSize(qint64 Length);
+void DocShowStatusSize(qint64 Length);
 // The encoding of the active document. Default: nothing.
 extern std::function<void(const TEncoding *Encoding)> ShowStatusEncodingHook;
-void ShowStatusEncoding(const TEncoding *Encoding);
+void DocShowStatusEncoding(const TEncoding *Encoding);
 // Caret position (0-based line and column; the status bar shows them
 // 1-based). Default: nothing.
 extern std::function<void(int Line, int Column)> ShowStatusPositionHook;
-void ShowStatusPosition(int Line, int Column);
+void DocShowStatusPosition(int Line, int Column);
 
 // ---------------------------------------------------------------------------
 // Main window

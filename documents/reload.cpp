@@ -157,7 +157,7 @@ void ReloadDocumentText(IDocumentWindow &Window, const QString &Text, bool Modif
         if (GetLongestLineLength(Text) > HugeWordWrapLineLength) {
             Window.DisableWordWrapForHugeLine();
             if (WordWrap && !Silent)
-                SetStatusText(HugeLineWordWrapMessage(), 1);
+                DocSetStatusText(HugeLineWordWrapMessage(), 1);
         }
         if (Minimal) {
             ReplaceMinimally(source, Text, placeCaret);
@@ -188,8 +188,8 @@ void ReloadDocumentText(IDocumentWindow &Window, const QString &Text, bool Modif
         Window.RestoreViewState(restored);
     }
     if (!Silent) {
-        ShowStatusModified(source.Modified());
-        ShowStatusSize(DocumentTextLength(lines));
+        DocShowStatusModified(source.Modified());
+        DocShowStatusSize(DocumentTextLength(lines));
         Window.ManageActions(true);
         Window.ShowWindow();
     }
@@ -227,7 +227,7 @@ TOutsideChangeAction CheckDocumentChangedOutside(IDocumentWindow &Window)
     ReloadDocumentText(Window, text, false, true, false);
     if (guessed && encoding != Window.TextEncoding()) {
         SetTextEncodingAllViews(Window, encoding);
-        ShowStatusEncoding(encoding);
+        DocShowStatusEncoding(encoding);
     }
     RefreshVisiblePreviews(fname);
     return TOutsideChangeAction::Reloaded;

@@ -240,7 +240,7 @@ TEST_F(DocType, PromptDefaultsAreTheSafeAnswers)
     EXPECT_EQ(DocumentPrompt(TDocPromptKind::Question, QStringLiteral("?"), dpbYes | dpbNo | dpbCancel), dpbCancel);
     EXPECT_EQ(DocumentPrompt(TDocPromptKind::Question, QStringLiteral("?"), dpbYes | dpbNo), dpbNo);
     EXPECT_EQ(DocumentPrompt(TDocPromptKind::Error, QStringLiteral("!"), dpbOk), dpbOk);
-    EXPECT_EQ(ApplicationTitle(), QStringLiteral("Vellumo"));
+    EXPECT_EQ(DocApplicationTitle(), QStringLiteral("Vellumo"));
     EXPECT_EQ(SaveAsDialogTitle(QStringLiteral("/s/page.html")), QStringLiteral("Save page.html As"));
     EXPECT_EQ(SaveAsDialogTitle(QStringLiteral("FTP::site|/www/a.html")), QStringLiteral("Save FTP::/www/a.html As"));
     // Remote opens fail with the loader's message until remote sites exist.

@@ -216,7 +216,7 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
     e.OnSelectionChanged = [this] {
         if (DocumentManager().ActiveChild() == this) {
             const QPoint p = Editor->Editor().CurrentPosition();
-            ShowStatusPosition(p.y(), p.x());
+            DocShowStatusPosition(p.y(), p.x());
         }
     };
     Editor->installEventFilter(this);
@@ -561,10 +561,10 @@ bool TChildForm::CloseWindow()
 void TChildForm::RefreshStatus()
 {
     const QPoint p = Editor->Editor().CurrentPosition();
-    ShowStatusPosition(p.y(), p.x());
-    ShowStatusSize(DocumentTextLength(FSource->Strings()));
-    ShowStatusModified(FSource->Modified());
-    ShowStatusEncoding(TextEncoding);
+    DocShowStatusPosition(p.y(), p.x());
+    DocShowStatusSize(DocumentTextLength(FSource->Strings()));
+    DocShowStatusModified(FSource->Modified());
+    DocShowStatusEncoding(TextEncoding);
 }
 
 bool TChildForm::NeedFocusToEditor() const
@@ -747,12 +747,12 @@ void TChildForm::EditorSourceChanged(unsigned State)
     if ((State & csEdit) && !FlagNotYetActuallyVisible) {
         LastEditedLineForSyntaxCheck = Editor->Editor().CurrentPosition().y();
         if (active)
-            ShowStatusModified(true);
+            DocShowStatusModified(true);
         FlagIsDirty = FlagModifiedAfterTransfer = NeedRefresh = NeedRefreshForSync = true;
         const qint64 len = DocumentTextLength(FSource->Strings());
         if (UpdateDeferral.EditNeedsImmediateUpdate(len)) {
             if (active)
-                ShowStatusSize(len);
+                DocShowStatusSize(len);
             UpdateDocumentPanel(this, 1);
         } else {
             PauseTimer.start(EditUpdatePauseMs);
@@ -763,7 +763,7 @@ void TChildForm::EditorSourceChanged(unsigned State)
         // Undo back to the save point: the " *" goes.
         UpdateDocumentPanel(this, 1);
         if (active)
-            ShowStatusModified(FSource->Modified());
+            DocShowStatusModified(FSource->Modified());
     }
     if (State & csCountChanged)
         MustResetInvalidSyntaxLine = true;
@@ -793,9 +793,9 @@ void TChildForm::PauseTimerTimer()
     PauseTimer.stop();
     const qint64 len = DocumentTextLength(FSource->Strings());
     if (DocumentManager().ActiveChild() == this) {
-        ShowStatusSize(len);
+        DocShowStatusSize(len);
         const QPoint p = Editor->Editor().CurrentPosition();
-        ShowStatusPosition(p.y(), p.x());
+        DocShowStatusPosition(p.y(), p.x());
     }
     UpdateDocumentPanel(this, 1);
     EnableActions();
@@ -857,7 +857,7 @@ bool TChildForm::SaveFileAs(bool NoChDir)
         TSaveAsAnswer ans;
         ans.EncodingIndex = req.EncodingIndex;
         if (!SaveAsDialogHook || !SaveAsDialogHook(req, ans) || ans.FileName.trimmed().isEmpty()) {
-            SetStatusText(QStringLiteral("Save As was cancelled: %1 was not saved.").arg(DisplayPathName(FCaption)));
+            DocSetStatusText(QStringLiteral("Save As was cancelled: %1 was not saved.").arg(DisplayPathName(FCaption)));
             return false;
         }
         const QString chosen = ans.FileName.trimmed();

@@ -149,7 +149,7 @@ static TDocPromptButton RunPrompt(QWidget *Owner, TDocPromptKind Kind, const QSt
         }
     }
     QMessageBox box(Owner);
-    box.setWindowTitle(ApplicationTitle());
+    box.setWindowTitle(DocApplicationTitle());
     box.setText(Text);
     switch (Kind) {
     case TDocPromptKind::Information:

@@ -129,7 +129,7 @@ static TChildForm *FinishDocumentWindow(TChildForm *Form, const QString &Name, c
         Form->EditSource()->SetModified(true);
     Form->FlagIsDirty = Modified;
     if (WrapTurnedOff && WordWrap && !EffectiveHidden)
-        SetStatusText(HugeLineWordWrapMessage(), 1);
+        DocSetStatusText(HugeLineWordWrapMessage(), 1);
     Form->InitDocType(true);
     Form->LoadSettings();
     DockDocumentWindow(Form, EffectiveHidden);
@@ -137,9 +137,9 @@ static TChildForm *FinishDocumentWindow(TChildForm *Form, const QString &Name, c
     if (!EffectiveHidden) {
         if (!Form->isVisible())
             Form->Show();
-        ShowStatusModified(Form->EditSource()->Modified());
-        ShowStatusSize(DocumentTextLength(Form->EditSource()->Strings()));
-        ShowStatusEncoding(Form->TextEncoding);
+        DocShowStatusModified(Form->EditSource()->Modified());
+        DocShowStatusSize(DocumentTextLength(Form->EditSource()->Strings()));
+        DocShowStatusEncoding(Form->TextEncoding);
         Form->Editor->Editor().EnsureCaretVisible();
     }
     Form->EditSource()->ResetNavigateBackMarks();
