@@ -129,7 +129,7 @@ QStringList TemplateTabs(const QString &NewDocIni, const QString &Folder)
         if (!l.trimmed().isEmpty())
             tabs << l.trimmed();
     const QStringList entries =
-        QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &e : entries) {
         bool known = false;
         for (const QString &t : tabs)
@@ -161,10 +161,10 @@ static void ListInto(const QString &Folder, const QString &Prefix, QList<TTempla
     if (Depth > 32)
         return;
     const QDir d(Folder);
-    for (const QFileInfo &sub : d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+    for (const QFileInfo &sub : d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
         if (!sub.isSymLink())
             ListInto(sub.filePath(), Prefix + sub.fileName() + u'/', Out, Depth + 1);
-    for (const QFileInfo &f : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    for (const QFileInfo &f : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase)) {
         TTemplateEntry e;
         e.Caption = f.completeBaseName();
         e.RelativePath = Prefix + f.fileName();

@@ -39,7 +39,8 @@ QString CssFontsIniFile();
 QString NewDocTemplatePath(const QString &NewDocIni, const QString &FileType, const QString &Folder);
 
 // The tabs of the template dialog: the lines of section "%tabs", then every
-// entry of Folder that is no tab yet (compared without case), in name order.
+// entry of Folder that is no tab yet (compared without case), in name order
+// without regard to case.
 QStringList TemplateTabs(const QString &NewDocIni, const QString &Folder);
 
 // One entry of a template tab: the caption (file name without extension)
@@ -53,7 +54,7 @@ struct TTemplateEntry
     int Image = 0;
 };
 // The files of TabFolder: first those of its sub-folders (walked the same
-// way, in name order), then its own files in name order; hidden files
+// way, in name order without case), then its own files in that order; hidden files
 // included, folders not.
 QList<TTemplateEntry> ListTemplateFiles(const QString &TabFolder);
 
