@@ -137,7 +137,8 @@ int OpenFileList(const QString &FileName, bool Restore)
         if (Restore) {
             const TRecoveryListEntry e = ParseRecoveryListEntry(line);
             const QString copy = RecoveryCopyName(RecoveryFolder(), e.Name, e.Caption);
-            if (!copy.isEmpty() && IsRegularFilePath(copy)) {
+            if (!copy.isEmpty() && QFileInfo(copy).exists()) {
+                // A copy that cannot be read is named by the loader and kept.
                 if (RestoreRecoveredDocument(copy, e.Name, e.Caption))
                     ++opened;
                 continue;
@@ -260,6 +261,14 @@ void AutoSaveRecoveryData()
     }
 }
 
+static bool IsPlainAscii(const QString &Text)
+{
+    for (QChar c : Text)
+        if (c.unicode() > 0x7F)
+            return false;
+    return true;
+}
+
 TChildForm *RestoreRecoveredDocument(const QString &RecoveryFile, const QString &Name, const QString &Caption)
 {
     QString text;
@@ -276,6 +285,11 @@ TChildForm *RestoreRecoveredDocument(const QString &RecoveryFile, const QString 
         const TEncoding *diskEnc = nullptr;
         if (ReadDocumentFile(Name, disk, diskEnc, false) && diskEnc)
             enc = diskEnc;
+    }
+    if (!fileExists && enc && enc->IsSingleByte() && IsPlainAscii(text) && !RecoveryFile.isEmpty()) {
+        // A plain ASCII copy tells nothing of the document's encoding: it
+        // keeps the one of new documents.
+        enc = EncodingFromType(quint8(DefaultEncoding));
     }
     TChildForm *w = CreateDocumentWindow(Name, Caption, text, true, true, enc);
     if (!w)

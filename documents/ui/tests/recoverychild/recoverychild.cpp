@@ -11,7 +11,9 @@
 //                                  documents and prints "saved N".
 #include "childform.h"
 #include "childformmanager.h"
+#include "docloader.h"
 #include "docrecovery.h"
+#include "recovery.h"
 #include "hooks.h"
 #include "newdocuments.h"
 #include "qf_documents.h"
@@ -58,6 +60,7 @@ int main(int argc, char **argv)
             w->Editor->Editor().SetCurrentPosition(QPoint(0, 0));
             w->Editor->Editor().KeyPress(args[2]);
         }
+        Out(QStringLiteral("enc %1").arg(EncodingToType(untitled->TextEncoding, 99)));
         recovery.Start();
         QTimer::singleShot(4000, [] { Out(QStringLiteral("ready")); });
         return app.exec();
