@@ -12,16 +12,22 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "docloader.h"
+#include "docrecovery.h"
 #include "documentarea.h"
 #include "documentdialogs.h"
 #include "doctext.h"
 #include "easyeditwidget.h"
+#include "easysource.h"
 #include "editorservices.h"
 #include "filetypes.h"
 #include "hooks.h"
+#include "macros.h"
+#include "macrosedit.h"
+#include "newdocuments.h"
 #include "qf_documents.h"
 #include "sharedparsers.h"
 
+#include "appfolders.h"
 #include "constants.h"
 #include "myunicode.h"
 #include "parserstyledefaults.h"
@@ -46,6 +52,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -90,8 +97,7 @@ public:
 
     void NewDocument()
     {
-        CreateDocumentWindow(QStringLiteral("*.") + QString(::DocType).toLower(), QString(), QString(), false, false,
-                             EncodingFromType(quint8(DefaultEncoding)));
+        NewDefaultDocument();
     }
 
 protected:
@@ -198,6 +204,32 @@ private:
             for (const QString &f : dlg.selectedFiles())
                 OpenFile(f, false);
         }, false);
+        AddAction(file, QStringLiteral("ActNewFromTemplate"), QStringLiteral("New from &Template..."), QKeySequence(),
+                  [this] {
+                      TfmTemplates dlg(this);
+                      if (dlg.exec() == QDialog::Accepted)
+                          dlg.Exec();
+                  },
+                  false);
+        AddAction(file, QStringLiteral("ActNewPage"), QStringLiteral("Create HTML &Page..."), QKeySequence(), [this] {
+            QString text;
+            if (ShowNewHtmlDocumentDialog(text, this))
+                NewDocumentWithText(QStringLiteral("*.htm"), text, false);
+        }, false);
+        AddAction(file, QStringLiteral("ActMacros"), QStringLiteral("Edit && Run &Macros..."), QKeySequence(), [this] {
+            TfmMacrosEdit dlg(this);
+            dlg.gsLastUsed = MacroSettings.gsMacroLastUsed;
+            dlg.giRunTimes = MacroSettings.giMacroRunTimes;
+            dlg.gbRunTimes = MacroSettings.gbMacroRunTimes;
+            TChildForm *w = DocumentManager().ActiveChild();
+            if (dlg.exec() != QDialog::Accepted || !w)
+                return;
+            MacroSettings.gsMacroLastUsed = dlg.gsLastUsed;
+            MacroSettings.giMacroRunTimes = dlg.giRunTimes;
+            MacroSettings.gbMacroRunTimes = dlg.gbRunTimes;
+            CopyUndoList(dlg.MacroList, w->EditSource()->MacroList());
+            PlayMacro(w->Editor->Editor(), dlg.giRunTimes, !dlg.gbRunTimes);
+        }, true);
         file->addSeparator();
         AddAction(file, QStringLiteral("ActFileSave"), QStringLiteral("&Save"), QKeySequence::Save,
                   [] { SaveActiveDocument(); }, true);
@@ -287,6 +319,18 @@ int main(int argc, char **argv)
         SaveAsDialogHook = nullptr;
     }
     window.show();
+    // Crash recovery, document memory and templates (not in the test modes,
+    // which must leave the user's folders alone).
+    std::unique_ptr<TRecoveryTimer> recovery;
+    bool restored = false;
+    if (shot.isEmpty() && !resave) {
+        InitAppFolders();
+        InstallDocumentRecovery();
+        InstallUserTemplates();
+        restored = OfferCrashRecovery();
+        recovery = std::make_unique<TRecoveryTimer>();
+        recovery->Start();
+    }
     BeginOpenFilesBatch();
     bool any = false;
     for (const QString &f : files)
@@ -296,7 +340,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: edittest [--dark] [--screenshot PNG [--size WxH]] [--resave] [FILE...]\n");
         return 2;
     }
-    if (files.isEmpty())
+    if (files.isEmpty() && !restored)
         window.NewDocument();
     if (resave) {
         // What Ctrl+S does, for the tests: save every document unchanged.
@@ -311,6 +355,8 @@ int main(int argc, char **argv)
         return ok ? 0 : 1;
     }
     const int rc = app.exec();
+    if (recovery)
+        EndCrashRecovery();
     // Closed document windows go before the parsers they use.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return rc;

@@ -1,0 +1,17 @@
+<!DOCTYPE html>
+<html lang="en">
+
+<head>
+  <meta charset="utf-8">
+  <title>Hello World</title>
+</head>
+
+<body>
+
+<?php
+  echo "<p>Hello World!</p>";
+?>
+
+</body>
+
+</html>

@@ -1,0 +1,358 @@
+#include "docrecovery.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "docloader.h"
+#include "doctext.h"
+#include "filelists.h"
+#include "fileage.h"
+#include "folding.h"
+#include "hooks.h"
+#include "memorystate.h"
+#include "myunicode.h"
+#include "qf_documents.h"
+#include "recovery.h"
+
+#include "constants.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+#include "paths.h"
+#include "uitexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <memory>
+
+std::function<QString(TChildForm *)> PreviewFileChoiceHook;
+std::function<void(TChildForm *, const QString &)> SetPreviewFileChoiceHook;
+
+// ---------------------------------------------------------------------------
+// Document memory
+
+void SaveDocumentMemory(TChildForm *Form, bool SkipFolding)
+{
+    if (!Form || IsUntitledName(Form->FName) || !Form->EditSource() || !Form->Editor)
+        return;
+    const QString file = DocumentMemoryFileName();
+    if (file.isEmpty())
+        return;
+    const TDocumentMemoryOptions opts = CurrentDocumentMemoryOptions();
+    TEasyEdit &e = Form->Editor->Editor();
+    TCustomEasyEditSource *s = Form->EditSource();
+    TDocumentMemory m;
+    m.Cursor = e.SelStart();
+    m.TopLine = e.WindowLine();
+    for (int n = 0; n < 10; ++n) {
+        QPoint p;
+        if (s->FindBookMark(n, p))
+            m.Bookmarks[size_t(n)] = p.y();
+    }
+    if (!SkipFolding && opts.Folding)
+        m.Folding = GetFoldingState(*s);
+    if (PreviewFileChoiceHook)
+        m.PreviewFile = PreviewFileChoiceHook(Form);
+    WriteDocumentMemory(file, Form->FName, m, opts, SkipFolding);
+}
+
+void LoadDocumentMemory(TChildForm *Form)
+{
+    if (!Form || IsUntitledName(Form->FName) || !Form->EditSource() || !Form->Editor)
+        return;
+    TDocumentMemory m;
+    if (!ReadDocumentMemory(DocumentMemoryFileName(), Form->FName, m))
+        return;
+    const TDocumentMemoryOptions opts = CurrentDocumentMemoryOptions();
+    TEasyEdit &e = Form->Editor->Editor();
+    TCustomEasyEditSource *s = Form->EditSource();
+    if (opts.CursorPos) {
+        if (MemoryCursorFits(m.Cursor, DocumentTextLength(s->Strings())))
+            e.SetSelStart(m.Cursor);
+        const int lines = e.LineCount();
+        const int rows = lines > 0 ? e.DisplayRow(QPoint(0, lines - 1)) + 1 : 0;
+        if (MemoryTopLineFits(m.TopLine, rows))
+            e.SetWindowLine(m.TopLine);
+        const QPoint caret = e.CurrentPosition();
+        s->PlaceNavigateBackMark(caret.y(), caret.x(), caret, true);
+    }
+    if (opts.Bookmarks)
+        for (int n = 0; n < 10; ++n)
+            if (MemoryBookmarkFits(m.Bookmarks[size_t(n)], e.LineCount()))
+                s->SetBookMark(n, QPoint(0, m.Bookmarks[size_t(n)]));
+    if (opts.PreviewFile && !m.PreviewFile.isEmpty() && SetPreviewFileChoiceHook)
+        SetPreviewFileChoiceHook(Form, m.PreviewFile);
+    if (opts.Folding && !m.Folding.IncCollapse.isEmpty())
+        SetFoldingState(*s, m.Folding);
+}
+
+// ---------------------------------------------------------------------------
+// File lists
+
+QStringList OpenDocumentListEntries(bool IncludeUntitled)
+{
+    QStringList out;
+    QSet<const TCustomEasyEditSource *> done;
+    for (TChildForm *w : DocumentManager().Children()) {
+        if (w->FlagClosed || done.contains(w->EditSource()))
+            continue;
+        done.insert(w->EditSource());
+        if (!IsUntitledName(w->FName))
+            out << w->FName;
+        else if (IncludeUntitled)
+            out << RecoveryListLine(w->FName, w->Caption());
+    }
+    return out;
+}
+
+bool SaveOpenFileList(const QString &FileName, bool IncludeUntitled)
+{
+    return WriteFileList(FileName, OpenDocumentListEntries(IncludeUntitled));
+}
+
+// Untitled captions "UntitledN.ext": the counter of a new run starts above
+// every restored N, so no new document takes a restored one's copy.
+static void RaiseUntitledCounterPast(const QString &Caption)
+{
+    static const QRegularExpression re(QStringLiteral("^Untitled(\\d+)"));
+    const QRegularExpressionMatch m = re.match(Caption);
+    if (m.hasMatch()) {
+        bool ok = false;
+        const int n = m.captured(1).toInt(&ok);
+        if (ok && n > UntitledCounter)
+            UntitledCounter = n;
+    }
+}
+
+int OpenFileList(const QString &FileName, bool Restore)
+{
+    QStringList lines;
+    ReadFileList(FileName, lines);
+    const QString folder = QFileInfo(FileName).absolutePath();
+    int opened = 0;
+    BeginOpenFilesBatch();
+    for (const QString &line : lines) {
+        if (Restore) {
+            const TRecoveryListEntry e = ParseRecoveryListEntry(line);
+            const QString copy = RecoveryCopyName(RecoveryFolder(), e.Name, e.Caption);
+            if (!copy.isEmpty() && QFileInfo(copy).exists()) {
+                // A copy that cannot be read is named by the loader and kept.
+                if (RestoreRecoveredDocument(copy, e.Name, e.Caption))
+                    ++opened;
+                continue;
+            }
+            if (IsUntitledName(e.Name))
+                continue;
+            if (IsRemotePath(e.Name) || IsRegularFilePath(e.Name))
+                opened += OpenFile(e.Name, true) ? 1 : 0;
+        } else {
+            const QString name = ResolveListEntry(line, folder);
+            if (IsUntitledName(name))
+                continue;
+            if (IsRemotePath(name) || IsRegularFilePath(name))
+                opened += OpenFile(name, true) ? 1 : 0;
+        }
+    }
+    EndOpenFilesBatch();
+    return opened;
+}
+
+// ---------------------------------------------------------------------------
+// Crash recovery
+
+TRecoveryWriter &RecoveryWriter()
+{
+    static TRecoveryWriter *w = new TRecoveryWriter(); // lives for the whole process
+    return *w;
+}
+
+QString DocumentRecoveryFileName(const QString &FName, const QString &Caption)
+{
+    const QString path = RecoveryCopyName(RecoveryFolder(), FName, Caption);
+    if (!path.isEmpty())
+        RecoveryWriter().Cancel(path);
+    return path;
+}
+
+// Sources whose copy is being written (they stay dirty meanwhile).
+static QSet<const TCustomEasyEditSource *> &PendingCopies()
+{
+    static QSet<const TCustomEasyEditSource *> s;
+    return s;
+}
+
+static void MarkDirty(const TCustomEasyEditSource *Source)
+{
+    for (TChildForm *w : DocumentManager().Children())
+        if (w->EditSource() == Source)
+            w->FlagIsDirty = true;
+}
+
+void AutoSaveRecoveryData()
+{
+    if (!CrashRecovery)
+        return;
+    const QString root = RecoveryFolder();
+    QSet<const TCustomEasyEditSource *> written;
+    int open = 0;
+    for (TChildForm *w : DocumentManager().Children()) {
+        if (w->FlagClosed)
+            continue;
+        ++open;
+        TCustomEasyEditSource *s = w->EditSource();
+        try {
+            if (s && written.contains(s)) {
+                w->FlagIsDirty = false;
+                continue;
+            }
+            switch (RecoveryStepFor(s != nullptr, s && s->Modified(), w->FlagIsDirty, PendingCopies().contains(s))) {
+            case TRecoveryStep::Skip:
+                continue;
+            case TRecoveryStep::WriteCopy: {
+                written.insert(s);
+                const QString path = RecoveryCopyName(root, w->FName, w->Caption());
+                if (!path.isEmpty()) {
+                    PendingCopies().insert(s);
+                    RecoveryWriter().Submit(root, path, DocumentText(s->Strings()), w->TextEncoding,
+                                            [s](bool Ok) {
+                                                PendingCopies().remove(s);
+                                                if (!Ok)
+                                                    MarkDirty(s);
+                                            });
+                }
+                break;
+            }
+            case TRecoveryStep::SaveMemory:
+                SaveDocumentMemory(w, true);
+                break;
+            case TRecoveryStep::Nothing:
+                break;
+            }
+            w->FlagIsDirty = false;
+        } catch (...) {
+            // This window stays dirty; the next one goes on.
+        }
+    }
+    switch (RecoveryListStepFor(open, DocumentTabsChanged)) {
+    case TRecoveryListStep::WriteTabs: {
+        const QString tabs = root + QStringLiteral("tabs.dat");
+        RecoveryWriter().Submit(root, tabs, FileListText(OpenDocumentListEntries(true)), NoBOMUtf8Encoding,
+                                [](bool Ok) {
+                                    if (!Ok)
+                                        DocumentTabsChanged = true;
+                                });
+        DocumentTabsChanged = false;
+        break;
+    }
+    case TRecoveryListStep::DeleteLists:
+        for (const char *name : {"tabs.dat", "layout.dat"}) {
+            const QString path = root + QLatin1String(name);
+            if (QFileInfo::exists(path)) {
+                RecoveryWriter().Cancel(path);
+                QFile::remove(path);
+            }
+        }
+        DocumentTabsChanged = false;
+        break;
+    case TRecoveryListStep::Nothing:
+        break;
+    }
+}
+
+static bool IsPlainAscii(const QString &Text)
+{
+    for (QChar c : Text)
+        if (c.unicode() > 0x7F)
+            return false;
+    return true;
+}
+
+TChildForm *RestoreRecoveredDocument(const QString &RecoveryFile, const QString &Name, const QString &Caption)
+{
+    QString text;
+    const TEncoding *enc = nullptr;
+    if (!ReadDocumentFile(RecoveryFile, text, enc, true))
+        return nullptr;
+    const bool titled = !IsUntitledName(Name) && !IsRemotePath(Name);
+    const bool fileExists = titled && IsRegularFilePath(Name);
+    if (fileExists) {
+        // The document keeps the encoding of its file: restoring never
+        // re-encodes it (a text the file's encoding cannot hold is offered
+        // as UTF-8 at the save).
+        QString disk;
+        const TEncoding *diskEnc = nullptr;
+        if (ReadDocumentFile(Name, disk, diskEnc, false) && diskEnc)
+            enc = diskEnc;
+    }
+    if (!fileExists && enc && enc->IsSingleByte() && IsPlainAscii(text) && !RecoveryFile.isEmpty()) {
+        // A plain ASCII copy tells nothing of the document's encoding: it
+        // keeps the one of new documents.
+        enc = EncodingFromType(quint8(DefaultEncoding));
+    }
+    TChildForm *w = CreateDocumentWindow(Name, Caption, text, true, true, enc);
+    if (!w)
+        return nullptr;
+    if (IsUntitledName(Name))
+        RaiseUntitledCounterPast(Caption);
+    if (fileExists) {
+        // A file changed after the copy was written counts as changed
+        // outside: the next save asks before overwriting it.
+        const TFileAge fileAge = GetFileAge(Name);
+        const TFileAge copyAge = GetFileAge(RecoveryFile);
+        if (fileAge.MTimeNs > copyAge.MTimeNs) {
+            TFileAge stale = fileAge;
+            stale.MTimeNs = copyAge.MTimeNs;
+            w->SetFileAgeAllViews(stale);
+        }
+    }
+    return w;
+}
+
+bool OfferCrashRecovery()
+{
+    if (!CrashRecovery)
+        return false;
+    const QString root = RecoveryFolder();
+    const QString tabs = root + QStringLiteral("tabs.dat");
+    if (!IsRegularFilePath(tabs))
+        return false;
+    const TDocPromptButton answer = DocumentPrompt(TDocPromptKind::Information, strLoadRecovery, dpbYes | dpbNo);
+    if (answer != dpbYes) {
+        DeleteRecoveryFolder(root);
+        return false;
+    }
+    OpenFileList(tabs, true);
+    DocumentTabsChanged = true;
+    return true;
+}
+
+void EndCrashRecovery()
+{
+    RecoveryWriter().CancelAll();
+    PendingCopies().clear();
+    if (CrashRecovery)
+        DeleteRecoveryFolder(RecoveryFolder());
+}
+
+TRecoveryTimer::TRecoveryTimer(QObject *Parent) : QObject(Parent)
+{
+    Timer.setInterval(3000);
+    connect(&Timer, &QTimer::timeout, this, [] { AutoSaveRecoveryData(); });
+}
+
+void TRecoveryTimer::Start()
+{
+    DocumentTabsChanged = true;
+    Timer.start();
+}
+
+void InstallDocumentRecovery()
+{
+    LoadDocumentMemoryHook = [](TChildForm *Form) { LoadDocumentMemory(Form); };
+    SaveDocumentMemoryHook = [](TChildForm *Form, bool SkipFolding) { SaveDocumentMemory(Form, SkipFolding); };
+    GetRecoveryFileNameHook = [](const QString &FName, const QString &Caption) {
+        return DocumentRecoveryFileName(FName, Caption);
+    };
+}
