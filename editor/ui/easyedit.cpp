@@ -1347,15 +1347,31 @@ void TCustomEasyEdit::SetSearchRect(QRect R)
 // ------------------------------------------------------------ selection basics
 
 
+int TCustomEasyEdit::ColumnCells(int Line, int Col) const
+{
+    if (Col == kMaxInt)
+        return kMaxInt;
+    QString holder;
+    return EasyIndexToCells(Lines()->GetView(Line, holder), Col);
+}
+
 bool TCustomEasyEdit::InsideBlock(int Col, int Line) const
 {
     if (FSelType == TEasySelType::slNone)
         return false;
     const QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
     if (FSelType == TEasySelType::slBlock) {
-        // the right column belongs to the block unless eoReduceBlockSel
-        const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x()) + ((FOptions & eoReduceBlockSel) ? 0 : 1);
-        return Line >= std::min(a.y(), b.y()) && Line <= std::max(a.y(), b.y()) && Col >= l && Col < r;
+        // The block is a rectangle on the screen: its edges are the screen
+        // columns of its corners, and a character is inside when its first
+        // cell lies between them (the right column belongs to the block
+        // unless eoReduceBlockSel).
+        if (Line < std::min(a.y(), b.y()) || Line > std::max(a.y(), b.y()))
+            return false;
+        int l = ColumnCells(a.y(), a.x()), r = ColumnCells(b.y(), b.x());
+        if (l > r)
+            std::swap(l, r);
+        const int p = ColumnCells(Line, Col);
+        return p >= l && ((FOptions & eoReduceBlockSel) ? p < r : p <= r);
     }
     const QRect n = Normalised(a, b);
     const QPoint s = n.topLeft(), e = n.bottomRight();
@@ -1373,24 +1389,63 @@ bool TCustomEasyEdit::GetRowSelection(int Row, int Line, int StartChar, int EndC
 {
     if (FSelType == TEasySelType::slNone)
         return false;
-    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
-    if (Line < n.top() || Line > n.bottom())
-        return false;
-    int l, r;
-    if (FSelType == TEasySelType::slBlock) {
-        l = std::min(FSelRect.left(), FSelRect.right());
-        r = std::max(FSelRect.left(), FSelRect.right()) + ((FOptions & eoReduceBlockSel) ? 0 : 1);
-    } else {
-        l = Line == n.top() ? n.left() : 0;
-        r = Line == n.bottom() ? n.right() : kMaxInt;
-        if (r != kMaxInt && r <= StartChar)
-            return false;
-    }
-    l = std::max(l, StartChar) - StartChar;
-    r = r == kMaxInt ? kMaxInt : std::min(r, EndChar == kMaxInt ? r : EndChar) - StartChar;
+    const QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
     const int cw = FPainter->GetDefaultCharWidth();
-    Left = InColumns ? l : l * cw;
-    Right = InColumns ? r : (r == kMaxInt ? kMaxInt : r * cw);
+    if (FSelType == TEasySelType::slBlock) {
+        const int top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+        if (FWordWrap ? (Row < std::min(DisplayRow(QPoint(0, a.y())), DisplayRow(QPoint(0, b.y()))) ||
+                         Row > std::max(DisplayRow(QPoint(0, a.y())), DisplayRow(QPoint(0, b.y()))))
+                      : (Line < top || Line > bottom))
+            return false;
+        // The block's edges on the screen, from its corners.
+        qint64 l = ColumnCells(a.y(), a.x());
+        qint64 r = b.x() == kMaxInt ? kMaxInt : qint64(ColumnCells(b.y(), b.x()));
+        if (!(FOptions & eoReduceBlockSel) && r != kMaxInt && b.x() < Lines()->Get(b.y()).size())
+            r += std::max(EasyUnitCells(Lines()->Get(b.y()), b.x()), 1);
+        else if (!(FOptions & eoReduceBlockSel) && r != kMaxInt)
+            r += 1;
+        if (l > r)
+            std::swap(l, r);
+        if (InColumns) {
+            // Back to characters of this row.
+            QString holder;
+            const QStringView text = Lines()->GetView(Line, holder);
+            int start = 0;
+            int lc = EasyCellsToIndex(text, int(l), start);
+            int rc = r >= kMaxInt ? kMaxInt : EasyCellsToIndex(text, int(r), start);
+            if (rc != kMaxInt && start < r && rc < text.size())
+                ++rc; // a wide character reaching over the right edge counts
+            Left = std::max(lc, StartChar) - StartChar;
+            Right = rc == kMaxInt ? kMaxInt : std::min(rc, EndChar == kMaxInt ? rc : EndChar) - StartChar;
+            return true;
+        }
+        const qint64 origin = qint64(TextLeft()) - qint64(FWindowChar) * cw;
+        Left = int(std::clamp<qint64>(origin + l * cw, -kMaxInt, kMaxInt));
+        Right = r >= kMaxInt ? TextRight() : int(std::clamp<qint64>(origin + r * cw, -kMaxInt, kMaxInt));
+        return true;
+    }
+    const QRect n = Normalised(a, b);
+    const bool wrap = FWordWrap;
+    const int t = wrap ? FWrapList->PointToWrapPoint(n.topLeft(), FLineEnd.TopLeft).y() : DisplayRow(n.topLeft());
+    const int bRow =
+        wrap ? FWrapList->PointToWrapPoint(n.bottomRight(), FLineEnd.BottomRight).y() : DisplayRow(n.bottomRight());
+    // Without word wrap a row is its line.
+    const int at = wrap ? Row : Line;
+    const int first = wrap ? t : n.top(), last = wrap ? bRow : n.bottom();
+    if (at < first || at > last)
+        return false;
+    // Columns of the line; kMaxInt runs to the row's end, -1 is the row start.
+    int l = at == first ? n.left() : -1;
+    int r = at == last ? n.right() : kMaxInt;
+    if (InColumns) {
+        Left = l < 0 ? 0 : std::max(l, StartChar) - StartChar;
+        Right = r == kMaxInt ? kMaxInt : std::min(r, EndChar == kMaxInt ? r : EndChar) - StartChar;
+        return Right > Left;
+    }
+    Left = l < 0 ? TextLeft() : TextToPixelPoint(QPoint(l, Line), FLineEnd.TopLeft).x();
+    Right = r == kMaxInt ? TextRight() : TextToPixelPoint(QPoint(r, Line), FLineEnd.BottomRight).x();
+    if (l >= 0)
+        Left = std::max(Left, TextLeft());
     return Right > Left;
 }
 

@@ -494,8 +494,13 @@ public:
     int LineStyleIndex(int Line) const override { return EditSource()->GetLineStyle(Line); }
     TEasySelectionType SelectionType() const override { return TEasySelectionType(uint8_t(FSelType)); }
     bool InsideBlock(int Col, int Line) const override;
+    // The part of display row Row (of Line) the selection covers: client
+    // pixels (the text's left edge, the horizontal scroll and wide characters
+    // counted), or with InColumns characters of the row from StartChar.
     bool GetRowSelection(int Row, int Line, int StartChar, int EndChar, bool InColumns, int &Left,
                          int &Right) const override;
+    // The screen column (cell) where column Col of Line begins.
+    int ColumnCells(int Line, int Col) const;
     TEasySelRect SelectionRect() const override;
     bool SearchRectEmpty() const override { return FSearchRect.isNull(); }
     bool InsideSearchRect(int Col, int Line) const override;

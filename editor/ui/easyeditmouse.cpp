@@ -78,11 +78,7 @@ bool TCustomEasyEdit::PointOnCollapsedMark(QPoint Pt)
     const QPoint t = PixelToTextPoint(Pt, true, false, true);
     if (t.y() < 0 || t.y() >= LineCount() || !Lines()->GetCollapsed(t.y()))
         return false;
-    QString mark = Lines()->GetHiddenMark(t.y());
-    if (mark.isEmpty())
-        mark = QStringLiteral("...");
-    const int len = EditSource()->LineEndCol(t.y());
-    if (t.x() >= len && t.x() < len + mark.size()) {
+    if (InCollapseMark(t.x(), t.y())) {
         FCollapseHintPos = t;
         return true;
     }
@@ -96,7 +92,10 @@ bool TCustomEasyEdit::InCollapseMark(int Col, int Line) const
     QString mark = Lines()->GetHiddenMark(Line);
     if (mark.isEmpty())
         mark = QStringLiteral("...");
-    const int len = EditSource()->LineEndCol(Line);
+    // after the line's text and its end-of-line mark
+    int len = EditSource()->LineEndCol(Line);
+    if ((FOptions & eoPaintFormattingMarks) && !GetFormattingMark(Line, TEasyFormattingMark::fmEol).isNull())
+        ++len;
     return Col >= len && Col < len + mark.size();
 }
 

@@ -88,12 +88,15 @@ QString TCustomEasyEdit::DisplayLine(int Line, QString &FmtS) const
         }
     }
     if (collapsed) {
+        // The fold mark is no text: blanks in the text, the mark in the
+        // formatting string, so the painter draws it as its own framed piece.
         QString mark = Lines()->GetHiddenMark(Line);
         if (mark.isEmpty())
             mark = QStringLiteral("...");
-        s += mark;
-        if (!fmt.isEmpty())
-            fmt += QString(mark.size(), u' ');
+        if (fmt.isEmpty())
+            fmt = QString(s.size(), u' ');
+        s += QString(mark.size(), u' ');
+        fmt += mark;
     }
     FmtS = fmt;
     return s;
@@ -145,7 +148,8 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
         QRegion clip(RectLTRB(textLeft, TextTop(), textRight, h).intersected(area));
         if (marginX >= 0)
             clip -= QRegion(marginX, TextTop(), std::max(FMargin->Pen().Width, 1), h);
-        Canvas.setClipRegion(clip);
+        // within the clip the canvas came with (a paint event's region)
+        Canvas.setClipRegion(clip, Canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         const bool eolMark = (FOptions & eoPaintFormattingMarks) &&
                              !GetFormattingMark(LineCount(), TEasyFormattingMark::fmEol).isNull();
         const int rowTop = TextTop() + ((rec->PaintRect.top() - TextTop()) / lh) * lh;

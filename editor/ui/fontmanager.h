@@ -180,3 +180,14 @@ int EasyCharCells(char32_t Ch);
 int EasyUnitCells(QStringView S, qsizetype Index);
 // Cells of a whole text.
 int EasyTextCells(QStringView S);
+// The one conversion between screen columns (cells) and characters (UTF-16
+// indexes) of a display text; past the text's end every column is one cell.
+// Cells taken by the units before Index.
+int EasyIndexToCells(QStringView S, qsizetype Index);
+// The index of the character that covers cell Cells, with the cell where
+// that character begins in CellStart (less than Cells inside a wide
+// character). A cell before 0 gives index 0 at cell 0.
+int EasyCellsToIndex(QStringView S, int Cells, int &CellStart);
+// Whether any unit of S from From to To (exclusive) may take other than one
+// cell (a wide character or a surrogate pair).
+bool EasyHasWideUnits(QStringView S, qsizetype From = 0, qsizetype To = -1);
