@@ -84,6 +84,7 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
     FInternalEditSource->OnExecuteMacroOperation = [this](int id, int code, void *data) {
         ExecuteMacroOperation(id, code, data);
     };
+    InstallUndoReselect();
     if (Host)
         SetHost(Host);
 }
@@ -174,8 +175,56 @@ void TCustomEasyEdit::EditSourceChanged()
     EditSource()->OnExecuteMacroOperation = [this](int id, int code, void *data) {
         ExecuteMacroOperation(id, code, data);
     };
+    InstallUndoReselect();
     FMiniMap->InvalidateAll();
     InvalidateAll();
+}
+
+void TCustomEasyEdit::InstallUndoReselect()
+{
+    // The undo list reports the restored text; the source's active view
+    // (this one when no other is) selects it.
+    TCustomEasyEditSource *src = EditSource();
+    src->UndoManager().OnSelectAfterUndo = [src, self = QPointer<TCustomEasyEdit>(this)](QPoint Pos, int Length) {
+        auto *view = dynamic_cast<TCustomEasyEdit *>(src->ActiveEdit());
+        if (!view || view->EditSource() != src)
+            view = self && self->EditSource() == src ? self.data() : nullptr;
+        if (view)
+            view->SelectAfterUndo(Pos, Length);
+        else
+            src->SetCurrentPosition(Pos);
+    };
+}
+
+void TCustomEasyEdit::SelectAfterUndo(QPoint Pos, int Length)
+{
+    // Nothing to select: the caret stays where the undone records left it.
+    if (Length <= 0) {
+        SetSelType(TEasySelType::slNone);
+        return;
+    }
+    // The undo run is still open: the selection is made once the source
+    // has reported its changes (which drop the old selection).
+    FUndoReselect = true;
+    FUndoReselectPos = Pos;
+    FUndoReselectLength = Length;
+    if (EditSource()->UpdateCount() == 0)
+        ApplyUndoReselect();
+}
+
+void TCustomEasyEdit::ApplyUndoReselect()
+{
+    if (!FUndoReselect)
+        return;
+    FUndoReselect = false;
+    const QPoint pos = FUndoReselectPos;
+    // Lengths count two per line break, as flat offsets do. The caret goes
+    // after the restored text, as after typing it.
+    const QPoint end = PosToTextPoint(TextPointToPos(pos) + FUndoReselectLength);
+    EditSource()->SetCurrentPosition(end);
+    SetSelection(SelFrom(pos, end), TEasySelType::slStream);
+    FSelStart = pos;
+    FSelEnd = end;
 }
 
 // ------------------------------------------------------------ options
@@ -1215,6 +1264,7 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
             InvalidateAll();
         UpdateScrollBars();
     }
+    ApplyUndoReselect();
     if (st & csInsModeChanged) {
         if (FOptions & eoOverwriteCaret)
             RecreateCaret();

@@ -459,6 +459,18 @@ public:
     // Undoes; answers whether there was something to undo.
     bool Undo();
     void EmptyUndoBuffer();
+    // After an undo run: the caret goes to Pos and the Length restored
+    // characters from there are selected (line breaks count two); a Length
+    // of 0 or less drops the selection.
+    virtual void SelectAfterUndo(QPoint Pos, int Length);
+
+private:
+    void ApplyUndoReselect();
+    bool FUndoReselect = false;
+    QPoint FUndoReselectPos;
+    int FUndoReselectLength = 0;
+
+public:
     // Plain text on the clipboard and a text that may change.
     bool CanPaste() const;
     // The client pixel point of a text point.
@@ -530,6 +542,8 @@ public:
 
 protected:
     virtual void EditSourceChanged();
+    // Routes the undo list's re-selection to the source's active view.
+    void InstallUndoReselect();
     virtual void EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourceNotification *Param);
     virtual void SelectionChanged();
     void DoScroll(bool Vertical, int Code);

@@ -100,6 +100,29 @@ uint16_t TEasyEditWidget::EasyKeyFromQt(int Key, Qt::KeyboardModifiers Mods, TEa
     }
 }
 
+uint16_t TEasyEditWidget::DigitOfNativeKey(quint32 ScanCode)
+{
+    // Key codes of the digit row: 10 ("1") to 18 ("9"), then 19 ("0").
+    if (ScanCode >= 10 && ScanCode <= 18)
+        return uint16_t('1' + (ScanCode - 10));
+    if (ScanCode == 19)
+        return uint16_t('0');
+    return 0;
+}
+
+uint16_t TEasyEditWidget::EasyKeyFromEvent(const QKeyEvent &Event, TEasyShiftState &Shift)
+{
+    const uint16_t key = EasyKeyFromQt(Event.key(), Event.modifiers(), Shift);
+    if ((key >= '0' && key <= '9') || !(Event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+        (Event.modifiers() & Qt::KeypadModifier))
+        return key;
+    // X11 and Wayland both report these key codes; a platform without
+    // native codes reports 0.
+    if (const uint16_t digit = DigitOfNativeKey(Event.nativeScanCode()))
+        return digit;
+    return key;
+}
+
 // --- host
 
 QSize TEasyEditWidget::ClientSize() const { return viewport()->size(); }
@@ -279,7 +302,7 @@ bool TEasyEditWidget::event(QEvent *e)
         // A pending second stroke, or a key the map binds, stays with the editor.
         auto *k = static_cast<QKeyEvent *>(e);
         TEasyShiftState shift = 0;
-        const uint16_t key = EasyKeyFromQt(k->key(), k->modifiers(), shift);
+        const uint16_t key = EasyKeyFromEvent(*k, shift);
         if (key && (FEditor->KeyState() != 0 || FEditor->Keys().FindKeyData(key, shift, FEditor->KeyState()))) {
             e->accept();
             return true;
@@ -352,7 +375,7 @@ void TEasyEditWidget::PlaceRulers()
 void TEasyEditWidget::keyPressEvent(QKeyEvent *e)
 {
     TEasyShiftState shift = 0;
-    const uint16_t key = EasyKeyFromQt(e->key(), e->modifiers(), shift);
+    const uint16_t key = EasyKeyFromEvent(*e, shift);
     if (FEditor->PopupListShowing()) {
         if (key != 0)
             FEditor->PopupKeyDown(key, shift);
@@ -407,7 +430,7 @@ void TEasyEditWidget::keyPressEvent(QKeyEvent *e)
 void TEasyEditWidget::keyReleaseEvent(QKeyEvent *e)
 {
     TEasyShiftState shift = 0;
-    const uint16_t key = EasyKeyFromQt(e->key(), e->modifiers(), shift);
+    const uint16_t key = EasyKeyFromEvent(*e, shift);
     FEditor->KeyUp(key, shift);
     QAbstractScrollArea::keyReleaseEvent(e);
 }

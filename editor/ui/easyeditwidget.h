@@ -30,6 +30,13 @@ public:
     // Translates a Qt key (with its modifiers) into the editor's key code and
     // shift state; 0 for a key the key maps never name.
     static uint16_t EasyKeyFromQt(int Key, Qt::KeyboardModifiers Mods, TEasyShiftState &Shift);
+    // The same for a key event; with Ctrl or Alt held, a key of the digit
+    // row counts as its digit whatever symbol the layout gives it with
+    // Shift (its physical key, from the native key code).
+    static uint16_t EasyKeyFromEvent(const QKeyEvent &Event, TEasyShiftState &Shift);
+    // The digit ('0'..'9') of the digit-row key with this native key code
+    // (X11 and Wayland key codes), or 0.
+    static uint16_t DigitOfNativeKey(quint32 ScanCode);
 
     // --- IEasyEditHost
     QSize ClientSize() const override;
