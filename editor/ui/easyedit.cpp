@@ -1,5 +1,7 @@
 #include "easyedit.h"
 
+#include <QFontMetricsF>
+
 #include "fontmanager.h"
 #include "easypages.h"
 #include "easypopup.h"
@@ -451,8 +453,12 @@ void TCustomEasyEdit::UpdateLineNumberWidthEx(bool Force)
     }
     const int digits = int(QString::number(std::max(highest, 1)).size());
     const int cw = FPainter->GetDefaultCharWidth();
+    // The digits are drawn with the font's own advances, which may be wider
+    // than the cells: the column holds the wider of the two, so the indent
+    // after the numbers is measured from their right edge.
+    const int drawn = int(std::ceil(QFontMetricsF(FFont).horizontalAdvance(QString(digits, u'9'))));
     const int width = FLineNumbers->Visible()
-                          ? digits * cw + FLineNumbers->Indent() + FLineNumbers->LeftIndent() + 5
+                          ? std::max(digits * cw, drawn) + FLineNumbers->Indent() + FLineNumbers->LeftIndent() + 5
                           : 0;
     const bool changed = digits != FLineNumberLength || width != FLineNumberWidth;
     FLineNumberLength = digits;

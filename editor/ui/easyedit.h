@@ -364,8 +364,8 @@ public:
     int GetStyleAt(QPoint Pt) const;
     bool IsUrlAt(QPoint Pt) const;
     void JumpToUrlAt(QPoint Pt);
-    // Opens Url through OnUrlJump or the host; only http, https, mailto and
-    // file URLs are ever handed to the host.
+    // Opens Url through OnUrlJump or the host; only http, https, ftp and
+    // mailto URLs are ever handed to the host.
     bool JumpToUrl(const QString &Url);
     std::function<void(const QString &Url, bool &Handled)> OnUrlJump;
     std::function<void(int Line, int Index, TEasyShiftState Shift)> OnGutterClick;

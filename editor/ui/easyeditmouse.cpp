@@ -174,9 +174,9 @@ bool TCustomEasyEdit::JumpToUrl(const QString &AUrl)
         OnUrlJump(url, handled);
     if (handled)
         return true;
-    // Text from the document goes to the system only as a web, mail or file
-    // address: anything else could name a program to run.
-    static const char *const schemes[] = {"http://", "https://", "mailto:", "file://"};
+    // Text from the document goes to the system only as a web, ftp or mail
+    // address: anything else (a local file too) could name a program to run.
+    static const char *const schemes[] = {"http://", "https://", "ftp://", "mailto:"};
     bool allowed = false;
     for (const char *s : schemes)
         if (url.startsWith(QLatin1String(s), Qt::CaseInsensitive))

@@ -259,9 +259,9 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             QString n = QString::number(qint64(line) + FLineNumbers->StartFrom());
             n = right ? n.rightJustified(FLineNumberLength, u' ') : n.leftJustified(FLineNumberLength, u' ');
             // clipped to the cell: digits that do not fit are left out
-            const int room = std::max((cellRight - (cellLeft + 5 + FLineNumbers->LeftIndent())) / std::max(cw, 1), 0);
-            if (n.size() > room)
-                n.truncate(room);
+            const int start = cellLeft + 5 + FLineNumbers->LeftIndent();
+            while (!n.isEmpty() && start + QFontMetrics(FFont).horizontalAdvance(n) > cellRight)
+                n.chop(1);
             Canvas.drawText(QPoint(cellLeft + 5 + FLineNumbers->LeftIndent(), y + ascent), n);
         }
     }

@@ -471,8 +471,11 @@ bool TEasyPrintPreview::PrintEx(QPrinter &Printer, int MinPage, int MaxPage, boo
     bool firstPage = true;
     for (int copy = 0; ok && !stopped && copy < copies; ++copy) {
         for (int i = first; i <= last; ++i) {
-            if (Printer.printerState() == QPrinter::Aborted)
-                continue;
+            if (Printer.printerState() == QPrinter::Aborted) {
+                ok = false;
+                FLastError = QStringLiteral("Printing was aborted");
+                break;
+            }
             // The hook is asked first, so a stopped job leaves no blank page.
             if (progress && !Progress(2, i - first, count)) {
                 stopped = true;
@@ -491,18 +494,26 @@ bool TEasyPrintPreview::PrintEx(QPrinter &Printer, int MinPage, int MaxPage, boo
             c.scale(scale, scale);
             DrawPage(c, i, false);
             c.restore();
-            if (Printer.printerState() == QPrinter::Error) {
+            if (Printer.printerState() == QPrinter::Error || Printer.printerState() == QPrinter::Aborted) {
                 ok = false;
-                FLastError = QStringLiteral("The printer failed");
+                FLastError = Printer.printerState() == QPrinter::Aborted ? QStringLiteral("Printing was aborted")
+                                                                        : QStringLiteral("The printer failed");
                 break;
             }
         }
     }
+    if (c.isActive() && !c.end() && ok && !stopped) {
+        ok = false;
+        FLastError = QStringLiteral("The printer could not finish the document");
+    }
+    if (ok && (Printer.printerState() == QPrinter::Aborted || Printer.printerState() == QPrinter::Error)) {
+        ok = false;
+        FLastError = Printer.printerState() == QPrinter::Aborted ? QStringLiteral("Printing was aborted")
+                                                                : QStringLiteral("The printer failed");
+    }
     // Only a job that went out whole is reported complete.
     if (ok && !stopped && progress)
         Progress(2, count, count);
-    if (c.isActive())
-        c.end(); // an error when ending the document is ignored
     if (progress)
         Progress(1, 0, count);
     return ok && !stopped;

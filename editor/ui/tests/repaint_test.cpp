@@ -283,3 +283,37 @@ TEST(Repaint, FoldMarkIsAFramedPieceAfterTheText)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Repaint, TheTextStartsClearOfTheLineNumbers)
+{
+    RepaintFixture f;
+    // At 14 pixels a digit's advance (8.4) is wider than the cell (8).
+    QFont font = TestEditFont();
+    font.setPixelSize(14);
+    f.edit.SetFont(font);
+    f.edit.LineNumbers()->SetColor(0xFF0000); // blue digits
+    f.edit.LineNumbers()->SetBackColor(0xFFFFFF);
+    QStringList lines;
+    for (int i = 0; i < 50000; ++i)
+        lines << QStringLiteral("function");
+    f.edit.EditSource()->SetStrings(lines);
+    f.edit.SetWindowLine(49960);
+    const QImage img = FullPaint(f.edit, f.host.size);
+    int numbersRight = -1, textLeft = img.width();
+    for (int y = 0; y < f.Lh(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (qBlue(c) > 128 && qRed(c) < 100 && x > numbersRight)
+                numbersRight = x;
+            if (x >= f.edit.TextLeft() && qGray(c) < 128 && x < textLeft)
+                textLeft = x;
+        }
+    ASSERT_GE(numbersRight, 0) << "the number is drawn";
+    EXPECT_LT(numbersRight + f.edit.LineNumbers()->Indent(), f.edit.TextLeft())
+        << "the line numbers' indent lies between the numbers and the text";
+    EXPECT_LT(numbersRight + 1, textLeft);
+}
+
+} // namespace
