@@ -55,9 +55,27 @@ struct Update
 
 // ------------------------------------------------------------ construction
 
-TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject(AOwner)
+TEasyEditBackground::TEasyEditBackground(TCustomEasyEdit *Edit) : FEdit(Edit)
 {
-    FWrapList = std::make_unique<TEasyWrapList>();
+    OnInvalidate = [this] { FEdit->InvalidateAll(); };
+}
+
+QRect TEasyEditBackground::GetPaintRect() const
+{
+    if (!FEdit->HandleAllocated())
+        return QRect();
+    return QRect(0, 0, FEdit->ClientWidth(), FEdit->ClientHeight());
+}
+
+QBrush TEasyEditBackground::GetPaintBrush() const { return QBrush(EasyQColor(FEdit->Color())); }
+
+TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner, const TEasyEditParts &Parts) : QObject(AOwner)
+{
+    FWrapList = Parts.WrapList ? Parts.WrapList() : std::make_unique<TEasyWrapList>();
+    FBackground = std::make_unique<TEasyEditBackground>(this);
+    FRuler = std::make_unique<TEasyEditorRuler>(this);
+    FPageNumFont = QFont(QStringLiteral("DejaVu Sans"));
+    FPageNumFont.setPixelSize(11);
     FWrapList->OnWrap = [this](void *, int first, int last) {
         if (!FInWordWrapUpdate)
             Rewrap(first, last, false);
@@ -69,7 +87,7 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
     FLineStyles = std::make_unique<TEasyLineStyles>(this);
     FColors = std::make_unique<TEasyEditorColors>(this);
     FPages = std::make_unique<TEasyPages>(this);
-    FInternalEditSource = std::make_unique<TCustomEasyEditSource>();
+    FInternalEditSource = Parts.EditSource ? Parts.EditSource() : std::make_unique<TCustomEasyEditSource>();
     FInternalEditSource->AddNotifier(this, [this](TCustomEasyEditSource *s, TEasySourceNotification *p) {
         EditSourceNotify(s, p);
     });
@@ -79,7 +97,7 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
     FFont.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")});
     FFont.setStyleHint(QFont::Monospace);
     FFont.setPointSize(10);
-    FPainter = std::make_unique<TEasyPainter>(this);
+    FPainter = Parts.Painter ? Parts.Painter(this) : std::make_unique<TEasyPainter>(this);
     RegisterKeyMapping(FKeys, FKeyMapping);
     FPopupWindow = std::make_unique<TEasyPopupWindow>(this);
     FInternalEditSource->SetUseCollapsingMarks(FCollapseOptions & coPaintCollapsedButtons);
@@ -94,6 +112,10 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
 TCustomEasyEdit::~TCustomEasyEdit()
 {
     FDestroying = true;
+    if (FOwnHorzRuler && FHorzRuler)
+        delete FHorzRuler.data();
+    if (FOwnVertRuler && FVertRuler)
+        delete FVertRuler.data();
     DestroyCompletion();
     if (FHost)
         for (int id = 11; id <= 15; ++id)
@@ -346,11 +368,12 @@ void TCustomEasyEdit::SetFont(const QFont &Value)
     FFont = Value;
     FPainter->FontChanged();
     UpdateLineNumberWidthEx(true);
-    if (FWordWrap)
+    if (FWordWrap || NeedWrapList())
         RewrapAll();
     RecreateCaret();
     FMiniMap->InvalidateAll();
     InvalidateAll();
+    UpdateRulers();
 }
 
 void TCustomEasyEdit::SetFontColor(TEasyColor Value)
@@ -579,7 +602,7 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
         From = FWrapLine + 1;
     TCustomEasyEditSource *src = EditSource();
     RequestParse(To == kMaxInt ? From + 256 : To);
-    if (!FWordWrap) {
+    if (!FWordWrap && !NeedWrapList()) {
         FWrapList->ClearList();
         FWrapLine = -1;
         if (UpdateView) {
@@ -601,24 +624,27 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
     const int last = std::min(To, count - 1);
     const qint64 limit = 5ll * count + 256;
     bool anyHidden = false;
+    QString s;
     auto add = [&](int line, int start, int end, bool hidden) {
-        auto *item = new TEasyWrapItem;
-        item->Line = line;
-        item->StartChar = start;
-        item->EndChar = end;
-        item->Hidden = hidden;
-        FWrapList->Add(item);
+        AddWrapLine(s, line, end, FWrapList->Count(), start, hidden);
     };
     if (count == 0) {
         add(0, 0, kMaxInt, false);
         FWrapLine = 0;
     }
     for (int line = From; line <= last; ++line) {
+        BeforeWrapLine(line);
         const bool hidden = hiddenOn && !Lines()->GetLineVisible(line);
         anyHidden |= hidden;
-        const QString s = Lines()->Get(line);
+        s = Lines()->Get(line);
         const int len = int(s.size());
         int start = 0;
+        if (!FWordWrap) {
+            // the rows are wanted without word wrap: one per line
+            add(line, 0, kMaxInt, hidden);
+            FWrapLine = line;
+            continue;
+        }
         while (true) {
             // how many characters fit into the row
             int cells = 0, i = start;
@@ -734,6 +760,11 @@ void TCustomEasyEdit::ScrollClientArea(int OldLine, int OldChar)
     if (OldLine == FWindowLine && OldChar == FWindowChar)
         return;
     const int w = ClientWidth(), h = ClientHeight();
+    if (FBackground->NeedPaint()) {
+        // the picture stays put: everything is painted again
+        InvalidateAll();
+        return;
+    }
     if (OldLine != FWindowLine && OldChar == FWindowChar) {
         const qint64 dy = (qint64(OldLine) - FWindowLine) * FPainter->GetDefaultLineHeight();
         if (std::abs(dy) < h / 2) {
@@ -1777,4 +1808,89 @@ TCustomEasyEdit::InputScope::InputScope(TCustomEasyEdit &x) : e(x)
     ++e.FInputDepth;
     if (e.FParseTarget >= 0 && e.FHost)
         e.FHost->StartTimer(16, ParseRestMs);
+}
+
+// ------------------------------------------------------------ parts, events, background
+
+std::unique_ptr<TCustomEasyEdit> TCustomEasyEdit::CreateEditor(QObject *Owner) const
+{
+    return std::make_unique<TEasyEdit>(nullptr, Owner);
+}
+
+void TCustomEasyEdit::AssignText(const TCustomEasyEdit &Source, bool SelectionOnly)
+{
+    QStringList lines;
+    if (SelectionOnly) {
+        lines = Source.SelStrings();
+    } else {
+        for (int i = 0; i < Source.LineCount(); ++i)
+            lines << Source.Lines()->GetStr(i);
+    }
+    EditSource()->SetStrings(lines);
+}
+
+void TCustomEasyEdit::BeforeWrapLine(int Line) { (void)Line; }
+
+void TCustomEasyEdit::AddWrapLine(const QString &S, int Line, int EndChar, int Row, int StartChar, bool Hidden)
+{
+    (void)S, (void)Row;
+    auto *item = new TEasyWrapItem;
+    item->Line = Line;
+    item->StartChar = StartChar;
+    item->EndChar = EndChar;
+    item->Hidden = Hidden;
+    FWrapList->Add(item);
+}
+
+void TCustomEasyEdit::DoGetDrawStyle(int Line, int Char, uint16_t &Style)
+{
+    if (OnGetDrawStyle)
+        OnGetDrawStyle(Line, Char, Style);
+}
+
+bool TCustomEasyEdit::DoSplitDraw(int Line, int Char)
+{
+    bool split = false;
+    if (OnSplitDraw)
+        OnSplitDraw(Line, Char, split);
+    return split;
+}
+
+void TCustomEasyEdit::MouseLeave()
+{
+    if (FMouseOverMinimap)
+        MinimapHover(false, false);
+    // The folded-block hint and its timer end; so does a hint that hides
+    // by itself.
+    StopHint();
+    if (FCollapsedHint || (!FKeepHint && HintShowing()))
+        HidePopupHint();
+    if (OnMouseLeave)
+        OnMouseLeave();
+}
+
+const QImage *TCustomEasyEdit::BackgroundImage() const
+{
+    if (!FBackground->NeedPaint())
+        return nullptr;
+    if (FBackground->TempBackground().size() != QSize(ClientWidth(), ClientHeight()))
+        FBackground->Paint();
+    return FBackground->TempBackground().isNull() ? nullptr : &FBackground->TempBackground();
+}
+
+void TCustomEasyEdit::SetPageNumFont(const QFont &Value)
+{
+    if (Value == FPageNumFont)
+        return;
+    FPageNumFont = Value;
+    if (FPageType != TEasyPageType::ptNormal)
+        InvalidateAll();
+}
+
+void TCustomEasyEdit::SetBorderColor(TEasyColor Value)
+{
+    if (Value == FBorderColor)
+        return;
+    FBorderColor = Value;
+    InvalidateAll();
 }

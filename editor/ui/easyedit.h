@@ -26,6 +26,8 @@
 #include "easysettings.h"
 #include "easysource.h"
 #include "easywrap.h"
+#include "easyrtf.h"
+#include "drawhelpers.h"
 
 #include <QFont>
 #include <QImage>
@@ -71,10 +73,39 @@ struct TEasyLineEnd
     bool BottomRight = false;
 };
 
+class TCustomEasyEdit;
+
+// The parts a control is made of. A derived control hands its own makers to
+// the constructor (the parts are made while the base is constructed, before
+// a derived class's virtual functions can answer); a maker left empty makes
+// the standard part.
+struct TEasyEditParts
+{
+    // The internal text source.
+    std::function<std::unique_ptr<TCustomEasyEditSource>()> EditSource;
+    // The list of display rows.
+    std::function<std::unique_ptr<TEasyWrapList>()> WrapList;
+    // The painter; it paints for View.
+    std::function<std::unique_ptr<TEasyPainter>(IEasyEditView *View)> Painter;
+};
+
+// The background picture of the text area, as large as the client area.
+class TEasyEditBackground : public TEasyControlBackground
+{
+public:
+    explicit TEasyEditBackground(TCustomEasyEdit *Edit);
+    QRect GetPaintRect() const override;
+    QBrush GetPaintBrush() const override;
+
+private:
+    TCustomEasyEdit *FEdit;
+};
+
 class TCustomEasyEdit : public QObject, public IEasyEditView
 {
 public:
-    explicit TCustomEasyEdit(IEasyEditHost *Host = nullptr, QObject *AOwner = nullptr);
+    explicit TCustomEasyEdit(IEasyEditHost *Host = nullptr, QObject *AOwner = nullptr,
+                             const TEasyEditParts &Parts = TEasyEditParts());
     ~TCustomEasyEdit() override;
     TCustomEasyEdit(const TCustomEasyEdit &) = delete;
     TCustomEasyEdit &operator=(const TCustomEasyEdit &) = delete;
@@ -486,7 +517,55 @@ public:
     void InvalidateMinimapLines(int From, int To);
     void InvalidateAll();
 
+    // --- parts a derived control may replace
+    // A new control of this control's own class (print copies are made of
+    // it); the standard control here.
+    virtual std::unique_ptr<TCustomEasyEdit> CreateEditor(QObject *Owner) const;
+    // Copies Source's lines, or with SelectionOnly its selected text, into
+    // this control's lines.
+    void AssignText(const TCustomEasyEdit &Source, bool SelectionOnly);
+    // Rewrapping: called before each line is cut into rows (nothing here).
+    virtual void BeforeWrapLine(int Line);
+    // Appends one display row of Line: columns StartChar up to EndChar
+    // (exclusive; MaxInt on the line's last row); S is the line's text, Row
+    // the row's index in the list.
+    virtual void AddWrapLine(const QString &S, int Line, int EndChar, int Row, int StartChar, bool Hidden);
+    // True when the rows are wanted without word wrap too (each line one
+    // row), rebuilt on font and parser changes; false here.
+    virtual bool NeedWrapList() const { return false; }
+    // Raise OnGetDrawStyle and OnSplitDraw.
+    virtual void DoGetDrawStyle(int Line, int Char, uint16_t &Style);
+    virtual bool DoSplitDraw(int Line, int Char);
+    void GetDrawStyle(int Line, int Char, uint16_t &Code) override { DoGetDrawStyle(Line, Char, Code); }
+    bool SplitDraw(int Line, int Pos) override { return DoSplitDraw(Line, Pos); }
+    // The mouse left the control: the minimap's hover ends, a hint that
+    // hides by itself or a folded-block hint goes, OnMouseLeave.
+    void MouseLeave();
+
+    // --- background, page views, rulers
+    // The picture or gradient under the text (painted when it has one).
+    TEasyEditBackground *Background() const { return FBackground.get(); }
+    void SetBackground(const TEasyControlBackground &Value) { FBackground->Assign(Value); }
+    const QImage *BackgroundImage() const override;
+    // The font of page numbers, headers and footers in page views.
+    QFont PageNumFont() const { return FPageNumFont; }
+    void SetPageNumFont(const QFont &Value);
+    // The colour around the sheets in page layout.
+    TEasyColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(TEasyColor Value);
+    // The ruler switch: its options show and free the rulers.
+    TEasyEditorRuler *Ruler() const { return FRuler.get(); }
+    void SetRuler(const TEasyEditorRuler &Value) { FRuler->Assign(Value); }
+    TEasyRuler *HorzRuler() const;
+    TEasyRuler *VertRuler() const;
+
     // --- events
+    std::function<void(int Line, int Char, uint16_t &Style)> OnGetDrawStyle;
+    std::function<void(int Line, int Char, bool &Split)> OnSplitDraw;
+    std::function<void()> OnMouseLeave;
+    // Progress of loading and saving through the control (Pos of Size).
+    TEasyProgressEvent OnFileLoad;
+    TEasyProgressEvent OnFileSave;
     std::function<void(TEasyEditSourceStates)> OnSourceChanged;
     std::function<void()> OnSelectionChanged;
     std::function<void(bool Vertical, int Code)> OnScroll;
@@ -690,6 +769,14 @@ private:
     bool FDisableColorPrint = false;
     QPointer<TEasyRuler> FHorzRuler;
     QPointer<TEasyRuler> FVertRuler;
+    std::unique_ptr<TEasyEditorRuler> FRuler;
+    bool FOwnHorzRuler = false; // made by the ruler switch
+    bool FOwnVertRuler = false;
+    // Shows and frees the rulers as the ruler switch says.
+    void SyncRulerSwitch();
+    std::unique_ptr<TEasyEditBackground> FBackground;
+    QFont FPageNumFont;
+    TEasyColor FBorderColor = EasySysColorBtnShadow;
     // --- end of pages, print copies and rulers
 
 private:
@@ -813,7 +900,6 @@ private:
     void InvalidateBracketCells();
     void InvalidateSpecialWords();
     void MatchSpecialWords(QPoint P);
-    void PaintFoldButtons(QPainter &Canvas, int FirstRow);
     bool FSelectionStored = false;
     bool FKeepSelStart = false; // a marking command set the anchor
     QRect FStoredSelRect;

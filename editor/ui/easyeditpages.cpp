@@ -57,8 +57,45 @@ void TCustomEasyEdit::SetRulers(TEasyRuler *Horizontal, TEasyRuler *Vertical)
     UpdateRulers();
 }
 
+TEasyRuler *TCustomEasyEdit::HorzRuler() const { return FHorzRuler.data(); }
+TEasyRuler *TCustomEasyEdit::VertRuler() const { return FVertRuler.data(); }
+
+void TCustomEasyEdit::SyncRulerSwitch()
+{
+    QWidget *parent = FHost ? FHost->RulerParent() : nullptr;
+    const TEasyEditorRulerOptions opts = FRuler->Options();
+    bool changed = false;
+    const auto sync = [&](QPointer<TEasyRuler> &ruler, bool &own, bool wanted, bool vertical) {
+        if (wanted && !ruler && parent) {
+            ruler = new TEasyRuler(parent);
+            own = true;
+            if (vertical)
+                ruler->SetOrientation(TEasyRulerOrientation::roVertical);
+            ruler->OnChange = [this](TEasyRuler *Sender, void *Object) { RulerIndentChanged(Sender, Object); };
+            ruler->show();
+            changed = true;
+        } else if (!wanted && ruler && own) {
+            delete ruler.data();
+            ruler = nullptr;
+            own = false;
+            changed = true;
+        }
+        if (ruler && own) {
+            // in characters a mark is a cell (a row on the vertical ruler)
+            if (FRuler->Units() == TEasyRulerUnits::erCharacters)
+                ruler->SetPixelsPerMark(vertical ? FPainter->GetDefaultLineHeight() : FPainter->GetDefaultCharWidth());
+            ruler->SetUnits(FRuler->Units());
+        }
+    };
+    sync(FHorzRuler, FOwnHorzRuler, opts & roHorzRuler, false);
+    sync(FVertRuler, FOwnVertRuler, opts & roVertRuler, true);
+    if (changed && FHost)
+        FHost->PlaceRulers(FHorzRuler.data(), FVertRuler.data());
+}
+
 void TCustomEasyEdit::UpdateRulers()
 {
+    SyncRulerSwitch();
     if ((!FHorzRuler && !FVertRuler) || !FHost)
         return;
     TEasyPage *page = CurrentPage();

@@ -114,7 +114,11 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
     back = effective;
     if (DoCustomDraw(Canvas, area, -1, -1, QString(), csdBeforeEditorPaint))
         return;
-    Canvas.fillRect(area, EasyQColor(back));
+    const QImage *picture = BackgroundImage();
+    if (picture)
+        Canvas.drawImage(area, *picture, area);
+    else
+        Canvas.fillRect(area, EasyQColor(back));
     TCustomEasyEditSource *src = EditSource();
     FPainter->SetNeedSpell(src->IsSpellingActive());
     FPainter->SetNeedUrls(src->Options() & srHighlightUrls);
@@ -138,6 +142,8 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
         Canvas.save();
         FPainter->SetDrawCanvas(&Canvas);
         FPainter->SetCurPainterRecord(rec.get());
+        // over a picture the text is drawn transparently, row by row on it
+        FPainter->SetPaintBackground(picture != nullptr);
         // the margin line stays out of the text's clip
         int marginX = -1;
         if (FOptions & eoPaintMargin) {
@@ -199,6 +205,7 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
         }
         FPainter->SetCurPainterRecord(nullptr);
         FPainter->SetDrawCanvas(nullptr);
+        FPainter->SetPaintBackground(false);
         Canvas.restore();
     }
     if ((FOptions2 & eoMinimap) && FMiniMap->GetWidth() > 0 && area.right() >= textRight)
@@ -215,16 +222,28 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
     const bool numbers = FLineNumbers->Visible();
     const bool onGutter = FLineNumbers->Options() & lnPaintOnGutter;
     const int textLeft = TextLeft();
+    TEasyGutterBackground &gutterBack = FGutter->Background();
+    const bool gutterPicture = gutterW > 0 && gutterBack.NeedPaint();
     if (gutterW > 0) {
         const QRect band = RectLTRB(0, 0, std::max(gutterW - 2, 0), h);
-        if (!DoCustomDraw(Canvas, band, -1, -1, QString(), csdBeforePaint | csdGutter)) {
-            Canvas.fillRect(band, FGutter->Brush().ToQBrush());
-            const QPen pen = FGutter->Pen().ToQPen();
-            Canvas.fillRect(RectLTRB(gutterW - 2, 0, gutterW, h), EasyQColor(FGutter->BackColor()));
-            Canvas.setPen(pen);
-            Canvas.drawLine(gutterW - 2, 0, gutterW - 2, h);
+        if (gutterPicture) {
+            // the picture holds the band and its edge
+            if (gutterBack.TempBackground().size() != QSize(gutterW, h + 1) &&
+                gutterBack.TempBackground().height() < h)
+                gutterBack.Paint();
+            Canvas.drawImage(QPoint(0, 0), gutterBack.TempBackground(), QRect(0, 0, gutterW, h));
+        } else {
+            if (!DoCustomDraw(Canvas, band, -1, -1, QString(), csdBeforePaint | csdGutter))
+                Canvas.fillRect(band, FGutter->Brush().ToQBrush());
+            DoCustomDraw(Canvas, band, -1, -1, QString(), csdAfterPaint | csdGutter);
+            const QRect edge = RectLTRB(gutterW - 2, 0, gutterW, h);
+            if (!DoCustomDraw(Canvas, edge, -1, -1, QString(), csdBeforePaint | csdGutterLine)) {
+                Canvas.fillRect(edge, EasyQColor(FGutter->BackColor()));
+                Canvas.setPen(FGutter->Pen().ToQPen());
+                Canvas.drawLine(gutterW - 2, 0, gutterW - 2, h);
+            }
+            DoCustomDraw(Canvas, edge, -1, -1, QString(), csdAfterPaint | csdGutterLine);
         }
-        DoCustomDraw(Canvas, band, -1, -1, QString(), csdAfterPaint | csdGutter);
     }
     // the line-number column, the gutter indent and the button column
     const int numLeft = gutterW;
@@ -232,6 +251,7 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
     const QColor numBack = EasyQColor(onGutter ? FGutter->Brush().Color : FLineNumbers->BackColor());
     if (textLeft > numLeft)
         Canvas.fillRect(RectLTRB(numLeft, 0, textLeft, h), numBack);
+    // numbers on a gutter picture are drawn transparently (drawText never fills)
     if (numbers) {
         Canvas.setFont(FFont);
         Canvas.setPen(EasyQColor(FLineNumbers->Color()));
@@ -296,20 +316,40 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             const int level = item.FHiddenLevel;
             const int nextLevel = line + 1 < count ? lines->Item(line + 1).FHiddenLevel : 0;
             if (firstRowOfLine && (collapsed || expanded) && (FCollapseOptions & coPaintCollapsedButtons)) {
-                const QRect box(mid - glyph / 2, y + (lh - glyph) / 2, glyph, glyph);
-                if (!DoCustomDraw(Canvas, box, line, -1, QString(), csdBeforePaint | csdCollapsedLine)) {
-                    Canvas.fillRect(box, EasyQColor(FColor));
-                    Canvas.drawRect(box.adjusted(0, 0, -1, -1));
-                    const int cy = box.top() + glyph / 2, cx = box.left() + glyph / 2;
-                    Canvas.drawLine(box.left() + 2, cy, box.right() - 2, cy);
-                    if (collapsed)
-                        Canvas.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+                const TEasyImageList &images = FGutter->Images();
+                const int index = collapsed ? 12 : 13;
+                if ((FCollapseOptions & coUseEditorImages) && index < images.Count()) {
+                    // the editor's own button images
+                    const QImage &im = images.Images[size_t(index)];
+                    const QRect slot(colLeft + 2, y + std::max((lh - im.height()) / 2, 0), im.width(), im.height());
+                    if (!DoCustomDraw(Canvas, slot, line, -1, QString(), csdBeforePaint | csdGutterImage))
+                        Canvas.drawImage(slot.topLeft(), im);
+                    DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
+                    Canvas.setPen(QPen(lineColor, 1));
+                } else {
+                    const QRect box(mid - glyph / 2, y + (lh - glyph) / 2, glyph, glyph);
+                    if (!DoCustomDraw(Canvas, box, line, -1, QString(), csdBeforePaint | csdCollapsedLine)) {
+                        Canvas.fillRect(box, EasyQColor(FColor));
+                        Canvas.drawRect(box.adjusted(0, 0, -1, -1));
+                        const int cy = box.top() + glyph / 2, cx = box.left() + glyph / 2;
+                        Canvas.drawLine(box.left() + 2, cy, box.right() - 2, cy);
+                        if (collapsed)
+                            Canvas.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+                    }
+                    DoCustomDraw(Canvas, box, line, -1, QString(), csdAfterPaint | csdCollapsedLine);
+                    Canvas.setPen(QPen(lineColor, 1));
+                    // the guide continues above and below the button
+                    if ((FCollapseOptions & coPaintCollapseLines) && lh > glyph) {
+                        const QRect guide(mid, y, 1, lh);
+                        if (!DoCustomDraw(Canvas, guide, line, -1, QString(), csdBeforePaint | csdCollapsedButton)) {
+                            if (level > 0)
+                                Canvas.drawLine(mid, y, mid, box.top() - 1);
+                            if (expanded)
+                                Canvas.drawLine(mid, box.bottom() + 1, mid, y + lh - 1);
+                        }
+                        DoCustomDraw(Canvas, guide, line, -1, QString(), csdAfterPaint | csdCollapsedButton);
+                    }
                 }
-                DoCustomDraw(Canvas, box, line, -1, QString(), csdAfterPaint | csdCollapsedLine);
-                if ((FCollapseOptions & coPaintCollapseLines) && level > 0)
-                    Canvas.drawLine(mid, y, mid, box.top() - 1);
-                if ((FCollapseOptions & coPaintCollapseLines) && expanded)
-                    Canvas.drawLine(mid, box.bottom() + 1, mid, y + lh - 1);
             } else if ((FCollapseOptions & coPaintCollapseLines) && level > 0) {
                 // inside an open block: the guide, with a tick where the block ends
                 Canvas.drawLine(mid, y, mid, y + lh - 1);
@@ -344,16 +384,18 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             } else if (FOptions & eoPaintWrapBookmark) {
                 image = 10;
             }
-            if (image < 0 || image >= images.Count())
-                continue;
-            const QImage &img = images.Images[size_t(image)];
-            const QRect slot(2, y + std::max((lh - img.height()) / 2, 0), img.width(), img.height());
-            if (!DoCustomDraw(Canvas, slot, line, -1, QString(), csdBeforePaint | csdGutterImage))
-                Canvas.drawImage(slot.topLeft(), img);
-            DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
+            if (image >= 0 && image < images.Count()) {
+                const QImage &img = images.Images[size_t(image)];
+                const QRect slot(2, y + std::max((lh - img.height()) / 2, 0), img.width(), img.height());
+                if (!DoCustomDraw(Canvas, slot, line, -1, QString(), csdBeforePaint | csdGutterImage))
+                    Canvas.drawImage(slot.topLeft(), img);
+                DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
+            }
+            // the slot for a handler's own image
+            const int slotW = images.Count() > 0 ? images.Images.front().width() : 16;
+            DoCustomDraw(Canvas, QRect(2, y, slotW, lh), line, -1, QString(), csdBeforePaint | csdCustomGutterImage);
         }
     }
-    PaintFoldButtons(Canvas, FirstRow);
     // bookmark images in the gutter band
     if (gutterW > 0) {
         const int count = LineCount();

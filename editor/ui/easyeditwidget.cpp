@@ -339,29 +339,28 @@ void TEasyEditWidget::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
     FEditor->Resized();
-    PlaceRulers();
+    PositionRulers();
 }
 
 void TEasyEditWidget::SetRulersVisible(bool Horizontal, bool Vertical)
 {
-    auto keep = [this](TEasyRuler *&r, bool on, TEasyRulerOrientation o) {
-        if (on && !r) {
-            r = new TEasyRuler(this);
-            r->SetOrientation(o);
-            r->show();
-        } else if (!on && r) {
-            delete r;
-            r = nullptr;
-        }
-    };
-    keep(FHorzRuler, Horizontal, TEasyRulerOrientation::roHorizontal);
-    keep(FVertRuler, Vertical, TEasyRulerOrientation::roVertical);
-    setViewportMargins(FVertRuler ? 25 : 0, FHorzRuler ? 25 : 0, 0, 0);
-    PlaceRulers();
-    FEditor->SetRulers(FHorzRuler, FVertRuler);
+    TEasyEditorRulerOptions o = 0;
+    if (Horizontal)
+        o |= roHorzRuler;
+    if (Vertical)
+        o |= roVertRuler;
+    FEditor->Ruler()->SetOptions(o);
 }
 
-void TEasyEditWidget::PlaceRulers()
+void TEasyEditWidget::PlaceRulers(QWidget *Horizontal, QWidget *Vertical)
+{
+    FHorzRuler = dynamic_cast<TEasyRuler *>(Horizontal);
+    FVertRuler = dynamic_cast<TEasyRuler *>(Vertical);
+    setViewportMargins(FVertRuler ? 25 : 0, FHorzRuler ? 25 : 0, 0, 0);
+    PositionRulers();
+}
+
+void TEasyEditWidget::PositionRulers()
 {
     // The rulers measure in the viewport's pixels: they start where it does.
     const QRect v = viewport()->geometry();
@@ -505,8 +504,7 @@ void TEasyEditWidget::mouseMoveEvent(QMouseEvent *e)
 
 void TEasyEditWidget::leaveEvent(QEvent *e)
 {
-    if (FEditor->MouseOverMinimap())
-        FEditor->MinimapHover(false, false);
+    FEditor->MouseLeave();
     QAbstractScrollArea::leaveEvent(e);
 }
 

@@ -9,6 +9,7 @@
 #include "easyruler.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QBasicTimer>
 #include <QMimeData>
 
@@ -60,6 +61,8 @@ public:
     void ShowScrollHint(const QString &Text, int MouseY) override;
     qint64 TickCount() const override;
     QWidget *PopupOwner() const override { return viewport(); }
+    QWidget *RulerParent() const override { return const_cast<TEasyEditWidget *>(this); }
+    void PlaceRulers(QWidget *Horizontal, QWidget *Vertical) override;
 
     // --- rulers: a horizontal one above the text and a vertical one on its
     // left, shown on request and kept in step with the current page.
@@ -123,9 +126,9 @@ private:
     bool FBlinkOn = true;
     bool FInBarUpdate = false;
     QString FPreedit;
-    void PlaceRulers();
-    TEasyRuler *FHorzRuler = nullptr;
-    TEasyRuler *FVertRuler = nullptr;
+    void PositionRulers();
+    QPointer<TEasyRuler> FHorzRuler; // made and freed by the editor's ruler switch
+    QPointer<TEasyRuler> FVertRuler;
     // ===== Mouse, drag and drop, URLs, hints, prompts =====
     void InitMouse();
     std::unique_ptr<IEasyUserPrompt> FPrompt;
