@@ -1812,7 +1812,7 @@ TCustomEasyEdit::InputScope::InputScope(TCustomEasyEdit &x) : e(x)
 
 // ------------------------------------------------------------ parts, events, background
 
-std::unique_ptr<TCustomEasyEdit> TCustomEasyEdit::CreateEditor(QObject *Owner) const
+std::unique_ptr<TEasyEdit> TCustomEasyEdit::CreateEditor(QObject *Owner) const
 {
     return std::make_unique<TEasyEdit>(nullptr, Owner);
 }

@@ -74,6 +74,7 @@ struct TEasyLineEnd
 };
 
 class TCustomEasyEdit;
+class TEasyEdit;
 
 // The parts a control is made of. A derived control hands its own makers to
 // the constructor (the parts are made while the base is constructed, before
@@ -520,7 +521,7 @@ public:
     // --- parts a derived control may replace
     // A new control of this control's own class (print copies are made of
     // it); the standard control here.
-    virtual std::unique_ptr<TCustomEasyEdit> CreateEditor(QObject *Owner) const;
+    virtual std::unique_ptr<TEasyEdit> CreateEditor(QObject *Owner) const;
     // Copies Source's lines, or with SelectionOnly its selected text, into
     // this control's lines.
     void AssignText(const TCustomEasyEdit &Source, bool SelectionOnly);

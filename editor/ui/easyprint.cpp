@@ -112,7 +112,8 @@ void TEasyPrintPreview::Prepare()
     if (!FEditor)
         return;
     const TEasyPrintSettings &ps = GlobalPrintSettings();
-    auto e = std::make_unique<TEasyEdit>();
+    // a copy of the editor's own class
+    std::unique_ptr<TEasyEdit> e = FEditor->CreateEditor(nullptr);
     auto host = std::make_unique<TEasyPrintHost>();
     const QFont font = PixelFont((ps.Options & prUsePrinterFont) ? ps.Font : FEditor->Font());
     e->SetFont(font);
