@@ -538,6 +538,8 @@ int TCustomEasyEdit::MaxLineWidth()
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint Pt, bool EndOfLine) const
 {
+    if (InPageLayout())
+        return PageLayoutTextToPixel(Pt, EndOfLine);
     QPoint p = FPainter->TextToPixelPoint(Pt, QPoint(0, FWindowLine), true, EndOfLine);
     const qint64 x = qint64(p.x()) + TextLeft() - qint64(FWindowChar) * FPainter->GetDefaultCharWidth();
     const qint64 y = qint64(p.y()) + TextTop();
@@ -546,6 +548,8 @@ QPoint TCustomEasyEdit::TextToPixelPoint(QPoint Pt, bool EndOfLine) const
 
 QPoint TCustomEasyEdit::PixelToTextPoint(QPoint Pt, bool CheckLineEnd, bool EndOfLine, bool Exact) const
 {
+    if (InPageLayout())
+        return PageLayoutPixelToText(Pt, CheckLineEnd, EndOfLine, Exact);
     const int x = Pt.x() - TextLeft() + FWindowChar * FPainter->GetDefaultCharWidth();
     return FPainter->PixelToTextPoint(QPoint(x, std::max(Pt.y() - TextTop(), 0)), QPoint(0, FWindowLine), kMaxInt,
                                       true, CheckLineEnd, EndOfLine, Exact);
@@ -586,6 +590,12 @@ void TCustomEasyEdit::GetWrapLines(QStringList &AStrings)
 
 int TCustomEasyEdit::WrapWidth() const
 {
+    if (InPageLayout()) {
+        // the text width of the page
+        const TEasyPage &page = *DefaultPage();
+        const int w = page.GetRealPageSize().width() - page.LeftIndent() - page.RightIndent() - TextLeft();
+        return std::max(w, FPainter->GetDefaultCharWidth());
+    }
     if (FOptions & eoBreakWordsAtMargin)
         return std::max(FMargin->Position(), 1) * FPainter->GetDefaultCharWidth();
     return std::max(TextRight() - TextLeft(), FPainter->GetDefaultCharWidth());
@@ -720,13 +730,13 @@ void TCustomEasyEdit::SetWindowLine(int Value)
     Value = std::max(Value, 0);
     if (Value == FWindowLine)
         return;
-    if (FHideScrollBars)
+    if (FHideScrollBars && !InPageLayout())
         Value = std::min(Value, std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0));
     if (Value == FWindowLine)
         return;
     const int old = FWindowLine;
     FWindowLine = Value;
-    RequestParse(LineOfRow(Value) + 256);
+    RequestParse((InPageLayout() ? FPages->Items(PageAtLayoutY(Value)).StartLine() : LineOfRow(Value)) + 256);
     InvalidateMinimapLines(-1, -1);
     ScrollClientArea(old, FWindowChar);
     if (FWordWrap)
@@ -737,12 +747,12 @@ void TCustomEasyEdit::SetWindowLine(int Value)
 
 void TCustomEasyEdit::SetWindowChar(int Value)
 {
-    if (FWordWrap)
+    if (FWordWrap && !InPageLayout())
         Value = 0;
     Value = std::max(Value, 0);
     if (Value == FWindowChar)
         return;
-    if (FHideScrollBars && !FWordWrap)
+    if (FHideScrollBars && !FWordWrap && !InPageLayout())
         Value = std::min(Value, std::max(MaxLineWidth() - (GetPageSize().x() + 1), 0));
     if (Value == FWindowChar)
         return;
@@ -762,6 +772,17 @@ void TCustomEasyEdit::ScrollClientArea(int OldLine, int OldChar)
     const int w = ClientWidth(), h = ClientHeight();
     if (FBackground->NeedPaint()) {
         // the picture stays put: everything is painted again
+        InvalidateAll();
+        return;
+    }
+    if (InPageLayout()) {
+        // the origin is in pixels; the sheets move as a whole
+        const qint64 dy = qint64(OldLine) - FWindowLine, dx = qint64(OldChar) - FWindowChar;
+        if ((dx == 0 && std::abs(dy) < h / 2) || (dy == 0 && std::abs(dx) < w / 2)) {
+            FHost->ScrollClient(int(dx), int(dy), RectLTRB(0, 0, w, h));
+            FHost->UpdateNow();
+            return;
+        }
         InvalidateAll();
         return;
     }
@@ -791,6 +812,19 @@ void TCustomEasyEdit::UpdateScrollBars()
 {
     if (!FHost)
         return;
+    if (InPageLayout()) {
+        // pixels of the layout, a window's height or width per page
+        const bool v = FScrollBars == TEasyScrollStyle::ssVertical || FScrollBars == TEasyScrollStyle::ssBoth;
+        const bool hz = FScrollBars == TEasyScrollStyle::ssHorizontal || FScrollBars == TEasyScrollStyle::ssBoth;
+        FHost->SetScrollRange(true, v ? LayoutHeight() : -1, v ? ClientHeight() : -1);
+        FHost->SetScrollRange(false, hz ? LayoutWidth() : -1, hz ? ClientWidth() : -1);
+        FCachedPageSize = hz ? ClientWidth() : -1;
+        if (FWordWrap && FHost->ClientSize() != FLastClientSize) {
+            FLastClientSize = FHost->ClientSize();
+            RewrapAll();
+        }
+        return;
+    }
     const QPoint page = GetPageSize();
     if (FScrollBars == TEasyScrollStyle::ssVertical || FScrollBars == TEasyScrollStyle::ssBoth) {
         const int maxRow = MaxVisibleLine();
@@ -869,12 +903,15 @@ void TCustomEasyEdit::ScrollVert(int Code, int Pos)
     if (FInScrollUpdate)
         return;
     DoBeforeScroll(true, Code, Pos);
-    const int maxRow = MaxVisibleLine();
-    const int rows = GetPageSize().y();
+    const bool layout = InPageLayout();
+    // in page layout: pixels, a line is a row's height and a page the window's
+    const int maxRow = layout ? std::max(LayoutHeight() - ClientHeight(), 0) : MaxVisibleLine();
+    const int rows = layout ? ClientHeight() : GetPageSize().y();
+    const int one = layout ? FPainter->GetTopLineHeight() : 1;
     int v = FWindowLine;
     switch (Code) {
-    case scLineUp: v = std::max(v - 1, 0); break;
-    case scLineDown: v = std::min(v + 1, maxRow); break;
+    case scLineUp: v = std::max(v - one, 0); break;
+    case scLineDown: v = std::min(v + one, maxRow); break;
     case scPageUp: v = std::max(v - rows, 0); break;
     case scPageDown: v = std::min(v + rows, maxRow); break;
     case scTrack:
@@ -884,7 +921,7 @@ void TCustomEasyEdit::ScrollVert(int Code, int Pos)
         break;
     case scPosition: v = Pos; break;
     case scTop: v = 0; break;
-    case scBottom: v = maxRow; break;
+    case scBottom: v = layout ? std::max(LayoutHeight(true) - ClientHeight(), 0) : maxRow; break;
     case scEndScroll:
         if (FWordWrap) {
             UpdateScrollBars();
@@ -904,13 +941,16 @@ void TCustomEasyEdit::ScrollHorz(int Code, int Pos)
     if (FInScrollUpdate)
         return;
     DoBeforeScroll(false, Code, Pos);
-    const int cols = GetPageSize().x();
+    const bool layout = InPageLayout();
+    const int cols = layout ? ClientWidth() : GetPageSize().x();
+    const int one = layout ? FPainter->GetDefaultCharWidth() : 1;
+    const int maxCol = layout ? std::max(LayoutWidth() - ClientWidth(), 0) : kMaxInt;
     int v = FWindowChar;
     switch (Code) {
-    case scLineUp: v = std::max(v - 1, 0); break;
-    case scLineDown: v = v + 1; break;
+    case scLineUp: v = std::max(v - one, 0); break;
+    case scLineDown: v = std::min(v + one, maxCol); break;
     case scPageUp: v = std::max(v - cols, 0); break;
-    case scPageDown: v = v + cols; break;
+    case scPageDown: v = std::min(v + cols, maxCol); break;
     case scTrack:
         if (!(FOptions & eoThumbTracking))
             return;
@@ -921,13 +961,14 @@ void TCustomEasyEdit::ScrollHorz(int Code, int Pos)
     case scBottom:
         // The right end is counted in columns: the end of the longest line
         // stands at the right edge of the text area.
-        v = std::max(MaxLineWidth() - cols + 1, 0);
+        v = layout ? maxCol : std::max(MaxLineWidth() - cols + 1, 0);
         break;
     case scEndScroll: return;
     default: return;
     }
     SetWindowChar(v);
     UpdateScrollPositions();
+    UpdateRulers();
     DoScroll(false, Code);
 }
 
@@ -948,7 +989,10 @@ void TCustomEasyEdit::MouseWheel(int Delta, bool ShiftOnly)
     if (lines < 0)
         lines = GetPageSize().y();
     lines = std::max(lines, 1);
-    const int v = std::clamp(FWindowLine - steps * lines, 0, MaxVisibleLine());
+    const int v = InPageLayout()
+                      ? int(std::clamp<qint64>(FWindowLine - qint64(steps) * lines * FPainter->GetDefaultLineHeight(), 0,
+                                               std::max(LayoutHeight() - ClientHeight(), 0)))
+                      : std::clamp(FWindowLine - steps * lines, 0, MaxVisibleLine());
     DoBeforeScroll(true, scPosition, v);
     SetWindowLine(v);
     DoScroll(true, scPosition);
@@ -975,6 +1019,20 @@ void TCustomEasyEdit::EnsureVisible(QPoint Pt)
     if (!FHost)
         return;
     FStorePageFlag = false;
+    if (InPageLayout()) {
+        // the caret's row and column brought into the window, in pixels
+        const QPoint p = TextToPixelPoint(Pt, FLineEnd.Pos);
+        const int lh = FPainter->GetDefaultLineHeight(), cw = FPainter->GetDefaultCharWidth();
+        if (p.y() < 0)
+            SetWindowLine(FWindowLine + p.y());
+        else if (p.y() + lh > ClientHeight())
+            SetWindowLine(FWindowLine + p.y() + lh - ClientHeight());
+        if (p.x() < TextLeft())
+            SetWindowChar(FWindowChar + p.x() - TextLeft() - 5 * cw);
+        else if (p.x() + cw > ClientWidth())
+            SetWindowChar(FWindowChar + p.x() + cw - ClientWidth() + 5 * cw);
+        return;
+    }
     const int row = DisplayRow(Pt);
     const int h = GetPageSize().y();
     if (row < FWindowLine)

@@ -763,6 +763,22 @@ public:
     // With page breaks: a dotted line under the last row of each page in
     // the client area (pages are laid out as far as the window shows).
     void PaintPageBreaks(QPainter &Canvas);
+    // Page layout: WindowLine and WindowChar count pixels of the layout,
+    // where each page is a sheet below the one before.
+    bool InPageLayout() const { return FPageType == TEasyPageType::ptPageLayout && !FPrintCopy; }
+    // A print copy is paginated as its pages say but painted page by page
+    // by its printer: its window stays in rows and columns.
+    bool PrintCopy() const { return FPrintCopy; }
+    void SetPrintCopy(bool Value) { FPrintCopy = Value; }
+    // The height of the whole layout and the width of the widest sheet with
+    // the space left and right of it, in pixels.
+    // Estimated from the pages laid out while the others are not, unless
+    // Exact (every page is laid out then).
+    int LayoutHeight(bool Exact = false);
+    int LayoutWidth() const;
+    // The page whose sheet (or the gap above it) holds layout height Y; the
+    // last page below the end.
+    int PageAtLayoutY(int Y);
 
 private:
     std::unique_ptr<TEasyPages> FPages;
@@ -778,6 +794,7 @@ private:
     std::unique_ptr<TEasyEditBackground> FBackground;
     QFont FPageNumFont;
     TEasyColor FBorderColor = EasySysColorBtnShadow;
+    bool FPrintCopy = false;
     // --- end of pages, print copies and rulers
 
 private:
@@ -786,6 +803,9 @@ private:
     int RowOfLine(int Line) const;
     QString DisplayLine(int Line, QString &FmtS) const;
     void PaintGutter(QPainter &Canvas, const QRect &Area, int FirstRow);
+    void PaintPageLayout(QPainter &Canvas, const QRect &Area);
+    QPoint PageLayoutTextToPixel(QPoint Pt, bool EndOfLine) const;
+    QPoint PageLayoutPixelToText(QPoint Pt, bool CheckLineEnd, bool EndOfLine, bool Exact) const;
     void PaintMinimap(QPainter &Canvas, const QRect &Area);
     void WordLeft();
     void WordRight();

@@ -2,6 +2,7 @@
 // guides and images, the right margin, the text rows through the painter,
 // formatting marks and the minimap strip.
 #include "easyedit.h"
+#include "easypages.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -114,6 +115,14 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
     back = effective;
     if (DoCustomDraw(Canvas, area, -1, -1, QString(), csdBeforeEditorPaint))
         return;
+    if (InPageLayout()) {
+        FPainter->SetNeedSpell(EditSource()->IsSpellingActive());
+        FPainter->SetNeedUrls(EditSource()->Options() & srHighlightUrls);
+        RequestParse(FPages->Items(PageAtLayoutY(FWindowLine + ClientHeight())).EndLine() + 2);
+        PaintPageLayout(Canvas, area);
+        DoCustomDraw(Canvas, area, -1, -1, QString(), csdAfterEditorPaint);
+        return;
+    }
     const QImage *picture = BackgroundImage();
     if (picture)
         Canvas.drawImage(area, *picture, area);

@@ -170,6 +170,7 @@ void TEasyPrintPreview::Prepare()
     host->Size = QSize(std::max(real.width() - p0.LeftIndent() - p0.RightIndent(), 1) + e->TextLeft(),
                        std::max(real.height() - p0.TopIndent() - p0.BottomIndent(), 1));
     e->Resized();
+    e->SetPrintCopy(true);
     e->SetPageType(TEasyPageType::ptPageLayout);
     e->SetWordWrap(ps.Options & prWrapLines);
     pages->InvalidateFrom(0);

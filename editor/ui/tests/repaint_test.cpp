@@ -6,6 +6,7 @@
 // line end and folded lines, with the gutter and line numbers on.
 #include "edittesthelpers.h"
 
+#include "easypages.h"
 #include "parserstyles.h"
 
 #include <QDir>
@@ -314,6 +315,99 @@ TEST(Repaint, TheTextStartsClearOfTheLineNumbers)
     EXPECT_LT(numbersRight + f.edit.LineNumbers()->Indent(), f.edit.TextLeft())
         << "the line numbers' indent lies between the numbers and the text";
     EXPECT_LT(numbersRight + 1, textLeft);
+}
+
+} // namespace
+
+namespace {
+
+struct PageFixture : RepaintFixture
+{
+    PageFixture()
+    {
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines << QStringLiteral("line %1 of the paged text").arg(i + 1);
+        edit.EditSource()->SetStrings(lines);
+        edit.Pages()->SetPixelsPerInch(96, 96);
+        host.size = QSize(900, 700);
+        edit.Resized();
+        edit.SetBorderColor(0x808080);
+        edit.SetColor(0xFFFFFF);
+        TEasyPage &page = *edit.DefaultPage();
+        page.Header().SetLeftText(QStringLiteral("HEADER"));
+        page.Footer().SetCenterText(QStringLiteral("page \\[page]"));
+        edit.SetPageType(TEasyPageType::ptPageLayout);
+    }
+};
+
+TEST(PageLayout, SheetsWithFramesShadowsHeadersAndFooters)
+{
+    PageFixture f;
+    const QImage img = FullPaint(f.edit, f.host.size);
+    const TEasyPage &p0 = f.edit.Pages()->Items(0);
+    const QRect sheet = p0.ClientSheetRect();
+    EXPECT_EQ(sheet.left(), p0.LeftGutterWidth());
+    EXPECT_EQ(sheet.top(), p0.TopGap());
+    EXPECT_EQ(img.pixel(sheet.left() / 2, sheet.top() + 50), qRgb(128, 128, 128)) << "the border colour around";
+    EXPECT_EQ(img.pixel(sheet.left() + 3, sheet.top() + 3), qRgb(255, 255, 255)) << "the sheet";
+    EXPECT_EQ(img.pixel(sheet.left() - 1, sheet.top() + 50), qRgb(0, 0, 0)) << "its frame";
+    EXPECT_EQ(img.pixel(sheet.right() + 2, sheet.top() + 50), qRgb(0, 0, 0)) << "its shadow";
+    // The header's text in the top margin, the first line below it.
+    bool ink = false;
+    for (int y = sheet.top(); y < sheet.top() + p0.TopIndent(); ++y)
+        for (int x = sheet.left() + p0.LeftIndent(); x < sheet.left() + 200; ++x)
+            ink |= qGray(img.pixel(x, y)) < 200;
+    EXPECT_TRUE(ink) << "the header is drawn";
+    const QPoint first = f.edit.TextToPixelPoint(QPoint(0, 0), false);
+    EXPECT_EQ(first, p0.PageRect().topLeft());
+    EXPECT_EQ(first.y(), sheet.top() + p0.TopIndent());
+    EXPECT_GE(first.x(), sheet.left() + p0.LeftIndent() + f.edit.TextLeft());
+    EXPECT_EQ(f.edit.Pages()->ChangedPageIndex(), 1) << "pages are laid out as far as the window shows";
+    f.edit.Pages()->LayoutAll();
+    ASSERT_GE(f.edit.Pages()->ChangedPageIndex(), 2) << "the text fills several pages";
+}
+
+TEST(PageLayout, ScrollingPagingWheelAndClicks)
+{
+    PageFixture f;
+    f.Show();
+    const int lh = f.Lh();
+    f.edit.ScrollVert(scLineDown);
+    EXPECT_EQ(f.edit.WindowLine(), lh) << "a line is a row's height of pixels";
+    ASSERT_TRUE(f.Same("scroll a line"));
+    f.edit.MouseWheel(-120, false);
+    EXPECT_EQ(f.edit.WindowLine(), lh + 3 * lh) << "three lines per notch";
+    ASSERT_TRUE(f.Same("wheel"));
+    f.edit.ScrollHorz(scLineDown);
+    EXPECT_EQ(f.edit.WindowChar(), f.Cw());
+    ASSERT_TRUE(f.Same("scroll sideways"));
+    f.edit.ScrollHorz(scTop);
+    f.edit.ScrollVert(scTop);
+    ASSERT_TRUE(f.Same("back to the top"));
+    // PageDown moves the window by its height less a row, the caret with it.
+    f.edit.SetCurrentPosition(QPoint(2, 3));
+    const QPoint before = f.edit.TextToPixelPoint(f.edit.CurrentPosition(), false);
+    Send(f.edit, {K(EasyKey::Next)});
+    EXPECT_EQ(f.edit.WindowLine(), f.host.size.height() - lh);
+    const QPoint after = f.edit.TextToPixelPoint(f.edit.CurrentPosition(), false);
+    EXPECT_NEAR(after.y(), before.y(), lh) << "the caret keeps its place in the window";
+    EXPECT_GT(f.edit.CurrentPosition().y(), 3 + 20);
+    ASSERT_TRUE(f.Same("page down"));
+    // A click on a sheet puts the caret under the mouse, also on the second page.
+    const TEasyPage &p1 = f.edit.Pages()->Items(1);
+    f.edit.SetWindowLine(p1.OuterTop() - 40);
+    const QPoint target(4, p1.StartLine() + 2);
+    const QPoint at = f.edit.TextToPixelPoint(target, false) + QPoint(f.Cw() / 4, lh / 2);
+    f.edit.MouseDown(1, 0, at.x(), at.y());
+    f.edit.MouseUp(1, 0, at.x(), at.y());
+    EXPECT_EQ(f.edit.CurrentPosition(), target);
+    ASSERT_TRUE(f.Same("click"));
+    // The end: page down on the last sheet reaches the last line.
+    f.edit.SetCurrentPosition(QPoint(0, f.edit.LineCount() - 5));
+    f.edit.ScrollVert(scBottom);
+    Send(f.edit, {K(EasyKey::Next)});
+    EXPECT_EQ(f.edit.CurrentPosition().y(), f.edit.LineCount() - 1);
 }
 
 } // namespace
