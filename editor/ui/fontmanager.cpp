@@ -309,6 +309,12 @@ PEasyFontInfo FontManagerFontInfo(const QFont &AFont) { return FontManagerFontIn
 
 int EasyCharCells(char32_t Ch)
 {
+    if (Ch < 0x300)
+        return 1;
+    // A combining mark sits in the cell of the character before it.
+    const QChar::Category cat = QChar::category(Ch);
+    if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing)
+        return 0;
     if (Ch < 0x1100)
         return 1;
     const auto it = std::upper_bound(std::begin(kWide), std::end(kWide), Ch,
@@ -343,7 +349,7 @@ bool EasyHasWideUnits(QStringView S, qsizetype From, qsizetype To)
     if (To < 0 || To > S.size())
         To = S.size();
     for (qsizetype i = std::max<qsizetype>(From, 0); i < To; ++i)
-        if (S[i].unicode() >= 0x1100)
+        if (S[i].unicode() >= 0x300)
             return true;
     return false;
 }

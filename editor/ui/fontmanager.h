@@ -173,7 +173,8 @@ PEasyFontInfo FontManagerFontInfo(TEasyFontHandle AFont);
 PEasyFontInfo FontManagerFontInfo(const QFont &AFont);
 
 // Cells a code point takes: 2 for East Asian wide and full-width characters,
-// else 1.
+// 0 for a combining mark (it sits in the cell of the character before it
+// and is drawn with it), else 1.
 int EasyCharCells(char32_t Ch);
 // Cells of the unit at Index of S: a high surrogate followed by a low one
 // takes the cells of the pair's code point, that low surrogate 0.
@@ -189,5 +190,5 @@ int EasyIndexToCells(QStringView S, qsizetype Index);
 // character). A cell before 0 gives index 0 at cell 0.
 int EasyCellsToIndex(QStringView S, int Cells, int &CellStart);
 // Whether any unit of S from From to To (exclusive) may take other than one
-// cell (a wide character or a surrogate pair).
+// cell (a wide character, a combining mark or a surrogate pair).
 bool EasyHasWideUnits(QStringView S, qsizetype From = 0, qsizetype To = -1);

@@ -335,9 +335,13 @@ void TCustomEasyPainter::TextOut(const QRect &R, const QRect &Clip, const QStrin
     for (qsizetype i = 0; i < S.size(); ++i) {
         const int cells = EasyUnitCells(S, i);
         if (cells == 0)
-            continue; // second half of a surrogate pair
+            continue; // second half of a surrogate pair, or a mark drawn with its base
         const bool pair = S[i].isHighSurrogate() && i + 1 < S.size() && S[i + 1].isLowSurrogate();
-        const QString ch = pair ? S.mid(i, 2) : QString(S[i]);
+        // the character with the combining marks that follow it
+        qsizetype next = i + (pair ? 2 : 1);
+        while (next < S.size() && EasyUnitCells(S, next) == 0)
+            ++next;
+        const QString ch = S.mid(i, next - i);
         const char32_t ucs = pair ? QChar::surrogateToUcs4(S[i], S[i + 1]) : S[i].unicode();
         const int room = cells * cw;
         if (ucs >= 0x20 && ucs != 0x7F) {
@@ -1127,7 +1131,8 @@ void TEasyPainter::PaintTextRun(QRect ARect, const QRect *BoundRect, const QStri
         const bool mark = inMark(start);
         int end = start + 1;
         while (end < len && end - start < kMaxRun) {
-            if (S[end].isLowSurrogate() && S[end - 1].isHighSurrogate()) {
+            // a surrogate pair or a character with its marks stays in one piece
+            if ((S[end].isLowSurrogate() && S[end - 1].isHighSurrogate()) || EasyUnitCells(S, end) == 0) {
                 ++end;
                 continue;
             }
