@@ -1,6 +1,7 @@
 // The editor's command handlers: caret motions, deletions, typing, the
 // editing keys, indentation, key dispatch and macro replay.
 #include "easyedit.h"
+#include "fontmanager.h"
 
 #include "easysettings.h"
 
@@ -119,10 +120,20 @@ void TCustomEasyEdit::Navigate(uint8_t Code)
     case 3:
         if (FHideCaret)
             ScrollHorz(Code == 2 ? scLineUp : scLineDown);
-        else if (Code == 2)
-            src->MoveLeft();
-        else
-            src->MoveRight();
+        else {
+            Code == 2 ? src->MoveLeft() : src->MoveRight();
+            // a combining mark is no place for the caret: it goes on past
+            // the marks of the character it moved over
+            const QString line = Lines()->Get(src->CurrentPosition().y());
+            for (int guard = 0; guard < 64; ++guard) {
+                const int x = src->CurrentPosition().x();
+                if (x <= 0 || x >= line.size() || line[x].isLowSurrogate() || EasyUnitCells(line, x) != 0)
+                    break;
+                Code == 2 ? src->MoveLeft() : src->MoveRight();
+                if (src->CurrentPosition().x() == x)
+                    break;
+            }
+        }
         FVertNavigateFlag = false;
         break;
     case 4:

@@ -411,3 +411,18 @@ TEST(PageLayout, ScrollingPagingWheelAndClicks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Repaint, TheCaretStepsOverACharacterWithItsCombiningMarks)
+{
+    RepaintFixture f;
+    LoadText(f.edit, QStringLiteral("|e\u0301\u0323x"));
+    Send(f.edit, {K(EasyKey::Right)});
+    EXPECT_EQ(f.edit.CurrentPosition(), QPoint(3, 0)) << "past the e and both its marks";
+    EXPECT_EQ(f.edit.TextToPixelPoint(QPoint(3, 0), false).x(), f.edit.TextLeft() + f.Cw()) << "one cell";
+    Send(f.edit, {K(EasyKey::Left)});
+    EXPECT_EQ(f.edit.CurrentPosition(), QPoint(0, 0));
+}
+
+} // namespace
