@@ -390,6 +390,9 @@ public:
     TEasySelState SelState() const { return FSelState; }
     bool DropSelection(bool Move);
     bool PointOnGutter(QPoint Pt) const;
+    // Where the gutter of the row at client point Pt begins (0 but in page
+    // layout, where each sheet has its own).
+    int GutterOrigin(QPoint Pt) const;
     bool PointOnFoldMark(QPoint Pt) const;
     bool PointOnCollapsedMark(QPoint Pt);
     int GutterIndexAt(QPoint Pt, int X) const;

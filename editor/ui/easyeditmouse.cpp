@@ -3,6 +3,7 @@
 // double and triple clicks, moving or copying the selection by dragging,
 // gutter clicks, URL clicks and the hint over a folded block's mark.
 #include "easyedit.h"
+#include "easypages.h"
 
 #include <algorithm>
 
@@ -48,9 +49,24 @@ QPoint TCustomEasyEdit::PixelToTextPointEx(QPoint Pt, bool LineEnd, bool Exact) 
     return PixelToTextPoint(Pt, true, LineEnd, Exact);
 }
 
+int TCustomEasyEdit::GutterOrigin(QPoint Pt) const
+{
+    if (!InPageLayout())
+        return 0;
+    // in page layout each sheet carries its gutter left of its text
+    const int index = const_cast<TCustomEasyEdit *>(this)->PageAtLayoutY(Pt.y() + FWindowLine);
+    return FPages->Items(index).PageRect().left() - TextLeft();
+}
+
 bool TCustomEasyEdit::PointOnGutter(QPoint Pt) const
 {
     const int w = TextLeft();
+    if (InPageLayout()) {
+        const int index = const_cast<TCustomEasyEdit *>(this)->PageAtLayoutY(Pt.y() + FWindowLine);
+        const QRect text = FPages->Items(index).PageRect();
+        return w > 0 && Pt.y() >= text.top() && Pt.y() <= text.bottom() && Pt.x() >= text.left() - w &&
+               Pt.x() < text.left();
+    }
     return w > 0 && Pt.x() >= 0 && Pt.x() < w;
 }
 
@@ -102,6 +118,8 @@ bool TCustomEasyEdit::InCollapseMark(int Col, int Line) const
 int TCustomEasyEdit::GutterIndexAt(QPoint Pt, int X) const
 {
     const int line = Pt.y();
+    if (InPageLayout() && line >= 0 && line < LineCount())
+        X -= GutterOrigin(TextToPixelPoint(QPoint(0, line), false));
     if (line < 0 || line >= LineCount())
         return -1;
     const int img = FGutter->Images().Count() > 0 ? FGutter->Images().Images.front().width() : 16;

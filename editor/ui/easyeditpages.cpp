@@ -337,13 +337,37 @@ void TCustomEasyEdit::PaintPageLayout(QPainter &Canvas, const QRect &Area)
             const int used = FPainter->PaintLine(startChar, line, s, fmt,
                                                  RectLTRB(rec->PaintRect.left(), y, text.right() + 1, text.bottom() + 1),
                                                  false);
+            if (startChar == 0 && AllowHiddenLines() && (FCollapseOptions & coPaintCollapsedButtons) &&
+                (Lines()->GetCollapsed(line) || Lines()->GetExpanded(line))) {
+                // the fold button in the sheet's button column
+                const int img = FGutter->Images().Count() > 0 ? FGutter->Images().Images.front().width() : 16;
+                const int glyph = 9;
+                const int mid = text.left() - img - FGutter->ButtonsIndent() + img / 2;
+                const QRect box(mid - glyph / 2, y + (lh - glyph) / 2, glyph, glyph);
+                if (!DoCustomDraw(Canvas, box, line, -1, QString(), csdBeforePaint | csdCollapsedLine)) {
+                    Canvas.save();
+                    Canvas.fillRect(box, EasyQColor(FPainter->EffectiveBackColor()));
+                    Canvas.setPen(QPen(EasyQColor(FColors->CollapseLineColor()), 1));
+                    Canvas.drawRect(box.adjusted(0, 0, -1, -1));
+                    const int cy = box.top() + glyph / 2, cx = box.left() + glyph / 2;
+                    Canvas.drawLine(box.left() + 2, cy, box.right() - 2, cy);
+                    if (Lines()->GetCollapsed(line))
+                        Canvas.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+                    Canvas.restore();
+                }
+                DoCustomDraw(Canvas, box, line, -1, QString(), csdAfterPaint | csdCollapsedLine);
+            }
             if (numbers && startChar == 0) {
                 // the number left of the text, inside the sheet
                 Canvas.save();
                 Canvas.setFont(FFont);
                 Canvas.setPen(EasyQColor(FLineNumbers->Color()));
                 const QString n = QString::number(qint64(line) + FLineNumbers->StartFrom());
-                Canvas.drawText(QRect(indents.left(), y, std::max(text.left() - indents.left() - 4, 0), lh),
+                const int buttons = AllowHiddenLines() && !(FCollapseOptions & coCollapseButtonOnGutter)
+                                        ? (FGutter->Images().Count() > 0 ? FGutter->Images().Images.front().width() : 16) +
+                                              FGutter->ButtonsIndent()
+                                        : 0;
+                Canvas.drawText(QRect(indents.left(), y, std::max(text.left() - buttons - indents.left() - 4, 0), lh),
                                 Qt::AlignRight | Qt::AlignVCenter, n);
                 Canvas.restore();
             }

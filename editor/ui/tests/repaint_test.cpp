@@ -426,3 +426,34 @@ TEST(Repaint, TheCaretStepsOverACharacterWithItsCombiningMarks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PageLayout, TheFoldButtonInASheetIsDrawnAndClicked)
+{
+    PageFixture f;
+    f.edit.SetSourceOptions(f.edit.SourceOptions() | srAllowHiddenLines);
+    f.edit.Lines()->SetExpanded(2, true);
+    int buttons = 0;
+    QRect box;
+    f.edit.OnCustomDraw = [&](QPainter &, const QRect &r, int line, int, const QString &, TEasyDrawStates s) {
+        if ((s & csdCollapsedLine) && (s & csdBeforePaint) && line == 2) {
+            ++buttons;
+            box = r;
+        }
+        return false;
+    };
+    f.Show();
+    ASSERT_EQ(buttons, 1);
+    const QRect text = f.edit.Pages()->Items(0).PageRect();
+    EXPECT_LT(box.right(), text.left()) << "left of the text";
+    EXPECT_GT(box.left(), text.left() - f.edit.TextLeft()) << "inside the sheet's gutter";
+    EXPECT_TRUE(f.edit.PointOnGutter(box.center()));
+    EXPECT_FALSE(f.edit.PointOnGutter(QPoint(text.left() + 5, box.center().y())));
+    f.edit.OnCustomDraw = nullptr;
+    f.edit.MouseDown(1, 0, box.center().x(), box.center().y());
+    f.edit.MouseUp(1, 0, box.center().x(), box.center().y());
+    EXPECT_TRUE(f.edit.Lines()->GetCollapsed(2)) << "the click folds the block";
+}
+
+} // namespace
