@@ -588,14 +588,17 @@ void TCustomEasyEdit::GetWrapLines(QStringList &AStrings)
 
 // ------------------------------------------------------------ word wrap
 
+int TCustomEasyEdit::PageTextWidth(const TEasyPage &Page) const
+{
+    const int w = Page.GetRealPageSize().width() - Page.LeftIndent() - Page.RightIndent() - TextLeft();
+    return std::max(w, FPainter->GetDefaultCharWidth());
+}
+
 int TCustomEasyEdit::WrapWidth() const
 {
-    if (InPageLayout()) {
-        // the text width of the page
-        const TEasyPage &page = *DefaultPage();
-        const int w = page.GetRealPageSize().width() - page.LeftIndent() - page.RightIndent() - TextLeft();
-        return std::max(w, FPainter->GetDefaultCharWidth());
-    }
+    if (InPageLayout())
+        return PageTextWidth(*DefaultPage()); // the text width of the page
+
     if (FOptions & eoBreakWordsAtMargin)
         return std::max(FMargin->Position(), 1) * FPainter->GetDefaultCharWidth();
     return std::max(TextRight() - TextLeft(), FPainter->GetDefaultCharWidth());
@@ -621,6 +624,19 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
         }
         return false;
     }
+    // Page layout with sheets of different text widths: each row takes the
+    // width of the sheet it lands on, so the rows are cut page by page from
+    // the first (the text is wrapped whole).
+    bool perPage = false;
+    if (InPageLayout() && FWordWrap) {
+        const int w0 = PageTextWidth(FPages->Items(0));
+        for (int i = 1; i < FPages->Count() && !perPage; ++i)
+            perPage = PageTextWidth(FPages->Items(i)) != w0;
+    }
+    if (perPage) {
+        From = 0;
+        To = kMaxInt;
+    }
     FInWordWrapUpdate = true;
     const int oldRows = FWrapList->Count();
     if (From == 0 && To == kMaxInt)
@@ -628,7 +644,21 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
     else
         FWrapList->ClearLines(From, To);
     FPainter->InitWordWrap(WrapWidth(), QString());
-    const int wrapCells = std::max(FPainter->GetWrapLenForLine(From, QString(), 1), 1);
+    int wrapCells = std::max(FPainter->GetWrapLenForLine(From, QString(), 1), 1);
+    // the sheet being filled and the room left on it (per-page wrapping)
+    int pageIndex = 0, room = 0;
+    const int rowHeight = FPainter->GetDefaultLineHeight();
+    const auto usePage = [&](int Index) {
+        while (Index >= FPages->Count())
+            FPages->Add();
+        pageIndex = Index;
+        const TEasyPage &page = FPages->Items(Index);
+        room = page.TextRect().height();
+        FPainter->InitWordWrap(PageTextWidth(page), QString());
+        wrapCells = std::max(FPainter->GetWrapLenForLine(0, QString(), 1), 1);
+    };
+    if (perPage)
+        usePage(0);
     const TEasyCharSet &delims = src->Delimiters();
     const bool hiddenOn = AllowHiddenLines();
     const int last = std::min(To, count - 1);
@@ -637,6 +667,11 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
     QString s;
     auto add = [&](int line, int start, int end, bool hidden) {
         AddWrapLine(s, line, end, FWrapList->Count(), start, hidden);
+        if (perPage && !hidden) {
+            room -= rowHeight;
+            if (room < rowHeight)
+                usePage(pageIndex + 1);
+        }
     };
     if (count == 0) {
         add(0, 0, kMaxInt, false);

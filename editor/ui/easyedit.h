@@ -779,6 +779,10 @@ public:
     // Exact (every page is laid out then).
     int LayoutHeight(bool Exact = false);
     int LayoutWidth() const;
+    // The width rows are wrapped to on a sheet: its text less the gutter.
+    int PageTextWidth(const TEasyPage &Page) const;
+    // Cuts every line into display rows again.
+    void RewrapAllRows() { RewrapAll(); }
     // The page whose sheet (or the gap above it) holds layout height Y; the
     // last page below the end.
     int PageAtLayoutY(int Y);
@@ -802,6 +806,7 @@ private:
 
 private:
     int WrapWidth() const;
+
     int LineOfRow(int Row) const;
     int RowOfLine(int Line) const;
     QString DisplayLine(int Line, QString &FmtS) const;

@@ -457,3 +457,42 @@ TEST(PageLayout, TheFoldButtonInASheetIsDrawnAndClicked)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PageLayout, EachSheetWrapsToItsOwnWidth)
+{
+    PageFixture f;
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("word ").repeated(40).trimmed();
+    f.edit.EditSource()->SetStrings(lines);
+    f.edit.SetWordWrap(true);
+    f.edit.Pages()->LayoutAll();
+    ASSERT_GE(f.edit.Pages()->Count(), 3);
+    // the second sheet gets a wide right margin: its rows are shorter
+    f.edit.Pages()->Items(1).SetRightIndent(300);
+    f.edit.Pages()->InvalidateFrom(1);
+    f.edit.RewrapAllRows();
+    f.edit.Pages()->LayoutAll();
+    const auto longestRow = [&](int page) {
+        const TEasyPage &p = f.edit.Pages()->Items(page);
+        int cells = 0;
+        for (const TEasyWrapItem *row : f.edit.WrapList()->Items()) {
+            const bool onPage = (row->Line > p.StartLine() || (row->Line == p.StartLine() && row->StartChar >= p.StartChar())) &&
+                                (row->Line < p.EndLine() || (row->Line == p.EndLine() && p.EndChar() == TEasyPage::EasyMaxIntValue));
+            if (onPage && row->EndChar != EasyMaxInt)
+                cells = std::max(cells, row->EndChar - row->StartChar);
+        }
+        return cells * f.Cw();
+    };
+    const int w0 = longestRow(0), w1 = longestRow(1);
+    EXPECT_LE(w0, f.edit.PageTextWidth(f.edit.Pages()->Items(0)));
+    EXPECT_LE(w1, f.edit.PageTextWidth(f.edit.Pages()->Items(1)));
+    EXPECT_LT(w1, w0 - 200) << "the narrow sheet's rows are narrower";
+    f.Show();
+    f.edit.ScrollVert(scPageDown);
+    ASSERT_TRUE(f.Same("narrow sheet"));
+}
+
+} // namespace
