@@ -402,7 +402,9 @@ void TEasyUndoManager::Undo()
 void TEasyUndoManager::FinishReselect(TEasyOperation operation)
 {
     if (FDelUndoFixFlag) {
-        const int length = FDelUndoFixLen < 1 || operation == oprOther ? 0 : FDelUndoFixLen + FDelUndoFixNlLen;
+        const int length = FDelUndoFixLen < 1 || operation == oprOther || FDelUndoFixSpoiled
+                               ? 0
+                               : FDelUndoFixLen + FDelUndoFixNlLen;
         // The caret stays where the replayed records left it: later steps
         // count their caret moves from there.
         FHost.SelectAfterUndo(FDelUndoFixPos, length);
@@ -410,6 +412,7 @@ void TEasyUndoManager::FinishReselect(TEasyOperation operation)
         FDelUndoFixLen = 0;
     }
     FDelUndoFixNlLen = 0;
+    FDelUndoFixSpoiled = false;
 }
 
 void TEasyUndoManager::ExecuteUndoRecord(const TEasyUndoRecord &record)
@@ -431,6 +434,7 @@ void TEasyUndoManager::ExecuteUndoRecord(const TEasyUndoRecord &record)
             AddUndoRecord(oprNavigate, std::monostate(), 0);
         break;
     case oprInsert:
+        FDelUndoFixSpoiled |= FDelUndoFixFlag;
         FHost.DeleteString(record.InsertLength());
         break;
     case oprDelete:
@@ -448,6 +452,7 @@ void TEasyUndoManager::ExecuteUndoRecord(const TEasyUndoRecord &record)
         FHost.BreakString();
         break;
     case oprBreak:
+        FDelUndoFixSpoiled |= FDelUndoFixFlag;
         FHost.JoinStrings();
         break;
     case oprBlockUndo:

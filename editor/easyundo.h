@@ -279,6 +279,9 @@ private:
     bool FDelUndoFixFlag = false;
     int FDelUndoFixLen = 0;
     int FDelUndoFixNlLen = 0;
+    // Text was taken away after the re-selected text came back: its place
+    // is no longer known, nothing is selected.
+    bool FDelUndoFixSpoiled = false;
     QPoint FDelUndoFixPos;
 };
 

@@ -1,5 +1,7 @@
 #include "easyedit.h"
 
+#include <QFontMetricsF>
+
 #include "fontmanager.h"
 #include "easypages.h"
 #include "easypopup.h"
@@ -53,9 +55,27 @@ struct Update
 
 // ------------------------------------------------------------ construction
 
-TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject(AOwner)
+TEasyEditBackground::TEasyEditBackground(TCustomEasyEdit *Edit) : FEdit(Edit)
 {
-    FWrapList = std::make_unique<TEasyWrapList>();
+    OnInvalidate = [this] { FEdit->InvalidateAll(); };
+}
+
+QRect TEasyEditBackground::GetPaintRect() const
+{
+    if (!FEdit->HandleAllocated())
+        return QRect();
+    return QRect(0, 0, FEdit->ClientWidth(), FEdit->ClientHeight());
+}
+
+QBrush TEasyEditBackground::GetPaintBrush() const { return QBrush(EasyQColor(FEdit->Color())); }
+
+TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner, const TEasyEditParts &Parts) : QObject(AOwner)
+{
+    FWrapList = Parts.WrapList ? Parts.WrapList() : std::make_unique<TEasyWrapList>();
+    FBackground = std::make_unique<TEasyEditBackground>(this);
+    FRuler = std::make_unique<TEasyEditorRuler>(this);
+    FPageNumFont = QFont(QStringLiteral("DejaVu Sans"));
+    FPageNumFont.setPixelSize(11);
     FWrapList->OnWrap = [this](void *, int first, int last) {
         if (!FInWordWrapUpdate)
             Rewrap(first, last, false);
@@ -67,7 +87,7 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
     FLineStyles = std::make_unique<TEasyLineStyles>(this);
     FColors = std::make_unique<TEasyEditorColors>(this);
     FPages = std::make_unique<TEasyPages>(this);
-    FInternalEditSource = std::make_unique<TCustomEasyEditSource>();
+    FInternalEditSource = Parts.EditSource ? Parts.EditSource() : std::make_unique<TCustomEasyEditSource>();
     FInternalEditSource->AddNotifier(this, [this](TCustomEasyEditSource *s, TEasySourceNotification *p) {
         EditSourceNotify(s, p);
     });
@@ -77,13 +97,14 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
     FFont.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")});
     FFont.setStyleHint(QFont::Monospace);
     FFont.setPointSize(10);
-    FPainter = std::make_unique<TEasyPainter>(this);
+    FPainter = Parts.Painter ? Parts.Painter(this) : std::make_unique<TEasyPainter>(this);
     RegisterKeyMapping(FKeys, FKeyMapping);
     FPopupWindow = std::make_unique<TEasyPopupWindow>(this);
     FInternalEditSource->SetUseCollapsingMarks(FCollapseOptions & coPaintCollapsedButtons);
     FInternalEditSource->OnExecuteMacroOperation = [this](int id, int code, void *data) {
         ExecuteMacroOperation(id, code, data);
     };
+    InstallUndoReselect();
     if (Host)
         SetHost(Host);
 }
@@ -91,6 +112,10 @@ TCustomEasyEdit::TCustomEasyEdit(IEasyEditHost *Host, QObject *AOwner) : QObject
 TCustomEasyEdit::~TCustomEasyEdit()
 {
     FDestroying = true;
+    if (FOwnHorzRuler && FHorzRuler)
+        delete FHorzRuler.data();
+    if (FOwnVertRuler && FVertRuler)
+        delete FVertRuler.data();
     DestroyCompletion();
     if (FHost)
         for (int id = 11; id <= 15; ++id)
@@ -174,8 +199,56 @@ void TCustomEasyEdit::EditSourceChanged()
     EditSource()->OnExecuteMacroOperation = [this](int id, int code, void *data) {
         ExecuteMacroOperation(id, code, data);
     };
+    InstallUndoReselect();
     FMiniMap->InvalidateAll();
     InvalidateAll();
+}
+
+void TCustomEasyEdit::InstallUndoReselect()
+{
+    // The undo list reports the restored text; the source's active view
+    // (this one when no other is) selects it.
+    TCustomEasyEditSource *src = EditSource();
+    src->UndoManager().OnSelectAfterUndo = [src, self = QPointer<TCustomEasyEdit>(this)](QPoint Pos, int Length) {
+        auto *view = dynamic_cast<TCustomEasyEdit *>(src->ActiveEdit());
+        if (!view || view->EditSource() != src)
+            view = self && self->EditSource() == src ? self.data() : nullptr;
+        if (view)
+            view->SelectAfterUndo(Pos, Length);
+        else
+            src->SetCurrentPosition(Pos);
+    };
+}
+
+void TCustomEasyEdit::SelectAfterUndo(QPoint Pos, int Length)
+{
+    // Nothing to select: the caret stays where the undone records left it.
+    if (Length <= 0) {
+        SetSelType(TEasySelType::slNone);
+        return;
+    }
+    // The undo run is still open: the selection is made once the source
+    // has reported its changes (which drop the old selection).
+    FUndoReselect = true;
+    FUndoReselectPos = Pos;
+    FUndoReselectLength = Length;
+    if (EditSource()->UpdateCount() == 0)
+        ApplyUndoReselect();
+}
+
+void TCustomEasyEdit::ApplyUndoReselect()
+{
+    if (!FUndoReselect)
+        return;
+    FUndoReselect = false;
+    const QPoint pos = FUndoReselectPos;
+    // Lengths count two per line break, as flat offsets do. The caret goes
+    // after the restored text, as after typing it.
+    const QPoint end = PosToTextPoint(TextPointToPos(pos) + FUndoReselectLength);
+    EditSource()->SetCurrentPosition(end);
+    SetSelection(SelFrom(pos, end), TEasySelType::slStream);
+    FSelStart = pos;
+    FSelEnd = end;
 }
 
 // ------------------------------------------------------------ options
@@ -295,11 +368,12 @@ void TCustomEasyEdit::SetFont(const QFont &Value)
     FFont = Value;
     FPainter->FontChanged();
     UpdateLineNumberWidthEx(true);
-    if (FWordWrap)
+    if (FWordWrap || NeedWrapList())
         RewrapAll();
     RecreateCaret();
     FMiniMap->InvalidateAll();
     InvalidateAll();
+    UpdateRulers();
 }
 
 void TCustomEasyEdit::SetFontColor(TEasyColor Value)
@@ -402,8 +476,12 @@ void TCustomEasyEdit::UpdateLineNumberWidthEx(bool Force)
     }
     const int digits = int(QString::number(std::max(highest, 1)).size());
     const int cw = FPainter->GetDefaultCharWidth();
+    // The digits are drawn with the font's own advances, which may be wider
+    // than the cells: the column holds the wider of the two, so the indent
+    // after the numbers is measured from their right edge.
+    const int drawn = int(std::ceil(QFontMetricsF(FFont).horizontalAdvance(QString(digits, u'9'))));
     const int width = FLineNumbers->Visible()
-                          ? digits * cw + FLineNumbers->Indent() + FLineNumbers->LeftIndent() + 5
+                          ? std::max(digits * cw, drawn) + FLineNumbers->Indent() + FLineNumbers->LeftIndent() + 5
                           : 0;
     const bool changed = digits != FLineNumberLength || width != FLineNumberWidth;
     FLineNumberLength = digits;
@@ -460,6 +538,8 @@ int TCustomEasyEdit::MaxLineWidth()
 
 QPoint TCustomEasyEdit::TextToPixelPoint(QPoint Pt, bool EndOfLine) const
 {
+    if (InPageLayout())
+        return PageLayoutTextToPixel(Pt, EndOfLine);
     QPoint p = FPainter->TextToPixelPoint(Pt, QPoint(0, FWindowLine), true, EndOfLine);
     const qint64 x = qint64(p.x()) + TextLeft() - qint64(FWindowChar) * FPainter->GetDefaultCharWidth();
     const qint64 y = qint64(p.y()) + TextTop();
@@ -468,6 +548,8 @@ QPoint TCustomEasyEdit::TextToPixelPoint(QPoint Pt, bool EndOfLine) const
 
 QPoint TCustomEasyEdit::PixelToTextPoint(QPoint Pt, bool CheckLineEnd, bool EndOfLine, bool Exact) const
 {
+    if (InPageLayout())
+        return PageLayoutPixelToText(Pt, CheckLineEnd, EndOfLine, Exact);
     const int x = Pt.x() - TextLeft() + FWindowChar * FPainter->GetDefaultCharWidth();
     return FPainter->PixelToTextPoint(QPoint(x, std::max(Pt.y() - TextTop(), 0)), QPoint(0, FWindowLine), kMaxInt,
                                       true, CheckLineEnd, EndOfLine, Exact);
@@ -506,8 +588,17 @@ void TCustomEasyEdit::GetWrapLines(QStringList &AStrings)
 
 // ------------------------------------------------------------ word wrap
 
+int TCustomEasyEdit::PageTextWidth(const TEasyPage &Page) const
+{
+    const int w = Page.GetRealPageSize().width() - Page.LeftIndent() - Page.RightIndent() - TextLeft();
+    return std::max(w, FPainter->GetDefaultCharWidth());
+}
+
 int TCustomEasyEdit::WrapWidth() const
 {
+    if (InPageLayout())
+        return PageTextWidth(*DefaultPage()); // the text width of the page
+
     if (FOptions & eoBreakWordsAtMargin)
         return std::max(FMargin->Position(), 1) * FPainter->GetDefaultCharWidth();
     return std::max(TextRight() - TextLeft(), FPainter->GetDefaultCharWidth());
@@ -524,7 +615,7 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
         From = FWrapLine + 1;
     TCustomEasyEditSource *src = EditSource();
     RequestParse(To == kMaxInt ? From + 256 : To);
-    if (!FWordWrap) {
+    if (!FWordWrap && !NeedWrapList()) {
         FWrapList->ClearList();
         FWrapLine = -1;
         if (UpdateView) {
@@ -533,6 +624,19 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
         }
         return false;
     }
+    // Page layout with sheets of different text widths: each row takes the
+    // width of the sheet it lands on, so the rows are cut page by page from
+    // the first (the text is wrapped whole).
+    bool perPage = false;
+    if (InPageLayout() && FWordWrap) {
+        const int w0 = PageTextWidth(FPages->Items(0));
+        for (int i = 1; i < FPages->Count() && !perPage; ++i)
+            perPage = PageTextWidth(FPages->Items(i)) != w0;
+    }
+    if (perPage) {
+        From = 0;
+        To = kMaxInt;
+    }
     FInWordWrapUpdate = true;
     const int oldRows = FWrapList->Count();
     if (From == 0 && To == kMaxInt)
@@ -540,30 +644,52 @@ bool TCustomEasyEdit::Rewrap(int From, int To, bool UpdateView)
     else
         FWrapList->ClearLines(From, To);
     FPainter->InitWordWrap(WrapWidth(), QString());
-    const int wrapCells = std::max(FPainter->GetWrapLenForLine(From, QString(), 1), 1);
+    int wrapCells = std::max(FPainter->GetWrapLenForLine(From, QString(), 1), 1);
+    // the sheet being filled and the room left on it (per-page wrapping)
+    int pageIndex = 0, room = 0;
+    const int rowHeight = FPainter->GetDefaultLineHeight();
+    const auto usePage = [&](int Index) {
+        while (Index >= FPages->Count())
+            FPages->Add();
+        pageIndex = Index;
+        const TEasyPage &page = FPages->Items(Index);
+        room = page.TextRect().height();
+        FPainter->InitWordWrap(PageTextWidth(page), QString());
+        wrapCells = std::max(FPainter->GetWrapLenForLine(0, QString(), 1), 1);
+    };
+    if (perPage)
+        usePage(0);
     const TEasyCharSet &delims = src->Delimiters();
     const bool hiddenOn = AllowHiddenLines();
     const int last = std::min(To, count - 1);
     const qint64 limit = 5ll * count + 256;
     bool anyHidden = false;
+    QString s;
     auto add = [&](int line, int start, int end, bool hidden) {
-        auto *item = new TEasyWrapItem;
-        item->Line = line;
-        item->StartChar = start;
-        item->EndChar = end;
-        item->Hidden = hidden;
-        FWrapList->Add(item);
+        AddWrapLine(s, line, end, FWrapList->Count(), start, hidden);
+        if (perPage && !hidden) {
+            room -= rowHeight;
+            if (room < rowHeight)
+                usePage(pageIndex + 1);
+        }
     };
     if (count == 0) {
         add(0, 0, kMaxInt, false);
         FWrapLine = 0;
     }
     for (int line = From; line <= last; ++line) {
+        BeforeWrapLine(line);
         const bool hidden = hiddenOn && !Lines()->GetLineVisible(line);
         anyHidden |= hidden;
-        const QString s = Lines()->Get(line);
+        s = Lines()->Get(line);
         const int len = int(s.size());
         int start = 0;
+        if (!FWordWrap) {
+            // the rows are wanted without word wrap: one per line
+            add(line, 0, kMaxInt, hidden);
+            FWrapLine = line;
+            continue;
+        }
         while (true) {
             // how many characters fit into the row
             int cells = 0, i = start;
@@ -639,13 +765,13 @@ void TCustomEasyEdit::SetWindowLine(int Value)
     Value = std::max(Value, 0);
     if (Value == FWindowLine)
         return;
-    if (FHideScrollBars)
+    if (FHideScrollBars && !InPageLayout())
         Value = std::min(Value, std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0));
     if (Value == FWindowLine)
         return;
     const int old = FWindowLine;
     FWindowLine = Value;
-    RequestParse(LineOfRow(Value) + 256);
+    RequestParse((InPageLayout() ? FPages->Items(PageAtLayoutY(Value)).StartLine() : LineOfRow(Value)) + 256);
     InvalidateMinimapLines(-1, -1);
     ScrollClientArea(old, FWindowChar);
     if (FWordWrap)
@@ -656,12 +782,12 @@ void TCustomEasyEdit::SetWindowLine(int Value)
 
 void TCustomEasyEdit::SetWindowChar(int Value)
 {
-    if (FWordWrap)
+    if (FWordWrap && !InPageLayout())
         Value = 0;
     Value = std::max(Value, 0);
     if (Value == FWindowChar)
         return;
-    if (FHideScrollBars && !FWordWrap)
+    if (FHideScrollBars && !FWordWrap && !InPageLayout())
         Value = std::min(Value, std::max(MaxLineWidth() - (GetPageSize().x() + 1), 0));
     if (Value == FWindowChar)
         return;
@@ -679,6 +805,22 @@ void TCustomEasyEdit::ScrollClientArea(int OldLine, int OldChar)
     if (OldLine == FWindowLine && OldChar == FWindowChar)
         return;
     const int w = ClientWidth(), h = ClientHeight();
+    if (FBackground->NeedPaint()) {
+        // the picture stays put: everything is painted again
+        InvalidateAll();
+        return;
+    }
+    if (InPageLayout()) {
+        // the origin is in pixels; the sheets move as a whole
+        const qint64 dy = qint64(OldLine) - FWindowLine, dx = qint64(OldChar) - FWindowChar;
+        if ((dx == 0 && std::abs(dy) < h / 2) || (dy == 0 && std::abs(dx) < w / 2)) {
+            FHost->ScrollClient(int(dx), int(dy), RectLTRB(0, 0, w, h));
+            FHost->UpdateNow();
+            return;
+        }
+        InvalidateAll();
+        return;
+    }
     if (OldLine != FWindowLine && OldChar == FWindowChar) {
         const qint64 dy = (qint64(OldLine) - FWindowLine) * FPainter->GetDefaultLineHeight();
         if (std::abs(dy) < h / 2) {
@@ -705,6 +847,19 @@ void TCustomEasyEdit::UpdateScrollBars()
 {
     if (!FHost)
         return;
+    if (InPageLayout()) {
+        // pixels of the layout, a window's height or width per page
+        const bool v = FScrollBars == TEasyScrollStyle::ssVertical || FScrollBars == TEasyScrollStyle::ssBoth;
+        const bool hz = FScrollBars == TEasyScrollStyle::ssHorizontal || FScrollBars == TEasyScrollStyle::ssBoth;
+        FHost->SetScrollRange(true, v ? LayoutHeight() : -1, v ? ClientHeight() : -1);
+        FHost->SetScrollRange(false, hz ? LayoutWidth() : -1, hz ? ClientWidth() : -1);
+        FCachedPageSize = hz ? ClientWidth() : -1;
+        if (FWordWrap && FHost->ClientSize() != FLastClientSize) {
+            FLastClientSize = FHost->ClientSize();
+            RewrapAll();
+        }
+        return;
+    }
     const QPoint page = GetPageSize();
     if (FScrollBars == TEasyScrollStyle::ssVertical || FScrollBars == TEasyScrollStyle::ssBoth) {
         const int maxRow = MaxVisibleLine();
@@ -783,12 +938,15 @@ void TCustomEasyEdit::ScrollVert(int Code, int Pos)
     if (FInScrollUpdate)
         return;
     DoBeforeScroll(true, Code, Pos);
-    const int maxRow = MaxVisibleLine();
-    const int rows = GetPageSize().y();
+    const bool layout = InPageLayout();
+    // in page layout: pixels, a line is a row's height and a page the window's
+    const int maxRow = layout ? std::max(LayoutHeight() - ClientHeight(), 0) : MaxVisibleLine();
+    const int rows = layout ? ClientHeight() : GetPageSize().y();
+    const int one = layout ? FPainter->GetTopLineHeight() : 1;
     int v = FWindowLine;
     switch (Code) {
-    case scLineUp: v = std::max(v - 1, 0); break;
-    case scLineDown: v = std::min(v + 1, maxRow); break;
+    case scLineUp: v = std::max(v - one, 0); break;
+    case scLineDown: v = std::min(v + one, maxRow); break;
     case scPageUp: v = std::max(v - rows, 0); break;
     case scPageDown: v = std::min(v + rows, maxRow); break;
     case scTrack:
@@ -798,7 +956,7 @@ void TCustomEasyEdit::ScrollVert(int Code, int Pos)
         break;
     case scPosition: v = Pos; break;
     case scTop: v = 0; break;
-    case scBottom: v = maxRow; break;
+    case scBottom: v = layout ? std::max(LayoutHeight(true) - ClientHeight(), 0) : maxRow; break;
     case scEndScroll:
         if (FWordWrap) {
             UpdateScrollBars();
@@ -818,13 +976,16 @@ void TCustomEasyEdit::ScrollHorz(int Code, int Pos)
     if (FInScrollUpdate)
         return;
     DoBeforeScroll(false, Code, Pos);
-    const int cols = GetPageSize().x();
+    const bool layout = InPageLayout();
+    const int cols = layout ? ClientWidth() : GetPageSize().x();
+    const int one = layout ? FPainter->GetDefaultCharWidth() : 1;
+    const int maxCol = layout ? std::max(LayoutWidth() - ClientWidth(), 0) : kMaxInt;
     int v = FWindowChar;
     switch (Code) {
-    case scLineUp: v = std::max(v - 1, 0); break;
-    case scLineDown: v = v + 1; break;
+    case scLineUp: v = std::max(v - one, 0); break;
+    case scLineDown: v = std::min(v + one, maxCol); break;
     case scPageUp: v = std::max(v - cols, 0); break;
-    case scPageDown: v = v + cols; break;
+    case scPageDown: v = std::min(v + cols, maxCol); break;
     case scTrack:
         if (!(FOptions & eoThumbTracking))
             return;
@@ -835,13 +996,14 @@ void TCustomEasyEdit::ScrollHorz(int Code, int Pos)
     case scBottom:
         // The right end is counted in columns: the end of the longest line
         // stands at the right edge of the text area.
-        v = std::max(MaxLineWidth() - cols + 1, 0);
+        v = layout ? maxCol : std::max(MaxLineWidth() - cols + 1, 0);
         break;
     case scEndScroll: return;
     default: return;
     }
     SetWindowChar(v);
     UpdateScrollPositions();
+    UpdateRulers();
     DoScroll(false, Code);
 }
 
@@ -862,7 +1024,10 @@ void TCustomEasyEdit::MouseWheel(int Delta, bool ShiftOnly)
     if (lines < 0)
         lines = GetPageSize().y();
     lines = std::max(lines, 1);
-    const int v = std::clamp(FWindowLine - steps * lines, 0, MaxVisibleLine());
+    const int v = InPageLayout()
+                      ? int(std::clamp<qint64>(FWindowLine - qint64(steps) * lines * FPainter->GetDefaultLineHeight(), 0,
+                                               std::max(LayoutHeight() - ClientHeight(), 0)))
+                      : std::clamp(FWindowLine - steps * lines, 0, MaxVisibleLine());
     DoBeforeScroll(true, scPosition, v);
     SetWindowLine(v);
     DoScroll(true, scPosition);
@@ -889,6 +1054,20 @@ void TCustomEasyEdit::EnsureVisible(QPoint Pt)
     if (!FHost)
         return;
     FStorePageFlag = false;
+    if (InPageLayout()) {
+        // the caret's row and column brought into the window, in pixels
+        const QPoint p = TextToPixelPoint(Pt, FLineEnd.Pos);
+        const int lh = FPainter->GetDefaultLineHeight(), cw = FPainter->GetDefaultCharWidth();
+        if (p.y() < 0)
+            SetWindowLine(FWindowLine + p.y());
+        else if (p.y() + lh > ClientHeight())
+            SetWindowLine(FWindowLine + p.y() + lh - ClientHeight());
+        if (p.x() < TextLeft())
+            SetWindowChar(FWindowChar + p.x() - TextLeft() - 5 * cw);
+        else if (p.x() + cw > ClientWidth())
+            SetWindowChar(FWindowChar + p.x() + cw - ClientWidth() + 5 * cw);
+        return;
+    }
     const int row = DisplayRow(Pt);
     const int h = GetPageSize().y();
     if (row < FWindowLine)
@@ -1215,6 +1394,7 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
             InvalidateAll();
         UpdateScrollBars();
     }
+    ApplyUndoReselect();
     if (st & csInsModeChanged) {
         if (FOptions & eoOverwriteCaret)
             RecreateCaret();
@@ -1347,15 +1527,31 @@ void TCustomEasyEdit::SetSearchRect(QRect R)
 // ------------------------------------------------------------ selection basics
 
 
+int TCustomEasyEdit::ColumnCells(int Line, int Col) const
+{
+    if (Col == kMaxInt)
+        return kMaxInt;
+    QString holder;
+    return EasyIndexToCells(Lines()->GetView(Line, holder), Col);
+}
+
 bool TCustomEasyEdit::InsideBlock(int Col, int Line) const
 {
     if (FSelType == TEasySelType::slNone)
         return false;
     const QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
     if (FSelType == TEasySelType::slBlock) {
-        // the right column belongs to the block unless eoReduceBlockSel
-        const int l = std::min(a.x(), b.x()), r = std::max(a.x(), b.x()) + ((FOptions & eoReduceBlockSel) ? 0 : 1);
-        return Line >= std::min(a.y(), b.y()) && Line <= std::max(a.y(), b.y()) && Col >= l && Col < r;
+        // The block is a rectangle on the screen: its edges are the screen
+        // columns of its corners, and a character is inside when its first
+        // cell lies between them (the right column belongs to the block
+        // unless eoReduceBlockSel).
+        if (Line < std::min(a.y(), b.y()) || Line > std::max(a.y(), b.y()))
+            return false;
+        int l = ColumnCells(a.y(), a.x()), r = ColumnCells(b.y(), b.x());
+        if (l > r)
+            std::swap(l, r);
+        const int p = ColumnCells(Line, Col);
+        return p >= l && ((FOptions & eoReduceBlockSel) ? p < r : p <= r);
     }
     const QRect n = Normalised(a, b);
     const QPoint s = n.topLeft(), e = n.bottomRight();
@@ -1373,24 +1569,63 @@ bool TCustomEasyEdit::GetRowSelection(int Row, int Line, int StartChar, int EndC
 {
     if (FSelType == TEasySelType::slNone)
         return false;
-    const QRect n = Normalised(SelStartOf(FSelRect), SelEndOf(FSelRect));
-    if (Line < n.top() || Line > n.bottom())
-        return false;
-    int l, r;
-    if (FSelType == TEasySelType::slBlock) {
-        l = std::min(FSelRect.left(), FSelRect.right());
-        r = std::max(FSelRect.left(), FSelRect.right()) + ((FOptions & eoReduceBlockSel) ? 0 : 1);
-    } else {
-        l = Line == n.top() ? n.left() : 0;
-        r = Line == n.bottom() ? n.right() : kMaxInt;
-        if (r != kMaxInt && r <= StartChar)
-            return false;
-    }
-    l = std::max(l, StartChar) - StartChar;
-    r = r == kMaxInt ? kMaxInt : std::min(r, EndChar == kMaxInt ? r : EndChar) - StartChar;
+    const QPoint a = SelStartOf(FSelRect), b = SelEndOf(FSelRect);
     const int cw = FPainter->GetDefaultCharWidth();
-    Left = InColumns ? l : l * cw;
-    Right = InColumns ? r : (r == kMaxInt ? kMaxInt : r * cw);
+    if (FSelType == TEasySelType::slBlock) {
+        const int top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+        if (FWordWrap ? (Row < std::min(DisplayRow(QPoint(0, a.y())), DisplayRow(QPoint(0, b.y()))) ||
+                         Row > std::max(DisplayRow(QPoint(0, a.y())), DisplayRow(QPoint(0, b.y()))))
+                      : (Line < top || Line > bottom))
+            return false;
+        // The block's edges on the screen, from its corners.
+        qint64 l = ColumnCells(a.y(), a.x());
+        qint64 r = b.x() == kMaxInt ? kMaxInt : qint64(ColumnCells(b.y(), b.x()));
+        if (!(FOptions & eoReduceBlockSel) && r != kMaxInt && b.x() < Lines()->Get(b.y()).size())
+            r += std::max(EasyUnitCells(Lines()->Get(b.y()), b.x()), 1);
+        else if (!(FOptions & eoReduceBlockSel) && r != kMaxInt)
+            r += 1;
+        if (l > r)
+            std::swap(l, r);
+        if (InColumns) {
+            // Back to characters of this row.
+            QString holder;
+            const QStringView text = Lines()->GetView(Line, holder);
+            int start = 0;
+            int lc = EasyCellsToIndex(text, int(l), start);
+            int rc = r >= kMaxInt ? kMaxInt : EasyCellsToIndex(text, int(r), start);
+            if (rc != kMaxInt && start < r && rc < text.size())
+                ++rc; // a wide character reaching over the right edge counts
+            Left = std::max(lc, StartChar) - StartChar;
+            Right = rc == kMaxInt ? kMaxInt : std::min(rc, EndChar == kMaxInt ? rc : EndChar) - StartChar;
+            return true;
+        }
+        const qint64 origin = qint64(TextLeft()) - qint64(FWindowChar) * cw;
+        Left = int(std::clamp<qint64>(origin + l * cw, -kMaxInt, kMaxInt));
+        Right = r >= kMaxInt ? TextRight() : int(std::clamp<qint64>(origin + r * cw, -kMaxInt, kMaxInt));
+        return true;
+    }
+    const QRect n = Normalised(a, b);
+    const bool wrap = FWordWrap;
+    const int t = wrap ? FWrapList->PointToWrapPoint(n.topLeft(), FLineEnd.TopLeft).y() : DisplayRow(n.topLeft());
+    const int bRow =
+        wrap ? FWrapList->PointToWrapPoint(n.bottomRight(), FLineEnd.BottomRight).y() : DisplayRow(n.bottomRight());
+    // Without word wrap a row is its line.
+    const int at = wrap ? Row : Line;
+    const int first = wrap ? t : n.top(), last = wrap ? bRow : n.bottom();
+    if (at < first || at > last)
+        return false;
+    // Columns of the line; kMaxInt runs to the row's end, -1 is the row start.
+    int l = at == first ? n.left() : -1;
+    int r = at == last ? n.right() : kMaxInt;
+    if (InColumns) {
+        Left = l < 0 ? 0 : std::max(l, StartChar) - StartChar;
+        Right = r == kMaxInt ? kMaxInt : std::min(r, EndChar == kMaxInt ? r : EndChar) - StartChar;
+        return Right > Left;
+    }
+    Left = l < 0 ? TextLeft() : TextToPixelPoint(QPoint(l, Line), FLineEnd.TopLeft).x();
+    Right = r == kMaxInt ? TextRight() : TextToPixelPoint(QPoint(r, Line), FLineEnd.BottomRight).x();
+    if (l >= 0)
+        Left = std::max(Left, TextLeft());
     return Right > Left;
 }
 
@@ -1666,4 +1901,89 @@ TCustomEasyEdit::InputScope::InputScope(TCustomEasyEdit &x) : e(x)
     ++e.FInputDepth;
     if (e.FParseTarget >= 0 && e.FHost)
         e.FHost->StartTimer(16, ParseRestMs);
+}
+
+// ------------------------------------------------------------ parts, events, background
+
+std::unique_ptr<TEasyEdit> TCustomEasyEdit::CreateEditor(QObject *Owner) const
+{
+    return std::make_unique<TEasyEdit>(nullptr, Owner);
+}
+
+void TCustomEasyEdit::AssignText(const TCustomEasyEdit &Source, bool SelectionOnly)
+{
+    QStringList lines;
+    if (SelectionOnly) {
+        lines = Source.SelStrings();
+    } else {
+        for (int i = 0; i < Source.LineCount(); ++i)
+            lines << Source.Lines()->GetStr(i);
+    }
+    EditSource()->SetStrings(lines);
+}
+
+void TCustomEasyEdit::BeforeWrapLine(int Line) { (void)Line; }
+
+void TCustomEasyEdit::AddWrapLine(const QString &S, int Line, int EndChar, int Row, int StartChar, bool Hidden)
+{
+    (void)S, (void)Row;
+    auto *item = new TEasyWrapItem;
+    item->Line = Line;
+    item->StartChar = StartChar;
+    item->EndChar = EndChar;
+    item->Hidden = Hidden;
+    FWrapList->Add(item);
+}
+
+void TCustomEasyEdit::DoGetDrawStyle(int Line, int Char, uint16_t &Style)
+{
+    if (OnGetDrawStyle)
+        OnGetDrawStyle(Line, Char, Style);
+}
+
+bool TCustomEasyEdit::DoSplitDraw(int Line, int Char)
+{
+    bool split = false;
+    if (OnSplitDraw)
+        OnSplitDraw(Line, Char, split);
+    return split;
+}
+
+void TCustomEasyEdit::MouseLeave()
+{
+    if (FMouseOverMinimap)
+        MinimapHover(false, false);
+    // The folded-block hint and its timer end; so does a hint that hides
+    // by itself.
+    StopHint();
+    if (FCollapsedHint || (!FKeepHint && HintShowing()))
+        HidePopupHint();
+    if (OnMouseLeave)
+        OnMouseLeave();
+}
+
+const QImage *TCustomEasyEdit::BackgroundImage() const
+{
+    if (!FBackground->NeedPaint())
+        return nullptr;
+    if (FBackground->TempBackground().size() != QSize(ClientWidth(), ClientHeight()))
+        FBackground->Paint();
+    return FBackground->TempBackground().isNull() ? nullptr : &FBackground->TempBackground();
+}
+
+void TCustomEasyEdit::SetPageNumFont(const QFont &Value)
+{
+    if (Value == FPageNumFont)
+        return;
+    FPageNumFont = Value;
+    if (FPageType != TEasyPageType::ptNormal)
+        InvalidateAll();
+}
+
+void TCustomEasyEdit::SetBorderColor(TEasyColor Value)
+{
+    if (Value == FBorderColor)
+        return;
+    FBorderColor = Value;
+    InvalidateAll();
 }

@@ -26,6 +26,8 @@
 #include "easysettings.h"
 #include "easysource.h"
 #include "easywrap.h"
+#include "easyrtf.h"
+#include "drawhelpers.h"
 
 #include <QFont>
 #include <QImage>
@@ -71,10 +73,40 @@ struct TEasyLineEnd
     bool BottomRight = false;
 };
 
+class TCustomEasyEdit;
+class TEasyEdit;
+
+// The parts a control is made of. A derived control hands its own makers to
+// the constructor (the parts are made while the base is constructed, before
+// a derived class's virtual functions can answer); a maker left empty makes
+// the standard part.
+struct TEasyEditParts
+{
+    // The internal text source.
+    std::function<std::unique_ptr<TCustomEasyEditSource>()> EditSource;
+    // The list of display rows.
+    std::function<std::unique_ptr<TEasyWrapList>()> WrapList;
+    // The painter; it paints for View.
+    std::function<std::unique_ptr<TEasyPainter>(IEasyEditView *View)> Painter;
+};
+
+// The background picture of the text area, as large as the client area.
+class TEasyEditBackground : public TEasyControlBackground
+{
+public:
+    explicit TEasyEditBackground(TCustomEasyEdit *Edit);
+    QRect GetPaintRect() const override;
+    QBrush GetPaintBrush() const override;
+
+private:
+    TCustomEasyEdit *FEdit;
+};
+
 class TCustomEasyEdit : public QObject, public IEasyEditView
 {
 public:
-    explicit TCustomEasyEdit(IEasyEditHost *Host = nullptr, QObject *AOwner = nullptr);
+    explicit TCustomEasyEdit(IEasyEditHost *Host = nullptr, QObject *AOwner = nullptr,
+                             const TEasyEditParts &Parts = TEasyEditParts());
     ~TCustomEasyEdit() override;
     TCustomEasyEdit(const TCustomEasyEdit &) = delete;
     TCustomEasyEdit &operator=(const TCustomEasyEdit &) = delete;
@@ -358,14 +390,17 @@ public:
     TEasySelState SelState() const { return FSelState; }
     bool DropSelection(bool Move);
     bool PointOnGutter(QPoint Pt) const;
+    // Where the gutter of the row at client point Pt begins (0 but in page
+    // layout, where each sheet has its own).
+    int GutterOrigin(QPoint Pt) const;
     bool PointOnFoldMark(QPoint Pt) const;
     bool PointOnCollapsedMark(QPoint Pt);
     int GutterIndexAt(QPoint Pt, int X) const;
     int GetStyleAt(QPoint Pt) const;
     bool IsUrlAt(QPoint Pt) const;
     void JumpToUrlAt(QPoint Pt);
-    // Opens Url through OnUrlJump or the host; only http, https, mailto and
-    // file URLs are ever handed to the host.
+    // Opens Url through OnUrlJump or the host; only http, https, ftp and
+    // mailto URLs are ever handed to the host.
     bool JumpToUrl(const QString &Url);
     std::function<void(const QString &Url, bool &Handled)> OnUrlJump;
     std::function<void(int Line, int Index, TEasyShiftState Shift)> OnGutterClick;
@@ -459,6 +494,18 @@ public:
     // Undoes; answers whether there was something to undo.
     bool Undo();
     void EmptyUndoBuffer();
+    // After an undo run: the caret goes to Pos and the Length restored
+    // characters from there are selected (line breaks count two); a Length
+    // of 0 or less drops the selection.
+    virtual void SelectAfterUndo(QPoint Pos, int Length);
+
+private:
+    void ApplyUndoReselect();
+    bool FUndoReselect = false;
+    QPoint FUndoReselectPos;
+    int FUndoReselectLength = 0;
+
+public:
     // Plain text on the clipboard and a text that may change.
     bool CanPaste() const;
     // The client pixel point of a text point.
@@ -474,7 +521,55 @@ public:
     void InvalidateMinimapLines(int From, int To);
     void InvalidateAll();
 
+    // --- parts a derived control may replace
+    // A new control of this control's own class (print copies are made of
+    // it); the standard control here.
+    virtual std::unique_ptr<TEasyEdit> CreateEditor(QObject *Owner) const;
+    // Copies Source's lines, or with SelectionOnly its selected text, into
+    // this control's lines.
+    void AssignText(const TCustomEasyEdit &Source, bool SelectionOnly);
+    // Rewrapping: called before each line is cut into rows (nothing here).
+    virtual void BeforeWrapLine(int Line);
+    // Appends one display row of Line: columns StartChar up to EndChar
+    // (exclusive; MaxInt on the line's last row); S is the line's text, Row
+    // the row's index in the list.
+    virtual void AddWrapLine(const QString &S, int Line, int EndChar, int Row, int StartChar, bool Hidden);
+    // True when the rows are wanted without word wrap too (each line one
+    // row), rebuilt on font and parser changes; false here.
+    virtual bool NeedWrapList() const { return false; }
+    // Raise OnGetDrawStyle and OnSplitDraw.
+    virtual void DoGetDrawStyle(int Line, int Char, uint16_t &Style);
+    virtual bool DoSplitDraw(int Line, int Char);
+    void GetDrawStyle(int Line, int Char, uint16_t &Code) override { DoGetDrawStyle(Line, Char, Code); }
+    bool SplitDraw(int Line, int Pos) override { return DoSplitDraw(Line, Pos); }
+    // The mouse left the control: the minimap's hover ends, a hint that
+    // hides by itself or a folded-block hint goes, OnMouseLeave.
+    void MouseLeave();
+
+    // --- background, page views, rulers
+    // The picture or gradient under the text (painted when it has one).
+    TEasyEditBackground *Background() const { return FBackground.get(); }
+    void SetBackground(const TEasyControlBackground &Value) { FBackground->Assign(Value); }
+    const QImage *BackgroundImage() const override;
+    // The font of page numbers, headers and footers in page views.
+    QFont PageNumFont() const { return FPageNumFont; }
+    void SetPageNumFont(const QFont &Value);
+    // The colour around the sheets in page layout.
+    TEasyColor BorderColor() const { return FBorderColor; }
+    void SetBorderColor(TEasyColor Value);
+    // The ruler switch: its options show and free the rulers.
+    TEasyEditorRuler *Ruler() const { return FRuler.get(); }
+    void SetRuler(const TEasyEditorRuler &Value) { FRuler->Assign(Value); }
+    TEasyRuler *HorzRuler() const;
+    TEasyRuler *VertRuler() const;
+
     // --- events
+    std::function<void(int Line, int Char, uint16_t &Style)> OnGetDrawStyle;
+    std::function<void(int Line, int Char, bool &Split)> OnSplitDraw;
+    std::function<void()> OnMouseLeave;
+    // Progress of loading and saving through the control (Pos of Size).
+    TEasyProgressEvent OnFileLoad;
+    TEasyProgressEvent OnFileSave;
     std::function<void(TEasyEditSourceStates)> OnSourceChanged;
     std::function<void()> OnSelectionChanged;
     std::function<void(bool Vertical, int Code)> OnScroll;
@@ -494,8 +589,13 @@ public:
     int LineStyleIndex(int Line) const override { return EditSource()->GetLineStyle(Line); }
     TEasySelectionType SelectionType() const override { return TEasySelectionType(uint8_t(FSelType)); }
     bool InsideBlock(int Col, int Line) const override;
+    // The part of display row Row (of Line) the selection covers: client
+    // pixels (the text's left edge, the horizontal scroll and wide characters
+    // counted), or with InColumns characters of the row from StartChar.
     bool GetRowSelection(int Row, int Line, int StartChar, int EndChar, bool InColumns, int &Left,
                          int &Right) const override;
+    // The screen column (cell) where column Col of Line begins.
+    int ColumnCells(int Line, int Col) const;
     TEasySelRect SelectionRect() const override;
     bool SearchRectEmpty() const override { return FSearchRect.isNull(); }
     bool InsideSearchRect(int Col, int Line) const override;
@@ -525,6 +625,8 @@ public:
 
 protected:
     virtual void EditSourceChanged();
+    // Routes the undo list's re-selection to the source's active view.
+    void InstallUndoReselect();
     virtual void EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourceNotification *Param);
     virtual void SelectionChanged();
     void DoScroll(bool Vertical, int Code);
@@ -664,6 +766,26 @@ public:
     // With page breaks: a dotted line under the last row of each page in
     // the client area (pages are laid out as far as the window shows).
     void PaintPageBreaks(QPainter &Canvas);
+    // Page layout: WindowLine and WindowChar count pixels of the layout,
+    // where each page is a sheet below the one before.
+    bool InPageLayout() const { return FPageType == TEasyPageType::ptPageLayout && !FPrintCopy; }
+    // A print copy is paginated as its pages say but painted page by page
+    // by its printer: its window stays in rows and columns.
+    bool PrintCopy() const { return FPrintCopy; }
+    void SetPrintCopy(bool Value) { FPrintCopy = Value; }
+    // The height of the whole layout and the width of the widest sheet with
+    // the space left and right of it, in pixels.
+    // Estimated from the pages laid out while the others are not, unless
+    // Exact (every page is laid out then).
+    int LayoutHeight(bool Exact = false);
+    int LayoutWidth() const;
+    // The width rows are wrapped to on a sheet: its text less the gutter.
+    int PageTextWidth(const TEasyPage &Page) const;
+    // Cuts every line into display rows again.
+    void RewrapAllRows() { RewrapAll(); }
+    // The page whose sheet (or the gap above it) holds layout height Y; the
+    // last page below the end.
+    int PageAtLayoutY(int Y);
 
 private:
     std::unique_ptr<TEasyPages> FPages;
@@ -671,14 +793,27 @@ private:
     bool FDisableColorPrint = false;
     QPointer<TEasyRuler> FHorzRuler;
     QPointer<TEasyRuler> FVertRuler;
+    std::unique_ptr<TEasyEditorRuler> FRuler;
+    bool FOwnHorzRuler = false; // made by the ruler switch
+    bool FOwnVertRuler = false;
+    // Shows and frees the rulers as the ruler switch says.
+    void SyncRulerSwitch();
+    std::unique_ptr<TEasyEditBackground> FBackground;
+    QFont FPageNumFont;
+    TEasyColor FBorderColor = EasySysColorBtnShadow;
+    bool FPrintCopy = false;
     // --- end of pages, print copies and rulers
 
 private:
     int WrapWidth() const;
+
     int LineOfRow(int Row) const;
     int RowOfLine(int Line) const;
     QString DisplayLine(int Line, QString &FmtS) const;
     void PaintGutter(QPainter &Canvas, const QRect &Area, int FirstRow);
+    void PaintPageLayout(QPainter &Canvas, const QRect &Area);
+    QPoint PageLayoutTextToPixel(QPoint Pt, bool EndOfLine) const;
+    QPoint PageLayoutPixelToText(QPoint Pt, bool CheckLineEnd, bool EndOfLine, bool Exact) const;
     void PaintMinimap(QPainter &Canvas, const QRect &Area);
     void WordLeft();
     void WordRight();
@@ -794,7 +929,6 @@ private:
     void InvalidateBracketCells();
     void InvalidateSpecialWords();
     void MatchSpecialWords(QPoint P);
-    void PaintFoldButtons(QPainter &Canvas, int FirstRow);
     bool FSelectionStored = false;
     bool FKeepSelStart = false; // a marking command set the anchor
     QRect FStoredSelRect;

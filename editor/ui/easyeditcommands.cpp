@@ -1,6 +1,7 @@
 // The editor's command handlers: caret motions, deletions, typing, the
 // editing keys, indentation, key dispatch and macro replay.
 #include "easyedit.h"
+#include "fontmanager.h"
 
 #include "easysettings.h"
 
@@ -119,10 +120,20 @@ void TCustomEasyEdit::Navigate(uint8_t Code)
     case 3:
         if (FHideCaret)
             ScrollHorz(Code == 2 ? scLineUp : scLineDown);
-        else if (Code == 2)
-            src->MoveLeft();
-        else
-            src->MoveRight();
+        else {
+            Code == 2 ? src->MoveLeft() : src->MoveRight();
+            // a combining mark is no place for the caret: it goes on past
+            // the marks of the character it moved over
+            const QString line = Lines()->Get(src->CurrentPosition().y());
+            for (int guard = 0; guard < 64; ++guard) {
+                const int x = src->CurrentPosition().x();
+                if (x <= 0 || x >= line.size() || line[x].isLowSurrogate() || EasyUnitCells(line, x) != 0)
+                    break;
+                Code == 2 ? src->MoveLeft() : src->MoveRight();
+                if (src->CurrentPosition().x() == x)
+                    break;
+            }
+        }
         FVertNavigateFlag = false;
         break;
     case 4:
@@ -253,20 +264,26 @@ bool TCustomEasyEdit::MovePage(bool Up)
     }
     if (!FStorePageFlag)
         FStorePosition = caretPx;
-    const int step = std::max(GetPageSize().y() - 1, 1);
+    // in page layout the origin moves by the window less one row, in pixels
+    const int step = InPageLayout() ? std::max(ClientHeight() - FPainter->GetDefaultLineHeight(), 1)
+                                    : std::max(GetPageSize().y() - 1, 1);
     const int n = Up ? FWindowLine - step : FWindowLine + step;
     const int oldLine = FWindowLine, oldChar = FWindowChar;
     {
         Update u(src, oprNavigate);
         FDisableUpdate = true;
         try {
-            SetWindowLine(std::min(n, MaxVisibleLine()));
-            if (n < 0) {
+            SetWindowLine(std::min(n, InPageLayout() ? std::max(LayoutHeight() - ClientHeight(), 0) : MaxVisibleLine()));
+            if (InPageLayout() && !Up && FWindowLine == oldLine) {
+                // the last sheet is already shown: to the last line
+                src->JumpToLine(std::max(LineCount() - 1, 0));
+            } else if (n < 0) {
                 if (FWordWrap)
                     src->JumpTo(PixelToTextPoint(QPoint(FStorePosition.x(), 0)).x(), 0);
                 else
                     src->JumpToLine(0);
-            } else if (!Up && ((!FWordWrap && n >= LineCount() - 1) || (FWordWrap && n >= MaxVisibleLine()))) {
+            } else if (!Up && !InPageLayout() &&
+                       ((!FWordWrap && n >= LineCount() - 1) || (FWordWrap && n >= MaxVisibleLine()))) {
                 src->JumpToLine(std::max(LineCount() - 1, 0));
             } else {
                 const QPoint t = PixelToTextPoint(FStorePosition, true, FLineEnd.Pos, false);

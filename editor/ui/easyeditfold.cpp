@@ -224,43 +224,6 @@ void TCustomEasyEdit::CollapseCode(const QStringList &StartTokens, const QString
     }
 }
 
-void TCustomEasyEdit::PaintFoldButtons(QPainter &Canvas, int FirstRow)
-{
-    if (!AllowHiddenLines())
-        return;
-    const int lh = FPainter->GetDefaultLineHeight();
-    const int img = FGutter->Images().Count() > 0 ? FGutter->Images().Images.front().width() : 16;
-    const int left = ((FCollapseOptions & coCollapseButtonOnGutter) && (FOptions & eoPaintGutter))
-                         ? 0
-                         : TextLeft() - img - FGutter->ButtonsIndent();
-    const int size = std::min(img, lh) - 6;
-    if (size < 4)
-        return;
-    const int h = ClientHeight();
-    Canvas.save();
-    Canvas.setRenderHint(QPainter::Antialiasing, false);
-    for (int row = FirstRow, y = TextTop(); y < h; ++row, y += lh) {
-        const int line = FWordWrap ? FWrapList->WrapPointToPointEx(QPoint(0, row)).y() : LineOfRow(row);
-        if (line >= LineCount())
-            break;
-        if (FWordWrap && FWrapList->WrapPointToPointEx(QPoint(0, row)).x() != 0)
-            continue;
-        const bool collapsed = Lines()->GetCollapsed(line);
-        if (!collapsed && !Lines()->GetExpanded(line))
-            continue;
-        const QRect box(left + (img - size) / 2, y + (lh - size) / 2, size, size);
-        Canvas.fillRect(box, Qt::white);
-        Canvas.setPen(QColor(Qt::darkGray));
-        Canvas.drawRect(box.adjusted(0, 0, -1, -1));
-        Canvas.setPen(Qt::black);
-        const int cy = box.center().y(), cx = box.center().x();
-        Canvas.drawLine(box.left() + 2, cy, box.right() - 2, cy);
-        if (collapsed)
-            Canvas.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
-    }
-    Canvas.restore();
-}
-
 // ------------------------------------------------------------ brackets
 
 void TCustomEasyEdit::InvalidateBracketCells()

@@ -3,6 +3,7 @@
 // double and triple clicks, moving or copying the selection by dragging,
 // gutter clicks, URL clicks and the hint over a folded block's mark.
 #include "easyedit.h"
+#include "easypages.h"
 
 #include <algorithm>
 
@@ -48,9 +49,24 @@ QPoint TCustomEasyEdit::PixelToTextPointEx(QPoint Pt, bool LineEnd, bool Exact) 
     return PixelToTextPoint(Pt, true, LineEnd, Exact);
 }
 
+int TCustomEasyEdit::GutterOrigin(QPoint Pt) const
+{
+    if (!InPageLayout())
+        return 0;
+    // in page layout each sheet carries its gutter left of its text
+    const int index = const_cast<TCustomEasyEdit *>(this)->PageAtLayoutY(Pt.y() + FWindowLine);
+    return FPages->Items(index).PageRect().left() - TextLeft();
+}
+
 bool TCustomEasyEdit::PointOnGutter(QPoint Pt) const
 {
     const int w = TextLeft();
+    if (InPageLayout()) {
+        const int index = const_cast<TCustomEasyEdit *>(this)->PageAtLayoutY(Pt.y() + FWindowLine);
+        const QRect text = FPages->Items(index).PageRect();
+        return w > 0 && Pt.y() >= text.top() && Pt.y() <= text.bottom() && Pt.x() >= text.left() - w &&
+               Pt.x() < text.left();
+    }
     return w > 0 && Pt.x() >= 0 && Pt.x() < w;
 }
 
@@ -78,11 +94,7 @@ bool TCustomEasyEdit::PointOnCollapsedMark(QPoint Pt)
     const QPoint t = PixelToTextPoint(Pt, true, false, true);
     if (t.y() < 0 || t.y() >= LineCount() || !Lines()->GetCollapsed(t.y()))
         return false;
-    QString mark = Lines()->GetHiddenMark(t.y());
-    if (mark.isEmpty())
-        mark = QStringLiteral("...");
-    const int len = EditSource()->LineEndCol(t.y());
-    if (t.x() >= len && t.x() < len + mark.size()) {
+    if (InCollapseMark(t.x(), t.y())) {
         FCollapseHintPos = t;
         return true;
     }
@@ -96,13 +108,18 @@ bool TCustomEasyEdit::InCollapseMark(int Col, int Line) const
     QString mark = Lines()->GetHiddenMark(Line);
     if (mark.isEmpty())
         mark = QStringLiteral("...");
-    const int len = EditSource()->LineEndCol(Line);
+    // after the line's text and its end-of-line mark
+    int len = EditSource()->LineEndCol(Line);
+    if ((FOptions & eoPaintFormattingMarks) && !GetFormattingMark(Line, TEasyFormattingMark::fmEol).isNull())
+        ++len;
     return Col >= len && Col < len + mark.size();
 }
 
 int TCustomEasyEdit::GutterIndexAt(QPoint Pt, int X) const
 {
     const int line = Pt.y();
+    if (InPageLayout() && line >= 0 && line < LineCount())
+        X -= GutterOrigin(TextToPixelPoint(QPoint(0, line), false));
     if (line < 0 || line >= LineCount())
         return -1;
     const int img = FGutter->Images().Count() > 0 ? FGutter->Images().Images.front().width() : 16;
@@ -175,9 +192,9 @@ bool TCustomEasyEdit::JumpToUrl(const QString &AUrl)
         OnUrlJump(url, handled);
     if (handled)
         return true;
-    // Text from the document goes to the system only as a web, mail or file
-    // address: anything else could name a program to run.
-    static const char *const schemes[] = {"http://", "https://", "mailto:", "file://"};
+    // Text from the document goes to the system only as a web, ftp or mail
+    // address: anything else (a local file too) could name a program to run.
+    static const char *const schemes[] = {"http://", "https://", "ftp://", "mailto:"};
     bool allowed = false;
     for (const char *s : schemes)
         if (url.startsWith(QLatin1String(s), Qt::CaseInsensitive))

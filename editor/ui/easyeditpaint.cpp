@@ -2,6 +2,7 @@
 // guides and images, the right margin, the text rows through the painter,
 // formatting marks and the minimap strip.
 #include "easyedit.h"
+#include "easypages.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -88,12 +89,15 @@ QString TCustomEasyEdit::DisplayLine(int Line, QString &FmtS) const
         }
     }
     if (collapsed) {
+        // The fold mark is no text: blanks in the text, the mark in the
+        // formatting string, so the painter draws it as its own framed piece.
         QString mark = Lines()->GetHiddenMark(Line);
         if (mark.isEmpty())
             mark = QStringLiteral("...");
-        s += mark;
-        if (!fmt.isEmpty())
-            fmt += QString(mark.size(), u' ');
+        if (fmt.isEmpty())
+            fmt = QString(s.size(), u' ');
+        s += QString(mark.size(), u' ');
+        fmt += mark;
     }
     FmtS = fmt;
     return s;
@@ -111,7 +115,19 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
     back = effective;
     if (DoCustomDraw(Canvas, area, -1, -1, QString(), csdBeforeEditorPaint))
         return;
-    Canvas.fillRect(area, EasyQColor(back));
+    if (InPageLayout()) {
+        FPainter->SetNeedSpell(EditSource()->IsSpellingActive());
+        FPainter->SetNeedUrls(EditSource()->Options() & srHighlightUrls);
+        RequestParse(FPages->Items(PageAtLayoutY(FWindowLine + ClientHeight())).EndLine() + 2);
+        PaintPageLayout(Canvas, area);
+        DoCustomDraw(Canvas, area, -1, -1, QString(), csdAfterEditorPaint);
+        return;
+    }
+    const QImage *picture = BackgroundImage();
+    if (picture)
+        Canvas.drawImage(area, *picture, area);
+    else
+        Canvas.fillRect(area, EasyQColor(back));
     TCustomEasyEditSource *src = EditSource();
     FPainter->SetNeedSpell(src->IsSpellingActive());
     FPainter->SetNeedUrls(src->Options() & srHighlightUrls);
@@ -135,6 +151,8 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
         Canvas.save();
         FPainter->SetDrawCanvas(&Canvas);
         FPainter->SetCurPainterRecord(rec.get());
+        // over a picture the text is drawn transparently, row by row on it
+        FPainter->SetPaintBackground(picture != nullptr);
         // the margin line stays out of the text's clip
         int marginX = -1;
         if (FOptions & eoPaintMargin) {
@@ -145,7 +163,8 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
         QRegion clip(RectLTRB(textLeft, TextTop(), textRight, h).intersected(area));
         if (marginX >= 0)
             clip -= QRegion(marginX, TextTop(), std::max(FMargin->Pen().Width, 1), h);
-        Canvas.setClipRegion(clip);
+        // within the clip the canvas came with (a paint event's region)
+        Canvas.setClipRegion(clip, Canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         const bool eolMark = (FOptions & eoPaintFormattingMarks) &&
                              !GetFormattingMark(LineCount(), TEasyFormattingMark::fmEol).isNull();
         const int rowTop = TextTop() + ((rec->PaintRect.top() - TextTop()) / lh) * lh;
@@ -195,6 +214,7 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
         }
         FPainter->SetCurPainterRecord(nullptr);
         FPainter->SetDrawCanvas(nullptr);
+        FPainter->SetPaintBackground(false);
         Canvas.restore();
     }
     if ((FOptions2 & eoMinimap) && FMiniMap->GetWidth() > 0 && area.right() >= textRight)
@@ -211,16 +231,28 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
     const bool numbers = FLineNumbers->Visible();
     const bool onGutter = FLineNumbers->Options() & lnPaintOnGutter;
     const int textLeft = TextLeft();
+    TEasyGutterBackground &gutterBack = FGutter->Background();
+    const bool gutterPicture = gutterW > 0 && gutterBack.NeedPaint();
     if (gutterW > 0) {
         const QRect band = RectLTRB(0, 0, std::max(gutterW - 2, 0), h);
-        if (!DoCustomDraw(Canvas, band, -1, -1, QString(), csdBeforePaint | csdGutter)) {
-            Canvas.fillRect(band, FGutter->Brush().ToQBrush());
-            const QPen pen = FGutter->Pen().ToQPen();
-            Canvas.fillRect(RectLTRB(gutterW - 2, 0, gutterW, h), EasyQColor(FGutter->BackColor()));
-            Canvas.setPen(pen);
-            Canvas.drawLine(gutterW - 2, 0, gutterW - 2, h);
+        if (gutterPicture) {
+            // the picture holds the band and its edge
+            if (gutterBack.TempBackground().size() != QSize(gutterW, h + 1) &&
+                gutterBack.TempBackground().height() < h)
+                gutterBack.Paint();
+            Canvas.drawImage(QPoint(0, 0), gutterBack.TempBackground(), QRect(0, 0, gutterW, h));
+        } else {
+            if (!DoCustomDraw(Canvas, band, -1, -1, QString(), csdBeforePaint | csdGutter))
+                Canvas.fillRect(band, FGutter->Brush().ToQBrush());
+            DoCustomDraw(Canvas, band, -1, -1, QString(), csdAfterPaint | csdGutter);
+            const QRect edge = RectLTRB(gutterW - 2, 0, gutterW, h);
+            if (!DoCustomDraw(Canvas, edge, -1, -1, QString(), csdBeforePaint | csdGutterLine)) {
+                Canvas.fillRect(edge, EasyQColor(FGutter->BackColor()));
+                Canvas.setPen(FGutter->Pen().ToQPen());
+                Canvas.drawLine(gutterW - 2, 0, gutterW - 2, h);
+            }
+            DoCustomDraw(Canvas, edge, -1, -1, QString(), csdAfterPaint | csdGutterLine);
         }
-        DoCustomDraw(Canvas, band, -1, -1, QString(), csdAfterPaint | csdGutter);
     }
     // the line-number column, the gutter indent and the button column
     const int numLeft = gutterW;
@@ -228,6 +260,7 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
     const QColor numBack = EasyQColor(onGutter ? FGutter->Brush().Color : FLineNumbers->BackColor());
     if (textLeft > numLeft)
         Canvas.fillRect(RectLTRB(numLeft, 0, textLeft, h), numBack);
+    // numbers on a gutter picture are drawn transparently (drawText never fills)
     if (numbers) {
         Canvas.setFont(FFont);
         Canvas.setPen(EasyQColor(FLineNumbers->Color()));
@@ -255,9 +288,9 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             QString n = QString::number(qint64(line) + FLineNumbers->StartFrom());
             n = right ? n.rightJustified(FLineNumberLength, u' ') : n.leftJustified(FLineNumberLength, u' ');
             // clipped to the cell: digits that do not fit are left out
-            const int room = std::max((cellRight - (cellLeft + 5 + FLineNumbers->LeftIndent())) / std::max(cw, 1), 0);
-            if (n.size() > room)
-                n.truncate(room);
+            const int start = cellLeft + 5 + FLineNumbers->LeftIndent();
+            while (!n.isEmpty() && start + QFontMetrics(FFont).horizontalAdvance(n) > cellRight)
+                n.chop(1);
             Canvas.drawText(QPoint(cellLeft + 5 + FLineNumbers->LeftIndent(), y + ascent), n);
         }
     }
@@ -292,20 +325,40 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             const int level = item.FHiddenLevel;
             const int nextLevel = line + 1 < count ? lines->Item(line + 1).FHiddenLevel : 0;
             if (firstRowOfLine && (collapsed || expanded) && (FCollapseOptions & coPaintCollapsedButtons)) {
-                const QRect box(mid - glyph / 2, y + (lh - glyph) / 2, glyph, glyph);
-                if (!DoCustomDraw(Canvas, box, line, -1, QString(), csdBeforePaint | csdCollapsedLine)) {
-                    Canvas.fillRect(box, EasyQColor(FColor));
-                    Canvas.drawRect(box.adjusted(0, 0, -1, -1));
-                    const int cy = box.top() + glyph / 2, cx = box.left() + glyph / 2;
-                    Canvas.drawLine(box.left() + 2, cy, box.right() - 2, cy);
-                    if (collapsed)
-                        Canvas.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+                const TEasyImageList &images = FGutter->Images();
+                const int index = collapsed ? 12 : 13;
+                if ((FCollapseOptions & coUseEditorImages) && index < images.Count()) {
+                    // the editor's own button images
+                    const QImage &im = images.Images[size_t(index)];
+                    const QRect slot(colLeft + 2, y + std::max((lh - im.height()) / 2, 0), im.width(), im.height());
+                    if (!DoCustomDraw(Canvas, slot, line, -1, QString(), csdBeforePaint | csdGutterImage))
+                        Canvas.drawImage(slot.topLeft(), im);
+                    DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
+                    Canvas.setPen(QPen(lineColor, 1));
+                } else {
+                    const QRect box(mid - glyph / 2, y + (lh - glyph) / 2, glyph, glyph);
+                    if (!DoCustomDraw(Canvas, box, line, -1, QString(), csdBeforePaint | csdCollapsedLine)) {
+                        Canvas.fillRect(box, EasyQColor(FColor));
+                        Canvas.drawRect(box.adjusted(0, 0, -1, -1));
+                        const int cy = box.top() + glyph / 2, cx = box.left() + glyph / 2;
+                        Canvas.drawLine(box.left() + 2, cy, box.right() - 2, cy);
+                        if (collapsed)
+                            Canvas.drawLine(cx, box.top() + 2, cx, box.bottom() - 2);
+                    }
+                    DoCustomDraw(Canvas, box, line, -1, QString(), csdAfterPaint | csdCollapsedLine);
+                    Canvas.setPen(QPen(lineColor, 1));
+                    // the guide continues above and below the button
+                    if ((FCollapseOptions & coPaintCollapseLines) && lh > glyph) {
+                        const QRect guide(mid, y, 1, lh);
+                        if (!DoCustomDraw(Canvas, guide, line, -1, QString(), csdBeforePaint | csdCollapsedButton)) {
+                            if (level > 0)
+                                Canvas.drawLine(mid, y, mid, box.top() - 1);
+                            if (expanded)
+                                Canvas.drawLine(mid, box.bottom() + 1, mid, y + lh - 1);
+                        }
+                        DoCustomDraw(Canvas, guide, line, -1, QString(), csdAfterPaint | csdCollapsedButton);
+                    }
                 }
-                DoCustomDraw(Canvas, box, line, -1, QString(), csdAfterPaint | csdCollapsedLine);
-                if ((FCollapseOptions & coPaintCollapseLines) && level > 0)
-                    Canvas.drawLine(mid, y, mid, box.top() - 1);
-                if ((FCollapseOptions & coPaintCollapseLines) && expanded)
-                    Canvas.drawLine(mid, box.bottom() + 1, mid, y + lh - 1);
             } else if ((FCollapseOptions & coPaintCollapseLines) && level > 0) {
                 // inside an open block: the guide, with a tick where the block ends
                 Canvas.drawLine(mid, y, mid, y + lh - 1);
@@ -340,16 +393,18 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
             } else if (FOptions & eoPaintWrapBookmark) {
                 image = 10;
             }
-            if (image < 0 || image >= images.Count())
-                continue;
-            const QImage &img = images.Images[size_t(image)];
-            const QRect slot(2, y + std::max((lh - img.height()) / 2, 0), img.width(), img.height());
-            if (!DoCustomDraw(Canvas, slot, line, -1, QString(), csdBeforePaint | csdGutterImage))
-                Canvas.drawImage(slot.topLeft(), img);
-            DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
+            if (image >= 0 && image < images.Count()) {
+                const QImage &img = images.Images[size_t(image)];
+                const QRect slot(2, y + std::max((lh - img.height()) / 2, 0), img.width(), img.height());
+                if (!DoCustomDraw(Canvas, slot, line, -1, QString(), csdBeforePaint | csdGutterImage))
+                    Canvas.drawImage(slot.topLeft(), img);
+                DoCustomDraw(Canvas, slot, line, -1, QString(), csdAfterPaint | csdGutterImage);
+            }
+            // the slot for a handler's own image
+            const int slotW = images.Count() > 0 ? images.Images.front().width() : 16;
+            DoCustomDraw(Canvas, QRect(2, y, slotW, lh), line, -1, QString(), csdBeforePaint | csdCustomGutterImage);
         }
     }
-    PaintFoldButtons(Canvas, FirstRow);
     // bookmark images in the gutter band
     if (gutterW > 0) {
         const int count = LineCount();

@@ -392,16 +392,20 @@ void TCustomEasyEdit::DeleteBlock()
     BlockUpdate bu(src);
     UndoGroup g(src);
     if (FSelType == TEasySelType::slBlock) {
-        int l = std::min(FSelRect.left(), FSelRect.right()), r = std::max(FSelRect.left(), FSelRect.right());
-        if (!(FOptions & eoReduceBlockSel))
-            ++r;
+        // Each row loses the characters under the block's screen columns.
+        int topLeft = std::min(FSelRect.left(), FSelRect.right());
         for (int y = std::min(n.bottom(), LineCount() - 1); y >= n.top(); --y) {
+            int l = 0, r = 0;
+            if (!GetRowSelection(y, y, 0, kMaxInt, true, l, r) || r <= l)
+                continue;
+            if (y == n.top())
+                topLeft = l;
             if (l >= src->LineEndCol(y))
                 continue;
             src->JumpTo(l, y);
             src->DeleteString(std::min(r, src->LineEndCol(y)) - l);
         }
-        src->JumpTo(l, n.top());
+        src->JumpTo(topLeft, n.top());
     } else {
         TEasyStrings *lines = Lines();
         // A selection that reaches into a folded block's mark would take the

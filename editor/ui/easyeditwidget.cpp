@@ -106,6 +106,29 @@ uint16_t TEasyEditWidget::EasyKeyFromQt(int Key, Qt::KeyboardModifiers Mods, TEa
     }
 }
 
+uint16_t TEasyEditWidget::DigitOfNativeKey(quint32 ScanCode)
+{
+    // Key codes of the digit row: 10 ("1") to 18 ("9"), then 19 ("0").
+    if (ScanCode >= 10 && ScanCode <= 18)
+        return uint16_t('1' + (ScanCode - 10));
+    if (ScanCode == 19)
+        return uint16_t('0');
+    return 0;
+}
+
+uint16_t TEasyEditWidget::EasyKeyFromEvent(const QKeyEvent &Event, TEasyShiftState &Shift)
+{
+    const uint16_t key = EasyKeyFromQt(Event.key(), Event.modifiers(), Shift);
+    if ((key >= '0' && key <= '9') || !(Event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+        (Event.modifiers() & Qt::KeypadModifier))
+        return key;
+    // X11 and Wayland both report these key codes; a platform without
+    // native codes reports 0.
+    if (const uint16_t digit = DigitOfNativeKey(Event.nativeScanCode()))
+        return digit;
+    return key;
+}
+
 // --- host
 
 QSize TEasyEditWidget::ClientSize() const { return viewport()->size(); }
@@ -285,7 +308,7 @@ bool TEasyEditWidget::event(QEvent *e)
         // A pending second stroke, or a key the map binds, stays with the editor.
         auto *k = static_cast<QKeyEvent *>(e);
         TEasyShiftState shift = 0;
-        const uint16_t key = EasyKeyFromQt(k->key(), k->modifiers(), shift);
+        const uint16_t key = EasyKeyFromEvent(*k, shift);
         if (key && (FEditor->KeyState() != 0 || FEditor->Keys().FindKeyData(key, shift, FEditor->KeyState()))) {
             e->accept();
             return true;
@@ -322,29 +345,28 @@ void TEasyEditWidget::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
     FEditor->Resized();
-    PlaceRulers();
+    PositionRulers();
 }
 
 void TEasyEditWidget::SetRulersVisible(bool Horizontal, bool Vertical)
 {
-    auto keep = [this](TEasyRuler *&r, bool on, TEasyRulerOrientation o) {
-        if (on && !r) {
-            r = new TEasyRuler(this);
-            r->SetOrientation(o);
-            r->show();
-        } else if (!on && r) {
-            delete r;
-            r = nullptr;
-        }
-    };
-    keep(FHorzRuler, Horizontal, TEasyRulerOrientation::roHorizontal);
-    keep(FVertRuler, Vertical, TEasyRulerOrientation::roVertical);
-    setViewportMargins(FVertRuler ? 25 : 0, FHorzRuler ? 25 : 0, 0, 0);
-    PlaceRulers();
-    FEditor->SetRulers(FHorzRuler, FVertRuler);
+    TEasyEditorRulerOptions o = 0;
+    if (Horizontal)
+        o |= roHorzRuler;
+    if (Vertical)
+        o |= roVertRuler;
+    FEditor->Ruler()->SetOptions(o);
 }
 
-void TEasyEditWidget::PlaceRulers()
+void TEasyEditWidget::PlaceRulers(QWidget *Horizontal, QWidget *Vertical)
+{
+    FHorzRuler = dynamic_cast<TEasyRuler *>(Horizontal);
+    FVertRuler = dynamic_cast<TEasyRuler *>(Vertical);
+    setViewportMargins(FVertRuler ? 25 : 0, FHorzRuler ? 25 : 0, 0, 0);
+    PositionRulers();
+}
+
+void TEasyEditWidget::PositionRulers()
 {
     // The rulers measure in the viewport's pixels: they start where it does.
     const QRect v = viewport()->geometry();
@@ -358,7 +380,7 @@ void TEasyEditWidget::PlaceRulers()
 void TEasyEditWidget::keyPressEvent(QKeyEvent *e)
 {
     TEasyShiftState shift = 0;
-    const uint16_t key = EasyKeyFromQt(e->key(), e->modifiers(), shift);
+    const uint16_t key = EasyKeyFromEvent(*e, shift);
     if (FEditor->PopupListShowing()) {
         if (key != 0)
             FEditor->PopupKeyDown(key, shift);
@@ -413,7 +435,7 @@ void TEasyEditWidget::keyPressEvent(QKeyEvent *e)
 void TEasyEditWidget::keyReleaseEvent(QKeyEvent *e)
 {
     TEasyShiftState shift = 0;
-    const uint16_t key = EasyKeyFromQt(e->key(), e->modifiers(), shift);
+    const uint16_t key = EasyKeyFromEvent(*e, shift);
     FEditor->KeyUp(key, shift);
     QAbstractScrollArea::keyReleaseEvent(e);
 }
@@ -488,8 +510,7 @@ void TEasyEditWidget::mouseMoveEvent(QMouseEvent *e)
 
 void TEasyEditWidget::leaveEvent(QEvent *e)
 {
-    if (FEditor->MouseOverMinimap())
-        FEditor->MinimapHover(false, false);
+    FEditor->MouseLeave();
     QAbstractScrollArea::leaveEvent(e);
 }
 

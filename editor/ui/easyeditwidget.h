@@ -9,6 +9,7 @@
 #include "easyruler.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QBasicTimer>
 #include <QMimeData>
 
@@ -30,6 +31,13 @@ public:
     // Translates a Qt key (with its modifiers) into the editor's key code and
     // shift state; 0 for a key the key maps never name.
     static uint16_t EasyKeyFromQt(int Key, Qt::KeyboardModifiers Mods, TEasyShiftState &Shift);
+    // The same for a key event; with Ctrl or Alt held, a key of the digit
+    // row counts as its digit whatever symbol the layout gives it with
+    // Shift (its physical key, from the native key code).
+    static uint16_t EasyKeyFromEvent(const QKeyEvent &Event, TEasyShiftState &Shift);
+    // The digit ('0'..'9') of the digit-row key with this native key code
+    // (X11 and Wayland key codes), or 0.
+    static uint16_t DigitOfNativeKey(quint32 ScanCode);
 
     // --- IEasyEditHost
     QSize ClientSize() const override;
@@ -53,6 +61,8 @@ public:
     void ShowScrollHint(const QString &Text, int MouseY) override;
     qint64 TickCount() const override;
     QWidget *PopupOwner() const override { return viewport(); }
+    QWidget *RulerParent() const override { return const_cast<TEasyEditWidget *>(this); }
+    void PlaceRulers(QWidget *Horizontal, QWidget *Vertical) override;
 
     // --- rulers: a horizontal one above the text and a vertical one on its
     // left, shown on request and kept in step with the current page.
@@ -116,9 +126,9 @@ private:
     bool FBlinkOn = true;
     bool FInBarUpdate = false;
     QString FPreedit;
-    void PlaceRulers();
-    TEasyRuler *FHorzRuler = nullptr;
-    TEasyRuler *FVertRuler = nullptr;
+    void PositionRulers();
+    QPointer<TEasyRuler> FHorzRuler; // made and freed by the editor's ruler switch
+    QPointer<TEasyRuler> FVertRuler;
     // ===== Mouse, drag and drop, URLs, hints, prompts =====
     void InitMouse();
     std::unique_ptr<IEasyUserPrompt> FPrompt;

@@ -126,6 +126,11 @@ bool TEasyEditWidget::OpenUrl(const QString &Url)
     const QUrl u(Url, QUrl::StrictMode);
     if (!u.isValid())
         return false;
+    // Web, ftp and mail addresses only, whoever asks.
+    const QString scheme = u.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp") &&
+        scheme != QLatin1String("mailto"))
+        return false;
     return QDesktopServices::openUrl(u);
 }
 

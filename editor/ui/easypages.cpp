@@ -248,8 +248,8 @@ QRect TEasyPage::ClientSheetRect() const
     TCustomEasyEdit *e = FOwner ? FOwner->Edit() : nullptr;
     if (!e)
         return SheetRect();
-    return SheetRect().translated(FLeftGutterWidth - e->WindowChar() * e->Painter()->GetDefaultCharWidth(),
-                                  -e->WindowLine() * e->Painter()->GetDefaultLineHeight());
+    // the layout's origin is counted in pixels
+    return SheetRect().translated(FLeftGutterWidth - e->WindowChar(), -e->WindowLine());
 }
 
 QRect TEasyPage::PageRect() const

@@ -112,7 +112,8 @@ void TEasyPrintPreview::Prepare()
     if (!FEditor)
         return;
     const TEasyPrintSettings &ps = GlobalPrintSettings();
-    auto e = std::make_unique<TEasyEdit>();
+    // a copy of the editor's own class
+    std::unique_ptr<TEasyEdit> e = FEditor->CreateEditor(nullptr);
     auto host = std::make_unique<TEasyPrintHost>();
     const QFont font = PixelFont((ps.Options & prUsePrinterFont) ? ps.Font : FEditor->Font());
     e->SetFont(font);
@@ -169,6 +170,7 @@ void TEasyPrintPreview::Prepare()
     host->Size = QSize(std::max(real.width() - p0.LeftIndent() - p0.RightIndent(), 1) + e->TextLeft(),
                        std::max(real.height() - p0.TopIndent() - p0.BottomIndent(), 1));
     e->Resized();
+    e->SetPrintCopy(true);
     e->SetPageType(TEasyPageType::ptPageLayout);
     e->SetWordWrap(ps.Options & prWrapLines);
     pages->InvalidateFrom(0);
@@ -471,8 +473,11 @@ bool TEasyPrintPreview::PrintEx(QPrinter &Printer, int MinPage, int MaxPage, boo
     bool firstPage = true;
     for (int copy = 0; ok && !stopped && copy < copies; ++copy) {
         for (int i = first; i <= last; ++i) {
-            if (Printer.printerState() == QPrinter::Aborted)
-                continue;
+            if (Printer.printerState() == QPrinter::Aborted) {
+                ok = false;
+                FLastError = QStringLiteral("Printing was aborted");
+                break;
+            }
             // The hook is asked first, so a stopped job leaves no blank page.
             if (progress && !Progress(2, i - first, count)) {
                 stopped = true;
@@ -491,18 +496,26 @@ bool TEasyPrintPreview::PrintEx(QPrinter &Printer, int MinPage, int MaxPage, boo
             c.scale(scale, scale);
             DrawPage(c, i, false);
             c.restore();
-            if (Printer.printerState() == QPrinter::Error) {
+            if (Printer.printerState() == QPrinter::Error || Printer.printerState() == QPrinter::Aborted) {
                 ok = false;
-                FLastError = QStringLiteral("The printer failed");
+                FLastError = Printer.printerState() == QPrinter::Aborted ? QStringLiteral("Printing was aborted")
+                                                                        : QStringLiteral("The printer failed");
                 break;
             }
         }
     }
+    if (c.isActive() && !c.end() && ok && !stopped) {
+        ok = false;
+        FLastError = QStringLiteral("The printer could not finish the document");
+    }
+    if (ok && (Printer.printerState() == QPrinter::Aborted || Printer.printerState() == QPrinter::Error)) {
+        ok = false;
+        FLastError = Printer.printerState() == QPrinter::Aborted ? QStringLiteral("Printing was aborted")
+                                                                : QStringLiteral("The printer failed");
+    }
     // Only a job that went out whole is reported complete.
     if (ok && !stopped && progress)
         Progress(2, count, count);
-    if (c.isActive())
-        c.end(); // an error when ending the document is ignored
     if (progress)
         Progress(1, 0, count);
     return ok && !stopped;

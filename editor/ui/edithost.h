@@ -76,4 +76,8 @@ public:
     // against (client coordinates map to the screen through it); null
     // without a window on screen.
     virtual QWidget *PopupOwner() const { return nullptr; }
+    // The widget rulers are made in (null: no rulers), and the placing of
+    // the rulers shown (either may be null) along its top and left edges.
+    virtual QWidget *RulerParent() const { return nullptr; }
+    virtual void PlaceRulers(QWidget *Horizontal, QWidget *Vertical) { (void)Horizontal, (void)Vertical; }
 };

@@ -309,6 +309,12 @@ PEasyFontInfo FontManagerFontInfo(const QFont &AFont) { return FontManagerFontIn
 
 int EasyCharCells(char32_t Ch)
 {
+    if (Ch < 0x300)
+        return 1;
+    // A combining mark sits in the cell of the character before it.
+    const QChar::Category cat = QChar::category(Ch);
+    if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_Enclosing)
+        return 0;
     if (Ch < 0x1100)
         return 1;
     const auto it = std::upper_bound(std::begin(kWide), std::end(kWide), Ch,
@@ -336,4 +342,53 @@ int EasyTextCells(QStringView S)
     for (qsizetype i = 0; i < S.size(); ++i)
         cells += EasyUnitCells(S, i);
     return cells;
+}
+
+bool EasyHasWideUnits(QStringView S, qsizetype From, qsizetype To)
+{
+    if (To < 0 || To > S.size())
+        To = S.size();
+    for (qsizetype i = std::max<qsizetype>(From, 0); i < To; ++i)
+        if (S[i].unicode() >= 0x300)
+            return true;
+    return false;
+}
+
+int EasyIndexToCells(QStringView S, qsizetype Index)
+{
+    if (Index <= 0)
+        return int(Index);
+    const qsizetype inText = std::min(Index, S.size());
+    qint64 cells = Index - inText;
+    if (!EasyHasWideUnits(S, 0, inText))
+        cells += inText;
+    else
+        for (qsizetype i = 0; i < inText; ++i)
+            cells += EasyUnitCells(S, i);
+    return int(std::min<qint64>(cells, 2147483647));
+}
+
+int EasyCellsToIndex(QStringView S, int Cells, int &CellStart)
+{
+    if (Cells <= 0) {
+        CellStart = 0;
+        return 0;
+    }
+    if (!EasyHasWideUnits(S)) {
+        CellStart = Cells;
+        return Cells;
+    }
+    int acc = 0;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const int w = EasyUnitCells(S, i);
+        if (w == 0)
+            continue;
+        if (Cells < acc + w) {
+            CellStart = acc;
+            return int(i);
+        }
+        acc += w;
+    }
+    CellStart = Cells;
+    return int(S.size()) + (Cells - acc);
 }

@@ -173,10 +173,22 @@ PEasyFontInfo FontManagerFontInfo(TEasyFontHandle AFont);
 PEasyFontInfo FontManagerFontInfo(const QFont &AFont);
 
 // Cells a code point takes: 2 for East Asian wide and full-width characters,
-// else 1.
+// 0 for a combining mark (it sits in the cell of the character before it
+// and is drawn with it), else 1.
 int EasyCharCells(char32_t Ch);
 // Cells of the unit at Index of S: a high surrogate followed by a low one
 // takes the cells of the pair's code point, that low surrogate 0.
 int EasyUnitCells(QStringView S, qsizetype Index);
 // Cells of a whole text.
 int EasyTextCells(QStringView S);
+// The one conversion between screen columns (cells) and characters (UTF-16
+// indexes) of a display text; past the text's end every column is one cell.
+// Cells taken by the units before Index.
+int EasyIndexToCells(QStringView S, qsizetype Index);
+// The index of the character that covers cell Cells, with the cell where
+// that character begins in CellStart (less than Cells inside a wide
+// character). A cell before 0 gives index 0 at cell 0.
+int EasyCellsToIndex(QStringView S, int Cells, int &CellStart);
+// Whether any unit of S from From to To (exclusive) may take other than one
+// cell (a wide character, a combining mark or a surrogate pair).
+bool EasyHasWideUnits(QStringView S, qsizetype From = 0, qsizetype To = -1);

@@ -58,28 +58,6 @@ QString DisplayText(IEasyEditView *v, int line)
     return s;
 }
 
-bool HasWideUnits(const QString &s, int from, int to)
-{
-    to = std::min<int>(to, int(s.size()));
-    for (int i = std::max(from, 0); i < to; ++i)
-        if (s[i].unicode() >= 0x1100)
-            return true;
-    return false;
-}
-
-// Cells of columns From..To-1 of a display text; columns past its end count one each.
-int CellsBetween(const QString &s, int from, int to)
-{
-    if (to <= from)
-        return 0;
-    if (!HasWideUnits(s, from, to))
-        return to - from;
-    int cells = 0;
-    for (int i = from; i < to; ++i)
-        cells += i < s.size() ? EasyUnitCells(s, i) : 1;
-    return cells;
-}
-
 } // namespace
 
 uint16_t EasyDecodeTokenCode(uint16_t Code, bool &Misspelled)
@@ -357,9 +335,13 @@ void TCustomEasyPainter::TextOut(const QRect &R, const QRect &Clip, const QStrin
     for (qsizetype i = 0; i < S.size(); ++i) {
         const int cells = EasyUnitCells(S, i);
         if (cells == 0)
-            continue; // second half of a surrogate pair
+            continue; // second half of a surrogate pair, or a mark drawn with its base
         const bool pair = S[i].isHighSurrogate() && i + 1 < S.size() && S[i + 1].isLowSurrogate();
-        const QString ch = pair ? S.mid(i, 2) : QString(S[i]);
+        // the character with the combining marks that follow it
+        qsizetype next = i + (pair ? 2 : 1);
+        while (next < S.size() && EasyUnitCells(S, next) == 0)
+            ++next;
+        const QString ch = S.mid(i, next - i);
         const char32_t ucs = pair ? QChar::surrogateToUcs4(S[i], S[i + 1]) : S[i].unicode();
         const int room = cells * cw;
         if (ucs >= 0x20 && ucs != 0x7F) {
@@ -375,8 +357,15 @@ void TCustomEasyPainter::TextOut(const QRect &R, const QRect &Clip, const QStrin
                 p.setFont(small);
                 p.drawText(QPoint(x, R.top() + lh / 4 + QFontMetrics(small).ascent()), ch);
                 p.setFont(FCanvasFont);
+            } else if (own > room) {
+                // A glyph wider than its cells stays inside them, so what a
+                // cell shows never depends on what was painted beside it.
+                p.save();
+                p.setClipRect(QRect(x, R.top(), room, lh).intersected(Clip), Qt::IntersectClip);
+                p.drawText(QPoint(x, R.top() + ascent), ch);
+                p.restore();
             } else {
-                p.drawText(QPoint(x + std::max(0, (room - own) / 2), R.top() + ascent), ch);
+                p.drawText(QPoint(x + (room - own) / 2, R.top() + ascent), ch);
             }
         }
         x += room;
@@ -555,8 +544,8 @@ QPoint TEasyPainter::TextToPixelPoint(QPoint APoint, QPoint StartAt, bool Wrappe
         int cells = APoint.x();
         if (!FMinimapMode && textPoint.y() != kMaxInt) {
             const QString s = DisplayText(FEdit, textPoint.y());
-            if (HasWideUnits(s, rowStart, rowStart + APoint.x()))
-                cells = CellsBetween(s, rowStart, rowStart + APoint.x());
+            if (rowStart >= 0 && rowStart < s.size())
+                cells = EasyIndexToCells(QStringView(s).mid(rowStart), APoint.x());
         }
         x = Clamp64(qint64(cells) * GetDefaultCharWidth());
     }
@@ -623,28 +612,20 @@ int TEasyPainter::PixelToTextChar(int &WrapLine, int X, bool CheckLineEnd, bool 
     } else {
         const bool round = !Exact && (!wl || X < FWidth);
         const QString s = FMinimapMode ? QString() : DisplayText(FEdit, line);
-        if (X >= 0 && HasWideUnits(s, rowStart, int(s.size()))) {
-            // Walk the characters: wide ones span two cells, pairs are one.
-            int acc = 0, i = rowStart;
-            col = -1;
-            for (; i < s.size(); ++i) {
-                const int w = EasyUnitCells(s, i) * cw;
-                if (w == 0)
-                    continue;
-                if (X < acc + w) {
-                    int next = i + 1;
-                    if (s[i].isHighSurrogate() && next < s.size() && s[next].isLowSurrogate())
-                        ++next;
-                    col = (round && 2 * (X - acc) > w) ? next - rowStart : i - rowStart;
-                    break;
-                }
-                acc += w;
-            }
-            if (col < 0) {
-                const int rest = X - acc;
-                col = int(s.size()) - rowStart + rest / cw;
-                if (round && 2 * (rest % cw) > cw)
-                    ++col;
+        if (X >= 0 && rowStart >= 0 && rowStart < s.size() && EasyHasWideUnits(s, rowStart)) {
+            // Wide characters span two cells, a surrogate pair is one character.
+            const QStringView row = QStringView(s).mid(rowStart);
+            int start = 0;
+            col = EasyCellsToIndex(row, X / cw, start);
+            if (col < row.size()) {
+                const int w = EasyUnitCells(row, col) * cw;
+                int next = col + 1;
+                if (row[col].isHighSurrogate() && next < row.size() && row[next].isLowSurrogate())
+                    ++next;
+                if (round && 2 * (X - start * cw) > w)
+                    col = next;
+            } else if (round && 2 * (X % cw) > cw) {
+                ++col;
             }
         } else {
             col = X / cw;
@@ -971,14 +952,39 @@ void TEasyPainter::PaintRowText(QRect &ARect, int AStartChar, const QString &S, 
     auto *rec = dynamic_cast<TSimplePainterRecord *>(FCurPainterRecord);
     if (FMinimapMode && rec)
         rec->BegChar = 0;
-    const int beg = FMinimapMode || !rec ? 0 : rec->BegChar;
-    const int end = FMinimapMode || !rec ? kMaxInt : rec->EndChar;
+    // BegChar and EndChar count screen columns (cells); the row text counts
+    // characters. A wide character takes two cells, so the cut is found
+    // through the cell widths, and a wide character straddling the first
+    // painted column is painted whole from its own first cell.
+    const int begCells = FMinimapMode || !rec ? 0 : rec->BegChar;
+    const int endCells = FMinimapMode || !rec ? kMaxInt : rec->EndChar;
+    int begStart = 0;
+    int beg = EasyCellsToIndex(S, begCells, begStart);
+    // A glyph may reach a little into the next cell: the character before
+    // the first painted column is painted too, so that a partial repaint
+    // gives the pixels of a full one (the canvas clip keeps the rest).
+    if (beg > 0 && beg <= S.size() && !FMinimapMode) {
+        --beg;
+        if (beg > 0 && S[beg].isLowSurrogate() && S[beg - 1].isHighSurrogate())
+            --beg;
+        begStart = EasyIndexToCells(S, beg);
+    }
+    int end = kMaxInt;
+    if (endCells != kMaxInt) {
+        int endStart = 0;
+        end = EasyCellsToIndex(S, endCells, endStart);
+        if (endStart < endCells && end < S.size())
+            end += EasyUnitCells(S, end) > 0 && S[end].isHighSurrogate() && end + 1 < S.size() ? 2 : 1;
+    }
     const auto cut = [&](const QString &t) {
-        if (t.isEmpty())
+        if (t.isEmpty() || beg >= t.size())
             return QString();
         return end == kMaxInt ? t.mid(beg) : t.mid(beg, std::max(end - beg, 0));
     };
     const QString text = cut(S), fmt = cut(FmtS);
+    const int cw = GetDefaultCharWidth();
+    if (!text.isEmpty())
+        ARect.setLeft(int(ARect.left() - qint64(begCells - begStart) * cw));
     if ((FSyntaxPaint && FEdit->Parser()) || FNeedSpell || FNeedUrls)
         SyntaxPaint(text, fmt, AStartChar + beg, ALine, ARow, ALineColor, ALineBkColor, ARect);
     else
@@ -1118,19 +1124,23 @@ void TEasyPainter::PaintTextRun(QRect ARect, const QRect *BoundRect, const QStri
     const int len = int(S.size());
     int start = 0;
     int left = ARect.left();
+    // The fold mark after a collapsed line is a piece of its own.
+    const auto inMark = [&](int i) { return markMode && S[i] == QLatin1Char(' ') && FEdit->InCollapseMark(AChar + i, ALine); };
     while (start < len) {
         const bool sel = showSel && FEdit->InsideBlock(AChar + start, ALine);
         const bool inSearch = search && FEdit->InsideSearchRect(AChar + start, ALine);
         const bool blank = markMode && S[start] == QLatin1Char(' ');
+        const bool mark = inMark(start);
         int end = start + 1;
         while (end < len && end - start < kMaxRun) {
-            if (S[end].isLowSurrogate() && S[end - 1].isHighSurrogate()) {
+            // a surrogate pair or a character with its marks stays in one piece
+            if ((S[end].isLowSurrogate() && S[end - 1].isHighSurrogate()) || EasyUnitCells(S, end) == 0) {
                 ++end;
                 continue;
             }
             if ((showSel && FEdit->InsideBlock(AChar + end, ALine)) != sel ||
                 (search && FEdit->InsideSearchRect(AChar + end, ALine)) != inSearch ||
-                (markMode && S[end] == QLatin1Char(' ')) != blank)
+                (markMode && S[end] == QLatin1Char(' ')) != blank || inMark(end) != mark)
                 break;
             ++end;
         }
@@ -1139,7 +1149,7 @@ void TEasyPainter::PaintTextRun(QRect ARect, const QRect *BoundRect, const QStri
         if (blank) {
             DoTextOut(r, BoundRect, FmtS.mid(start, end - start), nullptr, NewFontStyle, NewFontColor, NewColor, sel,
                       inSearch, true, ALineColor, ALineBkColor, ALine, AChar + start);
-            if (FEdit->InCollapseMark(AChar + start, ALine) && FDrawCanvas)
+            if (mark && FDrawCanvas && !FMinimapMode)
                 FillFrame(*FDrawCanvas, r, r.adjusted(1, 1, -1, -1), c.FmtMarkColor());
         } else {
             DoTextOut(r, BoundRect, piece, nullptr, NewFontStyle, NewFontColor, NewColor, sel, inSearch, false,

@@ -108,7 +108,8 @@ void TEasyEditFmtExport::SaveToFmtStream(QIODevice &Stream, bool Selection, cons
             writer.WriteBlock(*exporter, r.top(), r.bottom(), std::min(r.left(), r.right()), right);
         }
     } else {
-        exporter->OnProgress = OnFileSave;
+        // the control's own progress event unless this export has one
+        exporter->OnProgress = OnFileSave ? OnFileSave : FEdit.OnFileSave;
         exporter->FLineCount = FEdit.LineCount();
         writer.WriteAll(*exporter);
     }

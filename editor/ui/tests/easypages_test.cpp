@@ -202,7 +202,9 @@ TEST(Pagination, ChangingAPageLaysItOutAgain)
 
 TEST(Pagination, AnEditLowersTheValidLayoutToItsPage)
 {
-    PagedFixture f(200);
+    // (with page breaks: in page layout the caret's page is laid out again
+    // at once to place the caret)
+    PagedFixture f(200, TEasyPageType::ptPageBreaks);
     f.P().LayoutAll();
     const int rows = f.RowsPerPage();
     ASSERT_GE(f.P().ChangedPageIndex(), 3);

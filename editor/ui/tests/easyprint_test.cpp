@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPaintEngine>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,6 +40,67 @@ QString PdfText(const QString &File)
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// A printer whose job the system aborts after a number of pages (as a
+// cancelled queue does): the print engine reports the aborted state.
+class AbortingPrinter : public QPrinter
+{
+    class Paint : public QPaintEngine
+    {
+    public:
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &) override {}
+        Type type() const override { return User; }
+    };
+    class Print : public QPrintEngine
+    {
+    public:
+        int pagesBeforeAbort = 0;
+        int pages = 0;
+        bool newPage() override
+        {
+            ++pages;
+            return true;
+        }
+        bool abort() override { return false; }
+        int metric(QPaintDevice::PaintDeviceMetric m) const override
+        {
+            switch (m) {
+            case QPaintDevice::PdmWidth: return 816;
+            case QPaintDevice::PdmHeight: return 1056;
+            case QPaintDevice::PdmWidthMM: return 216;
+            case QPaintDevice::PdmHeightMM: return 279;
+            case QPaintDevice::PdmDepth: return 32;
+            case QPaintDevice::PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+            case QPaintDevice::PdmNumColors: return INT_MAX;
+            case QPaintDevice::PdmDevicePixelRatio: return 1;
+            default: return 96;
+            }
+        }
+        void setProperty(PrintEnginePropertyKey, const QVariant &) override {}
+        QVariant property(PrintEnginePropertyKey key) const override
+        {
+            return key == PPK_Resolution ? QVariant(96) : QVariant();
+        }
+        QPrinter::PrinterState printerState() const override
+        {
+            return pages >= pagesBeforeAbort ? QPrinter::Aborted : QPrinter::Active;
+        }
+    };
+    Paint FPaint;
+    Print FPrint;
+
+public:
+    explicit AbortingPrinter(int PagesBeforeAbort)
+    {
+        FPrint.pagesBeforeAbort = PagesBeforeAbort;
+        setEngines(&FPrint, &FPaint);
+    }
+};
 
 struct PrintFixture
 {
@@ -317,6 +380,28 @@ TEST(PrintPreviewScreenshot, TwoPagesSideBySide)
     f.preview.SetColumns(2);
     QTest::qWait(10);
     EXPECT_TRUE(f.preview.grab().save(QDir::current().absoluteFilePath(QStringLiteral("print-preview.png"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Print, AJobTheSystemAbortsReportsFailureNotCompletion)
+{
+    for (int pagesBeforeAbort : {1, 2}) {
+        SCOPED_TRACE(pagesBeforeAbort);
+        PrintFixture f;
+        GlobalPrintSettings().Options |= prDisplayProgress;
+        f.Attach();
+        ASSERT_GE(f.preview.PageCount(), 3);
+        AbortingPrinter printer(pagesBeforeAbort);
+        f.progress.clear();
+        EXPECT_FALSE(f.preview.PrintEx(printer, 0, 0, false, 1));
+        EXPECT_EQ(f.preview.LastError(), QStringLiteral("Printing was aborted"));
+        const int count = f.preview.PageCount();
+        for (const auto &[stage, page, n] : f.progress)
+            EXPECT_FALSE(stage == 2 && page == n && n == count) << "never reported complete";
+    }
 }
 
 } // namespace

@@ -114,3 +114,54 @@ TEST(EditWidget, WheelAndScrollBarsMoveTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditWidget, UndoOfADeletedSelectionSelectsItAgain)
+{
+    WidgetFixture f;
+    TEasyEdit &e = f.w.Editor();
+    for (const auto &[sel, name] : std::vector<std::pair<QRect, const char *>>{
+             {QRect(QPoint(2, 0), QPoint(5, 0)), "within a line"},
+             {QRect(QPoint(3, 0), QPoint(2, 2)), "over two line breaks"}}) {
+        LoadText(e, QStringLiteral("one two\nthree\nfour five"));
+        e.ClearUndo();
+        e.SetSelection(sel, TEasySelType::slStream);
+        const QString selected = e.SelText();
+        QTest::keyClick(&f.w, Qt::Key_Delete);
+        EXPECT_EQ(e.SelType(), TEasySelType::slNone) << name;
+        QTest::keyClick(&f.w, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(e.SelType(), TEasySelType::slStream) << name;
+        EXPECT_EQ(e.SelText(), selected) << name;
+        EXPECT_EQ(e.SelRect(), sel) << name;
+        EXPECT_EQ(e.CurrentPosition(), sel.bottomRight()) << name;
+    }
+}
+
+TEST(EditWidget, CtrlShiftDigitTogglesBookmarksByThePhysicalKey)
+{
+    WidgetFixture f;
+    TEasyEdit &e = f.w.Editor();
+    LoadText(e, QStringLiteral("a\nb|\nc"));
+    // Shift+2 gives '"' on a German layout and '@' on a US one: the key's
+    // native code still names the digit row's "2".
+    for (const auto &[qtKey, text] : std::vector<std::pair<int, QString>>{{Qt::Key_QuoteDbl, QStringLiteral("\"")},
+                                                                         {Qt::Key_At, QStringLiteral("@")}}) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::ControlModifier | Qt::ShiftModifier, 11, 0, 0, text);
+        QApplication::sendEvent(&f.w, &press);
+        QPoint p;
+        ASSERT_TRUE(e.EditSource()->FindBookMark(2, p)) << text.toStdString();
+        EXPECT_EQ(p.y(), 1);
+        QKeyEvent again(QEvent::KeyPress, qtKey, Qt::ControlModifier | Qt::ShiftModifier, 11, 0, 0, text);
+        QApplication::sendEvent(&f.w, &again);
+        EXPECT_FALSE(e.EditSource()->FindBookMark(2, p)) << "toggled off";
+    }
+    EXPECT_EQ(f.Text(), QStringLiteral("a\nb|\nc")) << "nothing typed";
+    uint16_t digits[10];
+    for (quint32 code = 10; code <= 19; ++code)
+        digits[code - 10] = TEasyEditWidget::DigitOfNativeKey(code);
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(digits), 10), QStringLiteral("1234567890"));
+    EXPECT_EQ(TEasyEditWidget::DigitOfNativeKey(24), 0) << "a letter key";
+}
+
+} // namespace

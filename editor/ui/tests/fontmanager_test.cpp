@@ -205,6 +205,7 @@ TEST(DisplayCells, WideCharactersTakeTwoCellsAndPairsOne)
         {U"\U0001F600", 2},            // emoji: one wide character
         {U"\U0001D400", 1},            // mathematical bold A: one narrow character
         {U"\U00020000x", 3},           // supplementary ideograph
+        {U"e\u0301a\u0308", 2},         // combining marks sit on the character before
     };
     for (const Case &c : cases) {
         const QString s = QString::fromUcs4(c.text);

@@ -172,7 +172,7 @@ struct UrlHost : FakeHost
     }
 };
 
-TEST(EditMouseCore, OnlyWebMailAndFileAddressesAreOpened)
+TEST(EditMouseCore, OnlyWebFtpAndMailAddressesAreOpened)
 {
     UrlHost host;
     TEasyEdit e(nullptr);
@@ -184,7 +184,9 @@ TEST(EditMouseCore, OnlyWebMailAndFileAddressesAreOpened)
     } cases[] = {
         {"https://example.org/a?b=1", "https://example.org/a?b=1"},
         {"HTTP://example.org", "HTTP://example.org"},
-        {"file:///tmp/x.txt", "file:///tmp/x.txt"},
+        {"ftp://example.org/pub", "ftp://example.org/pub"},
+        {"file:///tmp/x.txt", nullptr},
+        {"file:///usr/bin/xterm", nullptr},
         {"someone@example.org", "mailto:someone@example.org"},
         {"MAILTO:someone@example.org", "MAILTO:someone@example.org"},
         {"/usr/bin/xterm", nullptr},

@@ -132,6 +132,13 @@ TEST(RtfEdit, WholeTextToAFileWithEventsAndProgress)
     EXPECT_EQ(TextOf(runs), "key = value\r\nnext key\r\nend");
 
     EXPECT_THROW(exporter.SaveToFmtFile(dir.filePath("missing/out.rtf"), TEasyRtfExporter::Class()), EEasyExportError);
+
+    // Without its own progress event the export reports through the control's.
+    QStringList viaEdit;
+    f.edit.OnFileSave = [&](void *, int pos, int size) { viaEdit << QStringLiteral("%1/%2").arg(pos).arg(size); };
+    TEasyEditFmtExport plain(f.edit);
+    plain.SaveToFmtFile(path, TEasyRtfExporter::Class());
+    EXPECT_EQ(viaEdit, (QStringList{"1/3", "2/3"}));
 }
 
 TEST(RtfEdit, CopyWithColoursAndPasteOfRtf)
