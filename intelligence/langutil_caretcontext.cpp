@@ -84,12 +84,17 @@ bool GetHtmlCaretContext(const TCodeEditorView &Editor, bool Forced, THtmlCaretC
     if (selLength > 0)
         range.Set(P, selLength);
 
-    // A '>' inside a quoted attribute value does not end the tag.
+    // A '>' inside a quoted attribute value does not end the tag: when no
+    // tag encloses the caret, look again stepping back over quoted values.
+    auto enclosing = [&T](int Position) {
+        const int h = FindEnclosingTagStart(T, Position);
+        return h > 0 ? h : FindEnclosingTagStartQuoted(T, Position);
+    };
     int H;
     if (CharAt(T, P) != u'>')
-        H = FindEnclosingTagStartQuoted(T, P);
+        H = enclosing(P);
     else
-        H = CharAt(T, sel) == u'<' ? sel : FindEnclosingTagStartQuoted(T, sel);
+        H = CharAt(T, sel) == u'<' ? sel : enclosing(sel);
     if (H == 0 || H >= P)
         return false;
 
@@ -443,7 +448,12 @@ bool GetCssCaretContext(const TCodeEditorView &Editor, bool Forced, TCssCaretCon
     } else if (symbol && atO == u':' && IsCssPropertyPosition(T, O, range, C.PropertyName)) {
         Q = 2;
     } else if ((In(BlankSet, atO) && !symbol) || S == QLatin1String("tcssbracket") || (atO == u';' && !symbol)
-               || (symbol && (CharAt(T, O - 1) == u';' || CharAt(T, O - 1) == u'{'))) {
+               || (symbol && [&] {
+                      int k = O - 1;
+                      while (k >= 1 && In(BlankSet, CharAt(T, k)))
+                          --k;
+                      return CharAt(T, k) == u';' || CharAt(T, k) == u'{';
+                  }())) {
         // The caret's token is a bracket or a ';' (or the caret is in the
         // blanks after one): a declaration may start here.
         int j = O;

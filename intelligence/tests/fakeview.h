@@ -5,14 +5,24 @@
 // comments, style blocks and CSS files).
 #include "codetext.h"
 #include "easystrings.h"
+#include "completionengine.h"
 #include "langutil_tokenstyle.h"
 
 #include <QString>
 #include <QStringList>
 
-class FakeView : public TCodeEditorView
+class FakeView : public TCompletionHost
 {
 public:
+    int Kind = 1;
+    int DocType = 1;
+    QString Doctype = QStringLiteral("HTML 5");
+    QString File;
+    int CodeKind() const override { return Kind; }
+    int DocumentType() const override { return DocType; }
+    QString DoctypeName() const override { return Doctype; }
+    QString FileName() const override { return File; }
+
     // Css: the whole text is a style sheet; otherwise a page whose "<style>"
     // blocks are CSS. CrLf: the lines are joined with CR LF in the store's
     // text given to SetText (the code text is CR LF either way).

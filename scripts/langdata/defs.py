@@ -77,11 +77,13 @@ def build_css(modules, bcd):
 
     syntax = {}
     for name, p in mdn_props.items():
+        if "*" in name:
+            continue
         if p.get("status") in ("standard", "experimental") or name.startswith("-"):
             syntax[name] = p["syntax"]
     for p in webref["properties"]:
         name = p["name"]
-        if name not in syntax and p.get("syntax"):
+        if name not in syntax and p.get("syntax") and "*" not in name:
             syntax[name] = p["syntax"]
     sub_syntax = {k: v["syntax"] for k, v in mdn_syntaxes.items()}
     for t in webref.get("types", []):
