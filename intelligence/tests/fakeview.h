@@ -7,13 +7,68 @@
 #include "easystrings.h"
 #include "completionengine.h"
 #include "langutil_tokenstyle.h"
+#include "typingaids.h"
 
 #include <QString>
 #include <QStringList>
 
-class FakeView : public TCompletionHost
+class FakeView : public TTypingHost
 {
 public:
+    // Editing, as the document window's adapter does it.
+    QString LineBreak() const override { return FLb; }
+    QString IndentUnit() const override { return QStringLiteral("  "); }
+    bool UsesXhtmlSyntax() const override { return Xhtml; }
+    void ReplaceText(int Start, int Length, const QString &Text) override
+    {
+        const int s = DocIndex(Start), e = DocIndex(Start + Length);
+        FDoc.replace(s, e - s, Text);
+        FStrings.SetText(FDoc);
+        Tokenize();
+    }
+    void SetCaret(int Position) override
+    {
+        FSelStart = Position - 1;
+        FSelLength = 0;
+    }
+    void BeginUndoStep() override
+    {
+        if (FOpenSteps++ == 0)
+            ++UndoSteps;
+    }
+    void EndUndoStep() override { --FOpenSteps; }
+    // The document text in its own line breaks, with "|" at the caret.
+    QString Shown() const
+    {
+        QString d = FDoc;
+        d.insert(DocIndex(FSelStart + 1), u'|');
+        return d;
+    }
+    bool Xhtml = false;
+    int UndoSteps = 0;
+    int FOpenSteps = 0;
+    QString FDoc;
+    QString FLb = QStringLiteral("\n");
+    // The index in FDoc of a code text position.
+    int DocIndex(int Position) const
+    {
+        int flat = 1;
+        int i = 0;
+        while (i < FDoc.size() && flat < Position) {
+            if (FDoc.at(i) == u'\r' && i + 1 < FDoc.size() && FDoc.at(i + 1) == u'\n') {
+                i += 2;
+                flat += 2;
+            } else if (FDoc.at(i) == u'\n' || FDoc.at(i) == u'\r') {
+                i += 1;
+                flat += 2;
+            } else {
+                ++i;
+                ++flat;
+            }
+        }
+        return i;
+    }
+
     int Kind = 1;
     int DocType = 1;
     QString Doctype = QStringLiteral("HTML 5");
@@ -49,6 +104,8 @@ public:
             Marked.remove(u'|');
         }
         FStrings.SetText(Marked);
+        FDoc = Marked;
+        FLb = CrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
         Tokenize();
     }
 
@@ -75,6 +132,7 @@ private:
         bool css = FCss;
         int depth = 0;
         bool value = false;
+        bool inTag = false;
         for (int i = 0; i < t.size();) {
             const QChar c = t.at(i);
             auto mark = [&](int from, int to, const QString &style) {
@@ -100,6 +158,17 @@ private:
                     i = e < 0 ? t.size() : e + 1;
                     css = true;
                     depth = 0;
+                    continue;
+                }
+                if (c == u'<')
+                    inTag = true;
+                else if (c == u'>')
+                    inTag = false;
+                if (inTag && (c == u'"' || c == u'\'') && i > 0 && t.at(i - 1) == u'=') {
+                    int e = t.indexOf(c, i + 1);
+                    e = e < 0 ? t.size() : e + 1;
+                    mark(i, e, QStringLiteral("tstring"));
+                    i = e;
                     continue;
                 }
                 mark(i, i + 1, QStringLiteral("tsymbol"));
