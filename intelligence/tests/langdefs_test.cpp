@@ -171,3 +171,51 @@ TEST(GeneratedDefinitions, Html5)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GeneratedDefinitions, JavaScript)
+{
+    const auto js = DefinitionFile(JsDefinitionFileName());
+    // The chain of HTMLInputElement reaches EventTarget.
+    QString type = QStringLiteral("HTMLInputElement");
+    QStringList chain{type};
+    for (int guard = 0; guard < 20; ++guard) {
+        type = js->ReadString(QStringLiteral("%inheritance"), type, QString());
+        if (type.isEmpty())
+            break;
+        chain << type;
+    }
+    EXPECT_EQ(chain.last(), QStringLiteral("EventTarget")) << chain.join(u' ').toStdString();
+    EXPECT_TRUE(chain.contains(QStringLiteral("HTMLElement")));
+    const QStringList fields =
+        js->ReadString(QStringLiteral("Document"), QStringLiteral("getElementById"), QString()).split(u';');
+    ASSERT_EQ(fields.size(), 7);
+    EXPECT_EQ(fields[0], QStringLiteral("1"));
+    EXPECT_EQ(fields[1], QStringLiteral("1"));
+    EXPECT_EQ(fields[2], QStringLiteral("(elementId)"));
+    EXPECT_EQ(fields[5], QStringLiteral("Element"));
+    EXPECT_TRUE(fields[6].isEmpty());
+    EXPECT_TRUE(js->ReadString(QStringLiteral("HTMLElement"), QStringLiteral("onclick"), QString()).startsWith("2;"));
+    EXPECT_TRUE(js->ReadString(QStringLiteral("Array"), QStringLiteral("push"), QString()).startsWith("1;"));
+    EXPECT_TRUE(js->SectionExists(QStringLiteral("image")));
+    EXPECT_TRUE(js->ValueExists(QStringLiteral("%objects"), QStringLiteral("document")));
+    EXPECT_EQ(js->ReadString(QStringLiteral("%keywords"), QStringLiteral("new"), QString()), QStringLiteral("expression"));
+}
+
+TEST(CompletionBadInput, OneMegabyteOneLinePage)
+{
+    QString page = QStringLiteral("<div class=\"");
+    while (page.size() < 1024 * 1024)
+        page += QStringLiteral("<p a=\"x>y\">text</p>{}\\");
+    page += QStringLiteral("<inp|");
+    FakeView view(page, false);
+    CompletionEngine e(view);
+    e.UserForcedAC = true;
+    QStringList rows;
+    bool images = false;
+    e.RequestCompletion(rows, u'!', images);
+    EXPECT_EQ(rows.size(), e.CodeStrings.size());
+}
+
+} // namespace

@@ -279,3 +279,9 @@ def build_html5(modules, bcd):
                 mapping.setdefault(decl, p["name"])
     lines += ["", "[%cssmapp]"] + ["%s=%s" % (k, mapping[k]) for k in sorted(mapping)]
     return {"data/mldefs/HTML 5.ini": "\n".join(lines) + "\n"}
+
+
+def build_js(modules):
+    r = subprocess.run(["node", os.path.join(HERE, "jsdefs.mjs")], text=True, capture_output=True,
+                       cwd=os.path.dirname(modules), check=True)
+    return {"data/javascr.ini": r.stdout}
