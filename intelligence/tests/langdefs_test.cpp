@@ -5,6 +5,7 @@
 #include "fakeview.h"
 #include "langdefs.h"
 #include "langutil_markup.h"
+#include "typingaids.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +217,36 @@ TEST(CompletionBadInput, OneMegabyteOneLinePage)
     bool images = false;
     e.RequestCompletion(rows, u'!', images);
     EXPECT_EQ(rows.size(), e.CodeStrings.size());
+}
+
+} // namespace
+
+namespace {
+
+TEST(GeneratedDefinitions, OlderDoctypes)
+{
+    for (const QString doctype : {QStringLiteral("HTML 4.01"), QStringLiteral("XHTML 1.0")}) {
+        SCOPED_TRACE(doctype.toStdString());
+        const QString path = MarkupDefinitionFileName(doctype);
+        ASSERT_TRUE(path.endsWith(doctype + QStringLiteral(".ini")));
+        const auto m = DefinitionFile(path);
+        EXPECT_EQ(m->ReadString(QStringLiteral("br"), QStringLiteral("%endtag"), QString()), QStringLiteral("0"));
+        EXPECT_EQ(m->ReadString(QStringLiteral("p"), QStringLiteral("%endtag"), QString()), QStringLiteral("1"));
+        EXPECT_EQ(m->ReadString(QStringLiteral("img"), QStringLiteral("src,r"), QString()), QStringLiteral("<imageurl>"));
+        EXPECT_EQ(m->ReadString(QStringLiteral("#global"), QStringLiteral("onclick"), QString()), QStringLiteral("<event>"));
+        EXPECT_TRUE(m->ReadString(QStringLiteral("input"), QStringLiteral("type,r"), QString()).contains("checkbox"));
+    }
+}
+
+TEST(TypingAidsData, XhtmlVoidElementGetsSlash)
+{
+    FakeView view(QStringLiteral("<p>\n<br|"), false);
+    view.Doctype = QStringLiteral("XHTML 1.0");
+    view.Xhtml = true;
+    CompletionEngine engine(view);
+    TypingAids aids(view, engine);
+    ASSERT_TRUE(aids.AutoInsertClosingTag(true));
+    EXPECT_EQ(view.Shown(), QStringLiteral("<p>\n<br />|"));
 }
 
 } // namespace

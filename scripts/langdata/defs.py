@@ -285,3 +285,110 @@ def build_js(modules):
     r = subprocess.run(["node", os.path.join(HERE, "jsdefs.mjs")], text=True, capture_output=True,
                        cwd=os.path.dirname(modules), check=True)
     return {"data/javascr.ini": r.stdout}
+
+
+# Markup definitions of the older doctypes, from the DTDs of Debian's
+# w3c-sgml-lib (present when the package is installed).
+DTD_ROOT = "/usr/share/xml/w3c-sgml-lib/schema/dtd"
+DTDS = {
+    "data/mldefs/HTML 4.01.ini": "REC-html401-19991224/loose.dtd",
+    "data/mldefs/XHTML 1.0.ini": "REC-xhtml1-20020801/xhtml1-transitional.dtd",
+}
+# Parameter entities that name an attribute kind.
+DTD_KINDS = {"URI": "<url>", "Color": "<color>", "Script": "<event>", "StyleSheet": "<style>"}
+DTD_TOKEN = re.compile(r'\([^)]*\)|"[^"]*"|\'[^\']*\'|#\w+(?:\s+"[^"]*")?|<\w+>|\S+')
+
+
+def parse_dtd(text):
+    text = re.sub(r"--.*?--", " ", text, flags=re.S)
+    text = re.sub(r"<!\[\s*[%\w.;\s]*\[", " ", text)
+    text = text.replace("]]>", " ")
+    decls = re.findall(r"<!(ENTITY|ELEMENT|ATTLIST)\s+(.*?)>", text, flags=re.S)
+    entities = {}
+    for kind, body in decls:
+        m = re.match(r'%\s+([\w.]+)\s+"([^"]*)"', body, flags=re.S)
+        if kind == "ENTITY" and m and m.group(1) not in entities:
+            entities[m.group(1)] = m.group(2)
+
+    def expand(s, depth=0):
+        if depth > 20:
+            return s
+        out = re.sub(r"%([\w.]+);?", lambda m: DTD_KINDS.get(m.group(1)) or entities.get(m.group(1), ""), s)
+        return out if out == s else expand(out, depth + 1)
+
+    elements = {}
+    attlists = {}
+    for kind, body in decls:
+        if kind == "ELEMENT":
+            body = expand(body)
+            m = re.match(r"\s*(\([^)]*\)|[\w.-]+)(.*)$", body, flags=re.S)
+            names = re.findall(r"[\w.-]+", m.group(1))
+            empty = re.search(r"\bEMPTY\b", m.group(2)) is not None
+            for n in names:
+                elements[n.lower()] = empty
+        elif kind == "ATTLIST":
+            m = re.match(r"\s*(\([^)]*\)|%[\w.]+;|[\w.-]+)(.*)$", body, flags=re.S)
+            names = re.findall(r"[\w.-]+", expand(m.group(1)))
+            rest = m.group(2)
+            common = "%attrs;" in rest
+            rest = expand(rest.replace("%attrs;", " "))
+            attrs = dtd_attributes(rest)
+            for n in names:
+                own, had_common = attlists.get(n.lower(), ([], False))
+                attlists[n.lower()] = (own + attrs, had_common or common)
+    global_attrs = dtd_attributes(expand("%attrs;")) if "attrs" in entities else []
+    return elements, attlists, global_attrs
+
+
+def dtd_attributes(body):
+    tokens = DTD_TOKEN.findall(body)
+    attrs = []
+    i = 0
+    while i + 1 < len(tokens):
+        name, typ = tokens[i], tokens[i + 1]
+        # Every definition ends with its default: #IMPLIED, #REQUIRED,
+        # #FIXED "v", "v", or (in SGML) a bare value.
+        i += 3
+        if typ.startswith("("):
+            values = [v.strip().lower() for v in typ[1:-1].split("|") if v.strip()]
+            typ = "<boolean>" if values == [name.lower()] else "|".join(values)
+        elif not typ.startswith("<"):
+            typ = ""
+        attrs.append((name, typ))
+    return attrs
+
+
+def dtd_attribute_type(tag, name, typ):
+    if name == "src" and tag in IMAGE_SRC_TAGS:
+        return "<imageurl>"
+    if typ:
+        return typ
+    return attribute_type(tag, name, None, {}, set())
+
+
+def build_dtds():
+    files = {}
+    for target, rel in DTDS.items():
+        path = os.path.join(DTD_ROOT, rel)
+        if not os.path.isfile(path):
+            print("gen-langdata: %s not found (install w3c-sgml-lib); %s left as it is" % (path, target))
+            continue
+        with open(path, encoding="latin-1") as f:
+            elements, attlists, global_attrs = parse_dtd(f.read())
+        tags = sorted(elements)
+        lines = ["[%tags]"] + tags + ["", "[%svgtags]", "", "[#global]"]
+        for name, typ in sorted(set(global_attrs)):
+            lines.append("%s=%s" % (name, dtd_attribute_type("", name, typ)))
+        for tag in tags:
+            lines += ["", "[%s]" % tag.upper(), "%%endtag=%d" % (0 if elements[tag] else 1)]
+            own, common = attlists.get(tag, ([], False))
+            seen = set()
+            for name, typ in own:
+                if name in seen:
+                    continue
+                seen.add(name)
+                lines.append("%s,r=%s" % (name, dtd_attribute_type(tag, name, typ)))
+            if common:
+                lines.append("#global")
+        files[target] = "\n".join(lines) + "\n"
+    return files
