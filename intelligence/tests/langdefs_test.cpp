@@ -250,3 +250,33 @@ TEST(TypingAidsData, XhtmlVoidElementGetsSlash)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompletionBadInput, GarbageDefinitionFilesGiveNoList)
+{
+    DataFolder data;
+    QByteArray junk = "[%tags]\n\xff\xfe[\n=|||<<<\n[INPUT]\n#INPUT\n%endtag=x\n";
+    for (int i = 0; i < 5000; ++i)
+        junk += char((i * 37) % 256);
+    WriteFile(data.Path(QStringLiteral("cssdefs/css.dat")), junk);
+    WriteFile(data.Path(QStringLiteral("cssdefs/CSS Actual.ini")), junk);
+    WriteFile(data.Path(QStringLiteral("mldefs/HTML 5.ini")), junk);
+    for (const auto &[text, css] : {std::pair{"<input |>", false}, std::pair{"<inp|", false},
+                                    std::pair{"a{color:|}", true}, std::pair{"a{bor|}", true}}) {
+        FakeView view(QString::fromUtf8(text), css);
+        view.Kind = css ? 3 : 1;
+        view.DocType = css ? 3 : 1;
+        CompletionEngine e(view);
+        e.UserForcedAC = true;
+        QStringList rows;
+        bool images = false;
+        e.RequestCompletion(rows, u'!', images);
+        EXPECT_EQ(rows.size(), e.CodeStrings.size());
+        TypingAids aids(view, e);
+        aids.AutoInsertClosingTag(true);
+        EXPECT_EQ(view.FOpenSteps, 0);
+    }
+}
+
+} // namespace
