@@ -1,0 +1,394 @@
+"""Language definition files of data/cssdefs and data/mldefs, built from the
+npm packages of the repository. Descriptions are never copied (the data
+sets' prose is not ours to ship): only names, grammars and support tables.
+"""
+import json
+import os
+import re
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Kinds the completion lists and the validator know by name: never expanded.
+CSS_KINDS = {
+    "number", "length", "time", "angle", "flex", "resolution", "percentage", "frequency", "semitones",
+    "decibel", "color", "url", "string", "ident", "custom-ident", "dashed-ident", "integer",
+}
+# Named sub-syntaxes written as one of those kinds.
+CSS_KIND_MAP = {
+    "custom-ident": "<ident>",
+    "dashed-ident": "<ident>",
+    "integer": "<number>",
+    "image": "<imageurl>",
+    "shadow": "<box-shadow>",
+    "shadow-t": "<text-shadow>",
+    "gradient": "<gradient>",
+    "family-name": "<font>",
+    "generic-family": "<font>",
+    "url": "<url>",
+}
+UNIT_KINDS = ["number", "length", "percentage", "angle", "flex", "frequency", "time", "semitones", "decibel",
+              "resolution"]
+BROWSERS = [("CH", "chrome"), ("IE", "ie"), ("FF", "firefox"), ("SF", "safari"), ("iP", "safari_ios"),
+            ("OP", "opera")]
+
+
+def node_json(modules, script, payload=None):
+    r = subprocess.run(["node", os.path.join(HERE, script)], input=json.dumps(payload or {}), text=True,
+                       capture_output=True, cwd=os.path.dirname(modules), check=True)
+    return json.loads(r.stdout)
+
+
+def node_eval(modules, code):
+    r = subprocess.run(["node", "--input-type=module", "-e", code], text=True, capture_output=True,
+                       cwd=os.path.dirname(modules), check=True)
+    return json.loads(r.stdout)
+
+
+def load(modules, *path):
+    with open(os.path.join(modules, *path), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def group_key(name):
+    return re.sub(r"[^a-z0-9]+", "-", re.sub(r"^CSS ", "", name).lower()).strip("-")
+
+
+def css_item(item):
+    """One flattened grammar item as a value item of the profile."""
+    if item.startswith("<'") and item.endswith("'>"):
+        return item
+    if item.startswith("<") and item.endswith(">"):
+        name = re.sub(r"\s*\[.*$", "", item[1:-1])
+        if name.endswith("()"):
+            return name
+        if name in CSS_KIND_MAP:
+            return CSS_KIND_MAP[name]
+        return "<%s>" % name
+    return item
+
+
+def build_css(modules, bcd):
+    mdn_props = load(modules, "mdn-data", "css", "properties.json")
+    mdn_syntaxes = load(modules, "mdn-data", "css", "syntaxes.json")
+    webref = load(modules, "@webref", "css", "css.json")
+    with open(os.path.join(modules, "css-tree", "lib", "lexer", "units.js"), encoding="utf-8") as f:
+        units_js = f.read()
+
+    syntax = {}
+    for name, p in mdn_props.items():
+        if "*" in name:
+            continue
+        if p.get("status") in ("standard", "experimental") or name.startswith("-"):
+            syntax[name] = p["syntax"]
+    for p in webref["properties"]:
+        name = p["name"]
+        if name not in syntax and p.get("syntax") and "*" not in name:
+            syntax[name] = p["syntax"]
+    sub_syntax = {k: v["syntax"] for k, v in mdn_syntaxes.items()}
+    for t in webref.get("types", []):
+        if t.get("name") and t.get("syntax") and t["name"] not in sub_syntax:
+            sub_syntax[t["name"]] = t["syntax"]
+    flat = node_json(modules, "cssgrammar.mjs", {"properties": syntax, "syntaxes": sub_syntax})
+    props = flat["properties"]
+    subs = flat["syntaxes"]
+
+    def expand(items, seen):
+        # "<'prop'>" items bring in that property's items.
+        out = []
+        for it in items:
+            if it.startswith("<'") and it.endswith("'>"):
+                ref = it[2:-2]
+                if ref in props and ref not in seen:
+                    out += expand(props[ref], seen | {ref})
+                continue
+            v = css_item(it)
+            if v not in out:
+                out.append(v)
+        return out
+
+    # Named sub-syntaxes reached from any property become "%types" entries.
+    types = {}
+    pending = []
+    values = {}
+    for name in sorted(props):
+        items = expand(props[name], {name})
+        values[name] = items
+        pending += items
+    while pending:
+        it = pending.pop()
+        if not (it.startswith("<") and it.endswith(">")):
+            continue
+        name = it[1:-1]
+        if name in CSS_KINDS or it in CSS_KIND_MAP.values() or it in types or name not in subs:
+            continue
+        items = [v for v in expand(subs[name], set()) if v != it]
+        types[it] = items
+        pending += items
+
+    groups = {}
+    lines = ["[%properties]"] + sorted(values)
+    for name in sorted(values):
+        lines += ["", "[%s]" % name]
+        p = mdn_props.get(name, {})
+        computed = p.get("computed")
+        if isinstance(computed, list) and len(computed) > 1:
+            lines.append("value=<mixed>|%s" % "|".join(values[name]))
+            for i, part in enumerate(computed, 1):
+                lines.append("sub%d=%s,%s" % (i, part, "|".join(values.get(part, []))))
+        else:
+            lines.append("value=%s" % "|".join(values[name]))
+        if p.get("groups"):
+            key = group_key(p["groups"][0])
+            groups[key] = p["groups"][0]
+            lines.append("group=%s" % key)
+    lines += ["", "[%types]"] + ["%s=%s" % (k, "|".join(types[k])) for k in sorted(types)]
+    lines += ["", "[%units]", "<number>="]
+    for kind in UNIT_KINDS[1:]:
+        m = re.search(r"export const %s = \[(.*?)\];" % kind, units_js, re.S)
+        units = re.findall(r"'([a-z]+)'", m.group(1)) if m else []
+        if kind == "percentage":
+            units = ["%"]
+        lines.append("<%s>=%s" % (kind, "|".join(units)))
+    lines += ["", "[%groups]"] + ["%s=%s" % (k, groups[k]) for k in sorted(groups)]
+    profile = "\n".join(lines) + "\n"
+
+    compat = []
+    bcd_props = bcd["css"]["properties"]
+    for name in sorted(values):
+        if name.startswith("-") or name not in bcd_props:
+            continue
+        support = bcd_props[name].get("__compat", {}).get("support", {})
+        compat += ["", "[%s]" % name]
+        for key, browser in BROWSERS:
+            compat.append("%s=%s" % (key, support_value(support.get(browser))))
+    compat_text = "\n".join(compat[1:]) + "\n"
+    return {
+        "data/cssdefs/css.dat": "CSS Actual\n",
+        "data/cssdefs/CSS Actual.ini": profile,
+        "data/cssdefs/compat.ini": compat_text,
+    }
+
+
+def support_value(entries):
+    """The first unprefixed statement: "0" none, "@" partial, "1" or the version."""
+    if entries is None:
+        return "0"
+    if isinstance(entries, dict):
+        entries = [entries]
+    for e in entries:
+        if e.get("prefix") or e.get("alternative_name") or e.get("flags"):
+            continue
+        if e.get("version_removed"):
+            return "0"
+        v = e.get("version_added")
+        if v is False or v is None:
+            return "0"
+        if e.get("partial_implementation"):
+            return "@"
+        if v is True:
+            return "1"
+        v = str(v).replace("\u2264", "")
+        return v if re.match(r"^[0-9.]+$", v) else "1"
+    return "0"
+
+
+# Attribute kinds the lists and dialogs know, by attribute name.
+ATTRIBUTE_KINDS = {
+    "href": "<url>", "action": "<url>", "cite": "<url>", "formaction": "<url>", "data": "<url>",
+    "manifest": "<url>", "longdesc": "<url>", "codebase": "<url>", "background": "<imageurl>",
+    "poster": "<imageurl>", "color": "<color>", "bgcolor": "<color>", "text": "<color>", "link": "<color>",
+    "vlink": "<color>", "alink": "<color>", "style": "<style>", "class": "<class>", "id": "<id>",
+    "face": "<font>",
+}
+IMAGE_SRC_TAGS = {"img", "input"}
+
+
+def attribute_type(tag, name, vs_attr, value_sets, events):
+    if name in events:
+        return "<event>"
+    if name == "src":
+        return "<imageurl>" if tag in IMAGE_SRC_TAGS else "<url>"
+    if name in ATTRIBUTE_KINDS:
+        return ATTRIBUTE_KINDS[name]
+    if vs_attr:
+        if vs_attr.get("valueSet") == "v":
+            return "<boolean>"
+        names = [v["name"] for v in vs_attr.get("values", [])]
+        if not names and vs_attr.get("valueSet") in value_sets:
+            names = value_sets[vs_attr["valueSet"]]
+        if names:
+            return "|".join(names)
+    return ""
+
+
+def build_html5(modules, bcd):
+    elements = [e["name"] for e in load(modules, "@webref", "elements", "html.json")["elements"]]
+    js = node_eval(modules, """
+        import {htmlElementAttributes} from 'html-element-attributes';
+        import {htmlEventAttributes} from 'html-event-attributes';
+        import {htmlVoidElements} from 'html-void-elements';
+        import {svgTagNames} from 'svg-tag-names';
+        import {svgElementAttributes} from 'svg-element-attributes';
+        console.log(JSON.stringify({attrs: htmlElementAttributes, events: htmlEventAttributes,
+            voids: htmlVoidElements, svgTags: svgTagNames, svgAttrs: svgElementAttributes}));
+    """)
+    vs = load(modules, "@vscode", "web-custom-data", "data", "browsers.html-data.json")
+    value_sets = {s["name"]: [v["name"] for v in s.get("values", [])] for s in vs["valueSets"]}
+    vs_tags = {t["name"]: {a["name"]: a for a in t.get("attributes", [])} for t in vs["tags"]}
+    vs_global = {a["name"]: a for a in vs["globalAttributes"]}
+    events = sorted(set(js["events"]))
+    voids = set(js["voids"])
+    bcd_el = bcd["html"]["elements"]
+    bcd_global = bcd["html"].get("global_attributes", {})
+    webref = load(modules, "@webref", "css", "css.json")
+
+    def deprecated(node):
+        return bool((node or {}).get("__compat", {}).get("status", {}).get("deprecated"))
+
+    lines = ["[%tags]"] + sorted(set(elements))
+    lines += ["", "[%svgtags]"] + js["svgTags"]
+    html_names = {e.lower() for e in elements}
+    lines += ["", "[#global]"]
+    for name in sorted(set(js["attrs"].get("*", [])) - set(events)):
+        flag = ",d" if deprecated(bcd_global.get(name)) else ""
+        lines.append("%s%s=%s" % (name, flag, attribute_type("", name, vs_global.get(name), value_sets, set())))
+    lines += ["", "[#events]"] + ["%s=<event>" % e for e in events]
+    for tag in sorted(set(elements)):
+        lines += ["", "[%s]" % tag.upper(), "%%endtag=%d" % (0 if tag in voids else 1)]
+        own = js["attrs"].get(tag, [])
+        for name in own:
+            flag = ",r" + (",d" if deprecated(bcd_el.get(tag, {}).get(name)) else "")
+            lines.append("%s%s=%s" % (name, flag, attribute_type(tag, name, vs_tags.get(tag, {}).get(name),
+                                                                  value_sets, set(events))))
+        lines += ["#global", "#events"]
+    lines += ["", "[#svgglobal]"]
+    for name in sorted(set(js["svgAttrs"].get("*", []))):
+        lines.append("%s=%s" % (name, attribute_type("", name, None, value_sets, set(events))))
+    for tag in js["svgTags"]:
+        if tag.lower() in html_names:
+            continue
+        lines += ["", "[%s]" % tag.upper(), "%endtag=1"]
+        for name in js["svgAttrs"].get(tag, []):
+            lines.append("%s,r=%s" % (name, attribute_type(tag, name, None, value_sets, set(events))))
+        lines.append("#svgglobal")
+    mapping = {}
+    for p in webref["properties"]:
+        for decl in p.get("styleDeclaration", []):
+            if decl != p["name"] and not decl.startswith("-"):
+                mapping.setdefault(decl, p["name"])
+    lines += ["", "[%cssmapp]"] + ["%s=%s" % (k, mapping[k]) for k in sorted(mapping)]
+    return {"data/mldefs/HTML 5.ini": "\n".join(lines) + "\n"}
+
+
+def build_js(modules):
+    r = subprocess.run(["node", os.path.join(HERE, "jsdefs.mjs")], text=True, capture_output=True,
+                       cwd=os.path.dirname(modules), check=True)
+    return {"data/javascr.ini": r.stdout}
+
+
+# Markup definitions of the older doctypes, from the DTDs of Debian's
+# w3c-sgml-lib (present when the package is installed).
+DTD_ROOT = "/usr/share/xml/w3c-sgml-lib/schema/dtd"
+DTDS = {
+    "data/mldefs/HTML 4.01.ini": "REC-html401-19991224/loose.dtd",
+    "data/mldefs/XHTML 1.0.ini": "REC-xhtml1-20020801/xhtml1-transitional.dtd",
+}
+# Parameter entities that name an attribute kind.
+DTD_KINDS = {"URI": "<url>", "Color": "<color>", "Script": "<event>", "StyleSheet": "<style>"}
+DTD_TOKEN = re.compile(r'\([^)]*\)|"[^"]*"|\'[^\']*\'|#\w+(?:\s+"[^"]*")?|<\w+>|\S+')
+
+
+def parse_dtd(text):
+    text = re.sub(r"--.*?--", " ", text, flags=re.S)
+    text = re.sub(r"<!\[\s*[%\w.;\s]*\[", " ", text)
+    text = text.replace("]]>", " ")
+    decls = re.findall(r"<!(ENTITY|ELEMENT|ATTLIST)\s+(.*?)>", text, flags=re.S)
+    entities = {}
+    for kind, body in decls:
+        m = re.match(r'%\s+([\w.]+)\s+"([^"]*)"', body, flags=re.S)
+        if kind == "ENTITY" and m and m.group(1) not in entities:
+            entities[m.group(1)] = m.group(2)
+
+    def expand(s, depth=0):
+        if depth > 20:
+            return s
+        out = re.sub(r"%([\w.]+);?", lambda m: DTD_KINDS.get(m.group(1)) or entities.get(m.group(1), ""), s)
+        return out if out == s else expand(out, depth + 1)
+
+    elements = {}
+    attlists = {}
+    for kind, body in decls:
+        if kind == "ELEMENT":
+            body = expand(body)
+            m = re.match(r"\s*(\([^)]*\)|[\w.-]+)(.*)$", body, flags=re.S)
+            names = re.findall(r"[\w.-]+", m.group(1))
+            empty = re.search(r"\bEMPTY\b", m.group(2)) is not None
+            for n in names:
+                elements[n.lower()] = empty
+        elif kind == "ATTLIST":
+            m = re.match(r"\s*(\([^)]*\)|%[\w.]+;|[\w.-]+)(.*)$", body, flags=re.S)
+            names = re.findall(r"[\w.-]+", expand(m.group(1)))
+            rest = m.group(2)
+            common = "%attrs;" in rest
+            rest = expand(rest.replace("%attrs;", " "))
+            attrs = dtd_attributes(rest)
+            for n in names:
+                own, had_common = attlists.get(n.lower(), ([], False))
+                attlists[n.lower()] = (own + attrs, had_common or common)
+    global_attrs = dtd_attributes(expand("%attrs;")) if "attrs" in entities else []
+    return elements, attlists, global_attrs
+
+
+def dtd_attributes(body):
+    tokens = DTD_TOKEN.findall(body)
+    attrs = []
+    i = 0
+    while i + 1 < len(tokens):
+        name, typ = tokens[i], tokens[i + 1]
+        # Every definition ends with its default: #IMPLIED, #REQUIRED,
+        # #FIXED "v", "v", or (in SGML) a bare value.
+        i += 3
+        if typ.startswith("("):
+            values = [v.strip().lower() for v in typ[1:-1].split("|") if v.strip()]
+            typ = "<boolean>" if values == [name.lower()] else "|".join(values)
+        elif not typ.startswith("<"):
+            typ = ""
+        attrs.append((name, typ))
+    return attrs
+
+
+def dtd_attribute_type(tag, name, typ):
+    if name == "src" and tag in IMAGE_SRC_TAGS:
+        return "<imageurl>"
+    if typ:
+        return typ
+    return attribute_type(tag, name, None, {}, set())
+
+
+def build_dtds():
+    files = {}
+    for target, rel in DTDS.items():
+        path = os.path.join(DTD_ROOT, rel)
+        if not os.path.isfile(path):
+            print("gen-langdata: %s not found (install w3c-sgml-lib); %s left as it is" % (path, target))
+            continue
+        with open(path, encoding="latin-1") as f:
+            elements, attlists, global_attrs = parse_dtd(f.read())
+        tags = sorted(elements)
+        lines = ["[%tags]"] + tags + ["", "[%svgtags]", "", "[#global]"]
+        for name, typ in sorted(set(global_attrs)):
+            lines.append("%s=%s" % (name, dtd_attribute_type("", name, typ)))
+        for tag in tags:
+            lines += ["", "[%s]" % tag.upper(), "%%endtag=%d" % (0 if elements[tag] else 1)]
+            own, common = attlists.get(tag, ([], False))
+            seen = set()
+            for name, typ in own:
+                if name in seen:
+                    continue
+                seen.add(name)
+                lines.append("%s,r=%s" % (name, dtd_attribute_type(tag, name, typ)))
+            if common:
+                lines.append("#global")
+        files[target] = "\n".join(lines) + "\n"
+    return files
