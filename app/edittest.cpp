@@ -21,6 +21,7 @@
 #include "editorservices.h"
 #include "filetypes.h"
 #include "hooks.h"
+#include "intelligenceui.h"
 #include "macros.h"
 #include "macrosedit.h"
 #include "newdocuments.h"
@@ -310,6 +311,8 @@ int main(int argc, char **argv)
     }
     // Token colours of the light or dark scheme, as the program sets them.
     InstallParserStylesHook();
+    // Desktop services of code intelligence (installed font families).
+    InstallIntelligenceUiHooks();
     TSharedParsers parsers;
     TDevWindow window;
     window.resize(size);
