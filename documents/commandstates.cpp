@@ -8,6 +8,10 @@
 std::function<void(const TCommandStates &States)> PushCommandStatesHook;
 TCommandStates LastPushedCommandStates;
 
+std::function<bool()> HasClosedTabHook;
+
+bool HasClosedTab() { return HasClosedTabHook ? HasClosedTabHook() : false; }
+
 void PushCommandStates(const TCommandStates &States)
 {
     if (PushCommandStatesHook)

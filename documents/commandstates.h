@@ -17,7 +17,7 @@ struct TCommandStateInput
     int DocType = 0;
     bool CanUndo = false;
     bool CanRedo = false;
-    int SelLength = 0;
+    int SelLength = 0;             // not 0 when text is selected
     // Read with the full check only.
     int CodeType = 0;              // the caret's code type (TCodeLanguage)
     bool WordOrSelection = false;  // a selection, or a word at the caret
@@ -45,5 +45,8 @@ TCommandStates ComputeCommandStates(const TCommandStateInput &In, bool FullCheck
 extern std::function<void(const TCommandStates &States)> PushCommandStatesHook;
 extern TCommandStates LastPushedCommandStates;
 void PushCommandStates(const TCommandStates &States);
+// Whether the data module remembers a closed document tab. Default: false.
+extern std::function<bool()> HasClosedTabHook;
+bool HasClosedTab();
 // The state of a name in a table; false when absent.
 bool CommandStateOf(const TCommandStates &States, const QString &Name, bool *Found = nullptr);

@@ -1,4 +1,5 @@
 #include "childform.h"
+#include "tokenstyle.h"
 
 #include "childformmanager.h"
 #include "docloader.h"
@@ -90,8 +91,8 @@ public:
     }
     void ManageActions(bool Force) override
     {
-        (void)Force;
         EnableActions();
+        F.ManageActns(Force);
     }
     void ShowWindow() override { F.Show(); }
     TDocumentViewState ViewState() const override
@@ -273,7 +274,7 @@ TChildForm::~TChildForm()
     if (FSource && FSource->parent() == this)
         delete FSource;
     FSource = nullptr;
-    CodeDataCacheStrings.clear();
+    CodeDataCache.Reset();
     for (const QString &f : std::as_const(TempFiles))
         QFile::remove(f);
     TempFiles.clear();
@@ -612,7 +613,58 @@ void TChildForm::StopCountingIdle()
     IdleTimer = nullptr;
 }
 
-void TChildForm::ResetCodeDataCache() { CodeDataCacheStrings.clear(); }
+void TChildForm::ResetCodeDataCache() { CodeDataCache.Reset(); }
+
+int TChildForm::GetCodeData(QString &CodeWord, bool AdvancedTagStartSearchRequired)
+{
+    TSourceTokenLines lines(*FSource);
+    return CodeDataCache.GetCodeData(lines, Editor->Editor().CurrentPosition(), DocType,
+                                     AdvancedTagStartSearchRequired, CodeWord);
+}
+
+QString TChildForm::GetCurrentToken(bool AcceptNone, bool Before)
+{
+    TSourceTokenLines lines(*FSource);
+    return ::GetCurrentToken(lines, Editor->Editor().CurrentPosition(), AcceptNone, Before);
+}
+
+QString TChildForm::GetTokenByPos(int X, int Y, bool GetCurrent)
+{
+    TSourceTokenLines lines(*FSource);
+    return GetTokenStyleNameAt(lines, QPoint(X, Y), GetCurrent);
+}
+
+TCommandStateInput TChildForm::CommandStateInput(bool FullCheck)
+{
+    TEasyEdit &e = Editor->Editor();
+    const TEasyStrings &l = FSource->Strings();
+    TCommandStateInput in;
+    in.LineCount = l.Count();
+    in.FirstLineLength = l.Count() == 1 ? l.Item(0).FText.TextLength() : 0;
+    in.DocType = DocType;
+    in.CanUndo = e.CanUndo();
+    in.CanRedo = e.CanRedo();
+    // Only whether something is selected matters: the selected text is not read.
+    QPoint a, b;
+    e.GetSelectionPoints(a, b);
+    in.SelLength = e.SelType() == TEasySelType::slNone || a == b ? 0 : 1;
+    if (FullCheck) {
+        QString word;
+        in.CodeType = GetCodeData(word);
+        in.WordOrSelection = in.SelLength != 0 || !FSource->TextAtCursor().isEmpty();
+        const QPoint o = e.OpenBracket(), c = e.CloseBracket();
+        in.BracePair = o.x() >= 0 && o.y() >= 0 && c.x() >= 0 && c.y() >= 0;
+        in.HasClosedTab = HasClosedTab();
+    }
+    return in;
+}
+
+void TChildForm::ManageActns(bool FullCheck)
+{
+    if (FlagClosed)
+        return;
+    PushCommandStates(ComputeCommandStates(CommandStateInput(FullCheck), FullCheck));
+}
 
 void TChildForm::LoadSettings()
 {

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "codecontext.h"
+#include "commandstates.h"
 #include "docwindow.h"
 #include "doctype.h"
 #include "fileage.h"
@@ -79,7 +81,7 @@ public:
     bool FlagTabClosing = false;
     const TEncoding *TextEncoding = nullptr;
     bool FlagRefreshCollapseNeeded = false;
-    QStringList CodeDataCacheStrings;
+    TCodeContext CodeDataCache;   // the code context at the caret
     bool ShouldCloseAfterFtpSave = false;
     bool HugeDisableDynamicHighlighting = false;
     bool HugeDisableWordWrap = false;
@@ -108,6 +110,20 @@ public:
     void StartCountingIdle();
     void StopCountingIdle();
     void ResetCodeDataCache();
+
+    // --- code context and command states
+    // The code type at the caret (TCodeLanguage) and the word it is in;
+    // answered from the cache until the caret or the text changes.
+    int GetCodeData(QString &CodeWord, bool AdvancedTagStartSearchRequired = false);
+    // The token class at the caret (Before: the character before it, else
+    // the one after it).
+    QString GetCurrentToken(bool AcceptNone, bool Before);
+    // The token class at a column and line.
+    QString GetTokenByPos(int X, int Y, bool GetCurrent);
+    // The inputs of the command states for this window's document.
+    TCommandStateInput CommandStateInput(bool FullCheck);
+    // Pushes the enabled states of the document's commands.
+    void ManageActns(bool FullCheck);
     void LoadSettings();
 
     // --- type set-up and refresh
