@@ -645,9 +645,8 @@ TCommandStateInput TChildForm::CommandStateInput(bool FullCheck)
     in.CanUndo = e.CanUndo();
     in.CanRedo = e.CanRedo();
     // Only whether something is selected matters: the selected text is not read.
-    QPoint a, b;
-    e.GetSelectionPoints(a, b);
-    in.SelLength = e.SelType() == TEasySelType::slNone || a == b ? 0 : 1;
+    const QRect r = e.SelRect();
+    in.SelLength = e.SelType() == TEasySelType::slNone || r.topLeft() == r.bottomRight() ? 0 : 1;
     if (FullCheck) {
         QString word;
         in.CodeType = GetCodeData(word);
