@@ -1,4 +1,6 @@
 #include "childform.h"
+#include "editprocs_html.h"
+#include "specialwords.h"
 #include "tokenstyle.h"
 
 #include "childformmanager.h"
@@ -658,6 +660,21 @@ TCommandStateInput TChildForm::CommandStateInput(bool FullCheck)
     return in;
 }
 
+void TChildForm::CreateSpecialWords(bool &Done)
+{
+    Done = true;
+    TSpecialWordsInput in;
+    in.DocType = DocType;
+    in.HighlightTokens = HighlightTokens;
+    in.HighlightBrackets = HighlightBrackets;
+    in.CodeCollapse2 = CodeCollapse2;
+    if (DocType == dtHTML || DocType == dtPHP || DocType == dtSVG) {
+        const bool svg = DocType == dtSVG;
+        in.Tags = ReadMarkupProfileTags(svg ? QStringLiteral("HTML 5") : DoctypeNameOf(&Editor->Editor()), svg);
+    }
+    ApplySpecialWords(*FSource, BuildSpecialWords(in));
+}
+
 void TChildForm::ManageActns(bool FullCheck)
 {
     if (FlagClosed)
@@ -703,7 +720,10 @@ void TChildForm::InitDocType(bool ResetParser)
     const bool changed = type != DocType;
     AdoptDocType(type);
     if (DocTypeNeedsParserReset(ResetParser, changed, DocumentTextLength(FSource->Strings()))) {
-        TEasyEditorParser *parser = ApplyDocTypeParser(*FSource, type);
+        TEasyEditorParser *parser = ApplyDocTypeParser(*FSource, type, [this] {
+            bool done = false;
+            CreateSpecialWords(done);
+        });
         if (parser) {
             const TEasyColor c = parser->GetDefaultColor();
             Editor->Editor().SetColor(c);

@@ -122,6 +122,9 @@ public:
     QString GetTokenByPos(int X, int Y, bool GetCurrent);
     // The inputs of the command states for this window's document.
     TCommandStateInput CommandStateInput(bool FullCheck);
+    // Registers the document's matching words (tags, brackets, PHP blocks);
+    // Done is always true.
+    void CreateSpecialWords(bool &Done);
     // Pushes the enabled states of the document's commands.
     void ManageActns(bool FullCheck);
     void LoadSettings();

@@ -56,9 +56,4 @@ void SetMetaCharset(const QString &Charset);
 void InsertListFromLines(TCustomEasyEdit &Editor, const QString &ListOpen, const QString &ItemOpen,
                          const QString &ItemClose, const QString &ListClose);
 
-// Elements whose tags fold: the entries of section "Collapsible" of
-// "collapsibletags.ini" in the program's data folder, read once, or the
-// built-in list. Names compare exactly.
-bool IsCollapsibleTag(const QString &Name);
-// Forgets the set (tests); File replaces the data file's path when given.
-void ResetCollapsibleTags(const QString &File = QString());
+#include "collapsibletags.h"

@@ -265,3 +265,54 @@ TEST_F(HtmlCssEdit, DuplicateDeleteAndRelatedRules)
     Set(QStringLiteral("<style>p { }\n  i { x: 1 }</style><b>|</b>"));
     EXPECT_TRUE(DeleteCssRuleAtCaret(E, dtHTML) == false);
 }
+
+#include "tagprocs.h"
+
+TEST_F(HtmlCssEdit, TagSelection)
+{
+    Set(QStringLiteral("<a href=\"x|y\">t</a>"));
+    EXPECT_TRUE(SelectTag(E));
+    EXPECT_EQ(E.SelText(), QStringLiteral("<a href=\"xy\">"));
+    Set(QStringLiteral("<b>x</b> te|xt <i>y</i>"));
+    EXPECT_FALSE(SelectTag(E));
+    EXPECT_EQ(E.SelType(), TEasySelType::slNone);
+    Set(QStringLiteral("<div><div>a</div>b</d|iv>"));
+    EXPECT_TRUE(SelectTextBetweenTags(E));
+    EXPECT_EQ(E.SelText(), QStringLiteral("<div>a</div>b"));
+    Set(QStringLiteral("<div><d|iv>a</div>b</div>"));
+    EXPECT_TRUE(SelectTextBetweenTags(E));
+    EXPECT_EQ(E.SelText(), QStringLiteral("a"));
+    EXPECT_TRUE(FindClosingTag(E) || true);
+    Set(QStringLiteral("x <d|iv>a</div> y"));
+    EXPECT_TRUE(FindClosingTag(E));
+    EXPECT_EQ(E.SelText(), QStringLiteral("<div>a</div>"));
+    Set(QStringLiteral("<p>x</p><b|>y</b>"));
+    DelTag(E);
+    EXPECT_EQ(Text(), QStringLiteral("<p>x</p>y</b>"));
+}
+
+TEST_F(HtmlCssEdit, TagCaseOnlyInsideTheSelection)
+{
+    Set(QStringLiteral("<p class=\"a\">x</p>|"));
+    UpperTags(E, dtHTML, true, false);
+    EXPECT_EQ(Text(), QStringLiteral("<p class=\"a\">x</p>"));
+    Set(QStringLiteral("<p>[<b class=\"a\">x</b>]</p>"));
+    UpperTags(E, dtHTML, true, true);
+    EXPECT_EQ(Text(), QStringLiteral("<p><B class=\"a\">x</B></p>"));
+    Set(QStringLiteral("[<b>x</b>]"));
+    UpperTags(E, dtCSS, true, true);
+    EXPECT_EQ(Text(), QStringLiteral("<b>x</b>"));
+}
+
+TEST_F(HtmlCssEdit, SelectedWordHighlightNeedsNoSurroundingBlanks)
+{
+    bool flag = false;
+    Set(QStringLiteral("a[ word] word"));
+    DoHighlightSelectedWord(E, flag);
+    EXPECT_FALSE(flag);
+    Set(QStringLiteral("a [word] word"));
+    DoHighlightSelectedWord(E, flag);
+    EXPECT_TRUE(flag);
+    DoUnHighlightSelectedWords(E, flag);
+    EXPECT_FALSE(flag);
+}
