@@ -1,5 +1,7 @@
 #include "childform.h"
+#include "editorevents.h"
 #include "editprocs_html.h"
+#include "smarttag.h"
 #include "specialwords.h"
 #include "tokenstyle.h"
 
@@ -11,6 +13,10 @@
 #include "documentdialogs.h"
 #include "folding.h"
 #include "hooks.h"
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include "qf_documents.h"
 #include "reload.h"
 
@@ -216,12 +222,10 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
         e.SetWordWrap(false);
     e.SetEditSource(FSource);
     e.OnSourceChanged = [this](TEasyEditSourceStates s) { EditorSourceChanged(s); };
-    e.OnSelectionChanged = [this] {
-        if (DocumentManager().ActiveChild() == this) {
-            const QPoint p = Editor->Editor().CurrentPosition();
-            ShowStatusPosition(p.y(), p.x());
-        }
-    };
+    // Editor events (editorevents.cpp).
+    e.OnSelectionChanged = [this] { EditorSelectionChanged(); };
+    e.OnBeforePaste = [this](QStringList &Lines) { EditorBeforePaste(Lines); };
+    Editor->viewport()->setAcceptDrops(true);
     Editor->installEventFilter(this);
     Editor->viewport()->installEventFilter(this);
 
@@ -349,19 +353,54 @@ bool TChildForm::eventFilter(QObject *o, QEvent *e)
             FormActivate();
         break;
     case QEvent::KeyPress:
-        if (o == Editor)
+        if (o == Editor) {
             StopCountingIdle();
+            if (!ed.PopupListShowing() && EditorKeyDown(static_cast<QKeyEvent *>(e)))
+                return true;
+        }
         break;
     case QEvent::KeyRelease:
-        // Selection folds follow the selection made with the keyboard.
-        if (o == Editor && !CodeCollapse2) {
-            int first, last;
-            SelectionLines(ed, first, last);
-            UpdateSelectionFold(*FSource, first, last, true);
+        if (o == Editor && !static_cast<QKeyEvent *>(e)->isAutoRepeat())
+            EditorKeyUp(static_cast<QKeyEvent *>(e));
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (viewport) {
+            auto *de = static_cast<QDropEvent *>(e);
+            const bool files = de->mimeData()->hasUrls() && de->mimeData()->urls().value(0).isLocalFile();
+            NeedActivate = false;
+            if (files || (PanelDragDropHook && PanelDragDropHook(de->mimeData(), de->source(), false, this))) {
+                de->acceptProposedAction();
+                NeedActivate = true;
+                return true;
+            }
+            NeedActivate = true;
+        }
+        break;
+    case QEvent::Drop:
+        if (viewport) {
+            auto *de = static_cast<QDropEvent *>(e);
+            const QMimeData *md = de->mimeData();
+            if (md->hasUrls() && md->urls().value(0).isLocalFile()) {
+                QStringList files;
+                for (const QUrl &u : md->urls())
+                    if (u.isLocalFile())
+                        files << u.toLocalFile();
+                de->acceptProposedAction();
+                EditorDropFiles(files);
+                return true;
+            }
+            if (PanelDragDropHook && PanelDragDropHook(md, de->source(), true, this)) {
+                de->acceptProposedAction();
+                return true;
+            }
         }
         break;
     case QEvent::MouseButtonPress:
         if (viewport) {
+            ResetCodeDataCache();
+            if (SmartTagExists())
+                SmartTag().CloseSmart();
             StopCountingIdle();
             const auto *me = static_cast<QMouseEvent *>(e);
             FMouseStartedOnGutter = me->position().x() < ed.TextLeft();
@@ -370,11 +409,47 @@ bool TChildForm::eventFilter(QObject *o, QEvent *e)
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (viewport && !CodeCollapse2) {
-            int first, last;
-            SelectionLines(ed, first, last);
-            UpdateSelectionFold(*FSource, first, last, false);
+        if (viewport) {
+            FlagIsDirty = true;
+            ManageActns(true);
+            InvokeCodeFeatures(cfInspector | cfExplorer | cfMarkup | cfObjects | cfCssToolbar);
+            // A double-clicked colour or id takes its "#" along.
+            if (FlagDblClick && CodeDataCache.Data().Valid) {
+                FlagDblClick = false;
+                const QString prev = CodeDataCache.Data().TokenPrev;
+                const int start = ed.SelStart();
+                if (start > 0 && ed.SelType() != TEasySelType::slNone
+                    && (prev == QLatin1String("tstring") || prev == QLatin1String("tcssinteger")
+                        || prev == QLatin1String("tcsscolor"))
+                    && ed.GetTextRange(start - 1, start) == QLatin1String("#")) {
+                    const int length = ed.SelLength();
+                    ed.SetSelStart(start - 1);
+                    ed.SetSelLength(length + 1);
+                }
+            }
+            if (!CodeCollapse2) {
+                int first, last;
+                SelectionLines(ed, first, last);
+                UpdateSelectionFold(*FSource, first, last, false);
+            }
+            if (ParameterHintVisible(this))
+                RefreshActiveParameterHint(this);
+            else if (ActionAfterAC == acaHint) {
+                RequestCompletion(this, u'(', true);
+                ActionAfterAC = acaNoRestriction;
+            }
+            if (ActionAfterAC == acaDisplayAC) {
+                RequestCompletion(this, u' ', false);
+                ActionAfterAC = acaReject;
+            } else if (ActionAfterAC == acaAddClosing) {
+                ActionAfterAC = acaReject;
+            }
+            FlagAfterPopup = false;
         }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (viewport)
+            FlagDblClick = true;
         break;
     case QEvent::MouseMove:
         if (viewport) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QSplitter;
 class QTabBar;
 class TCustomEasyEditSource;
@@ -127,6 +128,23 @@ public:
     void CreateSpecialWords(bool &Done);
     // Pushes the enabled states of the document's commands.
     void ManageActns(bool FullCheck);
+
+    // --- editor events (typing aids, see editorevents.cpp)
+    enum TACAction : int { acaReject = 0, acaNoRestriction = 1, acaDisplayAC = 2, acaAddClosing = 3, acaHint = 4 };
+    int ACType0 = -1;              // the last automatic pair (94..98), -1 none
+    TACAction ActionAfterAC = acaReject;
+    bool FlagAfterPopup = false;   // a completion is being inserted
+    bool FlagDblClick = false;
+    bool FlagSelectionHighlighted = false;
+    // True when the key was consumed (the editor does not see it).
+    bool EditorKeyDown(QKeyEvent *Event);
+    // The typed character; true when consumed.
+    bool EditorKeyPress(const QString &Char);
+    void EditorKeyUp(QKeyEvent *Event);
+    void EditorSelectionChanged();
+    void EditorBeforePaste(QStringList &Lines);
+    // Files dropped from the desktop: the first one opens. True when handled.
+    bool EditorDropFiles(const QStringList &Files);
     void LoadSettings();
 
     // --- type set-up and refresh
