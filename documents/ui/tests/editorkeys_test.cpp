@@ -1,0 +1,260 @@
+// The typing aids of a document window driven with keys: smart Home and
+// Tab, stepping over closing characters, the pair hook, auto-replace, macros
+// and the smart button.
+#include "docwindowfixture.h"
+#include "editorevents.h"
+#include "smarttag.h"
+
+#include "constants.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QToolButton>
+
+namespace {
+
+class EditorKeys : public DocWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        DocWindowTest::SetUp();
+        Saved = {SmartHome, WordWrap, TabIndent, TabsToSpaces, SmartTabs, optRoundBracketAutoComplete,
+                 AutoReplace, SmartButton, ReindentOnPaste, CurlyBracketAutoIndent, HtmlAutoIndent};
+        SavedTabSize = TabSize;
+        SavedBlockIndent = BlockIndent;
+        AutoInsertClosingPairHook = [this](QObject *, int Code) {
+            PairCodes << Code;
+            return PairAnswer;
+        };
+        RequestCompletionHook = [this](QObject *, QChar T, bool Now) { Completions << QString(T) + (Now ? "!" : ""); };
+    }
+    void TearDown() override
+    {
+        std::tie(SmartHome, WordWrap, TabIndent, TabsToSpaces, SmartTabs, optRoundBracketAutoComplete, AutoReplace,
+                 SmartButton, ReindentOnPaste, CurlyBracketAutoIndent, HtmlAutoIndent) = Saved;
+        TabSize = SavedTabSize;
+        BlockIndent = SavedBlockIndent;
+        DefaultAutoReplaceList.clear();
+        if (SmartTagExists())
+            SmartTag().CloseSmart();
+        DocWindowTest::TearDown();
+    }
+    TChildForm *Doc(const QByteArray &Text, QPoint Caret)
+    {
+        TChildForm *w = Open(QStringLiteral("k%1.txt").arg(++Count), Text);
+        w->Editor->setFocus();
+        w->Editor->Editor().SetCurrentPosition(Caret);
+        return w;
+    }
+    static QString Lines(TChildForm *W)
+    {
+        QStringList l;
+        TEasyEdit &e = W->Editor->Editor();
+        for (int i = 0; i < e.LineCount(); ++i)
+            l << e.Lines()->GetStr(i);
+        return l.join(u'\n');
+    }
+    static QPoint Caret(TChildForm *W) { return W->Editor->Editor().CurrentPosition(); }
+
+    std::tuple<bool, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool> Saved;
+    int SavedTabSize = 4, SavedBlockIndent = 4, Count = 0;
+    QList<int> PairCodes;
+    QStringList Completions;
+    bool PairAnswer = true;
+};
+
+} // namespace
+
+TEST_F(EditorKeys, SmartHomeAndShiftHome)
+{
+    SmartHome = true;
+    WordWrap = false;
+    TChildForm *w = Doc("    text\nplain\n", QPoint(8, 0));
+    QTest::keyClick(w->Editor, Qt::Key_Home);
+    EXPECT_EQ(Caret(w), QPoint(4, 0));
+    QTest::keyClick(w->Editor, Qt::Key_Home);
+    EXPECT_EQ(Caret(w), QPoint(0, 0));
+    // Without indentation the editor's own Home.
+    w->Editor->Editor().SetCurrentPosition(QPoint(3, 1));
+    QTest::keyClick(w->Editor, Qt::Key_Home);
+    EXPECT_EQ(Caret(w), QPoint(0, 1));
+    // Shift+Home: from the old selection's start to the first non-blank.
+    TEasyEdit &e = w->Editor->Editor();
+    e.SetCurrentPosition(QPoint(6, 0));
+    QTest::keyClick(w->Editor, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(w->Editor, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(e.SelText(), QStringLiteral("xt"));
+    QTest::keyClick(w->Editor, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(e.SelText(), QStringLiteral("te"));
+    EXPECT_EQ(Caret(w), QPoint(4, 0));
+    // A plain Home drops the selection.
+    e.SetCurrentPosition(QPoint(8, 0));
+    QTest::keyClick(w->Editor, Qt::Key_Home);
+    EXPECT_EQ(e.SelType(), TEasySelType::slNone);
+}
+
+TEST_F(EditorKeys, ShiftTabRemovesOneTabInOneUndoStepAndTabInsertsSpaces)
+{
+    TabIndent = true;
+    TabsToSpaces = false;
+    TChildForm *w = Doc("\t\tx\n", QPoint(0, 0));
+    TEasyEdit &e = w->Editor->Editor();
+    e.SetCurrentPosition(QPoint(e.GetRelativeChar(0, 3), 0));
+    QTest::keyClick(w->Editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Lines(w), QStringLiteral("\tx\n"));
+    EXPECT_EQ(e.GetRealChar(0, Caret(w).x()), 1);
+    e.Undo();
+    EXPECT_EQ(Lines(w), QStringLiteral("\t\tx\n"));
+
+    TabsToSpaces = true;
+    SmartTabs = false;
+    TabSize = 4;
+    TChildForm *v = Doc("abcde\n", QPoint(5, 0));
+    QTest::keyClick(v->Editor, Qt::Key_Tab);
+    EXPECT_EQ(Lines(v), QStringLiteral("abcde   \n"));
+    EXPECT_EQ(Caret(v), QPoint(8, 0));
+}
+
+TEST_F(EditorKeys, ClosingCharacterIsSteppedOver)
+{
+    optRoundBracketAutoComplete = true;
+    TChildForm *w = Doc("f()\n", QPoint(2, 0));
+    QTest::keyClicks(w->Editor, QStringLiteral(")"));
+    EXPECT_EQ(Lines(w), QStringLiteral("f()\n"));
+    EXPECT_EQ(Caret(w), QPoint(3, 0));
+    optRoundBracketAutoComplete = false;
+    w->Editor->Editor().SetCurrentPosition(QPoint(2, 0));
+    QTest::keyClicks(w->Editor, QStringLiteral(")"));
+    EXPECT_EQ(Lines(w), QStringLiteral("f())\n"));
+}
+
+TEST_F(EditorKeys, RoundBracketGoesToThePairHookUnlessAMacroRecords)
+{
+    optRoundBracketAutoComplete = true;
+    SmartButton = true;
+    TChildForm *w = Doc("x\n", QPoint(1, 0));
+    QTest::keyClicks(w->Editor, QStringLiteral("("));
+    EXPECT_EQ(PairCodes, QList<int>{96});
+    EXPECT_EQ(Lines(w), QStringLiteral("x\n")); // the fake typed nothing: the key was swallowed
+    EXPECT_TRUE(Completions.contains(QStringLiteral("(!"))); // the hint follows on key-up
+    ASSERT_TRUE(SmartTagExists());
+    EXPECT_TRUE(SmartTag().isVisible());
+    // Any key closes the button.
+    QTest::keyClick(w->Editor, Qt::Key_Right);
+    EXPECT_FALSE(SmartTag().isVisible());
+    // A refused pair: the character is typed.
+    PairAnswer = false;
+    QTest::keyClicks(w->Editor, QStringLiteral("["));
+    EXPECT_EQ(PairCodes.size(), 2);
+    // While a macro records, the keys are the bare editor's.
+    PairCodes.clear();
+    w->EditSource()->StartRecordingMacro();
+    PairAnswer = true;
+    QTest::keyClicks(w->Editor, QStringLiteral("("));
+    w->EditSource()->StopRecordingMacro();
+    EXPECT_TRUE(PairCodes.isEmpty());
+    EXPECT_TRUE(Lines(w).contains(u'('));
+}
+
+TEST_F(EditorKeys, MacroRecordingLeavesHomeAndTabToTheEditor)
+{
+    SmartHome = true;
+    TabsToSpaces = true;
+    SmartTabs = false;
+    TChildForm *w = Doc("    text\n", QPoint(8, 0));
+    w->EditSource()->StartRecordingMacro();
+    QTest::keyClick(w->Editor, Qt::Key_Home);
+    w->EditSource()->StopRecordingMacro();
+    EXPECT_NE(Caret(w), QPoint(4, 0));
+}
+
+TEST_F(EditorKeys, AutoReplace)
+{
+    AutoReplace = true;
+    SmartButton = false;
+    DefaultAutoReplaceList = {QStringLiteral("btw=by the way"), QStringLiteral("<d=<div>|</div>"),
+                              QStringLiteral("ul=<ul>\\n</ul>")};
+    // After a letter: nothing special.
+    TChildForm *w = Doc("xbtw\n", QPoint(4, 0));
+    QTest::keyClick(w->Editor, Qt::Key_Space);
+    EXPECT_EQ(Lines(w), QStringLiteral("xbtw \n"));
+    // At a line start: replaced, the Space swallowed.
+    TChildForm *v = Doc("btw\n", QPoint(3, 0));
+    QTest::keyClick(v->Editor, Qt::Key_Space);
+    EXPECT_EQ(Lines(v), QStringLiteral("by the way\n"));
+    EXPECT_EQ(Caret(v), QPoint(10, 0));
+    // A "<" name inside a tag stays silent; outside it the caret goes to "|".
+    TChildForm *t = Doc("<d x>\n", QPoint(2, 0));
+    QTest::keyClick(t->Editor, Qt::Key_Space);
+    EXPECT_EQ(Lines(t), QStringLiteral("<d  x>\n"));
+    TChildForm *u = Doc("a <d\n", QPoint(4, 0));
+    QTest::keyClick(u->Editor, Qt::Key_Space);
+    EXPECT_EQ(Lines(u), QStringLiteral("a <div></div>\n"));
+    EXPECT_EQ(Caret(u), QPoint(7, 0));
+    // A multi-line value on Enter: inserted, and the Enter still breaks the line.
+    TChildForm *m = Doc("ul\n", QPoint(2, 0));
+    QTest::keyClick(m->Editor, Qt::Key_Return);
+    EXPECT_EQ(Lines(m), QStringLiteral("<ul>\n</ul>\n\n"));
+}
+
+TEST_F(EditorKeys, SmartButtonBelowRightOfTheCaretAndItsOption)
+{
+    optRoundBracketAutoComplete = true;
+    SmartButton = true;
+    TChildForm *w = Doc("call\n", QPoint(4, 0));
+    Settle();
+    QTest::keyClicks(w->Editor, QStringLiteral("("));
+    TfmSmart &s = SmartTag();
+    ASSERT_TRUE(s.isVisible());
+    TEasyEdit &e = w->Editor->Editor();
+    const QPoint caret = w->Editor->viewport()->mapToGlobal(e.TextPointToPixel(e.CurrentPosition()));
+    const int lineHeight = QFontMetrics(e.Font()).height();
+    EXPECT_EQ(s.pos(), QPoint(caret.x() + 1, caret.y() + lineHeight + 1));
+    // The button is drawn: its image is not one flat colour.
+    const QImage img = s.grab().toImage();
+    ASSERT_FALSE(img.isNull());
+    const QRgb corner = img.pixel(0, 0);
+    bool varied = false;
+    for (int y = 0; y < img.height() && !varied; ++y)
+        for (int x = 0; x < img.width() && !varied; ++x)
+            varied = img.pixel(x, y) != corner;
+    EXPECT_TRUE(varied);
+    if (const char *dir = std::getenv("SCREENSHOT_DIR"))
+        img.save(QString::fromLocal8Bit(dir) + QStringLiteral("/smarttag.png"));
+    EXPECT_EQ(s.tbOption->text(), QStringLiteral("&Disable Round Bracket Auto Complete"));
+    EXPECT_FALSE(s.tbUndo->isVisible());
+    s.tbOption->trigger();
+    EXPECT_FALSE(optRoundBracketAutoComplete);
+    EXPECT_FALSE(s.isVisible());
+}
+
+TEST_F(EditorKeys, UndoOfAReindentedPasteRestoresThePastedText)
+{
+    ReindentOnPaste = true;
+    SmartButton = true;
+    TabsToSpaces = true;
+    BlockIndent = 4;
+    TChildForm *w = Doc("a\n    b\n        c\n", QPoint(0, 3));
+    w->Editor->Editor().SetBlockIndent(4);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\n   y\n      z"));
+    QTest::keyClick(w->Editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Lines(w), QStringLiteral("a\n    b\n        c\nx\n    y\n        z"));
+    TfmSmart &s = SmartTag();
+    ASSERT_TRUE(s.isVisible());
+    EXPECT_EQ(s.SmartButtonType, sbtReindentOnPaste);
+    // Nothing while another document is active.
+    TChildForm *other = Doc("o\n", QPoint(0, 0));
+    other->FormActivate();
+    s.tbUndoClick();
+    EXPECT_EQ(Lines(w), QStringLiteral("a\n    b\n        c\nx\n    y\n        z"));
+    // Back in the pasted document, the undo item restores the text as pasted.
+    w->FormActivate();
+    QTest::keyClick(w->Editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(s.isVisible());
+    s.tbUndoClick();
+    EXPECT_TRUE(Lines(w).endsWith(QStringLiteral("x\n   y\n      z"))) << Lines(w).toStdString();
+    EXPECT_TRUE(ReindentOnPaste);
+}
