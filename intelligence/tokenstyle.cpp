@@ -6,6 +6,13 @@
 #include "easystrings.h"
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<qint64> GCharsRead{0};
+}
+
+qint64 TSourceTokenLines::TotalCharsRead() { return GCharsRead.load(); }
 
 int TSourceTokenLines::LineCount() const { return FSource.Strings().Count(); }
 
@@ -13,7 +20,9 @@ QString TSourceTokenLines::Line(int Index) const
 {
     if (Index < 0 || Index >= LineCount())
         return QString();
-    return FSource.Strings().GetStr(Index);
+    QString s = FSource.Strings().GetStr(Index);
+    GCharsRead += s.size();
+    return s;
 }
 
 int TSourceTokenLines::LineLength(int Index) const

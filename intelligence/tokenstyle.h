@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <QtGlobal>
+
 class TCustomEasyEditSource;
 
 class TTokenLines
@@ -33,6 +35,10 @@ public:
 class TSourceTokenLines : public TTokenLines
 {
 public:
+    // Characters of line text read through every accessor of this kind
+    // since the program started (statistics and tests).
+    static qint64 TotalCharsRead();
+
     explicit TSourceTokenLines(TCustomEasyEditSource &Source) : FSource(Source) {}
     int LineCount() const override;
     QString Line(int Index) const override;

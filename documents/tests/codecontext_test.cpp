@@ -45,8 +45,6 @@ const TContextCase kCases[] = {
     {"TxtParser.dat", dtText, "just| text", 0, "", ""},
 };
 
-QString Show(const TContextCase &c) { return QString::fromUtf8(c.Text); }
-
 } // namespace
 
 TEST(CodeContext, CaretToCodeTypeWordAndPreviousToken)
@@ -63,8 +61,9 @@ TEST(CodeContext, CaretToCodeTypeWordAndPreviousToken)
         QString word;
         EXPECT_EQ(ctx.GetCodeData(lines, caret, c.DocType, false, word), c.Expected) << c.Text;
         EXPECT_EQ(word, QString::fromUtf8(c.Word)) << c.Text;
-        if (c.TokenPrev)
+        if (c.TokenPrev) {
             EXPECT_EQ(ctx.Data().TokenPrev, QString::fromLatin1(c.TokenPrev)) << c.Text;
+        }
         EXPECT_TRUE(ctx.Data().Valid) << c.Text;
         src.SetParser(nullptr);
     }

@@ -258,3 +258,55 @@ TEST_F(EditorKeys, UndoOfAReindentedPasteRestoresThePastedText)
     EXPECT_TRUE(Lines(w).endsWith(QStringLiteral("x\n   y\n      z"))) << Lines(w).toStdString();
     EXPECT_TRUE(ReindentOnPaste);
 }
+
+#include "editprocs.h"
+#include "editprocs_css.h"
+#include "qf_editor.h"
+#include "tokenstyle.h"
+
+TEST_F(EditorKeys, TypingAndCaretMovesInAHugeDocumentReadOnlyASlice)
+{
+    // 16 MB of HTML; each key and caret move reads the slice around the caret.
+    QByteArray text;
+    const QByteArray row = "<div class=\"row\"><span>some text of the row</span></div>\n";
+    while (text.size() < (16 << 20))
+        text += row;
+    TChildForm *w = Open(QStringLiteral("huge.html"), text);
+    ASSERT_TRUE(w);
+    w->Editor->setFocus();
+    TEasyEdit &e = w->Editor->Editor();
+    const int middle = e.LineCount() / 2;
+    e.SetCurrentPosition(QPoint(3, middle));
+    QString word;
+    w->GetCodeData(word); // parses up to the caret once
+    const qint64 before = TSourceTokenLines::TotalCharsRead();
+    QTest::keyClick(w->Editor, Qt::Key_Down);
+    const qint64 afterMove = TSourceTokenLines::TotalCharsRead();
+    EXPECT_LE(afterMove - before, (1 << 20) + 4 * row.size());
+    QTest::keyClicks(w->Editor, QStringLiteral("x"));
+    EXPECT_LE(TSourceTokenLines::TotalCharsRead() - afterMove, 2 * ((1 << 20) + 4 * row.size()));
+    EXPECT_EQ(w->GetCodeData(word), 1);
+    EXPECT_EQ(word, QStringLiteral("dixv")); // "x" typed inside the name
+    w->EditSource()->SetModified(false);
+}
+
+TEST_F(EditorKeys, AnLfFileStaysLfAfterTheProcedures)
+{
+    const int savedFormat = TextFormat;
+    TChildForm *w = Open(QStringLiteral("lf.css"), "a {\n  color: red;\n}\n\np {\n}\n");
+    ASSERT_TRUE(w);
+    TEasyEdit &e = w->Editor->Editor();
+    e.SetCurrentPosition(QPoint(2, 1));
+    DuplicateLine(e);
+    ToggleBlockComment(&e, false);
+    InsertTextAtCaret(e, QStringLiteral("x\r\ny\r\n"));
+    for (int i = 0; i < e.LineCount(); ++i)
+        if (e.Lines()->GetStr(i) == QLatin1String("p {"))
+            e.SetCurrentPosition(QPoint(3, i));
+    EXPECT_TRUE(SetCssPropertyAtCaret(e, QStringLiteral("margin"), QStringLiteral("0")));
+    EXPECT_TRUE(w->SaveFile(w->FName, 0, false));
+    const QByteArray saved = Read(w->FName);
+    EXPECT_FALSE(saved.contains('\r')) << saved.constData();
+    EXPECT_TRUE(saved.contains("margin: 0")) << saved.constData();
+    TextFormat = savedFormat;
+}
