@@ -427,11 +427,18 @@ bool TChildForm::eventFilter(QObject *o, QEvent *e)
                     ed.SetSelLength(length + 1);
                 }
             }
+            const auto *me = static_cast<QMouseEvent *>(e);
+            if (me->button() == Qt::RightButton) {
+                if (ShowEditorPopupMenuHook)
+                    ShowEditorPopupMenuHook(me->globalPosition().toPoint(), ed.MouseOverMinimap());
+                break;
+            }
             if (!CodeCollapse2) {
                 int first, last;
                 SelectionLines(ed, first, last);
                 UpdateSelectionFold(*FSource, first, last, false);
             }
+            RaiseDocumentSignal(QStringLiteral("click"), this);
             if (ParameterHintVisible(this))
                 RefreshActiveParameterHint(this);
             else if (ActionAfterAC == acaHint) {
@@ -448,8 +455,10 @@ bool TChildForm::eventFilter(QObject *o, QEvent *e)
         }
         break;
     case QEvent::MouseButtonDblClick:
-        if (viewport)
+        if (viewport) {
             FlagDblClick = true;
+            RaiseDocumentSignal(QStringLiteral("double_click"), this);
+        }
         break;
     case QEvent::MouseMove:
         if (viewport) {

@@ -23,7 +23,7 @@
 
 std::function<QStringList *()> AutoReplaceListHook;
 QStringList DefaultAutoReplaceList;
-std::function<void(QPoint GlobalPos)> ShowEditorPopupMenuHook;
+std::function<void(QPoint GlobalPos, bool Minimap)> ShowEditorPopupMenuHook;
 std::function<bool(const QMimeData *Data, QObject *Source, bool Drop, TChildForm *Form)> PanelDragDropHook;
 
 QStringList &AutoReplaceList()
@@ -331,7 +331,7 @@ bool TChildForm::EditorKeyDown(QKeyEvent *Event)
     if (key == Qt::Key_Menu) {
         const QPoint p = E.TextPointToPixel(QPoint(caret.x(), caret.y() + 1));
         if (ShowEditorPopupMenuHook)
-            ShowEditorPopupMenuHook(Editor->viewport()->mapToGlobal(p));
+            ShowEditorPopupMenuHook(Editor->viewport()->mapToGlobal(p), false);
         return true;
     }
     // The character the key types, unless the editor's key map takes the key.

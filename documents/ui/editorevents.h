@@ -21,9 +21,9 @@ QStringList &AutoReplaceList();
 QString EscapeListValue(const QString &Text);
 QString UnescapeListValue(const QString &Text);
 
-// The main window's editor menu at a screen point (the menu key). Default:
-// nothing.
-extern std::function<void(QPoint GlobalPos)> ShowEditorPopupMenuHook;
+// The main window's editor menu (or, with Minimap, its minimap menu) at a
+// screen point: the menu key, a right click. Default: nothing.
+extern std::function<void(QPoint GlobalPos, bool Minimap)> ShowEditorPopupMenuHook;
 // A drag from one of the program's panels over (Drop false: answer whether
 // it is accepted) or onto (Drop true: perform the panel's insert action) the
 // editor of Form. Default: refused.

@@ -310,3 +310,33 @@ TEST_F(EditorKeys, AnLfFileStaysLfAfterTheProcedures)
     EXPECT_TRUE(saved.contains("margin: 0")) << saved.constData();
     TextFormat = savedFormat;
 }
+
+TEST_F(EditorKeys, DroppingSeveralFilesOpensOnlyTheFirst)
+{
+    TChildForm *w = Doc("x\n", QPoint(0, 0));
+    const QString a = Write(QStringLiteral("drop1.txt"), "one\n");
+    const QString b = Write(QStringLiteral("drop2.txt"), "two\n");
+    EXPECT_TRUE(w->EditorDropFiles({a, b}));
+    EXPECT_TRUE(IsDocumentOpen(a));
+    EXPECT_FALSE(IsDocumentOpen(b));
+    EXPECT_FALSE(w->EditorDropFiles({}));
+}
+
+TEST_F(EditorKeys, RightClickOpensTheEditorMenuAndClicksRaiseSignals)
+{
+    QList<bool> menus;
+    ShowEditorPopupMenuHook = [&](QPoint, bool Minimap) { menus << Minimap; };
+    QStringList raised;
+    RaiseDocumentSignalHook = [&](const QString &Name, QObject *) { raised << Name; };
+    TChildForm *w = Doc("color: #abcdef;\n", QPoint(0, 0));
+    Settle();
+    QTest::mouseClick(w->Editor->viewport(), Qt::RightButton, {}, QPoint(60, 5));
+    EXPECT_EQ(menus, QList<bool>{false});
+    QTest::keyClick(w->Editor, Qt::Key_Menu);
+    EXPECT_EQ(menus.size(), 2);
+    QTest::mouseClick(w->Editor->viewport(), Qt::LeftButton, {}, QPoint(60, 5));
+    EXPECT_TRUE(raised.contains(QStringLiteral("click")));
+    EXPECT_TRUE(raised.contains(QStringLiteral("cursor_move")));
+    ShowEditorPopupMenuHook = nullptr;
+    RaiseDocumentSignalHook = nullptr;
+}

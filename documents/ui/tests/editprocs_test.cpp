@@ -287,3 +287,23 @@ TEST_F(EditProcs, CopyWithoutSelectionBetweenBlanksLeavesTheClipboard)
     CopySelectionOrWord(E);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("word"));
 }
+
+TEST_F(EditProcs, BracketJumpsWithoutAHighlightedPair)
+{
+    auto parser = LoadDataParser(QStringLiteral("JSParser.dat"));
+    ASSERT_TRUE(parser);
+    E.SetParser(parser.get());
+    Src.SetNeedBrackets(true);
+    Set(QStringLiteral("f(a, b) { x|; }"));
+    Src.ParseToLine(E.LineCount() - 1);
+    // Left: just inside the nearest opening bracket to the left.
+    JumpToMatchingBracket(E, false);
+    EXPECT_EQ(E.CurrentPosition(), QPoint(9, 0));
+    // Right: to the nearest bracket after the caret.
+    E.SetCurrentPosition(QPoint(2, 0));
+    JumpToMatchingBracket(E, true);
+    EXPECT_EQ(E.CurrentPosition(), QPoint(6, 0));
+    EXPECT_EQ(FindNearestBracket(E, false), QPoint(1, 0));
+    EXPECT_EQ(FindNearestBracket(E, true), QPoint(8, 0));
+    E.SetParser(nullptr);
+}
