@@ -453,10 +453,15 @@ void TChildForm::EditorSelectionChanged()
     if (FlagClosed)
         return;
     TEasyEdit &E = Editor->Editor();
-    // 2.
+    // 2. Computed again at once when the caret line is highlighted already;
+    // after a far jump in a long text the highlighter catches up in slices,
+    // and the context follows at the next question instead of parsing the
+    // whole way here.
     ResetCodeDataCache();
-    QString word;
-    GetCodeData(word);
+    if (FSource->ParserStr() > E.CurrentPosition().y()) {
+        QString word;
+        GetCodeData(word);
+    }
     // 3.
     if (ACType0 >= 94 && ACType0 <= 98)
         ACType0 = -1;

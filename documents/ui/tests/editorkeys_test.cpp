@@ -340,3 +340,56 @@ TEST_F(EditorKeys, RightClickOpensTheEditorMenuAndClicksRaiseSignals)
     ShowEditorPopupMenuHook = nullptr;
     RaiseDocumentSignalHook = nullptr;
 }
+
+#include "commandstates.h"
+#include "editprocs_html.h"
+#include "services.h"
+
+TEST_F(EditorKeys, KeyUpPushesTheStatesOfTheCaretsCode)
+{
+    PushCommandStatesHook = nullptr;
+    TChildForm *w = Doc("", QPoint(0, 0));
+    w->FormActivate();
+    TChildForm *h = Open(QStringLiteral("s.html"), "<html><head><style>\np { color: red; }\n</style>\n"
+                                                    "<script>\nvar a = 1;\n</script></head></html>\n");
+    h->Editor->setFocus();
+    h->Editor->Editor().SetCurrentPosition(QPoint(6, 1));
+    QTest::keyClick(h->Editor, Qt::Key_Right);
+    EXPECT_TRUE(CommandStateOf(LastPushedCommandStates, QStringLiteral("ActCSSSelProp")));
+    EXPECT_FALSE(CommandStateOf(LastPushedCommandStates, QStringLiteral("ActHTMLTable")));
+    h->Editor->Editor().SetCurrentPosition(QPoint(5, 4));
+    QTest::keyClick(h->Editor, Qt::Key_Right);
+    EXPECT_FALSE(CommandStateOf(LastPushedCommandStates, QStringLiteral("ActCSSSelProp")));
+    EXPECT_TRUE(CommandStateOf(LastPushedCommandStates, QStringLiteral("ActHTMLTable")));
+    LastPushedCommandStates.clear();
+}
+
+TEST_F(EditorKeys, RelatedRulesByTagNameAndXhtmlSyntax)
+{
+    TChildForm *h = Open(QStringLiteral("r.html"),
+                         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x\">\n"
+                         "<style>div { color: red } .x { } p { }</style>\n<div>text</div>\n");
+    h->FormActivate();
+    h->Editor->Editor().SetCurrentPosition(QPoint(2, 2)); // inside "<div>"
+    EXPECT_TRUE(CollectRelatedCssRules());
+    ASSERT_EQ(CSSSettings.ssRelatedStyles.size(), 1);
+    EXPECT_EQ(CSSSettings.ssRelatedStyles[0].Name, QStringLiteral("div"));
+    // The doctype decides the syntax when it is a known specification.
+    const QStringList known = KnownHtmlSpecs;
+    const bool useDoctype = UseDoctype;
+    KnownHtmlSpecs = {QStringLiteral("HTML 5"), QStringLiteral("XHTML 1.0")};
+    UseDoctype = true;
+    EXPECT_TRUE(IsXhtmlSyntax());
+    ShiftKeyDownHook = [] { return true; };
+    h->Editor->Editor().SetCurrentPosition(QPoint(9, 2));
+    EXPECT_TRUE(InsertEmptyTag(QStringLiteral("br"), false));
+    EXPECT_EQ(h->Editor->Editor().Lines()->GetStr(2), QStringLiteral("<div>text<br /></div>"));
+    UseDoctype = false;
+    EXPECT_FALSE(IsXhtmlSyntax()); // "HTMLSpec" decides
+    ShiftKeyDownHook = [] { return false; };
+    EXPECT_FALSE(InsertEmptyTag(QStringLiteral("br"), false));
+    ShiftKeyDownHook = nullptr;
+    KnownHtmlSpecs = known;
+    UseDoctype = useDoctype;
+    h->EditSource()->SetModified(false);
+}
