@@ -306,6 +306,18 @@ void RaiseDocumentSignal(const QString &Name, QObject *Document)
 
 void ResetDocumentHooks()
 {
+    AutoInsertClosingTagHook = nullptr;
+    AutoInsertClosingBraceHook = nullptr;
+    AutoInsertClosingPairHook = nullptr;
+    CompleteClosingTagNameHook = nullptr;
+    SplitTagPairOnEnterHook = nullptr;
+    SplitBracesOnEnterHook = nullptr;
+    ParameterHintVisibleHook = nullptr;
+    RefreshActiveParameterHintHook = nullptr;
+    HideParameterHintHook = nullptr;
+    RequestCompletionHook = nullptr;
+    ClearInvalidSyntaxLineHook = nullptr;
+    RaiseKeySignalHook = nullptr;
     DocumentPromptHook = nullptr;
     ApplicationTitleHook = nullptr;
     SetStatusTextHook = nullptr;
@@ -340,4 +352,56 @@ void ResetDocumentHooks()
     RaiseDocumentSignalHook = nullptr;
     ResetIncludeAnswers();
     FileAgeQueryHook = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Typing aids
+
+std::function<bool(QObject *Document)> AutoInsertClosingTagHook;
+std::function<bool(QObject *Document)> AutoInsertClosingBraceHook;
+std::function<bool(QObject *Document, int PairCode)> AutoInsertClosingPairHook;
+std::function<bool(QObject *Document)> CompleteClosingTagNameHook;
+std::function<bool(QObject *Document)> SplitTagPairOnEnterHook;
+std::function<bool(QObject *Document)> SplitBracesOnEnterHook;
+std::function<bool(QObject *Document)> ParameterHintVisibleHook;
+std::function<void(QObject *Document)> RefreshActiveParameterHintHook;
+std::function<void(QObject *Document)> HideParameterHintHook;
+std::function<void(QObject *Document, QChar Trigger, bool Now)> RequestCompletionHook;
+std::function<void(QObject *Document)> ClearInvalidSyntaxLineHook;
+std::function<void(const QString &Name, QObject *Document, int &Key, int &Modifiers)> RaiseKeySignalHook;
+
+bool AutoInsertClosingTag(QObject *D) { return AutoInsertClosingTagHook && AutoInsertClosingTagHook(D); }
+bool AutoInsertClosingBrace(QObject *D) { return AutoInsertClosingBraceHook && AutoInsertClosingBraceHook(D); }
+bool AutoInsertClosingPair(QObject *D, int PairCode)
+{
+    return AutoInsertClosingPairHook && AutoInsertClosingPairHook(D, PairCode);
+}
+bool CompleteClosingTagName(QObject *D) { return CompleteClosingTagNameHook && CompleteClosingTagNameHook(D); }
+bool SplitTagPairOnEnter(QObject *D) { return SplitTagPairOnEnterHook && SplitTagPairOnEnterHook(D); }
+bool SplitBracesOnEnter(QObject *D) { return SplitBracesOnEnterHook && SplitBracesOnEnterHook(D); }
+bool ParameterHintVisible(QObject *D) { return ParameterHintVisibleHook && ParameterHintVisibleHook(D); }
+void RefreshActiveParameterHint(QObject *D)
+{
+    if (RefreshActiveParameterHintHook)
+        RefreshActiveParameterHintHook(D);
+}
+void HideParameterHint(QObject *D)
+{
+    if (HideParameterHintHook)
+        HideParameterHintHook(D);
+}
+void RequestCompletion(QObject *D, QChar Trigger, bool Now)
+{
+    if (RequestCompletionHook)
+        RequestCompletionHook(D, Trigger, Now);
+}
+void ClearInvalidSyntaxLine(QObject *D)
+{
+    if (ClearInvalidSyntaxLineHook)
+        ClearInvalidSyntaxLineHook(D);
+}
+void RaiseKeySignal(const QString &Name, QObject *D, int &Key, int &Modifiers)
+{
+    if (RaiseKeySignalHook)
+        RaiseKeySignalHook(Name, D, Key, Modifiers);
 }

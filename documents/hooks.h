@@ -168,6 +168,50 @@ QString GetRecoveryFileName(const QString &FName, const QString &Caption);
 extern std::function<void(const QString &FileName)> QueueSavedFileScanHook;
 void QueueSavedFileScan(const QString &FileName);
 
+// Typing aids of the document window, installed by code intelligence.
+// Document is the document window (a TChildForm). Each answers true when it
+// did its work (the key is then swallowed); the defaults answer false ("not
+// done") and the key goes on to the editor.
+// ">" closed a start tag outside strings, script and style: insert the end
+// tag.
+extern std::function<bool(QObject *Document)> AutoInsertClosingTagHook;
+// "{" in CSS: "}" on a line of its own.
+extern std::function<bool(QObject *Document)> AutoInsertClosingBraceHook;
+// PairCode 94 double quote, 95 single quote, 96 round, 97 square, 98 curly:
+// types the pair with the caret between (refused with a selection or inside
+// strings and comments) and stores the code in the window's ACType0.
+extern std::function<bool(QObject *Document, int PairCode)> AutoInsertClosingPairHook;
+// After "</": completes the end tag's name.
+extern std::function<bool(QObject *Document)> CompleteClosingTagNameHook;
+// Enter between an opening and an end tag, or between "{" and "}": splits
+// the pair over three lines.
+extern std::function<bool(QObject *Document)> SplitTagPairOnEnterHook;
+extern std::function<bool(QObject *Document)> SplitBracesOnEnterHook;
+// The parameter hint: whether it is shown, refresh it for the caret, hide it.
+// Defaults: not shown, nothing.
+extern std::function<bool(QObject *Document)> ParameterHintVisibleHook;
+extern std::function<void(QObject *Document)> RefreshActiveParameterHintHook;
+extern std::function<void(QObject *Document)> HideParameterHintHook;
+// Asks for completion as if Trigger had been typed ("(" the parameter hint,
+// " " the list, "\n" after Enter); Now skips the typing pause. Default:
+// nothing.
+extern std::function<void(QObject *Document, QChar Trigger, bool Now)> RequestCompletionHook;
+bool AutoInsertClosingTag(QObject *Document);
+bool AutoInsertClosingBrace(QObject *Document);
+bool AutoInsertClosingPair(QObject *Document, int PairCode);
+bool CompleteClosingTagName(QObject *Document);
+bool SplitTagPairOnEnter(QObject *Document);
+bool SplitBracesOnEnter(QObject *Document);
+bool ParameterHintVisible(QObject *Document);
+void RefreshActiveParameterHint(QObject *Document);
+void HideParameterHint(QObject *Document);
+void RequestCompletion(QObject *Document, QChar Trigger, bool Now);
+
+// The background check's error mark of a document is cleared (Escape).
+// Default: nothing.
+extern std::function<void(QObject *Document)> ClearInvalidSyntaxLineHook;
+void ClearInvalidSyntaxLine(QObject *Document);
+
 // ---------------------------------------------------------------------------
 // Web tools and preview
 
@@ -223,6 +267,12 @@ void NotifyAgentSelectionChanged();
 // Default: nothing.
 extern std::function<void(const QString &Name, QObject *Document)> RaiseDocumentSignalHook;
 void RaiseDocumentSignal(const QString &Name, QObject *Document);
+
+// The key signals of plug-ins ("keydown" with the key and modifiers,
+// "keypress" with the character; Key 0 when consumed); a plug-in may
+// replace them. Default: nothing.
+extern std::function<void(const QString &Name, QObject *Document, int &Key, int &Modifiers)> RaiseKeySignalHook;
+void RaiseKeySignal(const QString &Name, QObject *Document, int &Key, int &Modifiers);
 
 // ---------------------------------------------------------------------------
 

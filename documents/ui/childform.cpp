@@ -1,4 +1,9 @@
 #include "childform.h"
+#include "editorevents.h"
+#include "editprocs_html.h"
+#include "smarttag.h"
+#include "specialwords.h"
+#include "tokenstyle.h"
 
 #include "childformmanager.h"
 #include "docloader.h"
@@ -8,6 +13,10 @@
 #include "documentdialogs.h"
 #include "folding.h"
 #include "hooks.h"
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include "qf_documents.h"
 #include "reload.h"
 
@@ -90,8 +99,8 @@ public:
     }
     void ManageActions(bool Force) override
     {
-        (void)Force;
         EnableActions();
+        F.ManageActns(Force);
     }
     void ShowWindow() override { F.Show(); }
     TDocumentViewState ViewState() const override
@@ -213,12 +222,10 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
         e.SetWordWrap(false);
     e.SetEditSource(FSource);
     e.OnSourceChanged = [this](TEasyEditSourceStates s) { EditorSourceChanged(s); };
-    e.OnSelectionChanged = [this] {
-        if (DocumentManager().ActiveChild() == this) {
-            const QPoint p = Editor->Editor().CurrentPosition();
-            DocShowStatusPosition(p.y(), p.x());
-        }
-    };
+    // Editor events (editorevents.cpp).
+    e.OnSelectionChanged = [this] { EditorSelectionChanged(); };
+    e.OnBeforePaste = [this](QStringList &Lines) { EditorBeforePaste(Lines); };
+    Editor->viewport()->setAcceptDrops(true);
     Editor->installEventFilter(this);
     Editor->viewport()->installEventFilter(this);
 
@@ -273,7 +280,7 @@ TChildForm::~TChildForm()
     if (FSource && FSource->parent() == this)
         delete FSource;
     FSource = nullptr;
-    CodeDataCacheStrings.clear();
+    CodeDataCache.Reset();
     for (const QString &f : std::as_const(TempFiles))
         QFile::remove(f);
     TempFiles.clear();
@@ -346,19 +353,54 @@ bool TChildForm::eventFilter(QObject *o, QEvent *e)
             FormActivate();
         break;
     case QEvent::KeyPress:
-        if (o == Editor)
+        if (o == Editor) {
             StopCountingIdle();
+            if (!ed.PopupListShowing() && EditorKeyDown(static_cast<QKeyEvent *>(e)))
+                return true;
+        }
         break;
     case QEvent::KeyRelease:
-        // Selection folds follow the selection made with the keyboard.
-        if (o == Editor && !CodeCollapse2) {
-            int first, last;
-            SelectionLines(ed, first, last);
-            UpdateSelectionFold(*FSource, first, last, true);
+        if (o == Editor && !static_cast<QKeyEvent *>(e)->isAutoRepeat())
+            EditorKeyUp(static_cast<QKeyEvent *>(e));
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (viewport) {
+            auto *de = static_cast<QDropEvent *>(e);
+            const bool files = de->mimeData()->hasUrls() && de->mimeData()->urls().value(0).isLocalFile();
+            NeedActivate = false;
+            if (files || (PanelDragDropHook && PanelDragDropHook(de->mimeData(), de->source(), false, this))) {
+                de->acceptProposedAction();
+                NeedActivate = true;
+                return true;
+            }
+            NeedActivate = true;
+        }
+        break;
+    case QEvent::Drop:
+        if (viewport) {
+            auto *de = static_cast<QDropEvent *>(e);
+            const QMimeData *md = de->mimeData();
+            if (md->hasUrls() && md->urls().value(0).isLocalFile()) {
+                QStringList files;
+                for (const QUrl &u : md->urls())
+                    if (u.isLocalFile())
+                        files << u.toLocalFile();
+                de->acceptProposedAction();
+                EditorDropFiles(files);
+                return true;
+            }
+            if (PanelDragDropHook && PanelDragDropHook(md, de->source(), true, this)) {
+                de->acceptProposedAction();
+                return true;
+            }
         }
         break;
     case QEvent::MouseButtonPress:
         if (viewport) {
+            ResetCodeDataCache();
+            if (SmartTagExists())
+                SmartTag().CloseSmart();
             StopCountingIdle();
             const auto *me = static_cast<QMouseEvent *>(e);
             FMouseStartedOnGutter = me->position().x() < ed.TextLeft();
@@ -367,10 +409,55 @@ bool TChildForm::eventFilter(QObject *o, QEvent *e)
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (viewport && !CodeCollapse2) {
-            int first, last;
-            SelectionLines(ed, first, last);
-            UpdateSelectionFold(*FSource, first, last, false);
+        if (viewport) {
+            FlagIsDirty = true;
+            ManageActns(true);
+            InvokeCodeFeatures(cfInspector | cfExplorer | cfMarkup | cfObjects | cfCssToolbar);
+            // A double-clicked colour or id takes its "#" along.
+            if (FlagDblClick && CodeDataCache.Data().Valid) {
+                FlagDblClick = false;
+                const QString prev = CodeDataCache.Data().TokenPrev;
+                const int start = ed.SelStart();
+                if (start > 0 && ed.SelType() != TEasySelType::slNone
+                    && (prev == QLatin1String("tstring") || prev == QLatin1String("tcssinteger")
+                        || prev == QLatin1String("tcsscolor"))
+                    && ed.GetTextRange(start - 1, start) == QLatin1String("#")) {
+                    const int length = ed.SelLength();
+                    ed.SetSelStart(start - 1);
+                    ed.SetSelLength(length + 1);
+                }
+            }
+            const auto *me = static_cast<QMouseEvent *>(e);
+            if (me->button() == Qt::RightButton) {
+                if (ShowEditorPopupMenuHook)
+                    ShowEditorPopupMenuHook(me->globalPosition().toPoint(), ed.MouseOverMinimap());
+                break;
+            }
+            if (!CodeCollapse2) {
+                int first, last;
+                SelectionLines(ed, first, last);
+                UpdateSelectionFold(*FSource, first, last, false);
+            }
+            RaiseDocumentSignal(QStringLiteral("click"), this);
+            if (ParameterHintVisible(this))
+                RefreshActiveParameterHint(this);
+            else if (ActionAfterAC == acaHint) {
+                RequestCompletion(this, u'(', true);
+                ActionAfterAC = acaNoRestriction;
+            }
+            if (ActionAfterAC == acaDisplayAC) {
+                RequestCompletion(this, u' ', false);
+                ActionAfterAC = acaReject;
+            } else if (ActionAfterAC == acaAddClosing) {
+                ActionAfterAC = acaReject;
+            }
+            FlagAfterPopup = false;
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (viewport) {
+            FlagDblClick = true;
+            RaiseDocumentSignal(QStringLiteral("double_click"), this);
         }
         break;
     case QEvent::MouseMove:
@@ -612,7 +699,72 @@ void TChildForm::StopCountingIdle()
     IdleTimer = nullptr;
 }
 
-void TChildForm::ResetCodeDataCache() { CodeDataCacheStrings.clear(); }
+void TChildForm::ResetCodeDataCache() { CodeDataCache.Reset(); }
+
+int TChildForm::GetCodeData(QString &CodeWord, bool AdvancedTagStartSearchRequired)
+{
+    TSourceTokenLines lines(*FSource);
+    return CodeDataCache.GetCodeData(lines, Editor->Editor().CurrentPosition(), DocType,
+                                     AdvancedTagStartSearchRequired, CodeWord);
+}
+
+QString TChildForm::GetCurrentToken(bool AcceptNone, bool Before)
+{
+    TSourceTokenLines lines(*FSource);
+    return ::GetCurrentToken(lines, Editor->Editor().CurrentPosition(), AcceptNone, Before);
+}
+
+QString TChildForm::GetTokenByPos(int X, int Y, bool GetCurrent)
+{
+    TSourceTokenLines lines(*FSource);
+    return GetTokenStyleNameAt(lines, QPoint(X, Y), GetCurrent);
+}
+
+TCommandStateInput TChildForm::CommandStateInput(bool FullCheck)
+{
+    TEasyEdit &e = Editor->Editor();
+    const TEasyStrings &l = FSource->Strings();
+    TCommandStateInput in;
+    in.LineCount = l.Count();
+    in.FirstLineLength = l.Count() == 1 ? l.Item(0).FText.TextLength() : 0;
+    in.DocType = DocType;
+    in.CanUndo = e.CanUndo();
+    in.CanRedo = e.CanRedo();
+    // Only whether something is selected matters: the selected text is not read.
+    const QRect r = e.SelRect();
+    in.SelLength = e.SelType() == TEasySelType::slNone || r.topLeft() == r.bottomRight() ? 0 : 1;
+    if (FullCheck) {
+        QString word;
+        in.CodeType = GetCodeData(word);
+        in.WordOrSelection = in.SelLength != 0 || !FSource->TextAtCursor().isEmpty();
+        const QPoint o = e.OpenBracket(), c = e.CloseBracket();
+        in.BracePair = o.x() >= 0 && o.y() >= 0 && c.x() >= 0 && c.y() >= 0;
+        in.HasClosedTab = HasClosedTab();
+    }
+    return in;
+}
+
+void TChildForm::CreateSpecialWords(bool &Done)
+{
+    Done = true;
+    TSpecialWordsInput in;
+    in.DocType = DocType;
+    in.HighlightTokens = HighlightTokens;
+    in.HighlightBrackets = HighlightBrackets;
+    in.CodeCollapse2 = CodeCollapse2;
+    if (DocType == dtHTML || DocType == dtPHP || DocType == dtSVG) {
+        const bool svg = DocType == dtSVG;
+        in.Tags = ReadMarkupProfileTags(svg ? QStringLiteral("HTML 5") : DoctypeNameOf(&Editor->Editor()), svg);
+    }
+    ApplySpecialWords(*FSource, BuildSpecialWords(in));
+}
+
+void TChildForm::ManageActns(bool FullCheck)
+{
+    if (FlagClosed)
+        return;
+    PushCommandStates(ComputeCommandStates(CommandStateInput(FullCheck), FullCheck));
+}
 
 void TChildForm::LoadSettings()
 {
@@ -652,7 +804,10 @@ void TChildForm::InitDocType(bool ResetParser)
     const bool changed = type != DocType;
     AdoptDocType(type);
     if (DocTypeNeedsParserReset(ResetParser, changed, DocumentTextLength(FSource->Strings()))) {
-        TEasyEditorParser *parser = ApplyDocTypeParser(*FSource, type);
+        TEasyEditorParser *parser = ApplyDocTypeParser(*FSource, type, [this] {
+            bool done = false;
+            CreateSpecialWords(done);
+        });
         if (parser) {
             const TEasyColor c = parser->GetDefaultColor();
             Editor->Editor().SetColor(c);

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "codecontext.h"
+#include "commandstates.h"
 #include "docwindow.h"
 #include "doctype.h"
 #include "fileage.h"
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QSplitter;
 class QTabBar;
 class TCustomEasyEditSource;
@@ -79,7 +82,7 @@ public:
     bool FlagTabClosing = false;
     const TEncoding *TextEncoding = nullptr;
     bool FlagRefreshCollapseNeeded = false;
-    QStringList CodeDataCacheStrings;
+    TCodeContext CodeDataCache;   // the code context at the caret
     bool ShouldCloseAfterFtpSave = false;
     bool HugeDisableDynamicHighlighting = false;
     bool HugeDisableWordWrap = false;
@@ -108,6 +111,40 @@ public:
     void StartCountingIdle();
     void StopCountingIdle();
     void ResetCodeDataCache();
+
+    // --- code context and command states
+    // The code type at the caret (TCodeLanguage) and the word it is in;
+    // answered from the cache until the caret or the text changes.
+    int GetCodeData(QString &CodeWord, bool AdvancedTagStartSearchRequired = false);
+    // The token class at the caret (Before: the character before it, else
+    // the one after it).
+    QString GetCurrentToken(bool AcceptNone, bool Before);
+    // The token class at a column and line.
+    QString GetTokenByPos(int X, int Y, bool GetCurrent);
+    // The inputs of the command states for this window's document.
+    TCommandStateInput CommandStateInput(bool FullCheck);
+    // Registers the document's matching words (tags, brackets, PHP blocks);
+    // Done is always true.
+    void CreateSpecialWords(bool &Done);
+    // Pushes the enabled states of the document's commands.
+    void ManageActns(bool FullCheck);
+
+    // --- editor events (typing aids, see editorevents.cpp)
+    enum TACAction : int { acaReject = 0, acaNoRestriction = 1, acaDisplayAC = 2, acaAddClosing = 3, acaHint = 4 };
+    int ACType0 = -1;              // the last automatic pair (94..98), -1 none
+    TACAction ActionAfterAC = acaReject;
+    bool FlagAfterPopup = false;   // a completion is being inserted
+    bool FlagDblClick = false;
+    bool FlagSelectionHighlighted = false;
+    // True when the key was consumed (the editor does not see it).
+    bool EditorKeyDown(QKeyEvent *Event);
+    // The typed character; true when consumed.
+    bool EditorKeyPress(const QString &Char);
+    void EditorKeyUp(QKeyEvent *Event);
+    void EditorSelectionChanged();
+    void EditorBeforePaste(QStringList &Lines);
+    // Files dropped from the desktop: the first one opens. True when handled.
+    bool EditorDropFiles(const QStringList &Files);
     void LoadSettings();
 
     // --- type set-up and refresh

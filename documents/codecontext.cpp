@@ -1,0 +1,253 @@
+#include "codecontext.h"
+
+#include "constants.h"
+#include "langutil_scan.h"
+#include "tokenstyle.h"
+
+#include <algorithm>
+
+namespace {
+
+bool InSet(const TCharSet &Set, const QString &Text, int Index)
+{
+    return Index >= 0 && Index < Text.size() && Set.Has(Text[Index]);
+}
+
+// The run of set characters around the 0-based flat offset P.
+QString WordAround(const QString &Text, int P, const TCharSet &Set)
+{
+    int start = std::clamp(P, 0, int(Text.size()));
+    while (start > 0 && InSet(Set, Text, start - 1))
+        --start;
+    int end = start;
+    while (InSet(Set, Text, end))
+        ++end;
+    return Text.mid(start, end - start);
+}
+
+void AddOffset(int &Position, int Offset)
+{
+    if (Position > 0)
+        Position += Offset;
+}
+
+const TCharSet CssWordChars = CharSets::LettersDigits + TCharSet("-_");
+const TCharSet PhpWordChars = CharSets::LettersDigits + TCharSet("_");
+
+} // namespace
+
+TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex, int Budget)
+{
+    TCodeSlice s;
+    const int count = Lines.LineCount();
+    if (count <= 0)
+        return s;
+    const int line = std::clamp(CaretLine, 0, count - 1);
+    const qint64 half = std::max(0, Budget / 2);
+    int first = line;
+    qint64 before = 0;
+    while (first > 0) {
+        const qint64 l = qint64(Lines.LineLength(first - 1)) + 2;
+        if (before + l > half)
+            break;
+        before += l;
+        --first;
+    }
+    int last = line;
+    qint64 after = 0;
+    while (last + 1 < count) {
+        const qint64 l = qint64(Lines.LineLength(last + 1)) + 2;
+        if (after + l > half)
+            break;
+        after += l;
+        ++last;
+    }
+    qint64 offset = 0;
+    for (int i = 0; i < first; ++i)
+        offset += qint64(Lines.LineLength(i)) + 2;
+    s.Offset = int(std::min<qint64>(offset, INT_MAX));
+    s.FirstLine = first;
+    s.LastLine = last;
+    s.Text.reserve(qsizetype(before + after + Lines.LineLength(line) + 2));
+    for (int i = first; i <= last; ++i) {
+        const QString text = Lines.Line(i);
+        if (i == line)
+            s.Caret = int(s.Text.size()) + std::clamp(CaretIndex, 0, int(text.size()));
+        s.Text += text;
+        s.Text += QLatin1String("\r\n");
+    }
+    return s;
+}
+
+QString GetCurrentToken(const TTokenLines &Lines, QPoint Caret, bool AcceptNone, bool Before)
+{
+    const int count = Lines.LineCount();
+    if (Caret.y() < 0 || Caret.y() >= count)
+        return QString();
+    int y = Caret.y();
+    int i = std::clamp(Lines.RealChar(y, std::max(0, Caret.x())), 0, Lines.LineLength(y));
+    if (!Before) {
+        // One character on: the character after the caret; from a line end the
+        // first character of the next line that is not empty.
+        if (i < Lines.LineLength(y)) {
+            ++i;
+        } else if (y + 1 < count) {
+            ++y;
+            while (Lines.LineLength(y) == 0 && y + 1 < count)
+                ++y;
+            i = 1;
+        }
+    }
+    return GetTokenStyleNameAtIndex(Lines, y, i, AcceptNone);
+}
+
+TCodeContext::TCodeContext()
+{
+    FData.HtmlTagData.Params = &FParams;
+    FData.CssData.Params = &FParams;
+    Reset();
+}
+
+void TCodeContext::Reset()
+{
+    FData.Valid = false;
+    FData.LanguageType = 0;
+    FData.CodeWord.clear();
+    FData.TokenPrev.clear();
+    FData.TokenNext.clear();
+    FData.HtmlTagData.TagName.clear();
+    FData.HtmlTagData.TagStart = 0;
+    FData.HtmlTagData.TagEnd = 0;
+    FParams.clear();
+}
+
+int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocType, bool Advanced,
+                              QString &CodeWord, int Budget)
+{
+    // 1.
+    if (FData.Valid) {
+        CodeWord = FData.CodeWord;
+        return FData.LanguageType;
+    }
+    // 2.
+    Reset();
+    CodeWord.clear();
+    if (!Lines.HasParser() || Lines.LineCount() == 0)
+        return 0;
+    ++FComputeCount;
+    const int line = std::clamp(Caret.y(), 0, Lines.LineCount() - 1);
+    const QPoint caret(Caret.x(), line);
+    // 3.
+    const QString prev = GetCurrentToken(Lines, caret, false, true);
+    const QString next = GetCurrentToken(Lines, caret, true, false);
+    const int index = std::clamp(Lines.RealChar(line, std::max(0, Caret.x())), 0, Lines.LineLength(line));
+    const TCodeSlice slice = MakeCodeSlice(Lines, line, index, Budget);
+    FSliceOffset = slice.Offset;
+    const QString &text = slice.Text;
+    const int P = slice.Caret;
+    TTagData &tag = FData.HtmlTagData;
+    TStyleData &css = FData.CssData;
+    auto readTagAtCaret = [&] {
+        tag.TagStart = FindEnclosingTagStart(text, P);
+        if (tag.TagStart > 0)
+            ParseTagParams(text, tag);
+        else
+            tag.TagName.clear();
+    };
+    auto finish = [&](int r, bool Store) {
+        AddOffset(tag.TagStart, slice.Offset);
+        AddOffset(tag.TagEnd, slice.Offset);
+        AddOffset(tag.SearchParamStart, slice.Offset);
+        AddOffset(tag.SearchValueStart, slice.Offset);
+        FData.Valid = true;
+        FData.LanguageType = r;
+        if (Store) {
+            FData.CodeWord = CodeWord;
+            FData.TokenPrev = prev;
+            FData.TokenNext = next;
+        }
+        return r;
+    };
+
+    // 4. Style and script blocks, and markup after a PHP closing tag.
+    int r = 0;
+    if (prev == QLatin1String("tphptag") && !next.contains(QLatin1String("tphp"))) {
+        r = clMarkup;
+    } else if (prev == QLatin1String("thtmlstyle")
+               && (next.contains(QLatin1String("tcss")) || next == QLatin1String("thtmlstyle"))) {
+        readTagAtCaret();
+        if (tag.TagName.isEmpty())
+            r = clCSS;
+    } else if (prev == QLatin1String("thtmlscript")
+               && (next.contains(QLatin1String("tjs")) || next == QLatin1String("thtmlscript"))) {
+        readTagAtCaret();
+        if (tag.TagName.isEmpty())
+            r = clJavaScript;
+    }
+    if (r != 0)
+        return finish(r, false);
+
+    // 6. Token class prefixes, each later match overriding.
+    if (prev.startsWith(QLatin1String("tphp")))
+        r = clPHP;
+    if (prev.startsWith(QLatin1String("tsm")))
+        r = clSmarty;
+    if (prev.startsWith(QLatin1String("tXML")) || DocType == dtXML)
+        r = clXML;
+    if (prev.startsWith(QLatin1String("tjs")) || DocType == dtJavaScript)
+        r = clJavaScript;
+    if (prev.startsWith(QLatin1String("tcss")) || DocType == dtCSS || DocType == dtSASS || DocType == dtLESS)
+        r = clCSS;
+    if (prev.startsWith(QLatin1String("tcsh")))
+        r = clCSharp;
+    if (prev.startsWith(QLatin1String("trb")))
+        r = clRuby;
+    // 7.
+    if (r == 0 && (DocType == dtHTML || DocType == dtPHP || DocType == dtSVG))
+        r = clMarkup;
+    // 8. Markup inside JavaScript (JSX).
+    if (r == clJavaScript
+        && (prev == QLatin1String("tresword") || prev == QLatin1String("tstring") || prev == QLatin1String("tident")
+            || prev == QLatin1String("tsymbol")))
+        r = clMarkup;
+
+    if (r == clMarkup) {
+        // 9.
+        bool look = prev == QLatin1String("tnone") || prev == QLatin1String("tresword")
+                    || prev == QLatin1String("tstring") || prev == QLatin1String("tident")
+                    || prev == QLatin1String("tunknown") || prev.startsWith(QLatin1String("thtml"));
+        if (prev == QLatin1String("tsymbol"))
+            look = P > 0 && P <= text.size() && text[P - 1] != u'>';
+        if (look) {
+            const int start = Advanced ? FindEnclosingTagStartQuoted(text, P) : FindEnclosingTagStart(text, P);
+            if (start > 0) {
+                if (tag.TagName.isEmpty()) {
+                    tag.TagStart = start;
+                    ParseTagParams(text, tag);
+                }
+                CodeWord = tag.TagName;
+            }
+        }
+    } else if (r == clCSS) {
+        // 10.
+        const int start = FindEnclosingRuleStart(text, P);
+        if (start > 0) {
+            css.StyleStart = start;
+            css.SearchParam.clear();
+            ParseStyleData(text, css, P);
+            AddOffset(css.StyleStart, slice.Offset);
+            AddOffset(css.StyleEnd, slice.Offset);
+            AddOffset(css.SearchParamStart, slice.Offset);
+            AddOffset(css.SearchValueStart, slice.Offset);
+            AddOffset(css.LastParamEnd, slice.Offset);
+        }
+        if (prev == QLatin1String("tcssresword") || prev == QLatin1String("tcssfunction"))
+            CodeWord = WordAround(text, P, CssWordChars);
+    } else if (r == clPHP) {
+        // 11.
+        if (prev == QLatin1String("tphpident") || prev == QLatin1String("tphpresword"))
+            CodeWord = WordAround(text, P, PhpWordChars);
+    }
+    // 12.
+    return finish(r, true);
+}

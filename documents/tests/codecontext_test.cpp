@@ -1,0 +1,188 @@
+// The caret context over the program's real parsers: code type, word and
+// token classes at the caret for each kind of document, the cache, and the
+// slice read around the caret in a huge document.
+#include "codecontext.h"
+#include "constants.h"
+#include "parsedsource.h"
+
+#include <QElapsedTimer>
+
+inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+
+namespace {
+
+struct TContextCase
+{
+    const char *Parser;
+    int DocType;
+    const char *Text; // "|" is the caret
+    int Expected;
+    const char *Word;
+    const char *TokenPrev;
+};
+
+const TContextCase kCases[] = {
+    // HTML: markup, a style block, a script block.
+    {"HTMLParser.dat", dtHTML, "<div cl|ass=\"a\">x</div>", 1, "div", "tident"},
+    {"HTMLParser.dat", dtHTML, "<div class=\"a\">|x</div>", 1, "", "tsymbol"},
+    {"HTMLParser.dat", dtHTML, "<p>text| more</p>", 1, "", "tsymbol"},
+    {"HTMLParser.dat", dtHTML, "<head><style>\nbody { col|or: red; }\n</style></head>", 3, "color", "tcssresword"},
+    {"HTMLParser.dat", dtHTML, "<style>|\nbody { color: red; }\n</style>", 3, "", ""},
+    {"HTMLParser.dat", dtHTML, "<script>\nvar x = 1;|\n</script>", 4, "", "tjssymbol"},
+    // PHP: code, and markup right after the closing tag.
+    {"PHPParser.dat", dtPHP, "<?php $n = str|len($s); ?>", 6, "strlen", nullptr},
+    {"PHPParser.dat", dtPHP, "<?php echo 1; ?>|<b>x</b>", 1, "", ""}, // the early answer stores no tokens
+    {"PHPParser.dat", dtPHP, "<b cla|ss=\"x\"><?php echo 1; ?></b>", 1, "b", "tident"},
+    // JavaScript, and the markup of JSX.
+    {"JSParser.dat", dtJavaScript, "var a = 1|;", 4, "", "tjsinteger"},
+    {"JSParser.dat", dtJavaScript, "var s = 'abc'|;", 4, "", "tjsstring"},
+    // CSS documents answer CSS everywhere.
+    {"CSSParser.dat", dtCSS, "a { margin: 0; col|or: red }", 3, "color", "tcssresword"},
+    {"CSSParser.dat", dtCSS, "a|, b { }", 3, "", nullptr},
+    // XML.
+    {"XMLParser.dat", dtXML, "<root><item a=\"1\"/>|</root>", 2, "", nullptr},
+    // Plain text: a parser without rules of its own.
+    {"TxtParser.dat", dtText, "just| text", 0, "", ""},
+};
+
+} // namespace
+
+TEST(CodeContext, CaretToCodeTypeWordAndPreviousToken)
+{
+    for (const TContextCase &c : kCases) {
+        auto parser = LoadDataParser(QString::fromLatin1(c.Parser));
+        ASSERT_TRUE(parser) << c.Parser;
+        TEasyEditSource src;
+        QPoint caret;
+        src.SetStrings(CaretLines(QString::fromUtf8(c.Text), caret));
+        src.SetParser(parser.get());
+        TSourceTokenLines lines(src);
+        TCodeContext ctx;
+        QString word;
+        EXPECT_EQ(ctx.GetCodeData(lines, caret, c.DocType, false, word), c.Expected) << c.Text;
+        EXPECT_EQ(word, QString::fromUtf8(c.Word)) << c.Text;
+        if (c.TokenPrev) {
+            EXPECT_EQ(ctx.Data().TokenPrev, QString::fromLatin1(c.TokenPrev)) << c.Text;
+        }
+        EXPECT_TRUE(ctx.Data().Valid) << c.Text;
+        src.SetParser(nullptr);
+    }
+}
+
+TEST(CodeContext, JsxMarkupInJavaScriptAnswersMarkup)
+{
+    // A JavaScript document whose token before the caret is one of the
+    // generic markup classes (JSX tags) answers markup.
+    auto parser = LoadDataParser(QStringLiteral("JSParser.dat"));
+    ASSERT_TRUE(parser);
+    TEasyEditSource src;
+    QPoint caret;
+    src.SetStrings(CaretLines(QStringLiteral("const e = <div cla|ssName=\"x\">y</div>;"), caret));
+    src.SetParser(parser.get());
+    TSourceTokenLines lines(src);
+    TCodeContext ctx;
+    QString word;
+    const int r = ctx.GetCodeData(lines, caret, dtJavaScript, false, word);
+    const QString prev = ctx.Data().TokenPrev;
+    if (prev.startsWith(QLatin1String("tjs")))
+        EXPECT_EQ(r, 4) << prev.toStdString();
+    else {
+        EXPECT_EQ(r, 1) << prev.toStdString();
+        EXPECT_EQ(word, QStringLiteral("div"));
+    }
+    src.SetParser(nullptr);
+}
+
+TEST(CodeContext, AskingTwiceComputesOnceAndResetRecomputes)
+{
+    auto parser = LoadDataParser(QStringLiteral("HTMLParser.dat"));
+    TEasyEditSource src;
+    QPoint caret;
+    src.SetStrings(CaretLines(QStringLiteral("<a hr|ef=\"x\">y</a>"), caret));
+    src.SetParser(parser.get());
+    TSourceTokenLines lines(src);
+    TCodeContext ctx;
+    QString w1, w2;
+    EXPECT_EQ(ctx.GetCodeData(lines, caret, dtHTML, false, w1), 1);
+    EXPECT_EQ(ctx.GetCodeData(lines, QPoint(0, 0), dtHTML, false, w2), 1); // cached: the point is not looked at
+    EXPECT_EQ(ctx.ComputeCount(), 1);
+    EXPECT_EQ(w2, QStringLiteral("a"));
+    // The tag data: "<" at 1, the attribute list filled.
+    EXPECT_EQ(ctx.Data().HtmlTagData.TagStart, 1);
+    EXPECT_EQ(GetTagParamValue(ctx.Data().HtmlTagData, QStringLiteral("href")), QStringLiteral("x"));
+    ctx.Reset();
+    EXPECT_FALSE(ctx.Data().Valid);
+    EXPECT_TRUE(ctx.Params().isEmpty());
+    ctx.GetCodeData(lines, caret, dtHTML, false, w1);
+    EXPECT_EQ(ctx.ComputeCount(), 2);
+    src.SetParser(nullptr);
+}
+
+TEST(CodeContext, WithoutParserAlwaysNoneAndNeverValid)
+{
+    TEasyEditSource src;
+    src.SetStrings({QStringLiteral("<div>")});
+    TSourceTokenLines lines(src);
+    TCodeContext ctx;
+    QString w;
+    EXPECT_EQ(ctx.GetCodeData(lines, QPoint(2, 0), dtHTML, false, w), 0);
+    EXPECT_EQ(ctx.GetCodeData(lines, QPoint(2, 0), dtHTML, false, w), 0);
+    EXPECT_FALSE(ctx.Data().Valid);
+    EXPECT_EQ(ctx.ComputeCount(), 0);
+}
+
+TEST(CodeContext, CssBlockPositionsAreWholeTextPositions)
+{
+    auto parser = LoadDataParser(QStringLiteral("CSSParser.dat"));
+    TEasyEditSource src;
+    QPoint caret;
+    src.SetStrings(CaretLines(QStringLiteral("p { }\nh1 {\n  col|or: red;\n}"), caret));
+    src.SetParser(parser.get());
+    TSourceTokenLines lines(src);
+    TCodeContext ctx;
+    QString w;
+    EXPECT_EQ(ctx.GetCodeData(lines, caret, dtCSS, false, w), 3);
+    // "p { }\r\n" is 7 characters; "h1 {" puts its brace at 11.
+    EXPECT_EQ(ctx.Data().CssData.StyleStart, 11);
+    EXPECT_TRUE(ctx.Data().CssData.Multiline);
+    src.SetParser(nullptr);
+}
+
+TEST(CodeContext, CurrentTokenAfterTheCaretSkipsEmptyLines)
+{
+    auto parser = LoadDataParser(QStringLiteral("HTMLParser.dat"));
+    TEasyEditSource src;
+    src.SetStrings({QStringLiteral("<b>x</b>"), QString(), QString(), QStringLiteral("<i>")});
+    src.SetParser(parser.get());
+    TSourceTokenLines lines(src);
+    EXPECT_EQ(GetCurrentToken(lines, QPoint(8, 0), true, false), QStringLiteral("tsymbol"));
+    EXPECT_EQ(GetCurrentToken(lines, QPoint(1, 3), false, true), QStringLiteral("tsymbol"));
+    // Back over the empty lines to the ">" ending line 0.
+    EXPECT_EQ(GetCurrentToken(lines, QPoint(0, 2), false, true), QStringLiteral("tsymbol"));
+    EXPECT_EQ(GetCurrentToken(lines, QPoint(0, 0), false, true), QString());
+    src.SetParser(nullptr);
+}
+
+TEST(CodeContext, HugeDocumentReadsOnlyASliceAroundTheCaret)
+{
+    // About 100 MB of HTML in 1 MB-line blocks of short lines.
+    auto parser = LoadDataParser(QStringLiteral("HTMLParser.dat"));
+    const QString row = QStringLiteral("<div class=\"row\"><span>some text of the row</span></div>");
+    const int count = int((100LL << 20) / (row.size() + 2));
+    QStringList rows(count, row);
+    TEasyEditSource src;
+    src.SetStrings(rows);
+    rows.clear();
+    src.SetParser(parser.get());
+    TCountingLines lines(src);
+    const int caretLine = count / 2;
+    TCodeContext ctx;
+    QString w;
+    EXPECT_EQ(ctx.GetCodeData(lines, QPoint(3, caretLine), dtHTML, false, w), 1);
+    EXPECT_EQ(w, QStringLiteral("div"));
+    EXPECT_LE(lines.CharsRead, (1 << 20) + row.size());
+    EXPECT_GT(lines.CharsRead, 1 << 19);
+    // The tag position is a position of the whole text.
+    EXPECT_EQ(ctx.Data().HtmlTagData.TagStart, caretLine * (int(row.size()) + 2) + 1);
+    src.SetParser(nullptr);
+}

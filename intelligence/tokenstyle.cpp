@@ -1,0 +1,86 @@
+#include "tokenstyle.h"
+
+#include "customparser.h"
+#include "easyparser.h"
+#include "easysource.h"
+#include "easystrings.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<qint64> GCharsRead{0};
+}
+
+qint64 TSourceTokenLines::TotalCharsRead() { return GCharsRead.load(); }
+
+int TSourceTokenLines::LineCount() const { return FSource.Strings().Count(); }
+
+QString TSourceTokenLines::Line(int Index) const
+{
+    if (Index < 0 || Index >= LineCount())
+        return QString();
+    QString s = FSource.Strings().GetStr(Index);
+    GCharsRead += s.size();
+    return s;
+}
+
+int TSourceTokenLines::LineLength(int Index) const
+{
+    if (Index < 0 || Index >= LineCount())
+        return 0;
+    return FSource.Strings().Item(Index).FText.TextLength();
+}
+
+QString TSourceTokenLines::TokenNameAt(int Line, int CharIndex) const
+{
+    const auto *parser = dynamic_cast<const TEasyParser *>(FSource.Parser());
+    if (!parser || Line < 0 || Line >= LineCount() || CharIndex < 1 || CharIndex > LineLength(Line))
+        return QString();
+    FSource.ParseToLine(Line);
+    const uint16_t code = FSource.Strings().GetData(Line, CharIndex);
+    if (code == 65535)
+        return parser->Tokens().value(0);
+    return parser->Tokens().value(code);
+}
+
+int TSourceTokenLines::RealChar(int Line, int Column) const
+{
+    if (Line < 0 || Line >= LineCount())
+        return 0;
+    return FSource.GetRealChar(Line, Column);
+}
+
+bool TSourceTokenLines::HasParser() const { return dynamic_cast<const TEasyParser *>(FSource.Parser()) != nullptr; }
+
+QString GetTokenStyleNameAtIndex(const TTokenLines &Lines, int Line, int CharIndex, bool AcceptNone)
+{
+    if (Line < 0 || Line >= Lines.LineCount())
+        return QString();
+    int y = Line;
+    int i = std::clamp(CharIndex, 0, Lines.LineLength(y));
+    if (AcceptNone)
+        return i >= 1 ? Lines.TokenNameAt(y, i) : QString();
+    for (;;) {
+        if (i >= 1) {
+            const QString name = Lines.TokenNameAt(y, i);
+            if (name != QLatin1String("tnone") && name != QLatin1String("twhitespace"))
+                return name;
+            --i;
+            continue;
+        }
+        if (y == 0)
+            return QString();
+        --y;
+        i = Lines.LineLength(y);
+    }
+}
+
+QString GetTokenStyleNameAt(const TTokenLines &Lines, QPoint Point, bool AcceptNone)
+{
+    if (Point.y() < 0 || Point.y() >= Lines.LineCount())
+        return QString();
+    const int len = Lines.LineLength(Point.y());
+    const int i = std::clamp(Lines.RealChar(Point.y(), std::max(0, Point.x())), 0, len);
+    return GetTokenStyleNameAtIndex(Lines, Point.y(), i, AcceptNone);
+}
