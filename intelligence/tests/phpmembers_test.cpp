@@ -214,3 +214,26 @@ TEST(PhpMembers, ExpressionTypes)
     EXPECT_EQ(ResolvePhpExpressionType(QStringLiteral("Foo::"), QString(), QString(), QStringLiteral("N"), items, {}),
               QStringLiteral("N\\Foo"));
 }
+
+TEST(PhpMembers, GeneratedBuiltInClassFileLoads)
+{
+    // data/phpclasses.ini as scripts/gen-phpclasses writes it.
+    const QString path = QStringLiteral(TEST_DATA_DIR "/../../../data/phpclasses.ini");
+    ASSERT_TRUE(QFile::exists(path));
+    TMemDataFile data(path);
+    TPhpItems items;
+    ASSERT_TRUE(LoadPhpClassFromDataFile(QStringLiteral("ArrayObject"), &data, items));
+    const auto count = std::find_if(items.begin(), items.end(),
+                                    [](const TPhpItem &It) { return It.Name == QLatin1String("count"); });
+    ASSERT_NE(count, items.end());
+    EXPECT_EQ(count->Returns, QStringLiteral("int"));
+    EXPECT_EQ(count->Contents, QStringLiteral("count()"));
+    EXPECT_FALSE(count->isStatic);
+    TPhpItems dt;
+    ASSERT_TRUE(LoadPhpClassFromDataFile(QStringLiteral("DateTime"), &data, dt));
+    const auto create = std::find_if(dt.begin(), dt.end(), [](const TPhpItem &It) {
+        return It.Name == QLatin1String("createFromFormat");
+    });
+    ASSERT_NE(create, dt.end());
+    EXPECT_TRUE(create->isStatic);
+}
