@@ -2,6 +2,10 @@
 // token styles follow the text (variables, names, symbols, blanks).
 #include "phpcaret.h"
 
+#include "codetext.h"
+#include "easystrings.h"
+#include "langutil_funccall.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -193,4 +197,78 @@ TEST(PhpDeclaration, NewClassInAnotherFileAndFirstAssignment)
             EXPECT_TRUE(decl.endsWith(QLatin1String("lib/Foo.php")));
         }
     }
+}
+
+// ------------------------------------------------------------ the adapter
+
+
+namespace {
+
+class LinesEditor : public TEditorAccess
+{
+public:
+    TEasyStrings FLines;
+    int FSel = 0;
+    const TEasyStrings *TextSource() const override { return &FLines; }
+    int SelStart() const override { return FSel; }
+    int SelLength() const override { return 0; }
+};
+
+// Styles: 0 tnone, 1 twhitespace, 2 tphpvar, 3 tphpsymbol, 4 tphpident.
+class LinesStyles : public TTokenStyleAccess
+{
+public:
+    explicit LinesStyles(const TEasyStrings &Lines) : FLines(Lines) {}
+    bool HasParser() const override { return true; }
+    const TEasyStrings &Lines() const override { return FLines; }
+    int StyleCount() const override { return 5; }
+    int StyleByName(const QString &N) const override { return Names().indexOf(N); }
+    QString StyleName(int S) const override { return Names().value(S); }
+    int RealChar(int, int Col) const override { return Col; }
+    static QStringList Names()
+    {
+        return {QStringLiteral("tnone"), QStringLiteral("twhitespace"), QStringLiteral("tphpvar"),
+                QStringLiteral("tphpsymbol"), QStringLiteral("tphpident")};
+    }
+
+private:
+    const TEasyStrings &FLines;
+};
+
+void AddLine(TEasyStrings &Lines, const QString &Text, const char *Codes)
+{
+    const int i = Lines.Add(Text);
+    for (int c = 0; Codes[c]; ++c)
+        Lines.PutData(i, c + 1, 1, uint16_t(Codes[c] - '0'));
+}
+
+} // namespace
+
+TEST(PhpCaretContext, EditorAdapterReadsStylesAtFlatPositions)
+{
+    LinesEditor editor;
+    AddLine(editor.FLines, QStringLiteral("<?php"), "33333");
+    AddLine(editor.FLines, QStringLiteral("$ab = 1;"), "22213133");
+    AddLine(editor.FLines, QStringLiteral("echo $a"), "4444122");
+    LinesStyles styles(editor.FLines);
+    // After "$a" on the last line: 7 + 10 + 7 characters before the caret.
+    editor.FSel = 7 + 10 + 7;
+    TPhpEditorAdapter adapter(editor, styles);
+    EXPECT_EQ(adapter.Text(), QStringLiteral("<?php\r\n$ab = 1;\r\necho $a\r\n"));
+    EXPECT_EQ(adapter.StyleAt(adapter.SelStart()), QStringLiteral("tphpvar"));
+    EXPECT_EQ(adapter.StyleAt(7 + 4), QStringLiteral("tphpvar")); // the blank after "$ab"
+    EXPECT_EQ(adapter.StyleAt(7 + 10 + 2), QStringLiteral("tphpident"));
+    EXPECT_EQ(adapter.CaretColumn(), 7);
+    EXPECT_EQ(adapter.LineEndColumn(), 7);
+    TPhpCaretContext ctx;
+    ctx.Kind = 18;
+    ASSERT_TRUE(GetPhpCaretContext(adapter, false, false, false, {}, QStringLiteral("*x"), {}, ctx));
+    EXPECT_EQ(ctx.Kind, 18);
+    EXPECT_EQ(ctx.Word, QStringLiteral("a"));
+    int pos = 0;
+    QString file;
+    ASSERT_TRUE(FindPhpDeclaration(adapter, 18, QStringLiteral("/p/x.php"), {}, {}, pos, file));
+    // "$ab" is another variable: the first "$a" is the one on the last line.
+    EXPECT_EQ(pos, 7 + 10 + 6);
+    EXPECT_EQ(file, QStringLiteral("/p/x.php"));
 }
