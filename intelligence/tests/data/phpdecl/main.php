@@ -1,0 +1,7 @@
+<?php
+require_once 'lib/Foo.php';
+use Lib\Foo;
+
+$a = new Foo();
+$b = $a;
+$b->
