@@ -17,7 +17,7 @@ VELLUMO_PACKAGES=(
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth
   libjs-bootstrap5 libjs-underscore
-  libcmark-dev
+  libcmark-dev qt6-webengine-dev qt6-webchannel-dev
 )
 
 vellumo_sudo() {

@@ -8,6 +8,7 @@
 #include "documentdialogs.h"
 #include "folding.h"
 #include "hooks.h"
+#include "previewhost.h"
 #include "qf_documents.h"
 #include "reload.h"
 
@@ -201,6 +202,8 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
         TabSet->addTab(QString::fromLatin1(t));
     inner->addWidget(RzSplitter, 1);
     inner->addWidget(TabSet);
+    if (CreatePreviewHostHook)
+        CreatePreviewHostHook(this);
 
     // The editor: the four line styles, then the source (word wrap decided first).
     TEasyEdit &e = Editor->Editor();

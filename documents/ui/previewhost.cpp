@@ -1,0 +1,333 @@
+#include "previewhost.h"
+
+#include "appfolders.h"
+#include "childform.h"
+#include "childformmanager.h"
+#include "constants.h"
+#include "doctext.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+#include "hooks.h"
+#include "uitexts.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+std::function<std::unique_ptr<IPreviewEngine>(QWidget *Parent)> CreatePreviewEngineHook;
+std::function<void(TChildForm *Form)> CreatePreviewHostHook;
+
+namespace {
+
+const char *const HostProperty = "vellumoPreviewHost";
+const char *const GeneratePreviewItem = "Generate preview file";
+
+bool IsPhpLike(int DocType)
+{
+    return DocType == 9 || DocType == 10 || DocType == 13 || DocType == 14;
+}
+
+} // namespace
+
+TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
+{
+    Form->setProperty(HostProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+    QWidget *Part = Form->PreviewPart;
+    auto *Layout = new QVBoxLayout(Part);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+
+    FToolbar = new QWidget(Part);
+    FToolbar->setObjectName(QStringLiteral("PreviewToolbar"));
+    auto *Bar = new QHBoxLayout(FToolbar);
+    Bar->setContentsMargins(2, 2, 2, 2);
+    FLocation = new QComboBox(FToolbar);
+    FLocation->setObjectName(QStringLiteral("cbxFileLocation"));
+    FLocation->setMinimumWidth(200);
+    Bar->addWidget(FLocation, 1);
+    auto *Refresh = new QToolButton(FToolbar);
+    Refresh->setObjectName(QStringLiteral("cmdRefresh"));
+    Refresh->setText(QStringLiteral("Refresh Preview"));
+    Refresh->setToolTip(QStringLiteral("Updates built-in preview"));
+    Bar->addWidget(Refresh);
+    FToolbar->setFixedHeight(28);
+    FToolbar->setVisible(PreviewToolbar);
+    Layout->addWidget(FToolbar);
+
+    connect(Refresh, &QToolButton::clicked, this, [this] { ActRefreshExecute(); });
+    connect(FLocation, qOverload<int>(&QComboBox::activated), this,
+            [this](int Index) { FileLocationChosen(Index, FLocation->itemText(Index)); });
+
+    connect(Form->TabSet, &QTabBar::currentChanged, this, [this](int Index) { TabSetChange(Index); });
+    connect(&Form->RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });
+    Form->RefreshTimer.start();
+}
+
+TPreviewHost::~TPreviewHost()
+{
+    // The engine's widget belongs to the preview part; let it go first.
+    FEngine.reset();
+    DeleteTempFiles(FDoc);
+}
+
+TPreviewHost *TPreviewHost::Of(const TChildForm *Form)
+{
+    if (!Form)
+        return nullptr;
+    return qobject_cast<TPreviewHost *>(Form->property(HostProperty).value<QObject *>());
+}
+
+bool TPreviewHost::CanUsePreviewTabs(int DocType)
+{
+    switch (DocType) {
+    case 1: case 2: case 3: case 9: case 10: case 13: case 14: case 22: case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TPreviewHost::SyncFromForm()
+{
+    if (!FForm)
+        return;
+    TChildForm *F = FForm;
+    FDoc.FName = F->FName;
+    FDoc.PName = F->PName;
+    FDoc.DocType = F->DocType;
+    FDoc.TextEncoding = F->TextEncoding;
+    TCustomEasyEditSource *Source = F->EditSource();
+    FDoc.Modified = Source && Source->Modified();
+    FDoc.Text = [Source] { return Source ? DocumentText(Source->Strings()) : QString(); };
+    FDoc.FileLocation = FLocation->currentIndex() > 0 || FLocation->isEditable() ? FLocation->currentText() : QString();
+    if (FDoc.FileLocation == QLatin1String(GeneratePreviewItem))
+        FDoc.FileLocation.clear();
+}
+
+void TPreviewHost::SyncToForm()
+{
+    if (FForm)
+        FForm->PName = FDoc.PName;
+}
+
+QUrl TPreviewHost::PreviewUrl(const QString &Name)
+{
+    if (Name.isEmpty())
+        return QUrl(QStringLiteral("about:blank"));
+    QString Mapped = Name;
+    if (UseMappings && !Name.startsWith(QLatin1String("http")))
+        Mapped = MapFileToUrl(Name);
+    if (Mapped.startsWith(QLatin1String("http://")) || Mapped.startsWith(QLatin1String("https://")))
+        return QUrl(Mapped);
+    return QUrl::fromLocalFile(Mapped);
+}
+
+bool TPreviewHost::ApplyPreviewEngine()
+{
+    if (FEngine)
+        return true;
+    if (!FEngineFailed && CreatePreviewEngineHook)
+        FEngine = CreatePreviewEngineHook(FForm->PreviewPart);
+    if (!FEngine) {
+        FEngineFailed = true;
+        if (!FError) {
+            FError = new QLabel(strWebkitError, FForm->PreviewPart);
+            FError->setObjectName(QStringLiteral("PreviewEngineError"));
+            FError->setAlignment(Qt::AlignCenter);
+            FError->setWordWrap(true);
+            FForm->PreviewPart->layout()->addWidget(FError);
+            FError->show();
+        }
+        return false;
+    }
+    QWidget *W = FEngine->Widget();
+    W->setParent(FForm->PreviewPart);
+    static_cast<QVBoxLayout *>(FForm->PreviewPart->layout())->addWidget(W, 1);
+    W->show();
+    QPointer<TPreviewHost> Self(this);
+    FEngine->OnStatusText = [](const QString &Text) {
+        SetStatusText(Text.startsWith(QLatin1String("css:")) ? QString() : Text);
+    };
+    FEngine->OnLoadFinished = [Self](bool Ok) {
+        if (Self)
+            Self->PreviewLoaded(Ok);
+    };
+    return true;
+}
+
+void TPreviewHost::PreviewLoaded(bool)
+{
+    if (FForm && FForm->NeedFocusToEditor())
+        FForm->GiveMyCaretBackTimer.start();
+}
+
+void TPreviewHost::Navigate(const QString &Name, bool KeepScroll)
+{
+    FShownName = Name;
+    if (FEngine)
+        FEngine->Navigate(PreviewUrl(Name), KeepScroll);
+}
+
+void TPreviewHost::TabSetChange(int Index)
+{
+    if (!FForm)
+        return;
+    TChildForm *F = FForm;
+    switch (Index) {
+    case 0:
+        F->PreviewPart->hide();
+        F->Editor->show();
+        F->Editor->setEnabled(true);
+        if (FEngine)
+            FEngine->Navigate(QUrl(QStringLiteral("about:blank")), false);
+        FShownName.clear();
+        break;
+    case 1:
+        F->NeedRefresh = false;
+        F->Editor->hide();
+        F->Editor->setEnabled(false);
+        F->PreviewPart->show();
+        LoadPreview();
+        break;
+    case 2:
+    case 3:
+        F->RzSplitter->setOrientation(Index == 2 ? Qt::Vertical : Qt::Horizontal);
+        F->Editor->show();
+        F->Editor->setEnabled(true);
+        F->PreviewPart->show();
+        LoadPreview();
+        break;
+    default:
+        break;
+    }
+}
+
+void TPreviewHost::LoadPreview()
+{
+    ApplyPreviewEngine();
+    if (FLocation->count() == 0)
+        RefreshPreviewBar();
+    SyncFromForm();
+    ::UpdatePreviewFile(FDoc, false, QString());
+    SyncToForm();
+    FDoc.FlagReloadWebBrowser = false;
+    Navigate(FDoc.PName, false);
+}
+
+void TPreviewHost::ActRefreshExecute()
+{
+    if (!FForm || FForm->TabSet->currentIndex() <= 0)
+        return;
+    SyncFromForm();
+    const QString Before = FDoc.PName;
+    ::UpdatePreviewFile(FDoc, false, QString());
+    SyncToForm();
+    const bool ShowsUnwantedCopy = FShownName.contains(QLatin1String("~.")) && !FDoc.PName.contains(QLatin1String("~."));
+    if (FDoc.PName != Before || FDoc.PName != FShownName || ShowsUnwantedCopy || FDoc.FlagReloadWebBrowser) {
+        FDoc.FlagReloadWebBrowser = false;
+        Navigate(FDoc.PName, true);
+    } else if (FEngine) {
+        FEngine->Reload();
+    }
+    FForm->NeedRefresh = false;
+}
+
+void TPreviewHost::RefreshTimerTimer()
+{
+    if (!FForm || DocumentManager().ActiveChild() != FForm)
+        return;
+    const int Tab = FForm->TabSet->currentIndex();
+    if (Tab < 1 || Tab > 3 || !FForm->NeedRefresh || IsPhpLike(FForm->DocType))
+        return;
+    ActRefreshExecute();
+}
+
+bool TPreviewHost::RefreshIfPreviewVisible()
+{
+    if (!FForm || !FForm->PreviewPart->isVisible())
+        return false;
+    ActRefreshExecute();
+    return true;
+}
+
+void TPreviewHost::UpdatePreviewFile(bool ReWriteOnSave, const QString &OldName)
+{
+    SyncFromForm();
+    ::UpdatePreviewFile(FDoc, ReWriteOnSave, OldName);
+    SyncToForm();
+}
+
+void TPreviewHost::RemovePreviewFile()
+{
+    SyncFromForm();
+    ::RemovePreviewFile(FDoc, QString());
+}
+
+void TPreviewHost::RefreshPreviewBar()
+{
+    if (!FForm)
+        return;
+    FLocation->clear();
+    const int T = FForm->DocType;
+    const bool Editable = T == 3 || T == 1 || T == 9 || T == 10 || T == 13 || T == 14 || T == 22;
+    FLocation->setEditable(Editable);
+    FLocation->insertItem(0, QString::fromLatin1(GeneratePreviewItem));
+    if (FLocation->currentIndex() < 0)
+        FLocation->setCurrentIndex(0);
+    if (Editable && FLocation->lineEdit()) {
+        disconnect(FLocation->lineEdit(), nullptr, this, nullptr);
+        connect(FLocation->lineEdit(), &QLineEdit::returnPressed, this,
+                [this] { FileLocationChosen(-1, FLocation->currentText()); });
+    }
+}
+
+void TPreviewHost::FileLocationChosen(int Index, const QString &Text)
+{
+    if (!FForm)
+        return;
+    QString Box = Text;
+    bool NavigateNow = false;
+    const QString Name = PreviewNameFromLocationBox(FForm->DocType, Index, Box, NavigateNow);
+    if (Box != Text)
+        FLocation->setEditText(Box);
+    SyncFromForm();
+    ::SetNewPreviewFile(FDoc, Name);
+    SyncToForm();
+    const bool Shown = FForm->TabSet->currentIndex() > 0;
+    if (NavigateNow) {
+        if (Shown) {
+            FDoc.FlagReloadWebBrowser = false;
+            Navigate(FDoc.PName, false);
+        }
+        return;
+    }
+    if (Shown)
+        ActRefreshExecute();
+}
+
+void InstallPreviewHost()
+{
+    CreatePreviewHostHook = [](TChildForm *Form) { new TPreviewHost(Form); };
+    RefreshVisiblePreviewsHook = [](const QString &FileName) {
+        for (TChildForm *F : DocumentManager().Children())
+            if (F->FName == FileName)
+                if (TPreviewHost *H = TPreviewHost::Of(F))
+                    H->RefreshIfPreviewVisible();
+    };
+    UpdatePreviewFileHook = [](QObject *Document, bool Saved, const QString &OldName) {
+        if (TPreviewHost *H = TPreviewHost::Of(qobject_cast<TChildForm *>(Document)))
+            H->UpdatePreviewFile(Saved, OldName);
+    };
+    RemovePreviewFileHook = [](TChildForm *Form) {
+        if (TPreviewHost *H = TPreviewHost::Of(Form))
+            H->RemovePreviewFile();
+    };
+}

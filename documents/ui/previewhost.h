@@ -1,0 +1,117 @@
+#pragma once
+// The preview of a document window: a browser engine below a small toolbar
+// (file-location box, refresh) in the window's preview part, switched by the
+// window's tab set (editor, preview, editor above the preview, side by
+// side), refreshed a while after typing (the window's RefreshTimer) and
+// after a save, keeping the page's scroll position across reloads.
+//
+// The engine is an interface made by a factory hook that the web tools
+// install (a Qt WebEngine view); without one the pane shows the engine
+// error text. Tests install a fake engine.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include "previewfiles.h"
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+class TChildForm;
+
+// One browser engine in a preview pane.
+class IPreviewEngine
+{
+public:
+    virtual ~IPreviewEngine() = default;
+    // The engine's widget (parented by the host).
+    virtual QWidget *Widget() = 0;
+    // Navigates; with KeepScroll the current scroll position is read first
+    // and put back once the new page has loaded.
+    virtual void Navigate(const QUrl &Url, bool KeepScroll) = 0;
+    // Reloads the current page keeping its scroll position.
+    virtual void Reload() = 0;
+    virtual QUrl Url() const = 0;
+    // Runs a script in the page (fire and forget).
+    virtual void RunScript(const QString &Script) = 0;
+    // Zoom step (0 = 100 %, -7 .. 11).
+    virtual void SetZoomStep(int Step) = 0;
+
+    // Events, raised on the main thread.
+    std::function<void(bool Ok)> OnLoadFinished;
+    std::function<void(const QString &Text)> OnStatusText;   // link hovered, zoom
+    std::function<void(const QString &Message)> OnConsoleMessage;
+};
+
+// Makes the engine of a preview pane. Default (no hook): none; the pane
+// then shows strWebkitError.
+extern std::function<std::unique_ptr<IPreviewEngine>(QWidget *Parent)> CreatePreviewEngineHook;
+
+// The preview side of one document window; a child of the window.
+class TPreviewHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TPreviewHost(TChildForm *Form);
+    ~TPreviewHost() override;
+
+    // The host of a window (null when it has none).
+    static TPreviewHost *Of(const TChildForm *Form);
+
+    // Tabs: 0 editor only (the page goes blank), 1 preview only, 2 editor
+    // above the preview, 3 side by side.
+    void TabSetChange(int Index);
+    // Types that have preview tabs: 1, 2, 3, 9, 10, 13, 14, 22, 23.
+    static bool CanUsePreviewTabs(int DocType);
+    // Makes the engine, rewrites the preview file and navigates to it.
+    void LoadPreview();
+    // Rewrites the preview file; navigates when its name changed (or a
+    // generated copy is shown that is no longer wanted), else reloads; the
+    // scroll position is kept.
+    void ActRefreshExecute();
+    // The periodic refresh: only the active window, a preview tab, text
+    // changed since, not PHP-like types (9, 10, 13, 14).
+    void RefreshTimerTimer();
+    // Refreshes when the preview pane is visible; true when it refreshed.
+    bool RefreshIfPreviewVisible();
+    // After a save (Saved) or a rename (OldName the name before).
+    void UpdatePreviewFile(bool ReWriteOnSave, const QString &OldName);
+    void RemovePreviewFile();
+    // The file-location box: its items and the choice made in it.
+    void RefreshPreviewBar();
+    void FileLocationChosen(int Index, const QString &Text);
+
+    IPreviewEngine *Engine() const { return FEngine.get(); }
+    QComboBox *FileLocationBox() const { return FLocation; }
+    // The address the preview shows (a file URL for a local name).
+    static QUrl PreviewUrl(const QString &Name);
+    TPreviewDocument &PreviewDocument() { return FDoc; }
+    // Called by the engine's load end: focus back to the editor when needed.
+    void PreviewLoaded(bool Ok);
+
+private:
+    void SyncFromForm();
+    void SyncToForm();
+    bool ApplyPreviewEngine();
+    void Navigate(const QString &Name, bool KeepScroll);
+
+    QPointer<TChildForm> FForm;
+    TPreviewDocument FDoc;
+    std::unique_ptr<IPreviewEngine> FEngine;
+    QWidget *FToolbar = nullptr;
+    QComboBox *FLocation = nullptr;
+    QLabel *FError = nullptr;
+    bool FEngineFailed = false;
+    QString FShownName;
+};
+
+// Creates the host of every new document window and installs the preview
+// hooks of the documents (after-save refresh, preview file after a save,
+// removal on close).
+void InstallPreviewHost();
+// Called by the window when it is made; default: nothing.
+extern std::function<void(TChildForm *Form)> CreatePreviewHostHook;

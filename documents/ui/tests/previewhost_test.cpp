@@ -1,0 +1,172 @@
+// The preview host of the document window with a fake engine: tabs, the
+// refresh after typing and after a save, scroll kept on refresh, the
+// engine error text, the generated copy deleted on close.
+#include "docwindowfixture.h"
+#include "previewhost.h"
+#include "uitexts.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSplitter>
+
+namespace {
+
+struct TEngineLog
+{
+    QStringList Calls; // "navigate URL keep", "reload"
+};
+
+class TFakeEngine : public IPreviewEngine
+{
+public:
+    TFakeEngine(QWidget *Parent, std::shared_ptr<TEngineLog> Log) : FWidget(new QWidget(Parent)), FLog(Log) {}
+    QWidget *Widget() override { return FWidget; }
+    void Navigate(const QUrl &Url, bool KeepScroll) override
+    {
+        FUrl = Url;
+        FLog->Calls << QStringLiteral("navigate ") + Url.toString() + (KeepScroll ? QStringLiteral(" keep") : QString());
+    }
+    void Reload() override { FLog->Calls << QStringLiteral("reload"); }
+    QUrl Url() const override { return FUrl; }
+    void RunScript(const QString &Script) override { FLog->Calls << QStringLiteral("script ") + Script; }
+    void SetZoomStep(int) override {}
+
+private:
+    QWidget *FWidget;
+    std::shared_ptr<TEngineLog> FLog;
+    QUrl FUrl;
+};
+
+class PreviewHostTest : public DocWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        DocWindowTest::SetUp();
+        InstallPreviewHost();
+        CreatePreviewEngineHook = [this](QWidget *Parent) -> std::unique_ptr<IPreviewEngine> {
+            return std::make_unique<TFakeEngine>(Parent, Log);
+        };
+    }
+    void TearDown() override
+    {
+        DocWindowTest::TearDown();
+        CreatePreviewEngineHook = nullptr;
+        CreatePreviewHostHook = nullptr;
+        RemovePreviewFileHook = nullptr;
+    }
+    QStringList TakeCalls()
+    {
+        const QStringList Calls = Log->Calls;
+        Log->Calls.clear();
+        return Calls;
+    }
+    std::shared_ptr<TEngineLog> Log = std::make_shared<TEngineLog>();
+};
+
+} // namespace
+
+TEST_F(PreviewHostTest, SplitPreviewRefreshesAfterTypingAndKeepsTheScroll)
+{
+    TChildForm *W = Open(QStringLiteral("page.html"), "<p>one</p>\n");
+    ASSERT_TRUE(W);
+    TPreviewHost *H = TPreviewHost::Of(W);
+    ASSERT_TRUE(H);
+    const QString File = Dir.filePath(QStringLiteral("page.html"));
+
+    W->TabSet->setCurrentIndex(3);
+    EXPECT_EQ(W->RzSplitter->orientation(), Qt::Horizontal);
+    EXPECT_TRUE(W->PreviewPart->isVisible());
+    EXPECT_TRUE(W->Editor->isVisible());
+    // The saved, unmodified document is its own preview.
+    EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("navigate ") + QUrl::fromLocalFile(File).toString()});
+
+    // Activation asked for a refresh: the page reloads in place once; after
+    // that, with nothing changed, the timer leaves it alone.
+    H->RefreshTimerTimer();
+    EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("reload")});
+    H->RefreshTimerTimer();
+    EXPECT_TRUE(TakeCalls().isEmpty());
+
+    W->Editor->setFocus();
+    Type(W, QStringLiteral("<h1>Edited</h1>"));
+    H->RefreshTimerTimer();
+    const QString Copy = Dir.filePath(QStringLiteral("prev"));
+    ASSERT_TRUE(W->PName.startsWith(Copy)) << W->PName.toStdString();
+    EXPECT_TRUE(QFileInfo(W->PName).fileName().contains(QLatin1Char('~')));
+    EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("navigate ") + QUrl::fromLocalFile(W->PName).toString() +
+                                       QStringLiteral(" keep")});
+    EXPECT_TRUE(Read(W->PName).contains("<h1>Edited</h1>"));
+    EXPECT_EQ(Read(File), QByteArray("<p>one</p>\n")) << "the document file is not touched";
+
+    // The next edit rewrites the same copy and reloads in place.
+    const QString Name = W->PName;
+    Type(W, QStringLiteral("x"));
+    H->RefreshTimerTimer();
+    EXPECT_EQ(W->PName, Name);
+    EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("reload")});
+
+    // The code tab blanks the preview.
+    W->TabSet->setCurrentIndex(0);
+    EXPECT_FALSE(W->PreviewPart->isVisible());
+    EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("navigate about:blank")});
+
+    // Closing deletes the generated copy.
+    W->EditSource()->SetModified(false);
+    EXPECT_TRUE(W->CloseWindow());
+    Flush();
+    EXPECT_FALSE(QFileInfo::exists(Name));
+}
+
+TEST_F(PreviewHostTest, TimerSkipsPhpAndInactiveWindowsSaveRefreshesVisiblePreview)
+{
+    TChildForm *Php = Open(QStringLiteral("a.php"), "<?php echo 1; ?>\n");
+    ASSERT_TRUE(Php);
+    Php->TabSet->setCurrentIndex(2);
+    EXPECT_EQ(Php->RzSplitter->orientation(), Qt::Vertical);
+    TakeCalls();
+    Php->Editor->setFocus();
+    Type(Php, QStringLiteral("x"));
+    TPreviewHost::Of(Php)->RefreshTimerTimer();
+    EXPECT_TRUE(TakeCalls().isEmpty()) << "PHP documents refresh on demand only";
+
+    // After a save the action module refreshes the previews of the file.
+    RefreshVisiblePreviews(Php->FName);
+    EXPECT_EQ(TakeCalls().size(), 1);
+
+    TChildForm *Html = Open(QStringLiteral("b.html"), "<p>b</p>\n");
+    ASSERT_TRUE(Html);
+    ASSERT_EQ(DocumentManager().ActiveChild(), Html);
+    Type(Php, QStringLiteral("y"));
+    TPreviewHost::Of(Php)->RefreshTimerTimer();
+    EXPECT_TRUE(TakeCalls().isEmpty()) << "only the active window refreshes by the timer";
+}
+
+TEST_F(PreviewHostTest, WithoutAnEngineThePaneShowsTheErrorText)
+{
+    CreatePreviewEngineHook = nullptr;
+    TChildForm *W = Open(QStringLiteral("c.html"), "<p>c</p>\n");
+    ASSERT_TRUE(W);
+    W->TabSet->setCurrentIndex(1);
+    EXPECT_FALSE(W->Editor->isVisible());
+    auto *Label = W->PreviewPart->findChild<QLabel *>(QStringLiteral("PreviewEngineError"));
+    ASSERT_TRUE(Label);
+    EXPECT_EQ(Label->text(), strWebkitError);
+    EXPECT_TRUE(Label->isVisible());
+}
+
+TEST_F(PreviewHostTest, LocationBoxChoosesAnAddress)
+{
+    TChildForm *W = Open(QStringLiteral("d.html"), "<p>d</p>\n");
+    ASSERT_TRUE(W);
+    W->TabSet->setCurrentIndex(3);
+    TPreviewHost *H = TPreviewHost::Of(W);
+    ASSERT_EQ(H->FileLocationBox()->itemText(0), QStringLiteral("Generate preview file"));
+    TakeCalls();
+    H->FileLocationChosen(-1, QStringLiteral("localhost/site/"));
+    EXPECT_EQ(W->PName, QStringLiteral("http://localhost/site/"));
+    EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("navigate http://localhost/site/")});
+    H->FileLocationChosen(0, QStringLiteral("Generate preview file"));
+    EXPECT_EQ(W->PName, Dir.filePath(QStringLiteral("d.html"))) << "item 0 generates again";
+}
