@@ -7,12 +7,16 @@
 #include "editorservices.h"
 #include "stat_actions.h"
 #include "uiservices.h"
+#include "previewhost.h"
+#include "webengine.h"
 
 #include <QApplication>
 #include <QTextStream>
 
 int main(int argc, char **argv)
 {
+    // The browser engine's process settings come before the application.
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION_STRING));
@@ -22,6 +26,9 @@ int main(int argc, char **argv)
     InstallEditorServices();
     // The settings save stores which commands this run used.
     InstallUsageStringHook();
+    // Document windows get their preview pane, on the WebEngine engine.
+    InstallWebTools();
+    InstallPreviewHost();
     QTextStream out(stdout);
     out << "Vellumo " << VELLUMO_VERSION_STRING
         << ": the editor window is not built yet; nothing to open.\n";

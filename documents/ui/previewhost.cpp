@@ -75,6 +75,9 @@ TPreviewHost::~TPreviewHost()
 {
     // The engine's widget belongs to the preview part; let it go first.
     FEngine.reset();
+    // The window is going: its generated copies go with it (the window's
+    // own fields are gone by now; the host's copy of the names is used).
+    ::RemovePreviewFile(FDoc, QString());
     DeleteTempFiles(FDoc);
 }
 
