@@ -202,8 +202,6 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
         TabSet->addTab(QString::fromLatin1(t));
     inner->addWidget(RzSplitter, 1);
     inner->addWidget(TabSet);
-    if (CreatePreviewHostHook)
-        CreatePreviewHostHook(this);
 
     // The editor: the four line styles, then the source (word wrap decided first).
     TEasyEdit &e = Editor->Editor();
@@ -241,6 +239,9 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
             Editor->setFocus();
     });
     connect(&HandleChangedTimer, &QTimer::timeout, this, [this] { HandleChangedTimer.stop(); });
+    // The preview side of the window.
+    if (CreatePreviewHostHook)
+        CreatePreviewHostHook(this);
 
     RefreshEditor(false);
     FName = QStringLiteral("*.htm");

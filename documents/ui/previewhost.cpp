@@ -1,6 +1,9 @@
 #include "previewhost.h"
 
 #include "appfolders.h"
+#include "caretsync.h"
+#include "programfolder.h"
+#include "textfile.h"
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
@@ -66,6 +69,21 @@ TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
     connect(FLocation, qOverload<int>(&QComboBox::activated), this,
             [this](int Index) { FileLocationChosen(Index, FLocation->itemText(Index)); });
 
+    FSync = PreviewSynch;
+    // Markdown: the page follows every caret move; HTML: clicks (below) and
+    // refreshes.
+    TEasyEdit &E = Form->Editor->Editor();
+    auto Previous = E.OnSelectionChanged;
+    E.OnSelectionChanged = [this, Previous] {
+        if (Previous)
+            Previous();
+        if (FForm && FForm->DocType == PreviewDocTypeMarkdown && IsPreviewSyncActive() &&
+            !FMarkdownPreviewSyncInProgress && FEngine)
+            FEngine->RunScript(XRayScript() + QStringLiteral("\r\n") +
+                               SyncMarkdownScript(FForm->Editor->Editor().CurrentPosition().y(),
+                                                  FDoc.MarkdownYAMLFrontMatterLines, false));
+    };
+    Form->Editor->viewport()->installEventFilter(this);
     connect(Form->TabSet, &QTabBar::currentChanged, this, [this](int Index) { TabSetChange(Index); });
     connect(&Form->RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });
     Form->RefreshTimer.start();
@@ -163,11 +181,17 @@ bool TPreviewHost::ApplyPreviewEngine()
         if (Self)
             Self->PreviewLoaded(Ok);
     };
+    FEngine->OnConsoleMessage = [Self](const QString &Message) {
+        if (Self)
+            Self->HandlePageMessage(Message);
+    };
     return true;
 }
 
 void TPreviewHost::PreviewLoaded(bool)
 {
+    if (IsPreviewSyncActive())
+        SyncPreviewToCaret(true);
     if (FForm && FForm->NeedFocusToEditor())
         FForm->GiveMyCaretBackTimer.start();
 }
@@ -251,6 +275,8 @@ void TPreviewHost::RefreshTimerTimer()
     if (Tab < 1 || Tab > 3 || !FForm->NeedRefresh || IsPhpLike(FForm->DocType))
         return;
     ActRefreshExecute();
+    if (IsPreviewSyncActive())
+        SyncPreviewToCaret(false);
 }
 
 bool TPreviewHost::RefreshIfPreviewVisible()
@@ -314,6 +340,90 @@ void TPreviewHost::FileLocationChosen(int Index, const QString &Text)
     }
     if (Shown)
         ActRefreshExecute();
+}
+
+QString XRayScript()
+{
+    static const QString Script = TryReadTextFile(ProgramDataFolder() + QStringLiteral("/xray.js"));
+    return Script;
+}
+
+void TPreviewHost::SetSynchronize(bool Value)
+{
+    FSync = Value;
+    if (FEngine && FForm && FForm->TabSet->currentIndex() > 0)
+        LoadPreview();
+}
+
+bool TPreviewHost::IsPreviewSyncActive() const
+{
+    return FForm && ::IsPreviewSyncActive(FSync, FForm->TabSet->currentIndex(), FForm->DocType);
+}
+
+void TPreviewHost::SyncPreviewToCaret(bool Init)
+{
+    if (!FEngine || !FForm || !IsPreviewSyncActive())
+        return;
+    TEasyEdit &E = FForm->Editor->Editor();
+    const QPoint Caret = E.CurrentPosition();
+    if (FForm->DocType == PreviewDocTypeMarkdown) {
+        FEngine->RunScript(XRayScript() + QStringLiteral("\r\n") +
+                           SyncMarkdownScript(Caret.y(), FDoc.MarkdownYAMLFrontMatterLines, true));
+        return;
+    }
+    const QString Text = DocumentText(FForm->EditSource()->Strings());
+    // The selection start when there is one, else the caret.
+    QPoint Start, End;
+    E.GetSelectionPoints(Start, End);
+    const QPoint At = Start != End ? Start : Caret;
+    const QString Script = XRaySyncScript(Text, TextPosOfLineColumn(Text, At.y(), At.x()), Init, XRayScript());
+    if (!Script.isEmpty())
+        FEngine->RunScript(Script);
+}
+
+void TPreviewHost::HandlePageMessage(const QString &Message)
+{
+    if (!FForm || !IsPreviewSyncActive())
+        return;
+    const TPageCommand Cmd = ParsePageCommand(Message);
+    if (Cmd.Kind == TPageCommand::MdSync) {
+        const int Line = MarkdownCommandLine(Cmd.Number, FDoc.MarkdownYAMLFrontMatterLines,
+                                             FForm->EditSource()->Strings().Count());
+        if (Line >= 0) {
+            FMarkdownPreviewSyncInProgress = true;
+            FForm->Editor->Editor().SetCurrentPosition(QPoint(0, Line));
+            FForm->Editor->Editor().EnsureCaretVisible();
+            FMarkdownPreviewSyncInProgress = false;
+        }
+        if (FForm->NeedFocusToEditor())
+            FForm->Editor->setFocus();
+    } else if (Cmd.Kind == TPageCommand::QfSync) {
+        const QString Text = DocumentText(FForm->EditSource()->Strings());
+        const int Pos = ElementCommandPosition(Text, Cmd.Number, Cmd.Rest);
+        if (Pos > 0)
+            DoCursorSync(Pos);
+    }
+}
+
+void TPreviewHost::DoCursorSync(int TextPos)
+{
+    if (!FForm)
+        return;
+    const QString Text = DocumentText(FForm->EditSource()->Strings());
+    int Line = 0, Column = 0;
+    LineColumnOfCaretOffset(Text, TextPos, Line, Column);
+    TEasyEdit &E = FForm->Editor->Editor();
+    E.SetCurrentPosition(QPoint(Column, Line));
+    E.EnsureCaretVisible();
+    FForm->Editor->setFocus();
+}
+
+bool TPreviewHost::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease && FForm && Watched == FForm->Editor->viewport() &&
+        IsPreviewSyncActive())
+        QMetaObject::invokeMethod(this, [this] { SyncPreviewToCaret(false); }, Qt::QueuedConnection);
+    return QObject::eventFilter(Watched, Event);
 }
 
 void InstallPreviewHost()

@@ -85,6 +85,20 @@ public:
     void RefreshPreviewBar();
     void FileLocationChosen(int Index, const QString &Text);
 
+    // Caret synchronisation ("Synchronize with Cursor"; new windows start
+    // with the setting PreviewSynch). Switching it reloads the preview.
+    bool Synchronize() const { return FSync; }
+    void SetSynchronize(bool Value);
+    bool IsPreviewSyncActive() const;
+    // Caret to preview: highlight the element (HTML, SVG) or the block
+    // (Markdown) under the caret; Init after a page load.
+    void SyncPreviewToCaret(bool Init = false);
+    // A console message of the page: the "MD Sync:" and "QF Sync:" commands.
+    void HandlePageMessage(const QString &Message);
+    // Moves the caret after the first TextPos characters of the text, keeps
+    // the editor's focus and shows the line.
+    void DoCursorSync(int TextPos);
+
     IPreviewEngine *Engine() const { return FEngine.get(); }
     QComboBox *FileLocationBox() const { return FLocation; }
     // The address the preview shows (a file URL for a local name).
@@ -92,6 +106,9 @@ public:
     TPreviewDocument &PreviewDocument() { return FDoc; }
     // Called by the engine's load end: focus back to the editor when needed.
     void PreviewLoaded(bool Ok);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void SyncFromForm();
@@ -107,7 +124,12 @@ private:
     QLabel *FError = nullptr;
     bool FEngineFailed = false;
     QString FShownName;
+    bool FSync = false;
+    bool FMarkdownPreviewSyncInProgress = false;
 };
+
+// The page support script (data/xray.js), read once.
+QString XRayScript();
 
 // Creates the host of every new document window and installs the preview
 // hooks of the documents (after-save refresh, preview file after a save,

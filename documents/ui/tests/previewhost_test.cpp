@@ -3,6 +3,7 @@
 // engine error text, the generated copy deleted on close.
 #include "docwindowfixture.h"
 #include "previewhost.h"
+#include "easyedit.h"
 #include "uitexts.h"
 
 #include <QComboBox>
@@ -169,4 +170,58 @@ TEST_F(PreviewHostTest, LocationBoxChoosesAnAddress)
     EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("navigate http://localhost/site/")});
     H->FileLocationChosen(0, QStringLiteral("Generate preview file"));
     EXPECT_EQ(W->PName, Dir.filePath(QStringLiteral("d.html"))) << "item 0 generates again";
+}
+
+TEST_F(PreviewHostTest, CaretAndPageFollowEachOtherInSplitViews)
+{
+    TChildForm *W = Open(QStringLiteral("list.html"),
+                         "<ul>\n<li>one</li>\n<li>two</li>\n</ul>\n<p>a</p>\n<p>b</p>\n<p class=\"c\">c</p>\n");
+    ASSERT_TRUE(W);
+    TPreviewHost *H = TPreviewHost::Of(W);
+    TEasyEdit &E = W->Editor->Editor();
+    for (int Tab : {1, 3}) {
+        H->SetSynchronize(true);
+        W->TabSet->setCurrentIndex(Tab);
+        TakeCalls();
+        E.SetCurrentPosition(QPoint(6, 2)); // inside the second <li>
+        H->SyncPreviewToCaret();
+        H->HandlePageMessage(QStringLiteral("QF Sync:3:p"));
+        const QStringList Calls = TakeCalls();
+        if (Tab == 1) {
+            // The Preview tab: nothing is sent or handled.
+            EXPECT_EQ(E.CurrentPosition(), QPoint(6, 2));
+            for (const QString &C : Calls)
+                EXPECT_FALSE(C.contains(QLatin1String("xRayElementByXPath"))) << C.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(Calls.isEmpty());
+        EXPECT_TRUE(Calls.first().startsWith(QLatin1String("script if (window.hideAll2)")));
+        EXPECT_TRUE(Calls.first().endsWith(QLatin1String("xRayElementByXPath(\"(//li)[2]\", 2);")));
+        EXPECT_TRUE(Calls.first().contains(QLatin1String("function syncMarkdownToElement"))) << "xray.js comes first";
+        EXPECT_EQ(E.CurrentPosition(), QPoint(13, 6)) << "end of the third <p> start tag";
+    }
+    // Switched off: nothing either way.
+    H->SetSynchronize(false);
+    TakeCalls();
+    E.SetCurrentPosition(QPoint(0, 0));
+    H->HandlePageMessage(QStringLiteral("QF Sync:1:li"));
+    EXPECT_EQ(E.CurrentPosition(), QPoint(0, 0));
+}
+
+TEST_F(PreviewHostTest, MarkdownClickAfterFrontMatterLandsOnItsLine)
+{
+    TChildForm *W = Open(QStringLiteral("notes.md"), "---\na: 1\nb: 2\nc: 3\n---\nFirst paragraph.\n\nSecond.\n");
+    ASSERT_TRUE(W);
+    ASSERT_EQ(W->DocType, 23);
+    TPreviewHost *H = TPreviewHost::Of(W);
+    H->SetSynchronize(true);
+    W->TabSet->setCurrentIndex(2);
+    EXPECT_EQ(H->PreviewDocument().MarkdownYAMLFrontMatterLines, 5);
+    H->HandlePageMessage(QStringLiteral("MD Sync:1:"));
+    EXPECT_EQ(W->Editor->Editor().CurrentPosition(), QPoint(0, 5));
+    TakeCalls();
+    W->Editor->Editor().SetCurrentPosition(QPoint(0, 7)); // "Second." is page line 3
+    const QStringList Calls = TakeCalls();
+    ASSERT_FALSE(Calls.isEmpty());
+    EXPECT_TRUE(Calls.last().endsWith(QLatin1String("syncMarkdownToElement(3, false);")));
 }

@@ -200,3 +200,32 @@ TEST(OwnPage, FileAddressesOfOtherHostsAreRefused)
         EXPECT_EQ(Loaded.first().first().toBool(), C.Loads) << C.Url.toString().toStdString();
     }
 }
+
+TEST(WebEnginePreview, XRayHighlightsAndReportsClicks)
+{
+    QTemporaryDir Dir;
+    const QString Page = Dir.filePath(QStringLiteral("x.html"));
+    WriteFile(Page, "<html><body><ul><li>one</li><li>two</li></ul><p>a</p><p>b</p><p>c</p></body></html>");
+    QWidget Window;
+    TWebEnginePreview Preview(&Window);
+    int Loads = 0;
+    QStringList Console;
+    Preview.OnLoadFinished = [&](bool) { ++Loads; };
+    Preview.OnConsoleMessage = [&](const QString &M) { Console << M; };
+    Preview.Navigate(QUrl::fromLocalFile(Page), false);
+    ASSERT_TRUE(WaitFor([&] { return Loads >= 1; }));
+    QWebEnginePage *P = Preview.View()->page();
+    ASSERT_FALSE(XRayScript().isEmpty());
+    Preview.RunScript(QStringLiteral("if (window.hideAll2) {hideAll2();}\r\n") + XRayScript() +
+                      QStringLiteral("\r\nxRayElementByXPath(\"(//li)[2]\", 2);"));
+    // The frame sits over the second item.
+    EXPECT_TRUE(WaitFor([&] {
+        return Evaluate(P, QStringLiteral(
+                               "(function(){var b=document.querySelector('[data-qf-xray]');if(!b)return false;"
+                               "var r=document.getElementsByTagName('li')[1].getBoundingClientRect();"
+                               "return Math.abs(parseFloat(b.style.top)-(r.top+window.pageYOffset-2))<1;})()"))
+            .toBool();
+    }));
+    Evaluate(P, QStringLiteral("document.getElementsByTagName('p')[2].click(); 1"));
+    EXPECT_TRUE(WaitFor([&] { return Console.contains(QStringLiteral("QF Sync:3:p")); })) << Console.join('|').toStdString();
+}
