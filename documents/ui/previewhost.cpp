@@ -1,6 +1,9 @@
 #include "previewhost.h"
 
 #include "appfolders.h"
+#include "previewaids.h"
+#include "previewlayout.h"
+#include "vclprocs.h"
 #include "caretsync.h"
 #include "programfolder.h"
 #include "textfile.h"
@@ -15,6 +18,9 @@
 #include "uitexts.h"
 
 #include <QComboBox>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPainter>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,6 +38,54 @@ namespace {
 
 const char *const HostProperty = "vellumoPreviewHost";
 const char *const GeneratePreviewItem = "Generate preview file";
+
+// A pixel ruler beside the preview.
+class TRuler : public QWidget
+{
+public:
+    TRuler(bool Horizontal, QWidget *Parent) : QWidget(Parent), FHorizontal(Horizontal)
+    {
+        setObjectName(Horizontal ? QStringLiteral("PaintBoxX") : QStringLiteral("PaintBoxY"));
+        if (Horizontal)
+            setFixedHeight(20);
+        else
+            setFixedWidth(20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter P(this);
+        P.fillRect(rect(), palette().window());
+        if (FHorizontal)
+            PaintHorizontalRuler(P, width(), height());
+        else
+            PaintVerticalRuler(P, width(), height());
+    }
+
+private:
+    bool FHorizontal;
+};
+
+// The area of the page and its rulers; lays them out on every resize.
+class TScrollBox : public QWidget
+{
+public:
+    TScrollBox(QWidget *Parent, std::function<void()> Layout) : QWidget(Parent), FLayout(std::move(Layout))
+    {
+        setObjectName(QStringLiteral("ScrollBox"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (FLayout)
+            FLayout();
+    }
+
+private:
+    std::function<void()> FLayout;
+};
 
 bool IsPhpLike(int DocType)
 {
@@ -61,9 +115,59 @@ TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
     Refresh->setText(QStringLiteral("Refresh Preview"));
     Refresh->setToolTip(QStringLiteral("Updates built-in preview"));
     Bar->addWidget(Refresh);
+    auto *Tools = new QToolButton(FToolbar);
+    Tools->setObjectName(QStringLiteral("miTools"));
+    Tools->setText(QStringLiteral("Tools"));
+    Tools->setPopupMode(QToolButton::InstantPopup);
+    FTools = new QMenu(Tools);
+    Tools->setMenu(FTools);
+    Bar->addWidget(Tools);
+    FRulersAction = FTools->addAction(QStringLiteral("Show Rulers"));
+    FRulersAction->setCheckable(true);
+    FRulersAction->setChecked(PreviewRulers);
+    FRulersAction->setToolTip(QStringLiteral("Turns preview rulers on or off"));
+    connect(FRulersAction, &QAction::toggled, this, [this](bool On) {
+        PreviewRulers = On;
+        SetShowRulers(On);
+    });
+    QMenu *Sizes = FTools->addMenu(QStringLiteral("Preview Size"));
+    Sizes->setObjectName(QStringLiteral("miPreviewSizes"));
+    connect(Sizes->addAction(QStringLiteral("Fit to Window")), &QAction::triggered, this,
+            [this] { SetPreviewSize(QString()); });
+    for (const QString &Line : LoadPreviewSizes(ProgramDataFolder() + QStringLiteral("/preview_sizes.ini")))
+        connect(Sizes->addAction(Line), &QAction::triggered, this, [this, Line] { SetPreviewSize(Line); });
+    connect(Sizes->addAction(QStringLiteral("Custom...")), &QAction::triggered, this, [this] {
+        bool Ok = false;
+        const QString Text = QInputDialog::getText(
+            FForm, ApplicationTitle(), QStringLiteral("Enter custom preview size:"), QLineEdit::Normal,
+            ProposedCustomSize(FForm->FCustomPreviewSizeWidth, FForm->FCustomPreviewSizeHeight), &Ok);
+        if (Ok)
+            SetPreviewSize(Text);
+    });
+    FSyncAction = FTools->addAction(QStringLiteral("Synchronize with Cursor"));
+    FSyncAction->setCheckable(true);
+    FSyncAction->setChecked(PreviewSynch);
+    connect(FSyncAction, &QAction::toggled, this, [this](bool On) {
+        PreviewSynch = On;
+        SetSynchronize(On);
+    });
+    FTools->addSeparator();
+    connect(FTools->addAction(QStringLiteral("Execute &XRay")), &QAction::triggered, this, [this] { ActXRayExecute(); });
+    connect(FTools->addAction(QStringLiteral("Visual Event")), &QAction::triggered, this,
+            [this] { ActVisualEventExecute(); });
+    FSnippetsSeparator = FTools->addSeparator();
+    FSnippetsSeparator->setObjectName(QStringLiteral("miSnippetsSeparator"));
+    FSnippetsSeparator->setVisible(false);
+    connect(FTools, &QMenu::aboutToShow, this, [this] { UpdateBookmarkletItems(); });
     FToolbar->setFixedHeight(28);
     FToolbar->setVisible(PreviewToolbar);
     Layout->addWidget(FToolbar);
+    FScrollBox = new TScrollBox(Part, [this] { LayoutPreviewForCustomSize(); });
+    FRulerX = new TRuler(true, FScrollBox);
+    FRulerY = new TRuler(false, FScrollBox);
+    FRulerX->setVisible(PreviewRulers);
+    FRulerY->setVisible(PreviewRulers);
+    Layout->addWidget(FScrollBox, 1);
 
     connect(Refresh, &QToolButton::clicked, this, [this] { ActRefreshExecute(); });
     connect(FLocation, qOverload<int>(&QComboBox::activated), this,
@@ -170,9 +274,9 @@ bool TPreviewHost::ApplyPreviewEngine()
         return false;
     }
     QWidget *W = FEngine->Widget();
-    W->setParent(FForm->PreviewPart);
-    static_cast<QVBoxLayout *>(FForm->PreviewPart->layout())->addWidget(W, 1);
+    W->setParent(FScrollBox);
     W->show();
+    LayoutPreviewForCustomSize();
     QPointer<TPreviewHost> Self(this);
     FEngine->OnStatusText = [](const QString &Text) {
         SetStatusText(Text.startsWith(QLatin1String("css:")) ? QString() : Text);
@@ -351,6 +455,10 @@ QString XRayScript()
 void TPreviewHost::SetSynchronize(bool Value)
 {
     FSync = Value;
+    if (FSyncAction && FSyncAction->isChecked() != Value) {
+        const QSignalBlocker Block(FSyncAction);
+        FSyncAction->setChecked(Value);
+    }
     if (FEngine && FForm && FForm->TabSet->currentIndex() > 0)
         LoadPreview();
 }
@@ -424,6 +532,106 @@ bool TPreviewHost::eventFilter(QObject *Watched, QEvent *Event)
         IsPreviewSyncActive())
         QMetaObject::invokeMethod(this, [this] { SyncPreviewToCaret(false); }, Qt::QueuedConnection);
     return QObject::eventFilter(Watched, Event);
+}
+
+void TPreviewHost::RunScriptInPreview(const QString &Script)
+{
+    if (FEngine && !Script.isEmpty())
+        FEngine->RunScript(Script);
+}
+
+void TPreviewHost::RunScriptFile(const QString &FileName)
+{
+    RunScriptInPreview(TryReadTextFile(FileName));
+}
+
+void TPreviewHost::ActXRayExecute()
+{
+    RunScriptFile(ProgramDataFolder() + QStringLiteral("/wxray.js"));
+}
+
+void TPreviewHost::ActVisualEventExecute()
+{
+    RunScriptFile(ProgramDataFolder() + QStringLiteral("/wvisualevent.js"));
+}
+
+void TPreviewHost::UpdateBookmarkletItems()
+{
+    const QString Folder = ProgramDataFolder() + QStringLiteral("/preview/bookmarklets");
+    for (const TBookmarklet &B : LoadBookmarklets(Folder + QStringLiteral("/bookmarklets.ini"))) {
+        const QString Name = QStringLiteral("miSnippet") + QString::number(B.Number);
+        bool Exists = false;
+        for (QAction *A : FTools->actions())
+            Exists |= A->objectName() == Name;
+        if (Exists)
+            continue;
+        FSnippetsSeparator->setVisible(true);
+        QAction *A = FTools->addAction(B.Name);
+        A->setObjectName(Name);
+        const int Number = B.Number;
+        connect(A, &QAction::triggered, this, [this, Number] { RunBookmarklet(Number); });
+    }
+}
+
+void TPreviewHost::RunBookmarklet(int Number)
+{
+    const QString Folder = ProgramDataFolder() + QStringLiteral("/preview/bookmarklets");
+    for (const TBookmarklet &B : LoadBookmarklets(Folder + QStringLiteral("/bookmarklets.ini")))
+        if (B.Number == Number) {
+            const QString Path = BookmarkletScriptPath(Folder, B.Script);
+            if (!Path.isEmpty())
+                RunScriptFile(Path);
+        }
+}
+
+void TPreviewHost::SetShowRulers(bool Show)
+{
+    if (FRulersAction && FRulersAction->isChecked() != Show) {
+        const QSignalBlocker Block(FRulersAction);
+        FRulersAction->setChecked(Show);
+    }
+    FRulerX->setVisible(Show);
+    FRulerY->setVisible(Show);
+    LayoutPreviewForCustomSize();
+}
+
+void TPreviewHost::SetPreviewSize(const QString &Text)
+{
+    if (!FForm)
+        return;
+    ParsePreviewSize(Text, FForm->FCustomPreviewSizeWidth, FForm->FCustomPreviewSizeHeight);
+    LayoutPreviewForCustomSize();
+}
+
+void TPreviewHost::LayoutPreviewForCustomSize()
+{
+    if (!FForm || !FScrollBox)
+        return;
+    TPreviewLayoutInput In;
+    In.Width = FForm->FCustomPreviewSizeWidth;
+    In.Height = FForm->FCustomPreviewSizeHeight;
+    In.ClientWidth = FScrollBox->width();
+    In.ClientHeight = FScrollBox->height();
+    In.RulersVisible = FRulerX->isVisibleTo(FScrollBox);
+    In.RulerYWidth = In.RulersVisible ? FRulerY->width() : 0;
+    In.RulerXHeight = In.RulersVisible ? FRulerX->height() : 0;
+    const TPreviewLayout L = ::LayoutPreviewForCustomSize(In);
+    QWidget *Page = FEngine ? FEngine->Widget() : nullptr;
+    const int RW = In.RulerYWidth, RH = In.RulerXHeight;
+    if (L.FitToWindow || In.Width <= 0 || In.Height <= 0) {
+        // The rulers along the top and the left, the page in the rest.
+        FRulerX->setGeometry(0, 0, In.ClientWidth, RH);
+        FRulerY->setGeometry(0, RH, RW, std::max(0, In.ClientHeight - RH));
+        if (Page)
+            Page->setGeometry(RW, RH, std::max(0, In.ClientWidth - RW), std::max(0, In.ClientHeight - RH));
+        return;
+    }
+    if (Page)
+        Page->setGeometry(L.PagePos.x(), L.PagePos.y(), In.Width, In.Height);
+    if (!L.RulersAligned) {
+        FRulerX->setGeometry(L.RulerX);
+        FRulerY->setGeometry(L.RulerY);
+    }
 }
 
 void InstallPreviewHost()

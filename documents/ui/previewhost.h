@@ -20,6 +20,8 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
+class QAction;
 class QWidget;
 class TChildForm;
 
@@ -99,6 +101,24 @@ public:
     // the editor's focus and shows the line.
     void DoCursorSync(int TextPos);
 
+    // Tools: scripts run in the page, rulers, preview sizes, bookmarklets.
+    void RunScriptInPreview(const QString &Script);
+    void RunScriptFile(const QString &FileName);
+    void ActXRayExecute();
+    void ActVisualEventExecute();
+    // Adds the bookmarklets of the data file not shown yet (the Tools menu
+    // does this as it opens); items are never removed.
+    void UpdateBookmarkletItems();
+    void RunBookmarklet(int Number);
+    void SetShowRulers(bool Show);
+    // "W x H[ - label]"; empty or unreadable: fit to the window.
+    void SetPreviewSize(const QString &Text);
+    void LayoutPreviewForCustomSize();
+    QMenu *ToolsMenu() const { return FTools; }
+    QWidget *ScrollBox() const { return FScrollBox; }
+    QWidget *RulerX() const { return FRulerX; }
+    QWidget *RulerY() const { return FRulerY; }
+
     IPreviewEngine *Engine() const { return FEngine.get(); }
     QComboBox *FileLocationBox() const { return FLocation; }
     // The address the preview shows (a file URL for a local name).
@@ -125,6 +145,13 @@ private:
     bool FEngineFailed = false;
     QString FShownName;
     bool FSync = false;
+    QMenu *FTools = nullptr;
+    QAction *FSyncAction = nullptr;
+    QAction *FRulersAction = nullptr;
+    QAction *FSnippetsSeparator = nullptr;
+    QWidget *FScrollBox = nullptr;
+    QWidget *FRulerX = nullptr;
+    QWidget *FRulerY = nullptr;
     bool FMarkdownPreviewSyncInProgress = false;
 };
 

@@ -7,6 +7,7 @@
 #include "uitexts.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSplitter>
@@ -224,4 +225,47 @@ TEST_F(PreviewHostTest, MarkdownClickAfterFrontMatterLandsOnItsLine)
     const QStringList Calls = TakeCalls();
     ASSERT_FALSE(Calls.isEmpty());
     EXPECT_TRUE(Calls.last().endsWith(QLatin1String("syncMarkdownToElement(3, false);")));
+}
+
+TEST_F(PreviewHostTest, ToolsRunScriptsFramePreviewSizesAndListBookmarkletsOnce)
+{
+    TChildForm *W = Open(QStringLiteral("e.html"), "<p>e</p>\n");
+    ASSERT_TRUE(W);
+    W->TabSet->setCurrentIndex(1);
+    TPreviewHost *H = TPreviewHost::Of(W);
+    TakeCalls();
+    H->ActXRayExecute();
+    H->ActVisualEventExecute();
+    const QStringList Calls = TakeCalls();
+    ASSERT_EQ(Calls.size(), 2);
+    EXPECT_TRUE(Calls[0].contains(QLatin1String("__qfWXRay")));
+    EXPECT_TRUE(Calls[1].contains(QLatin1String("data-qf-event")));
+
+    // Bookmarklets appear once, however often the menu opens.
+    H->UpdateBookmarkletItems();
+    H->UpdateBookmarkletItems();
+    int Items = 0;
+    for (QAction *A : H->ToolsMenu()->actions())
+        Items += A->objectName().startsWith(QLatin1String("miSnippet")) &&
+                 A->objectName() != QLatin1String("miSnippetsSeparator");
+    EXPECT_EQ(Items, 2);
+    H->RunBookmarklet(1);
+    EXPECT_TRUE(TakeCalls().value(0).contains(QLatin1String("qf-outline-style")));
+
+    // A fixed size frames the page in the middle of the area, the rulers
+    // around it; fit mode fills the area.
+    Host->resize(1200, 800);
+    Settle();
+    H->SetShowRulers(true);
+    QWidget *Page = H->Engine()->Widget();
+    const QSize Area = H->ScrollBox()->size();
+    ASSERT_GT(Area.width(), 400);
+    H->SetPreviewSize(QStringLiteral("320 x 200 - Small"));
+    EXPECT_EQ(Page->size(), QSize(320, 200));
+    EXPECT_EQ(Page->x(), std::max(20, (Area.width() + 20 - 320) / 2));
+    EXPECT_EQ(H->RulerX()->geometry(), QRect(Page->x() - 20, Page->y() - 20, 340, 20));
+    H->SetShowRulers(false);
+    EXPECT_EQ(Page->x(), (Area.width() - 320) / 2) << "no ruler offsets without rulers";
+    H->SetPreviewSize(QString());
+    EXPECT_EQ(Page->geometry(), QRect(QPoint(0, 0), Area));
 }
