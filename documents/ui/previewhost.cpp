@@ -1,6 +1,12 @@
 #include "previewhost.h"
 
 #include "appfolders.h"
+#include "customparser.h"
+#include "parserstyles.h"
+#include "easyparser.h"
+#include "easyeditdefs.h"
+#include "previewpages.h"
+#include "services.h"
 #include "previewaids.h"
 #include "previewlayout.h"
 #include "vclprocs.h"
@@ -634,8 +640,33 @@ void TPreviewHost::LayoutPreviewForCustomSize()
     }
 }
 
+// The Markdown page in the colours of the Markdown parser and the theme.
+TMarkdownPageColors CurrentMarkdownPageColors()
+{
+    TMarkdownPageColors Colors;
+    Colors.Dark = DarkThemeActive();
+    if (Colors.Dark) {
+        Colors.Background = 0x1e1e1e;
+        Colors.Foreground = 0xd4d4d4;
+        Colors.Highlight = 0x264f78;
+    }
+    if (TEasyEditorParser *Parser = DataMain.MarkdownParser) {
+        InitParserScript(*Parser);
+        const TEasyColor Back = Parser->GetDefaultColor();
+        if (Back != EasyNoColor)
+            Colors.Background = EasyQColor(Back).rgb() & 0xffffff;
+        TEasyColor Font = EasyNoColor;
+        TEasyFontStyles Style{};
+        Parser->GetFont(0, Font, Style);
+        if (Font != EasyNoColor)
+            Colors.Foreground = EasyQColor(Font).rgb() & 0xffffff;
+    }
+    return Colors;
+}
+
 void InstallPreviewHost()
 {
+    MarkdownPageColorsHook = [] { return CurrentMarkdownPageColors(); };
     CreatePreviewHostHook = [](TChildForm *Form) { new TPreviewHost(Form); };
     RefreshVisiblePreviewsHook = [](const QString &FileName) {
         for (TChildForm *F : DocumentManager().Children())
