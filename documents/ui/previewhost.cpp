@@ -161,6 +161,9 @@ TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
     connect(FTools->addAction(QStringLiteral("Execute &XRay")), &QAction::triggered, this, [this] { ActXRayExecute(); });
     connect(FTools->addAction(QStringLiteral("Visual Event")), &QAction::triggered, this,
             [this] { ActVisualEventExecute(); });
+    FDevToolsAction = FTools->addAction(QStringLiteral("Developer Tools"));
+    FDevToolsAction->setCheckable(true);
+    connect(FDevToolsAction, &QAction::toggled, this, [this](bool On) { SetDevTools(On); });
     FSnippetsSeparator = FTools->addSeparator();
     FSnippetsSeparator->setObjectName(QStringLiteral("miSnippetsSeparator"));
     FSnippetsSeparator->setVisible(false);
@@ -173,7 +176,12 @@ TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
     FRulerY = new TRuler(false, FScrollBox);
     FRulerX->setVisible(PreviewRulers);
     FRulerY->setVisible(PreviewRulers);
-    Layout->addWidget(FScrollBox, 1);
+    FBrowserSite = new QSplitter(Qt::Horizontal, Part);
+    FBrowserSite->setObjectName(QStringLiteral("lmdBrowserDockSite"));
+    FBrowserSite->setChildrenCollapsible(false);
+    FScrollBox->setParent(FBrowserSite);
+    FBrowserSite->addWidget(FScrollBox);
+    Layout->addWidget(FBrowserSite, 1);
 
     connect(Refresh, &QToolButton::clicked, this, [this] { ActRefreshExecute(); });
     connect(FLocation, qOverload<int>(&QComboBox::activated), this,
@@ -599,6 +607,44 @@ void TPreviewHost::SetShowRulers(bool Show)
     FRulerX->setVisible(Show);
     FRulerY->setVisible(Show);
     LayoutPreviewForCustomSize();
+}
+
+void TPreviewHost::SetDevTools(bool Show)
+{
+    if (FDevToolsAction && FDevToolsAction->isChecked() != Show) {
+        const QSignalBlocker Block(FDevToolsAction);
+        FDevToolsAction->setChecked(Show);
+    }
+    if (!FEngine || !FForm)
+        return;
+    if (!Show) {
+        FEngine->HideDevTools();
+        if (FDevTools)
+            FDevTools->hide();
+        return;
+    }
+    FDevTools = FEngine->ShowDevTools(FBrowserSite);
+    if (!FDevTools) {
+        const QSignalBlocker Block(FDevToolsAction);
+        FDevToolsAction->setChecked(false);
+        return;
+    }
+    FDevTools->setObjectName(QStringLiteral("lmdDevTools"));
+    if (FBrowserSite->indexOf(FDevTools) < 0)
+        FBrowserSite->addWidget(FDevTools);
+    // Below the page in the side-by-side tab, else beside it: half the
+    // site, a third when it is wider than 1000 px.
+    const bool Below = FForm->TabSet->currentIndex() == 3;
+    FBrowserSite->setOrientation(Below ? Qt::Vertical : Qt::Horizontal);
+    const int Total = Below ? FBrowserSite->height() : FBrowserSite->width();
+    const int Tools = Below || Total <= 1000 ? Total / 2 : Total / 3;
+    FBrowserSite->setSizes({std::max(1, Total - Tools), std::max(1, Tools)});
+    FDevTools->show();
+}
+
+bool TPreviewHost::DevToolsShown() const
+{
+    return FDevTools && FDevTools->isVisibleTo(FBrowserSite);
 }
 
 void TPreviewHost::SetPreviewSize(const QString &Text)

@@ -42,6 +42,10 @@ public:
     virtual void RunScript(const QString &Script) = 0;
     // Zoom step (0 = 100 %, -7 .. 11).
     virtual void SetZoomStep(int Step) = 0;
+    // The developer tools of the page in Parent (made on first use), or
+    // closed; null when the engine has none.
+    virtual QWidget *ShowDevTools(QWidget *Parent) { return nullptr; }
+    virtual void HideDevTools() {}
 
     // Events, raised on the main thread.
     std::function<void(bool Ok)> OnLoadFinished;
@@ -114,6 +118,9 @@ public:
     // "W x H[ - label]"; empty or unreadable: fit to the window.
     void SetPreviewSize(const QString &Text);
     void LayoutPreviewForCustomSize();
+    // "Developer Tools": beside the page (below it in the side-by-side tab).
+    void SetDevTools(bool Show);
+    bool DevToolsShown() const;
     QMenu *ToolsMenu() const { return FTools; }
     QWidget *ScrollBox() const { return FScrollBox; }
     QWidget *RulerX() const { return FRulerX; }
@@ -150,6 +157,9 @@ private:
     QAction *FRulersAction = nullptr;
     QAction *FSnippetsSeparator = nullptr;
     QWidget *FScrollBox = nullptr;
+    class QSplitter *FBrowserSite = nullptr; // the page and the developer tools
+    QAction *FDevToolsAction = nullptr;
+    QWidget *FDevTools = nullptr;
     QWidget *FRulerX = nullptr;
     QWidget *FRulerY = nullptr;
     bool FMarkdownPreviewSyncInProgress = false;

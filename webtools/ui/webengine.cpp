@@ -184,7 +184,27 @@ TWebEnginePreview::TWebEnginePreview(QWidget *Parent) : FView(new QWebEngineView
 
 TWebEnginePreview::~TWebEnginePreview()
 {
+    if (FDevTools)
+        FPage->setDevToolsPage(nullptr);
+    delete FDevTools.data();
     delete FView.data();
+}
+
+QWidget *TWebEnginePreview::ShowDevTools(QWidget *Parent)
+{
+    if (!FDevTools) {
+        FDevTools = new QWebEngineView(Parent);
+        FDevTools->setPage(new QWebEnginePage(PreviewProfile(), FDevTools));
+        FDevTools->resize(335, 300);
+    }
+    FPage->setDevToolsPage(FDevTools->page());
+    return FDevTools;
+}
+
+void TWebEnginePreview::HideDevTools()
+{
+    if (FDevTools)
+        FPage->setDevToolsPage(nullptr);
 }
 
 QWidget *TWebEnginePreview::Widget()

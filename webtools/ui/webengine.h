@@ -59,6 +59,8 @@ public:
     QUrl Url() const override;
     void RunScript(const QString &Script) override;
     void SetZoomStep(int Step) override;
+    QWidget *ShowDevTools(QWidget *Parent) override;
+    void HideDevTools() override;
     int ZoomStep() const { return FZoomStep; }
     QWebEngineView *View() const { return FView; }
 
@@ -71,6 +73,7 @@ private:
     QPointer<QWebEngineView> FView;
     TPreviewPage *FPage = nullptr;
     TPageScroll FScroll;
+    QPointer<QWebEngineView> FDevTools;
     int FZoomStep = 0;
 };
 

@@ -33,8 +33,17 @@ public:
     QUrl Url() const override { return FUrl; }
     void RunScript(const QString &Script) override { FLog->Calls << QStringLiteral("script ") + Script; }
     void SetZoomStep(int) override {}
+    QWidget *ShowDevTools(QWidget *Parent) override
+    {
+        if (!FTools)
+            FTools = new QWidget(Parent);
+        FLog->Calls << QStringLiteral("devtools");
+        return FTools;
+    }
+    void HideDevTools() override { FLog->Calls << QStringLiteral("hide devtools"); }
 
 private:
+    QWidget *FTools = nullptr;
     QWidget *FWidget;
     std::shared_ptr<TEngineLog> FLog;
     QUrl FUrl;
@@ -268,4 +277,27 @@ TEST_F(PreviewHostTest, ToolsRunScriptsFramePreviewSizesAndListBookmarkletsOnce)
     EXPECT_EQ(Page->x(), (Area.width() - 320) / 2) << "no ruler offsets without rulers";
     H->SetPreviewSize(QString());
     EXPECT_EQ(Page->geometry(), QRect(QPoint(0, 0), Area));
+}
+
+TEST_F(PreviewHostTest, DeveloperToolsDockBesideOrBelowThePage)
+{
+    TChildForm *W = Open(QStringLiteral("f.html"), "<p>f</p>\n");
+    ASSERT_TRUE(W);
+    Host->resize(1200, 800);
+    W->TabSet->setCurrentIndex(3);
+    Settle();
+    TPreviewHost *H = TPreviewHost::Of(W);
+    TakeCalls();
+    H->SetDevTools(true);
+    EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("devtools")});
+    EXPECT_TRUE(H->DevToolsShown());
+    auto *Site = W->PreviewPart->findChild<QSplitter *>(QStringLiteral("lmdBrowserDockSite"));
+    ASSERT_TRUE(Site);
+    EXPECT_EQ(Site->orientation(), Qt::Vertical) << "below the page in the side-by-side tab";
+    H->SetDevTools(false);
+    EXPECT_EQ(TakeCalls(), QStringList{QStringLiteral("hide devtools")});
+    EXPECT_FALSE(H->DevToolsShown());
+    W->TabSet->setCurrentIndex(2);
+    H->SetDevTools(true);
+    EXPECT_EQ(Site->orientation(), Qt::Horizontal);
 }

@@ -229,3 +229,20 @@ TEST(WebEnginePreview, XRayHighlightsAndReportsClicks)
     Evaluate(P, QStringLiteral("document.getElementsByTagName('p')[2].click(); 1"));
     EXPECT_TRUE(WaitFor([&] { return Console.contains(QStringLiteral("QF Sync:3:p")); })) << Console.join('|').toStdString();
 }
+
+TEST(WebEnginePreview, DeveloperToolsOpenForThePage)
+{
+    QWidget Window;
+    TWebEnginePreview Preview(&Window);
+    QWidget *Tools = Preview.ShowDevTools(&Window);
+    ASSERT_TRUE(Tools);
+    auto *ToolsView = qobject_cast<QWebEngineView *>(Tools);
+    ASSERT_TRUE(ToolsView);
+    EXPECT_EQ(Preview.View()->page()->devToolsPage(), ToolsView->page());
+    EXPECT_EQ(ToolsView->page()->inspectedPage(), Preview.View()->page());
+    EXPECT_TRUE(WaitFor([&] { return ToolsView->url().scheme() == QLatin1String("devtools"); }))
+        << ToolsView->url().toString().toStdString();
+    Preview.HideDevTools();
+    EXPECT_EQ(Preview.View()->page()->devToolsPage(), nullptr);
+    EXPECT_EQ(Preview.ShowDevTools(&Window), Tools) << "made once";
+}
