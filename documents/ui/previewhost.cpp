@@ -24,6 +24,7 @@
 #include "uitexts.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPainter>
@@ -39,6 +40,8 @@
 
 std::function<std::unique_ptr<IPreviewEngine>(QWidget *Parent)> CreatePreviewEngineHook;
 std::function<void(TChildForm *Form)> CreatePreviewHostHook;
+QStringList RecentCssPreviewPages;
+std::function<QString(QWidget *Parent, const QString &StartFolder)> OpenPreviewFileDialogHook;
 
 namespace {
 
@@ -121,6 +124,14 @@ TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
     Refresh->setText(QStringLiteral("Refresh Preview"));
     Refresh->setToolTip(QStringLiteral("Updates built-in preview"));
     Bar->addWidget(Refresh);
+    auto *Open = new QToolButton(FToolbar);
+    Open->setObjectName(QStringLiteral("cmdOpen"));
+    FOpenPreviewFile = new QAction(QStringLiteral("Open Preview File..."), this);
+    FOpenPreviewFile->setToolTip(QStringLiteral("Opens custom preview file"));
+    FOpenPreviewFile->setVisible(false);
+    Open->setDefaultAction(FOpenPreviewFile);
+    connect(FOpenPreviewFile, &QAction::triggered, this, [this] { ActOpenPreviewFileExecute(); });
+    Bar->addWidget(Open);
     auto *Tools = new QToolButton(FToolbar);
     Tools->setObjectName(QStringLiteral("miTools"));
     Tools->setText(QStringLiteral("Tools"));
@@ -426,6 +437,9 @@ void TPreviewHost::RefreshPreviewBar()
     const int T = FForm->DocType;
     const bool Editable = T == 3 || T == 1 || T == 9 || T == 10 || T == 13 || T == 14 || T == 22;
     FLocation->setEditable(Editable);
+    FOpenPreviewFile->setVisible(T == 3);
+    if (T == 3)
+        FLocation->addItems(RecentCssPreviewPages);
     FLocation->insertItem(0, QString::fromLatin1(GeneratePreviewItem));
     if (FLocation->currentIndex() < 0)
         FLocation->setCurrentIndex(0);
@@ -458,6 +472,28 @@ void TPreviewHost::FileLocationChosen(int Index, const QString &Text)
     }
     if (Shown)
         ActRefreshExecute();
+}
+
+void TPreviewHost::ActOpenPreviewFileExecute()
+{
+    if (!FForm)
+        return;
+    static QString StartFolder;
+    const QString File = OpenPreviewFileDialogHook
+                             ? OpenPreviewFileDialogHook(FForm, StartFolder)
+                             : QFileDialog::getOpenFileName(FForm, QString(), StartFolder,
+                                                            QStringLiteral("HTML Files (*.htm *.html)"));
+    if (File.isEmpty())
+        return;
+    StartFolder = QFileInfo(File).absolutePath();
+    RecentCssPreviewPages.removeAll(File);
+    RecentCssPreviewPages.prepend(File);
+    RefreshPreviewBar();
+    FLocation->setCurrentIndex(FLocation->findText(File));
+    SyncFromForm();
+    ::SetNewPreviewFile(FDoc, QString());
+    SyncToForm();
+    ActRefreshExecute();
 }
 
 QString XRayScript()

@@ -90,6 +90,9 @@ public:
     // The file-location box: its items and the choice made in it.
     void RefreshPreviewBar();
     void FileLocationChosen(int Index, const QString &Text);
+    // "Open Preview File..." of CSS documents: a page to show the style
+    // sheet in; it goes to the top of the recent CSS preview pages.
+    void ActOpenPreviewFileExecute();
 
     // Caret synchronisation ("Synchronize with Cursor"; new windows start
     // with the setting PreviewSynch). Switching it reloads the preview.
@@ -149,6 +152,7 @@ private:
     QWidget *FToolbar = nullptr;
     QComboBox *FLocation = nullptr;
     QLabel *FError = nullptr;
+    QAction *FOpenPreviewFile = nullptr;
     bool FEngineFailed = false;
     QString FShownName;
     bool FSync = false;
@@ -167,6 +171,13 @@ private:
 
 // The page support script (data/xray.js), read once.
 QString XRayScript();
+
+// The recent CSS preview pages, newest first (the main window keeps them
+// with its lists).
+extern QStringList RecentCssPreviewPages;
+// Asks for the page to preview a style sheet in; empty when cancelled.
+// Default: an open dialog for HTML files starting in StartFolder.
+extern std::function<QString(QWidget *Parent, const QString &StartFolder)> OpenPreviewFileDialogHook;
 
 // Creates the host of every new document window and installs the preview
 // hooks of the documents (after-save refresh, preview file after a save,

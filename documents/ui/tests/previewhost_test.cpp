@@ -301,3 +301,25 @@ TEST_F(PreviewHostTest, DeveloperToolsDockBesideOrBelowThePage)
     H->SetDevTools(true);
     EXPECT_EQ(Site->orientation(), Qt::Horizontal);
 }
+
+TEST_F(PreviewHostTest, StyleSheetShownInAChosenPageWithoutItsOwnLink)
+{
+    const QString Page = Write(QStringLiteral("page.html"),
+                               "<html><head><link rel=\"stylesheet\" href=\"site.css\"></head><body><h1>x</h1></body></html>");
+    TChildForm *W = Open(QStringLiteral("site.css"), "h1 { color: green }\n");
+    ASSERT_TRUE(W);
+    ASSERT_EQ(W->DocType, 3);
+    W->TabSet->setCurrentIndex(3);
+    TPreviewHost *H = TPreviewHost::Of(W);
+    OpenPreviewFileDialogHook = [&](QWidget *, const QString &) { return Page; };
+    H->ActOpenPreviewFileExecute();
+    OpenPreviewFileDialogHook = nullptr;
+    EXPECT_EQ(RecentCssPreviewPages.value(0), Page);
+    EXPECT_EQ(H->FileLocationBox()->currentText(), Page);
+    ASSERT_TRUE(IsGeneratedPreviewName(W->PName)) << W->PName.toStdString();
+    const QByteArray Shown = Read(W->PName);
+    EXPECT_FALSE(Shown.contains("href=\"site.css\""));
+    EXPECT_TRUE(Shown.contains("<style type=\"text/css\"><!--\r\nh1 { color: green }\n\r\n--></style></head>"));
+    EXPECT_TRUE(QFileInfo::exists(Page));
+    RecentCssPreviewPages.clear();
+}
