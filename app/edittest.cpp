@@ -26,7 +26,9 @@
 #include "macrosedit.h"
 #include "newdocuments.h"
 #include "qf_documents.h"
+#include "previewhost.h"
 #include "sharedparsers.h"
+#include "webengine.h"
 
 #include "appfolders.h"
 #include "constants.h"
@@ -42,6 +44,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QTabBar>
+#include <QKeyEvent>
+#include <QWebEngineView>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -84,6 +90,7 @@ public:
         });
         CreateMenus();
         InstallHooks();
+        InstallPreviewHost();
         // The title names the document only once an editor has painted.
         qApp->installEventFilter(this);
     }
@@ -275,19 +282,61 @@ private:
     bool FPainted = false;
 };
 
+// Shows the active document's preview in tab Tab, types Text at the caret
+// and, for a screenshot, waits until the refreshed page has loaded.
+void ShowPreviewForScreenshot(int Tab, const QString &Text, bool Wait)
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w)
+        return;
+    auto waitForLoad = [&](auto start) {
+        QWebEngineView *view = w->PreviewPart->findChild<QWebEngineView *>();
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QMetaObject::Connection c;
+        start();
+        if (!view)
+            view = w->PreviewPart->findChild<QWebEngineView *>();
+        if (!view || !Wait)
+            return;
+        c = QObject::connect(view, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+        limit.start(15000);
+        loop.exec();
+        QObject::disconnect(c);
+        // Let the page paint.
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    waitForLoad([&] { w->TabSet->setCurrentIndex(Tab); });
+    if (Text.isEmpty())
+        return;
+    w->Editor->setFocus();
+    for (const QChar c : Text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w->Editor, &press);
+    }
+    if (TPreviewHost *h = TPreviewHost::Of(w))
+        waitForLoad([&] { h->ActRefreshExecute(); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
     // Also made as the application object is created; named here so that
     // the program links them.
     InstallFoundationUiServices();
     InstallEditorServices();
+    InstallWebTools();
     QStringList args = app.arguments().mid(1);
     bool dark = false, resave = false;
-    QString shot;
+    QString shot, typed;
+    int previewTab = 0;
     QSize size(1000, 640);
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
@@ -295,6 +344,10 @@ int main(int argc, char **argv)
             resave = true;
         } else if (args[i] == QLatin1String("--dark")) {
             dark = true;
+        } else if (args[i] == QLatin1String("--preview") && i + 1 < args.size()) {
+            previewTab = std::clamp(args[++i].toInt(), 0, 3);
+        } else if (args[i] == QLatin1String("--type") && i + 1 < args.size()) {
+            typed = args[++i];
         } else if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) {
             shot = args[++i];
         } else if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
@@ -340,7 +393,7 @@ int main(int argc, char **argv)
         any |= OpenFile(QFileInfo(f).absoluteFilePath(), false);
     EndOpenFilesBatch();
     if (!files.isEmpty() && !any) {
-        std::fprintf(stderr, "usage: edittest [--dark] [--screenshot PNG [--size WxH]] [--resave] [FILE...]\n");
+        std::fprintf(stderr, "usage: edittest [--dark] [--preview TAB] [--type TEXT] [--screenshot PNG [--size WxH]] [--resave] [FILE...]\n");
         return 2;
     }
     if (files.isEmpty() && !restored)
@@ -352,6 +405,8 @@ int main(int argc, char **argv)
             ok &= w->SaveFile(w->FName, 0, false);
         return ok ? 0 : 1;
     }
+    if (previewTab > 0)
+        ShowPreviewForScreenshot(previewTab, typed, !shot.isEmpty());
     if (!shot.isEmpty()) {
         app.processEvents();
         const bool ok = window.grab().save(shot);

@@ -9,12 +9,16 @@
 #include "parserstyledefaults.h"
 #include "stat_actions.h"
 #include "uiservices.h"
+#include "previewhost.h"
+#include "webengine.h"
 
 #include <QApplication>
 #include <QTextStream>
 
 int main(int argc, char **argv)
 {
+    // The browser engine's process settings come before the application.
+    PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION_STRING));
@@ -27,6 +31,9 @@ int main(int argc, char **argv)
     InstallParserStylesHook();
     // Desktop services of code intelligence (installed font families).
     InstallIntelligenceUiHooks();
+    // Document windows get their preview pane, on the WebEngine engine.
+    InstallWebTools();
+    InstallPreviewHost();
     QTextStream out(stdout);
     out << "Vellumo " << VELLUMO_VERSION_STRING
         << ": the editor window is not built yet; nothing to open.\n";

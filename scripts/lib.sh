@@ -18,6 +18,7 @@ VELLUMO_PACKAGES=(
   fonts-dejavu-core xvfb xauth
   libjs-bootstrap5 libjs-underscore
   w3c-sgml-lib
+  libcmark-dev qt6-webengine-dev qt6-webchannel-dev nodejs
 )
 
 vellumo_sudo() {
@@ -39,6 +40,23 @@ vellumo_install() {
 }
 
 vellumo_deps() { vellumo_install "${VELLUMO_PACKAGES[@]}"; }
+
+# vellumo_tools : the npm packages of the code tools (package-lock.json), then
+# their browser files placed under data/scripts/ where the tool runner reads
+# them (git-ignored).
+vellumo_tools() {
+  command -v node >/dev/null || vellumo_install nodejs
+  command -v npm >/dev/null || vellumo_install npm
+  local stamp="$VELLUMO_ROOT/node_modules/.package-lock.json"
+  if [ ! -f "$stamp" ] || [ "$VELLUMO_ROOT/package-lock.json" -nt "$stamp" ]; then
+    (cd "$VELLUMO_ROOT" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+  local nm="$VELLUMO_ROOT/node_modules" sd="$VELLUMO_ROOT/data/scripts"
+  cp "$nm/terser/dist/bundle.min.js" "$sd/terser/bundle.min.js"
+  cat "$nm/js-beautify/js/lib/beautify.js" "$nm/js-beautify/js/lib/beautify-css.js" \
+      "$nm/js-beautify/js/lib/beautify-html.js" > "$sd/htmlbeautify/bundle.js"
+  cp "$nm/jshint/dist/jshint.js" "$sd/jshint/jshint.js"
+}
 
 # vellumo_build [TARGET...] : configures (Release) and builds.
 vellumo_build() {

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
+#include "previewhost.h"
 #include "qf_documents.h"
 #include "reload.h"
 
@@ -245,6 +246,9 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
             Editor->setFocus();
     });
     connect(&HandleChangedTimer, &QTimer::timeout, this, [this] { HandleChangedTimer.stop(); });
+    // The preview side of the window.
+    if (CreatePreviewHostHook)
+        CreatePreviewHostHook(this);
 
     RefreshEditor(false);
     FName = QStringLiteral("*.htm");

@@ -184,6 +184,7 @@ protected:
 
 private:
     friend class TChildFormDocument;
+    friend class TPreviewHost;
     void FormCreate(bool HugeNoWrap, bool HugeNoHighlight);
     void AdoptDocType(int Type);
     QString FCaption;

@@ -1,0 +1,49 @@
+# tool-beautify: a 1 MB HTML file with inline scripts and styles through the
+# tool runner's HTML beautifier (a fresh hidden page; the libraries are sent,
+# the page's creation is not timed) beside js-beautify's HTML beautifier
+# under node with the same options and file. The extra lines compare the
+# in-process figures and check that both outputs are identical.
+BENCH_NAMES+=(tool-beautify)
+
+bench_tool_beautify_prepare() {
+  vellumo_tools
+  vellumo_build vellumo_bench_web
+  [ -s "$BENCH_DATA/page1m.html" ] && return 0
+  printf '{\n  "indent_size": 2,\n  "wrap_line_length": 0\n}\n' > "$BENCH_DATA/beautify.json"
+  python3 - "$BENCH_DATA/page1m.html" <<'PY'
+import sys
+parts = ['<!DOCTYPE html><html><head><title>Bench</title></head><body>\n']
+i = 0
+while sum(len(p) for p in parts) < 1024 * 1024:
+    parts.append('<div class="card c%d"><style>.c%d{color:#%06x;margin:%dpx}</style>'
+                 '<h2>Item %d</h2><p>Some <b>text</b> and <a href="#a%d">a link</a>.</p>'
+                 '<script>function f%d(a,b){if(a>b){return a-b}else{return [a,b].map(function(x){return x*%d})}}</script>'
+                 '<ul><li>one</li><li>two</li></ul></div>\n' % (i, i, (i * 2654435761) % 0xffffff, i % 40, i, i, i, i))
+    i += 1
+parts.append('</body></html>\n')
+open(sys.argv[1], 'w', encoding='utf-8', newline='\n').write(''.join(parts))
+PY
+}
+bench_tool_beautify_ours() {
+  "$VELLUMO_BUILD/bench/vellumo_bench_web" tool-beautify "$BENCH_DATA/page1m.html" "$BENCH_DATA/beautify.json" \
+    "$BENCH_DATA/beautify-ours.html"
+}
+bench_tool_beautify_peer() {
+  node "$VELLUMO_ROOT/bench/node/html-beautify.mjs" "$BENCH_DATA/page1m.html" "$BENCH_DATA/beautify.json" \
+    "$BENCH_DATA/beautify-peer.html"
+}
+bench_tool_beautify_extra() {
+  local i o=() p=()
+  for ((i = 0; i < RUNS; i++)); do
+    o+=("$(bench_tool_beautify_ours | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')")
+    p+=("$(bench_tool_beautify_peer | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')")
+  done
+  bench_report tool-beautify-inprocess \
+    "$(printf '%s\n' "${o[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')" \
+    "$(printf '%s\n' "${p[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')"
+  if cmp -s "$BENCH_DATA/beautify-ours.html" "$BENCH_DATA/beautify-peer.html"; then
+    echo "bench tool-beautify outputs identical"
+  else
+    echo "bench tool-beautify outputs DIFFER"
+  fi
+}

@@ -1,0 +1,56 @@
+// Tool-runner benchmark: vellumo_bench_web tool-beautify FILE OPTIONS OUT
+// Beautifies FILE (HTML) through the hidden tool page on a fresh runner; the
+// time runs from the loaded page (its creation excluded) to the answer and
+// includes sending the libraries. Prints "seconds=S chars=N" and writes the
+// result to OUT.
+#include "jsexecuter.h"
+#include "webengine.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    PrepareWebEngine();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 5 || a[1] != QLatin1String("tool-beautify")) {
+        std::fprintf(stderr, "usage: vellumo_bench_web tool-beautify FILE OPTIONS OUT\n");
+        return 2;
+    }
+    QFile in(a[2]);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    TChromiumJsExecuter runner;
+    QElapsedTimer timer;
+    int rc = 1;
+    runner.RegisterEvent(QStringLiteral("QF_EXEC_HTMLBEAUTIFY_RESULTS"),
+                         [&](const QString &, const QString &value, const QString &error, const std::shared_ptr<void> &) {
+                             const double s = timer.nsecsElapsed() / 1e9;
+                             QFile out(a[4]);
+                             if (error.isEmpty() && out.open(QIODevice::WriteOnly)) {
+                                 out.write(value.toUtf8());
+                                 rc = 0;
+                             } else {
+                                 std::fprintf(stderr, "%s\n", qPrintable(error));
+                             }
+                             std::printf("seconds=%.4f chars=%lld\n", s, (long long)value.size());
+                             app.quit();
+                         });
+    QObject::connect(&runner, &TChromiumJsExecuter::Ready, [&] {
+        timer.start();
+        runner.ExecHTMLBeautify(ToolScriptsFolder() + QStringLiteral("/htmlbeautify/driver.js"), a[3], lines);
+    });
+    QTimer::singleShot(600000, &app, &QApplication::quit);
+    app.exec();
+    return rc;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The Markdown processor of the previews: CommonMark (raw HTML omitted)
+// whose paragraphs, headings, block quotes and list items carry
+// data-source-line="N", N the 1-based line of the source where the block
+// begins. Other blocks carry no position.
+#include <QString>
+
+class TCommonMarkProcessorLineNumbers
+{
+public:
+    TCommonMarkProcessorLineNumbers() = default;
+    // The HTML of the Markdown source.
+    QString process(const QString &Source) const;
+
+private:
+    bool FIncludeLineNumbers = true;
+};
+
+// Plain CommonMark HTML without positions.
+QString CommonMarkToHtml(const QString &Source);
+
+// Installs the processor as the documents' Markdown converter.
+void InstallMarkdownProcessor();

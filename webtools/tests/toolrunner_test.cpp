@@ -1,0 +1,39 @@
+// The tool runner's payloads and options.
+#include "toolrunner.h"
+#include "textfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(ToolPayloads, FormsAndOptions)
+{
+    const QStringList Lines = {QStringLiteral("a"), QStringLiteral(""), QStringLiteral("c")};
+    EXPECT_EQ(LinesPayload(Lines), QStringLiteral("a\n\nc\n"));
+    EXPECT_EQ(HeaderPayload(QStringLiteral("/s/x.js"), QStringLiteral("{}"), Lines), QStringLiteral("/s/x.js\n{}\na\n\nc\n"));
+    QTemporaryDir Dir;
+    const QString Opt = Dir.filePath(QStringLiteral("o.json"));
+    QFile F(Opt);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("\xEF\xBB\xBF{\r\n \"maxerr\":  120,\n\"x\": \"\xC3\xA9\"\r\n}");
+    F.close();
+    EXPECT_EQ(ToolOptionsText(Opt), QStringLiteral("{   \"maxerr\":  120, \"x\": \"\u00e9\"  }"));
+    EXPECT_EQ(ToolOptionsText(Dir.filePath(QStringLiteral("missing.json"))), QStringLiteral("{}"));
+    EXPECT_EQ(OverrideMaxErr(ToolOptionsText(Opt), 50), QStringLiteral("{   \"maxerr\":50, \"x\": \"\u00e9\"  }"));
+    EXPECT_EQ(OverrideMaxErr(QStringLiteral("{\"MAXERR\": 3}"), 50), QStringLiteral("{\"MAXERR\": 3}"));
+    EXPECT_EQ(ResultsChannel(QStringLiteral("QF_EXEC_CSSO")), QStringLiteral("QF_EXEC_CSSO_RESULTS"));
+    EXPECT_EQ(ResultsChannel(QStringLiteral("QF_EXEC_CSSCOMB:2")), QStringLiteral("QF_EXEC_CSSCOMB_RESULTS:2"));
+}
+
+TEST(ToolPayloads, FilesWithoutAMarkAreUtf8)
+{
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("lib.js"));
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("var s = \"\xE2\x80\x94\";");
+    F.close();
+    EXPECT_EQ(ReadToolFile(Path), QStringLiteral("var s = \"\u2014\";"));
+    EXPECT_THROW(ReadToolFile(Dir.filePath(QStringLiteral("none.js"))), ETextFileError);
+}

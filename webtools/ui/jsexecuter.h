@@ -1,0 +1,87 @@
+#pragma once
+// The JavaScript tool runner: one hidden page (no view) in the profile of
+// the program's own pages runs the code tools. Requests travel as
+// "sendnowait" on a tool channel; the page answers with SendNative on the
+// channel + "_RESULTS", and the answer goes, later and in arrival order on
+// the main thread, to the event registered for that channel.
+//
+// Requests made before the page has loaded wait for it. When the page's
+// render process ends abnormally the page is loaded again (libraries are
+// sent again) and every request still waiting for its answer gets an
+// error. A throwing event does not stop the answers after it; the extra
+// object registered with a channel lives as long as an answer that refers
+// to it is queued.
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TOwnPage;
+
+using TJSExecuterResponseEvent = std::function<void(const QString &Channel, const QString &Value,
+                                                    const QString &Error, const std::shared_ptr<void> &Extra)>;
+
+class TChromiumJsExecuter : public QObject
+{
+    Q_OBJECT
+public:
+    // DefaultUrl: the page loaded first ("about:blank" when empty).
+    explicit TChromiumJsExecuter(QObject *Parent = nullptr, const QString &DefaultUrl = QString());
+    ~TChromiumJsExecuter() override;
+
+    void RegisterEvent(const QString &ChannelName, TJSExecuterResponseEvent Event, std::shared_ptr<void> ExtraData = {});
+    void UnregisterEvent(const QString &ChannelName);
+
+    void ExecJavaScript(const QString &Script, const QString &ChannelName, const QString &Params);
+    // DocumentFileName: the active document's name in the header payload.
+    void ExecHTMLBeautify(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
+                          const QString &DocumentFileName = QString());
+    void ExecTerser(const QString &FileName, const QStringList &Strings);
+    // Lint requests over LintPayloadLimit characters (with an error limit
+    // override) are answered with an error at once.
+    void ExecJsLint(const QString &FileName, const QString &SettingsFile, const QStringList &Strings, int OverrideMaxErr,
+                    const QString &DocumentFileName = QString());
+
+    bool IsReady() const { return FReady; }
+    TOwnPage *Page() const { return FPage; }
+
+signals:
+    // The page finished loading (first time and after a restart).
+    void Ready();
+
+private:
+    struct TRequest
+    {
+        QString Script;       // run first (may be empty)
+        QString SeparateLib;  // a library run as a script of its own before
+        QString Channel;
+        QString Payload;
+    };
+    void CreatePage();
+    void Submit(TRequest Request);
+    void Send(const TRequest &Request);
+    void Deliver(const QString &Channel, const QString &Value, const QString &Error);
+    void Fail(const QString &ResultsChannel, const QString &Error);
+    // The request script for a tool: handler.js, plus library and driver on
+    // first use. False (error reported) when a file cannot be read.
+    bool BuildToolScript(const QString &Tool, const QString &DriverFile, const QStringList &Libraries, bool Separate,
+                         TRequest &Request, const QString &ResultsChannelName);
+
+    TOwnPage *FPage = nullptr;
+    QString FDefaultUrl;
+    bool FReady = false;
+    QList<TRequest> FWaiting;
+    QSet<QString> FLoaded; // tools whose library is in the page
+    QHash<QString, TJSExecuterResponseEvent> FEvents;
+    QHash<QString, std::shared_ptr<void>> FExtra;
+    QHash<QString, int> FOutstanding; // results channel -> answers awaited
+};
+
+// The program-wide runner (null before CreateJsExecuter).
+void CreateJsExecuter(QObject *Owner);
+TChromiumJsExecuter *GetJsExecuter();
+// The program's scripts folder (data/scripts).
+QString ToolScriptsFolder();
