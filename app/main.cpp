@@ -1,16 +1,24 @@
-// The program's entry. The editor window comes with the main window; until
-// then the program reports its version and which windows it cannot show yet.
+// The program's entry: the main block runs the start (a help request, a
+// second start that hands its files to the running instance, or the
+// instance), creates the data modules and the main window, and runs the
+// event loop until the window closes.
+//
 // The services of the GUI libraries (message boxes for the user, fonts and
 // screen sizes, the keyboard state and desktop opener of the editor) are
 // installed as the application object is made.
 #include "buildinfo.h"
+#include "dataactions.h"
 #include "editorservices.h"
+#include "mainform.h"
 #include "parserstyledefaults.h"
 #include "stat_actions.h"
+#include "startup.h"
 #include "uiservices.h"
 
 #include <QApplication>
-#include <QTextStream>
+#include <QMessageBox>
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -24,8 +32,24 @@ int main(int argc, char **argv)
     // The settings save stores which commands this run used.
     InstallUsageStringHook();
     InstallParserStylesHook();
-    QTextStream out(stdout);
-    out << "Vellumo " << VELLUMO_VERSION_STRING
-        << ": the editor window is not built yet; nothing to open.\n";
-    return 0;
+
+    TProgramStart start(app.arguments().mid(1));
+    std::unique_ptr<TQuarnfold> window;
+    TStartupHooks hooks;
+    hooks.CreateMainWindow = [&] {
+        TDataActions *actions = DataActions();
+        if (!actions)
+            return false;
+        window = std::make_unique<TQuarnfold>(*actions, start.Params(), &start);
+        window->show();
+        return true;
+    };
+    hooks.ReportError = [](const QString &Message) {
+        QMessageBox::critical(nullptr, ApplicationTitle(), Message);
+    };
+    const int code = start.Run(hooks);
+    window.reset();
+    // Closed document windows go before the parsers they use.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return code;
 }
