@@ -132,6 +132,7 @@ TEnvironment::TEnvironment()
     AutoReplace.Save = [this](const TEnvironmentList &Self) {
         if (AutoReplaceFolder.isEmpty())
             return true;
+        QDir().mkpath(AutoReplaceFolder);
         // A busy file is tried again up to five times, 200 ms apart.
         for (int attempt = 0; attempt < 5; ++attempt) {
             QSaveFile f(AutoReplaceFolder + QStringLiteral("autoreplace.dat"));

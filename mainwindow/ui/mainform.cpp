@@ -14,6 +14,7 @@
 #include "startup.h"
 #include "statushelpers.h"
 
+#include "appfolders.h"
 #include "appsettings.h"
 #include "constants.h"
 #include "filetypes.h"
@@ -44,6 +45,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -51,6 +53,9 @@
 // closed tabs, dialogs) with this window's; mainform_hooks.cpp.
 void InstallMainWindowDocumentHooks(TQuarnfold *Window);
 void ResetMainWindowDocumentHooks();
+// The documents' open batch (recent lists merged once at its end).
+void BeginDocumentOpenBatch();
+void EndDocumentOpenBatch();
 
 TLayoutSettings LayoutSettings;
 
@@ -568,13 +573,13 @@ void TQuarnfold::ReopenOpenDocuments()
     QStringList files;
     LoadRecentList(files, ProductKey + QStringLiteral("Open Documents"), false);
     DecodePortablePathsInList(files, false);
-    BeginOpenFilesBatch();
+    BeginDocumentOpenBatch();
     QList<TChildForm *> opened;
     for (const QString &f : std::as_const(files))
         if (QFileInfo::exists(f) && OpenFile(f, true))
             if (TChildForm *w = FindDocumentByFileName(f))
                 opened << w;
-    EndOpenFilesBatch();
+    EndDocumentOpenBatch();
     if (OpenDocIndex >= 0 && OpenDocIndex < opened.size())
         opened.at(OpenDocIndex)->Show();
     else if (!opened.isEmpty())

@@ -51,3 +51,6 @@ void ResetMainWindowDocumentHooks()
     ResetDocumentManagerState();
     SaveAsDialogHook = nullptr;
 }
+
+void BeginDocumentOpenBatch() { BeginOpenFilesBatch(); }
+void EndDocumentOpenBatch() { EndOpenFilesBatch(); }
