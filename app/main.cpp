@@ -16,6 +16,7 @@
 #include "uiservices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 #include <memory>
@@ -33,7 +34,15 @@ int main(int argc, char **argv)
     InstallUsageStringHook();
     InstallParserStylesHook();
 
-    TProgramStart start(app.arguments().mid(1));
+    // File names are made absolute here: a running instance that takes them
+    // over works in another folder. A help request keeps its parameters.
+    QStringList params = app.arguments().mid(1);
+    if (!IsHelpViewerStart(params))
+        for (QString &p : params)
+            if (!p.startsWith(u'-') && !p.trimmed().isEmpty() && !p.startsWith(QStringLiteral("FTP::")) &&
+                QDir::isRelativePath(p.trimmed()))
+                p = QDir::cleanPath(QDir::current().absoluteFilePath(p.trimmed()));
+    TProgramStart start(params);
     std::unique_ptr<TQuarnfold> window;
     TStartupHooks hooks;
     hooks.CreateMainWindow = [&] {
