@@ -8,6 +8,7 @@
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "documentarea.h"
+#include "documenthost.h"
 #include "mainlayout.h"
 #include "pendingfiles.h"
 #include "qf_documents.h"
@@ -880,24 +881,7 @@ void TQuarnfold::InstallServices()
 {
     BindCommands();
     InstallMainWindowDocumentHooks(this);
-    // The document host of the actions: the active document as they see it.
-    FActions.Document.ActiveDocument = []() -> std::optional<TActiveDocumentInfo> {
-        TChildForm *w = DocumentManager().ActiveChild();
-        if (!w || w->FlagClosed)
-            return std::nullopt;
-        TActiveDocumentInfo info;
-        info.DocumentType = w->DocType;
-        const TDocumentViewState state = w->Document().ViewState();
-        info.SelStart = state.SelStart;
-        info.SelLength = state.SelLength;
-        info.CaretPos = state.SelStart + state.SelLength;
-        info.IsCurrChild = w == CurrentDocumentWindow;
-        return info;
-    };
-    FActions.Document.HasClosedTabs = [] {
-        TDataMain *data = DataMainModule();
-        return data && !data->RecentlyClosedTabs.isEmpty();
-    };
+    InstallActionsDocumentHost(FActions);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "dataactions.h"
 #include "datamain.h"
 #include "documentarea.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
 #include "mainlayout.h"
 #include "pendingfiles.h"
 #include "qf_documents.h"
@@ -178,6 +180,33 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     // Hand-overs and the pending queue open through the documents.
     w.PendingFiles().Add({File("b.css")});
     QTRY_COMPARE_WITH_TIMEOUT(DocumentManager().FormCount(), 2, 3000);
+    Close();
+}
+
+TEST_F(MainForm, TheActionsReadTheActiveDocumentThroughTheCodeModels)
+{
+    Start({File("a.html"), File("b.css")});
+    // The style sheet: its text with CR LF breaks, the rule around the caret.
+    const QString css = m_actions->Document.DocumentText();
+    EXPECT_EQ(css, QStringLiteral("p { color: red; }\r\n\r\n")); // the last, empty line too
+    auto doc = m_actions->Document.ActiveDocument();
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->DocumentType, 3);
+    const int start = m_actions->Document.FindEnclosingRuleStart(css, 8);
+    EXPECT_EQ(start, 3);
+    QStringList params;
+    EXPECT_TRUE(m_actions->Document.ParseStyleData(css, start, params));
+    EXPECT_EQ(params, QStringList{QStringLiteral("color=red")});
+    // The page: the tag around the caret.
+    TChildForm *page = DocumentManager().GetChild(0);
+    page->Show();
+    QApplication::processEvents();
+    page->Editor->Editor().SetSelStart(4);
+    TCaretTag tag;
+    EXPECT_FALSE(m_actions->Document.ReadTagAtCaret(tag)); // between the tags
+    page->Editor->Editor().SetSelStart(2);
+    ASSERT_TRUE(m_actions->Document.ReadTagAtCaret(tag));
+    EXPECT_EQ(tag.Name, QStringLiteral("p"));
     Close();
 }
 
