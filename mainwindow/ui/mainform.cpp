@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -90,6 +91,36 @@ constexpr TDropDown DropDowns[] = {
     {u"ActFileOpen", u"MRUPopup"},
     {u"cmdPreviewIn", u"PreviewPopup"},
     {u"ActTidyRun", u"TidyPopup"},
+};
+
+// Icons of the commands: names of the freedesktop icon theme.
+struct TActionIcon { const char16_t *Action; const char *Icon; };
+constexpr TActionIcon ActionIcons[] = {
+    {u"ActFileNew", "document-new"},          {u"ActFileOpen", "document-open"},
+    {u"ActFileSave", "document-save"},        {u"ActFileSaveAs", "document-save-as"},
+    {u"ActFileSaveAll", "document-save-all"}, {u"ActProjectUpload", "go-up"},
+    {u"ActSpellCheck", "tools-check-spelling"}, {u"ActCut", "edit-cut"},
+    {u"ActCopy", "edit-copy"},                {u"ActPaste", "edit-paste"},
+    {u"ActUndo", "edit-undo"},                {u"ActRedo", "edit-redo"},
+    {u"ActIndent", "format-indent-more"},     {u"ActUnindent", "format-indent-less"},
+    {u"ActFind", "edit-find"},                {u"ActReplace", "edit-find-replace"},
+    {u"ActFindInFiles", "search"},            {u"ActFindPrev", "go-previous"},
+    {u"ActFindNext", "go-next"},              {u"ActNavigateBack", "go-previous"},
+    {u"ActNavigateForward", "go-next"},       {u"ActHTMLLink", "insert-link"},
+    {u"ActHTMLImage", "insert-image"},        {u"ActHTMLLine", "insert-horizontal-rule"},
+    {u"ActHTMLUList", "format-list-unordered"}, {u"ActHTMLOList", "format-list-ordered"},
+    {u"ActHTMLTable", "insert-table"},        {u"ActCSSBold", "format-text-bold"},
+    {u"ActCSSItalic", "format-text-italic"},  {u"ActCSSUnderline", "format-text-underline"},
+    {u"ActCSSLeft", "format-justify-left"},   {u"ActCSSCenter", "format-justify-center"},
+    {u"ActCSSRight", "format-justify-right"}, {u"ActCSSJustify", "format-justify-fill"},
+    {u"ActCSSTextColor", "format-text-color"}, {u"ActCSSBgColor", "format-fill-color"},
+    {u"ActHTMLSubScr", "format-text-subscript"}, {u"ActHTMLSupScr", "format-text-superscript"},
+    {u"ActStopURL", "media-playback-stop"},   {u"ActPrint", "document-print"},
+    {u"ActPrintPrev", "document-print-preview"}, {u"ActClose", "document-close"},
+    {u"ActExit", "application-exit"},         {u"ActSelectAll", "edit-select-all"},
+    {u"ActDelete", "edit-delete"},            {u"ActBookmark", "bookmark-new"},
+    {u"ActGoTo", "go-jump"},                  {u"ActPreview", "view-preview"},
+    {u"ActTabSplitVertically", "view-split-left-right"}, {u"ActTabDuplicate", "tab-duplicate"},
 };
 
 Qt::ToolBarArea AreaOf(TToolbarSide Side)
@@ -153,6 +184,13 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     setWindowTitle(ApplicationTitle());
     setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
     FBinder = std::make_unique<TActionBinder>(FActions, this);
+    // Without a desktop theme the icons come from the installed freedesktop theme.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
+        QIcon::setThemeName(QStringLiteral("breeze"));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    for (const TActionIcon &i : ActionIcons)
+        if (QAction *a = FBinder->QActionFor(QString::fromUtf16(i.Action)))
+            a->setIcon(QIcon::fromTheme(QString::fromLatin1(i.Icon)));
     FArea = new TDocumentArea(this);
     setCentralWidget(FArea);
     BuildMenus();
@@ -263,7 +301,7 @@ void TQuarnfold::BuildToolbars()
             tb->setObjectName(oldName.isEmpty() ? QString::fromUtf16(t->Name) : oldName);
             tb->setProperty("barName", QString::fromUtf16(t->Name));
             tb->setIconSize(QSize(16, 16));
-            tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
             for (int i = 0; i < t->Count; ++i) {
                 const TLayoutItem &item = t->Items[i];
                 if (item.SeparatorBefore)
@@ -302,6 +340,10 @@ void TQuarnfold::BuildToolbars()
                 }
                 Q_UNUSED(added);
             }
+            // Buttons without an icon show their text.
+            for (QAction *a : tb->actions())
+                if (auto *button = qobject_cast<QToolButton *>(tb->widgetForAction(a)); button && a->icon().isNull())
+                    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             addToolBar(AreaOf(side), tb);
             tb->setVisible(t->ShownAtFirstStart);
             FToolbars.insert(tb->objectName(), tb);
