@@ -11,6 +11,7 @@
 #include "editorservices.h"
 #include "mainform.h"
 #include "parserstyledefaults.h"
+#include "smallforms.h"
 #include "stat_actions.h"
 #include "startup.h"
 #include "uiservices.h"
@@ -44,12 +45,19 @@ int main(int argc, char **argv)
                 p = QDir::cleanPath(QDir::current().absoluteFilePath(p.trimmed()));
     TProgramStart start(params);
     std::unique_ptr<TQuarnfold> window;
+    std::unique_ptr<TfmSplash> splash;
     TStartupHooks hooks;
+    hooks.ShowSplash = [&] {
+        splash = std::make_unique<TfmSplash>();
+        splash->ShowAndPaint();
+    };
     hooks.CreateMainWindow = [&] {
         TDataActions *actions = DataActions();
         if (!actions)
             return false;
         window = std::make_unique<TQuarnfold>(*actions, start.Params(), &start);
+        // The first show ends with the splash window gone.
+        QObject::connect(window.get(), &TQuarnfold::FirstShowDone, [&splash] { splash.reset(); });
         window->show();
         return true;
     };

@@ -34,6 +34,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMimeData>
+#include <QSessionManager>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -396,6 +401,9 @@ void TQuarnfold::BuildStatusBar()
     auto *project = new QLabel(statusBar());
     project->setObjectName(QStringLiteral("StatusPanelProject"));
     project->setFixedWidth(156);
+    // Mouse-ups: the encoding menu, the project menu.
+    project->installEventFilter(this);
+    FPanes.value(QString::fromUtf16(StatusPanelEncoding))->installEventFilter(this);
     statusBar()->addPermanentWidget(project);
     FPanes.insert(project->objectName(), project);
 }
@@ -556,6 +564,16 @@ void TQuarnfold::FormCreate()
         if (QToolBar *tb = FToolbars.value(QStringLiteral("tbCSS")))
             tb->setVisible(CssToolbarVisibilityToSet);
     });
+    // The session ends (log-out): the window closes as for a close request.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+        FlagWindowsShuttingDown = true;
+        close();
+    });
+    // The application becomes active: the active document checks its file on disk.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State == Qt::ApplicationActive && DocumentManager().ActiveChild())
+            TmpTimer.start();
+    });
     Guarded("reading the file types", [] { InitFileTypes(); });
     LoadEnvironment();
     // The main settings in their own guard: when they fail, they are not
@@ -609,6 +627,42 @@ void TQuarnfold::showEvent(QShowEvent *Event)
         // After the window maps: the steps of the first show.
         QTimer::singleShot(0, this, [this] { FormShow(); });
     }
+}
+
+void TQuarnfold::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TQuarnfold::dropEvent(QDropEvent *Event)
+{
+    QStringList names;
+    for (const QUrl &url : Event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    if (OpenDroppedFiles(names)) {
+        Event->acceptProposedAction();
+        raise();
+        activateWindow();
+    }
+}
+
+bool TQuarnfold::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease) {
+        const QString name = Watched->objectName();
+        QMenu *menu = nullptr;
+        if (name == u"StatusPanelProject")
+            menu = FMenus.value(QStringLiteral("ProjectPopup"));
+        else if (name == QStringView(StatusPanelEncoding) && DocumentManager().ActiveChild())
+            menu = FMenus.value(QStringLiteral("EncodingPopup"));
+        if (menu && !menu->isEmpty()) {
+            menu->popup(QCursor::pos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TQuarnfold::ReopenOpenDocuments()

@@ -120,6 +120,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
 
 private:
@@ -161,4 +164,5 @@ private:
     bool FSettingsLoaded = false;
     bool FReopened = false;
     bool FClosed = false;
+    bool FlagWindowsShuttingDown = false;
 };

@@ -30,6 +30,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,6 +183,19 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     // Hand-overs and the pending queue open through the documents.
     w.PendingFiles().Add({File("b.css")});
     QTRY_COMPARE_WITH_TIMEOUT(DocumentManager().FormCount(), 2, 3000);
+    // Dropped files open at once; folders are skipped.
+    QFile c(File("c.js"));
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.close();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(m_dir.path()), QUrl::fromLocalFile(File("c.js"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    EXPECT_EQ(DocumentManager().FormCount(), 3);
+    EXPECT_EQ(DocumentManager().ActiveChild()->FName, File("c.js"));
     Close();
 }
 
