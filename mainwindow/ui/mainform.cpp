@@ -238,6 +238,14 @@ void TQuarnfold::AddItem(QMenu *Menu, const TLayoutItem &Item)
         Menu->addMenu(BuildMenu(name, caption));
         return;
     }
+    if (name.startsWith(u"cmd")) {
+        // A command of the window itself.
+        auto *a = new QAction(caption, Menu);
+        a->setObjectName(name);
+        Menu->addAction(a);
+        FWindowCommands.insert(name, a);
+        return;
+    }
     // A list: its entries are put before an invisible marker when the menu opens.
     auto *marker = new QAction(caption, Menu);
     marker->setObjectName(name);
@@ -947,8 +955,43 @@ void TQuarnfold::LoadDocumentLayout(const QString &FileName)
     }
 }
 
+void TQuarnfold::ExecChangeEncoding(int Code)
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w || w->FlagClosed)
+        return;
+    const TEncoding *encoding = EncodingFromType(quint8(Code));
+    SetTextEncodingAllViews(w->Document(), encoding);
+    ShowStatusEncoding(encoding);
+}
+
+void TQuarnfold::EncodingPopupPopup()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w)
+        return;
+    const int code = EncodingToType(w->TextEncoding, 255);
+    const char16_t *names[] = {u"cmdEncAnsi", u"cmdEncUtf8", u"cmdEncUtf8NoBom"};
+    for (int i = 0; i < 3; ++i)
+        if (QAction *a = FWindowCommands.value(QString::fromUtf16(names[i]))) {
+            a->setCheckable(true);
+            a->setChecked(code == i);
+        }
+}
+
 void TQuarnfold::BindCommands()
 {
+    // The status bar's encoding menu.
+    const char16_t *encodings[] = {u"cmdEncAnsi", u"cmdEncUtf8", u"cmdEncUtf8NoBom", u"cmdEncUcs2"};
+    for (int i = 0; i < 4; ++i)
+        if (QAction *a = FWindowCommands.value(QString::fromUtf16(encodings[i])))
+            connect(a, &QAction::triggered, this, [this, i] { ExecChangeEncoding(i); });
+    if (QMenu *m = FMenus.value(QStringLiteral("EncodingPopup")))
+        connect(m, &QMenu::aboutToShow, this, [this] { EncodingPopupPopup(); });
+    // Window commands without their subsystem yet stay disabled.
+    for (auto it = FWindowCommands.cbegin(); it != FWindowCommands.cend(); ++it)
+        if (!it.key().startsWith(QStringLiteral("cmdEnc")))
+            it.value()->setEnabled(false);
     FActions.Bind(QStringLiteral("ActFileNew"), [this](TAction &) { NewDocument(); });
     FActions.Bind(QStringLiteral("ActFileOpen"), [this](TAction &) { OpenWithDialog(); });
     FActions.Bind(QStringLiteral("ActFileSave"), [](TAction &) { SaveActiveDocument(); });

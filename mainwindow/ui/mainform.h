@@ -88,6 +88,11 @@ public:
     void NewDocument();
     void OpenWithDialog();
     void ToggleHidePanels();
+    // The encoding commands of the status bar's menu: 0 ANSI, 1 UTF-8 with
+    // byte-order mark, 2 UTF-8 without, 3 UTF-16 (little-endian); and the
+    // check marks the menu shows for the active document.
+    void ExecChangeEncoding(int Code);
+    void EncodingPopupPopup();
     void SaveHiddenPanels();
     void LoadHiddenPanels();
     // The document zones: "docs.xml" when split, else the file is removed.
@@ -157,6 +162,7 @@ private:
     QHash<QString, QLabel *> FPanes;
     QHash<QString, QWidget *> FBoxes;
     QHash<QString, QAction *> FPlaced;   // bar items placed at run time
+    QHash<QString, QAction *> FWindowCommands; // "cmd..." items of the menus
     // List items: the marker action in a menu and the entries shown before it.
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
     QList<TListSlot> FListSlots;

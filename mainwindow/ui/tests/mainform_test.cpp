@@ -18,6 +18,7 @@
 
 #include "appsettings.h"
 #include "constants.h"
+#include "myunicode.h"
 #include "registry.h"
 #include "storedlists.h"
 
@@ -34,6 +35,7 @@
 #include <QDropEvent>
 #include <QUrl>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -169,6 +171,18 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     SetStatusText(QStringLiteral("hello"), 1);
     EXPECT_EQ(w.StatusPane(QStringLiteral("StatusPanelMain"))->text(), QStringLiteral("hello"));
     EXPECT_TRUE(w.StatusPane(QStringLiteral("StatusPanelMain"))->font().bold());
+    // The status bar's encoding menu changes the active document's encoding.
+    QMenu *encodings = w.MenuByName(QStringLiteral("EncodingPopup"));
+    ASSERT_NE(encodings, nullptr);
+    QAction *utf16 = encodings->findChild<QAction *>(QStringLiteral("cmdEncUcs2"));
+    ASSERT_NE(utf16, nullptr);
+    utf16->trigger();
+    EXPECT_EQ(w.StatusPane(QStringLiteral("StatusPanelEncoding"))->text(), QStringLiteral("UTF-16"));
+    EXPECT_EQ(EncodingToType(DocumentManager().ActiveChild()->TextEncoding, 255), 3);
+    encodings->findChild<QAction *>(QStringLiteral("cmdEncUtf8"))->trigger();
+    w.EncodingPopupPopup();
+    EXPECT_TRUE(encodings->findChild<QAction *>(QStringLiteral("cmdEncUtf8"))->isChecked());
+    EXPECT_FALSE(encodings->findChild<QAction *>(QStringLiteral("cmdEncAnsi"))->isChecked());
     // Commands with a handler run; those without stay disabled.
     QAction *save = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     EXPECT_TRUE(save->isEnabled());
@@ -250,10 +264,24 @@ TEST_F(MainForm, CloseWritesTheOpenDocumentsAndTheNextStartRestoresThem)
 
     StartOpen = 0;
     OpenDocIndex = 1;
-    Start({});
-    ASSERT_EQ(DocumentManager().FormCount(), 2);
-    EXPECT_EQ(DocumentManager().ActiveChild()->FName, File("a.html"));
-    Close();
+    {
+        TQuarnfold &w = Start({});
+        ASSERT_EQ(DocumentManager().FormCount(), 2);
+        EXPECT_EQ(DocumentManager().ActiveChild()->FName, File("a.html"));
+        // A split arrangement is kept in "docs.xml".
+        w.DocumentArea()->SplitPanel(DocumentManager().GetChild(1)->Panel(), Qt::Horizontal);
+        EXPECT_TRUE(qobject_cast<QSplitter *>(w.DocumentArea()->RootZone()));
+        Close();
+    }
+    ASSERT_TRUE(QFile::exists(LayoutsFolder + QStringLiteral("docs.xml")));
+    {
+        TQuarnfold &w = Start({});
+        ASSERT_EQ(DocumentManager().FormCount(), 2);
+        // The zones come back once the documents exist.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QSplitter *>(w.DocumentArea()->RootZone()) != nullptr, 3000);
+        EXPECT_EQ(w.DocumentArea()->TabZones().size(), 2);
+        Close();
+    }
 }
 
 TEST_F(MainForm, DockLayoutAndHiddenPanelsSurviveARestart)
