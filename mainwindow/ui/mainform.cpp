@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include "actionbinder.h"
+#include "appmessages.h"
 #include "childform.h"
 #include "childformmanager.h"
 #include "dataactions.h"
@@ -34,6 +35,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QSessionManager>
 #include <QDragEnterEvent>
@@ -204,6 +206,7 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     BuildDocks();
     resize(1084, 631);
     FormCreate();
+    qApp->installEventFilter(this);
 }
 
 TQuarnfold::~TQuarnfold()
@@ -213,6 +216,7 @@ TQuarnfold::~TQuarnfold()
         FormClose();
     if (HidePanels)
         Guarded("saving the hidden panels", [this] { SaveHiddenPanels(); });
+    qApp->removeEventFilter(this);
     FActions.SetMainWindowItems(nullptr);
     ResetMainWindowDocumentHooks();
     OpenFileHook = nullptr;
@@ -658,6 +662,20 @@ void TQuarnfold::dropEvent(QDropEvent *Event)
 
 bool TQuarnfold::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Event->type() == QEvent::KeyPress && Watched == QApplication::focusWidget()) {
+        // Command keys pressed in this window run the first command that
+        // carries them and can run; any other key goes on to its widget.
+        auto *w = static_cast<QWidget *>(Watched);
+        auto *key = static_cast<QKeyEvent *>(Event);
+        const bool commandKey = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+                                (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F24);
+        if (commandKey && w->window() == this) {
+            const TShortCut sc = ShortCutOfKey(*key);
+            if (sc != 0 && FActions.IsShortCut(sc))
+                return true;
+        }
+        return false;
+    }
     if (Event->type() == QEvent::MouseButtonRelease) {
         const QString name = Watched->objectName();
         QMenu *menu = nullptr;

@@ -11,6 +11,7 @@
 #include "documentarea.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
+#include "easysource.h"
 #include "mainlayout.h"
 #include "pendingfiles.h"
 #include "qf_documents.h"
@@ -189,6 +190,20 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActHTMLLink"))->isEnabled());
     // The recent lists are the environment's.
     EXPECT_EQ(w.Environment.RecentFiles.Items.value(0), File("b.css"));
+    // Command keys in the window run their command: Ctrl+S saves.
+    TChildForm *css = DocumentManager().ActiveChild();
+    css->Editor->Editor().SetSelStart(0);
+    QTest::keyClicks(css->Editor, QStringLiteral("x"));
+    EXPECT_TRUE(css->Document().Source().Modified());
+    QApplication::setActiveWindow(&w);
+    css->Editor->setFocus();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(css->Document().Source().Modified());
+    QFile saved(File("b.css"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("\xEF\xBB\xBFxp {")); // UTF-8 with its mark, as chosen above
     // Close runs through the window's own command.
     w.Binder().QActionFor(QStringLiteral("ActClose"))->trigger();
     QApplication::processEvents();
