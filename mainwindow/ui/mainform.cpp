@@ -35,6 +35,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTabBar>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSessionManager>
@@ -207,6 +208,31 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     resize(1084, 631);
     FormCreate();
     qApp->installEventFilter(this);
+    // Ctrl+Tab and the code-view keys of the documents.
+    FMessageFilter = new TAppMessageFilter(this);
+    FMessageFilter->MainWindow = [this]() -> QWidget * { return this; };
+    FMessageFilter->ActiveDocument = []() -> QWidget * { return DocumentManager().ActiveChild(); };
+    FMessageFilter->PreviousCodeView = [this] { PreviousCodeView(); };
+    FMessageFilter->NextCodeView = [this] { NextCodeView(); };
+    FMessageFilter->Install();
+}
+
+void TQuarnfold::PreviousCodeView()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w || !w->TabSet || !w->TabSet->isVisible() || w->TabSet->count() == 0)
+        return;
+    const int i = w->TabSet->currentIndex();
+    w->TabSet->setCurrentIndex(i <= 0 ? w->TabSet->count() - 1 : i - 1);
+}
+
+void TQuarnfold::NextCodeView()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w || !w->TabSet || !w->TabSet->isVisible() || w->TabSet->count() == 0)
+        return;
+    const int i = w->TabSet->currentIndex();
+    w->TabSet->setCurrentIndex(i >= w->TabSet->count() - 1 ? 0 : i + 1);
 }
 
 TQuarnfold::~TQuarnfold()

@@ -87,6 +87,10 @@ public:
     // New document of the default type; open with the dialog.
     void NewDocument();
     void OpenWithDialog();
+    // The previous or next tab of the active document's code-view tabs, when
+    // they are shown; each wraps round at the ends.
+    void PreviousCodeView();
+    void NextCodeView();
     void ToggleHidePanels();
     // The encoding commands of the status bar's menu: 0 ANSI, 1 UTF-8 with
     // byte-order mark, 2 UTF-8 without, 3 UTF-16 (little-endian); and the
@@ -154,6 +158,7 @@ private:
     QStringList FParams;
     TProgramStart *FStart;
     std::unique_ptr<TActionBinder> FBinder;
+    class TAppMessageFilter *FMessageFilter = nullptr;
     TPendingFiles *FPending = nullptr;
     TDocumentArea *FArea = nullptr;
     QHash<QString, QMenu *> FMenus;

@@ -37,6 +37,7 @@
 #include <QUrl>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -242,6 +243,15 @@ TEST_F(MainForm, TheActionsReadTheActiveDocumentThroughTheCodeModels)
     QStringList params;
     EXPECT_TRUE(m_actions->Document.ParseStyleData(css, start, params));
     EXPECT_EQ(params, QStringList{QStringLiteral("color=red")});
+    // The code-view tabs wrap round at both ends.
+    QTabBar *views = DocumentManager().ActiveChild()->TabSet;
+    ASSERT_TRUE(views && views->isVisible() && views->count() == 4);
+    views->setCurrentIndex(3);
+    m_window->NextCodeView();
+    EXPECT_EQ(views->currentIndex(), 0);
+    m_window->PreviousCodeView();
+    EXPECT_EQ(views->currentIndex(), 3);
+    views->setCurrentIndex(0);
     // The page: the tag around the caret.
     TChildForm *page = DocumentManager().GetChild(0);
     page->Show();
