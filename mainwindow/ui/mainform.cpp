@@ -542,6 +542,52 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
     }
 }
 
+QString TQuarnfold::DumpMainMenuAsText()
+{
+    QString out;
+    const auto plain = [](QString Caption) {
+        Caption = Caption.section(u'\t', 0, 0);
+        QString text;
+        for (int i = 0; i < Caption.size(); ++i) {
+            if (Caption[i] == u'&') {
+                if (i + 1 < Caption.size() && Caption[i + 1] == u'&')
+                    text += u'&', ++i;
+                continue;
+            }
+            text += Caption[i];
+        }
+        return text;
+    };
+    std::function<void(QMenu *, int, int)> walk = [&](QMenu *Menu, int Depth, int Guard) {
+        if (Guard > 16)
+            return;
+        const QString indent(4 * Depth, u' ');
+        for (QAction *a : Menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const auto slot = std::find_if(FListSlots.cbegin(), FListSlots.cend(),
+                                           [a](const TListSlot &S) { return S.Marker == a; });
+            if (slot != FListSlots.cend()) {
+                for (const QString &entry : ListEntries(slot->Name))
+                    out += indent + entry + QStringLiteral("\r\n");
+                continue;
+            }
+            if (!a->isVisible() || FListSlots.end() != std::find_if(FListSlots.begin(), FListSlots.end(),
+                                                                    [a](const TListSlot &S) { return S.Entries.contains(a); }))
+                continue;
+            out += indent + plain(a->text()) + QStringLiteral("\r\n");
+            if (QMenu *sub = a->menu())
+                walk(sub, Depth + 1, Guard + 1);
+        }
+    };
+    for (QAction *a : menuBar()->actions()) {
+        out += plain(a->text()) + QStringLiteral("\r\n");
+        if (QMenu *sub = a->menu())
+            walk(sub, 1, 0);
+    }
+    return out;
+}
+
 void TQuarnfold::RefreshLists(QMenu *Menu)
 {
     for (TListSlot &slot : FListSlots) {

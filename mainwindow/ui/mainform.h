@@ -80,6 +80,11 @@ public:
     // Runs the entry Index of a list item.
     void ListClick(const QString &ListName, int Index);
 
+    // The main menu as text: one line per item, depth first, 4 blanks per
+    // level, captions without their accelerator marks ("&&" stays one "&");
+    // a list gives one line per entry; lines end with CR LF.
+    QString DumpMainMenuAsText();
+
     // Services.
     void UpdateAppTitle();
     void SetEditorFocus();

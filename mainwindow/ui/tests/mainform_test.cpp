@@ -37,6 +37,7 @@
 #include <QUrl>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +153,16 @@ TEST_F(MainForm, DesignedMenusToolbarsPanesAndPanels)
         EXPECT_FALSE(d->isVisible()) << d->objectName().toStdString();
     }
     EXPECT_EQ(ToolPanelSpecs().size(), 9);
+    // The main menu as text, lists by their entries.
+    w.Environment.RecentFiles.Items = {QStringLiteral("/gone/x.html"), File("a.html")};
+    const QString dump = w.DumpMainMenuAsText();
+    EXPECT_TRUE(dump.startsWith(QStringLiteral("File\r\n    New\r\n")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("\r\n    Reopen\r\n        ") + File("a.html") + QStringLiteral("\r\n")));
+    EXPECT_FALSE(dump.contains(QStringLiteral("/gone/x.html"))); // a deleted file leaves Reopen
+    EXPECT_TRUE(dump.contains(QStringLiteral("\r\nFormat\r\n")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("\r\n    Change Character Case\r\n        ")));
+    EXPECT_TRUE(dump.endsWith(QStringLiteral("\r\n")));
+    EXPECT_EQ(dump.count(QRegularExpression(QStringLiteral("(^|\n)\\S"))), 18);
     // StartOpen 0 without files: one new document.
     EXPECT_EQ(DocumentManager().FormCount(), 1);
     Close();
