@@ -499,6 +499,14 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
     }
     if (ListName == u"LstOpenFrom")
         return Environment.RecentFolders.Items;
+    if (ListName == u"ToolbarsMenu") {
+        QStringList names;
+        for (int i = 0; i < MainLayout::ToolbarCount(); ++i)
+            if (QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i).Name));
+                tb && QStringView(MainLayout::Toolbar(i).Name) != u"barMainMenu")
+                names << tb->windowTitle();
+        return names;
+    }
     if (ListName == u"WindowList") {
         QStringList names;
         for (TChildForm *w : DocumentManager().Children())
@@ -529,6 +537,12 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
                 for (const QString &f : dlg.selectedFiles())
                     OpenFile(f, false);
         }
+    } else if (ListName == u"ToolbarsMenu") {
+        // Shows or hides the toolbar of that entry.
+        for (int i = 1, n = 0; i < MainLayout::ToolbarCount(); ++i, ++n)
+            if (n == Index)
+                if (QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i).Name)))
+                    tb->setVisible(!tb->isVisible());
     } else if (ListName == u"WindowList") {
         const QList<TChildForm *> forms = DocumentManager().Children();
         if (Index >= 0 && Index < forms.size())
@@ -602,6 +616,10 @@ void TQuarnfold::RefreshLists(QMenu *Menu)
             if (slot.Name == u"WindowList") {
                 a->setCheckable(true);
                 a->setChecked(DocumentManager().Children().value(i) == active);
+            } else if (slot.Name == u"ToolbarsMenu") {
+                a->setCheckable(true);
+                QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i + 1).Name));
+                a->setChecked(tb && tb->isVisible());
             }
             const QString list = slot.Name;
             connect(a, &QAction::triggered, this, [this, list, i] { ListClick(list, i); });

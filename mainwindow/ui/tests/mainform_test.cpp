@@ -153,6 +153,12 @@ TEST_F(MainForm, DesignedMenusToolbarsPanesAndPanels)
         EXPECT_FALSE(d->isVisible()) << d->objectName().toStdString();
     }
     EXPECT_EQ(ToolPanelSpecs().size(), 9);
+    // View > Toolbars lists every toolbar and shows or hides it.
+    const QStringList toolbars = w.ListEntries(QStringLiteral("ToolbarsMenu"));
+    ASSERT_EQ(toolbars.size(), 12);
+    EXPECT_EQ(toolbars.value(4), QStringLiteral("HTML Tables"));
+    w.ListClick(QStringLiteral("ToolbarsMenu"), 4);
+    EXPECT_TRUE(w.ToolbarByName(QStringLiteral("tbTables"))->isVisible());
     // The main menu as text, lists by their entries.
     w.Environment.RecentFiles.Items = {QStringLiteral("/gone/x.html"), File("a.html")};
     const QString dump = w.DumpMainMenuAsText();
