@@ -1,19 +1,29 @@
-// The program's entry. The editor window comes with the main window; until
-// then the program reports its version and which windows it cannot show yet.
+// The program's entry: the main block runs the start (a help request, a
+// second start that hands its files to the running instance, or the
+// instance), creates the data modules and the main window, and runs the
+// event loop until the window closes.
+//
 // The services of the GUI libraries (message boxes for the user, fonts and
 // screen sizes, the keyboard state and desktop opener of the editor) are
 // installed as the application object is made.
 #include "buildinfo.h"
+#include "dataactions.h"
 #include "editorservices.h"
 #include "intelligenceui.h"
+#include "mainform.h"
 #include "parserstyledefaults.h"
+#include "smallforms.h"
 #include "stat_actions.h"
+#include "startup.h"
 #include "uiservices.h"
 #include "previewhost.h"
 #include "webengine.h"
 
 #include <QApplication>
-#include <QTextStream>
+#include <QDir>
+#include <QMessageBox>
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -34,8 +44,39 @@ int main(int argc, char **argv)
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallPreviewHost();
-    QTextStream out(stdout);
-    out << "Vellumo " << VELLUMO_VERSION_STRING
-        << ": the editor window is not built yet; nothing to open.\n";
-    return 0;
+
+    // File names are made absolute here: a running instance that takes them
+    // over works in another folder. A help request keeps its parameters.
+    QStringList params = app.arguments().mid(1);
+    if (!IsHelpViewerStart(params))
+        for (QString &p : params)
+            if (!p.startsWith(u'-') && !p.trimmed().isEmpty() && !p.startsWith(QStringLiteral("FTP::")) &&
+                QDir::isRelativePath(p.trimmed()))
+                p = QDir::cleanPath(QDir::current().absoluteFilePath(p.trimmed()));
+    TProgramStart start(params);
+    std::unique_ptr<TQuarnfold> window;
+    std::unique_ptr<TfmSplash> splash;
+    TStartupHooks hooks;
+    hooks.ShowSplash = [&] {
+        splash = std::make_unique<TfmSplash>();
+        splash->ShowAndPaint();
+    };
+    hooks.CreateMainWindow = [&] {
+        TDataActions *actions = DataActions();
+        if (!actions)
+            return false;
+        window = std::make_unique<TQuarnfold>(*actions, start.Params(), &start);
+        // The first show ends with the splash window gone.
+        QObject::connect(window.get(), &TQuarnfold::FirstShowDone, [&splash] { splash.reset(); });
+        window->show();
+        return true;
+    };
+    hooks.ReportError = [](const QString &Message) {
+        QMessageBox::critical(nullptr, ApplicationTitle(), Message);
+    };
+    const int code = start.Run(hooks);
+    window.reset();
+    // Closed document windows go before the parsers they use.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return code;
 }

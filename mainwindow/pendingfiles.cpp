@@ -81,8 +81,12 @@ void TPendingFiles::Add(const QStringList &Entries)
     for (const QString &e : Entries)
         if (!e.isEmpty())
             PendingFilesToOpen << e;
-    if (!PendingFilesToOpen.isEmpty() && !PendingFilesTimer.isActive())
+    if (!PendingFilesToOpen.isEmpty() && !PendingFilesTimer.isActive()) {
         PendingFilesTimer.start();
+        // An idle queue opens its first entry at the next turn of the event
+        // loop; the ticks take the rest, one entry each.
+        QTimer::singleShot(0, this, &TPendingFiles::PendingFilesTimerEvent);
+    }
 }
 
 void TPendingFiles::HandOverReceived(const THandOverRequest &Request)

@@ -53,7 +53,9 @@ public:
     // activation token of the start that sent it. Default: nothing.
     std::function<void(const QString &ActivationToken)> Activate;
 
-    // Appends entries (empty ones are skipped) and starts the timer.
+    // Appends entries (empty ones are skipped) and starts the timer; when the
+    // queue was idle, its first entry opens at the next turn of the event
+    // loop instead of after the first 50 ms.
     void Add(const QStringList &Entries);
     // A hand-over: its file names are queued, then the window is activated
     // (also when it named no file).

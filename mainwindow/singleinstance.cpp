@@ -28,10 +28,12 @@ TInstanceRole TSingleInstance::Start(const QStringList &Params, QString *Message
     case TInstanceLock::HeldElsewhere:
         break;
     }
+    // A ready instance is taken at once; otherwise the lock is looked at
+    // again every 20 ms, at most ReadyTries times.
     for (int i = 0; i < ReadyTries; ++i) {
-        QThread::msleep(ulong(ReadyIntervalMs));
         if (TInstanceLock::IsHeldByAnyone(FFolder, readyName))
             break;
+        QThread::msleep(ulong(ReadyIntervalMs));
     }
     THandOverRequest request;
     request.Number = HandOverNumber();

@@ -8,10 +8,6 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace {
-
-// The shortcut value of a key press, for the keys a view switch may use
-// (letters, digits, function and navigation keys); 0 for any other key.
 TShortCut ShortCutOfKey(const QKeyEvent &Key)
 {
     const int k = Key.key();
@@ -38,6 +34,8 @@ TShortCut ShortCutOfKey(const QKeyEvent &Key)
         + name;
     return TextToShortCut(text);
 }
+
+namespace {
 
 } // namespace
 

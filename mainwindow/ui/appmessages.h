@@ -5,11 +5,19 @@
 // keys work while a document window is itself the active window. Keys
 // elsewhere (a docked tool panel) pass on. Qt already scrolls the widget
 // under the mouse with the wheel.
+#include "shortcuttext.h"
+
 #include <QObject>
 
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
+
+// The shortcut value of a key press, for the keys a command may use
+// (letters, digits, function and navigation keys, with Ctrl, Shift and
+// Alt); 0 for any other key.
+TShortCut ShortCutOfKey(const QKeyEvent &Key);
 
 class TAppMessageFilter : public QObject
 {

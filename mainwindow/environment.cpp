@@ -1,0 +1,261 @@
+#include "environment.h"
+
+#include "appfolders.h"
+#include "appsettings.h"
+#include "datafile.h"
+#include "programfolder.h"
+#include "settingsstore.h"
+#include "storedlists.h"
+#include "sysprocs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+bool KeyExists(const QString &Key)
+{
+    TRegistryAPI reg(false);
+    return reg.KeyExists(Key);
+}
+
+QString Key(const QString &Name) { return ProductKey + Name; }
+
+void LogFailure(const char *What, const QString &Name, const QString &Detail)
+{
+    std::fprintf(stderr, "vellumo: the list %s could not be %s%s%s\n", qPrintable(Name), What,
+                 Detail.isEmpty() ? "" : ": ", qPrintable(Detail));
+}
+
+// The recent lists keep paths in portable form.
+TEnvironmentList RecentPathList(const QString &Name)
+{
+    TEnvironmentList l;
+    l.Name = Name;
+    l.Load = [](TEnvironmentList &Self) {
+        if (!LoadRecentListChecked(Self.Items, Key(Self.Name), false))
+            return false;
+        DecodePortablePathsInList(Self.Items, false);
+        return true;
+    };
+    l.Save = [](const TEnvironmentList &Self) {
+        QStringList items = Self.Items;
+        EncodePortablePathsInList(items, false);
+        return SaveRecentList(items, Key(Self.Name), false);
+    };
+    return l;
+}
+
+// A name=value list with a default used when its key is missing.
+TEnvironmentList NameValueList(const QString &Name, std::function<QStringList()> Default, bool Escape = false)
+{
+    TEnvironmentList l;
+    l.Name = Name;
+    l.Load = [Default, Escape](TEnvironmentList &Self) {
+        if (!LoadNameValueListChecked(Self.Items, Key(Self.Name), Escape, false))
+            return false;
+        if (Self.Items.isEmpty() && !KeyExists(Key(Self.Name)) && Default)
+            Self.Items = Default();
+        return true;
+    };
+    l.Save = [Escape](const TEnvironmentList &Self) {
+        return SaveNameValueListToSettings(Self.Items, Key(Self.Name), Escape, false);
+    };
+    return l;
+}
+
+QStringList DataSection(const QString &File, const QString &Section)
+{
+    QStringList lines;
+    ReadDataFileSectionText(ProgramDataFolder() + u'/' + File, Section, &lines);
+    return lines;
+}
+
+} // namespace
+
+bool LoadRecentListChecked(QStringList &List, const QString &Key, bool UseFile)
+{
+    if (LoadRecentList(List, Key, UseFile))
+        return true;
+    List.clear();
+    TRegistryAPI reg(UseFile);
+    return !reg.KeyExists(Key);
+}
+
+bool LoadNameValueListChecked(QStringList &List, const QString &Key, bool Escape, bool UseFile)
+{
+    if (LoadNameValueListFromSettings(List, Key, Escape, UseFile))
+        return true;
+    List.clear();
+    TRegistryAPI reg(UseFile);
+    return !reg.KeyExists(Key);
+}
+
+TEnvironment::TEnvironment()
+{
+    RecentFiles = RecentPathList(QStringLiteral("MRU\\Files"));
+    RecentFolders = RecentPathList(QStringLiteral("MRU\\Folders"));
+    FolderMappings = NameValueList(QStringLiteral("Tools\\Folder Mappings"),
+                                   [] { return QStringList{QStringLiteral("/var/www/html/=http://localhost/")}; });
+    {
+        auto load = FolderMappings.Load;
+        FolderMappings.Load = [load](TEnvironmentList &Self) {
+            if (!load(Self))
+                return false;
+            for (QString &line : Self.Items)
+                line = DecodePortablePath(ListLineName(line)) + u'=' + ListLineValue(line);
+            return true;
+        };
+        FolderMappings.Save = [](const TEnvironmentList &Self) {
+            QStringList items;
+            for (const QString &line : Self.Items)
+                items << EncodePortablePath(ListLineName(line)) + u'=' + ListLineValue(line);
+            return SaveNameValueListToSettings(items, Key(Self.Name), false, false);
+        };
+    }
+    // The auto-replace list: "autoreplace.dat" of the settings folder, else
+    // the store's key (names and values escaped).
+    AutoReplace.Name = QStringLiteral("Editor\\Auto Replace");
+    AutoReplace.Load = [this](TEnvironmentList &Self) {
+        Self.Items.clear();
+        if (!AutoReplaceFolder.isEmpty() && LoadStringsIfExists(Self.Items, AutoReplaceFolder + QStringLiteral("autoreplace.dat")))
+            return true;
+        return LoadNameValueListChecked(Self.Items, Key(Self.Name), true, false);
+    };
+    AutoReplace.Save = [this](const TEnvironmentList &Self) {
+        if (AutoReplaceFolder.isEmpty())
+            return true;
+        QDir().mkpath(AutoReplaceFolder);
+        // A busy file is tried again up to five times, 200 ms apart.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QSaveFile f(AutoReplaceFolder + QStringLiteral("autoreplace.dat"));
+            if (f.open(QIODevice::WriteOnly)) {
+                QTextStream out(&f);
+                out.setEncoding(QStringConverter::Utf8);
+                for (const QString &line : Self.Items)
+                    out << line << '\n';
+                out.flush();
+                if (f.commit())
+                    return true;
+            }
+            QThread::msleep(200);
+        }
+        return false;
+    };
+    ExternalPrograms = NameValueList(QStringLiteral("Tools\\Programs"), [] {
+        return QStringList{QStringLiteral("1=\"Terminal\",x-terminal-emulator,\"--working-directory=%dir\"")};
+    });
+    {
+        auto load = ExternalPrograms.Load;
+        ExternalPrograms.Load = [load](TEnvironmentList &Self) {
+            if (!load(Self))
+                return false;
+            UpgradeProgramToolEntries(Self.Items);
+            DecodeProgramToolPaths(Self.Items);
+            return true;
+        };
+        ExternalPrograms.Save = [](const TEnvironmentList &Self) {
+            QStringList items = Self.Items;
+            EncodeProgramToolPaths(items);
+            return SaveNameValueListToSettings(items, Key(Self.Name), false, false);
+        };
+    }
+    Browsers = NameValueList(QStringLiteral("Tools\\Browsers"), nullptr);
+    {
+        auto load = Browsers.Load;
+        Browsers.Load = [load](TEnvironmentList &Self) {
+            if (!load(Self))
+                return false;
+            ListExtraBrowsers(Self.Items);
+            DecodePortablePathsInList(Self.Items, true);
+            return true;
+        };
+        Browsers.Save = [](const TEnvironmentList &Self) {
+            QStringList items = Self.Items;
+            EncodePortablePathsInList(items, true);
+            return SaveNameValueListToSettings(items, Key(Self.Name), false, false);
+        };
+    }
+    OpenDialogTypes = NameValueList(QStringLiteral("Files\\Open Dialog Types"),
+                                    [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultOpenFilter")); });
+    SaveDialogTypes = NameValueList(QStringLiteral("Files\\Save Dialog Types"),
+                                    [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultSaveFilter")); });
+    CssPreviewFiles.Name = QStringLiteral("Tools\\CSS Preview");
+    CssPreviewFiles.Load = [](TEnvironmentList &Self) {
+        if (!LoadRecentListChecked(Self.Items, Key(Self.Name), false))
+            return false;
+        if (Self.Items.isEmpty() && !KeyExists(Key(Self.Name))) {
+            const QString def = ProgramDataFolder() + QStringLiteral("/preview/default.htm");
+            if (QFile::exists(def))
+                Self.Items << def;
+        }
+        DecodePortablePathsInList(Self.Items, false);
+        return true;
+    };
+    CssPreviewFiles.Save = RecentFiles.Save;
+    RecentUrls.Name = QStringLiteral("MRU\\URLs");
+    RecentUrls.Load = [](TEnvironmentList &Self) { return LoadRecentListChecked(Self.Items, Key(Self.Name), false); };
+    RecentUrls.Save = [](const TEnvironmentList &Self) {
+        QStringList items = Self.Items;
+        TruncateStrings(items, RecentUrlsMax);
+        return SaveRecentList(items, Key(Self.Name), false);
+    };
+    WebLinks = NameValueList(QStringLiteral("Web Links"),
+                             [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultWebLinks")); });
+}
+
+QList<TEnvironmentList *> TEnvironment::Lists()
+{
+    return {&RecentFiles,     &RecentFolders,   &FolderMappings,  &AutoReplace, &ExternalPrograms, &Browsers,
+            &OpenDialogTypes, &SaveDialogTypes, &CssPreviewFiles, &RecentUrls,  &WebLinks};
+}
+
+QStringList TEnvironment::Load()
+{
+    QStringList failed;
+    for (TEnvironmentList *l : Lists()) {
+        QString detail;
+        try {
+            l->Loaded = l->Load && l->Load(*l);
+        } catch (const std::exception &e) {
+            l->Loaded = false;
+            detail = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            l->Loaded = false;
+        }
+        if (!l->Loaded) {
+            failed << l->Name;
+            LogFailure("read", l->Name, detail);
+        }
+    }
+    return failed;
+}
+
+QStringList TEnvironment::Save()
+{
+    QStringList failed;
+    for (TEnvironmentList *l : Lists()) {
+        if (!l->Loaded || !l->Save)
+            continue;
+        QString detail;
+        bool ok = false;
+        try {
+            ok = l->Save(*l);
+        } catch (const std::exception &e) {
+            detail = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+        }
+        if (!ok) {
+            failed << l->Name;
+            LogFailure("saved", l->Name, detail);
+        }
+    }
+    return failed;
+}

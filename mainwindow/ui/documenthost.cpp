@@ -1,0 +1,88 @@
+#include "documenthost.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "codetext.h"
+#include "dataactions.h"
+#include "datamain.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+#include "langutil_declarations.h"
+#include "langutil_markup.h"
+
+namespace {
+
+TChildForm *ActiveForm()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    return w && !w->FlagClosed && w->Editor ? w : nullptr;
+}
+
+// The active editor as the code models read it.
+class TActiveEditorAccess : public TEditorAccess
+{
+public:
+    explicit TActiveEditorAccess(TChildForm *Form) : F(Form) {}
+    const TEasyStrings *TextSource() const override
+    {
+        TCustomEasyEditSource *s = F->EditSource();
+        return s ? &s->Strings() : nullptr;
+    }
+    int SelStart() const override { return F->Editor->Editor().SelStart(); }
+    int SelLength() const override { return F->Editor->Editor().SelLength(); }
+
+private:
+    TChildForm *F;
+};
+
+} // namespace
+
+void InstallActionsDocumentHost(TDataActions &Actions)
+{
+    Actions.Document.ActiveDocument = []() -> std::optional<TActiveDocumentInfo> {
+        TChildForm *w = ActiveForm();
+        if (!w)
+            return std::nullopt;
+        TActiveDocumentInfo info;
+        info.DocumentType = w->DocType;
+        const TEasyEdit &e = w->Editor->Editor();
+        info.SelStart = e.SelStart();
+        info.SelLength = e.SelLength();
+        info.CaretPos = info.SelStart;
+        info.IsCurrChild = w == CurrentDocumentWindow;
+        return info;
+    };
+    Actions.Document.DocumentText = []() -> QString {
+        TChildForm *w = ActiveForm();
+        return w ? CodeText(TActiveEditorAccess(w)) : QString();
+    };
+    Actions.Document.ReadTagAtCaret = [](TCaretTag &Tag) {
+        TChildForm *w = ActiveForm();
+        if (!w)
+            return false;
+        TActiveEditorAccess access(w);
+        TTagData data;
+        QStringList params;
+        data.Params = &params;
+        QString attributes;
+        if (!ReadTagAtCaret(&access, data, attributes))
+            return false;
+        Tag.Name = data.TagName;
+        Tag.Params = params;
+        return true;
+    };
+    Actions.Document.FindEnclosingRuleStart = [](const QString &Text, int Position) {
+        return FindEnclosingRuleStart(Text, Position);
+    };
+    Actions.Document.ParseStyleData = [](const QString &Text, int StyleStart, QStringList &Params) {
+        TStyleData data;
+        data.StyleStart = StyleStart;
+        data.Params = &Params;
+        return ParseStyleData(Text, data, -1);
+    };
+    Actions.Document.HasClosedTabs = [] {
+        TDataMain *data = DataMainModule();
+        return data && !data->RecentlyClosedTabs.isEmpty();
+    };
+}

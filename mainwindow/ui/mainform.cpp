@@ -1,0 +1,1237 @@
+#include "mainform.h"
+
+#include "actionbinder.h"
+#include "appmessages.h"
+#include "childform.h"
+#include "childformmanager.h"
+#include "dataactions.h"
+#include "datamain.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+#include "documentarea.h"
+#include "documenthost.h"
+#include "mainlayout.h"
+#include "pendingfiles.h"
+#include "qf_documents.h"
+#include "startup.h"
+#include "statushelpers.h"
+
+#include "appfolders.h"
+#include "appsettings.h"
+#include "constants.h"
+#include "filetypes.h"
+#include "myunicode.h"
+#include "paths.h"
+#include "settingsstore.h"
+#include "storedlists.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QTabBar>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSessionManager>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+// Installs the documents' services (status bar, title, timers, recent lists,
+// closed tabs, dialogs) with this window's; mainform_hooks.cpp.
+void InstallMainWindowDocumentHooks(TQuarnfold *Window);
+void ResetMainWindowDocumentHooks();
+// The documents' open batch (recent lists merged once at its end).
+void BeginDocumentOpenBatch();
+void EndDocumentOpenBatch();
+
+TLayoutSettings LayoutSettings;
+
+namespace {
+
+TQuarnfold *gMainWindow = nullptr;
+
+const QString NoProjectLoaded = QStringLiteral("no project loaded");
+
+// The bar manager's item categories.
+constexpr int BarCategories = 25;
+
+bool IsUntitledName(const QString &Name) { return Name.isEmpty() || Name.startsWith(u'*'); }
+
+template <typename F>
+void Guarded(const char *What, F &&Step)
+{
+    try {
+        Step();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vellumo: %s failed: %s\n", What, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "vellumo: %s failed\n", What);
+    }
+}
+
+// Drop-down menus of toolbar buttons.
+struct TDropDown { const char16_t *Item; const char16_t *Popup; };
+constexpr TDropDown DropDowns[] = {
+    {u"ActFileNew", u"NewDocPopup"},
+    {u"ActFileOpen", u"MRUPopup"},
+    {u"cmdPreviewIn", u"PreviewPopup"},
+    {u"ActTidyRun", u"TidyPopup"},
+};
+
+// Icons of the commands: names of the freedesktop icon theme.
+struct TActionIcon { const char16_t *Action; const char *Icon; };
+constexpr TActionIcon ActionIcons[] = {
+    {u"ActFileNew", "document-new"},          {u"ActFileOpen", "document-open"},
+    {u"ActFileSave", "document-save"},        {u"ActFileSaveAs", "document-save-as"},
+    {u"ActFileSaveAll", "document-save-all"}, {u"ActProjectUpload", "go-up"},
+    {u"ActSpellCheck", "tools-check-spelling"}, {u"ActCut", "edit-cut"},
+    {u"ActCopy", "edit-copy"},                {u"ActPaste", "edit-paste"},
+    {u"ActUndo", "edit-undo"},                {u"ActRedo", "edit-redo"},
+    {u"ActIndent", "format-indent-more"},     {u"ActUnindent", "format-indent-less"},
+    {u"ActFind", "edit-find"},                {u"ActReplace", "edit-find-replace"},
+    {u"ActFindInFiles", "search"},            {u"ActFindPrev", "go-previous"},
+    {u"ActFindNext", "go-next"},              {u"ActNavigateBack", "go-previous"},
+    {u"ActNavigateForward", "go-next"},       {u"ActHTMLLink", "insert-link"},
+    {u"ActHTMLImage", "insert-image"},        {u"ActHTMLLine", "insert-horizontal-rule"},
+    {u"ActHTMLUList", "format-list-unordered"}, {u"ActHTMLOList", "format-list-ordered"},
+    {u"ActHTMLTable", "insert-table"},        {u"ActCSSBold", "format-text-bold"},
+    {u"ActCSSItalic", "format-text-italic"},  {u"ActCSSUnderline", "format-text-underline"},
+    {u"ActCSSLeft", "format-justify-left"},   {u"ActCSSCenter", "format-justify-center"},
+    {u"ActCSSRight", "format-justify-right"}, {u"ActCSSJustify", "format-justify-fill"},
+    {u"ActCSSTextColor", "format-text-color"}, {u"ActCSSBgColor", "format-fill-color"},
+    {u"ActHTMLSubScr", "format-text-subscript"}, {u"ActHTMLSupScr", "format-text-superscript"},
+    {u"ActStopURL", "media-playback-stop"},   {u"ActPrint", "document-print"},
+    {u"ActPrintPrev", "document-print-preview"}, {u"ActClose", "document-close"},
+    {u"ActExit", "application-exit"},         {u"ActSelectAll", "edit-select-all"},
+    {u"ActDelete", "edit-delete"},            {u"ActBookmark", "bookmark-new"},
+    {u"ActGoTo", "go-jump"},                  {u"ActPreview", "view-preview"},
+    {u"ActTabSplitVertically", "view-split-left-right"}, {u"ActTabDuplicate", "tab-duplicate"},
+};
+
+Qt::ToolBarArea AreaOf(TToolbarSide Side)
+{
+    switch (Side) {
+    case TToolbarSide::Top: return Qt::TopToolBarArea;
+    case TToolbarSide::Bottom: return Qt::BottomToolBarArea;
+    case TToolbarSide::Left: return Qt::LeftToolBarArea;
+    case TToolbarSide::Right: return Qt::RightToolBarArea;
+    }
+    return Qt::TopToolBarArea;
+}
+
+} // namespace
+
+const QList<TToolPanelSpec> &ToolPanelSpecs()
+{
+    static const QList<TToolPanelSpec> specs = {
+        {u"dockPanelClipboard", u"Clipboard", u""},
+        {u"dockPanelLanguageBrowser", u"Language Browser", u"ActWinObjects"},
+        {u"dockPanelOutput", u"Messages", u"ActWinOutput"},
+        {u"dockPanelFileExplorer", u"File Explorer", u"ActFileExplorer"},
+        {u"dockPanelInspector", u"Inspector", u"ActInspector"},
+        {u"dockPanelLibrary", u"Library", u"ActLibrary"},
+        {u"dockPanelCodeExplorer", u"Code Explorer", u"ActCodeExplorer"},
+        {u"dockPanelAIChat", u"AI Chat", u"ActAIChat"},
+        {u"dockPanelSearch", u"Search", u""},
+    };
+    return specs;
+}
+
+// The document layer's code features (one bit each: inspector, explorer,
+// markup, objects, CSS toolbar) as the action module's set.
+void InvokeActionCodeFeatures(unsigned DocumentFeatures)
+{
+    TDataActions *module = DataActions();
+    if (!module)
+        return;
+    static const TCodeFeature map[] = {TCodeFeature::cfInspector, TCodeFeature::cfExplorer, TCodeFeature::cfMarkup,
+                                       TCodeFeature::cfObjects, TCodeFeature::cfCssToolbar};
+    TCodeFeatures set = 0;
+    for (unsigned i = 0; i < 5; ++i)
+        if (DocumentFeatures & (1u << i))
+            set |= CodeFeature(map[i]);
+    module->InvokeCodeFeatures(set);
+}
+
+void EnableActionsFromDocuments()
+{
+    if (TDataActions *module = DataActions())
+        module->EnableActions();
+}
+
+TQuarnfold *TQuarnfold::Instance() { return gMainWindow; }
+
+TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgramStart *Start, QWidget *Parent)
+    : QMainWindow(Parent), FActions(Actions), FParams(Params), FStart(Start)
+{
+    gMainWindow = this;
+    setObjectName(QStringLiteral("Quarnfold"));
+    setWindowTitle(ApplicationTitle());
+    setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
+    FBinder = std::make_unique<TActionBinder>(FActions, this);
+    // Without a desktop theme the icons come from the installed freedesktop theme.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
+        QIcon::setThemeName(QStringLiteral("breeze"));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    for (const TActionIcon &i : ActionIcons)
+        if (QAction *a = FBinder->QActionFor(QString::fromUtf16(i.Action)))
+            a->setIcon(QIcon::fromTheme(QString::fromLatin1(i.Icon)));
+    FArea = new TDocumentArea(this);
+    setCentralWidget(FArea);
+    BuildMenus();
+    BuildToolbars();
+    BuildStatusBar();
+    BuildDocks();
+    resize(1084, 631);
+    FormCreate();
+    qApp->installEventFilter(this);
+    // Ctrl+Tab and the code-view keys of the documents.
+    FMessageFilter = new TAppMessageFilter(this);
+    FMessageFilter->MainWindow = [this]() -> QWidget * { return this; };
+    FMessageFilter->ActiveDocument = []() -> QWidget * { return DocumentManager().ActiveChild(); };
+    FMessageFilter->PreviousCodeView = [this] { PreviousCodeView(); };
+    FMessageFilter->NextCodeView = [this] { NextCodeView(); };
+    FMessageFilter->Install();
+}
+
+void TQuarnfold::PreviousCodeView()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w || !w->TabSet || !w->TabSet->isVisible() || w->TabSet->count() == 0)
+        return;
+    const int i = w->TabSet->currentIndex();
+    w->TabSet->setCurrentIndex(i <= 0 ? w->TabSet->count() - 1 : i - 1);
+}
+
+void TQuarnfold::NextCodeView()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w || !w->TabSet || !w->TabSet->isVisible() || w->TabSet->count() == 0)
+        return;
+    const int i = w->TabSet->currentIndex();
+    w->TabSet->setCurrentIndex(i >= w->TabSet->count() - 1 ? 0 : i + 1);
+}
+
+TQuarnfold::~TQuarnfold()
+{
+    // FormDestroy: each save in its own guard.
+    if (!FClosed)
+        FormClose();
+    if (HidePanels)
+        Guarded("saving the hidden panels", [this] { SaveHiddenPanels(); });
+    qApp->removeEventFilter(this);
+    FActions.SetMainWindowItems(nullptr);
+    ResetMainWindowDocumentHooks();
+    OpenFileHook = nullptr;
+    if (gMainWindow == this)
+        gMainWindow = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Building the designed layout
+
+void TQuarnfold::AddItem(QMenu *Menu, const TLayoutItem &Item)
+{
+    if (Item.SeparatorBefore)
+        Menu->addSeparator();
+    const QString name = QString::fromUtf16(Item.Name);
+    if (!Item.Caption) {
+        if (QAction *a = FBinder->QActionFor(name))
+            Menu->addAction(a);
+        return;
+    }
+    const QString caption = QString::fromUtf16(Item.Caption);
+    if (MainLayout::FindMenu(name)) {
+        Menu->addMenu(BuildMenu(name, caption));
+        return;
+    }
+    if (name.startsWith(u"cmd")) {
+        // A command of the window itself.
+        auto *a = new QAction(caption, Menu);
+        a->setObjectName(name);
+        Menu->addAction(a);
+        FWindowCommands.insert(name, a);
+        return;
+    }
+    // A list: its entries are put before an invisible marker when the menu opens.
+    auto *marker = new QAction(caption, Menu);
+    marker->setObjectName(name);
+    marker->setVisible(false);
+    Menu->addAction(marker);
+    FListSlots.append({Menu, marker, name, {}});
+}
+
+QMenu *TQuarnfold::BuildMenu(const QString &Name, const QString &Caption)
+{
+    if (QMenu *m = FMenus.value(Name))
+        return m;
+    auto *menu = new QMenu(Caption, this);
+    menu->setObjectName(Name);
+    FMenus.insert(Name, menu);
+    if (const TMenuSpec *spec = MainLayout::FindMenu(Name))
+        FillMenu(menu, *spec);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { RefreshLists(menu); });
+    return menu;
+}
+
+void TQuarnfold::FillMenu(QMenu *Menu, const TMenuSpec &Spec)
+{
+    for (int i = 0; i < Spec.Count; ++i)
+        AddItem(Menu, Spec.Items[i]);
+}
+
+void TQuarnfold::BuildMenus()
+{
+    const TToolbarSpec *bar = MainLayout::FindToolbar(QStringLiteral("barMainMenu"));
+    menuBar()->setObjectName(QStringLiteral("barMainMenu"));
+    for (int i = 0; bar && i < bar->Count; ++i)
+        menuBar()->addMenu(BuildMenu(QString::fromUtf16(bar->Items[i].Name), QString::fromUtf16(bar->Items[i].Caption)));
+    for (int i = 0; i < MainLayout::PopupCount(); ++i) {
+        const TMenuSpec &spec = MainLayout::Popup(i);
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QString::fromUtf16(spec.Name));
+        FMenus.insert(menu->objectName(), menu);
+        FillMenu(menu, spec);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { RefreshLists(menu); });
+    }
+    // Menus of the layout that no other menu names (filled at run time).
+    for (int i = 0; i < MainLayout::MenuCount(); ++i)
+        BuildMenu(QString::fromUtf16(MainLayout::Menu(i).Name), QString::fromUtf16(MainLayout::Menu(i).Caption));
+}
+
+void TQuarnfold::BuildToolbars()
+{
+    // Side by side, each side's rows from the window's edge inwards.
+    for (TToolbarSide side : {TToolbarSide::Top, TToolbarSide::Bottom, TToolbarSide::Left, TToolbarSide::Right}) {
+        QList<const TToolbarSpec *> bars;
+        for (int i = 0; i < MainLayout::ToolbarCount(); ++i) {
+            const TToolbarSpec &t = MainLayout::Toolbar(i);
+            if (t.Side == side && QStringView(t.Name) != u"barMainMenu")
+                bars << &t;
+        }
+        std::stable_sort(bars.begin(), bars.end(), [](auto *a, auto *b) { return a->Row < b->Row; });
+        int row = -1;
+        for (const TToolbarSpec *t : bars) {
+            if (row >= 0 && t->Row != row)
+                addToolBarBreak(AreaOf(side));
+            row = t->Row;
+            auto *tb = new QToolBar(QString::fromUtf16(t->Caption), this);
+            // The old name identifies the bar in stored layouts.
+            const QString oldName = QString::fromUtf16(t->OldName);
+            tb->setObjectName(oldName.isEmpty() ? QString::fromUtf16(t->Name) : oldName);
+            tb->setProperty("barName", QString::fromUtf16(t->Name));
+            tb->setIconSize(QSize(16, 16));
+            tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            for (int i = 0; i < t->Count; ++i) {
+                const TLayoutItem &item = t->Items[i];
+                if (item.SeparatorBefore)
+                    tb->addSeparator();
+                const QString name = QString::fromUtf16(item.Name);
+                QAction *added = nullptr;
+                if (!item.Caption) {
+                    added = FBinder->QActionFor(name);
+                    if (added)
+                        tb->addAction(added);
+                } else if (MainLayout::FindMenu(name)) {
+                    QMenu *m = BuildMenu(name, QString::fromUtf16(item.Caption));
+                    auto *button = new QToolButton(tb);
+                    button->setObjectName(name);
+                    button->setText(m->title());
+                    button->setMenu(m);
+                    button->setPopupMode(QToolButton::InstantPopup);
+                    tb->addWidget(button);
+                } else if (name.startsWith(u"cmd")) {
+                    // A button of the window with its own drop-down.
+                    auto *button = new QToolButton(tb);
+                    button->setObjectName(name);
+                    button->setText(QString::fromUtf16(item.Caption).remove(u'&'));
+                    button->setEnabled(false);
+                    tb->addWidget(button);
+                    FBoxes.insert(name, button);
+                } else {
+                    // A toolbar box.
+                    auto *box = new QComboBox(tb);
+                    box->setObjectName(name);
+                    box->setEditable(true);
+                    box->setToolTip(QString::fromUtf16(item.Caption));
+                    box->setMinimumContentsLength(name == u"cbxURL" ? 30 : name == u"cbxFind" ? 16 : 6);
+                    tb->addWidget(box);
+                    FBoxes.insert(name, box);
+                }
+                Q_UNUSED(added);
+            }
+            // Buttons without an icon show their text.
+            for (QAction *a : tb->actions())
+                if (auto *button = qobject_cast<QToolButton *>(tb->widgetForAction(a)); button && a->icon().isNull())
+                    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            addToolBar(AreaOf(side), tb);
+            tb->setVisible(t->ShownAtFirstStart);
+            FToolbars.insert(tb->objectName(), tb);
+            FToolbars.insert(QString::fromUtf16(t->Name), tb);
+        }
+    }
+    // Drop-down buttons.
+    for (const TDropDown &d : DropDowns) {
+        QMenu *popup = FMenus.value(QString::fromUtf16(d.Popup));
+        const QString item = QString::fromUtf16(d.Item);
+        for (QToolBar *tb : findChildren<QToolBar *>()) {
+            QToolButton *button = nullptr;
+            if (QAction *a = FBinder->QActionFor(item))
+                button = qobject_cast<QToolButton *>(tb->widgetForAction(a));
+            if (!button)
+                button = tb->findChild<QToolButton *>(item);
+            if (button && popup) {
+                button->setMenu(popup);
+                button->setPopupMode(button->defaultAction() ? QToolButton::MenuButtonPopup
+                                                             : QToolButton::InstantPopup);
+                button->setEnabled(true);
+            }
+        }
+    }
+    // The boxes' Enter keys.
+    if (auto *find = qobject_cast<QComboBox *>(FBoxes.value(QStringLiteral("cbxFind"))))
+        find->setEnabled(false);
+    if (auto *url = qobject_cast<QComboBox *>(FBoxes.value(QStringLiteral("cbxURL"))))
+        url->setEnabled(false);
+}
+
+void TQuarnfold::BuildStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    struct P { const char16_t *Name; int Width; };
+    const P panes[] = {{StatusPanelPosition, 63}, {StatusPanelModified, 75}, {StatusPanelSize, 70},
+                       {StatusPanelEncoding, 55}, {StatusPanelMain, 0}};
+    for (const P &p : panes) {
+        auto *l = new QLabel(statusBar());
+        l->setObjectName(QString::fromUtf16(p.Name));
+        if (p.Width > 0) {
+            l->setFixedWidth(p.Width);
+            statusBar()->addWidget(l);
+        } else {
+            statusBar()->addWidget(l, 1);
+        }
+        FPanes.insert(l->objectName(), l);
+    }
+    FPanes.value(QString::fromUtf16(StatusPanelPosition))->setAlignment(Qt::AlignCenter);
+    auto *project = new QLabel(statusBar());
+    project->setObjectName(QStringLiteral("StatusPanelProject"));
+    project->setFixedWidth(156);
+    // Mouse-ups: the encoding menu, the project menu.
+    project->installEventFilter(this);
+    FPanes.value(QString::fromUtf16(StatusPanelEncoding))->installEventFilter(this);
+    statusBar()->addPermanentWidget(project);
+    FPanes.insert(project->objectName(), project);
+}
+
+void TQuarnfold::BuildDocks()
+{
+    for (const TToolPanelSpec &spec : ToolPanelSpecs()) {
+        auto *dock = new QDockWidget(QString::fromUtf16(spec.Caption), this);
+        const QString name = QString::fromUtf16(spec.Name);
+        dock->setObjectName(name);
+        // The panel's content comes from its own subsystem; until then an empty pane.
+        auto *content = new QWidget(dock);
+        content->setObjectName(name + QStringLiteral("Content"));
+        dock->setWidget(content);
+        Qt::DockWidgetArea area = Qt::RightDockWidgetArea;
+        if (name == u"dockPanelFileExplorer" || name == u"dockPanelLibrary" || name == u"dockPanelAIChat")
+            area = Qt::LeftDockWidgetArea;
+        else if (name == u"dockPanelOutput" || name == u"dockPanelSearch")
+            area = Qt::BottomDockWidgetArea;
+        QDockWidget *sibling = nullptr;
+        for (QDockWidget *d : std::as_const(FDocks))
+            if (dockWidgetArea(d) == area) {
+                sibling = d;
+                break;
+            }
+        addDockWidget(area, dock);
+        if (sibling)
+            tabifyDockWidget(sibling, dock);
+        FDocks.insert(name, dock);
+        const QString command = QString::fromUtf16(spec.Command);
+        // The command's check mark follows the panel.
+        connect(dock->toggleViewAction(), &QAction::toggled, this, [this, command](bool On) {
+            if (command.isEmpty())
+                return;
+            if (TAction *a = FActions.FindAction(command))
+                a->SetChecked(On);
+        });
+        if (name == u"dockPanelSearch")
+            dock->setTitleBarWidget(new QWidget(dock));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// List items
+
+QStringList TQuarnfold::ListEntries(const QString &ListName)
+{
+    if (ListName == u"ReopenMenuList") {
+        // A local file that no longer exists leaves the list; remote ones stay.
+        QStringList &l = Environment.RecentFiles.Items;
+        for (int i = l.size() - 1; i >= 0; --i)
+            if (!l[i].startsWith(QStringLiteral("FTP::")) && !QFileInfo::exists(l[i]))
+                l.removeAt(i);
+        return l;
+    }
+    if (ListName == u"LstOpenFrom")
+        return Environment.RecentFolders.Items;
+    if (ListName == u"ToolbarsMenu") {
+        QStringList names;
+        for (int i = 0; i < MainLayout::ToolbarCount(); ++i)
+            if (QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i).Name));
+                tb && QStringView(MainLayout::Toolbar(i).Name) != u"barMainMenu")
+                names << tb->windowTitle();
+        return names;
+    }
+    if (ListName == u"WindowList") {
+        QStringList names;
+        for (TChildForm *w : DocumentManager().Children())
+            names << DocumentPanelCaption(w);
+        return names;
+    }
+    if (ListName == u"LstWebLinks" || ListName == u"LstPreviewMenu") {
+        const QStringList &src = ListName == u"LstWebLinks" ? Environment.WebLinks.Items : Environment.Browsers.Items;
+        QStringList names;
+        for (const QString &line : src)
+            names << ListLineName(line);
+        return names;
+    }
+    return {};
+}
+
+void TQuarnfold::ListClick(const QString &ListName, int Index)
+{
+    if (ListName == u"ReopenMenuList") {
+        if (Index >= 0 && Index < Environment.RecentFiles.Items.size())
+            OpenFile(Environment.RecentFiles.Items.at(Index), false);
+    } else if (ListName == u"LstOpenFrom") {
+        if (Index >= 0 && Index < Environment.RecentFolders.Items.size()) {
+            QFileDialog dlg(this, QStringLiteral("Open"), Environment.RecentFolders.Items.at(Index));
+            dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+            dlg.setFileMode(QFileDialog::ExistingFiles);
+            if (dlg.exec() == QDialog::Accepted)
+                for (const QString &f : dlg.selectedFiles())
+                    OpenFile(f, false);
+        }
+    } else if (ListName == u"ToolbarsMenu") {
+        // Shows or hides the toolbar of that entry.
+        for (int i = 1, n = 0; i < MainLayout::ToolbarCount(); ++i, ++n)
+            if (n == Index)
+                if (QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i).Name)))
+                    tb->setVisible(!tb->isVisible());
+    } else if (ListName == u"WindowList") {
+        const QList<TChildForm *> forms = DocumentManager().Children();
+        if (Index >= 0 && Index < forms.size())
+            forms.at(Index)->Show();
+    } else if (ListName == u"LstWebLinks") {
+        if (Index >= 0 && Index < Environment.WebLinks.Items.size()) {
+            const QString url = ListLineValue(Environment.WebLinks.Items.at(Index));
+            if (!url.isEmpty())
+                QDesktopServices::openUrl(QUrl(url));
+        }
+    }
+}
+
+QString TQuarnfold::DumpMainMenuAsText()
+{
+    QString out;
+    const auto plain = [](QString Caption) {
+        Caption = Caption.section(u'\t', 0, 0);
+        QString text;
+        for (int i = 0; i < Caption.size(); ++i) {
+            if (Caption[i] == u'&') {
+                if (i + 1 < Caption.size() && Caption[i + 1] == u'&')
+                    text += u'&', ++i;
+                continue;
+            }
+            text += Caption[i];
+        }
+        return text;
+    };
+    std::function<void(QMenu *, int, int)> walk = [&](QMenu *Menu, int Depth, int Guard) {
+        if (Guard > 16)
+            return;
+        const QString indent(4 * Depth, u' ');
+        for (QAction *a : Menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const auto slot = std::find_if(FListSlots.cbegin(), FListSlots.cend(),
+                                           [a](const TListSlot &S) { return S.Marker == a; });
+            if (slot != FListSlots.cend()) {
+                for (const QString &entry : ListEntries(slot->Name))
+                    out += indent + entry + QStringLiteral("\r\n");
+                continue;
+            }
+            if (!a->isVisible() || FListSlots.end() != std::find_if(FListSlots.begin(), FListSlots.end(),
+                                                                    [a](const TListSlot &S) { return S.Entries.contains(a); }))
+                continue;
+            out += indent + plain(a->text()) + QStringLiteral("\r\n");
+            if (QMenu *sub = a->menu())
+                walk(sub, Depth + 1, Guard + 1);
+        }
+    };
+    for (QAction *a : menuBar()->actions()) {
+        out += plain(a->text()) + QStringLiteral("\r\n");
+        if (QMenu *sub = a->menu())
+            walk(sub, 1, 0);
+    }
+    return out;
+}
+
+void TQuarnfold::RefreshLists(QMenu *Menu)
+{
+    for (TListSlot &slot : FListSlots) {
+        if (slot.Menu != Menu)
+            continue;
+        qDeleteAll(slot.Entries);
+        slot.Entries.clear();
+        const QStringList entries = ListEntries(slot.Name);
+        TChildForm *active = DocumentManager().ActiveChild();
+        for (int i = 0; i < entries.size(); ++i) {
+            auto *a = new QAction(entries[i], Menu);
+            if (slot.Name == u"WindowList") {
+                a->setCheckable(true);
+                a->setChecked(DocumentManager().Children().value(i) == active);
+            } else if (slot.Name == u"ToolbarsMenu") {
+                a->setCheckable(true);
+                QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i + 1).Name));
+                a->setChecked(tb && tb->isVisible());
+            }
+            const QString list = slot.Name;
+            connect(a, &QAction::triggered, this, [this, list, i] { ListClick(list, i); });
+            Menu->insertAction(slot.Marker, a);
+            slot.Entries << a;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void TQuarnfold::FormCreate()
+{
+    LayoutSettings = TLayoutSettings();
+    LayoutSettings.FlagDocksLoading = true;
+    // The hand-over queue; hand-overs are served from now on.
+    FPending = new TPendingFiles(this);
+    FPending->RestoreAndRepaint = [this] {
+        if (isMinimized())
+            showNormal();
+        update();
+    };
+    FPending->Activate = [this](const QString &) {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    };
+    OpenFileHook = [](const QString &FileName) { OpenFile(FileName, false); };
+    setAcceptDrops(true);
+    if (FStart)
+        FStart->ListenForHandOvers(*FPending);
+    TmpTimer.setSingleShot(true);
+    TmpTimer.setInterval(200);
+    connect(&TmpTimer, &QTimer::timeout, this, [] {
+        if (TChildForm *w = DocumentManager().ActiveChild())
+            w->OnActivateTimer();
+    });
+    RecoveryTimer.setInterval(3000);
+    ToolbarTimer.setSingleShot(true);
+    ToolbarTimer.setInterval(200);
+    connect(&ToolbarTimer, &QTimer::timeout, this, [this] {
+        if (QToolBar *tb = FToolbars.value(QStringLiteral("tbCSS")))
+            tb->setVisible(CssToolbarVisibilityToSet);
+    });
+    // The session ends (log-out): the window closes as for a close request.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+        FlagWindowsShuttingDown = true;
+        close();
+    });
+    // The application becomes active: the active document checks its file on disk.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State == Qt::ApplicationActive && DocumentManager().ActiveChild())
+            TmpTimer.start();
+    });
+    Guarded("reading the file types", [] { InitFileTypes(); });
+    LoadEnvironment();
+    // The main settings in their own guard: when they fail, they are not
+    // written back at the end.
+    try {
+        LoadSettings();
+        FSettingsLoaded = true;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vellumo: the settings could not be read: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "vellumo: the settings could not be read\n");
+    }
+    FActions.SetMainWindowItems(this);
+    InstallServices();
+    // The dock layout; without one every tool panel is closed.
+    const QString lmd = LayoutsDir() + QStringLiteral("Default.lmd");
+    QFile f(lmd);
+    bool restored = false;
+    if (f.open(QIODevice::ReadOnly))
+        restored = restoreState(f.readAll());
+    if (!restored)
+        for (QDockWidget *d : std::as_const(FDocks))
+            d->hide();
+    FActions.InitActionsBySettings();
+    if (HidePanels) {
+        LoadHiddenPanels();
+        if (TAction *a = FActions.FindAction(QStringLiteral("ActHidePanels")))
+            a->SetChecked(true);
+    }
+    SetItemText(QStringLiteral("StatusPanelProject"), NoProjectLoaded);
+}
+
+void TQuarnfold::LoadEnvironment()
+{
+    Environment.AutoReplaceFolder = SettingsFolder;
+    Environment.Load();
+}
+
+void TQuarnfold::SaveEnvironment()
+{
+    Environment.Save();
+    if (FSettingsLoaded)
+        Guarded("saving the settings", [] { SaveSettings(); });
+}
+
+void TQuarnfold::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!FFirstShowDone) {
+        FFirstShowDone = true;
+        // After the window maps: the steps of the first show.
+        QTimer::singleShot(0, this, [this] { FormShow(); });
+    }
+}
+
+void TQuarnfold::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+}
+
+void TQuarnfold::dropEvent(QDropEvent *Event)
+{
+    QStringList names;
+    for (const QUrl &url : Event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    if (OpenDroppedFiles(names)) {
+        Event->acceptProposedAction();
+        raise();
+        activateWindow();
+    }
+}
+
+bool TQuarnfold::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::KeyPress && Watched == QApplication::focusWidget()) {
+        // Command keys pressed in this window run the first command that
+        // carries them and can run; any other key goes on to its widget.
+        auto *w = static_cast<QWidget *>(Watched);
+        auto *key = static_cast<QKeyEvent *>(Event);
+        const bool commandKey = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+                                (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F24);
+        if (commandKey && w->window() == this) {
+            const TShortCut sc = ShortCutOfKey(*key);
+            if (sc != 0 && FActions.IsShortCut(sc))
+                return true;
+        }
+        return false;
+    }
+    if (Event->type() == QEvent::MouseButtonRelease) {
+        const QString name = Watched->objectName();
+        QMenu *menu = nullptr;
+        if (name == u"StatusPanelProject")
+            menu = FMenus.value(QStringLiteral("ProjectPopup"));
+        else if (name == QStringView(StatusPanelEncoding) && DocumentManager().ActiveChild())
+            menu = FMenus.value(QStringLiteral("EncodingPopup"));
+        if (menu && !menu->isEmpty()) {
+            menu->popup(QCursor::pos());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TQuarnfold::ReopenOpenDocuments()
+{
+    QStringList files;
+    LoadRecentList(files, ProductKey + QStringLiteral("Open Documents"), false);
+    DecodePortablePathsInList(files, false);
+    BeginDocumentOpenBatch();
+    QList<TChildForm *> opened;
+    for (const QString &f : std::as_const(files))
+        if (QFileInfo::exists(f) && OpenFile(f, true))
+            if (TChildForm *w = FindDocumentByFileName(f))
+                opened << w;
+    EndDocumentOpenBatch();
+    if (OpenDocIndex >= 0 && OpenDocIndex < opened.size())
+        opened.at(OpenDocIndex)->Show();
+    else if (!opened.isEmpty())
+        opened.last()->Show();
+    FReopened = true;
+}
+
+void TQuarnfold::FormShow()
+{
+    // A window on no screen comes to the middle of the primary one.
+    if (!QGuiApplication::screenAt(geometry().center()) && QGuiApplication::primaryScreen())
+        move(QGuiApplication::primaryScreen()->availableGeometry().center() - rect().center());
+    const QStringList files = FileParams(FParams);
+    if (files.isEmpty()) {
+        if (StartOpen == 0)
+            NewDocument();
+        else if (StartOpen == 1)
+            ReopenOpenDocuments();
+    } else {
+        if (StartOpen == 1)
+            ReopenOpenDocuments();
+        // Each parameter is one name.
+        for (const QString &name : files) {
+            if (name.endsWith(QStringLiteral(".flist"), Qt::CaseInsensitive) && OpenFileListHook)
+                OpenFileListHook(QFileInfo(name).absoluteFilePath(), false);
+            else
+                OpenFile(name.startsWith(QStringLiteral("FTP::")) ? name : QFileInfo(name).absoluteFilePath(), false);
+        }
+    }
+    if (DocumentManager().FormCount() == 0)
+        FActions.DisableActions();
+    if (FReopened) {
+        const QString docs = LayoutsDir() + QStringLiteral("docs.xml");
+        QTimer::singleShot(0, this, [this, docs] { LoadDocumentLayout(docs); });
+    }
+    if (QDockWidget *search = FDocks.value(QStringLiteral("dockPanelSearch")))
+        search->hide();
+    LayoutSettings.FlagDocksLoading = false;
+    DocumentTabsChanged = true;
+    SetEditorFocus();
+    if (FStart)
+        FStart->FinishFirstShow({});
+    UpdateAppTitle();
+    emit FirstShowDone();
+}
+
+bool TQuarnfold::FormCloseQuery()
+{
+    // The open documents: titled ones only, the active one's position.
+    OpenDocIndex = -1;
+    QStringList open;
+    TChildForm *active = DocumentManager().ActiveChild();
+    for (TChildForm *w : DocumentManager().Children()) {
+        if (w->FlagClosed || IsUntitledName(w->FName) || open.contains(w->FName))
+            continue;
+        if (w == active)
+            OpenDocIndex = int(open.size());
+        open << w->FName;
+    }
+    EncodePortablePathsInList(open, false);
+    Guarded("saving the open documents", [&open] {
+        if (!SaveRecentList(open, ProductKey + QStringLiteral("Open Documents"), false))
+            std::fprintf(stderr, "vellumo: the open documents could not be saved\n");
+    });
+    Guarded("saving the document layout", [this] { SaveDocumentLayout(LayoutsDir() + QStringLiteral("docs.xml")); });
+    if (ExitSave == 1)
+        SaveAllModifiedDocuments();
+    else if (ExitSave == 2)
+        if (TChildForm *w = DocumentManager().ActiveChild(); w && w->Document().Source().Modified())
+            SaveActiveDocument();
+    BatchClosingDocuments = true;
+    bool canClose = false;
+    try {
+        canClose = CloseDocumentsForShutdown();
+    } catch (...) {
+        BatchClosingDocuments = false;
+        throw;
+    }
+    BatchClosingDocuments = false;
+    return canClose;
+}
+
+void TQuarnfold::FormClose()
+{
+    FClosed = true;
+    hide();
+    SaveEnvironment();
+    Guarded("saving the dock layout", [this] {
+        QDir().mkpath(LayoutsDir());
+        QFile f(LayoutsDir() + QStringLiteral("Default.lmd"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(saveState()) < 0)
+            std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
+    });
+}
+
+void TQuarnfold::closeEvent(QCloseEvent *Event)
+{
+    ApplicationClosing = true;
+    if (!FormCloseQuery()) {
+        ApplicationClosing = false;
+        Event->ignore();
+        return;
+    }
+    FormClose();
+    Event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Services
+
+QString TQuarnfold::LayoutsDir() const
+{
+    QString dir = LayoutsFolder;
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/");
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir;
+}
+
+void TQuarnfold::UpdateAppTitle()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w || w->FlagClosed)
+        setWindowTitle(ApplicationTitle());
+    else
+        setWindowTitle(ApplicationTitle() + QStringLiteral(" - [") + w->Caption() + QStringLiteral("]"));
+}
+
+void TQuarnfold::SetEditorFocus()
+{
+    if (!isVisible())
+        return;
+    if (TChildForm *w = DocumentManager().ActiveChild(); w && w->Editor && w->Editor->isVisible())
+        w->Editor->setFocus();
+}
+
+void TQuarnfold::ClosedWindow(bool)
+{
+    int open = 0;
+    for (TChildForm *w : DocumentManager().Children())
+        open += w->FlagClosed ? 0 : 1;
+    if (open < 1)
+        FActions.DisableActions();
+}
+
+void TQuarnfold::NewDocument()
+{
+    CreateDocumentWindow(QStringLiteral("*.") + QString(::DocType).toLower(), QString(), QString(), false, false,
+                         EncodingFromType(quint8(DefaultEncoding)));
+}
+
+void TQuarnfold::OpenWithDialog()
+{
+    QFileDialog dlg(this, QStringLiteral("Open"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    QStringList filters;
+    for (const QString &line : std::as_const(Environment.OpenDialogTypes.Items))
+        filters << ListLineName(line) + QStringLiteral(" (") + ListLineValue(line).replace(u';', u' ') + u')';
+    if (!filters.isEmpty())
+        dlg.setNameFilters(filters);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    for (const QString &f : dlg.selectedFiles())
+        OpenFile(f, false);
+}
+
+void TQuarnfold::TogglePanel(const QString &DockName, const QString &Command)
+{
+    QDockWidget *dock = FDocks.value(DockName);
+    TAction *a = FActions.FindAction(Command);
+    if (!dock || !a)
+        return;
+    const bool on = !a->Checked();
+    a->SetChecked(on);
+    if (!on) {
+        dock->close();
+        return;
+    }
+    // Showing a panel ends Hide Panels first.
+    if (HidePanels && !LayoutSettings.FlagDocksLoading)
+        ToggleHidePanels();
+    dock->show();
+    dock->raise();
+}
+
+void TQuarnfold::ToggleHidePanels()
+{
+    HidePanels = !HidePanels;
+    if (TAction *a = FActions.FindAction(QStringLiteral("ActHidePanels")))
+        a->SetChecked(HidePanels);
+    if (HidePanels) {
+        LayoutSettings.FHiddenActivePanels.clear();
+        LayoutSettings.FHiddenPanels.clear();
+        for (QDockWidget *d : std::as_const(FDocks)) {
+            if (!d->isVisible() || d->isFloating())
+                continue;
+            // The front tab of its zone: not covered by a tabbed sibling.
+            if (!d->visibleRegion().isEmpty())
+                LayoutSettings.FHiddenActivePanels << d->objectName();
+            LayoutSettings.FHiddenPanels << d->objectName();
+        }
+        for (const QString &n : std::as_const(LayoutSettings.FHiddenPanels))
+            FDocks.value(n)->close();
+    } else {
+        for (const QString &n : std::as_const(LayoutSettings.FHiddenPanels))
+            if (QDockWidget *d = FDocks.value(n))
+                d->show();
+        for (const QString &n : std::as_const(LayoutSettings.FHiddenActivePanels))
+            if (QDockWidget *d = FDocks.value(n))
+                d->raise();
+        LayoutSettings.FHiddenPanels.clear();
+        LayoutSettings.FHiddenActivePanels.clear();
+    }
+    SetEditorFocus();
+}
+
+void TQuarnfold::SaveHiddenPanels()
+{
+    QSettings ini(LayoutsDir() + QStringLiteral("HiddenPanels.ini"), QSettings::IniFormat);
+    ini.remove(QStringLiteral("hidden"));
+    ini.remove(QStringLiteral("active"));
+    if (!LayoutSettings.FHiddenPanels.isEmpty()) {
+        for (int i = 0; i < LayoutSettings.FHiddenPanels.size(); ++i)
+            ini.setValue(QStringLiteral("hidden/%1").arg(i), LayoutSettings.FHiddenPanels[i]);
+        for (int i = 0; i < LayoutSettings.FHiddenActivePanels.size(); ++i)
+            ini.setValue(QStringLiteral("active/%1").arg(i), LayoutSettings.FHiddenActivePanels[i]);
+    }
+    ini.sync();
+}
+
+void TQuarnfold::LoadHiddenPanels()
+{
+    LayoutSettings.FHiddenPanels.clear();
+    LayoutSettings.FHiddenActivePanels.clear();
+    const QString file = LayoutsDir() + QStringLiteral("HiddenPanels.ini");
+    if (!QFile::exists(file))
+        return;
+    QSettings ini(file, QSettings::IniFormat);
+    for (auto [section, list] : {std::pair{QStringLiteral("hidden"), &LayoutSettings.FHiddenPanels},
+                                 std::pair{QStringLiteral("active"), &LayoutSettings.FHiddenActivePanels}}) {
+        for (int i = 0;; ++i) {
+            const QString key = section + QStringLiteral("/%1").arg(i);
+            if (!ini.contains(key))
+                break;
+            const QString name = ini.value(key).toString();
+            if (FDocks.contains(name))
+                *list << name;
+        }
+    }
+}
+
+void TQuarnfold::SaveDocumentLayout(const QString &FileName)
+{
+    auto *split = qobject_cast<QSplitter *>(FArea->RootZone());
+    if (split && split->count() > 1)
+        FArea->SaveZonesToFile(FileName);
+    else
+        QFile::remove(FileName);
+}
+
+void TQuarnfold::LoadDocumentLayout(const QString &FileName)
+{
+    if (QFile::exists(FileName)) {
+        FArea->LoadZonesFromFile(FileName);
+        SetEditorFocus();
+    }
+}
+
+void TQuarnfold::ExecChangeEncoding(int Code)
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w || w->FlagClosed)
+        return;
+    const TEncoding *encoding = EncodingFromType(quint8(Code));
+    SetTextEncodingAllViews(w->Document(), encoding);
+    ShowStatusEncoding(encoding);
+}
+
+void TQuarnfold::EncodingPopupPopup()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w)
+        return;
+    const int code = EncodingToType(w->TextEncoding, 255);
+    const char16_t *names[] = {u"cmdEncAnsi", u"cmdEncUtf8", u"cmdEncUtf8NoBom"};
+    for (int i = 0; i < 3; ++i)
+        if (QAction *a = FWindowCommands.value(QString::fromUtf16(names[i]))) {
+            a->setCheckable(true);
+            a->setChecked(code == i);
+        }
+}
+
+void TQuarnfold::BindCommands()
+{
+    // The status bar's encoding menu.
+    const char16_t *encodings[] = {u"cmdEncAnsi", u"cmdEncUtf8", u"cmdEncUtf8NoBom", u"cmdEncUcs2"};
+    for (int i = 0; i < 4; ++i)
+        if (QAction *a = FWindowCommands.value(QString::fromUtf16(encodings[i])))
+            connect(a, &QAction::triggered, this, [this, i] { ExecChangeEncoding(i); });
+    if (QMenu *m = FMenus.value(QStringLiteral("EncodingPopup")))
+        connect(m, &QMenu::aboutToShow, this, [this] { EncodingPopupPopup(); });
+    // Window commands without their subsystem yet stay disabled.
+    for (auto it = FWindowCommands.cbegin(); it != FWindowCommands.cend(); ++it)
+        if (!it.key().startsWith(QStringLiteral("cmdEnc")))
+            it.value()->setEnabled(false);
+    FActions.Bind(QStringLiteral("ActFileNew"), [this](TAction &) { NewDocument(); });
+    FActions.Bind(QStringLiteral("ActFileOpen"), [this](TAction &) { OpenWithDialog(); });
+    FActions.Bind(QStringLiteral("ActFileSave"), [](TAction &) { SaveActiveDocument(); });
+    FActions.Bind(QStringLiteral("ActFileSaveAs"), [](TAction &) {
+        if (TChildForm *w = DocumentManager().ActiveChild())
+            w->SaveFileAs(false);
+    });
+    FActions.Bind(QStringLiteral("ActFileSaveAll"), [](TAction &) { SaveAllModifiedDocuments(); });
+    FActions.Bind(QStringLiteral("ActClose"), [](TAction &) {
+        if (TChildForm *w = DocumentManager().ActiveChild())
+            w->CloseWindow();
+    });
+    FActions.Bind(QStringLiteral("ActCloseAll"), [](TAction &) { CloseAllDocuments(); });
+    FActions.Bind(QStringLiteral("ActCloseAllOther"), [](TAction &) { CloseOtherDocuments(); });
+    FActions.Bind(QStringLiteral("ActExit"), [this](TAction &) { close(); });
+    FActions.Bind(QStringLiteral("ActHidePanels"), [this](TAction &) { ToggleHidePanels(); });
+    for (const TToolPanelSpec &spec : ToolPanelSpecs()) {
+        const QString command = QString::fromUtf16(spec.Command);
+        const QString dock = QString::fromUtf16(spec.Name);
+        if (!command.isEmpty())
+            FActions.Bind(command, [this, dock, command](TAction &) { TogglePanel(dock, command); });
+    }
+}
+
+void TQuarnfold::InstallServices()
+{
+    BindCommands();
+    InstallMainWindowDocumentHooks(this);
+    InstallActionsDocumentHost(FActions);
+}
+
+// ---------------------------------------------------------------------------
+// Named items
+
+void TQuarnfold::SetItemEnabled(const QString &Name, bool Enabled)
+{
+    if (QWidget *w = FBoxes.value(Name))
+        w->setEnabled(Enabled);
+    else if (QMenu *m = FMenus.value(Name)) {
+        m->menuAction()->setEnabled(Enabled);
+        for (QToolButton *b : findChildren<QToolButton *>(Name))
+            b->setEnabled(Enabled);
+    } else if (QAction *a = FPlaced.value(Name))
+        a->setEnabled(Enabled);
+}
+
+void TQuarnfold::SetItemText(const QString &Name, const QString &Text)
+{
+    if (QLabel *l = FPanes.value(Name))
+        l->setText(Text);
+    else if (auto *box = qobject_cast<QComboBox *>(FBoxes.value(Name)))
+        box->setEditText(Text);
+}
+
+QString TQuarnfold::ItemText(const QString &Name) const
+{
+    if (QLabel *l = FPanes.value(Name))
+        return l->text();
+    if (auto *box = qobject_cast<QComboBox *>(FBoxes.value(Name)))
+        return box->currentText();
+    return QString();
+}
+
+void TQuarnfold::SetStatusPaneStyle(const QString &Name, bool Bold, int Color)
+{
+    QLabel *l = FPanes.value(Name);
+    if (!l)
+        return;
+    QFont f = l->font();
+    f.setBold(Bold);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Color == WindowTextColor ? statusBar()->palette().color(QPalette::WindowText)
+                                                              : QColor(QRgb(Color)));
+    l->setPalette(p);
+}
+
+bool TQuarnfold::StatusBarFontIsWhite() const
+{
+    return statusBar()->palette().color(QPalette::WindowText) == QColor(Qt::white);
+}
+
+TBarItemKind TQuarnfold::BarItemKind(const QString &Name) const
+{
+    if (FMenus.contains(Name))
+        return TBarItemKind::SubMenu;
+    if (FPlaced.contains(Name))
+        return TBarItemKind::Button;
+    if (FBoxes.contains(Name))
+        return TBarItemKind::Other;
+    return TBarItemKind::None;
+}
+
+void TQuarnfold::PlaceActionItem(const QString &MenuName, const QString &ItemName, int, TAction *Action)
+{
+    if (FPlaced.contains(ItemName))
+        return;
+    QMenu *menu = FMenus.value(MenuName);
+    QAction *q = Action ? FBinder->QActionFor(Action) : nullptr;
+    if (!menu || !q)
+        return;
+    menu->addAction(q);
+    FPlaced.insert(ItemName, q);
+}
+
+void TQuarnfold::AddSubMenu(const QString &MenuName, const QString &ItemName, const QString &Caption, int)
+{
+    QMenu *parent = FMenus.value(MenuName);
+    if (!parent || FMenus.contains(ItemName))
+        return;
+    QMenu *m = parent->addMenu(Caption);
+    m->setObjectName(ItemName);
+    FMenus.insert(ItemName, m);
+}
+
+void TQuarnfold::RemoveBarItem(const QString &Name)
+{
+    if (QAction *a = FPlaced.take(Name)) {
+        for (QMenu *m : std::as_const(FMenus))
+            m->removeAction(a);
+        return;
+    }
+    if (QMenu *m = FMenus.take(Name))
+        m->deleteLater();
+}
+
+int TQuarnfold::BarCategoryCount() const { return BarCategories; }
+
+bool TQuarnfold::DocksLoading() const { return LayoutSettings.FlagDocksLoading; }
+
+void TQuarnfold::RequestCssToolbarVisibility(bool Visible)
+{
+    CssToolbarVisibilityToSet = Visible;
+    ToolbarTimer.start();
+}

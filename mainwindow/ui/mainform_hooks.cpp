@@ -1,0 +1,56 @@
+// The documents' services, installed by the main window: its status panes
+// (through the status-bar helpers, which count lines and columns from 1),
+// the command states, the title, the outside-change timer, the recent lists
+// of the environment, the closed-tabs list of the data module, and the
+// prompt and Save As dialogs.
+#include "childformmanager.h"
+#include "datamain.h"
+#include "documentdialogs.h"
+#include "hooks.h"
+#include "mainform.h"
+#include "myunicode.h"
+#include "startup.h"
+#include "statushelpers.h"
+
+void InvokeActionCodeFeatures(unsigned DocumentFeatures);
+void EnableActionsFromDocuments();
+
+void InstallMainWindowDocumentHooks(TQuarnfold *Window)
+{
+    ApplicationTitleHook = [] { return ApplicationTitle(); };
+    SetStatusTextHook = [](const QString &Text, int Kind) { SetStatusText(Text, quint8(Kind)); };
+    GetStatusTextHook = [] { return GetStatusText(); };
+    // The documents count from 0; the helper takes the column first, both from 1.
+    ShowStatusPositionHook = [](int Line, int Column) { ShowStatusPosition(Column + 1, Line + 1); };
+    ShowStatusModifiedHook = [](bool Modified) { ShowStatusModified(Modified); };
+    ShowStatusSizeHook = [](qint64 Length) { ShowStatusSize(Length); };
+    ShowStatusEncodingHook = [](const TEncoding *Encoding) { ShowStatusEncoding(Encoding); };
+    EnableActionsHook = [] { EnableActionsFromDocuments(); };
+    UpdateAppTitleHook = [Window] { Window->UpdateAppTitle(); };
+    StartTmpTimerHook = [Window] { Window->TmpTimer.start(); };
+    InvokeCodeFeaturesHook = [](uint32_t Features) { InvokeActionCodeFeatures(Features); };
+    ReopenListHook = [Window] { return &Window->Environment.RecentFiles.Items; };
+    OpenFromListHook = [Window] { return &Window->Environment.RecentFolders.Items; };
+    AddToClosedTabsListHook = [](const QString &FileName) {
+        if (TDataMain *data = DataMainModule())
+            data->AddToClosedTabsList(FileName);
+    };
+    RemoveFromClosedTabsListHook = [](const QString &FileName) {
+        if (TDataMain *data = DataMainModule())
+            data->RemoveFromClosedTabsList(FileName);
+    };
+    IsDocumentHostWindowHook = [Window](const QWidget *Top) { return Top == Window; };
+    ClosedWindowHook = [Window](bool WasActive) { Window->ClosedWindow(WasActive); };
+    ActiveWindowChangedHook = [Window] { Window->UpdateAppTitle(); };
+    InstallDocumentDialogs(Window);
+}
+
+void ResetMainWindowDocumentHooks()
+{
+    ResetDocumentHooks();
+    ResetDocumentManagerState();
+    SaveAsDialogHook = nullptr;
+}
+
+void BeginDocumentOpenBatch() { BeginOpenFilesBatch(); }
+void EndDocumentOpenBatch() { EndOpenFilesBatch(); }
