@@ -3,6 +3,7 @@
 #include "datafile.h"
 
 #include <algorithm>
+#include <optional>
 
 QString PathTail(const QString &Path, int N)
 {
@@ -145,4 +146,57 @@ std::optional<TItemLink> LoadItemLinkFromIni(const TCustomDataFile &File, const 
         l.RecentIndex = File.ReadInteger(Section, QStringLiteral("RecentIndex"), -1);
     }
     return l;
+}
+
+namespace {
+
+QString BarSection(const QString &Bar) { return QStringLiteral("Quarnfold.") + Bar; }
+QString LinkSection(const QString &Bar, int N) { return BarSection(Bar) + QStringLiteral(".Item%1").arg(N); }
+
+} // namespace
+
+bool SaveBarLayouts(const QString &FileName, const QList<TBarLayout> &Bars, int Numerator, int Denominator)
+{
+    try {
+        TMemDataFile f(FileName);
+        for (const TBarLayout &b : Bars) {
+            const int old = f.ReadInteger(BarSection(b.Name), QStringLiteral("ItemCount"), 0);
+            for (int i = 0; i < std::max(old, int(b.Links.size())); ++i)
+                f.EraseSection(LinkSection(b.Name, i));
+            f.EraseSection(BarSection(b.Name));
+            f.WriteInteger(BarSection(b.Name), QStringLiteral("ItemCount"), int(b.Links.size()));
+            for (int i = 0; i < b.Links.size(); ++i) {
+                TItemLink l = b.Links[i];
+                l.ToolbarLink = b.Toolbar;
+                SaveItemLinkToIni(f, LinkSection(b.Name, i), l, Numerator, Denominator);
+            }
+        }
+        f.UpdateFile();
+    } catch (const EDataFileError &) {
+        return false;
+    }
+    return true;
+}
+
+bool LoadBarLayouts(const QString &FileName, QList<TBarLayout> &Bars,
+                    const std::function<bool(const QString &Name)> &ItemExists, int Numerator, int Denominator)
+{
+    std::optional<TMemDataFile> f;
+    try {
+        f.emplace(FileName);
+    } catch (const EDataFileError &) {
+        return false;
+    }
+    for (TBarLayout &b : Bars) {
+        if (!f->SectionExists(BarSection(b.Name)))
+            continue;
+        const int count = f->ReadInteger(BarSection(b.Name), QStringLiteral("ItemCount"), 0);
+        QList<TItemLink> links;
+        for (int i = 0; i < count && i < 10000; ++i)
+            if (auto l = LoadItemLinkFromIni(*f, LinkSection(b.Name, i), ItemExists, b.Toolbar, false, Numerator,
+                                             Denominator))
+                links.append(*l);
+        b.Links = links;
+    }
+    return true;
 }

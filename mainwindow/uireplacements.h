@@ -78,3 +78,23 @@ std::optional<TItemLink> LoadItemLinkFromIni(const TCustomDataFile &File, const 
                                              const std::function<bool(const QString &Name)> &ItemExists,
                                              bool ToolbarLink, bool RecentState, int Numerator = 1,
                                              int Denominator = 1);
+
+// The bars of one layout file ("Default.lay" for the toolbars and menus,
+// "Editor.pop" and "Tab.pop" for the popups): per bar a section
+// "Quarnfold.<bar>" with "ItemCount", and one section
+// "Quarnfold.<bar>.Item<n>" per link (n from 0).
+struct TBarLayout
+{
+    QString Name;
+    bool Toolbar = false; // a toolbar's links carry their toolbar values
+    QList<TItemLink> Links;
+};
+// Writes the bars (the file's other sections stay); false when the file
+// cannot be written.
+bool SaveBarLayouts(const QString &FileName, const QList<TBarLayout> &Bars, int Numerator = 1, int Denominator = 1);
+// Reads the bars named in Bars (their Toolbar flag tells the kind) from the
+// file; links naming no item (ItemExists) are dropped, a bar missing from the
+// file keeps its links. False when the file cannot be read.
+bool LoadBarLayouts(const QString &FileName, QList<TBarLayout> &Bars,
+                    const std::function<bool(const QString &Name)> &ItemExists, int Numerator = 1,
+                    int Denominator = 1);

@@ -136,4 +136,36 @@ TEST(ItemLinks, OldAndBrokenValues)
     EXPECT_TRUE(copy->Visible);
 }
 
+TEST(ItemLinks, LayoutFilesOfBars)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Default.lay"));
+    TItemLink save, gone, open;
+    save.ItemName = QStringLiteral("btnSave");
+    gone.ItemName = QStringLiteral("btnRetired");
+    open.ItemName = QStringLiteral("btnOpen");
+    open.BeginGroup = true;
+    QList<TBarLayout> bars = {{QStringLiteral("Standard"), true, {save, gone, open}},
+                              {QStringLiteral("EditorPopup"), false, {open}}};
+    ASSERT_TRUE(SaveBarLayouts(path, bars));
+    QList<TBarLayout> loaded = {{QStringLiteral("Standard"), true, {}},
+                                {QStringLiteral("EditorPopup"), false, {}},
+                                {QStringLiteral("NotInFile"), true, {save}}};
+    ASSERT_TRUE(LoadBarLayouts(path, loaded, [](const QString &N) { return N != QStringLiteral("btnRetired"); }));
+    ASSERT_EQ(loaded[0].Links.size(), 2); // the removed button drops out
+    EXPECT_EQ(loaded[0].Links[0].ItemName, QStringLiteral("btnSave"));
+    EXPECT_EQ(loaded[0].Links[1].ItemName, QStringLiteral("btnOpen"));
+    EXPECT_TRUE(loaded[0].Links[1].BeginGroup);
+    ASSERT_EQ(loaded[1].Links.size(), 1);
+    EXPECT_FALSE(loaded[1].Links[0].ToolbarLink);
+    EXPECT_EQ(loaded[2].Links.size(), 1); // not in the file: kept
+
+    // Writing fewer links removes the old link sections.
+    bars[0].Links = {open};
+    ASSERT_TRUE(SaveBarLayouts(path, bars));
+    TMemDataFile f(path);
+    EXPECT_FALSE(f.SectionExists(QStringLiteral("Quarnfold.Standard.Item1")));
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("Quarnfold.Standard"), QStringLiteral("ItemCount"), -1), 1);
+}
+
 } // namespace
