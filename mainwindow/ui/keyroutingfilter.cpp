@@ -9,6 +9,7 @@
 #include "macros.h"
 #include "macrosedit.h"
 #include "qf_documents.h"
+#include "shortcutsdialog.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -232,6 +233,8 @@ TKeyRoutingFilter *InstallKeyRouting(QMainWindow *MainWindow, TDataActions &Modu
             t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             QMessageBox::information(w, w ? w->windowTitle() : QString(), t);
         };
+    if (!MacroShortcutDialogHook)
+        InstallMacroShortcutServices();
     return filter;
 }
 

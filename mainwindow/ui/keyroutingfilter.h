@@ -22,7 +22,8 @@
 //     InstallKeyRouting(this, *DataActions());
 // The returned filter is a child of the window; the application-wide hooks
 // KeyFocusStateHook and KeyboardHooks.DocumentActive / RunMacro /
-// ShowInformation are set to the window's view when they are empty.
+// ShowInformation are set to the window's view when they are empty, and the
+// macro editor's key services (InstallMacroShortcutServices) likewise.
 #include "keyrouting.h"
 
 #include <QKeyEvent>

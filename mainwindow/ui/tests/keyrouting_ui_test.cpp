@@ -197,6 +197,27 @@ TEST_F(RoutingWindow, SavedMacroKeyBeatsTheCommandWhileADocumentIsOpen)
     EXPECT_EQ(Ran, QStringList{QStringLiteral("ActFind")});
 }
 
+TEST_F(RoutingWindow, TheAssignShortcutBoxRecordsKeysThatRunSomethingElsewhere)
+{
+    Bind(QStringLiteral("ActFind"), "Ctrl+F");
+    Macros = {{QStringLiteral("Wrap"), TextToShortCut(QStringLiteral("Ctrl+Shift+K")), nullptr}};
+    TfmShortcutAssign dlg(Host.get());
+    dlg.setModal(true);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    for (int i = 0; i < 20 && QApplication::focusWidget() != dlg.hkShortcut; ++i) {
+        dlg.hkShortcut->setFocus();
+        QTest::qWait(10);
+    }
+    QTest::keyClick(dlg.hkShortcut, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dlg.hkShortcut->text(), QStringLiteral("Ctrl+Shift+K"));
+    QTest::keyClick(dlg.hkShortcut, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(dlg.hkShortcut->text(), QStringLiteral("Ctrl+F"));
+    EXPECT_TRUE(MacrosRun.isEmpty());
+    EXPECT_TRUE(Ran.isEmpty());
+}
+
 TEST_F(RoutingWindow, CtrlQRunsTheFirstEnabledHolder)
 {
     Bind(QStringLiteral("ActSelectTag"));
