@@ -93,9 +93,10 @@ void UpdateAppTitle();
 // call the check themselves).
 extern std::function<void()> StartTmpTimerHook;
 void StartTmpTimer();
-// The code features the action module refreshes (InvokeCodeFeatures); an
+// The code features the action module refreshes (InvokeCodeFeatures; the
+// main window maps these bits onto its own feature set); an
 // or-ed set.
-enum TCodeFeature : uint32_t {
+enum TDocCodeFeature : uint32_t {
     cfInspector = 1u << 0,
     cfExplorer = 1u << 1,
     cfMarkup = 1u << 2,
