@@ -21,6 +21,7 @@
 #include "editorservices.h"
 #include "filetypes.h"
 #include "hooks.h"
+#include "jsxparser.h"
 #include "macros.h"
 #include "macrosedit.h"
 #include "newdocuments.h"
@@ -310,6 +311,7 @@ int main(int argc, char **argv)
     }
     // Token colours of the light or dark scheme, as the program sets them.
     InstallParserStylesHook();
+    InstallJsxTagChecker();
     TSharedParsers parsers;
     TDevWindow window;
     window.resize(size);

@@ -5,6 +5,7 @@
 // installed as the application object is made.
 #include "buildinfo.h"
 #include "editorservices.h"
+#include "jsxparser.h"
 #include "parserstyledefaults.h"
 #include "stat_actions.h"
 #include "uiservices.h"
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     // The settings save stores which commands this run used.
     InstallUsageStringHook();
     InstallParserStylesHook();
+    InstallJsxTagChecker();
     QTextStream out(stdout);
     out << "Vellumo " << VELLUMO_VERSION_STRING
         << ": the editor window is not built yet; nothing to open.\n";
