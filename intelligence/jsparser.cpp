@@ -35,7 +35,6 @@ bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-bool IsQuote(char16_t c) { return c == u'\'' || c == u'"' || c == u'`'; }
 // Letters, digits, "$", "-", "." and "_": a dotted name.
 bool IsNameChar(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'$' || c == u'-' || c == u'.' || c == u'_'; }
 // Characters around a whole-word token.
