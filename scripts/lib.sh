@@ -17,6 +17,7 @@ VELLUMO_PACKAGES=(
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth
   libjs-bootstrap5 libjs-underscore
+  php-cli
 )
 
 vellumo_sudo() {
