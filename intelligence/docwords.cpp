@@ -1,5 +1,6 @@
 #include "docwords.h"
 
+#include "jsmodel.h"
 #include "uitexts.h"
 
 #include <QStringList>
@@ -146,5 +147,83 @@ bool ScriptSyntaxCheckPassed(TVldtnMsg &Msg, const QString &Output, const TCheck
         Msg.MsgToShow = strParserNotExecuted;
         return false;
     }
+    return true;
+}
+
+std::function<void(int DocType, const QString &Object, TDefaultACItems &Items)> DocumentLibraryItemsHook;
+
+namespace {
+
+const TCharSet WordChars = CharSets::LettersDigits + TCharSet("_[]");
+const TCharSet Separators = TCharSet("()*+,-./:;>?{}");
+const TCharSet Openers = TCharSet("([{");
+
+} // namespace
+
+void InsertCompletionItemSorted(const TDefaultACItem &Item, TDefaultACItems &Items)
+{
+    for (auto it = Items.begin(); it != Items.end(); ++it) {
+        if (it->itName == Item.itName)
+            return;
+        if (QString::compare(it->itName, Item.itName, Qt::CaseSensitive) > 0) {
+            Items.insert(it, Item);
+            return;
+        }
+    }
+    Items.push_back(Item);
+}
+
+bool AddSourceWordItems(const QString &Text, const QString &Object, int ObjectPos, TDefaultACItems &Items)
+{
+    QStringList words;
+    CollectMemberWords(Text, Object, ObjectPos, {}, words, Openers, Separators, WordChars);
+    for (const QString &w : words)
+        InsertCompletionItemSorted({w, ditSourceTextItem, QStringLiteral("source text item")}, Items);
+    return !words.isEmpty();
+}
+
+bool GetDocumentWordContext(const QString &Text, int SelStart, int CaretColumn, int LineLength, int DocType,
+                            TDefaultACItems &Items, int &LineOffset, int &WordLength, int &WordStart, QString &Word)
+{
+    Items.clear();
+    LineOffset = WordLength = WordStart = 0;
+    Word.clear();
+    if (Text.isEmpty() || CaretColumn > LineLength) {
+        WordStart = CaretColumn;
+        LineOffset = std::max(0, CaretColumn - LineLength);
+        if (DocumentLibraryItemsHook)
+            DocumentLibraryItemsHook(DocType, QString(), Items);
+        return true;
+    }
+    const qsizetype n = Text.size();
+    const qsizetype caret = std::clamp<qsizetype>(SelStart, 0, n);
+    qsizetype s = caret;
+    while (s > 0 && WordChars.Has(Text[s - 1]))
+        --s;
+    qsizetype e = s;
+    while (e < n && WordChars.Has(Text[e]))
+        ++e;
+    WordStart = int(s) + 1;
+    WordLength = int(e - s);
+    Word = Text.mid(s, e - s).trimmed();
+    QString object;
+    int objectPos = 0;
+    qsizetype j = s;
+    if (j > 0 && Separators.Has(Text[j - 1])) {
+        --j;
+        while (j > 0 && Separators.Has(Text[j - 1]))
+            --j;
+        const qsizetype oe = j;
+        while (j > 0 && WordChars.Has(Text[j - 1]))
+            --j;
+        if (oe > j) {
+            object = Text.mid(j, oe - j);
+            objectPos = int(j) + 1;
+        }
+    }
+    if (DocumentLibraryItemsHook)
+        DocumentLibraryItemsHook(DocType, object, Items);
+    if (!object.isEmpty())
+        AddSourceWordItems(Text, object, objectPos, Items);
     return true;
 }

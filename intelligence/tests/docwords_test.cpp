@@ -147,3 +147,57 @@ TEST(SyntaxCheckOutput, ScriptCheckerMessages)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DocumentWords, WordObjectAndTheDocumentsMembers)
+{
+    const QString text = QStringLiteral("obj.beta();\r\nobj.alpha = 1; myobj.gamma; obj.alpha;\r\nobj.na");
+    QString seenObject = QStringLiteral("unset");
+    DocumentLibraryItemsHook = [&](int DocType, const QString &Object, TDefaultACItems &Items) {
+        seenObject = Object;
+        EXPECT_EQ(DocType, 4);
+        Items.push_back({QStringLiteral("zlib"), ditLibitem, QStringLiteral("lib")});
+    };
+    TDefaultACItems items;
+    int offset = -1, length = 0, start = 0;
+    QString word;
+    EXPECT_TRUE(GetDocumentWordContext(text, int(text.size()), 6, 6, 4, items, offset, length, start, word));
+    EXPECT_EQ(word, QStringLiteral("na"));
+    EXPECT_EQ(start, int(text.size()) - 1);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(seenObject, QStringLiteral("obj"));
+    QStringList names;
+    for (const TDefaultACItem &i : items)
+        names << i.itName;
+    EXPECT_EQ(names, (QStringList{"alpha", "beta(", "zlib"}));
+    EXPECT_EQ(items[0].itType, ditSourceTextItem);
+    EXPECT_EQ(items[0].description, QStringLiteral("source text item"));
+
+    // "->" and "::" separate an object too.
+    EXPECT_TRUE(GetDocumentWordContext(QStringLiteral("$db->query(); $db->q"), 20, 20, 20, 4, items, offset,
+                                       length, start, word));
+    EXPECT_EQ(seenObject, QStringLiteral("db"));
+
+    // Virtual space: no word, the offset to the line end.
+    EXPECT_TRUE(GetDocumentWordContext(QStringLiteral("abc"), 3, 7, 3, 4, items, offset, length, start, word));
+    EXPECT_TRUE(word.isEmpty());
+    EXPECT_EQ(offset, 4);
+    EXPECT_EQ(start, 7);
+    EXPECT_TRUE(seenObject.isEmpty());
+    DocumentLibraryItemsHook = nullptr;
+}
+
+TEST(DocumentWords, SortedInsertKeepsTheFirst)
+{
+    TDefaultACItems items;
+    for (const char *n : {"b", "a", "c", "B", "a"})
+        InsertCompletionItemSorted({QString::fromUtf8(n), ditLibitem, {}}, items);
+    QStringList names;
+    for (const TDefaultACItem &i : items)
+        names << i.itName;
+    EXPECT_EQ(names, (QStringList{"B", "a", "b", "c"}));
+}
+
+} // namespace
