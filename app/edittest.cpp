@@ -22,6 +22,7 @@
 #include "filetypes.h"
 #include "hooks.h"
 #include "intelligenceui.h"
+#include "jsxparser.h"
 #include "macros.h"
 #include "macrosedit.h"
 #include "newdocuments.h"
@@ -366,6 +367,8 @@ int main(int argc, char **argv)
     InstallParserStylesHook();
     // Desktop services of code intelligence (installed font families).
     InstallIntelligenceUiHooks();
+    // JSX tags in scripts are told apart from comparisons by the JSX scanner.
+    InstallJsxTagChecker();
     TSharedParsers parsers;
     TDevWindow window;
     window.resize(size);

@@ -11,6 +11,7 @@
 #include "editorservices.h"
 #include "intelligenceui.h"
 #include "mainform.h"
+#include "jsxparser.h"
 #include "parserstyledefaults.h"
 #include "smallforms.h"
 #include "stat_actions.h"
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
     InstallParserStylesHook();
     // Desktop services of code intelligence (installed font families).
     InstallIntelligenceUiHooks();
+    // JSX tags in scripts are told apart from comparisons by the JSX scanner.
+    InstallJsxTagChecker();
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallPreviewHost();

@@ -19,6 +19,7 @@ VELLUMO_PACKAGES=(
   libjs-bootstrap5 libjs-underscore
   w3c-sgml-lib
   libcmark-dev qt6-webengine-dev qt6-webchannel-dev nodejs
+  php-cli
 )
 
 vellumo_sudo() {

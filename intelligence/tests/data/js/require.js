@@ -1,0 +1,3 @@
+const m = require('./lib');
+var other = require("missing-module");
+m.start();
