@@ -6,6 +6,13 @@
 #include "childformmanager.h"
 #include "dataactions.h"
 #include "datamain.h"
+#include "docrecovery.h"
+#include "interfacestyles.h"
+#include "interfacestylesui.h"
+#include "keyboardshortcuts.h"
+#include "keyroutingfilter.h"
+#include "shortcutsdialog.h"
+#include "uireplacementsui.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "documentarea.h"
@@ -215,6 +222,10 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     FMessageFilter->PreviousCodeView = [this] { PreviousCodeView(); };
     FMessageFilter->NextCodeView = [this] { NextCodeView(); };
     FMessageFilter->Install();
+    // Keys reach their target in the routing order: editing keys stay in the
+    // box being typed in, clipboard keys go to the focused editor, then the
+    // user's snippet and macro keys, then the commands.
+    InstallKeyRouting(this, FActions);
 }
 
 void TQuarnfold::PreviousCodeView()
@@ -507,6 +518,12 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
                 names << tb->windowTitle();
         return names;
     }
+    if (ListName == u"InterfaceStyleList") {
+        QStringList names;
+        for (int i = 0; i < InterfaceStyleCount; ++i)
+            names << QString::fromUtf16(InterfaceStyle(i).Name);
+        return names;
+    }
     if (ListName == u"WindowList") {
         QStringList names;
         for (TChildForm *w : DocumentManager().Children())
@@ -543,6 +560,12 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
             if (n == Index)
                 if (QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i).Name)))
                     tb->setVisible(!tb->isVisible());
+    } else if (ListName == u"InterfaceStyleList") {
+        if (Index >= 0 && Index < InterfaceStyleCount) {
+            setUpdatesEnabled(false);
+            Guarded("applying the interface style", [this, Index] { ApplyInterfaceStyle(this, Index); });
+            setUpdatesEnabled(true);
+        }
     } else if (ListName == u"WindowList") {
         const QList<TChildForm *> forms = DocumentManager().Children();
         if (Index >= 0 && Index < forms.size())
@@ -616,6 +639,9 @@ void TQuarnfold::RefreshLists(QMenu *Menu)
             if (slot.Name == u"WindowList") {
                 a->setCheckable(true);
                 a->setChecked(DocumentManager().Children().value(i) == active);
+            } else if (slot.Name == u"InterfaceStyleList") {
+                a->setCheckable(true);
+                a->setChecked(i == ClampInterfaceStyle(UIStyle2));
             } else if (slot.Name == u"ToolbarsMenu") {
                 a->setCheckable(true);
                 QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i + 1).Name));
@@ -706,6 +732,21 @@ void TQuarnfold::FormCreate()
             a->SetChecked(true);
     }
     SetItemText(QStringLiteral("StatusPanelProject"), NoProjectLoaded);
+    // The user's keys, the interface style, the tab lists and the hints.
+    Guarded("reading the keyboard file", [this] { LoadKeyboardShortcuts(FActions, IsNewVersionRun()); });
+    if (TAction *a = FActions.FindAction(QStringLiteral("ActKeyboardShortcuts")))
+        a->SetOnExecute([this](TAction &) {
+            TfmShortcuts dlg(FActions, this);
+            dlg.exec();
+            Guarded("reading the keyboard file", [this] { LoadKeyboardShortcuts(FActions, false); });
+        });
+    Guarded("applying the interface style", [this] { ApplyInterfaceStyle(this, UIStyle2); });
+    InstallTabListMenus(FArea);
+    InstallHintWindow();
+    // Crash recovery: the documents' memory and recovery copies, every
+    // 3000 ms once the window has been shown.
+    InstallDocumentRecovery();
+    connect(&RecoveryTimer, &QTimer::timeout, this, [] { AutoSaveRecoveryData(); });
 }
 
 void TQuarnfold::LoadEnvironment()
@@ -752,20 +793,6 @@ void TQuarnfold::dropEvent(QDropEvent *Event)
 
 bool TQuarnfold::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Event->type() == QEvent::KeyPress && Watched == QApplication::focusWidget()) {
-        // Command keys pressed in this window run the first command that
-        // carries them and can run; any other key goes on to its widget.
-        auto *w = static_cast<QWidget *>(Watched);
-        auto *key = static_cast<QKeyEvent *>(Event);
-        const bool commandKey = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
-                                (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F24);
-        if (commandKey && w->window() == this) {
-            const TShortCut sc = ShortCutOfKey(*key);
-            if (sc != 0 && FActions.IsShortCut(sc))
-                return true;
-        }
-        return false;
-    }
     if (Event->type() == QEvent::MouseButtonRelease) {
         const QString name = Watched->objectName();
         QMenu *menu = nullptr;
@@ -806,13 +833,18 @@ void TQuarnfold::FormShow()
     if (!QGuiApplication::screenAt(geometry().center()) && QGuiApplication::primaryScreen())
         move(QGuiApplication::primaryScreen()->availableGeometry().center() - rect().center());
     const QStringList files = FileParams(FParams);
+    // The copies of a run that did not end properly are offered first.
+    bool restored = false;
+    Guarded("offering the recovered documents", [&restored] { restored = OfferCrashRecovery(); });
+    DocumentTabsChanged = true;
+    RecoveryTimer.start();
     if (files.isEmpty()) {
-        if (StartOpen == 0)
+        if (StartOpen == 0 && !restored)
             NewDocument();
-        else if (StartOpen == 1)
+        else if (StartOpen == 1 && !restored)
             ReopenOpenDocuments();
     } else {
-        if (StartOpen == 1)
+        if (StartOpen == 1 && !restored)
             ReopenOpenDocuments();
         // Each parameter is one name.
         for (const QString &name : files) {
@@ -879,6 +911,9 @@ void TQuarnfold::FormClose()
 {
     FClosed = true;
     hide();
+    // A run that ends properly leaves no recovery copies behind.
+    RecoveryTimer.stop();
+    Guarded("removing the recovery copies", [] { EndCrashRecovery(); });
     SaveEnvironment();
     Guarded("saving the dock layout", [this] {
         QDir().mkpath(LayoutsDir());

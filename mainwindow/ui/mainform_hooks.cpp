@@ -4,10 +4,13 @@
 // of the environment, the closed-tabs list of the data module, and the
 // prompt and Save As dialogs.
 #include "childformmanager.h"
+#include "commandstates.h"
+#include "dataactions.h"
 #include "datamain.h"
 #include "documentdialogs.h"
 #include "hooks.h"
 #include "mainform.h"
+#include "qf_editor.h"
 #include "myunicode.h"
 #include "startup.h"
 #include "statushelpers.h"
@@ -43,10 +46,34 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
     ClosedWindowHook = [Window](bool WasActive) { Window->ClosedWindow(WasActive); };
     ActiveWindowChangedHook = [Window] { Window->UpdateAppTitle(); };
     InstallDocumentDialogs(Window);
+    // The states the document window computes for its caret and text reach
+    // the actions and the bar items of this window.
+    PushCommandStatesHook = [Window](const TCommandStates &States) {
+        TDataActions *module = DataActions();
+        for (const TCommandState &st : States) {
+            if (st.BarItem)
+                Window->SetItemEnabled(st.Name, st.Enabled);
+            else if (module)
+                if (TAction *a = module->FindAction(st.Name))
+                    a->SetEnabled(st.Enabled);
+        }
+    };
+    HasClosedTabHook = [] {
+        TDataMain *data = DataMainModule();
+        return data && !data->GetLastClosedTab().isEmpty();
+    };
+    SetBookmarkActionCheckedHook = [](int Number, bool Checked) {
+        if (TDataActions *module = DataActions())
+            if (TAction *a = module->FindAction(QStringLiteral("Bookmark%1Act").arg(Number)))
+                a->SetChecked(Checked);
+    };
 }
 
 void ResetMainWindowDocumentHooks()
 {
+    PushCommandStatesHook = nullptr;
+    HasClosedTabHook = nullptr;
+    SetBookmarkActionCheckedHook = nullptr;
     ResetDocumentHooks();
     ResetDocumentManagerState();
     SaveAsDialogHook = nullptr;

@@ -13,10 +13,14 @@
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "mainlayout.h"
+#include "commandstates.h"
+#include "interfacestyles.h"
+#include "interfacestylesui.h"
 #include "pendingfiles.h"
 #include "qf_documents.h"
 #include "statushelpers.h"
 
+#include "appfolders.h"
 #include "appsettings.h"
 #include "constants.h"
 #include "myunicode.h"
@@ -27,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -47,6 +52,15 @@
 
 namespace {
 
+void Guarded_ApplyLight()
+{
+    for (int i = 0; i < InterfaceStyleCount; ++i)
+        if (!InterfaceStyle(i).Dark) {
+            ApplyInterfaceStyle(nullptr, i);
+            return;
+        }
+}
+
 class MainForm : public ::testing::Test
 {
 protected:
@@ -56,6 +70,9 @@ protected:
         SetRegistryFilePath(m_dir.filePath(QStringLiteral("registry.dat")));
         LayoutsFolder = m_dir.filePath(QStringLiteral("layouts")) + u'/';
         SettingsFolder = m_dir.filePath(QStringLiteral("settings")) + u'/';
+        // Recovery copies go below the test's own folder.
+        m_oldState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toUtf8());
         StartOpen = 0;
         for (const char *name : {"a.html", "b.css"}) {
             QFile f(m_dir.filePath(QString::fromLatin1(name)));
@@ -72,6 +89,10 @@ protected:
         m_actions.reset();
         m_data.reset();
         SetRegistryFilePath(QString());
+        if (m_oldState.isEmpty())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", m_oldState);
     }
 
     // Creates and shows the window; returns when its first show is done.
@@ -92,6 +113,7 @@ protected:
     QString File(const char *Name) const { return m_dir.filePath(QString::fromLatin1(Name)); }
 
     QTemporaryDir m_dir;
+    QByteArray m_oldState;
     std::unique_ptr<TDataMain> m_data;
     std::unique_ptr<TDataActions> m_actions;
     std::unique_ptr<TQuarnfold> m_window;
@@ -244,6 +266,48 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     EXPECT_EQ(DocumentManager().FormCount(), 3);
     EXPECT_EQ(DocumentManager().ActiveChild()->FName, File("c.js"));
     Close();
+}
+
+// The window drives the document layer's recovery copies, takes the command
+// states its documents push, and switches the interface style from its menu.
+TEST_F(MainForm, RecoveryCopiesCommandStatesAndInterfaceStyle)
+{
+    TQuarnfold &w = Start({File("a.html")});
+    TChildForm *doc = DocumentManager().ActiveChild();
+    ASSERT_NE(doc, nullptr);
+    // A modified document is copied by the window's 3000 ms tick.
+    doc->Editor->Editor().SetSelStart(0);
+    QTest::keyClicks(doc->Editor, QStringLiteral("typed"));
+    ASSERT_TRUE(doc->Document().Source().Modified());
+    EXPECT_TRUE(w.RecoveryTimer.isActive());
+    EXPECT_EQ(w.RecoveryTimer.interval(), 3000);
+    const QString folder = GetRecoveryFolder();
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files).contains(QStringLiteral("tabs.dat")), 10000);
+    // The states a document pushes reach the actions.
+    TAction *find = m_actions->FindAction(QStringLiteral("ActFind"));
+    ASSERT_NE(find, nullptr);
+    PushCommandStates({{QStringLiteral("ActFind"), false, false}});
+    EXPECT_FALSE(find->Enabled());
+    PushCommandStates({{QStringLiteral("ActFind"), true, false}});
+    EXPECT_TRUE(find->Enabled());
+    // Flat Dark from the Interface Style menu darkens the window.
+    QMenu *styles = w.MenuByName(QStringLiteral("StyleMenu"));
+    ASSERT_NE(styles, nullptr);
+    emit styles->aboutToShow();
+    QAction *dark = nullptr;
+    for (QAction *a : styles->actions())
+        if (a->text().contains(QStringLiteral("Dark")) && !a->text().contains(QStringLiteral("Blue")))
+            dark = a;
+    ASSERT_NE(dark, nullptr);
+    dark->trigger();
+    EXPECT_TRUE(InterfaceStyle(UIStyle2).Dark);
+    EXPECT_LT(qApp->palette().color(QPalette::Window).lightness(), 100);
+    // Back to the light style for the tests after this one.
+    Guarded_ApplyLight();
+    // A proper close leaves no recovery copies.
+    doc->Document().Source().SetModified(false);
+    Close();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(MainForm, TheActionsReadTheActiveDocumentThroughTheCodeModels)
