@@ -215,6 +215,11 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     resize(1084, 631);
     FormCreate();
     qApp->installEventFilter(this);
+    // Keys reach their target in the routing order: editing keys stay in the
+    // box being typed in, clipboard keys go to the focused editor, then the
+    // user's snippet and macro keys, then the commands. Installed before the
+    // message filter below, which therefore sees Ctrl+Tab first.
+    InstallKeyRouting(this, FActions);
     // Ctrl+Tab and the code-view keys of the documents.
     FMessageFilter = new TAppMessageFilter(this);
     FMessageFilter->MainWindow = [this]() -> QWidget * { return this; };
@@ -222,10 +227,6 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     FMessageFilter->PreviousCodeView = [this] { PreviousCodeView(); };
     FMessageFilter->NextCodeView = [this] { NextCodeView(); };
     FMessageFilter->Install();
-    // Keys reach their target in the routing order: editing keys stay in the
-    // box being typed in, clipboard keys go to the focused editor, then the
-    // user's snippet and macro keys, then the commands.
-    InstallKeyRouting(this, FActions);
 }
 
 void TQuarnfold::PreviousCodeView()
