@@ -741,6 +741,18 @@ void TQuarnfold::FormCreate()
             dlg.exec();
             Guarded("reading the keyboard file", [this] { LoadKeyboardShortcuts(FActions, false); });
         });
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the open documents.
+    for (const bool back : {false, true})
+        if (TAction *a = FActions.FindAction(back ? QStringLiteral("ActTabPrevious") : QStringLiteral("ActTabNext")))
+            if (!a->OnExecute())
+                a->SetOnExecute([back](TAction &) {
+                    const QList<TChildForm *> forms = DocumentManager().Children();
+                    const qsizetype n = forms.size();
+                    if (n < 2)
+                        return;
+                    const qsizetype i = std::max<qsizetype>(0, forms.indexOf(DocumentManager().ActiveChild()));
+                    forms.at((i + (back ? n - 1 : 1)) % n)->Show();
+                });
     Guarded("applying the interface style", [this] { ApplyInterfaceStyle(this, UIStyle2); });
     InstallTabListMenus(FArea);
     InstallHintWindow();

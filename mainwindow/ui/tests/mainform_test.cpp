@@ -244,6 +244,19 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     QFile saved(File("b.css"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().startsWith("\xEF\xBB\xBFxp {")); // UTF-8 with its mark, as chosen above
+    // Ctrl+Tab switches documents; it types nothing.
+    {
+        TChildForm *before = DocumentManager().ActiveChild();
+        const QString text = before->Editor->Editor().Lines()->GetStr(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_NE(DocumentManager().ActiveChild(), before);
+        EXPECT_EQ(before->Editor->Editor().Lines()->GetStr(0), text);
+        DocumentManager().ActiveChild() == before ? void() : before->Show();
+        QApplication::processEvents();
+        before->Editor->setFocus();
+        QApplication::processEvents();
+    }
     // Close runs through the window's own command.
     w.Binder().QActionFor(QStringLiteral("ActClose"))->trigger();
     QApplication::processEvents();
