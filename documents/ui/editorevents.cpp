@@ -176,7 +176,9 @@ bool TChildForm::EditorKeyDown(QKeyEvent *Event)
             ClearInvalidSyntaxLine(this);
     }
     // 8. Tab indentation.
-    const bool isTab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    // Ctrl+Tab and Alt+Tab belong to the document switch and the desktop.
+    const bool isTab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !ctrl &&
+                       !(m & Qt::AltModifier);
     const bool backTab = key == Qt::Key_Backtab || (key == Qt::Key_Tab && shift);
     if (isTab && TabIndent) {
         const QString sel = E.SelType() == TEasySelType::slNone ? QString() : E.SelText();
@@ -222,7 +224,7 @@ bool TChildForm::EditorKeyDown(QKeyEvent *Event)
         }
     }
     // 9. Tab to spaces.
-    if (key == Qt::Key_Tab && !backTab && TabsToSpaces && !SmartTabs) {
+    if (isTab && !backTab && TabsToSpaces && !SmartTabs) {
         TSourceUpdate u(src);
         if (E.SelType() != TEasySelType::slNone)
             E.DeleteBlock();

@@ -118,6 +118,23 @@ TEST_F(EditorKeys, ShiftTabRemovesOneTabInOneUndoStepAndTabInsertsSpaces)
     EXPECT_EQ(Caret(v), QPoint(8, 0));
 }
 
+// Ctrl+Tab and Alt+Tab switch documents and windows: the editor types no
+// indentation for them.
+TEST_F(EditorKeys, CtrlTabAndAltTabTypeNothing)
+{
+    TabIndent = true;
+    TabsToSpaces = true;
+    SmartTabs = false;
+    TabSize = 4;
+    TChildForm *w = Doc("abc\n", QPoint(0, 0));
+    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                             Qt::KeyboardModifiers(Qt::AltModifier),
+                                             Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        QTest::keyClick(w->Editor, Qt::Key_Tab, mods);
+        EXPECT_EQ(Lines(w), QStringLiteral("abc\n"));
+    }
+}
+
 TEST_F(EditorKeys, ClosingCharacterIsSteppedOver)
 {
     optRoundBracketAutoComplete = true;
