@@ -21,6 +21,8 @@
 
 #include <QKeyEvent>
 
+#include "editscope.h"
+
 std::function<QStringList *()> AutoReplaceListHook;
 QStringList DefaultAutoReplaceList;
 std::function<void(QPoint GlobalPos, bool Minimap)> ShowEditorPopupMenuHook;
@@ -76,6 +78,8 @@ QString UnescapeListValue(const QString &Text)
 
 namespace {
 
+using editscope::TSourceUpdate;
+
 bool IsReplaceDelimiter(QChar C)
 {
     const char16_t c = C.unicode();
@@ -94,12 +98,6 @@ void SelectPoints(TEasyEdit &E, QPoint Anchor, QPoint Caret)
     E.SetSelPoints(Anchor, Caret);
 }
 
-struct TSourceUpdate
-{
-    TCustomEasyEditSource *S;
-    explicit TSourceUpdate(TCustomEasyEditSource *Src) : S(Src) { S->BeginSourceUpdate(oprOther); }
-    ~TSourceUpdate() { S->EndSourceUpdate(); }
-};
 
 } // namespace
 

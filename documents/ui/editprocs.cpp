@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "editscope.h"
+
 std::function<bool()> ShiftKeyDownHook;
 
 bool ShiftKeyDown()
@@ -24,19 +26,10 @@ bool ShiftKeyDown()
 
 namespace {
 
-struct TSourceUpdate
-{
-    TCustomEasyEditSource *S;
-    explicit TSourceUpdate(TCustomEasyEditSource *Src) : S(Src) { S->BeginSourceUpdate(oprOther); }
-    ~TSourceUpdate() { S->EndSourceUpdate(); }
-};
+using editscope::TSourceUpdate;
+using editscope::TUndoGroup;
 
-struct TUndoGroup
-{
-    TCustomEasyEditSource *S;
-    explicit TUndoGroup(TCustomEasyEditSource *Src) : S(Src) { S->LockUndo(); }
-    ~TUndoGroup() { S->UnlockUndo(); }
-};
+
 
 bool IsBlank(QChar C) { return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n'; }
 

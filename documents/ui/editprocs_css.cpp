@@ -16,27 +16,19 @@
 #include "easyedit.h"
 #include "easyeditwidget.h"
 
+#include "editscope.h"
+
 TCSSSettings CSSSettings;
 std::function<bool(QString &Selector, bool &SingleSelector)> ShowNewSelectorDialogHook;
 
 namespace {
 
-QString Text(TCustomEasyEdit &E) { return CodeText(*E.Lines()); }
+using editscope::Text;
+using editscope::ReplaceRange;
+using editscope::Select;
 
-void ReplaceRange(TCustomEasyEdit &E, int From, int Length, const QString &Text)
-{
-    E.SetSelStart(From);
-    if (Length > 0)
-        E.SetSelLength(Length);
-    E.SetSelText(Text);
-}
 
-void Select(TCustomEasyEdit &E, int From, int Length)
-{
-    E.SetSelStart(From);
-    if (Length > 0)
-        E.SetSelLength(Length);
-}
+
 
 bool IsStyleSheet(int DocType) { return DocType == dtCSS || DocType == dtSASS || DocType == dtLESS; }
 

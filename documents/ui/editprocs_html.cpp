@@ -23,40 +23,20 @@
 
 #include <optional>
 
+#include "editscope.h"
+
 namespace {
 
-struct TSourceUpdate
-{
-    TCustomEasyEditSource *S;
-    explicit TSourceUpdate(TCustomEasyEditSource *Src) : S(Src) { S->BeginSourceUpdate(oprOther); }
-    ~TSourceUpdate() { S->EndSourceUpdate(); }
-};
+using editscope::TSourceUpdate;
+using editscope::TUndoGroup;
+using editscope::Text;
+using editscope::ReplaceRange;
+using editscope::Select;
 
-struct TUndoGroup
-{
-    TCustomEasyEditSource *S;
-    explicit TUndoGroup(TCustomEasyEditSource *Src) : S(Src) { S->LockUndo(); }
-    ~TUndoGroup() { S->UnlockUndo(); }
-};
 
-QString Text(TCustomEasyEdit &E) { return CodeText(*E.Lines()); }
 
-// Replaces Length characters from the 0-based flat position From by Text;
-// the new text ends selected.
-void ReplaceRange(TCustomEasyEdit &E, int From, int Length, const QString &Text)
-{
-    E.SetSelStart(From);
-    if (Length > 0)
-        E.SetSelLength(Length);
-    E.SetSelText(Text);
-}
 
-void Select(TCustomEasyEdit &E, int From, int Length)
-{
-    E.SetSelStart(From);
-    if (Length > 0)
-        E.SetSelLength(Length);
-}
+
 
 bool IsTagBlank(QChar C) { return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n'; }
 

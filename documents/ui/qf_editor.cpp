@@ -16,11 +16,15 @@
 
 #include <algorithm>
 
+#include "editscope.h"
+
 std::function<bool(QString &Text)> ExpandSnippetPromptsHook;
 std::function<QList<TTemplateSnippet>()> TemplateSnippetsHook;
 std::function<void(int Number, bool Checked)> SetBookmarkActionCheckedHook;
 
 namespace {
+
+using editscope::TSourceUpdate;
 
 const QRegularExpression &Breaks()
 {
@@ -56,12 +60,6 @@ QString CaretPrefix(TCustomEasyEdit &E)
     return line.left(E.GetRealChar(c.y(), c.x()));
 }
 
-struct TSourceUpdate
-{
-    TCustomEasyEditSource *S;
-    explicit TSourceUpdate(TCustomEasyEditSource *Src) : S(Src) { S->BeginSourceUpdate(oprOther); }
-    ~TSourceUpdate() { S->EndSourceUpdate(); }
-};
 
 // Runs Proc with "_" a word delimiter of the source, restoring the set after.
 template <typename F>
