@@ -196,6 +196,15 @@ void TLibraryScannerThread::ResetRefreshFlags(bool Php, bool Css, bool Js)
         FRefreshJs = false;
 }
 
+bool TLibraryScannerThread::TakeRefreshFlag(TRefreshKind Kind)
+{
+    std::lock_guard<std::mutex> G(FLock);
+    bool &Flag = Kind == rkPhp ? FRefreshPhp : (Kind == rkCss ? FRefreshCss : FRefreshJs);
+    const bool Value = Flag;
+    Flag = false;
+    return Value;
+}
+
 bool TLibraryScannerThread::IsScanning()
 {
     std::lock_guard<std::mutex> G(FLock);

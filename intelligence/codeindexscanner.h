@@ -65,6 +65,10 @@ public:
     bool SafeIsbRefreshCSSItemsFromFiles();
     bool SafeIsbRefreshJsItemsFromFiles();
     void ResetRefreshFlags(bool Php, bool Css, bool Js);
+    // Reads and clears one reload flag in one step (a pass that ends after
+    // this sets it again).
+    enum TRefreshKind { rkPhp, rkCss, rkJs };
+    bool TakeRefreshFlag(TRefreshKind Kind);
 
     // The project's PHP, CSS and JavaScript files (sorted, no duplicates),
     // from the cached listing when it was made for the same project and masks.
