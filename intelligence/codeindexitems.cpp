@@ -317,3 +317,29 @@ void TCodeIndexItems::DeleteProjectLibraryFile(const QString &Name)
     QFile::remove(GetProjectLibraryXmlFile(Name));
     InvalidateProjectItemCaches();
 }
+
+#include "langutil_pagestyles.h"
+
+#include "../foundation/appfolders.h"
+
+TCodeIndexItems *CodeIndexItems = nullptr;
+
+TCodeIndex::TCodeIndex()
+{
+    LibraryScanner = &Scanner;
+    CodeIndexItems = &Items;
+    GetLibItemsCSSHook = [this](const QString &Text, const QList<TCSSItemType> &Types, TCSSItems &Found,
+                                bool IncludeProject, bool IncludeLibraries) {
+        return Items.GetLibItemsCSS(Text, Types, Found, IncludeProject, IncludeLibraries);
+    };
+    CodeIndexLogFileHook = [this](const QString &LogFile) { Scanner.SetLogFileName(LogFile); };
+}
+
+TCodeIndex::~TCodeIndex()
+{
+    GetLibItemsCSSHook = nullptr;
+    CodeIndexLogFileHook = nullptr;
+    CodeIndexItems = nullptr;
+    LibraryScanner = nullptr;
+    // Scanner's destructor aborts and joins.
+}

@@ -81,3 +81,24 @@ private:
 void CopyJsItemsDeep(const TPArrJsItems &Source, TPArrJsItems &Dest);
 // Copies of the items whose ItemType is in Types (all when empty), in order.
 void FilterPhpItemsByType(const QSet<int> &Types, const TPhpItems &Items, TPhpItems &Result);
+
+// The program's code index: the scanner thread and the item sources. Made
+// once at program start, before the folders are set up (so that
+// "-loglibrary" finds it); installs GetLibItemsCSSHook and
+// CodeIndexLogFileHook and sets LibraryScanner and CodeIndexItems. Its
+// destruction aborts the running job (waiting up to 5000 ms), ends the
+// thread and removes the hooks.
+class TCodeIndex
+{
+public:
+    TCodeIndex();
+    ~TCodeIndex();
+    TCodeIndex(const TCodeIndex &) = delete;
+    TCodeIndex &operator=(const TCodeIndex &) = delete;
+
+    TLibraryScannerThread Scanner;
+    TCodeIndexItems Items{&Scanner};
+};
+
+// The program's item sources; null before TCodeIndex exists.
+extern TCodeIndexItems *CodeIndexItems;
