@@ -6,6 +6,8 @@
 // The services of the GUI libraries (message boxes for the user, fonts and
 // screen sizes, the keyboard state and desktop opener of the editor) are
 // installed as the application object is made.
+#include "codeindexitems.h"
+#include "hooks.h"
 #include "buildinfo.h"
 #include "dataactions.h"
 #include "editorservices.h"
@@ -47,6 +49,9 @@ int main(int argc, char **argv)
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallPreviewHost();
+    // The code index: its scanner thread runs until the end of main.
+    TCodeIndex codeIndex;
+    QueueSavedFileScanHook = [&codeIndex](const QString &FileName) { codeIndex.Items.QueueSavedFileScan(FileName); };
 
     // File names are made absolute here: a running instance that takes them
     // over works in another folder. A help request keeps its parameters.

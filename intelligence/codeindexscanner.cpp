@@ -1,0 +1,406 @@
+#include "codeindexscanner.h"
+
+#include "jsparser.h"
+#include "phpmembers.h"
+#include "phpparser.h"
+
+#include "../foundation/constants.h"
+#include "../foundation/filetypes.h"
+#include "../foundation/paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+TLibraryScannerThread *LibraryScanner = nullptr;
+
+namespace {
+
+// The extensions of the last file type with the document type code.
+QString ExtensionsOf(int DocType)
+{
+    QString Result;
+    for (const TSupportedFileType &Type : SupportedFileTypes)
+        if (Type.DocType == DocType)
+            Result = Type.Extensions;
+    return Result;
+}
+
+struct TKinds
+{
+    QString Php = ExtensionsOf(dtPHP);
+    QString Css = ExtensionsOf(dtCSS);
+    QString Js = ExtensionsOf(dtJavaScript);
+    bool IsPhp(const QString &F) const { return !Php.isEmpty() && MatchesExtensionList(Php, F); }
+    bool IsCss(const QString &F) const { return !Css.isEmpty() && MatchesExtensionList(Css, F); }
+    bool IsJs(const QString &F) const { return !Js.isEmpty() && MatchesExtensionList(Js, F); }
+    bool IsCode(const QString &F) const { return IsPhp(F) || IsCss(F) || IsJs(F); }
+};
+
+} // namespace
+
+void ParsePhpFile(const QString &FileName, TPhpItems &Items)
+{
+    const QString Text = ReadPhpIncludedFile(FileName);
+    if (Text.isEmpty())
+        return;
+    TPhpItems Parsed;
+    QString FoundType;
+    ParsePhpSource(Text + QStringLiteral("\r\n"), true, false, true, false, false, 1, QString(), FoundType, 0, Parsed);
+    for (TPhpItem &Item : Parsed) {
+        if (Item.ItemType <= pitRequire || Item.Name.toLower().startsWith(QLatin1String("$this->")))
+            continue;
+        Item.FilePath = FileName;
+        Items.append(std::move(Item));
+    }
+}
+
+void ParseJsFile(const QString &FileName, TPArrJsItems &Items)
+{
+    const QString Text = ReadPhpIncludedFile(FileName); // CR LF breaks, regular files under 16 MB
+    if (Text.isEmpty())
+        return;
+    TPArrJsItems Parsed;
+    int CaretLevel = 0;
+    ParseJavaScriptItems(Text, false, CaretLevel, false, FileName, true, Parsed);
+    for (auto &Item : Parsed)
+        Items.push_back(std::move(Item));
+}
+
+void RemoveDuplicateCSSItems(TCSSItems &Items)
+{
+    QSet<QString> Seen;
+    TCSSItems Out;
+    Out.reserve(Items.size());
+    for (const TCSSItem &Item : Items) {
+        QString Key;
+        if (Item.ItemType == TCSSItemType::citCssVar)
+            Key = Item.Name;
+        else
+            Key = Item.ContextElement + (Item.ItemType == TCSSItemType::citCSSClass ? QStringLiteral(".")
+                                                                                    : QStringLiteral("#")) +
+                  Item.Name;
+        Key = Key.toLower();
+        if (Seen.contains(Key))
+            continue;
+        Seen.insert(Key);
+        Out.append(Item);
+    }
+    Items = std::move(Out);
+}
+
+TLibraryScannerThread::TLibraryScannerThread()
+{
+    FThread = std::thread([this] { Execute(); });
+}
+
+TLibraryScannerThread::~TLibraryScannerThread()
+{
+    AbortScanningAndWait(5000);
+    {
+        std::lock_guard<std::mutex> G(FLock);
+        FTerminated = true;
+    }
+    FEvent.notify_all();
+    FThread.join();
+}
+
+bool TLibraryScannerThread::StartScanning(const QString &ProjectName, const QString &FileTypes,
+                                          const QStringList &FileList, const QStringList &Folders,
+                                          const QStringList &ExcludeFilters, const QString &RootFolder,
+                                          bool DontDeleteMissingFiles)
+{
+    std::lock_guard<std::mutex> G(FLock);
+    if (!DontDeleteMissingFiles)
+        ClearCachedFileList();
+    if (FFullPending || (FRunning && !AbortFlag.load()))
+        return false;
+    TJob Job;
+    Job.Full = true;
+    Job.Project = ProjectName;
+    Job.FileTypes = FileTypes;
+    Job.Files = FileList;
+    Job.Folders = Folders;
+    Job.ExcludeFilters = ExcludeFilters;
+    Job.RootFolder = RootFolder;
+    Job.DontDeleteMissingFiles = DontDeleteMissingFiles;
+    FFullJob = std::move(Job);
+    FFullPending = true;
+    AbortFlag = false;
+    FEvent.notify_all();
+    return true;
+}
+
+void TLibraryScannerThread::AddQueueItem(const QString &ProjectName, const QString &FileName, const QString &FileTypes,
+                                         const QStringList &ExcludeFilters, const QString &RootFolder)
+{
+    std::lock_guard<std::mutex> G(FLock);
+    for (const TJob &Queued : FFileQueue)
+        if (Queued.Files.value(0) == FileName && Queued.Project == ProjectName)
+            return;
+    TJob Job;
+    Job.Project = ProjectName;
+    Job.Files = {FileName};
+    Job.FileTypes = FileTypes;
+    Job.ExcludeFilters = ExcludeFilters;
+    Job.RootFolder = RootFolder;
+    Job.DontDeleteMissingFiles = true;
+    FFileQueue.push_back(std::move(Job));
+    FEvent.notify_all();
+}
+
+void TLibraryScannerThread::ResumeScanning() { FEvent.notify_all(); }
+
+void TLibraryScannerThread::AbortScanningAndWait(int MaxTime)
+{
+    std::unique_lock<std::mutex> L(FLock);
+    if (FRunning) {
+        AbortFlag = true;
+        FAbortEvent.wait_for(L, std::chrono::milliseconds(qMax(0, MaxTime)), [this] { return !FRunning; });
+    }
+    ClearCachedFileList();
+}
+
+bool TLibraryScannerThread::SafeIsbRefreshPhpItemsFromFiles()
+{
+    std::lock_guard<std::mutex> G(FLock);
+    return FRefreshPhp;
+}
+
+bool TLibraryScannerThread::SafeIsbRefreshCSSItemsFromFiles()
+{
+    std::lock_guard<std::mutex> G(FLock);
+    return FRefreshCss;
+}
+
+bool TLibraryScannerThread::SafeIsbRefreshJsItemsFromFiles()
+{
+    std::lock_guard<std::mutex> G(FLock);
+    return FRefreshJs;
+}
+
+void TLibraryScannerThread::ResetRefreshFlags(bool Php, bool Css, bool Js)
+{
+    std::lock_guard<std::mutex> G(FLock);
+    if (Php)
+        FRefreshPhp = false;
+    if (Css)
+        FRefreshCss = false;
+    if (Js)
+        FRefreshJs = false;
+}
+
+bool TLibraryScannerThread::TakeRefreshFlag(TRefreshKind Kind)
+{
+    std::lock_guard<std::mutex> G(FLock);
+    bool &Flag = Kind == rkPhp ? FRefreshPhp : (Kind == rkCss ? FRefreshCss : FRefreshJs);
+    const bool Value = Flag;
+    Flag = false;
+    return Value;
+}
+
+bool TLibraryScannerThread::IsScanning()
+{
+    std::lock_guard<std::mutex> G(FLock);
+    return FRunning || FFullPending || !FFileQueue.empty();
+}
+
+int TLibraryScannerThread::QueueLength()
+{
+    std::lock_guard<std::mutex> G(FLock);
+    return int(FFileQueue.size());
+}
+
+void TLibraryScannerThread::SetLogFileName(const QString &FileName)
+{
+    std::lock_guard<std::mutex> G(FLogLock);
+    FLogFileName = FileName;
+}
+
+void TLibraryScannerThread::WriteLog(const QString &Text)
+{
+    std::lock_guard<std::mutex> G(FLogLock);
+    if (FLogFileName.isEmpty())
+        return;
+    QFile F(FLogFileName);
+    if (!F.open(QIODevice::Append | QIODevice::Text))
+        return;
+    F.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
+             QStringLiteral(": ") + Text + QLatin1Char('\n'))
+                .toUtf8());
+}
+
+void TLibraryScannerThread::ClearCachedFileList()
+{
+    FCachedFileList.clear();
+    FCachedProjectName.clear();
+    FCachedFileTypes.clear();
+    FFilesListCacheValid = false;
+}
+
+QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
+                                                    const QStringList &Filters, const QString &RootFolder)
+{
+    const TKinds Kinds;
+    QStringList Result;
+    for (QString Folder : Folders) {
+        if (AbortFlag)
+            break;
+        while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
+            Folder.chop(1);
+        QStringList Scratch;
+        int Excluded = 0;
+        ListFiles(Folder, FileTypes, true, TListProgress(), QDateTime(), true, Excluded, false, Scratch, &AbortFlag);
+        if (AbortFlag)
+            break;
+        if (!RootFolder.isEmpty() && !Filters.isEmpty())
+            RemoveFilteredPaths(Scratch, Filters, RootFolder);
+        for (const QString &File : Scratch)
+            if (Kinds.IsCode(File))
+                Result.append(File);
+    }
+    Result.sort(Qt::CaseSensitive);
+    Result.removeDuplicates();
+    return Result;
+}
+
+QStringList TLibraryScannerThread::GetFilesList(const QString &ProjectName, const QString &FileTypes,
+                                                const QStringList &Folders, const QStringList &ExcludeFilters,
+                                                const QString &RootFolder)
+{
+    {
+        std::lock_guard<std::mutex> G(FLock);
+        if (FFilesListCacheValid && FCachedProjectName == ProjectName && FCachedFileTypes == FileTypes)
+            return FCachedFileList;
+    }
+    const QStringList Listing = ListProjectFiles(Folders, FileTypes, ExcludeFilters, RootFolder);
+    std::lock_guard<std::mutex> G(FLock);
+    if (!AbortFlag) {
+        FCachedFileList = Listing;
+        FCachedProjectName = ProjectName;
+        FCachedFileTypes = FileTypes;
+        FFilesListCacheValid = true;
+    }
+    return Listing;
+}
+
+void TLibraryScannerThread::Execute()
+{
+    // Lowest priority: the scan yields to everything else on the machine.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+    std::unique_lock<std::mutex> L(FLock);
+    while (true) {
+        // An aborted job leaves AbortFlag set: wait (never spin) until a new
+        // full scan clears it; queued files stay queued meanwhile.
+        FEvent.wait(L, [this] { return FTerminated || (!AbortFlag && (FFullPending || !FFileQueue.empty())); });
+        if (FTerminated)
+            break;
+        TJob Job;
+        if (!FFileQueue.empty()) {
+            Job = std::move(FFileQueue.front());
+            FFileQueue.pop_front();
+        } else {
+            Job = std::move(FFullJob);
+            FFullPending = false;
+        }
+        FRunning = true;
+        L.unlock();
+        try {
+            RunJob(Job);
+        } catch (...) {
+            // a job always reaches its end
+        }
+        L.lock();
+        FRunning = false;
+        if (!AbortFlag) {
+            FRefreshPhp = FRefreshCss = FRefreshJs = true;
+        }
+        FAbortEvent.notify_all();
+        if (AfterJobHook) {
+            L.unlock();
+            AfterJobHook();
+            L.lock();
+        }
+    }
+}
+
+void TLibraryScannerThread::RunJob(const TJob &Job)
+{
+    const TKinds Kinds;
+    // The database first: a damaged one is made anew, and then everything is parsed.
+    bool Rebuilt = false;
+    if (!CreateProjectDatabase(Job.Project, &Rebuilt)) {
+        WriteLog(QStringLiteral("Index database not available: ") + Job.Project);
+        return;
+    }
+    TIndexJobData Data;
+    QStringList ToParse;
+    if (Job.Full) {
+        QStringList Listing = Job.Files;
+        const QStringList Found = ListProjectFiles(Job.Folders, Job.FileTypes, Job.ExcludeFilters, Job.RootFolder);
+        if (AbortFlag)
+            return;
+        FScannedFilesCount = int(Found.size());
+        Listing += Found;
+        Listing.sort(Qt::CaseSensitive);
+        Listing.removeDuplicates();
+        if (Job.DontDeleteMissingFiles) {
+            Data.DeletePaths = Listing;
+            ToParse = Listing;
+        } else if (!CompareIndexedFiles(Job.Project, Listing, Data.DeleteIds, ToParse, &AbortFlag)) {
+            return;
+        }
+        if (!Job.DontDeleteMissingFiles) {
+            std::lock_guard<std::mutex> G(FLock);
+            if (!AbortFlag) {
+                FCachedFileList = Found;
+                FCachedProjectName = Job.Project;
+                FCachedFileTypes = Job.FileTypes;
+                FFilesListCacheValid = true;
+            }
+        }
+    } else {
+        Data.DeletePaths = Job.Files;
+        ToParse = Job.Files;
+    }
+
+    for (const QString &File : ToParse) {
+        if (AbortFlag)
+            return;
+        if (BeforeParseHook)
+            BeforeParseHook(File);
+        WriteLog(QStringLiteral("Started: ") + File);
+        // Time and size before reading: a save during the read is seen next time.
+        const TFileStamp Stamp = GetFileStamp(File);
+        if (Stamp.Found) {
+            Data.Files.append({File, Stamp.Age, Stamp.Size});
+            if (Stamp.Regular && Stamp.Size <= IndexFileSizeLimit) {
+                try {
+                    if (Kinds.IsPhp(File))
+                        ParsePhpFile(File, Data.PhpItems);
+                    if (Kinds.IsCss(File))
+                        ExtractCSSItems(File, Data.CssItems, true);
+                    if (Kinds.IsJs(File))
+                        ParseJsFile(File, Data.JsItems);
+                } catch (...) {
+                }
+            }
+        }
+        WriteLog(QStringLiteral("Finished: ") + File);
+    }
+    RemoveDuplicatePhpItems(Data.PhpItems);
+    RemoveDuplicateCSSItems(Data.CssItems);
+    if (AbortFlag)
+        return;
+    WriteLog(QStringLiteral("Saving project: ") + Job.Project);
+    QString Error;
+    if (!CommitIndexJob(Job.Project, Data, &Error))
+        WriteLog(QStringLiteral("Saving failed: ") + Error);
+    WriteLog(QStringLiteral("Finished saving project: ") + Job.Project);
+}

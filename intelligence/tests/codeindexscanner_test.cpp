@@ -1,0 +1,290 @@
+// The scanner thread: full scans of awkward trees, rescans that parse only
+// changed files, saved-file jobs, the queue, aborts and the log.
+#include "codeindexscanner.h"
+
+#include "../../foundation/constants.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class CodeIndexScanner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        SavedSettings = SettingsFolder;
+        SavedTypes = SupportedFileTypes;
+        SettingsFolder = Dir.path() + QStringLiteral("/settings/");
+        SupportedFileTypes = {{QStringLiteral("CSS"), QStringLiteral("css"), dtCSS},
+                              {QStringLiteral("JavaScript"), QStringLiteral("js,jsx,mjs"), dtJavaScript},
+                              {QStringLiteral("PHP"), QStringLiteral("php,inc"), dtPHP}};
+        Root = Dir.path() + QStringLiteral("/site");
+        QDir().mkpath(Root);
+    }
+    void TearDown() override
+    {
+        SettingsFolder = SavedSettings;
+        SupportedFileTypes = SavedTypes;
+        chmod(QFile::encodeName(Root + QStringLiteral("/locked")).constData(), 0755);
+    }
+    QString Write(const QString &Name, const QByteArray &Data)
+    {
+        const QString Path = Root + QLatin1Char('/') + Name;
+        QDir().mkpath(QFileInfo(Path).absolutePath());
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Data);
+        return Path;
+    }
+    static void WaitIdle(TLibraryScannerThread &S)
+    {
+        for (int i = 0; i < 3000 && S.IsScanning(); ++i)
+            QThread::msleep(10);
+        ASSERT_FALSE(S.IsScanning());
+    }
+    QStringList LogLines(const QString &Prefix)
+    {
+        QFile F(LogFile());
+        if (!F.open(QIODevice::ReadOnly))
+            return {};
+        QStringList Out;
+        for (const QString &Line : QString::fromUtf8(F.readAll()).split(QLatin1Char('\n'))) {
+            const int At = Line.indexOf(QStringLiteral(": "));
+            if (At > 0 && Line.mid(At + 2).startsWith(Prefix))
+                Out << Line.mid(At + 2 + Prefix.size());
+        }
+        return Out;
+    }
+    QString LogFile() const { return Dir.path() + QStringLiteral("/library.log"); }
+    bool Full(TLibraryScannerThread &S)
+    {
+        return S.StartScanning(QStringLiteral("site"), QStringLiteral("*.*"), {}, {Root}, {}, Root, false);
+    }
+    static QStringList PhpNames()
+    {
+        TPhpItems Items;
+        LoadPhpItemsFromDatabase(Items, true, QStringLiteral("site"));
+        QStringList Names;
+        for (const TPhpItem &I : Items)
+            Names << I.Name;
+        Names.sort();
+        return Names;
+    }
+
+    QTemporaryDir Dir;
+    QString Root;
+    QString SavedSettings;
+    QList<TSupportedFileType> SavedTypes;
+};
+
+} // namespace
+
+TEST_F(CodeIndexScanner, FullScanIndexesTheReadableRestOfABadTree)
+{
+    const QString A = Write(QStringLiteral("a.php"), "<?php\nclass Cart {\n  public function add($x) {}\n}\n");
+    Write(QStringLiteral("js/b.js"), "class Shape {\n  draw() { this.color = 1; }\n}\nvar counter = 2;\n");
+    Write(QStringLiteral("css/c.css"), ".btn { }\n#main { }\n:root { --gap: 1px; }\n");
+    Write(QStringLiteral("notes.txt"), "class NotCode {}");
+    Write(QStringLiteral("locked/hidden.php"), "<?php class Hidden {}");
+    chmod(QFile::encodeName(Root + QStringLiteral("/locked")).constData(), 0);
+    mkfifo(QFile::encodeName(Root + QStringLiteral("/pipe.php")).constData(), 0644);
+    QFile::link(Root, Root + QStringLiteral("/loop"));
+    {
+        QFile Big(Root + QStringLiteral("/big.js"));
+        ASSERT_TRUE(Big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(Big.resize(100LL * 1024 * 1024)); // sparse
+    }
+
+    TLibraryScannerThread S;
+    S.SetLogFileName(LogFile());
+    S.ResetRefreshFlags(true, true, true);
+    ASSERT_TRUE(Full(S));
+    WaitIdle(S);
+    // (root reads a folder of mode 0 all the same)
+    const QStringList Expected = geteuid() == 0
+                                     ? QStringList{QStringLiteral("Cart"), QStringLiteral("Hidden"), QStringLiteral("add")}
+                                     : QStringList{QStringLiteral("Cart"), QStringLiteral("add")};
+    EXPECT_EQ(PhpNames(), Expected);
+    TPhpItems Php;
+    LoadPhpItemsFromDatabase(Php, true, QStringLiteral("site"));
+    ASSERT_FALSE(Php.isEmpty());
+    EXPECT_EQ(Php[0].FilePath, A);
+
+    TPArrJsItems Js;
+    LoadJsItemsFromDatabase(Js, QStringLiteral("site"));
+    ASSERT_EQ(Js.size(), 2u);
+    EXPECT_EQ(Js[1]->Name, QStringLiteral("counter"));
+    EXPECT_EQ(Js[0]->Name, QStringLiteral("Shape"));
+    ASSERT_FALSE(Js[0]->Childs.empty());
+    EXPECT_EQ(Js[0]->Childs[0]->Name, QStringLiteral("draw"));
+
+    TCSSItems Css;
+    LoadCssItemsFromDatabase(Css, QStringLiteral("site"));
+    QStringList CssNames;
+    for (const TCSSItem &I : Css)
+        CssNames << I.Name;
+    EXPECT_EQ(CssNames, (QStringList{QStringLiteral("--gap"), QStringLiteral("btn"), QStringLiteral("main")}));
+
+    EXPECT_TRUE(S.SafeIsbRefreshPhpItemsFromFiles());
+    EXPECT_TRUE(S.SafeIsbRefreshCSSItemsFromFiles());
+    EXPECT_TRUE(S.SafeIsbRefreshJsItemsFromFiles());
+    // a.php, b.js, c.css, big.js, pipe.php (the loop adds nothing)
+    EXPECT_EQ(S.FScannedFilesCount.load(), geteuid() == 0 ? 6 : 5);
+
+    // A rescan parses only the changed file; a vanished file loses its rows.
+    QFile::remove(LogFile());
+    {
+        QFile F(A);
+        ASSERT_TRUE(F.open(QIODevice::Append));
+        F.write("function extra() {}\n");
+    }
+    QFile::remove(Root + QStringLiteral("/css/c.css"));
+    chmod(QFile::encodeName(Root + QStringLiteral("/locked")).constData(), 0755);
+    QDir(Root + QStringLiteral("/locked")).removeRecursively();
+    ASSERT_TRUE(Full(S));
+    WaitIdle(S);
+    EXPECT_EQ(LogLines(QStringLiteral("Started: ")), QStringList{A});
+    EXPECT_EQ(PhpNames(), (QStringList{QStringLiteral("Cart"), QStringLiteral("add"), QStringLiteral("extra")}));
+    Css.clear();
+    LoadCssItemsFromDatabase(Css, QStringLiteral("site"));
+    EXPECT_TRUE(Css.isEmpty());
+}
+
+TEST_F(CodeIndexScanner, ASavedFileIsIndexedAloneWithTheLogLines)
+{
+    const QString A = Write(QStringLiteral("a.php"), "<?php function one() {}\n");
+    const QString Other = Write(QStringLiteral("other.php"), "<?php function two() {}\n");
+    TLibraryScannerThread S;
+    ASSERT_TRUE(Full(S));
+    WaitIdle(S);
+    EXPECT_EQ(PhpNames(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+
+    S.SetLogFileName(LogFile());
+    Write(QStringLiteral("a.php"), "<?php function uno() {}\n");
+    S.AddQueueItem(QStringLiteral("site"), A, QStringLiteral("*.*"), {}, Root);
+    WaitIdle(S);
+    EXPECT_EQ(PhpNames(), (QStringList{QStringLiteral("two"), QStringLiteral("uno")}));
+    EXPECT_EQ(LogLines(QStringLiteral("Started: ")), QStringList{A});
+    EXPECT_EQ(LogLines(QStringLiteral("Finished: ")), QStringList{A});
+    EXPECT_EQ(LogLines(QStringLiteral("Saving project: ")), QStringList{QStringLiteral("site")});
+    EXPECT_EQ(LogLines(QStringLiteral("Finished saving project: ")), QStringList{QStringLiteral("site")});
+    // one-file jobs leave the project's file count alone
+    EXPECT_EQ(S.FScannedFilesCount.load(), 2);
+
+    // A queued file of another kind gets a files row and no items.
+    const QString Txt = Write(QStringLiteral("readme.txt"), "function no() {}");
+    S.AddQueueItem(QStringLiteral("site"), Txt, QStringLiteral("*.*"), {}, Root);
+    WaitIdle(S);
+    QList<qint64> Changed;
+    QStringList ToParse;
+    ASSERT_TRUE(CompareIndexedFiles(QStringLiteral("site"), {A, Other, Txt}, Changed, ToParse));
+    EXPECT_TRUE(ToParse.isEmpty());
+    EXPECT_EQ(PhpNames(), (QStringList{QStringLiteral("two"), QStringLiteral("uno")}));
+}
+
+TEST_F(CodeIndexScanner, AFullScanRequestedAsAJobEndsIsNotLost)
+{
+    const QString A = Write(QStringLiteral("a.php"), "<?php function one() {}\n");
+    TLibraryScannerThread S;
+    std::promise<void> Reached;
+    std::promise<void> Release;
+    std::shared_future<void> ReleaseF = Release.get_future().share();
+    std::atomic_int Calls{0};
+    S.AfterJobHook = [&] {
+        if (Calls++ == 0) {
+            Reached.set_value();
+            ReleaseF.wait();
+        }
+    };
+    S.AddQueueItem(QStringLiteral("site"), A, QStringLiteral("*.*"), {}, Root);
+    Reached.get_future().wait();
+    // Between the first job's end and its queue check: a full scan and two
+    // queued files (one of them twice, one for a second project).
+    const QString B = Write(QStringLiteral("b.php"), "<?php function two() {}\n");
+    EXPECT_TRUE(Full(S));
+    EXPECT_FALSE(Full(S)); // one full scan waits already
+    S.AddQueueItem(QStringLiteral("site"), B, QStringLiteral("*.*"), {}, Root);
+    S.AddQueueItem(QStringLiteral("site"), B, QStringLiteral("*.*"), {}, Root);
+    S.AddQueueItem(QStringLiteral("other"), B, QStringLiteral("*.*"), {}, Root);
+    EXPECT_EQ(S.QueueLength(), 2);
+    Release.set_value();
+    WaitIdle(S);
+    EXPECT_EQ(PhpNames(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(S.FScannedFilesCount.load(), 2);
+    EXPECT_EQ(Calls.load(), 4);
+}
+
+TEST_F(CodeIndexScanner, AbortStopsTheJobAndHoldsTheQueueUntilTheNextScan)
+{
+    for (int i = 0; i < 4; ++i)
+        Write(QStringLiteral("f%1.php").arg(i), "<?php class C" + QByteArray::number(i) + " { function m() {} }\n");
+    TLibraryScannerThread S;
+    S.AbortScanningAndWait(5000); // idle: returns at once
+    S.ResetRefreshFlags(true, true, true);
+    std::promise<void> Reached;
+    std::promise<void> Release;
+    std::shared_future<void> ReleaseF = Release.get_future().share();
+    std::atomic_int Calls{0};
+    S.BeforeParseHook = [&](const QString &) {
+        if (Calls++ == 1) {
+            Reached.set_value();
+            ReleaseF.wait();
+        }
+    };
+    ASSERT_TRUE(Full(S));
+    Reached.get_future().wait();
+    std::thread Releaser([&] {
+        QThread::msleep(200);
+        Release.set_value();
+    });
+    S.AbortScanningAndWait(5000);
+    Releaser.join();
+    EXPECT_TRUE(PhpNames().isEmpty()); // nothing of the aborted job was stored
+    EXPECT_FALSE(S.SafeIsbRefreshPhpItemsFromFiles());
+    const QString A = Root + QStringLiteral("/f0.php");
+    S.AddQueueItem(QStringLiteral("site"), A, QStringLiteral("*.*"), {}, Root);
+    QThread::msleep(50);
+    EXPECT_EQ(S.QueueLength(), 1); // held, not spun on
+    ASSERT_TRUE(Full(S));
+    WaitIdle(S);
+    EXPECT_EQ(S.QueueLength(), 0);
+    EXPECT_TRUE(S.SafeIsbRefreshPhpItemsFromFiles());
+    EXPECT_EQ(PhpNames().size(), 8);
+}
+
+TEST(CodeIndexScannerDuplicates, CssItemsAreFilteredByKeyWithoutCase)
+{
+    TCSSItems Items;
+    auto Add = [&](TCSSItemType T, const char *Ctx, const char *Name) {
+        TCSSItem I;
+        I.ItemType = T;
+        I.ContextElement = QString::fromLatin1(Ctx);
+        I.Name = QString::fromLatin1(Name);
+        Items << I;
+    };
+    Add(TCSSItemType::citCSSClass, "div", "Btn");
+    Add(TCSSItemType::citCSSClass, "DIV", "btn");  // same key
+    Add(TCSSItemType::citCSSId, "div", "btn");     // an id: kept
+    Add(TCSSItemType::citCSSClass, "", "btn");     // no context: kept
+    Add(TCSSItemType::citCssVar, "", "--Gap");
+    Add(TCSSItemType::citCssVar, "", "--gap");     // same key
+    for (int i = 0; i < 60000; ++i)
+        Add(TCSSItemType::citCSSClass, "", QByteArray("c" + QByteArray::number(i)).constData());
+    Add(TCSSItemType::citCSSClass, "", "c5"); // beyond 60000 and still a duplicate
+    RemoveDuplicateCSSItems(Items);
+    ASSERT_EQ(Items.size(), 4 + 60000);
+    EXPECT_EQ(Items[0].Name, QStringLiteral("Btn"));
+    EXPECT_EQ(Items[3].Name, QStringLiteral("--Gap"));
+}
