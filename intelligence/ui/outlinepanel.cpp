@@ -204,10 +204,14 @@ TOutlinePanel::TOutlinePanel(QWidget *Parent) : QWidget(Parent), FExplorer(this)
     FPopup->addAction(create);
     FPopup->addAction(dup);
     FPopup->addAction(del);
+    connect(open, &QAction::triggered, this, [this] {
+        FExplorer.OpenItem(FocusedNode(), DocumentFileName ? DocumentFileName() : QString());
+    });
     connect(FTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
         const QModelIndex i = FTree->indexAt(At);
         if (i.isValid())
             FTree->setCurrentIndex(i);
+        PreparePopup();
         FPopup->popup(FTree->viewport()->mapToGlobal(At));
     });
 
@@ -377,4 +381,14 @@ void TOutlinePanel::SetImageList(int Lang)
         FImageLang = Lang;
         FTree->viewport()->update();
     }
+}
+
+void TOutlinePanel::PreparePopup()
+{
+    FCommands.value(QStringLiteral("CmdOpenItem"))->setVisible(FExplorer.CanOpenItem(FocusedNode()));
+    const struct { const char *Own, *Module; } css[] = {
+        {"CmdCSSCreate", "ActCSSSelector"}, {"CmdCSSDuplicate", "ActCSSDuplicate"}, {"CmdCSSDelete", "ActCSSDelete"}};
+    for (const auto &c : css)
+        FCommands.value(QString::fromLatin1(c.Own))
+            ->setEnabled(!CssCommandEnabled || CssCommandEnabled(QString::fromLatin1(c.Module)));
 }

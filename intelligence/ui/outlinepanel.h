@@ -34,6 +34,12 @@ public:
 
     // The CSS rule commands of the popup menu; defaults: nothing happens.
     std::function<void()> InsertNewCssRule, DuplicateCssRuleAtCaret, DeleteCssRuleAtCaret;
+    // Whether the action module's matching CSS commands are enabled
+    // (default: enabled), and the active document's file name for "Open".
+    std::function<bool(const QString &Command)> CssCommandEnabled;
+    std::function<QString()> DocumentFileName;
+    // Prepares the popup menu as it opens (visible for tests).
+    void PreparePopup();
 
     // TOutlineView
     void BeginUpdate() override;

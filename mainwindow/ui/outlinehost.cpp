@@ -10,7 +10,11 @@
 #include "qf_documents.h"
 #include "qf_editor.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDockWidget>
+#include <QMessageBox>
+#include <QUrl>
 
 TOutlinePanel *InstallOutlinePanel(TQuarnfold *Window)
 {
@@ -41,6 +45,17 @@ TOutlinePanel *InstallOutlinePanel(TQuarnfold *Window)
                 CodeFeatures(TCodeFeature::cfInspector, TCodeFeature::cfCssToolbar, TCodeFeature::cfCssPreview));
     };
     e.SetEditorFocus = [Window] { Window->SetEditorFocus(); };
+    e.OpenInBrowser = [](const QString &Url) { QDesktopServices::openUrl(QUrl(Url)); };
+    e.OpenWithViewer = [](const QString &Path) { QDesktopServices::openUrl(QUrl::fromLocalFile(Path)); };
+    e.OpenDocument = [](const QString &Path) { OpenFile(Path); };
+    e.ShowInfo = [Window](const QString &Message) {
+        QMessageBox::information(Window, QApplication::applicationDisplayName(), Message);
+    };
+    panel->DocumentFileName = [] { return ActiveDocumentFileName(); };
+    panel->CssCommandEnabled = [actions](const QString &Command) {
+        TAction *a = actions->FindAction(Command);
+        return !a || a->Enabled();
+    };
     panel->InsertNewCssRule = [] { InsertNewCssRule(); };
     panel->DuplicateCssRuleAtCaret = [] { DuplicateCssRuleAtCaret(); };
     panel->DeleteCssRuleAtCaret = [] { DeleteCssRuleAtCaret(); };

@@ -163,3 +163,34 @@ TEST(OutlinePanel, Screenshots)
     EXPECT_GT(m.Panel.Tree()->visualRect(options).left(), m.Panel.Tree()->visualRect(m.Find(QStringLiteral("Guide"))).left());
     EXPECT_TRUE(m.Panel.Tree()->currentIndex() == m.Find(QStringLiteral("Install")));
 }
+
+TEST(OutlinePanel, PopupCommands)
+{
+    Settings s;
+    PanelFixture f(QStringLiteral("<img src=\"a.png\"><p id=\"x\">t</p><style>b { }</style>"), 1);
+    f.Panel.Execute(true);
+    QAction *open = f.Panel.Command(QStringLiteral("CmdOpenItem"));
+    f.Panel.Tree()->setCurrentIndex(f.Find(QStringLiteral("a.png")));
+    f.Panel.PreparePopup();
+    EXPECT_TRUE(open->isVisible());
+    f.Panel.Tree()->setCurrentIndex(f.Find(QStringLiteral("IDs")));
+    f.Panel.PreparePopup();
+    EXPECT_FALSE(open->isVisible());
+    QStringList opened;
+    f.Panel.Explorer().OpenWithViewer = [&](const QString &P) { opened << P; };
+    f.Panel.Explorer().FileExists = [](const QString &) { return true; };
+    f.Panel.DocumentFileName = [] { return QStringLiteral("/w/index.html"); };
+    f.Panel.Tree()->setCurrentIndex(f.Find(QStringLiteral("a.png")));
+    open->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/w/a.png")});
+    // The CSS rule commands show in the CSS outline and follow the action
+    // module's states.
+    EXPECT_FALSE(f.Panel.Command(QStringLiteral("CmdCSSCreate"))->isVisible());
+    f.Panel.Explorer().CurrentLang = OutlineCSS;
+    f.Panel.Execute(true);
+    EXPECT_TRUE(f.Panel.Command(QStringLiteral("CmdCSSCreate"))->isVisible());
+    f.Panel.CssCommandEnabled = [](const QString &Name) { return Name != QLatin1String("ActCSSDelete"); };
+    f.Panel.PreparePopup();
+    EXPECT_TRUE(f.Panel.Command(QStringLiteral("CmdCSSCreate"))->isEnabled());
+    EXPECT_FALSE(f.Panel.Command(QStringLiteral("CmdCSSDelete"))->isEnabled());
+}
