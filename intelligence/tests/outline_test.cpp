@@ -547,3 +547,45 @@ TEST(OutlineCommands, OpenItem)
     // Category nodes open nothing.
     EXPECT_FALSE(p.E.CanOpenItem(root->Children[0].get()));
 }
+
+#include <QProcess>
+#include <QXmlStreamReader>
+
+// Where the heading rules and CommonMark agree, the headings match those of
+// cmark's XML output.
+TEST(OutlineMarkdown, AgreesWithCmark)
+{
+    const QString text = QStringLiteral("# A\n\nText *x*\n\n## B ##\n\nSetext\n===\n\n```\n# no\n```\n\n### C\n"
+                                        "#nope\n\n####### seven\n\nUnder\n---\n\n~~~\n## no\n~~~\n###### F #\n");
+    QProcess cmark;
+    cmark.start(QStringLiteral("cmark"), {QStringLiteral("-t"), QStringLiteral("xml")});
+    if (!cmark.waitForStarted(5000))
+        GTEST_SKIP() << "cmark is not installed";
+    cmark.write(text.toUtf8());
+    cmark.closeWriteChannel();
+    ASSERT_TRUE(cmark.waitForFinished(10000));
+    QStringList theirs;
+    QXmlStreamReader xml(cmark.readAllStandardOutput());
+    int level = 0;
+    QString heading;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("heading")) {
+            level = xml.attributes().value(QLatin1String("level")).toInt();
+            heading.clear();
+        } else if (xml.isCharacters() && level > 0) {
+            heading += xml.text();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("heading")) {
+            theirs << QStringLiteral("%1:%2").arg(level).arg(heading.trimmed());
+            level = 0;
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    TMdHeadings ours;
+    ParseMarkdownHeadings(text, ours);
+    QStringList mine;
+    for (const TMdHeading &h : ours)
+        mine << QStringLiteral("%1:%2").arg(h.Level).arg(h.Text);
+    EXPECT_EQ(mine.join(u'|').toStdString(), theirs.join(u'|').toStdString());
+    EXPECT_EQ(mine.size(), 6);
+}
