@@ -20,6 +20,7 @@ VELLUMO_PACKAGES=(
   w3c-sgml-lib
   libcmark-dev qt6-webengine-dev qt6-webchannel-dev nodejs
   php-cli
+  cmark
 )
 
 vellumo_sudo() {

@@ -18,6 +18,7 @@
 #include "documentarea.h"
 #include "documenthost.h"
 #include "mainlayout.h"
+#include "outlinehost.h"
 #include "pendingfiles.h"
 #include "qf_documents.h"
 #include "startup.h"
@@ -1177,6 +1178,7 @@ void TQuarnfold::InstallServices()
     BindCommands();
     InstallMainWindowDocumentHooks(this);
     InstallActionsDocumentHost(FActions);
+    InstallOutlinePanel(this);
 }
 
 // ---------------------------------------------------------------------------

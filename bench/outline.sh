@@ -1,0 +1,48 @@
+# outline-css: the full outline of a 5,000-rule sheet into the tree model,
+# beside universal-ctags listing the same sheet's selectors.
+# outline-refresh: an unchanged refresh of that outline, beside our own full
+# build of it (the goal is a small fraction).
+# outline-md: the headings of a 5 MB Markdown text, beside cmark's XML.
+BENCH_NAMES+=(outline-css outline-refresh outline-md)
+BENCH_PACKAGES+=(universal-ctags cmark)
+
+bench_outline_sheet() {
+  local f="$BENCH_DATA/outline5000.css"
+  [ -s "$f" ] || python3 - "$f" <<'PY'
+import sys
+with open(sys.argv[1], "w", newline="\n") as f:
+    for i in range(5000):
+        kind = ("div.c%d" % i, ".card-%d" % i, "#id%d .x" % i)[i % 3]
+        f.write("%s { color: var(--c%d); --c%d: #%06x; margin: %dpx; }\n" % (kind, i % 50, i % 50, i, i % 9))
+PY
+}
+bench_outline_css_prepare() { bench_outline_sheet; }
+bench_outline_css_ours() { "$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css"; }
+bench_outline_css_peer() { ctags -f - --languages=CSS "$BENCH_DATA/outline5000.css"; }
+
+bench_outline_refresh_prepare() { bench_outline_sheet; }
+bench_outline_refresh_ours() { "$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css" refresh; }
+bench_outline_refresh_peer() { "$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css"; }
+bench_outline_refresh_extra() {
+  local full refresh
+  full=$("$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
+  refresh=$("$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css" refresh | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
+  bench_report "outline-refresh-inprocess" "$refresh" "$full"
+}
+
+bench_outline_md_prepare() {
+  local f="$BENCH_DATA/outline5.md"
+  [ -s "$f" ] || python3 - "$f" <<'PY'
+import sys
+with open(sys.argv[1], "w", newline="\n") as f:
+    size, i = 0, 0
+    while size < 5 * 1024 * 1024:
+        block = ("# Chapter %d\n\nSome text with *emphasis* and `code`.\n\n## Part %d.1\n\nSetext %d\n---\n\n"
+                 "```\n# not a heading\n```\n\n### Deep %d ###\n\n" % (i, i, i, i))
+        f.write(block)
+        size += len(block)
+        i += 1
+PY
+}
+bench_outline_md_ours() { "$BENCH_BIN" outline-md "$BENCH_DATA/outline5.md"; }
+bench_outline_md_peer() { cmark -t xml "$BENCH_DATA/outline5.md"; }
