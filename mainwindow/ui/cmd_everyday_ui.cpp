@@ -1,0 +1,201 @@
+#include "cmd_everyday_ui.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "cmd_everyday.h"
+#include "commatext.h"
+#include "constants.h"
+#include "dataactions.h"
+#include "easyedit.h"
+#include "easysource.h"
+#include "hooks.h"
+#include "newdocuments.h"
+#include "qf_documents.h"
+#include "qf_editor.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+TfmDiffCompare::TfmDiffCompare(const QString &CurrentFile, const QStringList &OpenFiles, QWidget *Owner)
+    : QDialog(Owner)
+{
+    setObjectName(QStringLiteral("fmDiffCompare"));
+    setWindowTitle(tr("Compare With"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Current file:"), this));
+    auto *current = new QLineEdit(CurrentFile, this);
+    current->setReadOnly(true);
+    layout->addWidget(current);
+    layout->addWidget(new QLabel(tr("Compare with:"), this));
+    auto *row = new QHBoxLayout;
+    edOtherFile = new QLineEdit(this);
+    auto *browse = new QPushButton(tr("Browse..."), this);
+    row->addWidget(edOtherFile);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    layout->addWidget(new QLabel(tr("Open documents:"), this));
+    lstDocuments = new QListWidget(this);
+    for (const QString &f : OpenFiles)
+        if (f != CurrentFile)
+            lstDocuments->addItem(f);
+    layout->addWidget(lstDocuments);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, this, [this, CurrentFile] {
+        const QString f = QFileDialog::getOpenFileName(this, QString(), QFileInfo(CurrentFile).absolutePath());
+        if (!f.isEmpty())
+            edOtherFile->setText(f);
+    });
+    connect(lstDocuments, &QListWidget::currentTextChanged, edOtherFile, &QLineEdit::setText);
+}
+
+namespace {
+
+std::optional<TEverydayDocument> ActiveDoc()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w)
+        return std::nullopt;
+    TEverydayDocument d;
+    d.FileName = w->FName;
+    d.Modified = w->EditSource() && w->EditSource()->Modified();
+    d.Remote = w->FName.contains(QLatin1String("://"));
+    return d;
+}
+
+QString TempCopyOf(TChildForm *w)
+{
+    if (!w || !w->EditSource())
+        return QString();
+    QString suffix = QFileInfo(w->FName).suffix();
+    QTemporaryFile f(QDir::tempPath() + QStringLiteral("/vellumo-compare-XXXXXX.")
+                     + (suffix.isEmpty() ? QStringLiteral("txt") : suffix));
+    f.setAutoRemove(false);
+    if (!f.open())
+        return QString();
+    f.write(w->EditSource()->Strings().Text().toUtf8());
+    return f.fileName();
+}
+
+TBookmarkAccess Marks(TEasyEdit *Editor)
+{
+    TBookmarkAccess b;
+    TCustomEasyEditSource *s = Editor->EditSource();
+    b.Caret = [s]() { return s->CurrentPosition(); };
+    b.DocumentEnd = [s]() {
+        const int last = std::max(0, s->Strings().Count() - 1);
+        return QPoint(s->Strings().Count() ? int(s->Strings().Get(last).size()) : 0, last);
+    };
+    b.Find = [s](int n, QPoint &p) { return s->FindBookMark(n, p); };
+    b.Set = [s](int n, QPoint p) { s->SetBookMark(n, p); };
+    b.Clear = [s](int n) { s->ClearBookmark(n); };
+    b.GoTo = [s](int n) { s->GoToBookmark(n); };
+    b.Refresh = [Editor]() { RefreshEditorsSharingSource(*Editor); };
+    return b;
+}
+
+void MatchBracket()
+{
+    TEasyEdit *e = GetActiveEditor();
+    if (!e)
+        return;
+    TCustomEasyEditSource *s = e->EditSource();
+    const TEasyStrings &lines = s->Strings();
+    QString text;
+    QList<int> starts;
+    for (int i = 0; i < lines.Count(); ++i) {
+        starts << int(text.size());
+        text += lines.Get(i);
+        if (i + 1 < lines.Count())
+            text += QLatin1Char('\n');
+    }
+    const QPoint caret = s->CurrentPosition();
+    const int flat = caret.y() < starts.size() ? starts[caret.y()] + caret.x() : int(text.size());
+    const int target = MatchBracketTarget(text, flat, GetActiveDocType() == 9);
+    if (target < 0)
+        return;
+    int line = int(std::upper_bound(starts.begin(), starts.end(), target) - starts.begin()) - 1;
+    line = std::max(0, line);
+    s->JumpTo(target - starts.value(line), line);
+    s->PlaceNavigateBackMark(line, target - starts.value(line), caret, true);
+}
+
+} // namespace
+
+void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::function<QStringList()> ToolList)
+{
+    TEverydayServices &s = EverydayServices();
+    s.ActiveDocument = ActiveDoc;
+    s.SaveActive = []() { return SaveActiveDocument(); };
+    s.SaveActiveAs = []() {
+        TChildForm *w = DocumentManager().ActiveChild();
+        return w && w->SaveFileAs(false);
+    };
+    s.SaveTempCopy = [](const QString &FileName) {
+        return TempCopyOf(FileName.isEmpty() ? DocumentManager().ActiveChild() : FindDocumentByFileName(FileName));
+    };
+    s.IsOpenDocument = [](const QString &FileName) { return IsDocumentOpen(FileName); };
+    s.Beep = []() { QApplication::beep(); };
+    s.ChooseCompareFile = [MainWindow](const QString &File1) {
+        TfmDiffCompare dlg(File1, ListOpenFileNames(), MainWindow);
+        return dlg.exec() == QDialog::Accepted ? dlg.edOtherFile->text().trimmed() : QString();
+    };
+
+    RegisterEverydayCommands(
+        Actions, []() { return DiffPath; },
+        [ToolList](const QString &ToolId) {
+            // "name=comma text" entries of the external-programs list.
+            const QStringList items = ToolList ? ToolList() : QStringList();
+            for (const QString &item : items)
+                if (item.section(QLatin1Char('='), 0, 0) == ToolId)
+                    return item.section(QLatin1Char('='), 1);
+            return QString();
+        });
+
+    Actions.Bind(QStringLiteral("ActFileNewHTML"), [](TAction &) { NewDocumentFromTemplate(QStringLiteral("htm")); });
+    Actions.Bind(QStringLiteral("ActFileNewCSS"), [](TAction &) { NewDocumentFromTemplate(QStringLiteral("css")); });
+    Actions.Bind(QStringLiteral("ActFileDelete"), [](TAction &) {
+        TChildForm *w = DocumentManager().ActiveChild();
+        if (!w)
+            return;
+        const QString name = w->FName;
+        if (!name.startsWith(QLatin1Char('*')) && QFileInfo::exists(name)) {
+            if (QFile::moveToTrash(name) && !QFileInfo::exists(name))
+                w->CloseWindow();
+            return;
+        }
+        DocumentPrompt(TDocPromptKind::Information,
+                       QStringLiteral("The document %1 does not exist on the hard drive.").arg(w->Caption()), dpbOk);
+    });
+    Actions.Bind(QStringLiteral("ActFindBrace"), [](TAction &) { MatchBracket(); });
+    Actions.Bind(QStringLiteral("ActBookmark"), [](TAction &) {
+        if (TEasyEdit *e = GetActiveEditor())
+            ToggleBookmark(Marks(e));
+    });
+    Actions.Bind(QStringLiteral("ActBookmarkNext"), [](TAction &) {
+        if (TEasyEdit *e = GetActiveEditor())
+            GoToNextBookmark(Marks(e), false);
+    });
+    Actions.Bind(QStringLiteral("ActBookmarkPrev"), [](TAction &) {
+        if (TEasyEdit *e = GetActiveEditor())
+            GoToNextBookmark(Marks(e), true);
+    });
+    Actions.Bind(QStringLiteral("ActBookmarkDel"), [](TAction &) {
+        if (TEasyEdit *e = GetActiveEditor()) {
+            e->EditSource()->ClearAllBookmarks();
+            RefreshEditorsSharingSource(*e);
+        }
+    });
+}
