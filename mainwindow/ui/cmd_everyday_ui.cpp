@@ -174,6 +174,8 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
         if (!name.startsWith(QLatin1Char('*')) && QFileInfo::exists(name)) {
             if (QFile::moveToTrash(name) && !QFileInfo::exists(name))
                 w->CloseWindow();
+            else
+                DocumentErrorMessage(QStringLiteral("The file %1 could not be moved to the trash.").arg(name));
             return;
         }
         DocumentPrompt(TDocPromptKind::Information,
