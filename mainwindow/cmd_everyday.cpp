@@ -1,6 +1,7 @@
 #include "cmd_everyday.h"
 
 #include "commatext.h"
+#include "constants.h"
 #include "dataactions.h"
 #include "hooks.h"
 
@@ -385,6 +386,11 @@ int MatchBracketTarget(const QString &Text, int CaretPos, bool IsPhp)
 QString NextCaseForm(const QString &Text)
 {
     const QString lower = Text.toLower(), upper = Text.toUpper();
+    if (Text == upper)
+        return lower;
+    if (Text != lower)
+        return upper;
+    // All lower case: each word starts with a capital.
     QString cap = lower;
     bool start = true;
     for (QChar &c : cap) {
@@ -396,13 +402,7 @@ QString NextCaseForm(const QString &Text)
             start = !c.isLetterOrNumber() && c != u'\'';
         }
     }
-    if (Text == lower && Text != cap)
-        return cap;
-    if (Text == cap && Text != upper)
-        return upper;
-    if (Text == upper)
-        return lower;
-    return lower;
+    return cap;
 }
 
 // ---------------------------------------------------------------------------
@@ -464,4 +464,49 @@ void RegisterEverydayCommands(TDataActions &Actions, std::function<QString()> Di
         const QString entry = ToolEntry(ToolId);
         RunExternalTool(GetCommaTextField(entry, 1), GetCommaTextField(entry, 2));
     };
+}
+
+// ---------------------------------------------------------------------------
+
+bool *ViewOptionSetting(const QString &ActionName)
+{
+    static const QHash<QString, bool *> map = {
+        {QStringLiteral("ActWordWrap"), &WordWrap},
+        {QStringLiteral("ActURL"), &ClickableURL},
+        {QStringLiteral("ActHiddenCharacters"), &HiddenCharacters},
+        {QStringLiteral("ActCodeCollapse"), &CodeCollapse},
+        {QStringLiteral("ActCodeCollapse2"), &CodeCollapse2},
+        {QStringLiteral("ActMinimap"), &MiniMap},
+    };
+    return map.value(ActionName);
+}
+
+void ToggleViewOption(TDataActions &Actions, const QString &ActionName,
+                      const std::function<void(const QString &ActionName)> &Apply)
+{
+    bool *setting = ViewOptionSetting(ActionName);
+    if (!setting)
+        return;
+    const QString other = ActionName == QLatin1String("ActCodeCollapse")    ? QStringLiteral("ActCodeCollapse2")
+                          : ActionName == QLatin1String("ActCodeCollapse2") ? QStringLiteral("ActCodeCollapse")
+                                                                             : QString();
+    if (!*setting && !other.isEmpty() && *ViewOptionSetting(other))
+        ToggleViewOption(Actions, other, Apply);
+    *setting = !*setting;
+    if (TAction *a = Actions.FindAction(ActionName))
+        a->SetChecked(*setting);
+    if (Apply)
+        Apply(ActionName);
+}
+
+void RegisterViewOptions(TDataActions &Actions, std::function<void(const QString &ActionName)> Apply)
+{
+    for (const char *name :
+         {"ActWordWrap", "ActURL", "ActHiddenCharacters", "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap"}) {
+        const QString n = QString::fromLatin1(name);
+        if (TAction *a = Actions.FindAction(n)) {
+            a->SetChecked(*ViewOptionSetting(n));
+            a->SetOnExecute([&Actions, n, Apply](TAction &) { ToggleViewOption(Actions, n, Apply); });
+        }
+    }
 }

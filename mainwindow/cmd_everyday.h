@@ -182,7 +182,8 @@ bool FindNextWrapped(const TFindAccess &F, bool Backward, bool Wrap);
 // bracket after the caret, else the one before it, jumps to its match.
 int MatchBracketTarget(const QString &Text, int CaretPos, bool IsPhp);
 
-// Toggle Case: lower -> Capitalised -> UPPER -> lower.
+// Toggle Case: all lower case -> Capitalised, all upper case -> lower case,
+// anything else (capitalised or mixed) -> UPPER.
 QString NextCaseForm(const QString &Text);
 
 // ---------------------------------------------------------------------------
@@ -204,3 +205,19 @@ QString NotAvailableText(const QString &Feature);
 // DiffPath and the external-programs list are read when a command runs.
 void RegisterEverydayCommands(TDataActions &Actions, std::function<QString()> DiffPath,
                               std::function<QString(const QString &ToolId)> ToolEntry);
+
+// ---------------------------------------------------------------------------
+// View options
+
+// The view options and the settings they flip: "ActWordWrap" WordWrap,
+// "ActURL" ClickableURL, "ActHiddenCharacters" HiddenCharacters,
+// "ActCodeCollapse" CodeCollapse, "ActCodeCollapse2" CodeCollapse2,
+// "ActMinimap" MiniMap.
+bool *ViewOptionSetting(const QString &ActionName);
+// Flips the option, checks the action by the new value and applies it
+// (Apply with the action's name). The two code-collapse modes exclude each
+// other: turning one on first turns the other off.
+void ToggleViewOption(TDataActions &Actions, const QString &ActionName,
+                      const std::function<void(const QString &ActionName)> &Apply);
+// Binds the view options to ToggleViewOption with Apply.
+void RegisterViewOptions(TDataActions &Actions, std::function<void(const QString &ActionName)> Apply);

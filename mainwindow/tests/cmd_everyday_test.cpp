@@ -3,6 +3,7 @@
 // the messages of commands whose subsystem is missing.
 #include "cmd_everyday.h"
 #include "dataactions.h"
+#include "constants.h"
 #include "hooks.h"
 
 #include <QDir>
@@ -451,7 +452,8 @@ TEST(ToggleCase, Cycle)
     EXPECT_EQ(s, QStringLiteral("HELLO BIG WORLD"));
     s = NextCaseForm(s);
     EXPECT_EQ(s, QStringLiteral("hello big world"));
-    EXPECT_EQ(NextCaseForm(QStringLiteral("mIxEd")), QStringLiteral("mixed"));
+    EXPECT_EQ(NextCaseForm(QStringLiteral("mIxEd")), QStringLiteral("MIXED"));
+    EXPECT_EQ(NextCaseForm(QStringLiteral("it's 42")), QStringLiteral("It's 42"));
 }
 
 TEST_F(Everyday, UnavailableCommandsSaySo)
@@ -486,6 +488,40 @@ TEST_F(Everyday, UserToolActionRunsTheListEntry)
     module.Hooks.RunUserTool(QStringLiteral("Term"));
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].Text, QString::fromUtf16(MsgNoOpenFilesForTool));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ViewOptions, FlipCheckApplyAndCollapseModesExcludeEachOther)
+{
+    const bool saved[] = {WordWrap, CodeCollapse, CodeCollapse2, MiniMap};
+    TDataActions module;
+    QStringList applied;
+    RegisterViewOptions(module, [&](const QString &Name) { applied << Name; });
+    WordWrap = false;
+    module.FindAction(QStringLiteral("ActWordWrap"))->OnExecute()(*module.FindAction(QStringLiteral("ActWordWrap")));
+    EXPECT_TRUE(WordWrap);
+    EXPECT_TRUE(module.FindAction(QStringLiteral("ActWordWrap"))->Checked());
+    EXPECT_EQ(applied, QStringList{QStringLiteral("ActWordWrap")});
+
+    CodeCollapse = CodeCollapse2 = false;
+    const struct { const char *Run; bool Sel, Code; } table[] = {
+        {"ActCodeCollapse", true, false},
+        {"ActCodeCollapse2", false, true},  // turns the selection mode off first
+        {"ActCodeCollapse", true, false},
+        {"ActCodeCollapse", false, false},
+    };
+    for (const auto &row : table) {
+        TAction *a = module.FindAction(QString::fromLatin1(row.Run));
+        a->OnExecute()(*a);
+        EXPECT_EQ(CodeCollapse, row.Sel) << row.Run;
+        EXPECT_EQ(CodeCollapse2, row.Code) << row.Run;
+        EXPECT_EQ(module.FindAction(QStringLiteral("ActCodeCollapse"))->Checked(), row.Sel);
+        EXPECT_EQ(module.FindAction(QStringLiteral("ActCodeCollapse2"))->Checked(), row.Code);
+    }
+    WordWrap = saved[0], CodeCollapse = saved[1], CodeCollapse2 = saved[2], MiniMap = saved[3];
 }
 
 } // namespace

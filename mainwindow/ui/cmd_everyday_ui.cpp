@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "dataactions.h"
 #include "easyedit.h"
+#include "easyeditwidget.h"
 #include "easysource.h"
 #include "hooks.h"
 #include "newdocuments.h"
@@ -180,6 +181,31 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
         }
         DocumentPrompt(TDocPromptKind::Information,
                        QStringLiteral("The document %1 does not exist on the hard drive.").arg(w->Caption()), dpbOk);
+    });
+    RegisterViewOptions(Actions, [](const QString &Name) {
+        if (Name == QLatin1String("ActWordWrap")) {
+            for (TChildForm *w : DocumentManager().Children()) {
+                if (!w->Editor)
+                    continue;
+                TEasyEdit &e = w->Editor->Editor();
+                e.SetWordWrap(WordWrap);
+                if (WordWrap) {
+                    w->HugeDisableWordWrap = false;
+                    e.EditSource()->JumpTo(0, e.EditSource()->CurrentPosition().y());
+                }
+                w->Editor->viewport()->update();
+            }
+            return;
+        }
+        RefreshAllDocumentEditors();
+    });
+    Actions.Bind(QStringLiteral("ActToggleCase"), [](TAction &) {
+        TEasyEdit *e = GetActiveEditor();
+        if (!e)
+            return;
+        const QString sel = e->SelText();
+        if (!sel.isEmpty())
+            e->SetSelText(NextCaseForm(sel));
     });
     Actions.Bind(QStringLiteral("ActFindBrace"), [](TAction &) { MatchBracket(); });
     Actions.Bind(QStringLiteral("ActBookmark"), [](TAction &) {
