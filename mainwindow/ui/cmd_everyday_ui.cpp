@@ -3,6 +3,7 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_everyday.h"
+#include "cmd_macros.h"
 #include "commatext.h"
 #include "constants.h"
 #include "dataactions.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -182,6 +184,30 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
         DocumentPrompt(TDocPromptKind::Information,
                        QStringLiteral("The document %1 does not exist on the hard drive.").arg(w->Caption()), dpbOk);
     });
+    // Macros: a window is known by its address, looked up among the open
+    // windows so that a closed one is never touched.
+    TMacroAccess &m = MacroCommands().Access;
+    m.ActiveWindow = []() { return quintptr(DocumentManager().ActiveChild()); };
+    m.SourceOf = [](quintptr Window) -> TCustomEasyEditSource * {
+        for (TChildForm *w : DocumentManager().Children())
+            if (quintptr(w) == Window)
+                return w->EditSource();
+        return nullptr;
+    };
+    m.BringToFront = [](quintptr Window) {
+        for (TChildForm *w : DocumentManager().Children())
+            if (quintptr(w) == Window)
+                DocumentManager().SetActiveChild(w);
+    };
+    m.AskName = [MainWindow](QString &Name) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(MainWindow, QStringLiteral("Enter Value"),
+                                                   QStringLiteral("Macro Name:"), QLineEdit::Normal, Name, &ok);
+        if (ok)
+            Name = text;
+        return ok && !text.isEmpty();
+    };
+    RegisterMacroCommands(Actions);
     RegisterViewOptions(Actions, [](const QString &Name) {
         if (Name == QLatin1String("ActWordWrap")) {
             for (TChildForm *w : DocumentManager().Children()) {

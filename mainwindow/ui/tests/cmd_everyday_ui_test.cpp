@@ -141,3 +141,51 @@ TEST_F(EverydayWindow, MissingSubsystemsSaySo)
 }
 
 } // namespace
+
+#include "cmd_macros.h"
+#include "macros.h"
+
+namespace {
+
+TEST_F(EverydayWindow, MacroRecordedInOneDocumentPlaysInAnother)
+{
+    ResetMacros(m_dir.filePath(QStringLiteral("macros.xml")));
+    Write("c.html", "");
+    Write("d.html", "");
+    Start({File("c.html"), File("d.html")});
+    TChildForm *c = DocumentManager().GetChild(0), *d = DocumentManager().GetChild(1);
+    DocumentManager().SetActiveChild(c);
+    Run("ActMacroRecord");
+    EXPECT_TRUE(m_actions->FindAction(QStringLiteral("ActMacroRecord"))->Checked());
+    EXPECT_FALSE(m_actions->FindAction(QStringLiteral("ActMacroRun"))->Enabled());
+    QTest::keyClicks(c->Editor, QStringLiteral("<i>ok"));
+    Run("ActMacroRecord");
+    EXPECT_FALSE(m_actions->FindAction(QStringLiteral("ActMacroRecord"))->Checked());
+    EXPECT_TRUE(m_actions->FindAction(QStringLiteral("ActMacroRun"))->Enabled());
+    DocumentManager().SetActiveChild(d);
+    Run("ActMacroRun");
+    EXPECT_EQ(d->EditSource()->Strings().Text(), c->EditSource()->Strings().Text());
+    EXPECT_TRUE(c->EditSource()->Strings().Text().startsWith(QStringLiteral("<i>ok")));
+
+    // Save Macro: a taken name is refused and asked again.
+    QStringList names = {QStringLiteral("taken"), QStringLiteral("taken"), QStringLiteral("fresh")};
+    QStringList asked;
+    MacroCommands().Access.AskName = [&](QString &Name) {
+        if (names.isEmpty())
+            return false;
+        Name = names.takeFirst();
+        asked << Name;
+        return true;
+    };
+    EXPECT_TRUE(MacroCommands().Save(*m_actions)); // "taken" is free the first time
+    EXPECT_TRUE(m_prompts.isEmpty());
+    EXPECT_TRUE(MacroCommands().Save(*m_actions)); // now refused once, then "fresh"
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("taken"), QStringLiteral("taken"), QStringLiteral("fresh")}));
+    EXPECT_EQ(m_prompts, QStringList{QString::fromUtf16(MsgMacroNameTaken)});
+    EXPECT_FALSE(MacroCommands().Save(*m_actions)); // cancelled
+    EXPECT_TRUE(Macros().MacroExists(QStringLiteral("fresh")));
+    EXPECT_EQ(MacroSettings.gsMacroLastUsed, QStringLiteral("fresh"));
+    ResetMacros();
+}
+
+} // namespace
