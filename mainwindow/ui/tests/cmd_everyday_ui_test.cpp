@@ -13,6 +13,7 @@
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "hooks.h"
+#include "qf_documents.h"
 
 #include "appsettings.h"
 #include "constants.h"
@@ -186,6 +187,51 @@ TEST_F(EverydayWindow, MacroRecordedInOneDocumentPlaysInAnother)
     EXPECT_TRUE(Macros().MacroExists(QStringLiteral("fresh")));
     EXPECT_EQ(MacroSettings.gsMacroLastUsed, QStringLiteral("fresh"));
     ResetMacros();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EverydayWindow, FindNextFromTheToolbarBoxWrapsByTheSetting)
+{
+    Write("f.html", "ab xx\nab xx\n");
+    Start({File("f.html")});
+    TChildForm *f = DocumentManager().ActiveChild();
+    TEasyEdit &e = f->Editor->Editor();
+    m_actions->MainWindowItems()->SetItemText(QStringLiteral("cbxFind"), QStringLiteral("AB"));
+    const bool savedWrap = FindWrap;
+    e.EditSource()->JumpTo(1, 1);
+    FindWrap = false;
+    Run("ActFindNext");
+    EXPECT_EQ(e.EditSource()->CurrentPosition(), QPoint(1, 1)); // caret stays
+    FindWrap = true;
+    Run("ActFindNext");
+    EXPECT_EQ(e.SelRect().topLeft(), QPoint(0, 0)); // the first match
+    EXPECT_EQ(e.SelRect().bottomRight(), QPoint(2, 0));
+    EXPECT_EQ(e.SelText(), QStringLiteral("ab"));
+    Run("ActFindNext");
+    EXPECT_EQ(e.SelRect().topLeft(), QPoint(0, 1));
+    EXPECT_EQ(e.EditSource()->CurrentPosition(), QPoint(2, 1));
+    FindWrap = savedWrap;
+}
+
+TEST_F(EverydayWindow, ExplorerOpensTheDocumentsFolder)
+{
+    const TShellServices saved = ShellServices();
+    QList<QStringList> started;
+    ShellServices().StartDetached = [&](const QString &P, const QStringList &A, const QString &) {
+        started << (QStringList{P} + A);
+        return true;
+    };
+    Start({});
+    Run("ActWinExplore");
+    Write("e.html", "x");
+    OpenFile(File("e.html"));
+    Run("ActWinExplore");
+    ShellServices() = saved;
+    EXPECT_EQ(started, (QList<QStringList>{{QStringLiteral("xdg-open"), QDir::homePath()},
+                                           {QStringLiteral("xdg-open"), m_dir.path()}}));
 }
 
 } // namespace
