@@ -4,6 +4,7 @@
 #include "appmessages.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "cmd_everyday_ui.h"
 #include "dataactions.h"
 #include "datamain.h"
 #include "docrecovery.h"
@@ -1176,6 +1177,7 @@ void TQuarnfold::BindCommands()
 void TQuarnfold::InstallServices()
 {
     BindCommands();
+    InstallEverydayCommands(FActions, this, [this]() { return Environment.ExternalPrograms.Items; });
     InstallMainWindowDocumentHooks(this);
     InstallActionsDocumentHost(FActions);
     InstallOutlinePanel(this);

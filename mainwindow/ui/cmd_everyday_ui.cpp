@@ -1,0 +1,378 @@
+#include "cmd_everyday_ui.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "cmd_everyday.h"
+#include "cmd_macros.h"
+#include "commatext.h"
+#include "constants.h"
+#include "dataactions.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+#include "hooks.h"
+#include "newdocuments.h"
+#include "qf_documents.h"
+#include "qf_editor.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+TfmDiffCompare::TfmDiffCompare(const QString &CurrentFile, const QStringList &OpenFiles, QWidget *Owner)
+    : QDialog(Owner)
+{
+    setObjectName(QStringLiteral("fmDiffCompare"));
+    setWindowTitle(tr("Compare With"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Current file:"), this));
+    auto *current = new QLineEdit(CurrentFile, this);
+    current->setReadOnly(true);
+    layout->addWidget(current);
+    layout->addWidget(new QLabel(tr("Compare with:"), this));
+    auto *row = new QHBoxLayout;
+    edOtherFile = new QLineEdit(this);
+    auto *browse = new QPushButton(tr("Browse..."), this);
+    row->addWidget(edOtherFile);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    layout->addWidget(new QLabel(tr("Open documents:"), this));
+    lstDocuments = new QListWidget(this);
+    for (const QString &f : OpenFiles)
+        if (f != CurrentFile)
+            lstDocuments->addItem(f);
+    layout->addWidget(lstDocuments);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, this, [this, CurrentFile] {
+        const QString f = QFileDialog::getOpenFileName(this, QString(), QFileInfo(CurrentFile).absolutePath());
+        if (!f.isEmpty())
+            edOtherFile->setText(f);
+    });
+    connect(lstDocuments, &QListWidget::currentTextChanged, edOtherFile, &QLineEdit::setText);
+}
+
+namespace {
+
+std::optional<TEverydayDocument> ActiveDoc()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w)
+        return std::nullopt;
+    TEverydayDocument d;
+    d.FileName = w->FName;
+    d.Modified = w->EditSource() && w->EditSource()->Modified();
+    d.Remote = w->FName.contains(QLatin1String("://"));
+    return d;
+}
+
+QString TempCopyOf(TChildForm *w)
+{
+    if (!w || !w->EditSource())
+        return QString();
+    QString suffix = QFileInfo(w->FName).suffix();
+    QTemporaryFile f(QDir::tempPath() + QStringLiteral("/vellumo-compare-XXXXXX.")
+                     + (suffix.isEmpty() ? QStringLiteral("txt") : suffix));
+    f.setAutoRemove(false);
+    if (!f.open())
+        return QString();
+    f.write(w->EditSource()->Strings().Text().toUtf8());
+    return f.fileName();
+}
+
+TBookmarkAccess Marks(TEasyEdit *Editor)
+{
+    TBookmarkAccess b;
+    TCustomEasyEditSource *s = Editor->EditSource();
+    b.Caret = [s]() { return s->CurrentPosition(); };
+    b.DocumentEnd = [s]() {
+        const int last = std::max(0, s->Strings().Count() - 1);
+        return QPoint(s->Strings().Count() ? int(s->Strings().Get(last).size()) : 0, last);
+    };
+    b.Find = [s](int n, QPoint &p) { return s->FindBookMark(n, p); };
+    b.Set = [s](int n, QPoint p) { s->SetBookMark(n, p); };
+    b.Clear = [s](int n) { s->ClearBookmark(n); };
+    b.GoTo = [s](int n) { s->GoToBookmark(n); };
+    b.Refresh = [Editor]() { RefreshEditorsSharingSource(*Editor); };
+    return b;
+}
+
+void MatchBracket()
+{
+    TEasyEdit *e = GetActiveEditor();
+    if (!e)
+        return;
+    TCustomEasyEditSource *s = e->EditSource();
+    const TEasyStrings &lines = s->Strings();
+    QString text;
+    QList<int> starts;
+    for (int i = 0; i < lines.Count(); ++i) {
+        starts << int(text.size());
+        text += lines.Get(i);
+        if (i + 1 < lines.Count())
+            text += QLatin1Char('\n');
+    }
+    const QPoint caret = s->CurrentPosition();
+    const int flat = caret.y() < starts.size() ? starts[caret.y()] + caret.x() : int(text.size());
+    const int target = MatchBracketTarget(text, flat, GetActiveDocType() == 9);
+    if (target < 0)
+        return;
+    int line = int(std::upper_bound(starts.begin(), starts.end(), target) - starts.begin()) - 1;
+    line = std::max(0, line);
+    s->JumpTo(target - starts.value(line), line);
+    s->PlaceNavigateBackMark(line, target - starts.value(line), caret, true);
+}
+
+QString LastFindText;
+
+// A stream selection from A to B with the caret at B.
+void SelectRange(TEasyEdit &E, QPoint A, QPoint B)
+{
+    E.EditSource()->JumpTo(B.x(), B.y());
+    E.SetSelection(QRect(A, B), TEasySelType::slStream);
+}
+
+// Case-insensitive search for What in the editor's lines from the caret
+// (forward) or from the selection's start (backward); selects the match.
+TFindAccess FindAccess(TEasyEdit &E, const QString &What)
+{
+    TFindAccess f;
+    TCustomEasyEditSource *src = E.EditSource();
+    auto selPoints = [&E, src](QPoint &A, QPoint &B) {
+        if (E.SelType() == TEasySelType::slNone || E.SelText().isEmpty()) {
+            A = B = src->CurrentPosition();
+            return;
+        }
+        A = E.SelRect().topLeft();
+        B = E.SelRect().bottomRight();
+    };
+    f.Search = [&E, src, What, selPoints](bool Backward) {
+        const TEasyStrings &lines = src->Strings();
+        QPoint a, b;
+        selPoints(a, b);
+        const int n = lines.Count();
+        if (!Backward) {
+            const QPoint from = E.SelText().isEmpty() ? src->CurrentPosition() : b;
+            for (int y = std::max(0, from.y()); y < n; ++y) {
+                const int x = int(lines.Get(y).indexOf(What, y == from.y() ? from.x() : 0, Qt::CaseInsensitive));
+                if (x >= 0) {
+                    SelectRange(E, QPoint(x, y), QPoint(x + int(What.size()), y));
+                    return true;
+                }
+            }
+            return false;
+        }
+        const QPoint from = a;
+        for (int y = std::min(from.y(), n - 1); y >= 0; --y) {
+            const QString line = lines.Get(y);
+            const int start = y == from.y() ? from.x() - int(What.size()) : int(line.size());
+            if (start < 0)
+                continue;
+            const int x = int(line.lastIndexOf(What, start, Qt::CaseInsensitive));
+            if (x >= 0) {
+                SelectRange(E, QPoint(x, y), QPoint(x + int(What.size()), y));
+                return true;
+            }
+        }
+        return false;
+    };
+    f.Caret = [src]() { return src->CurrentPosition(); };
+    f.SelStart = [selPoints]() {
+        QPoint a, b;
+        selPoints(a, b);
+        return a;
+    };
+    f.SelEnd = [selPoints]() {
+        QPoint a, b;
+        selPoints(a, b);
+        return b;
+    };
+    f.Restore = [&E, src](QPoint Caret, QPoint A, QPoint B) {
+        if (A != B) {
+            SelectRange(E, A, B);
+            src->JumpTo(Caret.x(), Caret.y());
+        } else {
+            E.SetSelType(TEasySelType::slNone);
+            src->JumpTo(Caret.x(), Caret.y());
+        }
+    };
+    f.MoveCaret = [&E, src](QPoint P) {
+        E.SetSelType(TEasySelType::slNone);
+        src->JumpTo(P.x(), P.y());
+    };
+    f.DocumentEnd = [src]() {
+        const int last = std::max(0, src->Strings().Count() - 1);
+        return QPoint(src->Strings().Count() ? int(src->Strings().Get(last).size()) : 0, last);
+    };
+    f.PlaceNavigateMarks = [src](QPoint Old, QPoint New) { src->PlaceNavigateBackMark(New.y(), New.x(), Old, true); };
+    return f;
+}
+
+void FindNextCommand(TDataActions &Actions, bool Backward, const QString &Given = QString())
+{
+    TEasyEdit *e = GetActiveEditor();
+    if (!e)
+        return;
+    QString what = Given;
+    if (what.isEmpty() && Actions.MainWindowItems())
+        what = Actions.MainWindowItems()->ItemText(QStringLiteral("cbxFind"));
+    if (what.isEmpty())
+        what = LastFindText;
+    if (what.isEmpty())
+        return;
+    LastFindText = what;
+    FindNextWrapped(FindAccess(*e, what), Backward, FindWrap);
+}
+
+} // namespace
+
+void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::function<QStringList()> ToolList)
+{
+    TEverydayServices &s = EverydayServices();
+    s.ActiveDocument = ActiveDoc;
+    s.SaveActive = []() { return SaveActiveDocument(); };
+    s.SaveActiveAs = []() {
+        TChildForm *w = DocumentManager().ActiveChild();
+        return w && w->SaveFileAs(false);
+    };
+    s.SaveTempCopy = [](const QString &FileName) {
+        return TempCopyOf(FileName.isEmpty() ? DocumentManager().ActiveChild() : FindDocumentByFileName(FileName));
+    };
+    s.IsOpenDocument = [](const QString &FileName) { return IsDocumentOpen(FileName); };
+    s.Beep = []() { QApplication::beep(); };
+    s.ChooseCompareFile = [MainWindow](const QString &File1) {
+        TfmDiffCompare dlg(File1, ListOpenFileNames(), MainWindow);
+        return dlg.exec() == QDialog::Accepted ? dlg.edOtherFile->text().trimmed() : QString();
+    };
+
+    RegisterEverydayCommands(
+        Actions, []() { return DiffPath; },
+        [ToolList](const QString &ToolId) {
+            // "name=comma text" entries of the external-programs list.
+            const QStringList items = ToolList ? ToolList() : QStringList();
+            for (const QString &item : items)
+                if (item.section(QLatin1Char('='), 0, 0) == ToolId)
+                    return item.section(QLatin1Char('='), 1);
+            return QString();
+        });
+
+    Actions.Bind(QStringLiteral("ActFileNewHTML"), [](TAction &) { NewDocumentFromTemplate(QStringLiteral("htm")); });
+    Actions.Bind(QStringLiteral("ActFileNewCSS"), [](TAction &) { NewDocumentFromTemplate(QStringLiteral("css")); });
+    Actions.Bind(QStringLiteral("ActFileDelete"), [](TAction &) {
+        TChildForm *w = DocumentManager().ActiveChild();
+        if (!w)
+            return;
+        const QString name = w->FName;
+        if (!name.startsWith(QLatin1Char('*')) && QFileInfo::exists(name)) {
+            if (QFile::moveToTrash(name) && !QFileInfo::exists(name))
+                w->CloseWindow();
+            else
+                DocumentErrorMessage(QStringLiteral("The file %1 could not be moved to the trash.").arg(name));
+            return;
+        }
+        DocumentPrompt(TDocPromptKind::Information,
+                       QStringLiteral("The document %1 does not exist on the hard drive.").arg(w->Caption()), dpbOk);
+    });
+    // Macros: a window is known by its address, looked up among the open
+    // windows so that a closed one is never touched.
+    TMacroAccess &m = MacroCommands().Access;
+    m.ActiveWindow = []() { return quintptr(DocumentManager().ActiveChild()); };
+    m.SourceOf = [](quintptr Window) -> TCustomEasyEditSource * {
+        for (TChildForm *w : DocumentManager().Children())
+            if (quintptr(w) == Window)
+                return w->EditSource();
+        return nullptr;
+    };
+    m.BringToFront = [](quintptr Window) {
+        for (TChildForm *w : DocumentManager().Children())
+            if (quintptr(w) == Window)
+                DocumentManager().SetActiveChild(w);
+    };
+    m.AskName = [MainWindow](QString &Name) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(MainWindow, QStringLiteral("Enter Value"),
+                                                   QStringLiteral("Macro Name:"), QLineEdit::Normal, Name, &ok);
+        if (ok)
+            Name = text;
+        return ok && !text.isEmpty();
+    };
+    RegisterMacroCommands(Actions);
+    RegisterViewOptions(Actions, [](const QString &Name) {
+        if (Name == QLatin1String("ActWordWrap")) {
+            for (TChildForm *w : DocumentManager().Children()) {
+                if (!w->Editor)
+                    continue;
+                TEasyEdit &e = w->Editor->Editor();
+                e.SetWordWrap(WordWrap);
+                if (WordWrap) {
+                    w->HugeDisableWordWrap = false;
+                    e.EditSource()->JumpTo(0, e.EditSource()->CurrentPosition().y());
+                }
+                w->Editor->viewport()->update();
+            }
+            return;
+        }
+        RefreshAllDocumentEditors();
+    });
+    Actions.Bind(QStringLiteral("ActToggleCase"), [](TAction &) {
+        TEasyEdit *e = GetActiveEditor();
+        if (!e)
+            return;
+        const QString sel = e->SelText();
+        if (!sel.isEmpty())
+            e->SetSelText(NextCaseForm(sel));
+    });
+    Actions.Bind(QStringLiteral("ActFindNext"), [&Actions](TAction &) { FindNextCommand(Actions, false); });
+    Actions.Bind(QStringLiteral("ActFindPrev"), [&Actions](TAction &) { FindNextCommand(Actions, true); });
+    for (const bool back : {false, true})
+        Actions.Bind(back ? QStringLiteral("ActFindQPrev") : QStringLiteral("ActFindQNext"), [&Actions, back](TAction &) {
+            TEasyEdit *e = GetActiveEditor();
+            if (!e)
+                return;
+            QString what = e->SelText();
+            if (what.isEmpty())
+                what = e->EditSource()->TextAtCursor();
+            if (!what.isEmpty())
+                FindNextCommand(Actions, back, what);
+        });
+    // The file manager on the active document's folder, else on the home
+    // folder.
+    Actions.Bind(QStringLiteral("ActWinExplore"), [](TAction &) {
+        TChildForm *w = DocumentManager().ActiveChild();
+        const QString folder = w && !w->FName.startsWith(QLatin1Char('*')) && QFileInfo(w->FName).isFile()
+                                   ? QFileInfo(w->FName).absolutePath()
+                                   : QDir::homePath();
+        ShellOpenReportErrors(folder);
+    });
+    Actions.Bind(QStringLiteral("ActFindBrace"), [](TAction &) { MatchBracket(); });
+    Actions.Bind(QStringLiteral("ActBookmark"), [](TAction &) {
+        if (TEasyEdit *e = GetActiveEditor())
+            ToggleBookmark(Marks(e));
+    });
+    Actions.Bind(QStringLiteral("ActBookmarkNext"), [](TAction &) {
+        if (TEasyEdit *e = GetActiveEditor())
+            GoToNextBookmark(Marks(e), false);
+    });
+    Actions.Bind(QStringLiteral("ActBookmarkPrev"), [](TAction &) {
+        if (TEasyEdit *e = GetActiveEditor())
+            GoToNextBookmark(Marks(e), true);
+    });
+    Actions.Bind(QStringLiteral("ActBookmarkDel"), [](TAction &) {
+        if (TEasyEdit *e = GetActiveEditor()) {
+            e->EditSource()->ClearAllBookmarks();
+            RefreshEditorsSharingSource(*e);
+        }
+    });
+}
