@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "cmd_markup.h"
 
 #include "actionbinder.h"
 #include "appmessages.h"
@@ -1122,6 +1123,8 @@ void TQuarnfold::BindCommands()
         if (!command.isEmpty())
             FActions.Bind(command, [this, dock, command](TAction &) { TogglePanel(dock, command); });
     }
+    // The HTML markup commands.
+    BindMarkupCommands(FActions);
 }
 
 void TQuarnfold::InstallServices()

@@ -1,0 +1,290 @@
+// The HTML markup commands run through their actions on a real document
+// window: inserted and wrapped tags by document kind, the Shift forms, the
+// head section, headings and lists in Markdown, stamps, the function
+// prompt, and the missing dialogs.
+#include "../../../documents/ui/tests/docwindowfixture.h"
+
+#include "cmd_markup.h"
+#include "constants.h"
+#include "dataactions.h"
+#include "editprocs.h"
+#include "qf_editor.h"
+
+#include "easyedit.h"
+
+#include <deque>
+
+namespace {
+
+class MarkupCommands : public DocWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        DocWindowTest::SetUp();
+        FSpec = HTMLSpec;
+        FUseDoctype = UseDoctype;
+        FUpper = UpperCaseTags;
+        FUpperNames = UpperCaseTagNames;
+        FTabs = TabsToSpaces;
+        FIndent = BlockIndent;
+        UseDoctype = false;
+        TabsToSpaces = true;
+        BlockIndent = 2;
+        ShiftKeyDownHook = [this] { return Shift; };
+        MarkupClockHook = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); };
+        MarkupInputHook = [this](const QString &Caption, const QString &Prompt, QString &Value) {
+            Inputs << Caption + u'/' + Prompt;
+            if (InputAnswers.empty())
+                return false;
+            Value = InputAnswers.front();
+            InputAnswers.pop_front();
+            return true;
+        };
+        BindMarkupCommands(Actions);
+    }
+    void TearDown() override
+    {
+        HTMLSpec = FSpec;
+        UseDoctype = FUseDoctype;
+        UpperCaseTags = FUpper;
+        UpperCaseTagNames = FUpperNames;
+        TabsToSpaces = FTabs;
+        BlockIndent = FIndent;
+        ShiftKeyDownHook = nullptr;
+        MarkupClockHook = nullptr;
+        MarkupInputHook = nullptr;
+        DocWindowTest::TearDown();
+    }
+
+    // Opens a document named Name holding Text ("\n" line breaks, "|" the
+    // caret, "[" "]" the selection).
+    TChildForm *OpenWith(const QString &Name, const QString &Text)
+    {
+        QString t = Text;
+        const qsizetype a = t.indexOf(u'['), b = t.indexOf(u']');
+        int selFrom = -1, selTo = -1;
+        if (a >= 0 && b > a) {
+            t.remove(b, 1);
+            t.remove(a, 1);
+            selFrom = int(a);
+            selTo = int(b - 1);
+        }
+        const qsizetype c = t.indexOf(u'|');
+        int caret = 0;
+        if (c >= 0) {
+            t.remove(c, 1);
+            caret = int(c);
+        }
+        TChildForm *w = Open(Name, t.toUtf8());
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return nullptr;
+        TEasyEdit *e = GetActiveEditor();
+        EXPECT_NE(e, nullptr);
+        auto flat = [&t](int i) { return int(i + t.left(i).count(u'\n')); };
+        if (selFrom >= 0) {
+            e->SetSelStart(flat(selFrom));
+            e->SetSelLength(flat(selTo) - flat(selFrom));
+        } else {
+            e->SetSelStart(flat(caret));
+        }
+        return w;
+    }
+
+    // The active editor's text with "|" at the caret, or "[" "]" around the
+    // selection.
+    static QString Shown()
+    {
+        TEasyEdit *e = GetActiveEditor();
+        if (!e)
+            return QStringLiteral("<no editor>");
+        QStringList l;
+        for (int i = 0; i < e->LineCount(); ++i)
+            l << e->Lines()->GetStr(i);
+        QString text = l.join(QStringLiteral("\r\n"));
+        const int s = e->SelStart(), n = e->SelLength();
+        if (n > 0)
+            text = text.left(s) + u'[' + text.mid(s, n) + u']' + text.mid(s + n);
+        else
+            text = text.left(s) + u'|' + text.mid(s);
+        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+
+    bool Run(const QString &Name)
+    {
+        TAction *a = Actions.FindAction(Name);
+        EXPECT_NE(a, nullptr) << Name.toStdString();
+        return a && a->Execute();
+    }
+
+    TDataActions Actions;
+    bool Shift = false;
+    QStringList Inputs;
+    std::deque<QString> InputAnswers;
+    QString FSpec;
+    bool FUseDoctype = true, FUpper = false, FUpperNames = false, FTabs = true;
+    int FIndent = 4;
+};
+
+enum TKind { kHtml4, kXhtml, kHtml5, kMarkdown, kSvg };
+
+struct TCase
+{
+    TKind Kind;
+    const char *Command;
+    const char *Text;
+    bool Shift;
+    bool Upper;
+    const char *Expected;
+};
+
+} // namespace
+
+TEST_F(MarkupCommands, InsertsAndWrapsByDocumentKind)
+{
+    const TCase cases[] = {
+        {kHtml4, "ActHTMLBreak", "a|b", false, false, "a<br>|b"},
+        {kXhtml, "ActHTMLBreak", "a|b", false, false, "a<br />|b"},
+        {kSvg, "ActHTMLBreak", "a|b", false, false, "a<br />|b"},
+        {kHtml5, "ActHTMLSpace", "a|b", false, false, "a&nbsp;|b"},
+        {kHtml5, "ActHTMLParagraph", "[text]", false, false, "<p>[text]</p>"},
+        {kHtml5, "ActHTMLParagraph", "a|b", false, true, "a<P>|</P>b"},
+        {kHtml5, "ActHTMLRow", "|", false, false, "<tr>|</tr>"},
+        {kHtml5, "ActHTMLCellTd", "|", false, false, "<td>|</td>"},
+        {kHtml5, "ActHTMLSupScr", "|", false, false, "<sup>|</sup>"},
+        {kHtml5, "ActHTMLSubScr", "|", false, false, "<sub>|</sub>"},
+        {kHtml4, "ActHTMLNoframes", "|", false, false, "<noframes>|</noframes>"},
+        {kHtml5, "ActNoscript", "|", false, false, "<noscript>\n|\n</noscript>"},
+        {kHtml4, "ActHTMLBig", "[x]", false, false, "<big>[x]</big>"},
+        {kHtml5, "ActHTMLBig", "[x]", false, false, "<span style=\"font-size: larger\">[x]</span>"},
+        {kHtml4, "ActHTMLSmall", "|", false, false, "<small>|</small>"},
+        {kHtml5, "ActHTMLSmall", "|", false, false, "<span style=\"font-size: smaller\">|</span>"},
+        {kHtml5, "ActH1", "[Title]", false, false, "<h1>[Title]</h1>"},
+        {kHtml5, "ActH6", "|", false, true, "<H6>|</H6>"},
+        {kMarkdown, "ActH3", "|Title", false, false, "### |Title"},
+        {kHtml5, "ActHTMLUList", "[one\ntwo]", false, false, "<ul>\n  <li>one</li>\n  <li>two</li>\n</ul>|"},
+        {kHtml5, "ActHTMLOList", "|", false, false, "<ol>\n  <li>|</li>\n</ol>"},
+        {kMarkdown, "ActHTMLUList", "[one\ntwo]", false, false, "\n- one\n- two\n|"},
+        {kMarkdown, "ActHTMLOList", "[one\ntwo]", false, false, "\n1. one\n1. two\n|"},
+        {kHtml5, "ActDocWrite", "|", false, false, "document.write(|)"},
+        {kHtml5, "ActScriptAlert", "[Hi]", false, true, "alert(\"[Hi]\");"},
+        {kHtml5, "ActScriptConfirm", "|", false, false, "confirm(\"|\")"},
+        {kHtml5, "ActScriptPrompt", "|", false, false, "prompt(\"|\", \"\")"},
+        {kHtml5, "ActHTMLDateStamp", "|", false, false, "<!--%DateStamp%-->DATE<!---->|"},
+        {kHtml5, "ActHTMLTimeStamp", "|", false, false, "<!--%TimeStamp%-->DATE TIME<!---->|"},
+        {kHtml4, "ActAddLineBreaks", "[a\nb]", false, false, "[a<br>\nb]"},
+        {kXhtml, "ActAddLineBreaks", "[a\nb]", false, false, "[a<br />\nb]"},
+        // Shift forms.
+        {kHtml5, "ActHTMLLink", "[here]", true, false, "<a href=\"\">[here]</a>"},
+        {kHtml5, "ActHTMLImage", "|", true, false, "<img src=\"\">|"},
+        {kXhtml, "ActHTMLImage", "|", true, false, "<img src=\"\" />|"},
+        {kHtml5, "ActHTMLLine", "|", true, true, "<HR>|"},
+        {kHtml5, "ActHTMLTable", "|", true, false,
+         "<table>\n  <tr>\n    <td>|</td>\n  </tr>\n</table>"},
+        {kHtml5, "ActHTMLCell", "|", true, false, "<td>|</td>"},
+        {kHtml5, "ActHTMLForm", "|", true, false, "<form action=\"\">\n|\n</form>"},
+        {kHtml5, "ActHTMLTextBox", "|", true, false, "<input name=\"\">|"},
+        {kHtml5, "ActHTMLTextArea", "|", true, false, "<textarea name=\"\">\n|\n</textarea>"},
+        {kHtml5, "ActHTMLCheckBox", "|", true, false, "<input type=\"checkbox\" name=\"\">|"},
+        {kHtml5, "ActHTMLRadioButt", "|", true, false, "<input type=\"radio\" name=\"\">|"},
+        {kHtml5, "ActHTMLListBox", "|", true, false, "<select name=\"\" size=\"\">\n|\n</select>"},
+        {kHtml5, "ActHTMLButton", "|", true, false, "<input type=\"button\" name=\"\" value=\"\">|"},
+        {kHtml5, "ActHTMLFmImage", "|", true, false, "<input type=\"image\" name=\"\" src=\"\">|"},
+        {kHtml5, "ActHTMLHidden", "|", true, false, "<input type=\"hidden\" name=\"\">|"},
+        {kHtml4, "ActHTMLFrameset", "|", true, false, "<frameset>\n|\n</frameset>"},
+        {kHtml4, "ActHTMLFrame", "|", true, false, "<frame src=\"\">|"},
+        {kHtml5, "ActHTMLBase", "|", true, false, "<base href=\"\">|"},
+        // Insert JavaScript by document kind.
+        {kHtml5, "ActJavaScript", "|", false, false, "<script>\n|\n</script>"},
+        {kHtml4, "ActJavaScript", "|", false, false,
+         "<script type=\"text/javascript\">\n<!--\n|\n//-->\n</script>"},
+        {kXhtml, "ActJavaScript", "|", false, false,
+         "<script type=\"text/javascript\">\n/*<![CDATA[*/\n|\n/*]]>*/\n</script>"},
+        {kSvg, "ActJavaScript", "|", false, false,
+         "<script type=\"text/javascript\">\n// <![CDATA[\n|\n// ]]>\n</script>"},
+        // Script file, Shift form.
+        {kHtml5, "ActScript", "|", true, false, "<script src=\"\">|"},
+        {kHtml4, "ActScript", "|", true, false, "<script src=\"\" type=\"\">|"},
+    };
+    const QLocale locale = QLocale::system();
+    const QString date = locale.toString(QDate(2024, 3, 5), QLocale::ShortFormat);
+    const QString time = locale.toString(QTime(14, 7), QLocale::ShortFormat);
+    for (const TCase &c : cases) {
+        const QString command = QString::fromLatin1(c.Command);
+        SCOPED_TRACE(command.toStdString() + " on " + c.Text);
+        static const char *specs[] = {"HTML 4.01", "XHTML 1.0", "HTML 5", "HTML 5", "HTML 5"};
+        static const char *names[] = {"page.htm", "page.htm", "page.htm", "page.md", "page.svg"};
+        HTMLSpec = QString::fromLatin1(specs[c.Kind]);
+        UpperCaseTags = c.Upper;
+        UpperCaseTagNames = false;
+        Shift = c.Shift;
+        TChildForm *w = OpenWith(QString::fromLatin1(names[c.Kind]), QString::fromUtf8(c.Text));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Run(command));
+        QString expected = QString::fromUtf8(c.Expected);
+        expected.replace(QStringLiteral("DATE"), date).replace(QStringLiteral("TIME"), time);
+        EXPECT_EQ(Shown(), expected);
+        w->EditSource()->SetModified(false);
+        w->CloseWindow();
+        Flush();
+    }
+}
+
+TEST_F(MarkupCommands, HeadSectionShiftForms)
+{
+    HTMLSpec = QStringLiteral("XHTML 1.0");
+    Shift = true;
+    ASSERT_NE(OpenWith(QStringLiteral("page.htm"),
+                       QStringLiteral("<html>\n<head>\n<title>t</title>\n</head>\n<body>|</body>\n</html>")),
+              nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLMetaViewport")));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLSSLink")));
+    const QString text = Shown().remove(u'|');
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0, maximum-scale=1.0\" />")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"\" />")));
+    const qsizetype head = text.indexOf(QStringLiteral("</head>"));
+    EXPECT_LT(text.indexOf(QStringLiteral("<meta")), head);
+    EXPECT_LT(text.indexOf(QStringLiteral("<link")), head);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("<body></body>\n</html>")));
+}
+
+TEST_F(MarkupCommands, FunctionAsksUntilNamed)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("app.htm"), QStringLiteral("|")), nullptr);
+    InputAnswers = {QString(), QStringLiteral("init")};
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActFunJS")));
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Please specify the name of the function.")});
+    EXPECT_EQ(Inputs.size(), 2);
+    EXPECT_EQ(Inputs.value(0), QStringLiteral("JavaScript Function/Function name:"));
+    EXPECT_EQ(Shown(), QStringLiteral("function init()\n{\n\n}|"));
+    // Cancelled: nothing changes.
+    ASSERT_TRUE(Run(QStringLiteral("ActFunJS")));
+    EXPECT_EQ(Shown(), QStringLiteral("function init()\n{\n\n}|"));
+}
+
+TEST_F(MarkupCommands, MissingDialogsSayNotAvailable)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("page.htm"), QStringLiteral("a|b")), nullptr);
+    Shift = false;
+    Answers = {dpbOk, dpbOk, dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLLink")));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLImage")));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLIFrame")));
+    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Hyperlink is not available yet."),
+                                  QStringLiteral("Image is not available yet."),
+                                  QStringLiteral("Inline Frame is not available yet.")}));
+    EXPECT_EQ(Shown(), QStringLiteral("a|b"));
+}
+
+TEST_F(MarkupCommands, NothingWithoutDocument)
+{
+    Shift = true;
+    for (const char *name : {"ActHTMLBreak", "ActH1", "ActHTMLLink", "ActHTMLMetaRef", "ActFunJS", "ActHTMLTable"})
+        EXPECT_TRUE(Run(QString::fromLatin1(name)));
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_TRUE(Inputs.isEmpty());
+}
