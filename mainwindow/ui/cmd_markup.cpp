@@ -352,7 +352,8 @@ void BindMarkupCommands(TDataActions &A)
     On(A, u"ActFunJS", [](TEasyEdit &E, TAction &) { Function(E); });
 
     // Dialogs and tools of the web tools not built yet.
-    for (const char16_t *name : {u"ActHTMLChar", u"ActHTMLNewDoc", u"ActHTMLFormatter", u"ActHTMLConvertStyle",
+    A.Bind(QStringLiteral("ActHTMLNewDoc"), [](TAction &Sender) { NotAvailable(Sender); });
+    for (const char16_t *name : {u"ActHTMLChar", u"ActHTMLFormatter", u"ActHTMLConvertStyle",
                                  u"ActCSSParagraph"})
         Dialog(A, name);
 }

@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "cmd_css.h"
 #include "cmd_markup.h"
 
 #include "actionbinder.h"
@@ -1123,8 +1124,9 @@ void TQuarnfold::BindCommands()
         if (!command.isEmpty())
             FActions.Bind(command, [this, dock, command](TAction &) { TogglePanel(dock, command); });
     }
-    // The HTML markup commands.
+    // The HTML markup and CSS commands.
     BindMarkupCommands(FActions);
+    BindCssCommands(FActions);
 }
 
 void TQuarnfold::InstallServices()

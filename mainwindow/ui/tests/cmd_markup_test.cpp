@@ -2,129 +2,12 @@
 // window: inserted and wrapped tags by document kind, the Shift forms, the
 // head section, headings and lists in Markdown, stamps, the function
 // prompt, and the missing dialogs.
-#include "../../../documents/ui/tests/docwindowfixture.h"
-
-#include "cmd_markup.h"
-#include "constants.h"
-#include "dataactions.h"
-#include "editprocs.h"
-#include "qf_editor.h"
-
-#include "easyedit.h"
-
-#include <deque>
+#include "commandfixture.h"
 
 namespace {
 
-class MarkupCommands : public DocWindowTest
+class MarkupCommands : public CommandWindowTest
 {
-protected:
-    void SetUp() override
-    {
-        DocWindowTest::SetUp();
-        FSpec = HTMLSpec;
-        FUseDoctype = UseDoctype;
-        FUpper = UpperCaseTags;
-        FUpperNames = UpperCaseTagNames;
-        FTabs = TabsToSpaces;
-        FIndent = BlockIndent;
-        UseDoctype = false;
-        TabsToSpaces = true;
-        BlockIndent = 2;
-        ShiftKeyDownHook = [this] { return Shift; };
-        MarkupClockHook = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7)); };
-        MarkupInputHook = [this](const QString &Caption, const QString &Prompt, QString &Value) {
-            Inputs << Caption + u'/' + Prompt;
-            if (InputAnswers.empty())
-                return false;
-            Value = InputAnswers.front();
-            InputAnswers.pop_front();
-            return true;
-        };
-        BindMarkupCommands(Actions);
-    }
-    void TearDown() override
-    {
-        HTMLSpec = FSpec;
-        UseDoctype = FUseDoctype;
-        UpperCaseTags = FUpper;
-        UpperCaseTagNames = FUpperNames;
-        TabsToSpaces = FTabs;
-        BlockIndent = FIndent;
-        ShiftKeyDownHook = nullptr;
-        MarkupClockHook = nullptr;
-        MarkupInputHook = nullptr;
-        DocWindowTest::TearDown();
-    }
-
-    // Opens a document named Name holding Text ("\n" line breaks, "|" the
-    // caret, "[" "]" the selection).
-    TChildForm *OpenWith(const QString &Name, const QString &Text)
-    {
-        QString t = Text;
-        const qsizetype a = t.indexOf(u'['), b = t.indexOf(u']');
-        int selFrom = -1, selTo = -1;
-        if (a >= 0 && b > a) {
-            t.remove(b, 1);
-            t.remove(a, 1);
-            selFrom = int(a);
-            selTo = int(b - 1);
-        }
-        const qsizetype c = t.indexOf(u'|');
-        int caret = 0;
-        if (c >= 0) {
-            t.remove(c, 1);
-            caret = int(c);
-        }
-        TChildForm *w = Open(Name, t.toUtf8());
-        EXPECT_NE(w, nullptr);
-        if (!w)
-            return nullptr;
-        TEasyEdit *e = GetActiveEditor();
-        EXPECT_NE(e, nullptr);
-        auto flat = [&t](int i) { return int(i + t.left(i).count(u'\n')); };
-        if (selFrom >= 0) {
-            e->SetSelStart(flat(selFrom));
-            e->SetSelLength(flat(selTo) - flat(selFrom));
-        } else {
-            e->SetSelStart(flat(caret));
-        }
-        return w;
-    }
-
-    // The active editor's text with "|" at the caret, or "[" "]" around the
-    // selection.
-    static QString Shown()
-    {
-        TEasyEdit *e = GetActiveEditor();
-        if (!e)
-            return QStringLiteral("<no editor>");
-        QStringList l;
-        for (int i = 0; i < e->LineCount(); ++i)
-            l << e->Lines()->GetStr(i);
-        QString text = l.join(QStringLiteral("\r\n"));
-        const int s = e->SelStart(), n = e->SelLength();
-        if (n > 0)
-            text = text.left(s) + u'[' + text.mid(s, n) + u']' + text.mid(s + n);
-        else
-            text = text.left(s) + u'|' + text.mid(s);
-        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-
-    bool Run(const QString &Name)
-    {
-        TAction *a = Actions.FindAction(Name);
-        EXPECT_NE(a, nullptr) << Name.toStdString();
-        return a && a->Execute();
-    }
-
-    TDataActions Actions;
-    bool Shift = false;
-    QStringList Inputs;
-    std::deque<QString> InputAnswers;
-    QString FSpec;
-    bool FUseDoctype = true, FUpper = false, FUpperNames = false, FTabs = true;
-    int FIndent = 4;
 };
 
 enum TKind { kHtml4, kXhtml, kHtml5, kMarkdown, kSvg };
@@ -224,7 +107,7 @@ TEST_F(MarkupCommands, InsertsAndWrapsByDocumentKind)
         ASSERT_TRUE(Run(command));
         QString expected = QString::fromUtf8(c.Expected);
         expected.replace(QStringLiteral("DATE"), date).replace(QStringLiteral("TIME"), time);
-        EXPECT_EQ(Shown(), expected);
+        EXPECT_EQ(Shown().toStdString(), Std(expected));
         w->EditSource()->SetModified(false);
         w->CloseWindow();
         Flush();
@@ -260,10 +143,10 @@ TEST_F(MarkupCommands, FunctionAsksUntilNamed)
     EXPECT_EQ(Asked, QStringList{QStringLiteral("Please specify the name of the function.")});
     EXPECT_EQ(Inputs.size(), 2);
     EXPECT_EQ(Inputs.value(0), QStringLiteral("JavaScript Function/Function name:"));
-    EXPECT_EQ(Shown(), QStringLiteral("function init()\n{\n\n}|"));
+    EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("function init()\n{\n\n}|")));
     // Cancelled: nothing changes.
     ASSERT_TRUE(Run(QStringLiteral("ActFunJS")));
-    EXPECT_EQ(Shown(), QStringLiteral("function init()\n{\n\n}|"));
+    EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("function init()\n{\n\n}|")));
 }
 
 TEST_F(MarkupCommands, MissingDialogsSayNotAvailable)
@@ -277,7 +160,7 @@ TEST_F(MarkupCommands, MissingDialogsSayNotAvailable)
     EXPECT_EQ(Asked, (QStringList{QStringLiteral("Hyperlink is not available yet."),
                                   QStringLiteral("Image is not available yet."),
                                   QStringLiteral("Inline Frame is not available yet.")}));
-    EXPECT_EQ(Shown(), QStringLiteral("a|b"));
+    EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("a|b")));
 }
 
 TEST_F(MarkupCommands, NothingWithoutDocument)
