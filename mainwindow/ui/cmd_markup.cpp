@@ -10,10 +10,21 @@
 #include "hooks.h"
 #include "qf_editor.h"
 #include "tagprocs.h"
+#include "codetext.h"
+#include "docloader.h"
+#include "documentdialogs.h"
+#include "langutil_markup.h"
+#include "myunicode.h"
+#include "qf_documents.h"
+#include "textfile.h"
+
+#include "easysource.h"
 
 #include "easyedit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLocale>
 #include <QRegularExpression>
@@ -246,6 +257,102 @@ void TagCase(TEasyEdit &E, bool Upper, bool OnlyNames)
         w->RefreshStatus();
 }
 
+// The style elements of Text in order: each one's 0-based start and end
+// (after its closing tag) and its content without comment and CDATA marks.
+struct TStyleElement
+{
+    int From = 0;
+    int To = 0;
+    QString Css;
+};
+
+QList<TStyleElement> StyleElements(const QString &Text)
+{
+    QList<TStyleElement> list;
+    const QString lower = Text.toLower();
+    TMarkupBlock block;
+    int position = 1;
+    while (GetNextMarkupBlock(lower, position, QStringLiteral("style"), block) && block.TagEnd > position) {
+        TStyleElement e;
+        e.From = block.TagStart - 1;
+        e.To = block.TagEnd - 1;
+        QString css = Text.mid(block.Position - 1, block.Contents.size());
+        for (const char16_t *mark : {u"<!--", u"-->", u"/*<![CDATA[*/", u"/*]]>*/"})
+            css.remove(QString::fromUtf16(mark));
+        e.Css = css.trimmed();
+        list << e;
+        position = block.TagEnd;
+    }
+    return list;
+}
+
+void ConvertStyleBlocks(TEasyEdit &E)
+{
+    TChildForm *w = ActiveWindow();
+    const QString text = CodeText(*E.Lines());
+    const QList<TStyleElement> elements = StyleElements(text);
+    QString css;
+    for (const TStyleElement &e : elements)
+        css += CrLf + e.Css;
+    if (css.trimmed().isEmpty()) {
+        DocumentPrompt(TDocPromptKind::Information, QStringLiteral("There are no style blocks or they all are empty."),
+                       dpbOk);
+        return;
+    }
+    if (IsUntitledName(w->FName)) {
+        if (DocumentPrompt(TDocPromptKind::Question,
+                           QStringLiteral("The document must be saved before performing this action.\r\n\r\n"
+                                          "Would you like to save it now?"),
+                           dpbOk | dpbCancel) != dpbOk)
+            return;
+        SaveActiveDocument();
+        if (DocumentManager().ActiveChild() != w || IsUntitledName(w->FName))
+            return;
+    }
+    TSaveAsRequest request;
+    request.Title = QStringLiteral("Save As");
+    request.Folder = QFileInfo(w->FName).absolutePath();
+    request.Filter = QStringLiteral("Cascading Style Sheets (*.css)\nAll Files (*.*)");
+    request.FilterIndex = 1;
+    request.DefaultSuffix = QStringLiteral("css");
+    TSaveAsAnswer answer;
+    if (!SaveAsDialogHook || !SaveAsDialogHook(request, answer) || answer.FileName.isEmpty())
+        return;
+    QString sheet = answer.FileName;
+    if (QFileInfo(sheet).suffix().isEmpty())
+        sheet += QStringLiteral(".css");
+    // The sheet is written (atomically) before the page changes, so a
+    // failed write leaves the page as it was.
+    if (!WriteTextFile(css, sheet, EncodingFromType(quint8(DefaultEncoding)))) {
+        DocumentErrorMessage(QStringLiteral("Cannot write the file \"%1\".").arg(QDir::toNativeSeparators(sheet)));
+        return;
+    }
+    const QString href = QDir(QFileInfo(w->FName).absolutePath()).relativeFilePath(sheet);
+    const QString link = TagStart(QStringLiteral("link"), {{u"rel", u"stylesheet"}}) + QStringLiteral(" href=\"") +
+                         href + QStringLiteral("\" type=\"text/css\"") +
+                         (IsXhtmlSyntax() ? QStringLiteral(" />") : QStringLiteral(">"));
+    // One undo step restores the page.
+    TCustomEasyEditSource *source = E.EditSource();
+    source->BeginSourceUpdate(oprOther);
+    source->LockUndo();
+    // Every style element goes, each with the line break right after it;
+    // from the last one so the earlier positions stay valid.
+    for (qsizetype i = elements.size() - 1; i >= 0; --i) {
+        int to = elements[i].To;
+        if (text.mid(to, 2) == CrLf)
+            to += 2;
+        E.SetSelStart(elements[i].From);
+        E.SetSelLength(to - elements[i].From);
+        E.SetSelText(QString());
+    }
+    E.SetSelStart(0);
+    QString word;
+    InsertInHeadSection(E, ApplyTagCase(link), QString(), GetActiveCodeData(word));
+    source->UnlockUndo();
+    source->EndSourceUpdate();
+    w->RefreshStatus();
+}
+
 } // namespace
 
 QString NotAvailableText(const QString &Feature) { return Feature + QStringLiteral(" is not available yet."); }
@@ -353,7 +460,8 @@ void BindMarkupCommands(TDataActions &A)
 
     // Dialogs and tools of the web tools not built yet.
     A.Bind(QStringLiteral("ActHTMLNewDoc"), [](TAction &Sender) { NotAvailable(Sender); });
-    for (const char16_t *name : {u"ActHTMLChar", u"ActHTMLFormatter", u"ActHTMLConvertStyle",
+    On(A, u"ActHTMLConvertStyle", [](TEasyEdit &E, TAction &) { ConvertStyleBlocks(E); });
+    for (const char16_t *name : {u"ActHTMLChar", u"ActHTMLFormatter",
                                  u"ActCSSParagraph"})
         Dialog(A, name);
 }

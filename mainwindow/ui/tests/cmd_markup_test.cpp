@@ -8,6 +8,15 @@ namespace {
 
 class MarkupCommands : public CommandWindowTest
 {
+protected:
+    void Close()
+    {
+        if (TChildForm *w = DocumentManager().ActiveChild()) {
+            w->EditSource()->SetModified(false);
+            w->CloseWindow();
+        }
+        Flush();
+    }
 };
 
 enum TKind { kHtml4, kXhtml, kHtml5, kMarkdown, kSvg };
@@ -170,4 +179,56 @@ TEST_F(MarkupCommands, NothingWithoutDocument)
         EXPECT_TRUE(Run(QString::fromLatin1(name)));
     EXPECT_TRUE(Asked.isEmpty());
     EXPECT_TRUE(Inputs.isEmpty());
+}
+
+TEST_F(MarkupCommands, ConvertStyleBlocksToASheet)
+{
+    const QString page = QStringLiteral("<html>\n<head>\n<title>t</title>\n<style type=\"text/css\">\n<!--\n"
+                                        "p { color: red; }\n-->\n</style>\n</head>\n<body>\n"
+                                        "<style>/*<![CDATA[*/ b { x: 1; } /*]]>*/</style>\n<p>x</p>\n</body>\n</html>");
+    TChildForm *w = OpenWith(QStringLiteral("site.htm"), QStringLiteral("|") + page, false);
+    ASSERT_NE(w, nullptr);
+    const QString sheet = Dir.filePath(QStringLiteral("css/site.css"));
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("css")));
+    SaveAsAnswers = {sheet};
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(page));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLConvertStyle")));
+    EXPECT_EQ(Std(QString::fromUtf8(Read(sheet))), Std(QStringLiteral("\r\np { color: red; }\r\nb { x: 1; }")));
+    EXPECT_EQ(Std(Shown(false).remove(u'|')),
+              Std(QStringLiteral("<html>\n<head>\n<title>t</title>\n"
+                                 "<link rel=\"stylesheet\" href=\"css/site.css\" type=\"text/css\">\n"
+                                 "</head>\n<body>\n<p>x</p>\n</body>\n</html>")));
+    // One undo brings the page back.
+    ASSERT_TRUE(GetActiveEditor()->Undo());
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(page));
+}
+
+TEST_F(MarkupCommands, ConvertStyleNeedsBlocksAndASavedPage)
+{
+    // A block holding only a CDATA wrapper counts as empty.
+    ASSERT_NE(OpenWith(QStringLiteral("a.htm"), QStringLiteral("<style>/*<![CDATA[*/ /*]]>*/</style>|"), false), nullptr);
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLConvertStyle")));
+    EXPECT_EQ(Asked.value(0), QStringLiteral("There are no style blocks or they all are empty."));
+    EXPECT_TRUE(SaveAsRequests.isEmpty());
+
+    // Untitled and Cancel: nothing changes and no sheet is asked for.
+    ASSERT_NE(CreateDocumentWindow(QStringLiteral("*.htm"), QString(), QStringLiteral("<style>p { a: b; }</style>"),
+                                   false, true, nullptr),
+              nullptr);
+    Answers = {dpbCancel};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLConvertStyle")));
+    EXPECT_TRUE(Asked.value(1).startsWith(QStringLiteral("The document must be saved before performing this action.")));
+    EXPECT_TRUE(SaveAsRequests.isEmpty());
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(QStringLiteral("<style>p { a: b; }</style>")));
+    Close();
+
+    // A sheet that cannot be written leaves the page as it was.
+    const QString text = QStringLiteral("<head></head><style>p { a: b; }</style>");
+    ASSERT_NE(OpenWith(QStringLiteral("b.htm"), text, false), nullptr);
+    SaveAsAnswers = {Dir.filePath(QStringLiteral("missing/folder/b.css"))};
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLConvertStyle")));
+    EXPECT_TRUE(Asked.value(2).startsWith(QStringLiteral("Cannot write the file"))) << Std(Asked.value(2));
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(text));
 }

@@ -62,10 +62,11 @@ protected:
 
     // Opens a document named Name holding Text ("\n" line breaks, "|" the
     // caret, "[" "]" the selection).
-    TChildForm *OpenWith(const QString &Name, const QString &Text)
+    // Brackets stay text without Selection.
+    TChildForm *OpenWith(const QString &Name, const QString &Text, bool Selection = true)
     {
         QString t = Text;
-        const qsizetype a = t.indexOf(u'['), b = t.indexOf(u']');
+        const qsizetype a = Selection ? t.indexOf(u'[') : -1, b = Selection ? t.indexOf(u']') : -1;
         int selFrom = -1, selTo = -1;
         if (a >= 0 && b > a) {
             t.remove(b, 1);
@@ -97,7 +98,7 @@ protected:
 
     // The active editor's text with "|" at the caret, or "[" "]" around the
     // selection.
-    static QString Shown()
+    static QString Shown(bool Selection = true)
     {
         TEasyEdit *e = GetActiveEditor();
         if (!e)
@@ -107,7 +108,7 @@ protected:
             l << e->Lines()->GetStr(i);
         QString text = l.join(QStringLiteral("\r\n"));
         const int s = e->SelStart(), n = e->SelLength();
-        if (n > 0)
+        if (n > 0 && Selection)
             text = text.left(s) + u'[' + text.mid(s, n) + u']' + text.mid(s + n);
         else
             text = text.left(s) + u'|' + text.mid(s);
