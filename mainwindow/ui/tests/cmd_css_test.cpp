@@ -140,3 +140,32 @@ TEST_F(CssCommands, RuleSelectionsAndShadowOutsideARule)
     EXPECT_TRUE(Asked.isEmpty());
     EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("a|b")));
 }
+
+TEST_F(CssCommands, InsertColourSelectsTheValueAtTheCaret)
+{
+    struct TColourCase
+    {
+        const char *Text;
+        const char *Offered;
+        const char *Answer;
+        const char *Expected;
+    };
+    const TColourCase cases[] = {
+        {"p { color: rgba(1, 2, |3, 0.5); }", "rgba(1, 2, 3, 0.5)", "rgba(9, 9, 9, 1)", "p { color: [rgba(9, 9, 9, 1)]; }"},
+        {"a: rgb(1,1,1); b: hsl(1, 2%|, 3%);", "hsl(1, 2%, 3%)", "hsl(5, 5%, 5%)", "a: rgb(1,1,1); b: [hsl(5, 5%, 5%)];"},
+        {"x\ncolor: ff|00aa;", "ff00aa", "#123456", "x\ncolor: [#123456];"},
+        {"color: #ab|cdef;", "#abcdef", "#000000", "color: [#000000];"},
+        // Nothing at the caret: the colour is inserted.
+        {"a |b", "", "#111111", "a [#111111]b"},
+    };
+    for (const TColourCase &c : cases) {
+        SCOPED_TRACE(c.Text);
+        Picked.clear();
+        PickerAnswer = QString::fromLatin1(c.Answer);
+        ASSERT_NE(OpenWith(QStringLiteral("a.css"), QString::fromUtf8(c.Text)), nullptr);
+        ASSERT_TRUE(Run(QStringLiteral("ActColToHex")));
+        EXPECT_EQ(Std(Picked.value(0)), c.Offered);
+        EXPECT_EQ(Std(Shown()), c.Expected);
+        Close();
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "cmd_css.h"
 #include "cmd_markup.h"
+#include "cmd_preview.h"
 #include "constants.h"
 #include "dataactions.h"
 #include "editprocs.h"
@@ -45,6 +46,7 @@ protected:
         };
         BindMarkupCommands(Actions);
         BindCssCommands(Actions);
+        BindPreviewCommands(Actions);
     }
     void TearDown() override
     {
