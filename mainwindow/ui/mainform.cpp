@@ -1,4 +1,7 @@
 #include "mainform.h"
+#include "cmd_css.h"
+#include "cmd_markup.h"
+#include "cmd_preview.h"
 
 #include "actionbinder.h"
 #include "appmessages.h"
@@ -1172,6 +1175,10 @@ void TQuarnfold::BindCommands()
         if (!command.isEmpty())
             FActions.Bind(command, [this, dock, command](TAction &) { TogglePanel(dock, command); });
     }
+    // The HTML markup, CSS and colour commands.
+    BindMarkupCommands(FActions);
+    BindCssCommands(FActions);
+    BindPreviewCommands(FActions);
 }
 
 void TQuarnfold::InstallServices()

@@ -227,7 +227,7 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     // Commands with a handler run; those without stay disabled.
     QAction *save = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     EXPECT_TRUE(save->isEnabled());
-    EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActHTMLLink"))->isEnabled());
+    EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActPHPFormatLegacy"))->isEnabled());
     // The recent lists are the environment's.
     EXPECT_EQ(w.Environment.RecentFiles.Items.value(0), File("b.css"));
     // Command keys in the window run their command: Ctrl+S saves.

@@ -1,0 +1,234 @@
+// The HTML markup commands run through their actions on a real document
+// window: inserted and wrapped tags by document kind, the Shift forms, the
+// head section, headings and lists in Markdown, stamps, the function
+// prompt, and the missing dialogs.
+#include "commandfixture.h"
+
+namespace {
+
+class MarkupCommands : public CommandWindowTest
+{
+protected:
+    void Close()
+    {
+        if (TChildForm *w = DocumentManager().ActiveChild()) {
+            w->EditSource()->SetModified(false);
+            w->CloseWindow();
+        }
+        Flush();
+    }
+};
+
+enum TKind { kHtml4, kXhtml, kHtml5, kMarkdown, kSvg };
+
+struct TCase
+{
+    TKind Kind;
+    const char *Command;
+    const char *Text;
+    bool Shift;
+    bool Upper;
+    const char *Expected;
+};
+
+} // namespace
+
+TEST_F(MarkupCommands, InsertsAndWrapsByDocumentKind)
+{
+    const TCase cases[] = {
+        {kHtml4, "ActHTMLBreak", "a|b", false, false, "a<br>|b"},
+        {kXhtml, "ActHTMLBreak", "a|b", false, false, "a<br />|b"},
+        {kSvg, "ActHTMLBreak", "a|b", false, false, "a<br />|b"},
+        {kHtml5, "ActHTMLSpace", "a|b", false, false, "a&nbsp;|b"},
+        {kHtml5, "ActHTMLParagraph", "[text]", false, false, "<p>[text]</p>"},
+        {kHtml5, "ActHTMLParagraph", "a|b", false, true, "a<P>|</P>b"},
+        {kHtml5, "ActHTMLRow", "|", false, false, "<tr>|</tr>"},
+        {kHtml5, "ActHTMLCellTd", "|", false, false, "<td>|</td>"},
+        {kHtml5, "ActHTMLSupScr", "|", false, false, "<sup>|</sup>"},
+        {kHtml5, "ActHTMLSubScr", "|", false, false, "<sub>|</sub>"},
+        {kHtml4, "ActHTMLNoframes", "|", false, false, "<noframes>|</noframes>"},
+        {kHtml5, "ActNoscript", "|", false, false, "<noscript>\n|\n</noscript>"},
+        {kHtml4, "ActHTMLBig", "[x]", false, false, "<big>[x]</big>"},
+        {kHtml5, "ActHTMLBig", "[x]", false, false, "<span style=\"font-size: larger\">[x]</span>"},
+        {kHtml4, "ActHTMLSmall", "|", false, false, "<small>|</small>"},
+        {kHtml5, "ActHTMLSmall", "|", false, false, "<span style=\"font-size: smaller\">|</span>"},
+        {kHtml5, "ActH1", "[Title]", false, false, "<h1>[Title]</h1>"},
+        {kHtml5, "ActH6", "|", false, true, "<H6>|</H6>"},
+        {kMarkdown, "ActH3", "|Title", false, false, "### |Title"},
+        {kHtml5, "ActHTMLUList", "[one\ntwo]", false, false, "<ul>\n  <li>one</li>\n  <li>two</li>\n</ul>|"},
+        {kHtml5, "ActHTMLOList", "|", false, false, "<ol>\n  <li>|</li>\n</ol>"},
+        {kMarkdown, "ActHTMLUList", "[one\ntwo]", false, false, "\n- one\n- two\n|"},
+        {kMarkdown, "ActHTMLOList", "[one\ntwo]", false, false, "\n1. one\n1. two\n|"},
+        {kHtml5, "ActDocWrite", "|", false, false, "document.write(|)"},
+        {kHtml5, "ActScriptAlert", "[Hi]", false, true, "alert(\"[Hi]\");"},
+        {kHtml5, "ActScriptConfirm", "|", false, false, "confirm(\"|\")"},
+        {kHtml5, "ActScriptPrompt", "|", false, false, "prompt(\"|\", \"\")"},
+        {kHtml5, "ActHTMLDateStamp", "|", false, false, "<!--%DateStamp%-->DATE<!---->|"},
+        {kHtml5, "ActHTMLTimeStamp", "|", false, false, "<!--%TimeStamp%-->DATE TIME<!---->|"},
+        {kHtml4, "ActAddLineBreaks", "[a\nb]", false, false, "[a<br>\nb]"},
+        {kXhtml, "ActAddLineBreaks", "[a\nb]", false, false, "[a<br />\nb]"},
+        // Shift forms.
+        {kHtml5, "ActHTMLLink", "[here]", true, false, "<a href=\"\">[here]</a>"},
+        {kHtml5, "ActHTMLImage", "|", true, false, "<img src=\"\">|"},
+        {kXhtml, "ActHTMLImage", "|", true, false, "<img src=\"\" />|"},
+        {kHtml5, "ActHTMLLine", "|", true, true, "<HR>|"},
+        {kHtml5, "ActHTMLTable", "|", true, false,
+         "<table>\n  <tr>\n    <td>|</td>\n  </tr>\n</table>"},
+        {kHtml5, "ActHTMLCell", "|", true, false, "<td>|</td>"},
+        {kHtml5, "ActHTMLForm", "|", true, false, "<form action=\"\">\n|\n</form>"},
+        {kHtml5, "ActHTMLTextBox", "|", true, false, "<input name=\"\">|"},
+        {kHtml5, "ActHTMLTextArea", "|", true, false, "<textarea name=\"\">\n|\n</textarea>"},
+        {kHtml5, "ActHTMLCheckBox", "|", true, false, "<input type=\"checkbox\" name=\"\">|"},
+        {kHtml5, "ActHTMLRadioButt", "|", true, false, "<input type=\"radio\" name=\"\">|"},
+        {kHtml5, "ActHTMLListBox", "|", true, false, "<select name=\"\" size=\"\">\n|\n</select>"},
+        {kHtml5, "ActHTMLButton", "|", true, false, "<input type=\"button\" name=\"\" value=\"\">|"},
+        {kHtml5, "ActHTMLFmImage", "|", true, false, "<input type=\"image\" name=\"\" src=\"\">|"},
+        {kHtml5, "ActHTMLHidden", "|", true, false, "<input type=\"hidden\" name=\"\">|"},
+        {kHtml4, "ActHTMLFrameset", "|", true, false, "<frameset>\n|\n</frameset>"},
+        {kHtml4, "ActHTMLFrame", "|", true, false, "<frame src=\"\">|"},
+        {kHtml5, "ActHTMLBase", "|", true, false, "<base href=\"\">|"},
+        // Insert JavaScript by document kind.
+        {kHtml5, "ActJavaScript", "|", false, false, "<script>\n|\n</script>"},
+        {kHtml4, "ActJavaScript", "|", false, false,
+         "<script type=\"text/javascript\">\n<!--\n|\n//-->\n</script>"},
+        {kXhtml, "ActJavaScript", "|", false, false,
+         "<script type=\"text/javascript\">\n/*<![CDATA[*/\n|\n/*]]>*/\n</script>"},
+        {kSvg, "ActJavaScript", "|", false, false,
+         "<script type=\"text/javascript\">\n// <![CDATA[\n|\n// ]]>\n</script>"},
+        // Script file, Shift form.
+        {kHtml5, "ActScript", "|", true, false, "<script src=\"\">|"},
+        {kHtml4, "ActScript", "|", true, false, "<script src=\"\" type=\"\">|"},
+    };
+    const QLocale locale = QLocale::system();
+    const QString date = locale.toString(QDate(2024, 3, 5), QLocale::ShortFormat);
+    const QString time = locale.toString(QTime(14, 7), QLocale::ShortFormat);
+    for (const TCase &c : cases) {
+        const QString command = QString::fromLatin1(c.Command);
+        SCOPED_TRACE(command.toStdString() + " on " + c.Text);
+        static const char *specs[] = {"HTML 4.01", "XHTML 1.0", "HTML 5", "HTML 5", "HTML 5"};
+        static const char *names[] = {"page.htm", "page.htm", "page.htm", "page.md", "page.svg"};
+        HTMLSpec = QString::fromLatin1(specs[c.Kind]);
+        UpperCaseTags = c.Upper;
+        UpperCaseTagNames = false;
+        Shift = c.Shift;
+        TChildForm *w = OpenWith(QString::fromLatin1(names[c.Kind]), QString::fromUtf8(c.Text));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Run(command));
+        QString expected = QString::fromUtf8(c.Expected);
+        expected.replace(QStringLiteral("DATE"), date).replace(QStringLiteral("TIME"), time);
+        EXPECT_EQ(Shown().toStdString(), Std(expected));
+        w->EditSource()->SetModified(false);
+        w->CloseWindow();
+        Flush();
+    }
+}
+
+TEST_F(MarkupCommands, HeadSectionShiftForms)
+{
+    HTMLSpec = QStringLiteral("XHTML 1.0");
+    Shift = true;
+    ASSERT_NE(OpenWith(QStringLiteral("page.htm"),
+                       QStringLiteral("<html>\n<head>\n<title>t</title>\n</head>\n<body>|</body>\n</html>")),
+              nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLMetaViewport")));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLSSLink")));
+    const QString text = Shown().remove(u'|');
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0, maximum-scale=1.0\" />")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"\" />")));
+    const qsizetype head = text.indexOf(QStringLiteral("</head>"));
+    EXPECT_LT(text.indexOf(QStringLiteral("<meta")), head);
+    EXPECT_LT(text.indexOf(QStringLiteral("<link")), head);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("<body></body>\n</html>")));
+}
+
+TEST_F(MarkupCommands, FunctionAsksUntilNamed)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("app.htm"), QStringLiteral("|")), nullptr);
+    InputAnswers = {QString(), QStringLiteral("init")};
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActFunJS")));
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Please specify the name of the function.")});
+    EXPECT_EQ(Inputs.size(), 2);
+    EXPECT_EQ(Inputs.value(0), QStringLiteral("JavaScript Function/Function name:"));
+    EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("function init()\n{\n\n}|")));
+    // Cancelled: nothing changes.
+    ASSERT_TRUE(Run(QStringLiteral("ActFunJS")));
+    EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("function init()\n{\n\n}|")));
+}
+
+TEST_F(MarkupCommands, MissingDialogsSayNotAvailable)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("page.htm"), QStringLiteral("a|b")), nullptr);
+    Shift = false;
+    Answers = {dpbOk, dpbOk, dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLLink")));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLImage")));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLIFrame")));
+    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Hyperlink is not available yet."),
+                                  QStringLiteral("Image is not available yet."),
+                                  QStringLiteral("Inline Frame is not available yet.")}));
+    EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("a|b")));
+}
+
+TEST_F(MarkupCommands, NothingWithoutDocument)
+{
+    Shift = true;
+    for (const char *name : {"ActHTMLBreak", "ActH1", "ActHTMLLink", "ActHTMLMetaRef", "ActFunJS", "ActHTMLTable"})
+        EXPECT_TRUE(Run(QString::fromLatin1(name)));
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_TRUE(Inputs.isEmpty());
+}
+
+TEST_F(MarkupCommands, ConvertStyleBlocksToASheet)
+{
+    const QString page = QStringLiteral("<html>\n<head>\n<title>t</title>\n<style type=\"text/css\">\n<!--\n"
+                                        "p { color: red; }\n-->\n</style>\n</head>\n<body>\n"
+                                        "<style>/*<![CDATA[*/ b { x: 1; } /*]]>*/</style>\n<p>x</p>\n</body>\n</html>");
+    TChildForm *w = OpenWith(QStringLiteral("site.htm"), QStringLiteral("|") + page, false);
+    ASSERT_NE(w, nullptr);
+    const QString sheet = Dir.filePath(QStringLiteral("css/site.css"));
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("css")));
+    SaveAsAnswers = {sheet};
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(page));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLConvertStyle")));
+    EXPECT_EQ(Std(QString::fromUtf8(Read(sheet))), Std(QStringLiteral("\r\np { color: red; }\r\nb { x: 1; }")));
+    EXPECT_EQ(Std(Shown(false).remove(u'|')),
+              Std(QStringLiteral("<html>\n<head>\n<title>t</title>\n"
+                                 "<link rel=\"stylesheet\" href=\"css/site.css\" type=\"text/css\">\n"
+                                 "</head>\n<body>\n<p>x</p>\n</body>\n</html>")));
+    // One undo brings the page back.
+    ASSERT_TRUE(GetActiveEditor()->Undo());
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(page));
+}
+
+TEST_F(MarkupCommands, ConvertStyleNeedsBlocksAndASavedPage)
+{
+    // A block holding only a CDATA wrapper counts as empty.
+    ASSERT_NE(OpenWith(QStringLiteral("a.htm"), QStringLiteral("<style>/*<![CDATA[*/ /*]]>*/</style>|"), false), nullptr);
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLConvertStyle")));
+    EXPECT_EQ(Asked.value(0), QStringLiteral("There are no style blocks or they all are empty."));
+    EXPECT_TRUE(SaveAsRequests.isEmpty());
+
+    // Untitled and Cancel: nothing changes and no sheet is asked for.
+    ASSERT_NE(CreateDocumentWindow(QStringLiteral("*.htm"), QString(), QStringLiteral("<style>p { a: b; }</style>"),
+                                   false, true, nullptr),
+              nullptr);
+    Answers = {dpbCancel};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLConvertStyle")));
+    EXPECT_TRUE(Asked.value(1).startsWith(QStringLiteral("The document must be saved before performing this action.")));
+    EXPECT_TRUE(SaveAsRequests.isEmpty());
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(QStringLiteral("<style>p { a: b; }</style>")));
+    Close();
+
+    // A sheet that cannot be written leaves the page as it was.
+    const QString text = QStringLiteral("<head></head><style>p { a: b; }</style>");
+    ASSERT_NE(OpenWith(QStringLiteral("b.htm"), text, false), nullptr);
+    SaveAsAnswers = {Dir.filePath(QStringLiteral("missing/folder/b.css"))};
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLConvertStyle")));
+    EXPECT_TRUE(Asked.value(2).startsWith(QStringLiteral("Cannot write the file"))) << Std(Asked.value(2));
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(text));
+}
