@@ -355,7 +355,6 @@ void ConvertStyleBlocks(TEasyEdit &E)
 
 } // namespace
 
-QString NotAvailableText(const QString &Feature) { return Feature + QStringLiteral(" is not available yet."); }
 
 QString FeatureNameOfCaption(const QString &Caption)
 {

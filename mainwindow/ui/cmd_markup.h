@@ -6,6 +6,8 @@
 // tag-case commands. Commands whose tag dialogs are not built yet say so
 // through the prompt service. Without an active document every command does
 // nothing.
+#include "cmd_everyday.h" // NotAvailableText: a feature not built yet
+
 #include <QDateTime>
 #include <QString>
 
@@ -19,8 +21,6 @@ extern std::function<QDateTime()> MarkupClockHook;
 // cancelled. Default: a modal input box over the active window.
 extern std::function<bool(const QString &Caption, const QString &Prompt, QString &Value)> MarkupInputHook;
 
-// The text the prompt service shows for a feature whose dialog is missing.
-QString NotAvailableText(const QString &Feature);
 // The feature name of an action: its caption without "&" and "...".
 QString FeatureNameOfCaption(const QString &Caption);
 
