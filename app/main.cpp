@@ -8,6 +8,7 @@
 // installed as the application object is made.
 #include "buildinfo.h"
 #include "dataactions.h"
+#include "doctyping.h"
 #include "editorservices.h"
 #include "intelligenceui.h"
 #include "mainform.h"
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallPreviewHost();
+    // Typing aids of the document windows (end tags, pairs, Enter in pairs).
+    InstallDocumentTypingHooks();
 
     // File names are made absolute here: a running instance that takes them
     // over works in another folder. A help request keeps its parameters.
