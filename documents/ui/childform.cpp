@@ -1,4 +1,5 @@
 #include "childform.h"
+#include "doctyping.h"
 #include "editorevents.h"
 #include "editprocs_html.h"
 #include "smarttag.h"
@@ -226,6 +227,8 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
     // Editor events (editorevents.cpp).
     e.OnSelectionChanged = [this] { EditorSelectionChanged(); };
     e.OnBeforePaste = [this](QStringList &Lines) { EditorBeforePaste(Lines); };
+    // The completion list of the window (doctyping.cpp).
+    BindDocumentCompletion(this);
     Editor->viewport()->setAcceptDrops(true);
     Editor->installEventFilter(this);
     Editor->viewport()->installEventFilter(this);

@@ -2,6 +2,8 @@
 
 #include "childform.h"
 #include "codetext.h"
+#include "completioninsert.h"
+#include "qf_editor.h"
 #include "constants.h"
 #include "doctext.h"
 #include "doctype.h"
@@ -10,6 +12,7 @@
 #include "hooks.h"
 #include "tokenstyle.h"
 
+#include "displayoptions.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
@@ -216,5 +219,96 @@ void InstallDocumentTypingHooks()
     };
     SplitBracesOnEnterHook = [](QObject *D) {
         return RunAid(D, [](TypingAids &A) { return A.SplitBracesOnEnter(); });
+    };
+    RequestCompletionHook = [](QObject *D, QChar Trigger, bool Now) {
+        auto *f = qobject_cast<TChildForm *>(D);
+        if (!f || f->FlagClosed || !f->Editor)
+            return;
+        TEasyEdit &e = f->Editor->Editor();
+        if (Now)
+            e.ExecAutoCompleteNow(Trigger);
+        else
+            e.ExecAutoComplete(Trigger);
+    };
+}
+
+void BindDocumentCompletion(TChildForm *Form)
+{
+    TEasyEdit &e = Form->Editor->Editor();
+    TChildForm *f = Form;
+    e.OnAutoComplete = [f](QStringList &Strings, QChar Key, bool &AllowPopup, bool &FilterStrings) {
+        FilterStrings = false;
+        AllowPopup = false;
+        TDocumentTyping *t = TDocumentTyping::Of(f);
+        if (!t)
+            return;
+        bool images = false;
+        t->SyncIn();
+        AllowPopup = t->Engine.RequestCompletion(Strings, Key, images);
+        TEasyPopupWindow *popup = f->Editor->Editor().PopupWindow();
+        if (popup)
+            popup->CodeStrings() = AllowPopup ? t->Engine.CodeStrings : QStringList();
+    };
+    e.OnBeforeInsertPopup = [f](QString &S, bool &) {
+        f->FlagAfterPopup = true;
+        TDocumentTyping *t = TDocumentTyping::Of(f);
+        if (!t)
+            return;
+        CompletionEngine &g = t->Engine;
+        TCompletionInsert in;
+        in.Text = S;
+        in.Kind = g.ACType;
+        in.Kind0 = g.ACType0;
+        in.AutoComplete = AutoComplete;
+        in.HtmlAutoComplete = HtmlAutoComplete;
+        in.ListItemAtCursor = g.ListItemAtCursorAC;
+        in.DocumentText = CodeText(t->Host);
+        in.DocumentFileName = f->FName;
+        in.WordStart = g.ACWordStart;
+        in.WordLength = g.ACWordLength;
+        for (size_t i = 0; i < in.Units.size(); ++i)
+            in.Units[i] = g.CSSNumberUnits[i];
+        // A "(" right after the word the item replaces.
+        const int after = std::max(g.ACWordStart + g.ACWordLength - 1, t->Host.SelStart());
+        in.ParenFollows = after >= 0 && after < in.DocumentText.size() && in.DocumentText.at(after) == u'(';
+        TCompletionDialogs dialogs;
+        dialogs.ExpandSnippetPrompts = ExpandSnippetPromptsHook;
+        PrepareCompletionInsert(in, dialogs);
+        S = in.Text;
+        g.ACType = in.Kind;
+        g.ACItemType = in.ItemType;
+        g.ACWordLength = in.WordLength;
+        g.ActionAfterAC = in.ActionAfterAC;
+        if (in.ActionAfterAC == TACAction::acaHint)
+            g.HintCache = in.HintCache;
+        g.ACSetCaretFlag = in.Kind > 0;
+        t->CaretBack = in.CaretBack;
+        t->SyncOut();
+        if (in.ActionAfterAC == TACAction::acaReject)
+            f->ActionAfterAC = TChildForm::acaReject;
+    };
+    e.OnAfterInsertPopup = [f] {
+        TDocumentTyping *t = TDocumentTyping::Of(f);
+        if (!t || t->CaretBack <= 0)
+            return;
+        t->Host.SetCaret(t->Host.SelStart() + 1 - t->CaretBack);
+        t->CaretBack = 0;
+    };
+    e.OnCodeParamChar = [f](QChar &Key, bool &IsStopChar) {
+        QString word;
+        IsStopChar = !ContinuesCompletionWord(Key, f->DocType, f->GetCodeData(word));
+    };
+    e.OnFindStringInPopup = [f](const QStringList &Strings, const QString &, int &Index, bool &Handled) {
+        TDocumentTyping *t = TDocumentTyping::Of(f);
+        if (!t)
+            return;
+        const QString text = CodeText(t->Host);
+        const int from = std::max(0, t->Engine.ACWordStart - 1);
+        const QString typed = text.mid(from, std::max(0, t->Host.SelStart() - from));
+        // The insert texts are searched: the rows are formatted.
+        const QStringList &code = t->Engine.CodeStrings;
+        Index = FindCompletionRow(code.size() == Strings.size() ? code : Strings, {}, t->Engine.ACType, typed,
+                                  t->Engine.ListItemAtCursorAC);
+        Handled = true;
     };
 }

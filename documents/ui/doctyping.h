@@ -69,8 +69,18 @@ public:
     void SyncIn();
     void SyncOut();
 
+    // Characters from the inserted item's end back to the caret, applied
+    // after the insertion.
+    int CaretBack = 0;
+
 private:
     TChildForm *F;
 };
 
 void InstallDocumentTypingHooks();
+
+// The completion list of Form's editor: filled by the window's engine for
+// the code at the caret, its chosen row rewritten by the insertion rules
+// (completioninsert.h), the word characters and the list search of the
+// window's document. Called once when the window is made.
+void BindDocumentCompletion(TChildForm *Form);

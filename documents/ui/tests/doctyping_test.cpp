@@ -153,4 +153,58 @@ TEST_F(DocumentTypingUndo, TheAidsOfTwoWindowsAreTheirOwn)
     EXPECT_FALSE(AutoInsertClosingTag(nullptr));
 }
 
+TEST_F(DocumentTypingUndo, TheCompletionListOffersAttributesAndInsertsAnEmptyValue)
+{
+    TChildForm *w = Open(QStringLiteral("c.html"), QByteArray("<p>\n<div ></div>\n</p>"));
+    ASSERT_NE(w, nullptr);
+    Settle();
+    TEasyEdit &e = w->Editor->Editor();
+    e.SetSelStart(10); // after "<div "
+    w->Editor->setFocus();
+    RequestCompletion(w, u' ', true);
+    ASSERT_TRUE(e.PopupListShowing());
+    TDocumentTyping *t = TDocumentTyping::Of(w);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Engine.CodeStrings.contains(QStringLiteral("class"))) << t->Engine.CodeStrings.join(u',').toStdString();
+    EXPECT_EQ(t->Engine.ACType, 1);
+    QTest::keyClicks(w->Editor, QStringLiteral("clas"));
+    QTest::keyClick(w->Editor, Qt::Key_Return);
+    EXPECT_FALSE(e.PopupListShowing());
+    EXPECT_EQ(Shown(w), QStringLiteral("<p>\n<div class=\"|\"></div>\n</p>"));
+    // The key-up asks for the value list ("class" has none to offer).
+    QTest::qWait(e.AutoCompletePause() + 200);
+    EXPECT_FALSE(e.PopupListShowing());
+
+    // A value list: "dir" offers its values, the chosen one goes between
+    // the quotes.
+    e.HidePopupListBox();
+    e.SetSelStart(18); // after "<div class=\"\""
+    QTest::keyClick(w->Editor, Qt::Key_Space);
+    RequestCompletion(w, u' ', true);
+    ASSERT_TRUE(e.PopupListShowing());
+    QTest::keyClicks(w->Editor, QStringLiteral("dir"));
+    QTest::keyClick(w->Editor, Qt::Key_Return);
+    EXPECT_EQ(Shown(w), QStringLiteral("<p>\n<div class=\"\" dir=\"|\"></div>\n</p>"));
+    QTest::qWait(e.AutoCompletePause() + 200);
+    ASSERT_TRUE(e.PopupListShowing());
+    EXPECT_TRUE(t->Engine.CodeStrings.contains(QStringLiteral("rtl"))) << t->Engine.CodeStrings.join(u',').toStdString();
+    // (An editor destroyed with its list open crashes in the popup's
+    // teardown; the list is closed first.)
+    e.HidePopupListBox();
+}
+
+TEST_F(DocumentTypingUndo, DollarContinuesTheWordOnlyInJavaScript)
+{
+    TChildForm *js = Open(QStringLiteral("a.js"), QByteArray("x"));
+    TChildForm *css = Open(QStringLiteral("a.css"), QByteArray("x"));
+    ASSERT_TRUE(js && css);
+    for (TChildForm *w : {js, css}) {
+        QChar c = u'$';
+        bool stop = false;
+        ASSERT_TRUE(w->Editor->Editor().OnCodeParamChar);
+        w->Editor->Editor().OnCodeParamChar(c, stop);
+        EXPECT_EQ(stop, w == css);
+    }
+}
+
 } // namespace
