@@ -8,6 +8,7 @@
 // installed as the application object is made.
 #include "buildinfo.h"
 #include "dataactions.h"
+#include "docsyntaxcheck.h"
 #include "doctyping.h"
 #include "editorservices.h"
 #include "intelligenceui.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
     InstallPreviewHost();
     // Typing aids of the document windows (end tags, pairs, Enter in pairs).
     InstallDocumentTypingHooks();
+    // Escape removes the background check's error mark.
+    InstallDocumentSyntaxCheckHooks();
 
     // File names are made absolute here: a running instance that takes them
     // over works in another folder. A help request keeps its parameters.

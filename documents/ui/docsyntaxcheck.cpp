@@ -153,3 +153,16 @@ QString TDocSyntaxCheck::ReadSyntaxError(int &StatusType) const
     const int line = s ? s->InvalidSyntaxLine() : -1;
     return SyntaxStatusText(line + 1, CheckerKind, DocGetStatusText(), StatusType);
 }
+
+void InstallDocumentSyntaxCheckHooks()
+{
+    ClearInvalidSyntaxLineHook = [](QObject *D) {
+        auto *f = qobject_cast<TChildForm *>(D);
+        TDocSyntaxCheck *c = TDocSyntaxCheck::Of(f);
+        if (!c || f->EditSource()->InvalidSyntaxLine() < 0)
+            return;
+        c->ChangeInvalidSyntaxLine(-1);
+        int type = 0;
+        DocSetStatusText(c->ReadSyntaxError(type), type);
+    };
+}

@@ -33,6 +33,10 @@ void DeliverSyntaxCheckReply(const TSyntaxCheckRequest &Request, const QList<TLi
 // the document is HTML, JavaScript, PHP or SVG and the caret is in script.
 void StartSyntaxCheckCounter(TChildForm *Form);
 
+// Binds ClearInvalidSyntaxLineHook (Escape in the editor) to the window's
+// check: the mark goes, and the error text leaves the status bar.
+void InstallDocumentSyntaxCheckHooks();
+
 class TDocSyntaxCheck : public QObject
 {
     Q_OBJECT

@@ -161,6 +161,21 @@ TEST_F(SyntaxCheckWindow, NothingIsScheduledOutsideScriptOrWithTheSettingOff)
     EXPECT_EQ(TDocSyntaxCheck::Of(html)->CheckerKind, -1);
 }
 
+TEST_F(SyntaxCheckWindow, EscapeRemovesTheMark)
+{
+    InstallDocumentSyntaxCheckHooks();
+    TChildForm *w = Open(QStringLiteral("e.js"), QByteArray("var a = {;\n"));
+    ASSERT_NE(w, nullptr);
+    Settle();
+    DeliverSyntaxCheckReply(Check(w), {Error(1)});
+    ASSERT_EQ(Marked(w), 0);
+    w->Editor->setFocus();
+    QTest::keyClick(w->Editor, Qt::Key_Escape);
+    EXPECT_EQ(Marked(w), -1);
+    EXPECT_EQ(LineStyle(w, 0), -1);
+    EXPECT_EQ(LastStatusText, QString());
+}
+
 TEST_F(SyntaxCheckWindow, AnErrorOutOfSightIsMarkedWithoutAHint)
 {
     QByteArray text;
