@@ -10,6 +10,8 @@
 #include "hooks.h"
 #include "buildinfo.h"
 #include "dataactions.h"
+#include "docsyntaxcheck.h"
+#include "doctyping.h"
 #include "editorservices.h"
 #include "intelligenceui.h"
 #include "mainform.h"
@@ -49,6 +51,10 @@ int main(int argc, char **argv)
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallPreviewHost();
+    // Typing aids of the document windows (end tags, pairs, Enter in pairs).
+    InstallDocumentTypingHooks();
+    // Escape removes the background check's error mark.
+    InstallDocumentSyntaxCheckHooks();
     // The code index: its scanner thread runs until the end of main.
     TCodeIndex codeIndex;
     QueueSavedFileScanHook = [&codeIndex](const QString &FileName) { codeIndex.Items.QueueSavedFileScan(FileName); };

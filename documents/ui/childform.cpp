@@ -1,4 +1,6 @@
 #include "childform.h"
+#include "docsyntaxcheck.h"
+#include "doctyping.h"
 #include "editorevents.h"
 #include "editprocs_html.h"
 #include "smarttag.h"
@@ -89,8 +91,10 @@ public:
     void InitDocType(bool ResetParser) override { F.InitDocType(ResetParser); }
     void RestartSyntaxCheckAfterSave() override
     {
-        if (F.LastEditedLineForSyntaxCheck >= 0)
+        if (F.LastEditedLineForSyntaxCheck >= 0) {
             F.EditSource()->SetInvalidSyntaxLine(-1);
+            StartSyntaxCheckCounter(&F);
+        }
     }
     void SetShouldCloseAfterFtpSave(bool Value) override { F.ShouldCloseAfterFtpSave = Value; }
     void DisableWordWrapForHugeLine() override
@@ -226,6 +230,8 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
     // Editor events (editorevents.cpp).
     e.OnSelectionChanged = [this] { EditorSelectionChanged(); };
     e.OnBeforePaste = [this](QStringList &Lines) { EditorBeforePaste(Lines); };
+    // The completion list of the window (doctyping.cpp).
+    BindDocumentCompletion(this);
     Editor->viewport()->setAcceptDrops(true);
     Editor->installEventFilter(this);
     Editor->viewport()->installEventFilter(this);
@@ -924,8 +930,10 @@ void TChildForm::EditorSourceChanged(unsigned State)
         if (active)
             DocShowStatusModified(FSource->Modified());
     }
-    if (State & csCountChanged)
+    if (State & csCountChanged) {
         MustResetInvalidSyntaxLine = true;
+        StartSyntaxCheckCounter(this);
+    }
     if (State & csBookMarkChanged)
         for (TChildForm *w : OtherViews())
             w->Editor->viewport()->update();

@@ -184,6 +184,7 @@ protected:
 
 private:
     friend class TChildFormDocument;
+    friend class TDocSyntaxCheck;
     friend class TPreviewHost;
     void FormCreate(bool HugeNoWrap, bool HugeNoHighlight);
     void AdoptDocType(int Type);

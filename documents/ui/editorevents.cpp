@@ -2,6 +2,7 @@
 // indentation, stepping over an automatic closing character, pairs, tags
 // and braces through code intelligence, splits on Enter, auto-replace),
 // key-up follow-ups, selection changes, re-indented paste and file drops.
+#include "docsyntaxcheck.h"
 #include "editorevents.h"
 
 #include "childform.h"
@@ -482,8 +483,10 @@ void TChildForm::EditorSelectionChanged()
     // 7.
     ManageActns(false);
     // 8.
-    if (LastEditedLineForSyntaxCheck >= 0 && E.CurrentPosition().y() != LastEditedLineForSyntaxCheck)
+    if (LastEditedLineForSyntaxCheck >= 0 && E.CurrentPosition().y() != LastEditedLineForSyntaxCheck) {
         MustResetInvalidSyntaxLine = true;
+        StartSyntaxCheckCounter(this);
+    }
     // 10.
     NotifyAgentSelectionChanged();
     // 12.

@@ -1,0 +1,168 @@
+#include "docsyntaxcheck.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "codetext.h"
+#include "constants.h"
+#include "hooks.h"
+
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+
+std::function<int(QObject *, const TSyntaxCheckRequest &, const QString &)> StartSyntaxCheckHook;
+
+namespace {
+
+QString WindowText(TChildForm *F)
+{
+    TCustomEasyEditSource *s = F->EditSource();
+    return s ? CodeText(s->Strings()) : QString();
+}
+
+} // namespace
+
+TDocSyntaxCheck::TDocSyntaxCheck(TChildForm *Form) : QObject(Form), F(Form)
+{
+    setObjectName(QStringLiteral("DocumentSyntaxCheck"));
+    Timer.setSingleShot(true);
+    Timer.setInterval(600);
+    connect(&Timer, &QTimer::timeout, this, [this] { OnTimer(); });
+}
+
+TDocSyntaxCheck *TDocSyntaxCheck::Of(TChildForm *Form)
+{
+    if (!Form || Form->FlagClosed || !Form->EditSource())
+        return nullptr;
+    auto *c = Form->findChild<TDocSyntaxCheck *>(QStringLiteral("DocumentSyntaxCheck"), Qt::FindDirectChildrenOnly);
+    return c ? c : new TDocSyntaxCheck(Form);
+}
+
+void StartSyntaxCheckCounter(TChildForm *Form)
+{
+    if (TDocSyntaxCheck *c = TDocSyntaxCheck::Of(Form))
+        c->StartCounter();
+}
+
+void TDocSyntaxCheck::StartCounter()
+{
+    Stop();
+    F->LastEditedLineForSyntaxCheck = -1;
+    if (F->FlagClosed || !SilentSyntaxChckJavaScript)
+        return;
+    const int t = F->DocType;
+    if (t != dtHTML && t != dtJavaScript && t != dtPHP && t != dtSVG)
+        return;
+    QString word;
+    if (F->GetCodeData(word) != clJavaScript)
+        return;
+    Timer.start();
+}
+
+void TDocSyntaxCheck::Stop()
+{
+    int type = 0;
+    const QString text = ReadSyntaxError(type);
+    if (text != DocGetStatusText())
+        DocSetStatusText(text, type);
+    Timer.stop();
+}
+
+void TDocSyntaxCheck::OnTimer()
+{
+    if (F->FlagClosed)
+        return;
+    const QString text = WindowText(F);
+    const TSyntaxCheckRequest request{F, ++Sequence, SyntaxCheckFingerprint(text)};
+    const int answer = StartSyntaxCheckHook ? StartSyntaxCheckHook(F, request, text) : 0;
+    CheckerKind = answer == 0 ? -1 : 4;
+    if (answer == 0)
+        Stop();
+}
+
+void DeliverSyntaxCheckReply(const TSyntaxCheckRequest &Request, const QList<TLintMessage> &Messages)
+{
+    // The window may be gone: only a live one is looked at.
+    for (TChildForm *w : DocumentManager().Children())
+        if (w == Request.Document) {
+            if (TDocSyntaxCheck *c = TDocSyntaxCheck::Of(w))
+                c->Deliver(Request, Messages);
+            return;
+        }
+}
+
+void TDocSyntaxCheck::Deliver(const TSyntaxCheckRequest &Request, const QList<TLintMessage> &Messages)
+{
+    if (F->FlagClosed)
+        return;
+    const quint64 now = SyntaxCheckFingerprint(WindowText(F));
+    if (!SyntaxReplyApplies(Request, F, Sequence, now)) {
+        // The text changed since it was sent: check it again.
+        if (Request.Document == F && Request.Sequence == Sequence)
+            StartCounter();
+        return;
+    }
+    TCustomEasyEditSource *s = F->EditSource();
+    LoadResult(FirstSyntaxError(Messages, s ? s->Strings().Count() : 0));
+}
+
+void TDocSyntaxCheck::LoadResult(const TSyntaxResult &R)
+{
+    if (R.Ok || R.Line == 0) {
+        ChangeInvalidSyntaxLine(-1);
+    } else {
+        TEasyEdit &e = F->Editor->Editor();
+        const int line = R.Line - 1;
+        const int y = e.TextPointToPixel(QPoint(0, line)).y();
+        const bool visible = line >= e.FirstVisibleLine() && y >= 0 && y < F->Editor->viewport()->height();
+        F->PostResetInvalidSyntaxLineInProgress = false;
+        ChangeInvalidSyntaxLine(line);
+        if (visible && R.Message != LastHint) {
+            LastHint = R.Message;
+            if (DocumentManager().ActiveChild() == F) {
+                e.DisplayHintAbove(R.Message, true, QPoint(0, line));
+                ++HintsShown;
+            }
+        }
+    }
+    int type = 0;
+    const QString text = ReadSyntaxError(type);
+    DocSetStatusText(text, type);
+}
+
+void TDocSyntaxCheck::ChangeInvalidSyntaxLine(int Line)
+{
+    TCustomEasyEditSource *s = F->EditSource();
+    if (!s)
+        return;
+    const int old = s->InvalidSyntaxLine();
+    if (old >= 0)
+        s->SetLineStyle(old, -1);
+    s->SetInvalidSyntaxLine(Line);
+    if (Line >= 0 && Line < s->Strings().Count()) {
+        const int err = F->Editor->Editor().LineStyles()->IndexOfName(QStringLiteral("Error"));
+        if (err >= 0)
+            s->SetLineStyle(Line, err);
+    }
+    F->Editor->viewport()->update();
+}
+
+QString TDocSyntaxCheck::ReadSyntaxError(int &StatusType) const
+{
+    TCustomEasyEditSource *s = F->EditSource();
+    const int line = s ? s->InvalidSyntaxLine() : -1;
+    return SyntaxStatusText(line + 1, CheckerKind, DocGetStatusText(), StatusType);
+}
+
+void InstallDocumentSyntaxCheckHooks()
+{
+    ClearInvalidSyntaxLineHook = [](QObject *D) {
+        auto *f = qobject_cast<TChildForm *>(D);
+        TDocSyntaxCheck *c = TDocSyntaxCheck::Of(f);
+        if (!c || f->EditSource()->InvalidSyntaxLine() < 0)
+            return;
+        c->ChangeInvalidSyntaxLine(-1);
+        int type = 0;
+        DocSetStatusText(c->ReadSyntaxError(type), type);
+    };
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The background JavaScript check of a document window: after a pause of
+// 600 ms (started when the caret leaves an edited line, when lines are
+// added or removed, or after a save) the window's text goes to the tool
+// runner's checker through StartSyntaxCheckHook; the reply comes back
+// through DeliverSyntaxCheckReply with the request it answers. The first
+// error marks its line with the "Error" line style, a hint shows the
+// message above the line (once per message, visible lines of the active
+// document only) and the status bar reads "JavaScript error on line N".
+//
+// A reply marks only the document that asked, only for its newest request
+// and only while the text is the one sent; a stale reply schedules the
+// check again.
+#include "syntaxcheck.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class TChildForm;
+
+// Sends the text of Document to the checker. Answers 0 (nothing to check)
+// or 2 (sent; the reply arrives at DeliverSyntaxCheckReply). Installed by
+// web tools; the default answers 0.
+extern std::function<int(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text)>
+    StartSyntaxCheckHook;
+
+// The checker's messages for Request (read from its reply by web tools).
+void DeliverSyntaxCheckReply(const TSyntaxCheckRequest &Request, const QList<TLintMessage> &Messages);
+
+// Schedules a check of Form (see above); nothing unless the setting is on,
+// the document is HTML, JavaScript, PHP or SVG and the caret is in script.
+void StartSyntaxCheckCounter(TChildForm *Form);
+
+// Binds ClearInvalidSyntaxLineHook (Escape in the editor) to the window's
+// check: the mark goes, and the error text leaves the status bar.
+void InstallDocumentSyntaxCheckHooks();
+
+class TDocSyntaxCheck : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDocSyntaxCheck(TChildForm *Form);
+    static TDocSyntaxCheck *Of(TChildForm *Form);
+
+    void StartCounter();
+    void Stop();
+    void OnTimer();
+    void Deliver(const TSyntaxCheckRequest &Request, const QList<TLintMessage> &Messages);
+    void LoadResult(const TSyntaxResult &Result);
+    // Moves the mark (0-based line; -1 removes it).
+    void ChangeInvalidSyntaxLine(int Line);
+    QString ReadSyntaxError(int &StatusType) const;
+
+    QTimer Timer;
+    quint64 Sequence = 0;
+    int CheckerKind = -1;
+    QString LastHint;
+    // Hints shown (tests).
+    int HintsShown = 0;
+
+private:
+    TChildForm *F;
+};
