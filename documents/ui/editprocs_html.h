@@ -15,7 +15,7 @@
 class TCustomEasyEdit;
 
 bool IsActiveDocumentSvg();
-// The specification the active document follows: "HTMLSpec", or with
+// The HTML version the active document follows: "HTMLSpec", or with
 // "UseDoctype" the doctype name found in its text when that name is known.
 QString GetActiveDoctypeName();
 QString DoctypeNameOf(TCustomEasyEdit *Editor);
