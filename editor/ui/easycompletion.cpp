@@ -74,8 +74,12 @@ void TCustomEasyEdit::DestroyCompletion()
     if (FHost)
         FHost->KillTimer(12);
     if (FPopupListBox) {
-        if (TEasyPopup *p = EasyOpenPopup(); p && p->PopupControl() == FPopupListBox)
+        // The editor is going: its list must not be put back into widgets
+        // that may be half destroyed already.
+        if (TEasyPopup *p = EasyOpenPopup(); p && p->PopupControl() == FPopupListBox) {
+            p->DetachControl();
             CloseEasyPopup(false);
+        }
         if (!FPopupListBox->parentWidget())
             delete FPopupListBox;
         else

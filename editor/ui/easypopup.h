@@ -312,6 +312,9 @@ public:
     // Places the popup above its line instead of below.
     void SetPopupDirectionUp();
     QWidget *PopupControl() const { return FPopupControl; }
+    // The control will not go back to its former parent when the popup
+    // closes (that parent is being destroyed); it is left without a parent.
+    void DetachControl() { FOldParent = nullptr; }
     QPoint OriginalPopupPos() const { return FOriginalPopupPos; }
     bool Accepted() const { return FAccepted; }
     bool IsClosing() const { return FIsClosing; }

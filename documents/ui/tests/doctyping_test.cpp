@@ -188,8 +188,6 @@ TEST_F(DocumentTypingUndo, TheCompletionListOffersAttributesAndInsertsAnEmptyVal
     QTest::qWait(e.AutoCompletePause() + 200);
     ASSERT_TRUE(e.PopupListShowing());
     EXPECT_TRUE(t->Engine.CodeStrings.contains(QStringLiteral("rtl"))) << t->Engine.CodeStrings.join(u',').toStdString();
-    // (An editor destroyed with its list open crashes in the popup's
-    // teardown; the list is closed first.)
     e.HidePopupListBox();
 }
 
@@ -208,3 +206,24 @@ TEST_F(DocumentTypingUndo, DollarContinuesTheWordOnlyInJavaScript)
 }
 
 } // namespace
+
+// A document window closed while its completion list shows closes the list
+// with it.
+TEST_F(DocumentTypingUndo, ClosingAWindowWithItsCompletionListOpen)
+{
+    TChildForm *w = Open(QStringLiteral("d.html"), QByteArray("<p>\n<div ></div>\n</p>"));
+    ASSERT_NE(w, nullptr);
+    Settle();
+    TEasyEdit &e = w->Editor->Editor();
+    e.SetSelStart(10);
+    w->Editor->setFocus();
+    RequestCompletion(w, u' ', true);
+    ASSERT_TRUE(e.PopupListShowing());
+    QPointer<TChildForm> alive(w);
+    EXPECT_TRUE(w->CloseWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
