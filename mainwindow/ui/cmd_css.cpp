@@ -184,8 +184,19 @@ void BindCssCommands(TDataActions &A)
     On(A, u"ActCSSBgColor",
        [](TEasyEdit &E, TAction &) { Colour(E, CSSSettings.CurrCSSBgColor, QStringLiteral("background-color")); });
 
-    On(A, u"ActCSSSelector", [](TEasyEdit &E, TAction &) { InsertNewCssRule(E, ActiveDocType()); });
-    On(A, u"ActCSSDuplicate", [](TEasyEdit &E, TAction &) { DuplicateCssRuleAtCaret(E, ActiveDocType()); });
+    // Both ask for the new selector; until the selector dialog exists they say so.
+    On(A, u"ActCSSSelector", [](TEasyEdit &E, TAction &Sender) {
+        if (!ShowNewSelectorDialogHook)
+            NotAvailable(Sender);
+        else
+            InsertNewCssRule(E, ActiveDocType());
+    });
+    On(A, u"ActCSSDuplicate", [](TEasyEdit &E, TAction &Sender) {
+        if (!ShowNewSelectorDialogHook)
+            NotAvailable(Sender);
+        else
+            DuplicateCssRuleAtCaret(E, ActiveDocType());
+    });
     On(A, u"ActCSSDelete", [](TEasyEdit &E, TAction &) { DeleteCssRuleAtCaret(E, ActiveDocType()); });
     On(A, u"ActCSSSelProp", [](TEasyEdit &E, TAction &) { SelectRule(E, false); });
     On(A, u"ActCSSSelSel", [](TEasyEdit &E, TAction &) { SelectRule(E, true); });

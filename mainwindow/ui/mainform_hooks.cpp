@@ -5,6 +5,7 @@
 // prompt and Save As dialogs.
 #include "childformmanager.h"
 #include "commandstates.h"
+#include "editorevents.h"
 #include "dataactions.h"
 #include "datamain.h"
 #include "documentdialogs.h"
@@ -14,6 +15,8 @@
 #include "myunicode.h"
 #include "startup.h"
 #include "statushelpers.h"
+
+#include <QMenu>
 
 void InvokeActionCodeFeatures(unsigned DocumentFeatures);
 void EnableActionsFromDocuments();
@@ -62,6 +65,13 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
         TDataMain *data = DataMainModule();
         return data && !data->GetLastClosedTab().isEmpty();
     };
+    // The editor menu (or the minimap's) at the right click or menu key, and
+    // the user's auto-replace list of the environment.
+    ShowEditorPopupMenuHook = [Window](QPoint GlobalPos, bool Minimap) {
+        if (QMenu *menu = Window->MenuByName(Minimap ? QStringLiteral("MinimapPopup") : QStringLiteral("PopupMenu")))
+            menu->popup(GlobalPos);
+    };
+    AutoReplaceListHook = [Window] { return &Window->Environment.AutoReplace.Items; };
     SetBookmarkActionCheckedHook = [](int Number, bool Checked) {
         if (TDataActions *module = DataActions())
             if (TAction *a = module->FindAction(QStringLiteral("Bookmark%1Act").arg(Number)))
@@ -73,6 +83,8 @@ void ResetMainWindowDocumentHooks()
 {
     PushCommandStatesHook = nullptr;
     HasClosedTabHook = nullptr;
+    ShowEditorPopupMenuHook = nullptr;
+    AutoReplaceListHook = nullptr;
     SetBookmarkActionCheckedHook = nullptr;
     ResetDocumentHooks();
     ResetDocumentManagerState();

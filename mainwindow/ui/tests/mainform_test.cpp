@@ -14,6 +14,7 @@
 #include "easysource.h"
 #include "mainlayout.h"
 #include "commandstates.h"
+#include "editorevents.h"
 #include "interfacestyles.h"
 #include "interfacestylesui.h"
 #include "pendingfiles.h"
@@ -303,6 +304,16 @@ TEST_F(MainForm, RecoveryCopiesCommandStatesAndInterfaceStyle)
     EXPECT_FALSE(find->Enabled());
     PushCommandStates({{QStringLiteral("ActFind"), true, false}});
     EXPECT_TRUE(find->Enabled());
+    // A right click's menu is the window's editor menu; auto-replace reads
+    // the environment's list.
+    ASSERT_TRUE(ShowEditorPopupMenuHook);
+    ShowEditorPopupMenuHook(w.mapToGlobal(QPoint(200, 200)), false);
+    QMenu *editorMenu = w.MenuByName(QStringLiteral("PopupMenu"));
+    ASSERT_NE(editorMenu, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(editorMenu->isVisible(), 2000);
+    editorMenu->hide();
+    ASSERT_TRUE(AutoReplaceListHook);
+    EXPECT_EQ(AutoReplaceListHook(), &w.Environment.AutoReplace.Items);
     // Flat Dark from the Interface Style menu darkens the window.
     QMenu *styles = w.MenuByName(QStringLiteral("StyleMenu"));
     ASSERT_NE(styles, nullptr);
