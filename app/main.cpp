@@ -23,6 +23,7 @@
 #include "uiservices.h"
 #include "previewhost.h"
 #include "webengine.h"
+#include "codetoolrunners.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     InstallJsxTagChecker();
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
+    InstallCodeToolRunners();
     InstallPreviewHost();
     // Typing aids of the document windows (end tags, pairs, Enter in pairs).
     InstallDocumentTypingHooks();

@@ -1,14 +1,26 @@
 #include "cmd_preview.h"
 
+#include "appfolders.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "cmd_everyday.h"
 #include "colorpicker.h"
+#include "constants.h"
 #include "dataactions.h"
+#include "docloader.h"
+#include "hooks.h"
+#include "previewhost.h"
+#include "qf_documents.h"
 #include "qf_editor.h"
 
 #include "easyedit.h"
+#include "easysource.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QUrl>
 
 namespace {
 
@@ -67,10 +79,151 @@ void InsertColour(TEasyEdit &E)
     E.SetSelText(colour);
 }
 
+bool IsAddress(const QString &Name)
+{
+    const qsizetype colon = Name.indexOf(u"://");
+    if (colon <= 1)
+        return false;
+    for (qsizetype i = 0; i < colon; ++i)
+        if (!Name.at(i).isLetterOrNumber() && Name.at(i) != u'+' && Name.at(i) != u'-' && Name.at(i) != u'.')
+            return false;
+    return true;
+}
+
+// Edge without a stored path: the program of that name on the PATH.
+bool LaunchEdgeFromPath(const QString &Name)
+{
+    for (const char *program : {"microsoft-edge", "microsoft-edge-stable"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(program));
+        if (found.isEmpty())
+            continue;
+        TShellServices &sh = ShellServices();
+        if (sh.StartDetached && sh.StartDetached(found, {BrowserPreviewArgument(Name)}, QFileInfo(found).absolutePath()))
+            return true;
+        break;
+    }
+    DocumentPrompt(TDocPromptKind::Error, QStringLiteral("Launching Edge browser failed."), dpbOk);
+    return false;
+}
+
+void PreviewIn(const QString &Path) { ExecFilePreview(Path); }
+
+// The four preview switches: flip the check, store it, apply it.
+bool ToggleSetting(TAction &Sender, bool &Setting)
+{
+    Setting = !Sender.Checked();
+    Sender.SetChecked(Setting);
+    return Setting;
+}
+
 } // namespace
+
+QString BrowserPreviewArgument(const QString &Name)
+{
+    if (IsAddress(Name))
+        return Name;
+    return QUrl::fromLocalFile(QFileInfo(Name).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+QString PrepareWebserverIfNeeded(const QString &FileName, int DocType)
+{
+    QString name = FileName;
+    if (UseMappings)
+        name = MapFileToUrl(name);
+    if ((DocType == dtPHP || DocType == 13) && !name.toLower().startsWith(QLatin1String("http")))
+        name = GetProgramFolder() + QStringLiteral("preview.htm");
+    return name;
+}
+
+bool ExecFilePreview(const QString &AppPath, const std::function<bool(const QString &Name)> &Launcher)
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w) {
+        if (!AppPath.isEmpty())
+            return ShellOpenReportErrors(AppPath);
+        return false;
+    }
+    QString name;
+    TPreviewHost *host = TPreviewHost::Of(w);
+    if ((NoSavePrev || w->DocType == dtCSS) && host) {
+        host->UpdatePreviewFile(false, QString());
+        name = host->PreviewDocument().PName;
+    } else {
+        if (IsUntitledName(w->FName)) {
+            if (DocumentPrompt(TDocPromptKind::Information,
+                               QStringLiteral("You must save the document before previewing it.\r\n\r\n"
+                                              "Would you like to save it now?"),
+                               dpbOk | dpbCancel) != dpbOk)
+                return false;
+            SaveActiveDocument();
+            if (DocumentManager().ActiveChild() != w || IsUntitledName(w->FName))
+                return false;
+        } else if (w->EditSource() && w->EditSource()->Modified()) {
+            if (DocumentPrompt(TDocPromptKind::Information,
+                               QStringLiteral("Document has changed.\r\n\r\n"
+                                              "Would you like to save it and preview the new version?"),
+                               dpbYes | dpbNo) == dpbYes)
+                SaveActiveDocument();
+        }
+        name = w->FName;
+    }
+    if (name.isEmpty())
+        return false;
+    name = PrepareWebserverIfNeeded(name, w->DocType);
+    if (Launcher)
+        return Launcher(name);
+    const QString argument = BrowserPreviewArgument(name);
+    if (!AppPath.isEmpty())
+        return ShellOpenReportErrors(AppPath, {argument});
+    // The desktop's opener gets a URL, so a page with the executable bit is
+    // shown, never run.
+    return ShellOpenReportErrors(argument);
+}
 
 void BindPreviewCommands(TDataActions &A)
 {
+    A.Bind(QStringLiteral("ActPreview"), [](TAction &) { PreviewIn(DefPreview); });
+    A.Bind(QStringLiteral("ActPreviewFireFox"), [](TAction &) { PreviewIn(FireFoxPath); });
+    A.Bind(QStringLiteral("ActPreviewOpera"), [](TAction &) { PreviewIn(OperaPath); });
+    A.Bind(QStringLiteral("ActPreviewChrome"), [](TAction &) { PreviewIn(ChromePath); });
+    A.Bind(QStringLiteral("ActPreviewEdge"), [](TAction &) {
+        if (EdgePath.isEmpty())
+            ExecFilePreview(QString(), LaunchEdgeFromPath);
+        else
+            PreviewIn(EdgePath);
+    });
+    A.Bind(QStringLiteral("ActPreviewToolbar"), [](TAction &Sender) {
+        const bool on = ToggleSetting(Sender, PreviewToolbar);
+        TChildForm *w = DocumentManager().ActiveChild();
+        if (!w || !GetActiveEditor())
+            return;
+        if (QWidget *bar = w->findChild<QWidget *>(QStringLiteral("PreviewToolbar")))
+            bar->setVisible(on);
+    });
+    A.Bind(QStringLiteral("ActPreviewRulers"), [](TAction &Sender) {
+        const bool on = ToggleSetting(Sender, PreviewRulers);
+        if (TChildForm *w = DocumentManager().ActiveChild(); w && GetActiveEditor())
+            if (TPreviewHost *host = TPreviewHost::Of(w))
+                host->SetShowRulers(on);
+    });
+    A.Bind(QStringLiteral("ActPreviewSynch"), [](TAction &Sender) {
+        const bool on = ToggleSetting(Sender, PreviewSynch);
+        // Switching reloads the page, which sets up its caret handler again.
+        if (TChildForm *w = DocumentManager().ActiveChild(); w && GetActiveEditor())
+            if (TPreviewHost *host = TPreviewHost::Of(w))
+                host->SetSynchronize(on);
+    });
+    A.Bind(QStringLiteral("ActPreviewTabs"), [](TAction &Sender) {
+        const bool on = ToggleSetting(Sender, PreviewTabs);
+        for (TChildForm *w : DocumentManager().Children()) {
+            if (!w->TabSet)
+                continue;
+            w->TabSet->setVisible(on && TPreviewHost::CanUsePreviewTabs(w->DocType));
+            if (!on)
+                w->TabSet->setCurrentIndex(0);
+        }
+    });
+
     A.Bind(QStringLiteral("ActColToHex"), [](TAction &) {
         if (!DocumentManager().ActiveChild())
             return;

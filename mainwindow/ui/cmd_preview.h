@@ -1,9 +1,38 @@
 #pragma once
-// The colour command of the preview block: "Insert Color" picks a colour
-// for the value at the caret (a colour function such as "rgba(...)" or a
-// hex value, with or without its "#") and writes the choice back in the
-// same notation, or inserts one where there is none. Without an active
-// document it does nothing.
+// The preview block of the action module: the active document shown in an
+// outside browser (the default one, Firefox, Opera, Chrome or Edge), the
+// colour at the caret, and the switches of the document windows' preview
+// (toolbar, rulers, caret synchronisation, tabs).
+//
+// "Insert Color" picks a colour for the value at the caret (a colour
+// function such as "rgba(...)" or a hex value, with or without its "#")
+// and writes the choice back in the same notation, or inserts one where
+// there is none. Without an active document it does nothing.
+#include <QString>
+
+#include <functional>
+
 class TDataActions;
+
+// What a browser gets for a preview name: an address ("http:", "https:",
+// "file:" ...) as it stands, a local file as its file URL with every
+// character outside the URL alphabet encoded (" " -> "%20", "#" -> "%23",
+// "%" -> "%25").
+QString BrowserPreviewArgument(const QString &Name);
+
+// The preview name turned into what a browser opens: the folder mappings
+// applied (setting UseMappings); a PHP-like document (types 9 and 13) that
+// still has no "http" address shows "preview.htm" of the program folder.
+QString PrepareWebserverIfNeeded(const QString &FileName, int DocType);
+
+// Shows the active document outside the program. Without an active document
+// AppPath (when given) is started alone. With one, the preview file is
+// rewritten and used (setting NoSavePrev, and style sheets); otherwise an
+// untitled document must be saved first and a modified one may be saved.
+// Launcher, when given, receives the name; else AppPath is started with the
+// name as its one argument (BrowserPreviewArgument), or with AppPath empty
+// the name is handed to the desktop's opener (xdg-open). No shell is used.
+// False when nothing was started.
+bool ExecFilePreview(const QString &AppPath, const std::function<bool(const QString &Name)> &Launcher = {});
 
 void BindPreviewCommands(TDataActions &Actions);

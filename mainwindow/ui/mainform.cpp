@@ -1,4 +1,6 @@
 #include "mainform.h"
+#include "cmd_ai.h"
+#include "cmd_codetools.h"
 #include "cmd_css.h"
 #include "cmd_markup.h"
 #include "cmd_preview.h"
@@ -1179,6 +1181,8 @@ void TQuarnfold::BindCommands()
     BindMarkupCommands(FActions);
     BindCssCommands(FActions);
     BindPreviewCommands(FActions);
+    BindCodeToolCommands(FActions);
+    BindAICommands(FActions);
 }
 
 void TQuarnfold::InstallServices()

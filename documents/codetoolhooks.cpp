@@ -1,0 +1,7 @@
+#include "codetoolhooks.h"
+
+TCodeToolHooks &CodeToolHooks()
+{
+    static TCodeToolHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,102 @@
+#include "cmd_ai.h"
+
+#include "childformmanager.h"
+#include "cmd_everyday.h"
+#include "cmd_markup.h"
+#include "constants.h"
+#include "dataactions.h"
+#include "hooks.h"
+#include "qf_editor.h"
+
+#include "easyedit.h"
+
+TAIServices &AIServices()
+{
+    static TAIServices services;
+    return services;
+}
+
+namespace {
+
+void NotAvailable(const QString &Feature)
+{
+    DocumentPrompt(TDocPromptKind::Information, NotAvailableText(Feature), dpbOk);
+}
+
+bool HasSelectedText()
+{
+    TEasyEdit *e = GetActiveEditor();
+    return e && e->SelLength() > 0 && !e->SelText().isEmpty();
+}
+
+void Run(int Type, const QString &Feature)
+{
+    // Check, explain, simplify and comments work on the selection only; no
+    // request goes out without one.
+    if (Type >= aiCheck && !HasSelectedText()) {
+        DocumentPrompt(TDocPromptKind::Information, QString::fromUtf16(MsgAISelectText), dpbOk);
+        return;
+    }
+    if (!AIServices().ShowAIPromptForAction)
+        return NotAvailable(Feature);
+    AIServices().ShowAIPromptForAction(Type);
+}
+
+void StartAgent(const std::function<void()> &Start, const QString &Feature)
+{
+    if (Start)
+        Start();
+    else
+        NotAvailable(Feature);
+}
+
+} // namespace
+
+void BindAICommands(TDataActions &A)
+{
+    static const std::pair<const char16_t *, int> types[] = {
+        {u"ActAIAsk", aiAsk},         {u"ActAIWrite", aiWrite},       {u"ActAIModify", aiModify},
+        {u"ActAICheck", aiCheck},     {u"ActAIExplain", aiExplain},   {u"ActAISimplify", aiSimplify},
+        {u"ActAIComments", aiComments},
+    };
+    for (const auto &[name, type] : types) {
+        const int t = type;
+        A.Bind(QString::fromUtf16(name), [t](TAction &Sender) { Run(t, FeatureNameOfCaption(Sender.Caption())); });
+    }
+    A.Bind(QStringLiteral("ActAICodex"), [](TAction &) { StartAgent(AIServices().StartCodexSession, QStringLiteral("Codex")); });
+    A.Bind(QStringLiteral("ActAIClaudeCode"),
+           [](TAction &) { StartAgent(AIServices().StartAgentCli, QStringLiteral("Claude Code")); });
+    A.Bind(QStringLiteral("ActAIToolsDisable"), [](TAction &Sender) {
+        AIEnableTools = !AIEnableTools;
+        Sender.SetChecked(!AIEnableTools);
+    });
+    A.Bind(QStringLiteral("ActAITools"), [](TAction &) {
+        if (AIServices().ShowAISettings)
+            AIServices().ShowAISettings();
+        else
+            NotAvailable(QStringLiteral("AI Settings"));
+    });
+    // The chat toggle the main window bound (the dock panel) stays the
+    // fallback of the agent check.
+    TAction *chat = A.FindAction(QStringLiteral("ActAIChat"));
+    const TActionHandler toggle = chat ? chat->OnExecute() : TActionHandler();
+    if (chat)
+        chat->SetOnExecute([toggle](TAction &Sender) {
+            const TAIServices &ai = AIServices();
+            if (ai.IsCodexSelected && ai.IsCodexSelected())
+                StartAgent(ai.StartCodexSession, QStringLiteral("Codex"));
+            else if (ai.IsClaudeCodeSelected && ai.IsClaudeCodeSelected())
+                StartAgent(ai.StartAgentCli, QStringLiteral("Claude Code"));
+            else if (toggle)
+                toggle(Sender);
+        });
+    A.Bind(QStringLiteral("ActAILoadChat"), [chat, toggle](TAction &) {
+        if (!AIServices().ShowAIHistory)
+            return NotAvailable(QStringLiteral("AI Chat History"));
+        if (!AIServices().ShowAIHistory())
+            return;
+        // A loaded conversation shows in the chat panel.
+        if (chat && toggle && !chat->Checked())
+            toggle(*chat);
+    });
+}

@@ -1,0 +1,295 @@
+#include "cmd_codetools.h"
+
+#include "appfolders.h"
+#include "childform.h"
+#include "childformmanager.h"
+#include "cmd_everyday.h"
+#include "cmd_markup.h"
+#include "codetext.h"
+#include "codetoolgate.h"
+#include "constants.h"
+#include "dataactions.h"
+#include "docrecovery.h"
+#include "editprocs_css.h"
+#include "hooks.h"
+#include "qf_editor.h"
+
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QToolBar>
+
+std::function<bool(QString &Value)> ShowGradientDialogHook;
+std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
+
+namespace {
+
+TChildForm *ActiveWindow() { return DocumentManager().ActiveChild(); }
+
+void NotAvailable(const QString &Feature)
+{
+    DocumentPrompt(TDocPromptKind::Information, NotAvailableText(Feature), dpbOk);
+}
+
+QStringList EditorLines(TEasyEdit &E)
+{
+    QStringList lines;
+    for (int i = 0; i < E.LineCount(); ++i)
+        lines << E.Lines()->GetStr(i);
+    return lines;
+}
+
+// Replaces From..From+Length of the editor's text (CR LF offsets) in one
+// undo step and leaves the caret at the start of the new text.
+void ReplaceRange(TEasyEdit &E, int From, int Length, const QString &Text)
+{
+    QString t = Text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    t.replace(u'\n', QStringLiteral("\r\n"));
+    TCustomEasyEditSource *source = E.EditSource();
+    source->BeginSourceUpdate(oprOther);
+    source->LockUndo();
+    E.SetSelStart(From);
+    E.SetSelLength(Length);
+    E.SetSelText(t);
+    E.SetSelStart(From);
+    source->UnlockUndo();
+    source->EndSourceUpdate();
+}
+
+void ShowMessages(const QString &Title, const QStringList &Messages)
+{
+    if (ShowToolMessagesHook) {
+        ShowToolMessagesHook(Title, Messages);
+        return;
+    }
+    if (Messages.isEmpty()) {
+        DocumentPrompt(TDocPromptKind::Information, Title + QStringLiteral(":\r\n\r\nNo problems were found."), dpbOk);
+        return;
+    }
+    constexpr int shown = 40;
+    QStringList lines = Messages.mid(0, shown);
+    if (Messages.size() > shown)
+        lines << QStringLiteral("... and %1 more.").arg(Messages.size() - shown);
+    DocumentPrompt(TDocPromptKind::Information, Title + QStringLiteral(":\r\n\r\n") + lines.join(QStringLiteral("\r\n")),
+                   dpbOk);
+}
+
+// Starts the tool of Call on the active document.
+void StartTool(const QString &Action, const QString &Feature)
+{
+    TChildForm *w = ActiveWindow();
+    if (!w)
+        return;
+    const TCodeToolCall call = CodeToolCallFor(Action, w->DocType);
+    if (call.Tool == TCodeTool::None)
+        return;
+    TEasyEdit *e = GetActiveEditor();
+    if (!e && call.Tool != TCodeTool::JsHint)
+        return;
+    const TCodeToolHooks &hooks = CodeToolHooks();
+    const QStringList lines = e ? EditorLines(*e) : QStringList();
+    switch (call.Tool) {
+    case TCodeTool::PrettierCss:
+        if (!hooks.RunPrettierCss)
+            return NotAvailable(Feature);
+        hooks.RunPrettierCss(call.Mode, MakeToolResultHandler(w), lines, call.Language, call.Markup);
+        return;
+    case TCodeTool::PrettierJs:
+        if (!hooks.RunPrettierJs)
+            return NotAvailable(Feature);
+        hooks.RunPrettierJs(call.Mode, MakeToolResultHandler(w), lines, call.Markup);
+        return;
+    case TCodeTool::CSSComb:
+        if (!hooks.RunCSSComb)
+            return NotAvailable(Feature);
+        hooks.RunCSSComb(call.Mode, MakeToolResultHandler(w), lines, call.Markup);
+        return;
+    case TCodeTool::CSSO:
+        if (!hooks.RunCSSO)
+            return NotAvailable(Feature);
+        hooks.RunCSSO(MakeToolResultHandler(w), lines, call.Markup);
+        return;
+    case TCodeTool::JsHint: {
+        if (!hooks.RunJsHint)
+            return NotAvailable(Feature);
+        bool started = false;
+        hooks.RunJsHint(call.Mode, MakeJsLintResultHandler(), w->DocType, started);
+        if (!started)
+            DocumentPrompt(TDocPromptKind::Information, QString::fromUtf16(MsgJsHintNotStarted), dpbOk);
+        return;
+    }
+    case TCodeTool::Terser: {
+        if (!hooks.RunTerser)
+            return NotAvailable(Feature);
+        bool started = false;
+        hooks.RunTerser(MakeToolResultHandler(w), lines, call.Markup, started);
+        if (!started)
+            DocumentPrompt(TDocPromptKind::Information, QString::fromUtf16(MsgTerserNotStarted), dpbOk);
+        return;
+    }
+    case TCodeTool::None:
+        return;
+    }
+}
+
+bool GradientBackground(TEasyEdit &E)
+{
+    TChildForm *w = ActiveWindow();
+    QString word;
+    if (GetActiveCodeData(word) != clCSS)
+        return false;
+    QString value;
+    TStyleSelector rule;
+    if (FindCssRuleAtCaret(E, w->DocType, rule))
+        for (const TCSSProperty &p : rule.Properties)
+            if (p.PropertyName.compare(QLatin1String("background-image"), Qt::CaseInsensitive) == 0
+                && p.PropertyValue.toLower().startsWith(QLatin1String("linear-gradient")))
+                value = p.PropertyValue;
+    if (!ShowGradientDialogHook) {
+        NotAvailable(QStringLiteral("Gradient Assistant"));
+        return false;
+    }
+    if (!ShowGradientDialogHook(value))
+        return false;
+    TCustomEasyEditSource *source = E.EditSource();
+    source->BeginSourceUpdate(oprOther);
+    source->LockUndo();
+    try {
+        SetCssPropertyAtCaret(E, QStringLiteral("background-image"), value, {QStringLiteral("linear-gradient")});
+    } catch (...) {
+        source->UnlockUndo();
+        source->EndSourceUpdate();
+        throw;
+    }
+    source->UnlockUndo();
+    source->EndSourceUpdate();
+    return true;
+}
+
+} // namespace
+
+TToolResultHandler MakeToolResultHandler(TChildForm *Window)
+{
+    QPointer<TChildForm> window(Window);
+    return [window](const QString &Result, const QString &Error, const TToolBlock &Block) {
+        if (!Error.isEmpty()) {
+            DocumentErrorMessage(Error);
+            return;
+        }
+        if (!window || window->FlagClosed || !window->Editor)
+            return;
+        TEasyEdit &e = window->Editor->Editor();
+        const QString text = CodeText(*e.Lines());
+        if (Block.Start < 0) {
+            QString normal = Result;
+            normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            QString current = text;
+            current.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            if (current.endsWith(u'\n'))
+                current.chop(1);
+            // CodeText ends the last line with a break the editor does not hold.
+            if (normal != current)
+                ReplaceRange(e, 0, std::max(0, int(text.size()) - 2), Result);
+            return;
+        }
+        if (Block.Start + Block.Length > text.size() || text.mid(Block.Start, Block.Length) != Block.Original) {
+            DocumentErrorMessage(QStringLiteral("The code changed while the tool was working; its result was not applied."));
+            return;
+        }
+        if (Result != Block.Original)
+            ReplaceRange(e, Block.Start, Block.Length, Result);
+    };
+}
+
+TToolResultHandler MakeJsLintResultHandler()
+{
+    return [](const QString &Result, const QString &Error, const TToolBlock &) {
+        if (!Error.isEmpty()) {
+            DocumentErrorMessage(Error);
+            return;
+        }
+        QJsonParseError parse;
+        const QJsonDocument doc = Result.size() <= 400000 ? QJsonDocument::fromJson(Result.toUtf8(), &parse)
+                                                            : QJsonDocument();
+        if (!doc.isObject() || !doc.object().value(QLatin1String("errors")).isArray()) {
+            DocumentErrorMessage(QStringLiteral("The JavaScript checker gave an answer that cannot be read."));
+            return;
+        }
+        QStringList messages;
+        for (const QJsonValue &v : doc.object().value(QLatin1String("errors")).toArray()) {
+            const QJsonObject o = v.toObject();
+            const QString code = o.value(QLatin1String("code")).toString();
+            const QString kind = code.startsWith(u'E')   ? QStringLiteral("Error")
+                                 : code.startsWith(u'W') ? QStringLiteral("Warning")
+                                                         : QStringLiteral("Info");
+            messages << QStringLiteral("%1: line %2, column %3: [%4] %5")
+                            .arg(kind)
+                            .arg(o.value(QLatin1String("line")).toInt())
+                            .arg(o.value(QLatin1String("character")).toInt())
+                            .arg(code, o.value(QLatin1String("reason")).toString());
+        }
+        ShowMessages(QStringLiteral("JavaScript Lint Errors and Warnings"), messages);
+    };
+}
+
+void ApplyToolbarLock(QWidget *MainWindow)
+{
+    if (!MainWindow)
+        return;
+    for (QToolBar *bar : MainWindow->findChildren<QToolBar *>())
+        bar->setMovable(!LockToolbars);
+}
+
+void BindCodeToolCommands(TDataActions &A)
+{
+    for (const char16_t *name : {u"ActCSSFormatter", u"ActCSSFormatterLegacyCssComb", u"ActCSSCompress",
+                                 u"ActCSSCompressLegacy", u"ActJavaScriptFormat", u"ActJavaScriptLint",
+                                 u"ActJavascriptMinify"}) {
+        const QString action = QString::fromUtf16(name);
+        A.Bind(action, [action](TAction &Sender) { StartTool(action, FeatureNameOfCaption(Sender.Caption())); });
+    }
+    A.Bind(QStringLiteral("ActCSSFormatterLegacy"),
+           [](TAction &) { DocumentErrorMessage(QStringLiteral("Deprecated action")); });
+    A.Bind(QStringLiteral("ActHTMLFormatter"), [](TAction &Sender) {
+        TChildForm *w = ActiveWindow();
+        TEasyEdit *e = GetActiveEditor();
+        if (!w || !e)
+            return;
+        if (!CodeToolHooks().RunHTMLBeautify)
+            return NotAvailable(FeatureNameOfCaption(Sender.Caption()));
+        CodeToolHooks().RunHTMLBeautify(1, MakeToolResultHandler(w), EditorLines(*e));
+    });
+    A.Bind(QStringLiteral("ActCSSGradient"), [&A](TAction &) {
+        if (!ActiveWindow())
+            return;
+        TEasyEdit *e = GetActiveEditor();
+        if (!e)
+            return;
+        if (GradientBackground(*e))
+            if (TAction *select = A.FindAction(QStringLiteral("ActCSSSelProp")))
+                select->Execute();
+    });
+    A.Bind(QStringLiteral("ActLockToolbars"), [](TAction &Sender) {
+        LockToolbars = !LockToolbars;
+        Sender.SetChecked(LockToolbars);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow *>(top))
+                ApplyToolbarLock(top);
+    });
+    A.Bind(QStringLiteral("ActHTMLRef"), [](TAction &) { OpenHtmlElementReference(QString()); });
+    A.Bind(QStringLiteral("ActCSSRef"), [](TAction &) { OpenCssPropertyReference(QString()); });
+    A.Bind(QStringLiteral("ActCseValidator"), [](TAction &) {
+        DocumentPrompt(TDocPromptKind::Information,
+                       QStringLiteral("CSS HTML Validator is a Windows program; it is not available on Linux."), dpbOk);
+    });
+}

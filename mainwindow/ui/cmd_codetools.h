@@ -1,0 +1,44 @@
+#pragma once
+// The code-tool commands of the action module: CSS and JavaScript
+// formatting, minifying and checking hand the active document to the web
+// tools' code tools (codetoolhooks.h) when its type admits the tool; the
+// reply is written back into that document (the whole text, or the block it
+// came from) or its error shown. A tool that is not installed says so. Also
+// the HTML formatter, the gradient background, the file lists, Lock
+// Toolbars, the references, and the outside validator (not on this
+// platform). Without an active document the tool commands do nothing.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "codetoolhooks.h"
+
+class QWidget;
+class TChildForm;
+class TDataActions;
+
+// The gradient dialog ("Gradient Assistant") on a "linear-gradient(...)"
+// value; false when cancelled. Default: none (the command says it is not
+// available).
+extern std::function<bool(QString &Value)> ShowGradientDialogHook;
+
+// Lists a tool's messages under Title (the output panel's job). Default:
+// one information box with the messages, or a short all-clear.
+extern std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
+
+// The result handler of a tool started for Window: an error is shown;
+// otherwise the text (or the block of it the tool was given) is replaced in
+// one undo step, unless the window has closed or the block has changed in
+// the meantime (then the reply is dropped with a message).
+TToolResultHandler MakeToolResultHandler(TChildForm *Window);
+// The result handler of JSHint: its JSON answer ({"errors": [{line,
+// character, code, reason}]}) listed through ShowToolMessagesHook as
+// "Line L, column C: [code] reason" (codes starting "E" are errors, "W"
+// warnings). A reply that is not that JSON is shown as an error.
+TToolResultHandler MakeJsLintResultHandler();
+
+// Main window: every toolbar follows LockToolbars.
+void ApplyToolbarLock(QWidget *MainWindow);
+
+void BindCodeToolCommands(TDataActions &Actions);

@@ -1,0 +1,171 @@
+#include "codetoolrunners.h"
+
+#include "codetoolhooks.h"
+#include "codetext.h"
+#include "constants.h"
+#include "jsexecuter.h"
+#include "services.h"
+#include "langutil_markup.h"
+#include "qf_editor.h"
+#include "toolrunner.h"
+
+#include "easyedit.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+// The handlers waiting for a channel's replies, first in first out (the
+// runner answers a channel in the order it was asked).
+struct TWaiting
+{
+    TToolResultHandler Handler;
+    TToolBlock Block;
+};
+std::deque<TWaiting> &Waiting(const QString &ResultsChannel)
+{
+    static QHash<QString, std::deque<TWaiting>> queues;
+    return queues[ResultsChannel];
+}
+
+TChromiumJsExecuter *Runner()
+{
+    if (!GetJsExecuter())
+        CreateJsExecuter(QCoreApplication::instance());
+    return GetJsExecuter();
+}
+
+// Routes the replies of a channel to the waiting handlers.
+void Expect(TChromiumJsExecuter *R, const QString &Channel, TToolResultHandler Handler, const TToolBlock &Block)
+{
+    const QString results = ResultsChannel(Channel);
+    Waiting(results).push_back({std::move(Handler), Block});
+    R->RegisterEvent(results, [](const QString &C, const QString &Value, const QString &Error,
+                                 const std::shared_ptr<void> &) {
+        std::deque<TWaiting> &queue = Waiting(C);
+        if (queue.empty())
+            return;
+        TWaiting w = std::move(queue.front());
+        queue.pop_front();
+        if (w.Handler)
+            w.Handler(Value, Error, w.Block);
+    });
+}
+
+QString OptionsFile(const QString &Tool, const QString &Name)
+{
+    const QString user = SettingsFolder + (SettingsFolder.endsWith(u'/') ? QString() : QStringLiteral("/")) + Name;
+    if (!SettingsFolder.isEmpty() && QFileInfo(user).isFile())
+        return user;
+    return ToolScriptsFolder() + u'/' + Tool + u'/' + Name;
+}
+
+QString Driver(const QString &Tool) { return ToolScriptsFolder() + u'/' + Tool + QStringLiteral("/driver.js"); }
+
+// The block a script tool works on: the whole text (Markup false), or the
+// script element at the active editor's caret. False when there is none.
+bool ScriptBlock(bool Markup, const QStringList &Lines, TToolBlock &Block, QStringList &Sent)
+{
+    Block = TToolBlock();
+    if (!Markup) {
+        Sent = Lines;
+        return !Lines.join(QString()).trimmed().isEmpty();
+    }
+    TEasyEdit *e = GetActiveEditor();
+    if (!e)
+        return false;
+    const QString text = CodeText(*e->Lines());
+    int start = 0, length = 0;
+    if (!ScriptBlockAtCaret(text, e->SelStart(), start, length))
+        return false;
+    Block.Start = start;
+    Block.Length = length;
+    Block.Original = text.mid(start, length);
+    Sent = Block.Original.split(QStringLiteral("\r\n"));
+    return true;
+}
+
+} // namespace
+
+bool ScriptBlockAtCaret(const QString &Text, int Caret, int &Start, int &Length)
+{
+    const QString lower = Text.toLower();
+    TMarkupBlock block;
+    int position = 1;
+    while (GetNextMarkupBlock(lower, position, QStringLiteral("script"), block) && block.TagEnd > position) {
+        const int from = block.Position - 1;
+        const int to = from + int(block.Contents.size());
+        if (Caret >= from && Caret <= to) {
+            const QString content = Text.mid(from, to - from);
+            if (content.trimmed().isEmpty() || content.contains(QLatin1String("<?"))
+                || content.contains(QLatin1String("<%")))
+                return false;
+            Start = from;
+            Length = to - from;
+            return true;
+        }
+        if (from > Caret)
+            break;
+        position = block.TagEnd;
+    }
+    return false;
+}
+
+void InstallCodeToolRunners()
+{
+    TCodeToolHooks &h = CodeToolHooks();
+    h.RunTerser = [](TToolResultHandler Handler, const QStringList &Lines, bool Markup, bool &Started) {
+        Started = false;
+        if (!Handler)
+            return false;
+        TToolBlock block;
+        QStringList sent;
+        if (!ScriptBlock(Markup, Lines, block, sent))
+            return false;
+        TChromiumJsExecuter *r = Runner();
+        Expect(r, QString::fromLatin1(TerserChannel), std::move(Handler), block);
+        r->ExecTerser(Driver(QStringLiteral("terser")), sent);
+        Started = true;
+        return true;
+    };
+    h.RunJsHint = [](int, TToolResultHandler Handler, int DocType, bool &Started) {
+        Started = false;
+        TEasyEdit *e = GetActiveEditor();
+        if (!e || !Handler)
+            return false;
+        QStringList lines;
+        for (int i = 0; i < e->LineCount(); ++i)
+            lines << e->Lines()->GetStr(i);
+        TToolBlock block;
+        QStringList sent;
+        if (!ScriptBlock(DocType != dtJavaScript, lines, block, sent))
+            return false;
+        // Line numbers of a block count from its first line in the page.
+        if (block.Start >= 0) {
+            const QString text = CodeText(*e->Lines());
+            const int before = int(text.left(block.Start).count(QStringLiteral("\r\n")));
+            for (int i = 0; i < before; ++i)
+                sent.prepend(QString());
+        }
+        TChromiumJsExecuter *r = Runner();
+        Expect(r, QString::fromLatin1(JsHintChannel), std::move(Handler), block);
+        r->ExecJsLint(Driver(QStringLiteral("jshint")), OptionsFile(QStringLiteral("jshint"), QStringLiteral(".jshintrc")),
+                      sent, 0, GetActiveDocumentFileName());
+        Started = true;
+        return true;
+    };
+    h.RunHTMLBeautify = [](int, TToolResultHandler Handler, const QStringList &Lines) {
+        if (!Handler)
+            return false;
+        TChromiumJsExecuter *r = Runner();
+        Expect(r, QString::fromLatin1(HtmlBeautifyChannel), std::move(Handler), TToolBlock());
+        r->ExecHTMLBeautify(Driver(QStringLiteral("htmlbeautify")),
+                            OptionsFile(QStringLiteral("htmlbeautify"), QStringLiteral(".jsbeautifyrc")), Lines,
+                            GetActiveDocumentFileName());
+        return true;
+    };
+}
