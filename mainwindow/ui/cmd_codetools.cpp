@@ -150,11 +150,13 @@ bool GradientBackground(TEasyEdit &E)
         return false;
     QString value;
     TStyleSelector rule;
-    if (FindCssRuleAtCaret(E, w->DocType, rule))
-        for (const TCSSProperty &p : rule.Properties)
-            if (p.PropertyName.compare(QLatin1String("background-image"), Qt::CaseInsensitive) == 0
-                && p.PropertyValue.toLower().startsWith(QLatin1String("linear-gradient")))
-                value = p.PropertyValue;
+    // Without a rule around the caret there is nothing to set the value in.
+    if (!FindCssRuleAtCaret(E, w->DocType, rule))
+        return false;
+    for (const TCSSProperty &p : rule.Properties)
+        if (p.PropertyName.compare(QLatin1String("background-image"), Qt::CaseInsensitive) == 0
+            && p.PropertyValue.toLower().startsWith(QLatin1String("linear-gradient")))
+            value = p.PropertyValue;
     if (!ShowGradientDialogHook) {
         NotAvailable(QStringLiteral("Gradient Assistant"));
         return false;
