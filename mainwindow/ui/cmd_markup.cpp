@@ -29,10 +29,15 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include <initializer_list>
 #include <utility>
 
 std::function<QDateTime()> MarkupClockHook;
+std::function<void(TTagDialog, bool, const QString &)> RunAppDataExtensionHook;
+std::function<TTagDialogAnswer(TTagDialog, bool, const QString &)> CallAppDataExtensionHook;
+std::function<bool(QString &, bool)> ShowMetaViewportDialogHook;
 std::function<bool(const QString &, const QString &, QString &)> MarkupInputHook;
 
 namespace {
@@ -98,26 +103,6 @@ void Wrap(TDataActions &A, const char16_t *Name, const QString &Before, const QS
     On(A, Name, [Before, After](TEasyEdit &E, TAction &) { WrapSelection(E, Before, After); });
 }
 
-// A command whose Shift form inserts a bare tag; its dialog is missing.
-void ShiftTag(TDataActions &A, const char16_t *Name, const QString &Bare)
-{
-    On(A, Name, [Bare](TEasyEdit &, TAction &Sender) {
-        if (!InsertEmptyTag(Bare, false))
-            NotAvailable(Sender);
-    });
-}
-
-// A command whose Shift form wraps the selection; its dialog is missing.
-void ShiftWrap(TDataActions &A, const char16_t *Name, const QString &Before, const QString &After)
-{
-    On(A, Name, [Before, After](TEasyEdit &E, TAction &Sender) {
-        if (ShiftKeyDown())
-            WrapSelection(E, Before, After);
-        else
-            NotAvailable(Sender);
-    });
-}
-
 // A head-section command: the Shift form puts the bare tag into the head.
 void ShiftHead(TDataActions &A, const char16_t *Name, const QString &Bare)
 {
@@ -134,6 +119,346 @@ void ShiftHead(TDataActions &A, const char16_t *Name, const QString &Bare)
 void Dialog(TDataActions &A, const char16_t *Name)
 {
     On(A, Name, [](TEasyEdit &, TAction &Sender) { NotAvailable(Sender); });
+}
+
+
+// ---------------------------------------------------------------------------
+// The tag at the caret and the tag dialogs
+
+class TEditAccess : public TEditorAccess
+{
+public:
+    explicit TEditAccess(TEasyEdit &E) : FE(E) {}
+    const TEasyStrings *TextSource() const override { return FE.Lines(); }
+    int SelStart() const override { return FE.SelStart(); }
+    int SelLength() const override { return FE.SelLength(); }
+
+private:
+    TEasyEdit &FE;
+};
+
+struct TTagAtCaret
+{
+    bool Found = false;
+    QString Name;          // lower case
+    int Start = 0;         // 0-based offset of "<"
+    int End = 0;           // 0-based offset of ">"
+    QStringList Params;    // name=value
+    QString AttributeText; // name=value CR LF each
+
+    QString Value(const QString &Attribute) const
+    {
+        for (const QString &line : Params) {
+            const qsizetype eq = line.indexOf(u'=');
+            if ((eq < 0 ? line : line.left(eq)).compare(Attribute, Qt::CaseInsensitive) == 0) {
+                QString v = eq < 0 ? QString() : line.mid(eq + 1);
+                if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+                    v = v.mid(1, v.size() - 2);
+                return v;
+            }
+        }
+        return QString();
+    }
+};
+
+TTagAtCaret TagAtCaret(TEasyEdit &E)
+{
+    TTagAtCaret t;
+    TEditAccess access(E);
+    TTagData data;
+    QStringList params;
+    data.Params = &params;
+    if (!ReadTagAtCaret(&access, data, t.AttributeText) || data.TagName.isEmpty() || data.TagName.startsWith(u'/'))
+        return t;
+    t.Found = true;
+    t.Name = data.TagName.toLower();
+    t.Start = data.TagStart - 1;
+    t.End = data.TagEnd - 1;
+    t.Params = params;
+    return t;
+}
+
+void RefreshInspector() { InvokeCodeFeatures(1u); }
+
+QString DialogFeature(const TAction &Sender) { return FeatureNameOfCaption(Sender.Caption()); }
+
+bool RunDialog(const TAction &Sender, TTagDialog Dialog, bool Edit, const QString &Attributes)
+{
+    if (!RunAppDataExtensionHook) {
+        NotAvailable(Sender);
+        return false;
+    }
+    RunAppDataExtensionHook(Dialog, Edit, Attributes);
+    return true;
+}
+
+bool CallDialog(const TAction &Sender, TTagDialog Dialog, bool Edit, const QString &Attributes, TTagDialogAnswer &Answer)
+{
+    if (!CallAppDataExtensionHook) {
+        NotAvailable(Sender);
+        return false;
+    }
+    Answer = CallAppDataExtensionHook(Dialog, Edit, Attributes);
+    return true;
+}
+
+// Runs Body as one source update and one undo step.
+template <typename F> void OneStep(TEasyEdit &E, F Body)
+{
+    TCustomEasyEditSource *source = E.EditSource();
+    source->BeginSourceUpdate(oprOther);
+    source->LockUndo();
+    try {
+        Body();
+    } catch (...) {
+        source->UnlockUndo();
+        source->EndSourceUpdate();
+        throw;
+    }
+    source->UnlockUndo();
+    source->EndSourceUpdate();
+}
+
+void ReplaceText(TEasyEdit &E, int From, int Length, const QString &Text)
+{
+    E.SetSelStart(From);
+    E.SetSelLength(Length);
+    E.SetSelText(Text);
+}
+
+// The href value of a tag text and where it sits (-1 when none).
+qsizetype HrefValue(const QString &TagText, QString &Value, qsizetype &Length)
+{
+    static const QRegularExpression re(QStringLiteral("\\bhref\\s*=\\s*(\"([^\"]*)\"|'([^']*)')"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(TagText);
+    if (!m.hasMatch())
+        return -1;
+    const int group = m.capturedStart(2) >= 0 ? 2 : 3;
+    Value = m.captured(group);
+    Length = m.capturedLength(group);
+    return m.capturedStart(group);
+}
+
+void EditLink(TEasyEdit &E, TAction &Sender)
+{
+    if (ShiftKeyDown()) {
+        WrapSelection(E, TagStart(QStringLiteral("a"), {{u"href", u""}}) + u'>', QStringLiteral("</a>"));
+        return;
+    }
+    const TTagAtCaret tag = TagAtCaret(E);
+    if (!tag.Found || tag.Name != QLatin1String("a")) {
+        RunDialog(Sender, TTagDialog::Hyperlink, false, QString());
+        return;
+    }
+    TTagDialogAnswer a;
+    if (!CallDialog(Sender, TTagDialog::Hyperlink, true, tag.AttributeText, a) || a.Code != 6)
+        return;
+    QString newTag = a.TextA;
+    QString href;
+    qsizetype length = 0;
+    const QString oldHref = tag.Value(QStringLiteral("href"));
+    if (oldHref.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+        const qsizetype at = HrefValue(newTag, href, length);
+        if (at >= 0)
+            newTag.replace(at, length, KeepMailParameters(oldHref, href));
+    }
+    ReplaceTagAttributes(E, newTag, a.TextB, true);
+    RefreshInspector();
+}
+
+// The "a" start tag right before the image at ImageStart (0-based), with
+// its closing tag right after the image's end; false when the image is not
+// linked that way.
+bool EnclosingLink(const QString &Text, int ImageStart, int ImageEnd, TMarkupTag &Open, TMarkupTag &Close)
+{
+    TMarkupTag prev;
+    if (!FindPrevTag(Text, ImageStart, QString(), prev) || prev.Name.compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
+        return false;
+    if (!Text.mid(prev.Position - 1 + prev.Length, ImageStart - (prev.Position - 1 + prev.Length)).trimmed().isEmpty())
+        return false;
+    Open = prev;
+    TMarkupTag close;
+    if (!FindNextTag(Text, ImageEnd + 2, QString(), false, close)
+        || close.Name.compare(QLatin1String("/a"), Qt::CaseInsensitive) != 0)
+        return false;
+    Close = close;
+    return true;
+}
+
+void EditImage(TEasyEdit &E, TAction &Sender)
+{
+    if (ShiftKeyDown()) {
+        InsertEmptyTag(BareTag(QStringLiteral("img"), {{u"src", u""}}), false);
+        return;
+    }
+    const TTagAtCaret tag = TagAtCaret(E);
+    if (!tag.Found || tag.Name != QLatin1String("img")) {
+        RunDialog(Sender, TTagDialog::Image, false, QString());
+        return;
+    }
+    QString text = CodeText(*E.Lines());
+    TMarkupTag open, close;
+    const bool linked = EnclosingLink(text, tag.Start, tag.End, open, close);
+    QString attributes = tag.AttributeText;
+    if (linked) {
+        TTagData link;
+        QStringList params;
+        link.TagStart = open.Position;
+        link.Params = &params;
+        ParseTagParams(text, link);
+        TTagAtCaret l;
+        l.Params = params;
+        attributes += QStringLiteral("ahref=") + l.Value(QStringLiteral("href")) + CrLf + QStringLiteral("atarget=") +
+                      l.Value(QStringLiteral("target")) + CrLf;
+    }
+    TTagDialogAnswer a;
+    if (!CallDialog(Sender, TTagDialog::Image, true, attributes, a) || a.Code != 6)
+        return;
+    OneStep(E, [&] {
+        const int caretInTag = E.SelStart() - tag.Start;
+        ReplaceTagAttributes(E, a.TextA, a.TextB, true);
+        text = CodeText(*E.Lines());
+        TTagAtCaret image = TagAtCaret(E);
+        const QString linkTag = a.TextC.section(CrLf, 0, 0);
+        const QString linkRemove = a.TextC.section(CrLf, 1);
+        if (image.Found && image.Name == QLatin1String("img")) {
+            TMarkupTag o, c;
+            const bool stillLinked = linked && EnclosingLink(text, image.Start, image.End, o, c);
+            if (stillLinked && !linkTag.isEmpty()) {
+                E.SetSelStart(o.Position);
+                ReplaceTagAttributes(E, linkTag, linkRemove, true);
+            } else if (!linked && !linkTag.isEmpty()) {
+                ReplaceText(E, image.End + 1, 0, ApplyTagCase(QStringLiteral("</a>")));
+                ReplaceText(E, image.Start, 0, ApplyTagCase(linkTag));
+            } else if (stillLinked && linkTag.isEmpty()) {
+                ReplaceText(E, c.Position - 1, c.Length, QString());
+                ReplaceText(E, o.Position - 1, o.Length, QString());
+            }
+        }
+        // Back into the image tag at the same place.
+        text = CodeText(*E.Lines());
+        static const QRegularExpression img(QStringLiteral("<img\\b"), QRegularExpression::CaseInsensitiveOption);
+        qsizetype at = -1;
+        for (QRegularExpressionMatchIterator it = img.globalMatch(text); it.hasNext();) {
+            const qsizetype p = it.next().capturedStart();
+            if (at < 0 || std::abs(p - tag.Start) < std::abs(at - tag.Start))
+                at = p;
+        }
+        if (at >= 0)
+            E.SetSelStart(int(at) + (caretInTag > 0 ? caretInTag : 3));
+    });
+    RefreshInspector();
+}
+
+// List and cell: the dialog may change the tag's name.
+void EditRenamable(TEasyEdit &E, TAction &Sender, TTagDialog Dialog, const QStringList &Names)
+{
+    const TTagAtCaret tag = TagAtCaret(E);
+    if (!tag.Found || !Names.contains(tag.Name)) {
+        if (Dialog == TTagDialog::Cell) {
+            RunDialog(Sender, Dialog, false, QString());
+            return;
+        }
+        TTagDialogAnswer a;
+        if (CallDialog(Sender, Dialog, false, QString(), a) && a.Code > 0)
+            InsertListFromLines(E, a.TextA, IndentUnit() + QStringLiteral("<li>"), QStringLiteral("</li>"), a.TextB);
+        return;
+    }
+    TTagDialogAnswer a;
+    if (!CallDialog(Sender, Dialog, true, tag.AttributeText + QStringLiteral("#tag#=") + tag.Name + CrLf, a)
+        || a.Code != 6)
+        return;
+    OneStep(E, [&] {
+        const int caret = E.SelStart();
+        ReplaceTagAttributes(E, a.TextA, a.TextB, true);
+        const QString name = a.TextC.trimmed();
+        if (name.isEmpty() || name.compare(tag.Name, Qt::CaseInsensitive) == 0)
+            return;
+        // The closing tag first, so the start tag's offsets stay valid.
+        const QString text = CodeText(*E.Lines()).toLower();
+        TMarkupTag close;
+        if (FindMatchingClosingTag(text, tag.End + 2, tag.Name, close))
+            ReplaceText(E, close.Position, int(tag.Name.size()) + 1, ApplyTagCase(u'/' + name));
+        const QString original = CodeText(*E.Lines()).mid(tag.Start + 1, tag.Name.size());
+        ReplaceText(E, tag.Start + 1, int(original.size()), ApplyTagCase(name));
+        E.SetSelStart(caret);
+    });
+    RefreshInspector();
+}
+
+// The input types a command edits ("" is an input without a type).
+bool InputTypeIs(const TTagAtCaret &Tag, const QStringList &Types)
+{
+    if (!Tag.Found || Tag.Name != QLatin1String("input"))
+        return false;
+    return Types.contains(Tag.Value(QStringLiteral("type")).toLower());
+}
+
+// A dialog command: the Shift form (Bare: an empty tag; else Before/After
+// wrap), and the dialog editing the tag at the caret when Edits says so.
+void DialogCommand(TDataActions &A, const char16_t *Name, TTagDialog Dialog,
+                   std::function<void(TEasyEdit &)> ShiftForm, std::function<bool(const TTagAtCaret &)> Edits)
+{
+    On(A, Name, [Dialog, ShiftForm, Edits](TEasyEdit &E, TAction &Sender) {
+        if (ShiftForm && ShiftKeyDown()) {
+            ShiftForm(E);
+            return;
+        }
+        const TTagAtCaret tag = TagAtCaret(E);
+        const bool edit = Edits && Edits(tag);
+        QString attributes = edit ? tag.AttributeText : QString();
+        if (edit && Dialog == TTagDialog::TextArea) {
+            // The content goes to the dialog as value lines.
+            const QString text = CodeText(*E.Lines());
+            TMarkupBlock block;
+            if (GetEnclosingMarkupBlock(text.toLower(), tag.End + 2, QStringLiteral("textarea"), block)) {
+                QString content = text.mid(block.Position - 1, block.Contents.size());
+                if (content.startsWith(CrLf))
+                    content.remove(0, 2);
+                if (content.endsWith(CrLf))
+                    content.chop(2);
+                for (const QString &line : content.split(CrLf))
+                    attributes += QStringLiteral("value=") + line + CrLf;
+            }
+        }
+        RunDialog(Sender, Dialog, edit, attributes);
+    });
+}
+
+std::function<bool(const TTagAtCaret &)> TagIs(const char *Name)
+{
+    const QString n = QString::fromLatin1(Name);
+    return [n](const TTagAtCaret &T) { return T.Found && T.Name == n; };
+}
+
+std::function<void(TEasyEdit &)> EmptyTag(const QString &Bare)
+{
+    return [Bare](TEasyEdit &) { InsertEmptyTag(Bare, false); };
+}
+
+std::function<void(TEasyEdit &)> WrapWith(const QString &Before, const QString &After)
+{
+    return [Before, After](TEasyEdit &E) { WrapSelection(E, Before, After); };
+}
+
+// A head-section command: Shift puts the bare tag into the head, else the
+// dialog's two texts go there.
+void HeadCommand(TDataActions &A, const char16_t *Name, const QString &Bare, TTagDialog Dialog)
+{
+    On(A, Name, [Bare, Dialog](TEasyEdit &E, TAction &Sender) {
+        if (ShiftKeyDown()) {
+            InsertEmptyTag(Bare, true);
+        } else {
+            TTagDialogAnswer a;
+            if (!CallDialog(Sender, Dialog, false, QString(), a) || a.Code <= 0)
+                return;
+            QString word;
+            InsertInHeadSection(E, a.TextA, a.TextB, GetActiveCodeData(word));
+        }
+        if (TChildForm *w = ActiveWindow())
+            w->RefreshStatus();
+    });
 }
 
 void Heading(TEasyEdit &E, int Level)
@@ -356,6 +681,35 @@ void ConvertStyleBlocks(TEasyEdit &E)
 } // namespace
 
 
+QString KeepMailParameters(const QString &OldHref, const QString &NewHref)
+{
+    if (!OldHref.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return NewHref;
+    const qsizetype q = OldHref.indexOf(u'?');
+    if (q < 0)
+        return NewHref;
+    auto nameOf = [](const QString &Parameter) { return Parameter.section(u'=', 0, 0).trimmed().toLower(); };
+    QStringList taken;
+    const qsizetype nq = NewHref.indexOf(u'?');
+    if (nq >= 0)
+        for (const QString &p : NewHref.mid(nq + 1).split(u'&', Qt::SkipEmptyParts))
+            taken << nameOf(p);
+    QStringList kept;
+    for (const QString &p : OldHref.mid(q + 1).split(u'&', Qt::SkipEmptyParts)) {
+        const QString name = nameOf(p);
+        if (name != QLatin1String("subject") && !taken.contains(name))
+            kept << p;
+    }
+    if (kept.isEmpty())
+        return NewHref;
+    QString result = NewHref;
+    if (nq < 0)
+        result += u'?';
+    else if (!result.endsWith(u'?') && !result.endsWith(u'&'))
+        result += u'&';
+    return result + kept.join(u'&');
+}
+
 QString FeatureNameOfCaption(const QString &Caption)
 {
     QString c = Caption;
@@ -399,45 +753,96 @@ void BindMarkupCommands(TDataActions &A)
     Dialog(A, u"ActCharsToEntities");
     Dialog(A, u"ActEntitiesToChars");
 
-    // Shift forms; the tag dialogs are not built yet.
-    ShiftWrap(A, u"ActHTMLLink", TagStart(QStringLiteral("a"), {{u"href", u""}}) + u'>', QStringLiteral("</a>"));
-    ShiftTag(A, u"ActHTMLImage", BareTag(QStringLiteral("img"), {{u"src", u""}}));
-    ShiftTag(A, u"ActHTMLLine", QStringLiteral("hr"));
-    Dialog(A, u"ActHTMLList");
-    ShiftWrap(A, u"ActHTMLTable",
-              QStringLiteral("<table>") + CrLf + IndentUnit() + QStringLiteral("<tr>") + CrLf + IndentUnit() +
-                  IndentUnit() + QStringLiteral("<td>"),
-              QStringLiteral("</td>") + CrLf + IndentUnit() + QStringLiteral("</tr>") + CrLf +
-                  QStringLiteral("</table>"));
-    ShiftWrap(A, u"ActHTMLCell", QStringLiteral("<td>"), QStringLiteral("</td>"));
-    ShiftWrap(A, u"ActHTMLForm", TagStart(QStringLiteral("form"), {{u"action", u""}}) + u'>' + CrLf,
-              CrLf + QStringLiteral("</form>"));
-    ShiftTag(A, u"ActHTMLTextBox", BareTag(QStringLiteral("input"), {{u"name", u""}}));
-    ShiftWrap(A, u"ActHTMLTextArea", TagStart(QStringLiteral("textarea"), {{u"name", u""}}) + u'>' + CrLf,
-              CrLf + QStringLiteral("</textarea>"));
-    ShiftTag(A, u"ActHTMLCheckBox", BareTag(QStringLiteral("input"), {{u"type", u"checkbox"}, {u"name", u""}}));
-    ShiftTag(A, u"ActHTMLRadioButt", BareTag(QStringLiteral("input"), {{u"type", u"radio"}, {u"name", u""}}));
-    ShiftWrap(A, u"ActHTMLListBox", TagStart(QStringLiteral("select"), {{u"name", u""}, {u"size", u""}}) + u'>' + CrLf,
-              CrLf + QStringLiteral("</select>"));
-    ShiftTag(A, u"ActHTMLButton",
-             BareTag(QStringLiteral("input"), {{u"type", u"button"}, {u"name", u""}, {u"value", u""}}));
-    ShiftTag(A, u"ActHTMLFmImage",
-             BareTag(QStringLiteral("input"), {{u"type", u"image"}, {u"name", u""}, {u"src", u""}}));
-    ShiftTag(A, u"ActHTMLHidden", BareTag(QStringLiteral("input"), {{u"type", u"hidden"}, {u"name", u""}}));
-    ShiftWrap(A, u"ActHTMLFrameset", QStringLiteral("<frameset>") + CrLf, CrLf + QStringLiteral("</frameset>"));
-    ShiftTag(A, u"ActHTMLFrame", BareTag(QStringLiteral("frame"), {{u"src", u""}}));
-    ShiftTag(A, u"ActHTMLBase", BareTag(QStringLiteral("base"), {{u"href", u""}}));
-    Dialog(A, u"ActHTMLIFrame");
+    // Tag commands: Shift forms, the dialogs inserting a tag or editing the
+    // one at the caret.
+    On(A, u"ActHTMLLink", [](TEasyEdit &E, TAction &Sender) { EditLink(E, Sender); });
+    On(A, u"ActHTMLImage", [](TEasyEdit &E, TAction &Sender) { EditImage(E, Sender); });
+    DialogCommand(A, u"ActHTMLLine", TTagDialog::Line, EmptyTag(QStringLiteral("hr")), TagIs("hr"));
+    On(A, u"ActHTMLList", [](TEasyEdit &E, TAction &Sender) {
+        EditRenamable(E, Sender, TTagDialog::List, {QStringLiteral("ul"), QStringLiteral("ol")});
+    });
+    DialogCommand(A, u"ActHTMLTable", TTagDialog::Table,
+                  WrapWith(QStringLiteral("<table>") + CrLf + IndentUnit() + QStringLiteral("<tr>") + CrLf +
+                               IndentUnit() + IndentUnit() + QStringLiteral("<td>"),
+                           QStringLiteral("</td>") + CrLf + IndentUnit() + QStringLiteral("</tr>") + CrLf +
+                               QStringLiteral("</table>")),
+                  TagIs("table"));
+    On(A, u"ActHTMLCell", [](TEasyEdit &E, TAction &Sender) {
+        if (ShiftKeyDown())
+            WrapSelection(E, QStringLiteral("<td>"), QStringLiteral("</td>"));
+        else
+            EditRenamable(E, Sender, TTagDialog::Cell, {QStringLiteral("td"), QStringLiteral("th")});
+    });
+    DialogCommand(A, u"ActHTMLForm", TTagDialog::Form,
+                  WrapWith(TagStart(QStringLiteral("form"), {{u"action", u""}}) + u'>' + CrLf,
+                           CrLf + QStringLiteral("</form>")),
+                  TagIs("form"));
+    DialogCommand(A, u"ActHTMLTextBox", TTagDialog::TextBox, EmptyTag(BareTag(QStringLiteral("input"), {{u"name", u""}})),
+                  [](const TTagAtCaret &T) {
+                      return InputTypeIs(T, {QString(), QStringLiteral("date"), QStringLiteral("datetime-local"),
+                                             QStringLiteral("email"), QStringLiteral("file"),
+                                             QStringLiteral("password"), QStringLiteral("tel"),
+                                             QStringLiteral("text"), QStringLiteral("time")});
+                  });
+    DialogCommand(A, u"ActHTMLTextArea", TTagDialog::TextArea,
+                  WrapWith(TagStart(QStringLiteral("textarea"), {{u"name", u""}}) + u'>' + CrLf,
+                           CrLf + QStringLiteral("</textarea>")),
+                  [](const TTagAtCaret &T) { return T.Found && T.Name == QLatin1String("textarea"); });
+    DialogCommand(A, u"ActHTMLCheckBox", TTagDialog::CheckBox,
+                  EmptyTag(BareTag(QStringLiteral("input"), {{u"type", u"checkbox"}, {u"name", u""}})),
+                  [](const TTagAtCaret &T) { return InputTypeIs(T, {QStringLiteral("checkbox")}); });
+    DialogCommand(A, u"ActHTMLRadioButt", TTagDialog::RadioButton,
+                  EmptyTag(BareTag(QStringLiteral("input"), {{u"type", u"radio"}, {u"name", u""}})),
+                  [](const TTagAtCaret &T) { return InputTypeIs(T, {QStringLiteral("radio")}); });
+    DialogCommand(A, u"ActHTMLListBox", TTagDialog::ListBox,
+                  WrapWith(TagStart(QStringLiteral("select"), {{u"name", u""}, {u"size", u""}}) + u'>' + CrLf,
+                           CrLf + QStringLiteral("</select>")),
+                  TagIs("select"));
+    DialogCommand(A, u"ActHTMLButton", TTagDialog::Button,
+                  EmptyTag(BareTag(QStringLiteral("input"), {{u"type", u"button"}, {u"name", u""}, {u"value", u""}})),
+                  [](const TTagAtCaret &T) {
+                      return InputTypeIs(T, {QStringLiteral("button"), QStringLiteral("submit"), QStringLiteral("reset")});
+                  });
+    DialogCommand(A, u"ActHTMLFmImage", TTagDialog::FormImage,
+                  EmptyTag(BareTag(QStringLiteral("input"), {{u"type", u"image"}, {u"name", u""}, {u"src", u""}})),
+                  [](const TTagAtCaret &T) { return InputTypeIs(T, {QStringLiteral("image")}); });
+    DialogCommand(A, u"ActHTMLHidden", TTagDialog::Hidden,
+                  EmptyTag(BareTag(QStringLiteral("input"), {{u"type", u"hidden"}, {u"name", u""}})),
+                  [](const TTagAtCaret &T) { return InputTypeIs(T, {QStringLiteral("hidden")}); });
+    DialogCommand(A, u"ActHTMLFrameset", TTagDialog::Frameset,
+                  WrapWith(QStringLiteral("<frameset>") + CrLf, CrLf + QStringLiteral("</frameset>")), nullptr);
+    DialogCommand(A, u"ActHTMLFrame", TTagDialog::Frame, EmptyTag(BareTag(QStringLiteral("frame"), {{u"src", u""}})),
+                  nullptr);
+    DialogCommand(A, u"ActHTMLBase", TTagDialog::Base, EmptyTag(BareTag(QStringLiteral("base"), {{u"href", u""}})),
+                  nullptr);
+    DialogCommand(A, u"ActHTMLIFrame", TTagDialog::IFrame, nullptr, TagIs("iframe"));
 
     // Head section.
-    ShiftHead(A, u"ActHTMLUserMetaVar", BareTag(QStringLiteral("meta"), {{u"name", u""}, {u"content", u""}}));
-    ShiftHead(A, u"ActHTMLSysMetaVar", BareTag(QStringLiteral("meta"), {{u"http-equiv", u""}, {u"content", u""}}));
-    ShiftHead(A, u"ActHTMLMetaRef",
-              BareTag(QStringLiteral("meta"), {{u"http-equiv", u"refresh"}, {u"content", u"5"}}));
-    ShiftHead(A, u"ActHTMLMetaViewport",
-              BareTag(QStringLiteral("meta"),
-                      {{u"name", u"viewport"},
-                       {u"content", u"width=device-width, initial-scale=1.0, maximum-scale=1.0"}}));
+    HeadCommand(A, u"ActHTMLUserMetaVar", BareTag(QStringLiteral("meta"), {{u"name", u""}, {u"content", u""}}),
+                TTagDialog::UserMeta);
+    HeadCommand(A, u"ActHTMLSysMetaVar", BareTag(QStringLiteral("meta"), {{u"http-equiv", u""}, {u"content", u""}}),
+                TTagDialog::SysMeta);
+    HeadCommand(A, u"ActHTMLMetaRef",
+                BareTag(QStringLiteral("meta"), {{u"http-equiv", u"refresh"}, {u"content", u"5"}}),
+                TTagDialog::MetaRefresh);
+    On(A, u"ActHTMLMetaViewport", [](TEasyEdit &E, TAction &Sender) {
+        if (ShiftKeyDown()) {
+            InsertEmptyTag(BareTag(QStringLiteral("meta"),
+                                   {{u"name", u"viewport"},
+                                    {u"content", u"width=device-width, initial-scale=1.0, maximum-scale=1.0"}}),
+                           true);
+        } else {
+            if (!ShowMetaViewportDialogHook)
+                return NotAvailable(Sender);
+            QString tag;
+            if (!ShowMetaViewportDialogHook(tag, IsXhtmlSyntax()) || tag.isEmpty())
+                return;
+            QString word;
+            InsertInHeadSection(E, tag, QString(), GetActiveCodeData(word));
+        }
+        if (TChildForm *w = ActiveWindow())
+            w->RefreshStatus();
+    });
     On(A, u"ActHTMLStyle", [](TEasyEdit &E, TAction &) { StyleBlock(E); });
     ShiftHead(A, u"ActHTMLSSLink",
               BareTag(QStringLiteral("link"), {{u"rel", u"stylesheet"}, {u"type", u"text/css"}, {u"href", u""}}));

@@ -21,6 +21,40 @@ extern std::function<QDateTime()> MarkupClockHook;
 // cancelled. Default: a modal input box over the active window.
 extern std::function<bool(const QString &Caption, const QString &Prompt, QString &Value)> MarkupInputHook;
 
+// The tag dialogs of the web tools.
+enum class TTagDialog {
+    Hyperlink, Image, Line, List, Table, Cell, Form, TextBox, TextArea, CheckBox, RadioButton, ListBox, Button,
+    FormImage, Hidden, Frameset, Frame, Base, IFrame, UserMeta, SysMeta, MetaRefresh
+};
+// A tag dialog's answer: Code 0 cancelled, 2 insert, 3 wrap, 4 new document,
+// 5 replace the text, 6 replace the tag's attributes (TextA the new tag's
+// attributes as a tag text, TextB a tag text of the attributes to remove),
+// 7 attributes and content. TextC: the new tag name (list and cell), the
+// link (image: its tag text, then after CR LF the link attributes to
+// remove).
+struct TTagDialogAnswer
+{
+    int Code = 0;
+    QString TextA, TextB, TextC;
+};
+// Runs a tag dialog on the attribute text (one name=value line each, CR LF
+// ended) and applies its answer itself. Default: none (the command says the
+// dialog is not available).
+extern std::function<void(TTagDialog Dialog, bool Edit, const QString &Attributes)> RunAppDataExtensionHook;
+// Runs a tag dialog and returns its answer for the command to apply.
+// Default: none.
+extern std::function<TTagDialogAnswer(TTagDialog Dialog, bool Edit, const QString &Attributes)>
+    CallAppDataExtensionHook;
+// The meta viewport dialog: the tag to put into the head; false when
+// cancelled. Default: none.
+extern std::function<bool(QString &Tag, bool Xhtml)> ShowMetaViewportDialogHook;
+
+// The new href of an edited link keeps the extra parameters of an old
+// "mailto:" address: every parameter of the old query except "subject" and
+// those the new address has, appended with "?" or "&" as needed. Other
+// addresses come back unchanged.
+QString KeepMailParameters(const QString &OldHref, const QString &NewHref);
+
 // The feature name of an action: its caption without "&" and "...".
 QString FeatureNameOfCaption(const QString &Caption);
 

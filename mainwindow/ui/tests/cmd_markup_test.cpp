@@ -232,3 +232,194 @@ TEST_F(MarkupCommands, ConvertStyleNeedsBlocksAndASavedPage)
     EXPECT_TRUE(Asked.value(2).startsWith(QStringLiteral("Cannot write the file"))) << Std(Asked.value(2));
     EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(text));
 }
+
+// ---------------------------------------------------------------------------
+// Tag dialogs editing the tag at the caret (a fake dialog answers).
+
+namespace {
+
+class TagDialogCommands : public MarkupCommands
+{
+protected:
+    void SetUp() override
+    {
+        MarkupCommands::SetUp();
+        CallAppDataExtensionHook = [this](TTagDialog D, bool Edit, const QString &Attributes) {
+            Calls << QStringLiteral("%1 %2").arg(int(D)).arg(Edit ? QStringLiteral("edit") : QStringLiteral("insert"));
+            Offered = Attributes;
+            return Answer;
+        };
+        RunAppDataExtensionHook = [this](TTagDialog D, bool Edit, const QString &Attributes) {
+            Calls << QStringLiteral("%1 %2").arg(int(D)).arg(Edit ? QStringLiteral("edit") : QStringLiteral("insert"));
+            Offered = Attributes;
+        };
+        HTMLSpec = QStringLiteral("HTML 5");
+        UpperCaseTags = false;
+        Shift = false;
+    }
+    void TearDown() override
+    {
+        CallAppDataExtensionHook = nullptr;
+        RunAppDataExtensionHook = nullptr;
+        MarkupCommands::TearDown();
+    }
+    TTagDialogAnswer Answer;
+    QStringList Calls;
+    QString Offered;
+};
+
+} // namespace
+
+TEST(MailParameters, KeptFromTheOldAddress)
+{
+    const struct
+    {
+        const char *Old, *New, *Expected;
+    } cases[] = {
+        {"mailto:a@x.org?body=x", "mailto:b@y.org", "mailto:b@y.org?body=x"},
+        {"mailto:a@x.org?cc=c&subject=s&body=x", "mailto:b@y.org", "mailto:b@y.org?cc=c&body=x"},
+        {"mailto:a@x.org?cc=c&subject=s&body=x", "mailto:b@y.org?subject=t", "mailto:b@y.org?subject=t&cc=c&body=x"},
+        {"mailto:a@x.org?body=x", "mailto:b@y.org?body=y", "mailto:b@y.org?body=y"},
+        {"mailto:a@x.org?subject=s", "mailto:b@y.org", "mailto:b@y.org"},
+        {"MAILTO:a@x.org?Subject=s&BCC=d", "mailto:b@y.org", "mailto:b@y.org?BCC=d"},
+        {"mailto:a@x.org", "mailto:b@y.org", "mailto:b@y.org"},
+        {"http://x.org/?body=x", "http://y.org/", "http://y.org/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Std(KeepMailParameters(QString::fromLatin1(c.Old), QString::fromLatin1(c.New))), c.Expected)
+            << c.Old << " -> " << c.New;
+}
+
+TEST_F(TagDialogCommands, LinkEditKeepsMailParameters)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("m.htm"), QStringLiteral("<a| href=\"mailto:a@x.org?cc=c&subject=s&body=x\">M</a>")),
+              nullptr);
+    Answer = {6, QStringLiteral("<a href=\"mailto:b@y.org\">"), QString(), QString()};
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLLink")));
+    EXPECT_EQ(Calls, QStringList{QStringLiteral("0 edit")});
+    EXPECT_TRUE(Offered.contains(QStringLiteral("href="))) << Std(Offered);
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "<a href=\"mailto:b@y.org?cc=c&body=x\">M</a>");
+    // Not on a link: the dialog inserts.
+    ASSERT_NE(OpenWith(QStringLiteral("n.htm"), QStringLiteral("<p>|</p>")), nullptr);
+    Calls.clear();
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLLink")));
+    EXPECT_EQ(Calls, QStringList{QStringLiteral("0 insert")});
+}
+
+TEST_F(TagDialogCommands, ImageLinkChangedRemovedAdded)
+{
+    const struct
+    {
+        const char *Text;
+        const char *LinkAnswer;
+        const char *Expected;
+    } cases[] = {
+        {"<a href=\"p.htm\" target=\"_top\"><img| src=\"a.png\"></a>", "<a href=\"q.htm\">",
+         "<a href=\"q.htm\" target=\"_top\"><img src=\"b.png\"></a>"},
+        {"<a href=\"p.htm\" target=\"_top\"><img| src=\"a.png\"></a>", "", "<img src=\"b.png\">"},
+        {"<p><img| src=\"a.png\"></p>", "<a href=\"r.htm\">", "<p><a href=\"r.htm\"><img src=\"b.png\"></a></p>"},
+        {"<p><img| src=\"a.png\"></p>", "", "<p><img src=\"b.png\"></p>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QString start = QString::fromUtf8(c.Text);
+        TChildForm *w = OpenWith(QStringLiteral("i.htm"), start);
+        ASSERT_NE(w, nullptr);
+        Answer = {6, QStringLiteral("<img src=\"b.png\">"), QString(), QString::fromUtf8(c.LinkAnswer)};
+        ASSERT_TRUE(Run(QStringLiteral("ActHTMLImage")));
+        const bool linked = start.startsWith(QStringLiteral("<a"));
+        EXPECT_EQ(Offered.contains(QStringLiteral("ahref=p.htm\r\natarget=_top\r\n")), linked) << Std(Offered);
+        const QString after = Shown(false);
+        EXPECT_EQ(Std(QString(after).remove(u'|')), c.Expected);
+        // The caret stays in the image tag.
+        EXPECT_LT(after.indexOf(QStringLiteral("<img")), after.indexOf(u'|'));
+        EXPECT_GT(after.indexOf(QStringLiteral("src")), after.indexOf(u'|'));
+        // One undo step restores the page.
+        GetActiveEditor()->Undo();
+        EXPECT_EQ(Std(Shown(false).remove(u'|')), Std(QString(start).remove(u'|')));
+        Close();
+    }
+}
+
+TEST_F(TagDialogCommands, ListAndCellRenameBothTags)
+{
+    const struct
+    {
+        const char *Command;
+        const char *Text;
+        const char *TextA;
+        const char *NewName;
+        const char *Tag;
+        const char *Expected;
+    } cases[] = {
+        {"ActHTMLList", "<ul| class=\"k\">\n<li>x</li>\n</ul>", "<ul class=\"k\">", "ol", "ul",
+         "<ol class=\"k\">\n<li>x</li>\n</ol>"},
+        {"ActHTMLList", "<ol|>\n<li><ol><li>y</li></ol></li>\n</ol>", "<ol id=\"n\">", "ul", "ol",
+         "<ul id=\"n\">\n<li><ol><li>y</li></ol></li>\n</ul>"},
+        {"ActHTMLCell", "<table><tr><td| id=\"c\">x</td></tr></table>", "<td id=\"c\">", "th", "td",
+         "<table><tr><th id=\"c\">x</th></tr></table>"},
+        {"ActHTMLCell", "<tr><th|>x</th></tr>", "<th class=\"h\">", "TH", "th", "<tr><th class=\"h\">x</th></tr>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        ASSERT_NE(OpenWith(QStringLiteral("l.htm"), QString::fromUtf8(c.Text)), nullptr);
+        Answer = {6, QString::fromUtf8(c.TextA), QString(), QString::fromUtf8(c.NewName)};
+        ASSERT_TRUE(Run(QString::fromLatin1(c.Command)));
+        EXPECT_TRUE(Offered.endsWith(QStringLiteral("#tag#=") + QString::fromLatin1(c.Tag) + QStringLiteral("\r\n")))
+            << Std(Offered);
+        EXPECT_EQ(Std(Shown(false).remove(u'|')), c.Expected);
+        Close();
+    }
+    // Inserting a list puts the dialog's list around the lines.
+    ASSERT_NE(OpenWith(QStringLiteral("l.htm"), QStringLiteral("[a\nb]")), nullptr);
+    Answer = {2, QStringLiteral("<ol type=\"i\">"), QStringLiteral("</ol>"), QString()};
+    Calls.clear();
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLList")));
+    EXPECT_EQ(Calls, QStringList{QStringLiteral("3 insert")});
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "<ol type=\"i\">\n  <li>a</li>\n  <li>b</li>\n</ol>");
+}
+
+TEST_F(TagDialogCommands, DialogsEditTheirKindOfTag)
+{
+    const struct
+    {
+        const char *Command;
+        const char *Text;
+        bool Edit;
+    } cases[] = {
+        {"ActHTMLTextBox", "<input| type=\"Email\" name=\"e\">", true},
+        {"ActHTMLTextBox", "<input| name=\"e\">", true},
+        {"ActHTMLTextBox", "<input| type=\"checkbox\">", false},
+        {"ActHTMLCheckBox", "<input| type=\"checkbox\">", true},
+        {"ActHTMLButton", "<input| type=\"reset\">", true},
+        {"ActHTMLButton", "<input| type=\"image\">", false},
+        {"ActHTMLFmImage", "<input| type=\"image\">", true},
+        {"ActHTMLHidden", "<input| type=\"hidden\">", true},
+        {"ActHTMLRadioButt", "<input| type=\"radio\">", true},
+        {"ActHTMLLine", "<hr|>", true},
+        {"ActHTMLTable", "<table| border=\"1\"></table>", true},
+        {"ActHTMLForm", "<form| action=\"x\"></form>", true},
+        {"ActHTMLListBox", "<select|></select>", true},
+        {"ActHTMLIFrame", "<iframe| src=\"x\"></iframe>", true},
+        {"ActHTMLFrame", "<frame| src=\"x\">", false},
+        {"ActHTMLBase", "<base| href=\"x\">", false},
+        {"ActHTMLFrameset", "<frameset|></frameset>", false},
+        {"ActHTMLLine", "<p|>", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Command) + " " + c.Text);
+        ASSERT_NE(OpenWith(QStringLiteral("d.htm"), QString::fromUtf8(c.Text)), nullptr);
+        Calls.clear();
+        ASSERT_TRUE(Run(QString::fromLatin1(c.Command)));
+        ASSERT_EQ(Calls.size(), 1);
+        EXPECT_EQ(Calls[0].endsWith(QStringLiteral("edit")), c.Edit);
+        if (!c.Edit)
+            EXPECT_TRUE(Offered.isEmpty()) << Std(Offered);
+        Close();
+    }
+    // A text area's content goes as value lines.
+    ASSERT_NE(OpenWith(QStringLiteral("t.htm"), QStringLiteral("<textarea| name=\"t\">\nline 1\nline 2\n</textarea>")),
+              nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLTextArea")));
+    EXPECT_TRUE(Offered.endsWith(QStringLiteral("value=line 1\r\nvalue=line 2\r\n"))) << Std(Offered);
+}
