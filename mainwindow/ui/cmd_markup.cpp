@@ -11,7 +11,9 @@
 #include "qf_editor.h"
 #include "tagprocs.h"
 #include "codetext.h"
+#include "appfolders.h"
 #include "docloader.h"
+#include "doctype.h"
 #include "documentdialogs.h"
 #include "langutil_markup.h"
 #include "myunicode.h"
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLocale>
@@ -38,6 +41,8 @@ std::function<QDateTime()> MarkupClockHook;
 std::function<void(TTagDialog, bool, const QString &)> RunAppDataExtensionHook;
 std::function<TTagDialogAnswer(TTagDialog, bool, const QString &)> CallAppDataExtensionHook;
 std::function<bool(QString &, bool)> ShowMetaViewportDialogHook;
+QString AssetsBrowseDir;
+std::function<QString(const QString &, const QString &, const QString &)> MarkupOpenFileHook;
 std::function<bool(const QString &, const QString &, QString &)> MarkupInputHook;
 
 namespace {
@@ -101,19 +106,6 @@ void On(TDataActions &A, const char16_t *Name, std::function<void(TEasyEdit &E, 
 void Wrap(TDataActions &A, const char16_t *Name, const QString &Before, const QString &After)
 {
     On(A, Name, [Before, After](TEasyEdit &E, TAction &) { WrapSelection(E, Before, After); });
-}
-
-// A head-section command: the Shift form puts the bare tag into the head.
-void ShiftHead(TDataActions &A, const char16_t *Name, const QString &Bare)
-{
-    On(A, Name, [Bare](TEasyEdit &, TAction &Sender) {
-        if (InsertEmptyTag(Bare, true)) {
-            if (TChildForm *w = ActiveWindow())
-                w->RefreshStatus();
-        } else {
-            NotAvailable(Sender);
-        }
-    });
 }
 
 void Dialog(TDataActions &A, const char16_t *Name)
@@ -572,7 +564,49 @@ void ScriptFile(TEasyEdit &E, TAction &Sender)
         InsertTagText(E, tag + u'>');
         return;
     }
-    NotAvailable(Sender);
+    const QString file = PickAssetFile(
+        QStringLiteral("Open"),
+        QStringLiteral("All Script Files (*.js *.vbs *.vb);;JavaScript (*.js);;VBScript (*.vbs *.vb);;All Files (*)"));
+    if (file.isEmpty())
+        return;
+    const bool svg = ActiveDocType() == dtSVG;
+    QString tag = u'<' + QStringLiteral("script ") + (svg ? QStringLiteral("href") : QStringLiteral("src")) +
+                  QStringLiteral("=\"") + DocumentRelativePath(file) + u'"';
+    const int fileType = DocTypeForFileName(file);
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (fileType == 5 || suffix == QLatin1String("vbs") || suffix == QLatin1String("vb"))
+        tag += QStringLiteral(" type=\"text/vbscript\"");
+    else if (!IsHtml5Doctype() || svg)
+        tag += fileType == dtJavaScript ? QStringLiteral(" type=\"text/javascript\"") : QStringLiteral(" type=\"\"");
+    (void)Sender;
+    InsertTagText(E, tag + QStringLiteral("></script>"));
+}
+
+void StyleSheetLink(TEasyEdit &E)
+{
+    const QString bare =
+        BareTag(QStringLiteral("link"), {{u"rel", u"stylesheet"}, {u"type", u"text/css"}, {u"href", u""}});
+    if (ShiftKeyDown()) {
+        InsertEmptyTag(bare, true);
+    } else {
+        const TTagAtCaret tag = TagAtCaret(E);
+        const bool edit = tag.Found && tag.Name == QLatin1String("link") &&
+                          tag.Value(QStringLiteral("rel")).compare(QLatin1String("stylesheet"), Qt::CaseInsensitive) == 0;
+        const QString file = PickAssetFile(QStringLiteral("Open"), QStringLiteral("CSS (*.css);;All Files (*)"));
+        if (file.isEmpty())
+            return;
+        const QString link = TagStart(QStringLiteral("link"), {{u"rel", u"stylesheet"}, {u"type", u"text/css"}}) +
+                             QStringLiteral(" href=\"") + DocumentRelativePath(file) + u'"' +
+                             (IsXhtmlSyntax() ? QStringLiteral(" />") : QStringLiteral(">"));
+        if (edit) {
+            ReplaceTagAttributes(E, link, QString(), true);
+        } else {
+            QString word;
+            InsertInHeadSection(E, ApplyTagCase(link), QString(), GetActiveCodeData(word));
+        }
+    }
+    if (TChildForm *w = ActiveWindow())
+        w->RefreshStatus();
 }
 
 void TagCase(TEasyEdit &E, bool Upper, bool OnlyNames)
@@ -680,6 +714,29 @@ void ConvertStyleBlocks(TEasyEdit &E)
 
 } // namespace
 
+
+QString DocumentRelativePath(const QString &File)
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w || IsUntitledName(w->FName))
+        return QDir::fromNativeSeparators(File);
+    return QDir(QFileInfo(w->FName).absolutePath()).relativeFilePath(File);
+}
+
+QString PickAssetFile(const QString &Caption, const QString &Filter)
+{
+    QString folder = AssetsBrowseDir;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        TChildForm *w = ActiveWindow();
+        folder = w && !IsUntitledName(w->FName) ? QFileInfo(w->FName).absolutePath() : QString();
+    }
+    const QString file = MarkupOpenFileHook
+                             ? MarkupOpenFileHook(Caption, Filter, folder)
+                             : QFileDialog::getOpenFileName(QApplication::activeWindow(), Caption, folder, Filter);
+    if (!file.isEmpty())
+        AssetsBrowseDir = QFileInfo(file).absolutePath();
+    return file;
+}
 
 QString KeepMailParameters(const QString &OldHref, const QString &NewHref)
 {
@@ -844,8 +901,7 @@ void BindMarkupCommands(TDataActions &A)
             w->RefreshStatus();
     });
     On(A, u"ActHTMLStyle", [](TEasyEdit &E, TAction &) { StyleBlock(E); });
-    ShiftHead(A, u"ActHTMLSSLink",
-              BareTag(QStringLiteral("link"), {{u"rel", u"stylesheet"}, {u"type", u"text/css"}, {u"href", u""}}));
+    On(A, u"ActHTMLSSLink", [](TEasyEdit &E, TAction &) { StyleSheetLink(E); });
 
     // Tags at the caret.
     On(A, u"ActSelectTag", [](TEasyEdit &E, TAction &) { SelectTag(E); });

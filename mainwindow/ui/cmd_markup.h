@@ -55,6 +55,21 @@ extern std::function<bool(QString &Tag, bool Xhtml)> ShowMetaViewportDialogHook;
 // addresses come back unchanged.
 QString KeepMailParameters(const QString &OldHref, const QString &NewHref);
 
+// The folder the asset pickers (scripts, style sheets, imports) start in;
+// each pick makes the chosen file's folder the new one. Empty: the active
+// document's folder.
+extern QString AssetsBrowseDir;
+// Picks an existing file (caption, filter in the form "Name (*.a *.b);;...",
+// start folder); empty when cancelled. Default: the system's open dialog.
+extern std::function<QString(const QString &Caption, const QString &Filter, const QString &Folder)> MarkupOpenFileHook;
+// Picks an asset with MarkupOpenFileHook starting in AssetsBrowseDir and
+// remembers the file's folder; empty when cancelled.
+QString PickAssetFile(const QString &Caption, const QString &Filter);
+
+// File relative to the active document's folder, "/" separators; File
+// itself without a titled active document.
+QString DocumentRelativePath(const QString &File);
+
 // The feature name of an action: its caption without "&" and "...".
 QString FeatureNameOfCaption(const QString &Caption);
 

@@ -423,3 +423,71 @@ TEST_F(TagDialogCommands, DialogsEditTheirKindOfTag)
     ASSERT_TRUE(Run(QStringLiteral("ActHTMLTextArea")));
     EXPECT_TRUE(Offered.endsWith(QStringLiteral("value=line 1\r\nvalue=line 2\r\n"))) << Std(Offered);
 }
+
+TEST_F(TagDialogCommands, ScriptFileAndStyleSheetLinkPickAFile)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("js")));
+    QString picked;
+    QStringList folders;
+    MarkupOpenFileHook = [&](const QString &, const QString &, const QString &Folder) {
+        folders << Folder;
+        return picked;
+    };
+    AssetsBrowseDir.clear();
+    const struct
+    {
+        const char *Spec;
+        const char *Name;
+        const char *File;
+        const char *Expected;
+    } cases[] = {
+        {"HTML 5", "page.htm", "js/app.js", "<script src=\"js/app.js\"></script>|"},
+        {"HTML 4.01", "page.htm", "js/app.js", "<script src=\"js/app.js\" type=\"text/javascript\"></script>|"},
+        {"HTML 5", "pic.svg", "js/app.js", "<script href=\"js/app.js\" type=\"text/javascript\"></script>|"},
+        {"HTML 4.01", "page.htm", "js/old.vbs", "<script src=\"js/old.vbs\" type=\"text/vbscript\"></script>|"},
+        {"HTML 4.01", "page.htm", "js/data.txt", "<script src=\"js/data.txt\" type=\"\"></script>|"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Spec) + " " + c.File);
+        HTMLSpec = QString::fromLatin1(c.Spec);
+        ASSERT_NE(OpenWith(QString::fromLatin1(c.Name), QStringLiteral("|")), nullptr);
+        picked = Dir.filePath(QString::fromLatin1(c.File));
+        ASSERT_TRUE(Run(QStringLiteral("ActScript")));
+        EXPECT_EQ(Std(Shown()), c.Expected);
+        Close();
+    }
+    // The first pick starts in the document's folder, the later ones in the
+    // folder of the file picked last.
+    ASSERT_GE(folders.size(), 2);
+    EXPECT_EQ(folders[0], QDir(Dir.path()).absolutePath());
+    EXPECT_EQ(folders[1], QDir(Dir.filePath(QStringLiteral("js"))).absolutePath());
+
+    // A cancelled pick changes nothing.
+    ASSERT_NE(OpenWith(QStringLiteral("page.htm"), QStringLiteral("a|")), nullptr);
+    picked.clear();
+    ASSERT_TRUE(Run(QStringLiteral("ActScript")));
+    EXPECT_EQ(Std(Shown()), "a|");
+    Close();
+
+    // The style sheet link goes into the head, or edits the link at the caret.
+    HTMLSpec = QStringLiteral("HTML 5");
+    picked = Dir.filePath(QStringLiteral("css/site.css"));
+    ASSERT_NE(OpenWith(QStringLiteral("page.htm"),
+                       QStringLiteral("<html>\n<head>\n<title>t</title>\n</head>\n<body>|</body>\n</html>")),
+              nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLSSLink")));
+    QString text = Shown(false).remove(u'|');
+    EXPECT_LT(text.indexOf(QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"css/site.css\">")),
+              text.indexOf(QStringLiteral("</head>")))
+        << Std(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("<link")));
+    Close();
+    ASSERT_NE(OpenWith(QStringLiteral("page.htm"), QStringLiteral("<link| rel=\"StyleSheet\" href=\"old.css\">")),
+              nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLSSLink")));
+    text = Shown(false).remove(u'|');
+    EXPECT_TRUE(text.contains(QStringLiteral("href=\"css/site.css\""))) << Std(text);
+    EXPECT_EQ(text.count(QStringLiteral("<link")), 1);
+    MarkupOpenFileHook = nullptr;
+    AssetsBrowseDir.clear();
+}
