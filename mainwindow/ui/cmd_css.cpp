@@ -12,10 +12,23 @@
 #include "editprocs_html.h"
 #include "hooks.h"
 #include "qf_editor.h"
+#include "codetext.h"
+#include "langutil_declarations.h"
+#include "newdocuments.h"
 
 #include "easyedit.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+
+std::function<bool(QString &, int, const QString &)> ShowEditValueDialogHook;
+std::function<bool(QString &, QString &)> ShowSelectFontDialogHook;
+std::function<bool(QString &, const QString &)> ShowTextShadowDialogHook;
+std::function<bool(QString &)> ShowBoxDialogHook;
+std::function<bool(QString &)> ShowParagraphDialogHook;
+std::function<bool(QString &)> ShowMediaQueryDialogHook;
+std::function<bool(QString &)> NewPageWizardHook;
+std::function<bool(QString &)> NewStyleSheetWizardHook;
 
 namespace {
 
@@ -163,7 +176,258 @@ void SelectRule(TEasyEdit &E, bool Whole)
         E.SetSelLength(to - from);
 }
 
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// Runs Body as one source update and one undo step.
+template <typename F> void OneStep(TEasyEdit &E, F Body)
+{
+    TCustomEasyEditSource *source = E.EditSource();
+    source->BeginSourceUpdate(oprOther);
+    source->LockUndo();
+    try {
+        Body();
+    } catch (...) {
+        source->UnlockUndo();
+        source->EndSourceUpdate();
+        throw;
+    }
+    source->UnlockUndo();
+    source->EndSourceUpdate();
+}
+
+// The declarations of the rule around the caret, one name=value a line.
+QString RuleDeclarations(TEasyEdit &E, const QString &Skip = QString())
+{
+    TStyleSelector rule;
+    QString lines;
+    if (FindCssRuleAtCaret(E, ActiveDocType(), rule))
+        for (const TCSSProperty &p : rule.Properties)
+            if (Skip.isEmpty() || p.PropertyName.compare(Skip, Qt::CaseInsensitive) != 0)
+                lines += p.PropertyName + u'=' + p.PropertyValue + CrLf;
+    return lines;
+}
+
+QString RuleValue(TEasyEdit &E, const QString &Property)
+{
+    TStyleSelector rule;
+    QString value;
+    if (FindCssRuleAtCaret(E, ActiveDocType(), rule))
+        for (const TCSSProperty &p : rule.Properties)
+            if (p.PropertyName.compare(Property, Qt::CaseInsensitive) == 0)
+                value = p.PropertyValue;
+    return value;
+}
+
+// The name=value lines of a dialog's answer.
+QList<QPair<QString, QString>> DeclarationLines(const QString &Lines)
+{
+    QList<QPair<QString, QString>> list;
+    for (const QString &line : Lines.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            list << qMakePair(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return list;
+}
+
+QString TagStyle(TEasyEdit &E)
+{
+    const TTagAtCaret tag = TagAtCaret(E);
+    return tag.Found ? tag.Value(QStringLiteral("style")) : QString();
+}
+
+void LineHeight(TEasyEdit &E, TAction &Sender)
+{
+    if (!ShowEditValueDialogHook)
+        return NotAvailable(Sender);
+    QString value = CSSSettings.CurrCSSLineH;
+    if (!ShowEditValueDialogHook(value, 1, QStringLiteral("%|pt|in|pc|mm|cm|px|em|ex")))
+        return;
+    CSSSettings.CurrCSSLineH = value;
+    // On a tag too the value goes into a span around the selection.
+    if (CaretContext().InRule)
+        SetCssPropertyAtCaret(E, QStringLiteral("line-height"), value);
+    else
+        InsertSpanStyle(QStringLiteral("line-height"), value);
+}
+
+bool IsStyleSheet(int DocType) { return DocType == dtCSS || DocType == dtSASS || DocType == dtLESS; }
+
+// The web font's snippet or link tag, each written once.
+void AddFontImport(TEasyEdit &E, const QString &ImportCode, int Language)
+{
+    const QString text = CodeText(*E.Lines());
+    static const QRegularExpression head(QStringLiteral("<head[\\s>]"), QRegularExpression::CaseInsensitiveOption);
+    if (Language == clMarkup || (!IsStyleSheet(ActiveDocType()) && head.match(text).hasMatch())) {
+        const QString link = FontImportToLinkTag(ImportCode, IsXhtmlSyntax());
+        if (link.isEmpty() || text.contains(link))
+            return;
+        E.SetSelLength(0);
+        InsertInHeadSection(E, link, QString(), Language);
+        return;
+    }
+    const QString snippet = ImportCode.trimmed();
+    if (text.contains(snippet))
+        return;
+    const int caret = E.SelStart();
+    const int at = LeadingRuleInsertPosition(text);
+    const QString insert = snippet + CrLf;
+    E.SetSelStart(at);
+    E.SetSelLength(0);
+    E.SetSelText(insert);
+    E.SetSelStart(caret >= at ? caret + int(insert.size()) : caret);
+}
+
+void Font(TEasyEdit &E, TAction &Sender)
+{
+    if (!ShowSelectFontDialogHook)
+        return NotAvailable(Sender);
+    const TCaretContext where = CaretContext();
+    QString family = where.InRule  ? RuleValue(E, QStringLiteral("font-family"))
+                     : where.OnTag ? GetStyleProperty(TagStyle(E), QStringLiteral("font-family"))
+                                   : QString();
+    QString importCode;
+    if (!ShowSelectFontDialogHook(family, importCode))
+        return;
+    QString word;
+    const int language = GetActiveCodeData(word);
+    if (where.InRule)
+        SetCssPropertyAtCaret(E, QStringLiteral("font-family"), family);
+    else if (where.OnTag)
+        SetStyleAttributeProperty(E, QStringLiteral("font-family"), family);
+    else
+        InsertSpanStyle(QStringLiteral("font-family"), family);
+    if (!importCode.trimmed().isEmpty())
+        AddFontImport(E, importCode, language);
+}
+
+void TextShadow(TEasyEdit &E, TAction &Sender)
+{
+    if (!CaretContext().InRule)
+        return;
+    if (!ShowTextShadowDialogHook)
+        return NotAvailable(Sender);
+    QString value = RuleValue(E, QStringLiteral("text-shadow"));
+    QString others;
+    for (const auto &[name, v] : DeclarationLines(RuleDeclarations(E, QStringLiteral("text-shadow"))))
+        others += name + QStringLiteral(": ") + v + QStringLiteral("; ");
+    if (!ShowTextShadowDialogHook(value, others.trimmed()))
+        return;
+    SetCssPropertyAtCaret(E, QStringLiteral("text-shadow"), value);
+}
+
+void Box(TEasyEdit &E, TAction &Sender)
+{
+    if (!ShowBoxDialogHook)
+        return NotAvailable(Sender);
+    QString declarations = RuleDeclarations(E);
+    if (!ShowBoxDialogHook(declarations))
+        return;
+    OneStep(E, [&] {
+        for (const auto &[name, value] : DeclarationLines(declarations))
+            SetCssPropertyAtCaret(E, name, value);
+    });
+}
+
+void Paragraph(TEasyEdit &E, TAction &Sender)
+{
+    if (!ShowParagraphDialogHook)
+        return NotAvailable(Sender);
+    const TCaretContext where = CaretContext();
+    QString declarations;
+    if (where.InRule) {
+        declarations = RuleDeclarations(E);
+    } else if (where.OnTag) {
+        QString style = TagStyle(E);
+        for (const QString &part : style.split(u';', Qt::SkipEmptyParts)) {
+            const qsizetype colon = part.indexOf(u':');
+            if (colon > 0)
+                declarations += part.left(colon).trimmed() + u'=' + part.mid(colon + 1).trimmed() + CrLf;
+        }
+    }
+    if (!ShowParagraphDialogHook(declarations))
+        return;
+    const auto lines = DeclarationLines(declarations);
+    if (where.InRule) {
+        for (const auto &[name, value] : lines)
+            OneStep(E, [&] { SetCssPropertyAtCaret(E, name, value); });
+        return;
+    }
+    QString style = where.OnTag ? TagStyle(E) : QString();
+    for (const auto &[name, value] : lines)
+        SetStyleProperty(style, name, value);
+    if (where.OnTag) {
+        SetTagAttribute(E, QStringLiteral("style"), style, false, false);
+    } else if (ShiftKeyDown() || style.trimmed().isEmpty()) {
+        WrapSelection(E, QStringLiteral("<p>"), QStringLiteral("</p>"));
+    } else {
+        QString quoted = style.trimmed();
+        quoted.replace(u'"', QStringLiteral("&quot;"));
+        WrapSelection(E, QStringLiteral("<p style=\"") + quoted + QStringLiteral("\">"), QStringLiteral("</p>"));
+    }
+}
+
+void ImportRule(TEasyEdit &E)
+{
+    const QString file =
+        PickAssetFile(QStringLiteral("Open"), QStringLiteral("Cascading Style Sheets (*.css);;All Files (*)"));
+    if (file.isEmpty())
+        return;
+    QString media;
+    if (ShowMediaQueryDialogHook) {
+        QString query;
+        if (ShowMediaQueryDialogHook(query) && !query.trimmed().isEmpty())
+            media = u' ' + query.trimmed();
+    }
+    InsertTextAtCaret(E, QStringLiteral("@import url(\"") + DocumentRelativePath(file) + QStringLiteral("\")") + media +
+                             u';');
+}
+
+void MediaRule(TEasyEdit &E, TAction &Sender)
+{
+    if (!ShowMediaQueryDialogHook)
+        return NotAvailable(Sender);
+    QString query;
+    if (!ShowMediaQueryDialogHook(query))
+        return;
+    WrapSelectionWith(E, QStringLiteral("@media ") + query + u'{' + CrLf, CrLf + u'}');
+}
+
+void Wizard(const std::function<bool(QString &)> &Hook, bool Page)
+{
+    QString text;
+    const bool ok = Hook ? Hook(text)
+                         : (Page ? ShowNewHtmlDocumentDialog(text, QApplication::activeWindow())
+                                 : ShowNewStyleSheetDialog(text, QApplication::activeWindow()));
+    if (ok)
+        NewDocumentWithText(Page ? QStringLiteral("*.htm") : QStringLiteral("*.css"), text, true);
+}
+
 } // namespace
+
+QString FontImportToLinkTag(const QString &ImportCode, bool Xhtml)
+{
+    static const QRegularExpression url(QStringLiteral("url\\(\\s*(['\"]?)([^'\")]+)\\1\\s*\\)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = url.match(ImportCode);
+    if (!m.hasMatch())
+        return QString();
+    QString address = m.captured(2).trimmed();
+    address.replace(u'&', QStringLiteral("&amp;")).replace(QStringLiteral("&amp;amp;"), QStringLiteral("&amp;"));
+    return QStringLiteral("<link href=\"") + address + QStringLiteral("\" rel=\"stylesheet\"") +
+           (Xhtml ? QStringLiteral(" />") : QStringLiteral(">"));
+}
+
+int LeadingRuleInsertPosition(const QString &Text)
+{
+    // A byte-order mark or blanks may come first; the charset rule must
+    // still be the first rule.
+    static const QRegularExpression charset(QStringLiteral("^\\x{FEFF}?\\s*@charset\\s+[^;]*;[ \\t]*(\\r\\n|\\n|\\r)?"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = charset.match(Text);
+    return m.hasMatch() ? int(m.capturedEnd()) : 0;
+}
 
 void BindCssCommands(TDataActions &A)
 {
@@ -201,14 +465,15 @@ void BindCssCommands(TDataActions &A)
     On(A, u"ActCSSSelProp", [](TEasyEdit &E, TAction &) { SelectRule(E, false); });
     On(A, u"ActCSSSelSel", [](TEasyEdit &E, TAction &) { SelectRule(E, true); });
 
-    // Text shadow works in a rule only.
-    On(A, u"ActCSSTextShadow", [](TEasyEdit &, TAction &Sender) {
-        if (CaretContext().InRule)
-            NotAvailable(Sender);
-    });
-    for (const char16_t *name : {u"ActCSSLine", u"ActCSSFont", u"ActCSSBox", u"ActCSSImport", u"ActCSSMedia",
-                                 u"ActCSSW3Valid"})
-        On(A, name, [](TEasyEdit &, TAction &Sender) { NotAvailable(Sender); });
-    // The style-sheet wizard needs no document.
-    A.Bind(QStringLiteral("ActCSSWizard"), [](TAction &Sender) { NotAvailable(Sender); });
+    On(A, u"ActCSSTextShadow", [](TEasyEdit &E, TAction &Sender) { TextShadow(E, Sender); });
+    On(A, u"ActCSSLine", [](TEasyEdit &E, TAction &Sender) { LineHeight(E, Sender); });
+    On(A, u"ActCSSFont", [](TEasyEdit &E, TAction &Sender) { Font(E, Sender); });
+    On(A, u"ActCSSBox", [](TEasyEdit &E, TAction &Sender) { Box(E, Sender); });
+    On(A, u"ActCSSParagraph", [](TEasyEdit &E, TAction &Sender) { Paragraph(E, Sender); });
+    On(A, u"ActCSSImport", [](TEasyEdit &E, TAction &) { ImportRule(E); });
+    On(A, u"ActCSSMedia", [](TEasyEdit &E, TAction &Sender) { MediaRule(E, Sender); });
+    On(A, u"ActCSSW3Valid", [](TEasyEdit &, TAction &Sender) { NotAvailable(Sender); });
+    // The wizards need no document.
+    A.Bind(QStringLiteral("ActCSSWizard"), [](TAction &) { Wizard(NewStyleSheetWizardHook, false); });
+    A.Bind(QStringLiteral("ActHTMLNewDoc"), [](TAction &) { Wizard(NewPageWizardHook, true); });
 }

@@ -11,3 +11,33 @@
 class TDataActions;
 
 void BindCssCommands(TDataActions &Actions);
+
+#include <QString>
+
+#include <functional>
+
+// The dialogs of the web tools the CSS commands open (each false when
+// cancelled). Defaults: none (the command says it is not available), except
+// the two wizards, which are built.
+// A CSS value with its unit ("1.5em"); Kind 1: the unit list Units ("%|pt").
+extern std::function<bool(QString &Value, int Kind, const QString &Units)> ShowEditValueDialogHook;
+// The font family; ImportCode gets a web font's "@import url(...)" snippet
+// when one was chosen.
+extern std::function<bool(QString &Family, QString &ImportCode)> ShowSelectFontDialogHook;
+// The text shadow value; RuleText: the rule's declarations without it.
+extern std::function<bool(QString &Value, const QString &RuleText)> ShowTextShadowDialogHook;
+// Declarations as name=value lines.
+extern std::function<bool(QString &Declarations)> ShowBoxDialogHook;
+extern std::function<bool(QString &Declarations)> ShowParagraphDialogHook;
+extern std::function<bool(QString &Query)> ShowMediaQueryDialogHook;
+// The new-page and new-style-sheet wizards: the generated text. Defaults:
+// the document wizards.
+extern std::function<bool(QString &Text)> NewPageWizardHook;
+extern std::function<bool(QString &Text)> NewStyleSheetWizardHook;
+
+// The link tag that loads the web font of an "@import url(...)" snippet,
+// closed with " />" for XHTML; empty when the snippet names no address.
+QString FontImportToLinkTag(const QString &ImportCode, bool Xhtml);
+// Where a rule that must lead a style sheet goes: after a leading
+// "@charset" rule (and its line break), which has to stay first; else 0.
+int LeadingRuleInsertPosition(const QString &Text);

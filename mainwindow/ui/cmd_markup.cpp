@@ -129,47 +129,6 @@ private:
     TEasyEdit &FE;
 };
 
-struct TTagAtCaret
-{
-    bool Found = false;
-    QString Name;          // lower case
-    int Start = 0;         // 0-based offset of "<"
-    int End = 0;           // 0-based offset of ">"
-    QStringList Params;    // name=value
-    QString AttributeText; // name=value CR LF each
-
-    QString Value(const QString &Attribute) const
-    {
-        for (const QString &line : Params) {
-            const qsizetype eq = line.indexOf(u'=');
-            if ((eq < 0 ? line : line.left(eq)).compare(Attribute, Qt::CaseInsensitive) == 0) {
-                QString v = eq < 0 ? QString() : line.mid(eq + 1);
-                if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-                    v = v.mid(1, v.size() - 2);
-                return v;
-            }
-        }
-        return QString();
-    }
-};
-
-TTagAtCaret TagAtCaret(TEasyEdit &E)
-{
-    TTagAtCaret t;
-    TEditAccess access(E);
-    TTagData data;
-    QStringList params;
-    data.Params = &params;
-    if (!ReadTagAtCaret(&access, data, t.AttributeText) || data.TagName.isEmpty() || data.TagName.startsWith(u'/'))
-        return t;
-    t.Found = true;
-    t.Name = data.TagName.toLower();
-    t.Start = data.TagStart - 1;
-    t.End = data.TagEnd - 1;
-    t.Params = params;
-    return t;
-}
-
 void RefreshInspector() { InvokeCodeFeatures(1u); }
 
 QString DialogFeature(const TAction &Sender) { return FeatureNameOfCaption(Sender.Caption()); }
@@ -715,6 +674,37 @@ void ConvertStyleBlocks(TEasyEdit &E)
 } // namespace
 
 
+TTagAtCaret TagAtCaret(TEasyEdit &E)
+{
+    TTagAtCaret t;
+    TEditAccess access(E);
+    TTagData data;
+    QStringList params;
+    data.Params = &params;
+    if (!ReadTagAtCaret(&access, data, t.AttributeText) || data.TagName.isEmpty() || data.TagName.startsWith(u'/'))
+        return t;
+    t.Found = true;
+    t.Name = data.TagName.toLower();
+    t.Start = data.TagStart - 1;
+    t.End = data.TagEnd - 1;
+    t.Params = params;
+    return t;
+}
+
+QString TTagAtCaret::Value(const QString &Attribute) const
+{
+    for (const QString &line : Params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if ((eq < 0 ? line : line.left(eq)).compare(Attribute, Qt::CaseInsensitive) == 0) {
+            QString v = eq < 0 ? QString() : line.mid(eq + 1);
+            if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+                v = v.mid(1, v.size() - 2);
+            return v;
+        }
+    }
+    return QString();
+}
+
 QString DocumentRelativePath(const QString &File)
 {
     TChildForm *w = DocumentManager().ActiveChild();
@@ -919,9 +909,6 @@ void BindMarkupCommands(TDataActions &A)
     On(A, u"ActFunJS", [](TEasyEdit &E, TAction &) { Function(E); });
 
     // Dialogs and tools of the web tools not built yet.
-    A.Bind(QStringLiteral("ActHTMLNewDoc"), [](TAction &Sender) { NotAvailable(Sender); });
     On(A, u"ActHTMLConvertStyle", [](TEasyEdit &E, TAction &) { ConvertStyleBlocks(E); });
-    for (const char16_t *name : {u"ActHTMLChar", u"ActHTMLFormatter",
-                                 u"ActCSSParagraph"})
-        Dialog(A, name);
+    Dialog(A, u"ActHTMLChar");
 }

@@ -10,10 +10,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class TDataActions;
+class TEasyEdit;
 
 // The clock of the date and time stamps. Default: the local time now.
 extern std::function<QDateTime()> MarkupClockHook;
@@ -65,6 +67,20 @@ extern std::function<QString(const QString &Caption, const QString &Filter, cons
 // Picks an asset with MarkupOpenFileHook starting in AssetsBrowseDir and
 // remembers the file's folder; empty when cancelled.
 QString PickAssetFile(const QString &Caption, const QString &Filter);
+
+// The tag around the caret of an editor (not a closing tag).
+struct TTagAtCaret
+{
+    bool Found = false;
+    QString Name;          // lower case
+    int Start = 0;         // 0-based offset of "<" (CR LF counting two)
+    int End = 0;           // 0-based offset of ">"
+    QStringList Params;    // name=value as written
+    QString AttributeText; // name=value CR LF each
+    // An attribute's value without its quotes (name compared without case).
+    QString Value(const QString &Attribute) const;
+};
+TTagAtCaret TagAtCaret(TEasyEdit &E);
 
 // File relative to the active document's folder, "/" separators; File
 // itself without a titled active document.

@@ -169,3 +169,203 @@ TEST_F(CssCommands, InsertColourSelectsTheValueAtTheCaret)
         Close();
     }
 }
+
+// ---------------------------------------------------------------------------
+// The dialog-backed CSS commands, with scripted dialogs.
+
+namespace {
+
+class CssDialogCommands : public CssCommands
+{
+protected:
+    void TearDown() override
+    {
+        ShowEditValueDialogHook = nullptr;
+        ShowSelectFontDialogHook = nullptr;
+        ShowTextShadowDialogHook = nullptr;
+        ShowBoxDialogHook = nullptr;
+        ShowParagraphDialogHook = nullptr;
+        ShowMediaQueryDialogHook = nullptr;
+        NewPageWizardHook = nullptr;
+        NewStyleSheetWizardHook = nullptr;
+        MarkupOpenFileHook = nullptr;
+        AssetsBrowseDir.clear();
+        CssCommands::TearDown();
+    }
+    QStringList Offered;
+};
+
+} // namespace
+
+TEST(CssText, FontLinkAndLeadingRulePosition)
+{
+    EXPECT_EQ(Std(FontImportToLinkTag(QStringLiteral("@import url('https://f.test/css?family=A&display=swap');"), false)),
+              "<link href=\"https://f.test/css?family=A&amp;display=swap\" rel=\"stylesheet\">");
+    EXPECT_EQ(Std(FontImportToLinkTag(QStringLiteral("@import url(https://f.test/b.css);"), true)),
+              "<link href=\"https://f.test/b.css\" rel=\"stylesheet\" />");
+    EXPECT_EQ(FontImportToLinkTag(QStringLiteral("@import;"), false), QString());
+    const struct
+    {
+        const char *Text;
+        int Position;
+    } cases[] = {
+        {"a { }", 0},
+        {"@charset \"utf-8\";\r\na { }", 19},
+        {"@CHARSET 'x';a{}", 13},
+        {"  @charset \"utf-8\";  \na{}", 22},
+        {"a{}\n@charset \"utf-8\";", 0},
+        {"/* c */ @charset \"utf-8\";", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LeadingRuleInsertPosition(QString::fromUtf8(c.Text)), c.Position) << c.Text;
+}
+
+TEST_F(CssDialogCommands, LineHeightByContext)
+{
+    ShowEditValueDialogHook = [this](QString &Value, int Kind, const QString &Units) {
+        Offered << QStringLiteral("%1 %2 %3").arg(Value).arg(Kind).arg(Units);
+        Value = QStringLiteral("1.5em");
+        return true;
+    };
+    CSSSettings.CurrCSSLineH = QStringLiteral("120%");
+    ASSERT_NE(OpenWith(QStringLiteral("a.css"), QStringLiteral("p { margin: 0;| }")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSLine")));
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "p { margin: 0; line-height: 1.5em }");
+    Close();
+    ASSERT_NE(OpenWith(QStringLiteral("p.htm"), QStringLiteral("<p>[text]</p>")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSLine")));
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "<p><span style=\"line-height: 1.5em\">text</span></p>");
+    EXPECT_EQ(Offered, (QStringList{QStringLiteral("120% 1 %|pt|in|pc|mm|cm|px|em|ex"),
+                                    QStringLiteral("1.5em 1 %|pt|in|pc|mm|cm|px|em|ex")}));
+}
+
+TEST_F(CssDialogCommands, WebFontWrittenOnceAndAfterTheCharsetRule)
+{
+    const QString snippet = QStringLiteral("@import url('https://f.test/css?family=Roboto');");
+    ShowSelectFontDialogHook = [&](QString &Family, QString &Import) {
+        Offered << Family;
+        Family = QStringLiteral("Roboto");
+        Import = snippet;
+        return true;
+    };
+    ASSERT_NE(OpenWith(QStringLiteral("s.css"), QStringLiteral("@charset \"utf-8\";\na { font-family: Arial;| }")),
+              nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSFont")));
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSFont")));
+    EXPECT_EQ(Offered, (QStringList{QStringLiteral("Arial"), QStringLiteral("Roboto")}));
+    QString text = Shown(false);
+    EXPECT_EQ(Std(QString(text).remove(u'|')),
+              Std(QStringLiteral("@charset \"utf-8\";\n") + snippet + QStringLiteral("\na { font-family: Roboto; }")));
+    // The caret moved on with its text.
+    EXPECT_GT(text.indexOf(u'|'), text.indexOf(QStringLiteral("font-family")));
+    Close();
+
+    // A page with a head gets a link tag, once.
+    ASSERT_NE(OpenWith(QStringLiteral("p.htm"),
+                       QStringLiteral("<html>\n<head>\n<title>t</title>\n</head>\n<body>[x]</body>\n</html>")),
+              nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSFont")));
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSFont")));
+    text = Shown(false).remove(u'|');
+    const QString link = QStringLiteral("<link href=\"https://f.test/css?family=Roboto\" rel=\"stylesheet\">");
+    EXPECT_EQ(text.count(link), 1) << Std(text);
+    EXPECT_LT(text.indexOf(link), text.indexOf(QStringLiteral("</head>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("font-family: Roboto"))) << Std(text);
+}
+
+TEST_F(CssDialogCommands, BoxParagraphShadowMediaImport)
+{
+    ShowBoxDialogHook = [this](QString &Declarations) {
+        Offered << Declarations;
+        Declarations = QStringLiteral("margin=1px\r\npadding=2px\r\n");
+        return true;
+    };
+    ASSERT_NE(OpenWith(QStringLiteral("a.css"), QStringLiteral("a { margin: 0;| }")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSBox")));
+    EXPECT_EQ(Offered, QStringList{QStringLiteral("margin=0\r\n")});
+    QString text = Shown(false).remove(u'|');
+    EXPECT_EQ(Std(text), "a { margin: 1px; padding: 2px }");
+    GetActiveEditor()->Undo();
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "a { margin: 0; }");
+
+    // Text shadow: the value and the rule without it.
+    ShowTextShadowDialogHook = [this](QString &Value, const QString &Rule) {
+        Offered << Value + u'/' + Rule;
+        Value = QStringLiteral("1px 1px 2px black");
+        return true;
+    };
+    Offered.clear();
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSTextShadow")));
+    EXPECT_EQ(Offered, QStringList{QStringLiteral("/margin: 0;")});
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "a { margin: 0; text-shadow: 1px 1px 2px black }");
+    Close();
+
+    // Paragraph on a tag writes its style attribute; elsewhere it wraps.
+    ShowParagraphDialogHook = [this](QString &Declarations) {
+        Offered << Declarations;
+        Declarations += QStringLiteral("text-indent=2em\r\n");
+        return true;
+    };
+    Offered.clear();
+    ASSERT_NE(OpenWith(QStringLiteral("p.htm"), QStringLiteral("<p| style=\"color: red\">x</p>")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSParagraph")));
+    EXPECT_EQ(Offered, QStringList{QStringLiteral("color=red\r\n")});
+    text = Shown(false).remove(u'|');
+    EXPECT_TRUE(text.contains(QStringLiteral("color: red")) && text.contains(QStringLiteral("text-indent: 2em")))
+        << Std(text);
+    Close();
+    ASSERT_NE(OpenWith(QStringLiteral("q.htm"), QStringLiteral("[x]")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSParagraph")));
+    EXPECT_TRUE(Shown(false).startsWith(QStringLiteral("<p style=\"text-indent: 2em"))) << Std(Shown());
+    Close();
+
+    // Media rule around the selection; import rule with and without media.
+    QString query = QStringLiteral("screen and (max-width: 600px) ");
+    ShowMediaQueryDialogHook = [&](QString &Query) {
+        Query = query;
+        return !query.isEmpty();
+    };
+    ASSERT_NE(OpenWith(QStringLiteral("m.css"), QStringLiteral("[a{}]")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSMedia")));
+    EXPECT_EQ(Std(Shown(false).remove(u'|').remove(u'[').remove(u']')),
+              "@media screen and (max-width: 600px) {\na{}\n}");
+    Close();
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("css")));
+    MarkupOpenFileHook = [this](const QString &, const QString &, const QString &) {
+        return Dir.filePath(QStringLiteral("css/x.css"));
+    };
+    query = QStringLiteral("print");
+    ASSERT_NE(OpenWith(QStringLiteral("i.css"), QStringLiteral("|")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSImport")));
+    query.clear();
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSImport")));
+    EXPECT_EQ(Std(Shown()), "@import url(\"css/x.css\") print;@import url(\"css/x.css\");|");
+}
+
+TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsSaySo)
+{
+    NewStyleSheetWizardHook = [](QString &Text) {
+        Text = QStringLiteral("body { margin: 0; }");
+        return true;
+    };
+    NewPageWizardHook = [](QString &) { return false; };
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLNewDoc")));
+    EXPECT_EQ(DocumentManager().ActiveChild(), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSWizard")));
+    Flush();
+    TChildForm *w = DocumentManager().ActiveChild();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->FName.startsWith(u'*'));
+    EXPECT_EQ(w->DocType, dtCSS);
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "body { margin: 0; }");
+    Close();
+
+    ASSERT_NE(OpenWith(QStringLiteral("a.css"), QStringLiteral("a { x: 1;| }")), nullptr);
+    Answers = {dpbOk, dpbOk, dpbOk};
+    for (const char *name : {"ActCSSLine", "ActCSSFont", "ActCSSBox"})
+        ASSERT_TRUE(Run(QString::fromLatin1(name)));
+    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Set Line Height is not available yet."),
+                                  QStringLiteral("Font is not available yet."),
+                                  QStringLiteral("Edit Box Properties is not available yet.")}));
+    EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
+}
