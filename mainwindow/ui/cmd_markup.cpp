@@ -12,6 +12,8 @@
 #include "tagprocs.h"
 #include "codetext.h"
 #include "appfolders.h"
+#include "charentities.h"
+#include "specialchars.h"
 #include "docloader.h"
 #include "doctype.h"
 #include "documentdialogs.h"
@@ -106,11 +108,6 @@ void On(TDataActions &A, const char16_t *Name, std::function<void(TEasyEdit &E, 
 void Wrap(TDataActions &A, const char16_t *Name, const QString &Before, const QString &After)
 {
     On(A, Name, [Before, After](TEasyEdit &E, TAction &) { WrapSelection(E, Before, After); });
-}
-
-void Dialog(TDataActions &A, const char16_t *Name)
-{
-    On(A, Name, [](TEasyEdit &, TAction &Sender) { NotAvailable(Sender); });
 }
 
 
@@ -568,6 +565,21 @@ void StyleSheetLink(TEasyEdit &E)
         w->RefreshStatus();
 }
 
+// The selection with its special characters turned into entities or back.
+void ConvertEntities(TEasyEdit &E, bool EntitiesToChars)
+{
+    if (E.SelLength() <= 0)
+        return;
+    const QString text = E.SelText();
+    const QString converted = ReplaceCharEntities(text, EntitiesToChars);
+    if (converted == text)
+        return;
+    const int start = E.SelStart();
+    E.SetSelText(converted);
+    E.SetSelStart(start);
+    E.SetSelLength(int(converted.size()));
+}
+
 void TagCase(TEasyEdit &E, bool Upper, bool OnlyNames)
 {
     UpperTags(E, ActiveDocType(), Upper, OnlyNames);
@@ -797,8 +809,8 @@ void BindMarkupCommands(TDataActions &A)
     On(A, u"ActHTMLDateStamp", [](TEasyEdit &E, TAction &) { Stamp(E, false); });
     On(A, u"ActHTMLTimeStamp", [](TEasyEdit &E, TAction &) { Stamp(E, true); });
     On(A, u"ActAddLineBreaks", [](TEasyEdit &E, TAction &) { AddLineBreaks(E); });
-    Dialog(A, u"ActCharsToEntities");
-    Dialog(A, u"ActEntitiesToChars");
+    On(A, u"ActCharsToEntities", [](TEasyEdit &E, TAction &) { ConvertEntities(E, false); });
+    On(A, u"ActEntitiesToChars", [](TEasyEdit &E, TAction &) { ConvertEntities(E, true); });
 
     // Tag commands: Shift forms, the dialogs inserting a tag or editing the
     // one at the caret.
@@ -910,5 +922,9 @@ void BindMarkupCommands(TDataActions &A)
 
     // Dialogs and tools of the web tools not built yet.
     On(A, u"ActHTMLConvertStyle", [](TEasyEdit &E, TAction &) { ConvertStyleBlocks(E); });
-    Dialog(A, u"ActHTMLChar");
+    On(A, u"ActHTMLChar", [](TEasyEdit &, TAction &) {
+        TfmChar *f = SpecialCharactersWindow(QApplication::activeWindow());
+        f->show();
+        f->raise();
+    });
 }

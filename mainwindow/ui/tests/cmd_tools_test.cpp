@@ -476,3 +476,80 @@ TEST_F(BrowserPreview, AddressesAndServerPages)
     EXPECT_TRUE(mapped.endsWith(QStringLiteral("p.php"))) << Std(mapped);
     FolderMappings = saved;
 }
+
+// ---------------------------------------------------------------------------
+// Special characters and entities
+
+#include "charentities.h"
+#include "programfolder.h"
+#include "specialchars.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+TEST_F(ToolCommands, EntitiesConvertTheSelectionOnly)
+{
+    // The program's table: accented letters, symbols; markup stays.
+    const struct
+    {
+        const char *Text;
+        const char *Entities;
+    } cases[] = {
+        {"caf\xc3\xa9 \xe2\x82\xac" "5", "caf&eacute; &euro;5"},
+        {"<b>\xc2\xa9 2024</b>", "<b>&copy; 2024</b>"},
+        {"a &amp; b", "a &amp; b"},
+        {"\xe2\x80\x94\xc2\xa0", "&mdash;&nbsp;"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Std(ReplaceCharEntities(QString::fromUtf8(c.Text), false)), c.Entities);
+        EXPECT_EQ(Std(ReplaceCharEntities(QString::fromUtf8(c.Entities), true)), c.Text);
+    }
+    ASSERT_NE(OpenWith(QStringLiteral("e.htm"), QString::fromUtf8("\xc3\xa9[<p>\xc3\xa9 \xc3\xbc</p>]\xc3\xa9")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCharsToEntities")));
+    EXPECT_EQ(Std(Shown()), "\xc3\xa9[<p>&eacute; &uuml;</p>]\xc3\xa9");
+    ASSERT_TRUE(Run(QStringLiteral("ActEntitiesToChars")));
+    EXPECT_EQ(Std(Shown()), "\xc3\xa9[<p>\xc3\xa9 \xc3\xbc</p>]\xc3\xa9");
+}
+
+TEST_F(ToolCommands, SpecialCharactersWindow)
+{
+    // 26 characters: two grid rows, the cells after the 26th cannot be
+    // chosen; a line without "|" has only a description.
+    QString ini = QStringLiteral("[General]\n8364=&euro;|euro sign\n");
+    for (int i = 0; i < 24; ++i)
+        ini += QStringLiteral("%1=&#%1;|letter %1\n").arg(65 + i);
+    ini += QStringLiteral("x=just a note\n");
+    const QString file = Write(QStringLiteral("entities.ini"), ini.toUtf8());
+    TfmChar f(nullptr, file);
+    f.show();
+    EXPECT_TRUE(f.Loaded);
+    EXPECT_EQ(f.CharMap->rowCount(), 2);
+    EXPECT_EQ(f.lvCharMap->topLevelItemCount(), 26);
+    QTreeWidgetItem *euro = f.lvCharMap->topLevelItem(0);
+    EXPECT_EQ(euro->text(0), QStringLiteral("euro sign"));
+    EXPECT_EQ(euro->text(1), QStringLiteral("&euro;"));
+    EXPECT_EQ(euro->text(2), QString(QChar(0x20AC)));
+    EXPECT_EQ(f.lbDescription->text(), QStringLiteral("euro sign"));
+    QTreeWidgetItem *note = f.lvCharMap->topLevelItem(25);
+    EXPECT_EQ(note->text(0), QStringLiteral("just a note"));
+    EXPECT_EQ(note->text(1), QString());
+    EXPECT_EQ(note->text(2), QString(QChar(0)));
+    EXPECT_TRUE(f.SelectCharacter(25));
+    EXPECT_FALSE(f.SelectCharacter(26));
+    f.CharMap->setCurrentCell(1, 0); // the 26th
+    EXPECT_EQ(f.lbDescription->text(), QStringLiteral("just a note"));
+    f.CharMap->setCurrentCell(1, 5); // past the end: stays
+    EXPECT_EQ(f.CharMap->currentRow(), 1);
+    EXPECT_EQ(f.CharMap->currentColumn(), 0);
+
+    // Without a document Insert does nothing and the window stays.
+    f.CharMap->setCurrentCell(0, 0);
+    f.InsertButtClick();
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_NE(OpenWith(QStringLiteral("c.htm"), QStringLiteral("a|b")), nullptr);
+    f.InsertButtClick();
+    EXPECT_EQ(Std(Shown()), "a&euro;|b");
+    EXPECT_FALSE(f.isVisible());
+}
