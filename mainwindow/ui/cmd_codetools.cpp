@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,7 @@
 
 std::function<bool(QString &Value)> ShowGradientDialogHook;
 std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
+std::function<QString(bool Save)> FileListDialogHook;
 
 namespace {
 
@@ -290,6 +292,30 @@ void BindCodeToolCommands(TDataActions &A)
     });
     A.Bind(QStringLiteral("ActHTMLRef"), [](TAction &) { OpenHtmlElementReference(QString()); });
     A.Bind(QStringLiteral("ActCSSRef"), [](TAction &) { OpenCssPropertyReference(QString()); });
+    // The file lists of the open documents (untitled ones are left out).
+    A.Bind(QStringLiteral("ActSaveFileList"), [](TAction &) {
+        const QString name = FileListDialogHook
+                                 ? FileListDialogHook(true)
+                                 : QFileDialog::getSaveFileName(QApplication::activeWindow(),
+                                                                QStringLiteral("Save a List of Open Files"), QString(),
+                                                                QStringLiteral("File List File (*.flist)"));
+        if (name.isEmpty())
+            return;
+        SaveOpenFileList(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".flist") : name, false);
+    });
+    A.Bind(QStringLiteral("ActLoadFileList"), [](TAction &) {
+        const QString name = FileListDialogHook
+                                 ? FileListDialogHook(false)
+                                 : QFileDialog::getOpenFileName(QApplication::activeWindow(),
+                                                                QStringLiteral("Load a List of Files"), QString(),
+                                                                QStringLiteral("File List Files (*.flist)"));
+        if (!name.isEmpty() && QFileInfo(name).isFile())
+            OpenFileList(name, false);
+    });
+    A.Bind(QStringLiteral("ActHTMLW3Valid"), [](TAction &Sender) {
+        if (ActiveWindow())
+            NotAvailable(FeatureNameOfCaption(Sender.Caption()));
+    });
     A.Bind(QStringLiteral("ActCseValidator"), [](TAction &) {
         DocumentPrompt(TDocPromptKind::Information,
                        QStringLiteral("CSS HTML Validator is a Windows program; it is not available on Linux."), dpbOk);

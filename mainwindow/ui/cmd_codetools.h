@@ -27,6 +27,10 @@ extern std::function<bool(QString &Value)> ShowGradientDialogHook;
 // one information box with the messages, or a short all-clear.
 extern std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
 
+// The file-list dialogs: the file to save the list to (Save) or to load;
+// empty when cancelled. Default: the system's file dialogs.
+extern std::function<QString(bool Save)> FileListDialogHook;
+
 // The result handler of a tool started for Window: an error is shown;
 // otherwise the text (or the block of it the tool was given) is replaced in
 // one undo step, unless the window has closed or the block has changed in

@@ -553,3 +553,25 @@ TEST_F(ToolCommands, SpecialCharactersWindow)
     EXPECT_EQ(Std(Shown()), "a&euro;|b");
     EXPECT_FALSE(f.isVisible());
 }
+
+TEST_F(ToolCommands, FileListsSaveAndLoadTheOpenDocuments)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("one.htm"), QStringLiteral("1")), nullptr);
+    ASSERT_NE(OpenWith(QStringLiteral("two.css"), QStringLiteral("2")), nullptr);
+    ASSERT_NE(CreateDocumentWindow(QStringLiteral("*.htm"), QString(), QStringLiteral("x"), false, false, nullptr),
+              nullptr);
+    Flush();
+    const QString list = Dir.filePath(QStringLiteral("docs"));
+    FileListDialogHook = [&](bool Save) { return Save ? list : list + QStringLiteral(".flist"); };
+    ASSERT_TRUE(Run(QStringLiteral("ActSaveFileList")));
+    const QString saved = QString::fromUtf8(Read(list + QStringLiteral(".flist")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("one.htm")) && saved.contains(QStringLiteral("two.css"))) << Std(saved);
+    EXPECT_FALSE(saved.contains(u'*')) << Std(saved);
+    CloseAll();
+    ASSERT_TRUE(DocumentManager().Children().isEmpty());
+    ASSERT_TRUE(Run(QStringLiteral("ActLoadFileList")));
+    Flush();
+    EXPECT_EQ(DocumentManager().Children().size(), 2);
+    EXPECT_NE(FindDocumentByFileName(Dir.filePath(QStringLiteral("two.css"))), nullptr);
+    FileListDialogHook = nullptr;
+}
