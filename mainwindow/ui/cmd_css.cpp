@@ -394,6 +394,28 @@ void MediaRule(TEasyEdit &E, TAction &Sender)
     WrapSelectionWith(E, QStringLiteral("@media ") + query + u'{' + CrLf, CrLf + u'}');
 }
 
+// Insert Braces: after the rule around the caret (a blank line between),
+// else at the caret, in the rule layout of the settings.
+void InsertBraces(TDataActions &A, TEasyEdit &E)
+{
+    TCustomEasyEditSource *source = E.EditSource();
+    const QPoint old = E.CurrentPosition();
+    TStyleSelector rule;
+    const bool inRule = FindCssRuleAtCaret(E, ActiveDocType(), rule);
+    if (inRule) {
+        E.SetSelLength(0);
+        E.SetSelStart(rule.StyleEnd);
+    }
+    ApplyCssDeclarations(E, QString(), QString(), inRule, true);
+    const QPoint now = E.CurrentPosition();
+    if (now != old) {
+        source->PlaceNavigateBackMark(old.y(), old.x(), QPoint(-1, -1), true);
+        source->PlaceNavigateBackMark(now.y(), now.x(), QPoint(-1, -1), true);
+    }
+    A.InvokeCodeFeatures(CodeFeatures(TCodeFeature::cfInspector, TCodeFeature::cfAutoComplete));
+    A.RefreshCSSToolbar();
+}
+
 void Wizard(const std::function<bool(QString &)> &Hook, bool Page)
 {
     QString text;
@@ -465,6 +487,7 @@ void BindCssCommands(TDataActions &A)
     On(A, u"ActCSSSelProp", [](TEasyEdit &E, TAction &) { SelectRule(E, false); });
     On(A, u"ActCSSSelSel", [](TEasyEdit &E, TAction &) { SelectRule(E, true); });
 
+    On(A, u"ActCSSBraces", [&A](TEasyEdit &E, TAction &) { InsertBraces(A, E); });
     On(A, u"ActCSSTextShadow", [](TEasyEdit &E, TAction &Sender) { TextShadow(E, Sender); });
     On(A, u"ActCSSLine", [](TEasyEdit &E, TAction &Sender) { LineHeight(E, Sender); });
     On(A, u"ActCSSFont", [](TEasyEdit &E, TAction &Sender) { Font(E, Sender); });

@@ -369,3 +369,21 @@ TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsSaySo)
                                   QStringLiteral("Edit Box Properties is not available yet.")}));
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
 }
+
+TEST_F(CssDialogCommands, InsertBracesAfterTheRuleOrAtTheCaret)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("a.css"), QStringLiteral("a { x: 1;| }")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSBraces")));
+    const QString inRule = Shown(false);
+    EXPECT_TRUE(inRule.startsWith(QStringLiteral("a { x: 1; }\n\n"))) << Std(inRule);
+    EXPECT_EQ(inRule.count(u'{'), 2) << Std(inRule);
+    // The caret waits for the new selector, before the new braces.
+    EXPECT_GT(inRule.indexOf(u'|'), inRule.indexOf(u'}'));
+    EXPECT_LT(inRule.indexOf(u'|'), inRule.lastIndexOf(u'{'));
+    Close();
+    ASSERT_NE(OpenWith(QStringLiteral("b.css"), QStringLiteral("|")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSBraces")));
+    const QString empty = Shown(false);
+    EXPECT_EQ(empty.count(u'{'), 1) << Std(empty);
+    EXPECT_LT(empty.indexOf(u'|'), empty.indexOf(u'{')) << Std(empty);
+}
