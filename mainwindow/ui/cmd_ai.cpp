@@ -31,6 +31,9 @@ bool HasSelectedText()
 
 void Run(int Type, const QString &Feature)
 {
+    // Everything past asking and writing works on a document's text.
+    if (Type >= aiModify && !DocumentManager().ActiveChild())
+        return;
     // Check, explain, simplify and comments work on the selection only; no
     // request goes out without one.
     if (Type >= aiCheck && !HasSelectedText()) {

@@ -8,6 +8,7 @@
 #include "cmd_codetools.h"
 #include "cmd_everyday.h"
 #include "codetoolgate.h"
+#include "previewhost.h"
 #include "qf_documents.h"
 
 #include <QFile>
@@ -574,4 +575,46 @@ TEST_F(ToolCommands, FileListsSaveAndLoadTheOpenDocuments)
     EXPECT_EQ(DocumentManager().Children().size(), 2);
     EXPECT_NE(FindDocumentByFileName(Dir.filePath(QStringLiteral("two.css"))), nullptr);
     FileListDialogHook = nullptr;
+}
+
+TEST_F(BrowserPreview, UnsavedChangesAndPreviewCopies)
+{
+    // Document windows with their preview side, as in the program.
+    InstallPreviewHost();
+    struct TUninstall
+    {
+        ~TUninstall()
+        {
+            CreatePreviewHostHook = nullptr;
+            RemovePreviewFileHook = nullptr;
+        }
+    } uninstall;
+    TChildForm *w = OpenWith(QStringLiteral("m.html"), QStringLiteral("<p>|</p>"));
+    ASSERT_NE(w, nullptr);
+    Type(w, QStringLiteral("new"));
+    ASSERT_TRUE(w->EditSource()->Modified());
+    // Yes saves, then the page is shown.
+    Answers = {dpbYes};
+    ASSERT_TRUE(Run(QStringLiteral("ActPreviewFireFox")));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked[0], QStringLiteral("Document has changed.\r\n\r\nWould you like to save it and preview the new version?"));
+    EXPECT_FALSE(w->EditSource()->Modified());
+    EXPECT_TRUE(QString::fromUtf8(Read(Dir.filePath(QStringLiteral("m.html")))).contains(QStringLiteral("new")));
+    const QStringList first = Recorded(QStringLiteral("firefox"));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(first[0].endsWith(QStringLiteral("/m.html"))) << Std(first[0]);
+
+    // Previewing unsaved text: a copy beside the file, no question.
+    NoSavePrev = true;
+    Asked.clear();
+    Type(w, QStringLiteral("more"));
+    QFile::remove(Bin + QStringLiteral("/opera.args"));
+    ASSERT_TRUE(Run(QStringLiteral("ActPreviewOpera")));
+    EXPECT_TRUE(Asked.isEmpty());
+    const QStringList copy = Recorded(QStringLiteral("opera"));
+    ASSERT_EQ(copy.size(), 1);
+    EXPECT_FALSE(copy[0].endsWith(QStringLiteral("/m.html"))) << Std(copy[0]);
+    const QString copyFile = QUrl(copy[0]).toLocalFile();
+    EXPECT_TRUE(QString::fromUtf8(Read(copyFile)).contains(QStringLiteral("more"))) << Std(copyFile);
+    EXPECT_TRUE(w->EditSource()->Modified());
 }
