@@ -13,6 +13,7 @@
 #include "editprocs_css.h"
 #include "hooks.h"
 #include "qf_editor.h"
+#include "smallforms.h"
 
 #include "easyedit.h"
 #include "easyeditwidget.h"
@@ -315,6 +316,10 @@ void BindCodeToolCommands(TDataActions &A)
     A.Bind(QStringLiteral("ActHTMLW3Valid"), [](TAction &Sender) {
         if (ActiveWindow())
             NotAvailable(FeatureNameOfCaption(Sender.Caption()));
+    });
+    A.Bind(QStringLiteral("ActAbout"), [](TAction &) {
+        TfmAbout about(QApplication::activeWindow());
+        about.exec();
     });
     A.Bind(QStringLiteral("ActCseValidator"), [](TAction &) {
         DocumentPrompt(TDocPromptKind::Information,
