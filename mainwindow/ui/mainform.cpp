@@ -724,6 +724,10 @@ void TQuarnfold::FormCreate()
     }
     FActions.SetMainWindowItems(this);
     InstallServices();
+    // Toolbars stay where they are while they are locked.
+    ApplyToolbarLock(this);
+    if (TAction *lock = FActions.FindAction(QStringLiteral("ActLockToolbars")))
+        lock->SetChecked(LockToolbars);
     // The dock layout; without one every tool panel is closed.
     const QString lmd = LayoutsDir() + QStringLiteral("Default.lmd");
     QFile f(lmd);

@@ -618,3 +618,53 @@ TEST_F(BrowserPreview, UnsavedChangesAndPreviewCopies)
     EXPECT_TRUE(QString::fromUtf8(Read(copyFile)).contains(QStringLiteral("more"))) << Std(copyFile);
     EXPECT_TRUE(w->EditSource()->Modified());
 }
+
+TEST_F(BrowserPreview, PreviewSwitchesFollowTheirChecks)
+{
+    InstallPreviewHost();
+    struct TUninstall
+    {
+        ~TUninstall()
+        {
+            CreatePreviewHostHook = nullptr;
+            RemovePreviewFileHook = nullptr;
+        }
+    } uninstall;
+    const bool saved[] = {PreviewToolbar, PreviewRulers, PreviewSynch, PreviewTabs};
+    TChildForm *w = OpenWith(QStringLiteral("s.html"), QStringLiteral("<p>|</p>"));
+    ASSERT_NE(w, nullptr);
+    TPreviewHost *host = TPreviewHost::Of(w);
+    ASSERT_NE(host, nullptr);
+    auto *bar = w->findChild<QWidget *>(QStringLiteral("PreviewToolbar"));
+    ASSERT_NE(bar, nullptr);
+    // Each switch flips its check, stores it and applies it.
+    const struct
+    {
+        const char *Action;
+        bool *Setting;
+        std::function<bool()> Applied;
+    } switches[] = {
+        {"ActPreviewToolbar", &PreviewToolbar, [&] { return !bar->isHidden(); }},
+        {"ActPreviewRulers", &PreviewRulers, [&] { return !host->RulerX()->isHidden(); }},
+        {"ActPreviewSynch", &PreviewSynch, [&] { return host->Synchronize(); }},
+        {"ActPreviewTabs", &PreviewTabs, [&] { return !w->TabSet->isHidden(); }},
+    };
+    for (const auto &s : switches) {
+        SCOPED_TRACE(s.Action);
+        TAction *a = Actions.FindAction(QString::fromLatin1(s.Action));
+        ASSERT_NE(a, nullptr);
+        a->SetChecked(true);
+        ASSERT_TRUE(Run(QString::fromLatin1(s.Action)));
+        EXPECT_FALSE(a->Checked());
+        EXPECT_FALSE(*s.Setting);
+        EXPECT_FALSE(s.Applied());
+        ASSERT_TRUE(Run(QString::fromLatin1(s.Action)));
+        EXPECT_TRUE(a->Checked());
+        EXPECT_TRUE(*s.Setting);
+        EXPECT_TRUE(s.Applied());
+    }
+    PreviewToolbar = saved[0];
+    PreviewRulers = saved[1];
+    PreviewSynch = saved[2];
+    PreviewTabs = saved[3];
+}
