@@ -22,6 +22,8 @@
 #include <QTabBar>
 #include <QUrl>
 
+std::function<void(const QString &FileName)> CompareWithRemoteHook;
+
 namespace {
 
 bool IsLatinOrDigit(QChar C)
@@ -116,6 +118,47 @@ bool ToggleSetting(TAction &Sender, bool &Setting)
     return Setting;
 }
 
+// The local side of a comparison with the remote copy: the saved document,
+// or a temporary copy of an untitled one; empty when the user declined.
+QString CompareFileOfActiveDocument()
+{
+    TChildForm *w = DocumentManager().ActiveChild();
+    if (!w)
+        return QString();
+    if (DiffPath.trimmed().isEmpty()) {
+        DocumentPrompt(TDocPromptKind::Information,
+                       QStringLiteral("You must first specify an external file comparison tool in Preferences."), dpbOk);
+        return QString();
+    }
+    QString name = w->FName;
+    if (!QFileInfo(name).isFile() && EverydayServices().SaveTempCopy)
+        name = EverydayServices().SaveTempCopy(QString());
+    if (!QFileInfo(name).isFile()) {
+        if (DocumentPrompt(TDocPromptKind::Information,
+                           QStringLiteral("You must save this file before you can compare it with other files.\r\n\r\n"
+                                          "Would you like to save it now?"),
+                           dpbOk | dpbCancel) != dpbOk)
+            return QString();
+        SaveActiveDocument();
+        if (DocumentManager().ActiveChild() != w || !QFileInfo(w->FName).isFile())
+            return QString();
+        name = w->FName;
+    }
+    if (w->EditSource() && w->EditSource()->Modified()) {
+        if (DocumentPrompt(TDocPromptKind::Information,
+                           QStringLiteral("The document has changed since the last save. You must save the changes "
+                                          "before you can compare it with other files.\r\n\r\n"
+                                          "Save changes and continue?"),
+                           dpbOk | dpbCancel) != dpbOk)
+            return QString();
+        if (!SaveActiveDocument())
+            return QString();
+        if (!IsUntitledName(w->FName))
+            name = w->FName;
+    }
+    return name;
+}
+
 } // namespace
 
 QString BrowserPreviewArgument(const QString &Name)
@@ -191,6 +234,15 @@ void BindPreviewCommands(TDataActions &A)
             ExecFilePreview(QString(), LaunchEdgeFromPath);
         else
             PreviewIn(EdgePath);
+    });
+    A.Bind(QStringLiteral("ActCompareWithRemote"), [](TAction &) {
+        const QString name = CompareFileOfActiveDocument();
+        if (name.isEmpty())
+            return;
+        if (CompareWithRemoteHook)
+            CompareWithRemoteHook(name);
+        else
+            DocumentPrompt(TDocPromptKind::Information, NotAvailableText(QStringLiteral("Compare with remote")), dpbOk);
     });
     A.Bind(QStringLiteral("ActPreviewToolbar"), [](TAction &Sender) {
         const bool on = ToggleSetting(Sender, PreviewToolbar);

@@ -35,4 +35,10 @@ QString PrepareWebserverIfNeeded(const QString &FileName, int DocType);
 // False when nothing was started.
 bool ExecFilePreview(const QString &AppPath, const std::function<bool(const QString &Name)> &Launcher = {});
 
+// Compares a local file (the active document or its temporary copy) with
+// its copy on the remote site, in the comparison tool (DiffPath). Installed
+// by the remote-site subsystem; default: none (the command says it is not
+// available yet).
+extern std::function<void(const QString &FileName)> CompareWithRemoteHook;
+
 void BindPreviewCommands(TDataActions &Actions);

@@ -668,3 +668,51 @@ TEST_F(BrowserPreview, PreviewSwitchesFollowTheirChecks)
     PreviewSynch = saved[2];
     PreviewTabs = saved[3];
 }
+
+TEST_F(ToolCommands, CompareWithRemoteAsksForWhatItNeeds)
+{
+    QStringList compared;
+    CompareWithRemoteHook = [&](const QString &Name) { compared << Name; };
+    const QString savedDiff = DiffPath;
+    const QString copy = Write(QStringLiteral("copy~1.htm"), "x");
+    EverydayServices().SaveTempCopy = [&](const QString &) { return copy; };
+    struct TRestore
+    {
+        QString Diff;
+        ~TRestore()
+        {
+            DiffPath = Diff;
+            CompareWithRemoteHook = nullptr;
+            EverydayServices().SaveTempCopy = nullptr;
+        }
+    } restore{savedDiff};
+
+    ASSERT_NE(CreateDocumentWindow(QStringLiteral("*.htm"), QString(), QStringLiteral("x"), false, false, nullptr),
+              nullptr);
+    Flush();
+    DiffPath.clear();
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActCompareWithRemote")));
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("You must first specify an external file comparison tool in Preferences.")});
+    // An untitled, unmodified document: its temporary copy, no question.
+    DiffPath = QStringLiteral("meld");
+    Asked.clear();
+    ASSERT_TRUE(Run(QStringLiteral("ActCompareWithRemote")));
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_EQ(compared, QStringList{copy});
+    CloseAll();
+
+    // A changed document must be saved first; Cancel stops.
+    TChildForm *w = OpenWith(QStringLiteral("r.htm"), QStringLiteral("|"));
+    ASSERT_NE(w, nullptr);
+    Type(w, QStringLiteral("new"));
+    compared.clear();
+    Answers = {dpbCancel, dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActCompareWithRemote")));
+    EXPECT_TRUE(compared.isEmpty());
+    ASSERT_TRUE(Run(QStringLiteral("ActCompareWithRemote")));
+    ASSERT_EQ(Asked.size(), 2);
+    EXPECT_TRUE(Asked[0].startsWith(QStringLiteral("The document has changed since the last save.")));
+    EXPECT_EQ(compared, QStringList{w->FName});
+    EXPECT_FALSE(w->EditSource()->Modified());
+}
