@@ -354,13 +354,17 @@ void DialogCommand(TDataActions &A, const char16_t *Name, TTagDialog Dialog,
             return;
         }
         const TTagAtCaret tag = TagAtCaret(E);
-        const bool edit = Edits && Edits(tag);
+        bool edit = Edits && Edits(tag);
         QString attributes = edit ? tag.AttributeText : QString();
         if (edit && Dialog == TTagDialog::TextArea) {
-            // The content goes to the dialog as value lines.
+            // A text area is edited with its closing tag; its content goes
+            // to the dialog as value lines.
             const QString text = CodeText(*E.Lines());
             TMarkupBlock block;
-            if (GetEnclosingMarkupBlock(text.toLower(), tag.End + 2, QStringLiteral("textarea"), block)) {
+            edit = GetEnclosingMarkupBlock(text.toLower(), tag.End + 2, QStringLiteral("textarea"), block);
+            if (!edit)
+                attributes.clear();
+            else {
                 QString content = text.mid(block.Position - 1, block.Contents.size());
                 if (content.startsWith(CrLf))
                     content.remove(0, 2);
@@ -511,7 +515,7 @@ void Function(TEasyEdit &E)
                              CrLf + u'}');
 }
 
-void ScriptFile(TEasyEdit &E, TAction &Sender)
+void ScriptFile(TEasyEdit &E)
 {
     if (ShiftKeyDown()) {
         const QString tag = IsHtml5Doctype() && ActiveDocType() != dtSVG
@@ -534,7 +538,6 @@ void ScriptFile(TEasyEdit &E, TAction &Sender)
         tag += QStringLiteral(" type=\"text/vbscript\"");
     else if (!IsHtml5Doctype() || svg)
         tag += fileType == dtJavaScript ? QStringLiteral(" type=\"text/javascript\"") : QStringLiteral(" type=\"\"");
-    (void)Sender;
     InsertTagText(E, tag + QStringLiteral("></script>"));
 }
 
@@ -916,7 +919,7 @@ void BindMarkupCommands(TDataActions &A)
     On(A, u"ActLowerTagName", [](TEasyEdit &E, TAction &) { TagCase(E, false, true); });
 
     // Scripts.
-    On(A, u"ActScript", [](TEasyEdit &E, TAction &Sender) { ScriptFile(E, Sender); });
+    On(A, u"ActScript", [](TEasyEdit &E, TAction &) { ScriptFile(E); });
     On(A, u"ActJavaScript", [](TEasyEdit &E, TAction &) { JavaScriptBlock(E); });
     On(A, u"ActFunJS", [](TEasyEdit &E, TAction &) { Function(E); });
 

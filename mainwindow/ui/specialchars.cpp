@@ -104,8 +104,7 @@ void TfmChar::LoadCategory(const QString &Name)
     CharMap->setRowCount(std::max<qsizetype>(1, (list.size() + ColumnCount - 1) / ColumnCount));
     for (qsizetype i = 0; i < list.size(); ++i) {
         const TCharEntity &e = list[i];
-        auto *item = new QTreeWidgetItem(lvCharMap, {e.Description, e.Entity, e.Character});
-        Q_UNUSED(item);
+        new QTreeWidgetItem(lvCharMap, {e.Description, e.Entity, e.Character});
         CharMap->setItem(int(i / ColumnCount), int(i % ColumnCount), new QTableWidgetItem(e.Character));
     }
     CharMap->setCurrentCell(0, 0);

@@ -405,6 +405,7 @@ TEST_F(TagDialogCommands, DialogsEditTheirKindOfTag)
         {"ActHTMLBase", "<base| href=\"x\">", false},
         {"ActHTMLFrameset", "<frameset|></frameset>", false},
         {"ActHTMLLine", "<p|>", false},
+        {"ActHTMLTextArea", "<textarea| name=\"t\">", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Command) + " " + c.Text);
