@@ -1,6 +1,8 @@
 #include "cmd_preview.h"
 
 #include "appfolders.h"
+#include "codetext.h"
+#include "langutil_declarations.h"
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_everyday.h"
@@ -23,6 +25,7 @@
 #include <QUrl>
 
 std::function<void(const QString &FileName)> CompareWithRemoteHook;
+std::function<QString()> ProjectColorsHook;
 
 namespace {
 
@@ -76,7 +79,7 @@ void InsertColour(TEasyEdit &E)
     SelectColourAtCaret(E);
     // The picker keeps the notation of the text it is given.
     QString colour = E.SelText();
-    if (!ShowColorPickerForText(QApplication::activeWindow(), colour))
+    if (!ShowColorPickerForText(QApplication::activeWindow(), colour, LoadCSSColors(1), LoadCSSColors(2)))
         return;
     E.SetSelText(colour);
 }
@@ -160,6 +163,27 @@ QString CompareFileOfActiveDocument()
 }
 
 } // namespace
+
+QString LoadCSSColors(int Scope)
+{
+    if (Scope != 1)
+        return ProjectColorsHook ? ProjectColorsHook() : QString();
+    TChildForm *w = DocumentManager().ActiveChild();
+    TEasyEdit *e = GetActiveEditor();
+    if (!w || !e)
+        return QString();
+    switch (w->DocType) {
+    case 1: case 3: case 9: case 10: case 13: case 14: case 22:
+        break;
+    default:
+        return QString();
+    }
+    QStringList colours;
+    CollectStyleColors(CodeText(*e->Lines()), colours);
+    colours.sort();
+    colours.removeDuplicates();
+    return colours.join(u'\n');
+}
 
 QString BrowserPreviewArgument(const QString &Name)
 {

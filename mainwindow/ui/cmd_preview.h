@@ -41,4 +41,11 @@ bool ExecFilePreview(const QString &AppPath, const std::function<bool(const QStr
 // available yet).
 extern std::function<void(const QString &FileName)> CompareWithRemoteHook;
 
+// The colours in use, one per line: Scope 1 those of the active document's
+// text (HTML, CSS, PHP-like and SVG documents; sorted, each once), any other
+// scope the current project's stored colours (ProjectColorsHook).
+QString LoadCSSColors(int Scope);
+// The current project's colours, one per line. Default: none.
+extern std::function<QString()> ProjectColorsHook;
+
 void BindPreviewCommands(TDataActions &Actions);

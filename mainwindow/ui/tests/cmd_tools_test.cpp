@@ -716,3 +716,31 @@ TEST_F(ToolCommands, CompareWithRemoteAsksForWhatItNeeds)
     EXPECT_EQ(compared, QStringList{w->FName});
     EXPECT_FALSE(w->EditSource()->Modified());
 }
+
+#include "colorpicker.h"
+
+TEST_F(ToolCommands, InsertColorOffersTheDocumentsColours)
+{
+    QStringList offered;
+    SetColorPickerHooks(
+        [&](QWidget *, QString &, const QString &Document, const QString &Project) {
+            offered << Document << Project;
+            return false;
+        },
+        nullptr);
+    ProjectColorsHook = [] { return QStringLiteral("#123456"); };
+    ASSERT_NE(OpenWith(QStringLiteral("c.css"),
+                       QStringLiteral("a { color: red; }\nb { color: #00ff00; background-color: red; }|")),
+              nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActColToHex")));
+    ASSERT_EQ(offered.size(), 2);
+    QStringList document = offered[0].split(u'\n');
+    EXPECT_EQ(document.size(), 2) << Std(offered[0]);
+    EXPECT_EQ(document.removeDuplicates(), 0);
+    EXPECT_EQ(offered[1], QStringLiteral("#123456"));
+    // A text document has no colours of its own.
+    ASSERT_NE(OpenWith(QStringLiteral("t.txt"), QStringLiteral("color: red|")), nullptr);
+    EXPECT_EQ(LoadCSSColors(1), QString());
+    SetColorPickerHooks(nullptr, nullptr);
+    ProjectColorsHook = nullptr;
+}
