@@ -17,6 +17,7 @@
 #include "interfacestyles.h"
 #include "parserstyledefaults.h"
 #include "parserstyles.h"
+#include "programfolder.h"
 #include "qf_documents.h"
 #include "services.h"
 #include "sysprocsui.h"
@@ -44,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -597,7 +599,9 @@ void TfmPreferences::BuildColorsPage()
     auto *lang = new QComboBox;
     lang->setObjectName(QStringLiteral("cbLang"));
     FControls.insert(lang->objectName(), lang);
-    top->addWidget(new QLabel(QStringLiteral("&Language:")));
+    auto *langLabel = new QLabel(QStringLiteral("&Language:"));
+    langLabel->setBuddy(lang);
+    top->addWidget(langLabel);
     top->addWidget(lang, 1);
     l->addLayout(top);
     auto *mid = new QHBoxLayout;
@@ -663,6 +667,10 @@ void TfmPreferences::BuildColorsPage()
         for (int i = 0; i < FCurHighlighter->Tokens().size() && i < FCurHighlighter->Styles().Count(); ++i)
             ApplyStyleToAllOther(PrivateParsers(), FCurHighlighter->Styles().GetItem(i),
                                  FCurHighlighter->Tokens().at(i), html);
+    });
+    menu->addAction(QStringLiteral("Custom Highlighter Scripts..."), this, [this] {
+        auto *lang = static_cast<QComboBox *>(Control(QStringLiteral("cbLang")));
+        ShowCustomScriptDialog(lang->currentIndex());
     });
     connect(advanced, &QPushButton::clicked, this,
             [advanced, menu] { menu->popup(advanced->mapToGlobal(QPoint(0, advanced->height()))); });
@@ -896,9 +904,11 @@ void TfmPreferences::BuildPreviewPages()
     l->addStretch();
 
     NewPage(QStringLiteral("Preview - Browsers"), l);
-    l->addWidget(new QLabel(QStringLiteral("&Standard:")));
+    auto *stdLabel = new QLabel(QStringLiteral("&Standard:"));
+    l->addWidget(stdLabel);
     auto *stdRow = new QHBoxLayout;
     QTreeWidget *std = NewList(this, QStringLiteral("lvStdBrowsers"), {QStringLiteral("Name"), QStringLiteral("Path")});
+    stdLabel->setBuddy(std);
     FControls.insert(std->objectName(), std);
     for (const TStandardBrowser &b : StandardBrowsers())
         AddListViewItem(std, b.Name, QString(), false, 0);
@@ -913,9 +923,11 @@ void TfmPreferences::BuildPreviewPages()
     stdButtons->addStretch();
     stdRow->addLayout(stdButtons);
     l->addLayout(stdRow, 1);
-    l->addWidget(new QLabel(QStringLiteral("Addi&tional:")));
+    auto *extraLabel = new QLabel(QStringLiteral("Addi&tional:"));
+    l->addWidget(extraLabel);
     auto *addRow = new QHBoxLayout;
     QTreeWidget *extra = NewList(this, QStringLiteral("lvBrowsers"), {QStringLiteral("Name"), QStringLiteral("Path")});
+    extraLabel->setBuddy(extra);
     FControls.insert(extra->objectName(), extra);
     addRow->addWidget(extra, 1);
     auto *addButtons = new QVBoxLayout;
@@ -966,9 +978,11 @@ void TfmPreferences::BuildPreviewPages()
     maps->installEventFilter(this);
 
     NewPage(QStringLiteral("Preview - CSS Preview"), l);
-    l->addWidget(new QLabel(QStringLiteral("&Preview Files:")));
+    auto *cssLabel = new QLabel(QStringLiteral("&Preview Files:"));
+    l->addWidget(cssLabel);
     auto *cssRow = new QHBoxLayout;
     auto *css = new QListWidget;
+    cssLabel->setBuddy(css);
     css->setObjectName(QStringLiteral("lbCssPreview"));
     FControls.insert(css->objectName(), css);
     cssRow->addWidget(css, 1);
@@ -1876,6 +1890,100 @@ void TfmPreferences::LoadScheme()
     for (const TPrefColor &c : PreferenceColors())
         SetColorPanelValue(FSwatches.value(c.Control), TColor(colors.*c.Field));
     ElementSelected(static_cast<QListWidget *>(Control(QStringLiteral("lbElements")))->currentRow());
+}
+
+void TfmPreferences::ShowCustomScriptDialog(int Language)
+{
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("fmCustomScript"));
+    d.setWindowTitle(QStringLiteral("Custom Highlighter Scripts"));
+    auto *v = new QVBoxLayout(&d);
+    auto *warning = new QLabel(QStringLiteral("This feature is for advanced users only. Errors in highlighter script "
+                                              "can make program unstable or unusable. <a href=\"help\">Help</a>"));
+    warning->setWordWrap(true);
+    v->addWidget(warning);
+    auto *langs = new QComboBox;
+    langs->setObjectName(QStringLiteral("cbScriptLang"));
+    for (const TParserEntry &e : FParserArray)
+        langs->addItem(e.Name);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("&Language:"), langs);
+    v->addLayout(form);
+    auto *info = new QLabel;
+    info->setObjectName(QStringLiteral("lbScriptInfo"));
+    v->addWidget(info);
+    auto *saveOriginal = new QPushButton(QStringLiteral("Save Original Script..."));
+    saveOriginal->setObjectName(QStringLiteral("btnSaveOriginal"));
+    v->addWidget(saveOriginal);
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("edScriptFile"));
+    auto *browse = new QPushButton(QStringLiteral("Browse"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(browse);
+    auto *fileForm = new QFormLayout;
+    fileForm->addRow(QStringLiteral("&Highlighter Script File:"), row);
+    v->addLayout(fileForm);
+    v->addWidget(new QLabel(QStringLiteral("Restart the program for settings to take effect.")));
+    auto *buttons = new QHBoxLayout;
+    auto *help = new QPushButton(QStringLiteral("Help"));
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    buttons->addWidget(help);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    v->addLayout(buttons);
+    const QString helpPage = OnlineHelpBase + QStringLiteral("customizing/parsers/parsers_intro.htm");
+    const QString filter = QStringLiteral("Highlighter Script (*.xs)");
+    auto entry = [this, langs]() -> TParserEntry * {
+        const int i = langs->currentIndex();
+        return i >= 0 && i < int(FParserArray.size()) ? &FParserArray[size_t(i)] : nullptr;
+    };
+    auto show = [entry, edit, info, saveOriginal] {
+        TParserEntry *e = entry();
+        if (!e)
+            return;
+        edit->blockSignals(true);
+        edit->setText(ParserList.at(e->ParserListIndex).CustomParser);
+        edit->blockSignals(false);
+        const bool custom = ParserTag(*e->Parser) != 0;
+        saveOriginal->setEnabled(!custom);
+        info->setText(custom ? QStringLiteral("Remove custom script and restart program first.")
+                             : QStringLiteral("Create custom script by editing the original."));
+    };
+    connect(langs, &QComboBox::currentIndexChanged, &d, show);
+    // The path takes effect at once; the settings save stores it.
+    connect(edit, &QLineEdit::textChanged, &d, [entry](const QString &Text) {
+        if (TParserEntry *e = entry())
+            ParserList[e->ParserListIndex].CustomParser = Text;
+    });
+    connect(saveOriginal, &QPushButton::clicked, &d, [this, entry, filter, &d] {
+        TParserEntry *e = entry();
+        if (!e)
+            return;
+        QString f = SaveFileName(&d, QStringLiteral("Save Original Script"), QString(), filter);
+        if (f.isEmpty())
+            return;
+        if (QFileInfo(f).suffix().isEmpty())
+            f += QStringLiteral(".xs");
+        QSaveFile out(f);
+        const QByteArray text = (e->Parser->Rules().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+            Inform(&d, QStringLiteral("Cannot write %1: %2").arg(f, out.errorString()));
+    });
+    connect(browse, &QPushButton::clicked, &d, [edit, filter, &d] {
+        const QString f = OpenFileName(&d, QStringLiteral("Highlighter Script"),
+                                       ProgramDataFolder() + QStringLiteral("/hscripts/"), filter);
+        if (!f.isEmpty())
+            edit->setText(f);
+    });
+    connect(help, &QPushButton::clicked, &d, [helpPage] { OpenWebUrl(helpPage); });
+    connect(warning, &QLabel::linkActivated, &d, [helpPage] { OpenWebUrl(helpPage); });
+    connect(close, &QPushButton::clicked, &d, &QDialog::accept);
+    if (!ColorsLoaded())
+        LoadLanguages();
+    langs->setCurrentIndex(qMax(0, Language));
+    show();
+    d.exec();
 }
 
 // ---------------------------------------------------------------------------

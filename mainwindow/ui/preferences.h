@@ -104,6 +104,8 @@ public:
     QString PageListText() const;
     // OK without closing.
     void ApplySettings();
+    // The custom highlighter scripts of the languages, Language selected.
+    void ShowCustomScriptDialog(int Language);
 
     QWidget *InitialFocusControl = nullptr;
     QString AIUserContextDefaultPlaceholderText;

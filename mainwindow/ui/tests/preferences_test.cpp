@@ -435,3 +435,29 @@ TEST_F(PreferencesDialog, ScreenshotsOfEveryGroupAndTheDarkColorsPage)
     SetDarkMode(false);
     QApplication::setPalette(LightInterfacePalette());
 }
+
+TEST_F(PreferencesDialog, CustomScriptPathTakesEffectAtOnceAndSurvivesCancel)
+{
+    ASSERT_FALSE(ParserList.isEmpty());
+    const QString saved = ParserList.at(0).CustomParser;
+    TfmPreferences &d = Open();
+    Select(QStringLiteral("Text Editor - Colors"));
+    QString info;
+    bool canSaveOriginal = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->objectName().toStdString(), "fmCustomScript");
+        info = box->findChild<QLabel *>("lbScriptInfo")->text();
+        canSaveOriginal = box->findChild<QPushButton *>("btnSaveOriginal")->isEnabled();
+        box->findChild<QLineEdit *>("edScriptFile")->setText(QStringLiteral("/tmp/mine.xs"));
+        static_cast<QDialog *>(box)->accept();
+    });
+    d.ShowCustomScriptDialog(0);
+    EXPECT_EQ(info.toStdString(), "Create custom script by editing the original.");
+    EXPECT_TRUE(canSaveOriginal);
+    EXPECT_EQ(ParserList.at(0).CustomParser.toStdString(), "/tmp/mine.xs");
+    QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+    EXPECT_EQ(ParserList.at(0).CustomParser.toStdString(), "/tmp/mine.xs");
+    ParserList[0].CustomParser = saved;
+}
