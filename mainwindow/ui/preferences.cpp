@@ -49,6 +49,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -94,6 +95,16 @@ bool PickFolder(QString &Folder, const QString &Title)
     if (PreferencesHooks.BrowseFolder)
         return PreferencesHooks.BrowseFolder(Folder, Title);
     return BrowseForFolder(Folder, Title, true);
+}
+
+// A tree node's image: 0 closed, 1 open, 2 a page.
+void SetNodeImage(QTreeWidgetItem *Item, int Image)
+{
+    Item->setData(0, Qt::UserRole + 1, Image);
+    const QStyle::StandardPixmap icon = Image == PrefImageOpen     ? QStyle::SP_DirOpenIcon
+                                        : Image == PrefImageClosed ? QStyle::SP_DirClosedIcon
+                                                                   : QStyle::SP_FileIcon;
+    Item->setIcon(0, QApplication::style()->standardIcon(icon));
 }
 
 const QString Sep = QStringLiteral(" - ");
@@ -146,13 +157,17 @@ bool EditToolDialog(QWidget *Owner, QString &Title, QString &Path, QString &Para
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto *help = new QPushButton(QStringLiteral("Help"));
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(help);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto *v = new QVBoxLayout(&d);
     v->addLayout(form);
     v->addLayout(buttons);
+    QObject::connect(help, &QPushButton::clicked, &d,
+                     [] { OpenWebUrl(OnlineHelpBase + QStringLiteral("customizing/tools/command.htm")); });
     QObject::connect(browse, &QPushButton::clicked, &d, [&] {
         const QString f = OpenFileName(&d, QStringLiteral("Browse"), QString(), AllFilesFilter);
         if (!f.isEmpty())
@@ -315,13 +330,11 @@ TfmPreferences::TfmPreferences(TEnvironment &Env, QWidget *Owner) : QDialog(Owne
         auto *item = n.Parent < 0 ? new QTreeWidgetItem(Navigator) : new QTreeWidgetItem(FNodeItems.at(n.Parent));
         item->setText(0, n.Caption);
         item->setData(0, Qt::UserRole, i);
-        item->setData(0, Qt::UserRole + 1, n.ImageIndex);
+        SetNodeImage(item, n.ImageIndex);
         FNodeItems << item;
     }
-    connect(Navigator, &QTreeWidget::itemExpanded, this,
-            [](QTreeWidgetItem *I) { I->setData(0, Qt::UserRole + 1, PrefImageOpen); });
-    connect(Navigator, &QTreeWidget::itemCollapsed, this,
-            [](QTreeWidgetItem *I) { I->setData(0, Qt::UserRole + 1, PrefImageClosed); });
+    connect(Navigator, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem *I) { SetNodeImage(I, PrefImageOpen); });
+    connect(Navigator, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem *I) { SetNodeImage(I, PrefImageClosed); });
     connect(Navigator, &QTreeWidget::currentItemChanged, this, [this] { NavigatorChanged(); });
 
     if (PreferencesHooks.AIModelListForDisplay)
@@ -846,6 +859,8 @@ void TfmPreferences::BuildDialogTypesPage(const QString &Page, const QString &Pr
             i->setText(1, masks->text());
     };
     connect(masks, &QLineEdit::editingFinished, this, store);
+    // Enter stores the masks and goes no further (the dialog stays open).
+    masks->installEventFilter(this);
     list->installEventFilter(this);
     update();
 }
@@ -1441,6 +1456,16 @@ bool TfmPreferences::eventFilter(QObject *Watched, QEvent *Event)
         InitDefPrevBox();
     if (Event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(Event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (Watched == Control(QStringLiteral("edOpenMasks")) || Watched == Control(QStringLiteral("edSaveMasks")))) {
+            auto *edit = static_cast<QLineEdit *>(Watched);
+            auto *list = static_cast<QTreeWidget *>(
+                Control(Watched == Control(QStringLiteral("edOpenMasks")) ? QStringLiteral("lvOpenTypes")
+                                                                          : QStringLiteral("lvSaveTypes")));
+            if (QTreeWidgetItem *i = list->currentItem())
+                i->setText(1, edit->text());
+            return true;
+        }
         auto *tree = qobject_cast<QTreeWidget *>(Watched);
         if (tree && k->key() == Qt::Key_Delete && tree->objectName() != u"lvStdBrowsers") {
             DeleteSelectedListItem(tree);
@@ -1742,8 +1767,7 @@ void TfmPreferences::LoadLanguages()
         TEasyEditorParser *shared = ParserList.at(e.ParserListIndex).Parser;
         if (!shared)
             continue;
-        if (shared->Rules().isEmpty())
-            InitParserScript(*shared);
+        InitParserScript(*shared); // reads the rules only when they are missing
         CopyParserForPreferences(*shared, *e.Parser);
     }
     lang->blockSignals(false);

@@ -461,3 +461,50 @@ TEST_F(PreferencesDialog, CustomScriptPathTakesEffectAtOnceAndSurvivesCancel)
     EXPECT_EQ(ParserList.at(0).CustomParser.toStdString(), "/tmp/mine.xs");
     ParserList[0].CustomParser = saved;
 }
+
+TEST_F(PreferencesDialog, AccountAndCreditsThroughTheirHooks)
+{
+    const QString user = AccountUsername, password = AccountPassword, token = AccountToken;
+    AccountToken.clear();
+    int creditRequests = 0;
+    std::function<void(int, const QString &)> answer;
+    PreferencesHooks.RequestRemainingCredits = [&](std::function<void(int, const QString &)> Done) {
+        ++creditRequests;
+        answer = Done;
+    };
+    TfmPreferences &d = Open();
+    Select(QStringLiteral("Account"));
+    EXPECT_EQ(static_cast<QLabel *>(d.Control("lbAccountStatus"))->text().toStdString(), "Not logged in");
+    EXPECT_FALSE(d.Control("btnLogout")->isVisible());
+    static_cast<QLineEdit *>(d.Control("edEmail"))->setText(QStringLiteral("me@example.org"));
+    static_cast<QLineEdit *>(d.Control("edPassword"))->clear();
+    static_cast<QPushButton *>(d.Control("btnLogin"))->click();
+    static_cast<QLineEdit *>(d.Control("edPassword"))->setText(QStringLiteral("secret"));
+    static_cast<QPushButton *>(d.Control("btnLogin"))->click();
+    EXPECT_EQ(Informed, (QStringList{"Please enter e-mail and password to continue.", "Account is not available yet."}));
+
+    // A login that finishes shows the logged-in state.
+    PreferencesHooks.LoginRequest = [](const QString &, const QString &, std::function<void()> Done) {
+        AccountToken = QStringLiteral("t");
+        Done();
+    };
+    static_cast<QPushButton *>(d.Control("btnLogin"))->click();
+    EXPECT_EQ(static_cast<QLabel *>(d.Control("lbAccountStatus"))->text().toStdString(), "Logged in");
+    EXPECT_FALSE(d.Control("edEmail")->isEnabled());
+    EXPECT_TRUE(d.Control("btnLogout")->isVisible());
+
+    // Credits: asked once, on the first showing of the AI page.
+    Select(QStringLiteral("AI"));
+    Select(QStringLiteral("Search"));
+    Select(QStringLiteral("AI"));
+    EXPECT_EQ(creditRequests, 1);
+    ASSERT_TRUE(bool(answer));
+    answer(200, QStringLiteral("{\"remaining\": 42}"));
+    EXPECT_EQ(static_cast<QLabel *>(d.Control("lbAICredits"))->text().toStdString(), "42");
+    answer(500, QStringLiteral("{\"remaining\": 7}"));
+    answer(200, QStringLiteral("not json"));
+    EXPECT_EQ(static_cast<QLabel *>(d.Control("lbAICredits"))->text().toStdString(), "42");
+    AccountUsername = user;
+    AccountPassword = password;
+    AccountToken = token;
+}
