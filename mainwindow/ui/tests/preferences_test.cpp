@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -507,4 +508,56 @@ TEST_F(PreferencesDialog, AccountAndCreditsThroughTheirHooks)
     AccountUsername = user;
     AccountPassword = password;
     AccountToken = token;
+}
+
+TEST_F(PreferencesDialog, PagesFollowTheInterfaceLanguage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Languages.sib"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[English]\n[Deutsch]\nstrItemEditor=Texteditor\nstrItemEditor_Colors=Farben\n"
+            "strItemPreview=Vorschau\nstrItemPreview_Browsers=Browser\n");
+    f.close();
+    Data->siLang1.SetFileName(file);
+    ASSERT_TRUE(Data->siLang1.SetActiveLanguage(QStringLiteral("Deutsch")));
+    Dialog = std::make_unique<TfmPreferences>(Env);
+    Dialog->SelectPage(QStringLiteral("Vorschau - Browser"));
+    Dialog->show();
+    EXPECT_EQ(Dialog->CurrentPageName().toStdString(), "Vorschau - Browser");
+    EXPECT_EQ(Dialog->CaptionBar->text(), QStringLiteral(" Vorschau \u00BB Browser"));
+    Select(QStringLiteral("Texteditor - Farben"));
+    EXPECT_TRUE(Dialog->ColorsLoaded()); // still the Colors page under its new name
+    Dialog.reset();
+    Data->siLang1.SetActiveLanguage(QStringLiteral("English"));
+}
+
+TEST_F(PreferencesDialog, ColorSchemesSavedAndLoadedFromTheColorsPage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("night.xsc"));
+    PreferencesHooks.SaveFileName = [&](QWidget *, const QString &, const QString &, const QString &Filter) {
+        EXPECT_EQ(Filter.toStdString(), "Color Scheme (*.xsc)");
+        return file;
+    };
+    PreferencesHooks.OpenFileName = [&](QWidget *, const QString &, const QString &, const QString &) { return file; };
+    TfmPreferences &d = Open();
+    Select(QStringLiteral("Text Editor - Colors"));
+    TEasyEditorParser *html = d.PrivateParser(0);
+    ASSERT_NE(html, nullptr);
+    html->Styles().GetItem(1).SetFontColor(0x0000AA);
+    SetColorPanelValue(d.Control("pnlFmtMark"), 0x00BB00);
+    static_cast<QPushButton *>(d.Control("btnSaveColors"))->click();
+    ASSERT_TRUE(QFile::exists(file));
+
+    html->Styles().GetItem(1).SetFontColor(0x123456);
+    SetColorPanelValue(d.Control("pnlFmtMark"), 0x654321);
+    static_cast<QPushButton *>(d.Control("btnLoadColors"))->click();
+    EXPECT_EQ(html->Styles().GetItem(1).FontColor(), 0x0000AAu);
+    EXPECT_EQ(GetColorPanelValue(d.Control("pnlFmtMark")), 0x00BB00);
+    // Loaded colours take effect only with OK.
+    EXPECT_NE(CurrentColors.FmtMarkColor, 0x00BB00u);
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    EXPECT_EQ(CurrentColors.FmtMarkColor, 0x00BB00u);
+    EXPECT_EQ(ParserList.first().Parser->Styles().GetItem(1).FontColor(), 0x0000AAu);
 }
