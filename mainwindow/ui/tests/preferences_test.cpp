@@ -2,6 +2,8 @@
 // Cancel, page selection, the Colors page, lists and screenshots.
 #include "preferences.h"
 
+#include "inputquery2.h"
+
 #include "colorpanel.h"
 #include "constants.h"
 #include "services.h"
@@ -560,4 +562,49 @@ TEST_F(PreferencesDialog, ColorSchemesSavedAndLoadedFromTheColorsPage)
     QTest::mouseClick(d.btnOK, Qt::LeftButton);
     EXPECT_EQ(CurrentColors.FmtMarkColor, 0x00BB00u);
     EXPECT_EQ(ParserList.first().Parser->Styles().GetItem(1).FontColor(), 0x0000AAu);
+}
+
+TEST_F(PreferencesDialog, AutoReplaceRulesAndDialogTypesEditInPlace)
+{
+    TfmPreferences &d = Open();
+    Select(QStringLiteral("Text Editor - Auto Replace"));
+    auto *enable = static_cast<QCheckBox *>(d.Control("chkAutoReplace"));
+    enable->setChecked(false);
+    EXPECT_FALSE(d.Control("btnAddRule")->isEnabled());
+    enable->setChecked(true);
+    EXPECT_TRUE(d.Control("btnAddRule")->isEnabled());
+    EXPECT_FALSE(d.Control("btnEditRule")->isEnabled()); // no rule selected
+    auto *rules = static_cast<QTreeWidget *>(d.Control("lvAutoReplace"));
+    ASSERT_EQ(rules->topLevelItemCount(), 1);
+    // A rule whose texts hold "=" and a tab is stored escaped, shown as typed.
+    QTimer::singleShot(0, [] {
+        auto *box = qobject_cast<TfmInputQuery2 *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle().toStdString(), "Replace Rule");
+        box->edField1->setText(QStringLiteral("a=b"));
+        box->edField2->setText(QStringLiteral("x\ty"));
+        QTest::mouseClick(box->btnOK, Qt::LeftButton);
+    });
+    static_cast<QPushButton *>(d.Control("btnAddRule"))->click();
+    ASSERT_EQ(rules->topLevelItemCount(), 2);
+    EXPECT_EQ(rules->topLevelItem(1)->text(0).toStdString(), "a=b");
+    EXPECT_TRUE(d.Control("btnDeleteRule")->isEnabled());
+
+    // Open dialog types: a new row edited in place, masks stored by Enter.
+    Select(QStringLiteral("Files - Open Dialog"));
+    auto *types = static_cast<QTreeWidget *>(d.Control("lvOpenTypes"));
+    const int before = types->topLevelItemCount();
+    static_cast<QPushButton *>(d.Control("btnAddOpenType"))->click();
+    ASSERT_EQ(types->topLevelItemCount(), before + 1);
+    EXPECT_EQ(types->currentItem()->text(0).toStdString(), "New File Type");
+    auto *masks = static_cast<QLineEdit *>(d.Control("edOpenMasks"));
+    masks->setFocus();
+    masks->setText(QStringLiteral("*.tpl;*.tmpl"));
+    QTest::keyClick(masks, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible()); // Enter stayed in the box
+    EXPECT_EQ(types->currentItem()->text(1).toStdString(), "*.tpl;*.tmpl");
+
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    EXPECT_EQ(Env.AutoReplace.Items.last().toStdString(), "a\\eb=x\\ty");
+    EXPECT_EQ(Env.OpenDialogTypes.Items.last().toStdString(), "New File Type=*.tpl;*.tmpl");
 }
