@@ -13,6 +13,7 @@
 #include "environment.h"
 #include "escaping.h"
 #include "hmlistview.h"
+#include "hooks.h"
 #include "inputquery2.h"
 #include "interfacestyles.h"
 #include "parserstyledefaults.h"
@@ -119,6 +120,13 @@ QTreeWidget *NewList(QWidget *Parent, const QString &Name, const QStringList &Co
     l->setRootIsDecorated(false);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->header()->setStretchLastSection(true);
+    if (Columns.size() == 4) {
+        l->setColumnWidth(0, 40);
+        l->setColumnWidth(1, 110);
+        l->setColumnWidth(2, 190);
+    } else {
+        l->setColumnWidth(0, 170);
+    }
     return l;
 }
 
@@ -2083,9 +2091,12 @@ void TfmPreferences::ApplySettings()
         FFlagNeedAssoc = false;
     };
     s.RefreshCodePanels = [] {
-        if (PreferencesHooks.RefreshCodePanels)
+        if (PreferencesHooks.RefreshCodePanels) {
             PreferencesHooks.RefreshCodePanels();
-        else if (TDataActions *a = DataActions())
+            return;
+        }
+        ReloadMarkupData(-1); // the objects panel, when it is shown
+        if (TDataActions *a = DataActions())
             a->InvokeCodeFeatures(CodeFeaturesPreferences);
     };
     s.SetInterfaceLanguage = [this] {

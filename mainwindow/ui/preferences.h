@@ -46,7 +46,8 @@ struct TPreferencesHooks
     // RefreshAllDocumentEditors.
     std::function<void()> RefreshEditors;
     // Objects panel, inspector, code features and the window's parser.
-    // Default: the code features of the action module.
+    // Default: the objects panel's markup data for the active document and
+    // the code features of the action module.
     std::function<void()> RefreshCodePanels;
     // Applies the association rows. Default: ApplyFileAssociations.
     std::function<void(const QList<TAssocRow> &Rows)> ApplyAssociations;
