@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -223,3 +224,42 @@ TEST(Associations, TheProgramWritesOnlyTheUsersFolders)
     EXPECT_EQ(run(assoc, {}).first, 2);
 }
 #endif
+
+TEST(Associations, TheUsersListDecidesBeforeTheSystemsAndRowsComeUpperCase)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString user = root.filePath("user"), system = root.filePath("system"), data = root.filePath("data");
+    for (const QString &d : {user, system, data})
+        QDir().mkpath(d);
+    const QByteArray keep[] = {qgetenv("XDG_CONFIG_HOME"), qgetenv("XDG_CONFIG_DIRS"), qgetenv("XDG_DATA_HOME")};
+    qputenv("XDG_CONFIG_HOME", user.toUtf8());
+    qputenv("XDG_CONFIG_DIRS", system.toUtf8());
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const QString css = AssociationMimeType(QStringLiteral("css"));
+    auto list = [](const QString &Dir, const QString &Type, const char *App) {
+        WriteFile(Dir + "/mimeapps.list", ("[Default Applications]\n" + Type + "=" + App + ";\n").toUtf8());
+    };
+    list(system, css, "vellumo.desktop");
+    EXPECT_TRUE(IsExtensionAssociated(QStringLiteral("css")));   // only the system list names it
+    list(user, css, "geany.desktop");
+    EXPECT_FALSE(IsExtensionAssociated(QStringLiteral("CSS")));  // the user's choice wins
+    list(user, css, "vellumo.desktop");
+    EXPECT_TRUE(IsExtensionAssociated(QStringLiteral("CSS")));
+    EXPECT_FALSE(IsExtensionAssociated(QString()));
+    const QString assoc = Associations;
+    Associations = QStringLiteral("css, tpl");
+    const QList<TAssocRow> rows = FillAssociationList();
+    Associations = assoc;
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].Extension.toStdString(), "CSS");
+    EXPECT_TRUE(rows[0].Checked);
+    EXPECT_EQ(rows[1].Extension.toStdString(), "TPL");
+    EXPECT_FALSE(rows[1].Checked);
+    const char *names[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"};
+    for (int i = 0; i < 3; ++i)
+        if (keep[i].isEmpty())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], keep[i]);
+}
