@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include <QSet>
+
 #include "appsettings.h"
 #include "constants.h"
 #include "parserstyles.h"
@@ -35,6 +37,7 @@ std::function<TMainWindowPlacement()> GetMainWindowPlacementHook;
 std::function<void(const TMainWindowPlacement &)> SetMainWindowPlacementHook;
 std::function<TFilePanelServices *()> FilePanelHook;
 std::function<void(const QString &)> OpenUrlHook;
+std::function<void(const QString &FileName, const QString &Problem)> CustomParserFailedHook;
 
 namespace {
 
@@ -61,6 +64,18 @@ QStringList ReadDataLines(const QString &Path)
     return lines;
 }
 
+void ReportCustomParserFailure(const QString &FileName, const QString &Problem)
+{
+    static QSet<QString> reported;
+    if (reported.contains(FileName))
+        return;
+    reported.insert(FileName);
+    if (CustomParserFailedHook)
+        CustomParserFailedHook(FileName, Problem);
+    else
+        qWarning("Custom highlighter script %s passed over: %s", qPrintable(FileName), qPrintable(Problem));
+}
+
 void DefaultInitParserScript(TEasyEditorParser &Parser)
 {
     if (Parser.Rules().size() > 1)
@@ -68,23 +83,47 @@ void DefaultInitParserScript(TEasyEditorParser &Parser)
     const QString name = SharedParserName(&Parser);
     if (name.isEmpty())
         return;
-    QString file;
+    QString custom;
     for (const TParserData &d : ParserList)
-        if (d.Parser == &Parser && !d.CustomParser.isEmpty() && QFileInfo(d.CustomParser).isFile())
-            file = d.CustomParser;
-    if (file.isEmpty())
-        file = ProgramDataFolder() + QStringLiteral("/parsers/") + ParserDefinitionFileName(name);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList rules = text.split(u'\n');
-    if (!rules.isEmpty() && rules.last().isEmpty())
-        rules.removeLast();
+        if (d.Parser == &Parser && !d.CustomParser.isEmpty())
+            custom = d.CustomParser;
+    auto read = [](const QString &File, bool &Ok) {
+        Ok = false;
+        QFile f(File);
+        if (!QFileInfo(File).isFile() || !f.open(QIODevice::ReadOnly))
+            return QStringList();
+        QString text = QString::fromUtf8(f.readAll());
+        if (f.error() != QFileDevice::NoError)
+            return QStringList();
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        QStringList rules = text.split(u'\n');
+        if (!rules.isEmpty() && rules.last().isEmpty())
+            rules.removeLast();
+        Ok = true;
+        return rules;
+    };
+    QStringList rules;
+    bool ok = false;
+    if (!custom.isEmpty()) {
+        // A broken script never leaves the language unusable: the built-in
+        // rules take its place and the user hears which file failed.
+        rules = read(custom, ok);
+        QString problem;
+        if (!ok)
+            problem = QStringLiteral("The file cannot be read.");
+        else if (ParserRulesHaveErrors(rules, &problem))
+            ok = false;
+        if (!ok)
+            ReportCustomParserFailure(custom, problem);
+    }
+    if (!ok) {
+        rules = read(ProgramDataFolder() + QStringLiteral("/parsers/") + ParserDefinitionFileName(name), ok);
+        if (!ok)
+            return;
+    }
     if (MergeCustomReservedWordsHook)
         MergeCustomReservedWordsHook(name, rules);
     Parser.SetRules(rules);
@@ -257,4 +296,16 @@ void ResetServiceHooks()
     SetMainWindowPlacementHook = nullptr;
     FilePanelHook = nullptr;
     OpenUrlHook = nullptr;
+    CustomParserFailedHook = nullptr;
+}
+
+bool ParserRulesHaveErrors(const QStringList &Rules, QString *Problem)
+{
+    TEasyParser probe;
+    probe.SetRules(Rules);
+    if (probe.RuleErrors().empty())
+        return false;
+    if (Problem)
+        *Problem = probe.RuleErrors().front().Message;
+    return true;
 }

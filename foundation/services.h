@@ -138,9 +138,16 @@ QString ParserColorsLanguageKey(const QString &ParserName);
 // merges the custom reserved words, sets the rules, sets up the styles and
 // installs the JSX look-ahead function. A parser that has rules is left
 // alone; a missing or unreadable file leaves the parser without rules.
-// A hook may replace the whole operation.
+// A custom file that is missing, cannot be read or holds a rule the parser
+// refuses is passed over for the built-in file, and CustomParserFailedHook
+// is told (once per file and run). A hook may replace the whole operation.
 extern std::function<void(TEasyEditorParser &Parser)> InitParserScriptHook;
 void InitParserScript(TEasyEditorParser &Parser);
+// Told which custom highlighter script was passed over and why. Default: a
+// warning in the log.
+extern std::function<void(const QString &FileName, const QString &Problem)> CustomParserFailedHook;
+// Whether Rules hold a line the parser refuses; Problem gets the first.
+bool ParserRulesHaveErrors(const QStringList &Rules, QString *Problem = nullptr);
 
 // ---------------------------------------------------------------------------
 // Command usage

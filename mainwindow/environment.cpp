@@ -149,8 +149,10 @@ TEnvironment::TEnvironment()
         }
         return false;
     };
+    // Tools start in the document's folder, so the terminal needs no option
+    // (x-terminal-emulator may be any terminal and know none).
     ExternalPrograms = NameValueList(QStringLiteral("Tools\\Programs"), [] {
-        return QStringList{QStringLiteral("1=\"Terminal\",x-terminal-emulator,\"--working-directory=%dir\"")};
+        return QStringList{QStringLiteral("1=\"Terminal\",x-terminal-emulator,\"\"")};
     });
     {
         auto load = ExternalPrograms.Load;

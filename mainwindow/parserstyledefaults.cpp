@@ -82,7 +82,9 @@ bool LoadCustomParserRules(TEasyEditorParser &Parser, const QString &FileName)
         return false;
     bool ok = false;
     const QStringList lines = ReadRuleLines(FileName, ok);
-    if (!ok)
+    // A script the parser refuses keeps the built-in rules (the start-up
+    // reading has told the user).
+    if (!ok || ParserRulesHaveErrors(lines))
         return false;
     // The data module may have read the same file already: setting equal
     // rules again would only parse them twice.

@@ -32,8 +32,8 @@ bool SetParserStyleDefaults(TEasyEditorParser &Parser, const QString &StyleName,
 
 // Replaces the parser's rules by the lines of a custom parser file and marks
 // the parser as custom (ParserTag 1). Does nothing when FileName is empty or
-// names no file; a file that cannot be read is passed over. Returns whether
-// the rules came from the file.
+// names no file; a file that cannot be read or holds a rule the parser
+// refuses is passed over. Returns whether the rules came from the file.
 bool LoadCustomParserRules(TEasyEditorParser &Parser, const QString &FileName);
 
 // The parser's mark: 1 once its rules came from a custom parser file, else

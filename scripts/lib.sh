@@ -21,6 +21,7 @@ VELLUMO_PACKAGES=(
   libcmark-dev qt6-webengine-dev qt6-webchannel-dev nodejs
   php-cli
   cmark
+  xdg-utils shared-mime-info
 )
 
 vellumo_sudo() {

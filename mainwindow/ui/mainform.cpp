@@ -4,6 +4,7 @@
 #include "cmd_css.h"
 #include "cmd_markup.h"
 #include "cmd_preview.h"
+#include "cmd_preferences.h"
 
 #include "actionbinder.h"
 #include "appmessages.h"
@@ -1187,6 +1188,7 @@ void TQuarnfold::BindCommands()
     BindPreviewCommands(FActions);
     BindCodeToolCommands(FActions);
     BindAICommands(FActions);
+    BindPreferencesCommands(FActions, *this);
 }
 
 void TQuarnfold::InstallServices()

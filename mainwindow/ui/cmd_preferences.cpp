@@ -1,0 +1,43 @@
+#include "cmd_preferences.h"
+
+#include "constants.h"
+#include "dataactions.h"
+#include "childform.h"
+#include "documentarea.h"
+#include "mainform.h"
+#include "preferences.h"
+#include "services.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+#include <QPointer>
+
+void BindPreferencesCommands(TDataActions &Actions, TQuarnfold &Window)
+{
+    QPointer<TQuarnfold> w(&Window);
+    PreferencesHooks.RefreshTabCloseButtons = [w] {
+        if (!w || !w->DocumentArea())
+            return;
+        for (TDocumentTabZone *z : w->DocumentArea()->TabZones())
+            z->SetCloseButtons(ShowTabClose);
+    };
+    // A custom highlighter script that could not be used is named once.
+    CustomParserFailedHook = [w](const QString &FileName, const QString &Problem) {
+        const QString text = QStringLiteral("The custom highlighter script \"%1\" was not used: %2\r\n\r\n"
+                                            "The built-in highlighting is used instead.")
+                                 .arg(FileName, Problem);
+        QTimer::singleShot(0, w, [w, text] {
+            if (w)
+                QMessageBox::warning(w, QStringLiteral("Vellumo"), text);
+        });
+    };
+    Actions.Bind(QStringLiteral("ActPreferences"), [w](TAction &) {
+        if (w)
+            ShowPreferences(w->Environment, w);
+    });
+    Actions.Bind(QStringLiteral("ActConfigureBrowsers"), [w](TAction &) {
+        if (w)
+            ShowPreferences(w->Environment, w, QStringLiteral("Preview - Browsers"));
+    });
+}
