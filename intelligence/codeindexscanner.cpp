@@ -286,6 +286,8 @@ QStringList TLibraryScannerThread::GetFilesList(const QString &ProjectName, cons
         FCachedProjectName = ProjectName;
         FCachedFileTypes = FileTypes;
         FFilesListCacheValid = true;
+        // a full listing of the project: its size
+        FScannedFilesCount = int(Listing.size());
     }
     return Listing;
 }

@@ -72,6 +72,7 @@ public:
 
     // The project's PHP, CSS and JavaScript files (sorted, no duplicates),
     // from the cached listing when it was made for the same project and masks.
+    // A new listing also sets FScannedFilesCount. Any thread may call it.
     QStringList GetFilesList(const QString &ProjectName, const QString &FileTypes, const QStringList &Folders,
                              const QStringList &ExcludeFilters, const QString &RootFolder);
 

@@ -1,6 +1,7 @@
 // The scanner thread: full scans of awkward trees, rescans that parse only
 // changed files, saved-file jobs, the queue, aborts and the log.
 #include "codeindexscanner.h"
+#include "precachefiles.h"
 
 #include "../../foundation/constants.h"
 
@@ -262,6 +263,33 @@ TEST_F(CodeIndexScanner, AbortStopsTheJobAndHoldsTheQueueUntilTheNextScan)
     EXPECT_EQ(S.QueueLength(), 0);
     EXPECT_TRUE(S.SafeIsbRefreshPhpItemsFromFiles());
     EXPECT_EQ(PhpNames().size(), 8);
+}
+
+TEST_F(CodeIndexScanner, PreCacheListsTheProjectAheadAndStopsInItsPause)
+{
+    Write(QStringLiteral("a.php"), "<?php\n");
+    Write(QStringLiteral("js/b.js"), "var x;\n");
+    Write(QStringLiteral("readme.txt"), "text\n");
+    TLibraryScannerThread S;
+    {
+        // ended during its pause: lists nothing
+        TPreCacheFilesThread T(S, QStringLiteral("site"), {Root}, QStringLiteral("*.*"), {}, Root);
+        T.Start();
+        T.Terminate();
+        T.WaitFor();
+        EXPECT_TRUE(T.Finished());
+        EXPECT_EQ(S.FScannedFilesCount.load(), 0);
+    }
+    TPreCacheFilesThread T(S, QStringLiteral("site"), {Root}, QStringLiteral("*.*"), {}, Root);
+    T.Start();
+    T.WaitFor();
+    EXPECT_EQ(S.FScannedFilesCount.load(), 2); // the project's size is known
+    // the listing is cached for the project and masks: a file made now is
+    // not seen until the cache is dropped
+    Write(QStringLiteral("c.css"), ".a {}\n");
+    const QStringList Cached = S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"), {Root}, {}, Root);
+    EXPECT_EQ(Cached, (QStringList{Root + QStringLiteral("/a.php"), Root + QStringLiteral("/js/b.js")}));
+    EXPECT_EQ(S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.php;*.css;*.js"), {Root}, {}, Root).size(), 3);
 }
 
 TEST(CodeIndexScannerDuplicates, CssItemsAreFilteredByKeyWithoutCase)
