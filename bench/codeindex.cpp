@@ -13,6 +13,10 @@
 //                           number of files parsed
 //   index-save ROOT DIR FILE    appends a line to FILE and runs the saved-file
 //                           job for it until the reload flags are set
+// The index commands print the seconds of the work itself; the rescan and
+// the saved-file job count from the request, the database having been
+// checked once before (as when the project was opened): that check's time
+// is printed apart.
 #include "benchcase.h"
 
 #include "codeindexscanner.h"
@@ -203,19 +207,31 @@ bool AppendLine(const QString &File)
     return true;
 }
 
+// The database check a run makes at its first open (the project was opened
+// before the save or rescan); its time is printed apart.
+double CheckDatabaseOnce()
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    CreateProjectDatabase(ProjectName);
+    return Timer.nsecsElapsed() / 1e9;
+}
+
 int IndexRescanBench(const QStringList &Args)
 {
     if (!PrepareIndex(Args, 3, "index-rescan ROOT SETTINGSDIR FILE"))
         return 2;
     if (!AppendLine(Args[2]))
         return 1;
+    const double Check = CheckDatabaseOnce();
+    TScanRun Run;
     QElapsedTimer Timer;
     Timer.start();
-    TScanRun Run;
+    CreateProjectDatabase(ProjectName); // as a scan request does
     Run.Scanner.StartScanning(ProjectName, QStringLiteral("*.*"), {}, {Args[0]}, {}, Args[0], false);
     Run.Wait(1);
-    std::printf("files=%d parsed=%d seconds=%.4f\n", Run.Scanner.FScannedFilesCount.load(), Run.Parsed.load(),
-                Timer.nsecsElapsed() / 1e9);
+    std::printf("files=%d parsed=%d seconds=%.4f check-seconds=%.4f\n", Run.Scanner.FScannedFilesCount.load(),
+                Run.Parsed.load(), Timer.nsecsElapsed() / 1e9, Check);
     return 0;
 }
 
@@ -225,15 +241,18 @@ int IndexSaveBench(const QStringList &Args)
         return 2;
     if (!AppendLine(Args[2]))
         return 1;
-    QElapsedTimer Timer;
-    Timer.start();
+    const double Check = CheckDatabaseOnce();
     TScanRun Run;
     Run.Scanner.ResetRefreshFlags(true, true, true);
+    QElapsedTimer Timer;
+    Timer.start();
+    CreateProjectDatabase(ProjectName); // as the saved-file request does
     Run.Scanner.AddQueueItem(ProjectName, Args[2], QStringLiteral("*.*"), {}, Args[0]);
     Run.Wait(1);
     const bool Flags = Run.Scanner.SafeIsbRefreshPhpItemsFromFiles() && Run.Scanner.SafeIsbRefreshCSSItemsFromFiles() &&
                        Run.Scanner.SafeIsbRefreshJsItemsFromFiles();
-    std::printf("parsed=%d flags=%d seconds=%.4f\n", Run.Parsed.load(), int(Flags), Timer.nsecsElapsed() / 1e9);
+    std::printf("parsed=%d flags=%d seconds=%.4f check-seconds=%.4f\n", Run.Parsed.load(), int(Flags),
+                Timer.nsecsElapsed() / 1e9, Check);
     return Flags ? 0 : 1;
 }
 

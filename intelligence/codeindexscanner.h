@@ -9,7 +9,8 @@
 //
 // One object is made at program start and lives for the whole run; its
 // destructor aborts the running job (waiting up to 5000 ms) and joins the
-// thread. Files are parsed with CR LF breaks, so stored Starts are 1-based
+// thread. The files of a scan are parsed by up to four threads at the
+// lowest priority; a saved file is parsed at once on the scanner thread. Files are parsed with CR LF breaks, so stored Starts are 1-based
 // editor positions.
 #include "codeindexdb.h"
 
