@@ -9,11 +9,14 @@
 #   with universal-ctags (the known differences are listed, with their
 #   reasons, in intelligence/tests/data/ctags-php-differences.txt).
 # index-full: a full scan of WordPress into a new project database, beside
-#   `ctags -R --languages=PHP,JavaScript,CSS` over the same tree.
+#   `ctags -R --languages=PHP,JavaScript,CSS` over the same tree (an extra
+#   line runs ctags at the lowest priority, as our scan parses).
 # index-rescan: one file gets a line more and the project is scanned again
 #   (one file parsed), beside our index-full.
 # index-save: the saved-file job for that file until the reload flags are
-#   set, beside our index-full.
+#   set, beside our index-full. For both, the extra lines also compare the
+#   seconds of the work inside the process (the database check of the run's
+#   first open printed apart) with those of index-full.
 BENCH_NAMES+=(php-parse index-full index-rescan index-save)
 BENCH_PACKAGES+=(universal-ctags)
 
@@ -90,6 +93,18 @@ bench_index_full_extra() {
   bench_code_vars
   echo "bench index-full counts: ours $("$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" | cut -d' ' -f1-2)," \
     "ctags tags=$(grep -vc '^!' "$BENCH_DATA/codeindex.tags")"
+  # Our scan parses at the lowest priority: on a busy machine the fair peer
+  # runs at that priority too.
+  bench_report "index-full-peer-at-lowest-priority" "$(bench_median bench_index_full_ours)" \
+    "$(bench_median bench_index_full_peer_nice)"
+}
+bench_index_full_peer_nice() { bench_code_vars; nice -n 19 ctags -R --languages=PHP,JavaScript,CSS -f "$BENCH_DATA/codeindex.tags" "$BENCH_CODE_WP"; }
+
+# bench_code_inproc CMD... : the median of the "seconds=" figure CMD prints.
+bench_code_inproc() {
+  local i times=()
+  for ((i = 0; i < RUNS; i++)); do times+=("$("$@" | sed -n 's/.* seconds=\([0-9.]*\).*/\1/p')"); done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] }'
 }
 
 # The rescans start from a complete index.
@@ -102,6 +117,9 @@ bench_index_rescan_peer() { bench_code_vars; "$BENCH_BIN" index-full "$BENCH_COD
 bench_index_rescan_extra() {
   bench_code_vars
   echo "bench index-rescan: $("$BENCH_BIN" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")"
+  bench_report "index-rescan-inprocess" \
+    "$(bench_code_inproc "$BENCH_BIN" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")" \
+    "$(bench_code_inproc "$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS")"
 }
 
 bench_index_save_prepare() { bench_index_rescan_prepare; }
@@ -110,4 +128,7 @@ bench_index_save_peer() { bench_code_vars; "$BENCH_BIN" index-full "$BENCH_CODE_
 bench_index_save_extra() {
   bench_code_vars
   echo "bench index-save: $("$BENCH_BIN" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")"
+  bench_report "index-save-inprocess" \
+    "$(bench_code_inproc "$BENCH_BIN" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")" \
+    "$(bench_code_inproc "$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS")"
 }

@@ -432,12 +432,25 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         T.join();
     if (AbortFlag)
         return;
+    qsizetype PhpCount = 0, CssCount = 0;
+    size_t JsCount = 0;
+    for (const TParsed &R : Results) {
+        PhpCount += R.Php.size();
+        CssCount += R.Css.size();
+        JsCount += R.Js.size();
+    }
+    Data.Files.reserve(Data.Files.size() + ToParse.size());
+    Data.PhpItems.reserve(Data.PhpItems.size() + PhpCount);
+    Data.CssItems.reserve(Data.CssItems.size() + CssCount);
+    Data.JsItems.reserve(Data.JsItems.size() + JsCount);
     for (TParsed &R : Results) {
         if (!R.Found)
             continue;
         Data.Files.append(R.Entry);
-        Data.PhpItems.append(std::move(R.Php));
-        Data.CssItems.append(std::move(R.Css));
+        for (TPhpItem &Item : R.Php)
+            Data.PhpItems.append(std::move(Item));
+        for (TCSSItem &Item : R.Css)
+            Data.CssItems.append(std::move(Item));
         for (auto &Item : R.Js)
             Data.JsItems.push_back(std::move(Item));
     }
