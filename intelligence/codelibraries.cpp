@@ -175,7 +175,9 @@ void ReadLibraryJsItems(const QString &FileName, const QString &LibName, TPArrJs
         bool Any = false;
         QString Name;
         TJsItemType Kind = TJsItemType::jitLibitem;
-        std::vector<TSignature> Signatures(size_t(std::min(Count, 100000)));
+        // A count beyond any real library's (a damaged file) is cut: keys of
+        // later signatures are ignored like those of signatures beyond the count.
+        std::vector<TSignature> Signatures(size_t(std::min(Count, LibrarySignatureLimit)));
         for (const auto &[Key, Value] : Section.Values) {
             if (Key == QLatin1String("ittype")) {
                 Kind = JsKindOf(Value);

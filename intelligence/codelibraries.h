@@ -78,7 +78,9 @@ struct tLoadedExtLibrary
 // with TypedOnly, sections of no CSS or HTML kind give nothing.
 void ReadLibraryDefaultItems(const QString &FileName, bool TypedOnly, TDefaultACItems &Items);
 // JavaScript items of a library; every Text gets "[" + LibName + " " +
-// VersionNumber + "] - " in front. Throws ELibraryFileError.
+// VersionNumber + "] - " in front. A section reads at most
+// LibrarySignatureLimit signatures. Throws ELibraryFileError.
+inline constexpr int LibrarySignatureLimit = 1000;
 void ReadLibraryJsItems(const QString &FileName, const QString &LibName, TPArrJsItems &Items);
 
 class TCodeLibraries

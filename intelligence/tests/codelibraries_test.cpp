@@ -209,6 +209,14 @@ TEST_F(CodeLibrariesTest, JavaScriptItemsReading)
                        "found|0|[lib ] - |",
                    }));
 
+    // a damaged count does not make millions of items
+    WriteLib(QStringLiteral("huge.ini"), QStringLiteral("[a]\nname=x\nsignatureCount=50000000\ncasename1=first\n"));
+    TPArrJsItems Huge;
+    ReadLibraryJsItems(Libs.LibrariesFolder + QStringLiteral("huge.ini"), QStringLiteral("lib"), Huge);
+    ASSERT_EQ(Huge.size(), size_t(LibrarySignatureLimit));
+    EXPECT_EQ(Huge[0]->Name, QStringLiteral("first"));
+    EXPECT_EQ(Huge[1]->Name, QStringLiteral("x"));
+
     struct
     {
         const char *Name;
