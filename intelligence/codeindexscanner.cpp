@@ -414,6 +414,11 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
                             ExtractCSSItems(File, R.Css, true);
                         if (Kinds.IsJs(File))
                             ParseJsFile(File, R.Js);
+                        // Each file's duplicates go here, on the parsing
+                        // thread; the job's filters below keep the same
+                        // first items over far shorter lists.
+                        RemoveDuplicatePhpItems(R.Php);
+                        RemoveDuplicateCSSItems(R.Css);
                     } catch (...) {
                     }
                 }
