@@ -81,6 +81,8 @@ int main(int argc, char **argv)
         TDataActions *actions = DataActions();
         if (!actions)
             return false;
+        // The code-library catalogue, read as the main window is made.
+        LoadExtLibraries();
         window = std::make_unique<TQuarnfold>(*actions, start.Params(), &start);
         // The first show ends with the splash window gone.
         QObject::connect(window.get(), &TQuarnfold::FirstShowDone, [&splash] { splash.reset(); });

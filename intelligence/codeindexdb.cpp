@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <mutex>
+
 std::function<void(const QString &Line)> CodeIndexLogHook;
 
 static void IndexLog(const QString &Line)
@@ -63,6 +66,10 @@ QStringList ProjectDatabaseSchema()
         QStringLiteral("CREATE TABLE files (id INTEGER PRIMARY KEY, filename TEXT, fileage NUMERIC, filesize NUMERIC)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS `FILES_ID_IDX` ON `files` ( `id` ASC)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS `CSSITEMS_NAME_IDX` ON `cssitems` (\t`name` COLLATE NOCASE ASC)"),
+        // The items of one file are deleted when it is indexed again.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS `PHPITEMS_FILEPATH_IDX` ON `phpitems` (`filepath`)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS `JSITEMS_FILEPATH_IDX` ON `jsitems` (`filepath`)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS `CSSITEMS_FILEPATH_IDX` ON `cssitems` (`filepath`)"),
     };
 }
 
@@ -128,8 +135,61 @@ static TDbState CheckProjectDatabase(TSqlDatabase &Db)
     }
 }
 
+// Databases found sound in this run, by path, with the file's identity at
+// that time: each scan job opens the database again, and the full check
+// reads the whole file, so it runs once per file (again when the file was
+// replaced or a write failed).
+namespace {
+// The file's device, inode, size and modification time: a file written by
+// anyone but this run's own jobs looks changed and is checked again.
+using TFileIdentity = std::array<qint64, 4>;
+std::mutex CheckedLock;
+QHash<QString, TFileIdentity> CheckedFiles;
+
+TFileIdentity FileIdentity(const QString &FileName)
+{
+    struct stat St;
+    if (::stat(QFile::encodeName(FileName).constData(), &St) != 0)
+        return {0, 0, 0, 0};
+    return {qint64(St.st_dev), qint64(St.st_ino), qint64(St.st_size),
+            qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec};
+}
+
+bool IsCheckedDatabase(const QString &FileName)
+{
+    const TFileIdentity Id = FileIdentity(FileName);
+    std::lock_guard<std::mutex> G(CheckedLock);
+    const auto It = CheckedFiles.constFind(FileName);
+    return It != CheckedFiles.constEnd() && Id[1] != 0 && *It == Id;
+}
+
+void RememberCheckedDatabase(const QString &FileName)
+{
+    const auto Id = FileIdentity(FileName);
+    std::lock_guard<std::mutex> G(CheckedLock);
+    CheckedFiles.insert(FileName, Id);
+}
+
+// Our own write ended: a database known sound stays known with its new identity.
+void RefreshCheckedDatabase(const QString &FileName)
+{
+    const TFileIdentity Id = FileIdentity(FileName);
+    std::lock_guard<std::mutex> G(CheckedLock);
+    const auto It = CheckedFiles.find(FileName);
+    if (It != CheckedFiles.end())
+        *It = Id;
+}
+
+void ForgetCheckedDatabase(const QString &FileName)
+{
+    std::lock_guard<std::mutex> G(CheckedLock);
+    CheckedFiles.remove(FileName);
+}
+} // namespace
+
 static void RemoveDatabaseFiles(const QString &FileName)
 {
+    ForgetCheckedDatabase(FileName);
     QFile::remove(FileName);
     QFile::remove(FileName + QStringLiteral("-wal"));
     QFile::remove(FileName + QStringLiteral("-shm"));
@@ -146,6 +206,9 @@ static void MakeSchema(TSqlDatabase &Db)
 
 static void AddLateColumns(TSqlDatabase &Db)
 {
+    for (const QString &Statement : ProjectDatabaseSchema())
+        if (Statement.startsWith(QLatin1String("CREATE INDEX IF NOT EXISTS")))
+            Db.Exec(Statement);
     if (!TableColumns(Db, QStringLiteral("jsitems")).contains(QStringLiteral("isref")))
         Db.Exec(QStringLiteral("ALTER TABLE jsitems ADD COLUMN isref INTEGER DEFAULT 0;"));
     if (!TableColumns(Db, QStringLiteral("cssitems")).contains(QStringLiteral("start"))) {
@@ -167,6 +230,15 @@ bool OpenProjectDatabaseForWrite(const QString &ProjectName, TSqlDatabase &Db, b
     if (Info.exists() && !Info.isFile())
         return false; // a folder or a device of that name: never delete it
     const bool Existed = Info.exists();
+    if (Existed && IsCheckedDatabase(FileName)) {
+        try {
+            Db.Open(FileName, TSqlDatabase::omReadWrite, IndexBusyTimeoutMs);
+            return true;
+        } catch (const TSqlError &) {
+            Db.Close();
+            ForgetCheckedDatabase(FileName); // checked again below
+        }
+    }
     for (int Attempt = 0; Attempt < 2; ++Attempt) {
         TDbState State = TDbState::Broken;
         try {
@@ -182,10 +254,12 @@ bool OpenProjectDatabaseForWrite(const QString &ProjectName, TSqlDatabase &Db, b
         try {
             if (State == TDbState::Valid) {
                 AddLateColumns(Db);
+                RememberCheckedDatabase(FileName);
                 return true;
             }
             if (State == TDbState::Empty) {
                 MakeSchema(Db);
+                RememberCheckedDatabase(FileName);
                 if (Rebuilt)
                     *Rebuilt = Existed || Attempt > 0;
                 return true;
@@ -208,7 +282,12 @@ bool OpenProjectDatabaseForWrite(const QString &ProjectName, TSqlDatabase &Db, b
 bool CreateProjectDatabase(const QString &ProjectName, bool *Rebuilt)
 {
     TSqlDatabase Db;
-    return OpenProjectDatabaseForWrite(ProjectName, Db, Rebuilt);
+    if (!OpenProjectDatabaseForWrite(ProjectName, Db, Rebuilt))
+        return false;
+    Db.Close();
+    // closing may have written the file (a checkpoint): remember it as it is now
+    RefreshCheckedDatabase(GetProjectDatabaseFile(ProjectName));
+    return true;
 }
 
 bool UpgradeProjectDatabase(const QString &ProjectName)
@@ -629,9 +708,14 @@ bool CommitIndexJob(const QString &ProjectName, const TIndexJobData &Job, QStrin
         StoreJsItems(Db, Job.JsItems);
         StoreCssItems(Db, Job.CssItems);
         Db.Commit();
+        Db.Close();
+        RefreshCheckedDatabase(GetProjectDatabaseFile(ProjectName));
         return true;
     } catch (const TSqlError &E) {
         Db.Rollback();
+        // Anything but a busy database is checked in full at the next open.
+        if ((E.Code & 0xff) != 5 /* SQLITE_BUSY */ && (E.Code & 0xff) != 6 /* SQLITE_LOCKED */)
+            ForgetCheckedDatabase(GetProjectDatabaseFile(ProjectName));
         if (Error)
             *Error = QString::fromUtf8(E.what());
         IndexLog(QStringLiteral("Index job not stored: ") + QString::fromUtf8(E.what()));

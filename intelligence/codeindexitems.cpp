@@ -318,28 +318,107 @@ void TCodeIndexItems::DeleteProjectLibraryFile(const QString &Name)
     InvalidateProjectItemCaches();
 }
 
+#include "completionengine.h"
+#include "../foundation/constants.h"
 #include "langutil_pagestyles.h"
 
 #include "../foundation/appfolders.h"
 
 TCodeIndexItems *CodeIndexItems = nullptr;
 
+std::function<void(const QString &Message)> CodeLibraryErrorHook;
+static TCodeIndex *ProgramCodeIndex = nullptr;
+
+namespace {
+void ReportLibraryError(const ELibraryFileError &Error)
+{
+    const QString Message = QStringLiteral("Code library file not read: ") + QString::fromStdString(Error.what());
+    if (CodeLibraryErrorHook) {
+        CodeLibraryErrorHook(Message);
+        return;
+    }
+    qWarning("%s", qPrintable(Message));
+    if (CodeIndexLogHook)
+        CodeIndexLogHook(Message);
+}
+} // namespace
+
 TCodeIndex::TCodeIndex()
 {
+    ProgramCodeIndex = this;
     LibraryScanner = &Scanner;
     CodeIndexItems = &Items;
+    CodeLibraries = &Libraries;
     GetLibItemsCSSHook = [this](const QString &Text, const QList<TCSSItemType> &Types, TCSSItems &Found,
                                 bool IncludeProject, bool IncludeLibraries) {
         return Items.GetLibItemsCSS(Text, Types, Found, IncludeProject, IncludeLibraries);
     };
     CodeIndexLogFileHook = [this](const QString &LogFile) { Scanner.SetLogFileName(LogFile); };
+    // A malformed library file costs its items, never the request.
+    DocumentLibraryItemsHook = [this](int DocType, const QString &Object, TDefaultACItems &Found) {
+        TPArrJsItems Js;
+        TPhpItems Php;
+        try {
+            Libraries.GetLibraryItems(Object, {DocType}, Found, Js, Php);
+        } catch (const ELibraryFileError &Error) {
+            Found.clear();
+            ReportLibraryError(Error);
+        }
+    };
+    LibraryPhpItemsHook = [this](TPhpItems &Found) {
+        TDefaultACItems Default;
+        TPArrJsItems Js;
+        TPhpItems Php;
+        try {
+            Libraries.GetLibraryItems(QString(), {dtPHP}, Default, Js, Php);
+            Found.append(Php);
+        } catch (const ELibraryFileError &Error) {
+            ReportLibraryError(Error);
+        }
+    };
+    GetLibItemsHTMLHook = [this](bool Tags, bool Attributes, THtmlItems &Found) {
+        try {
+            return Libraries.GetLibItemsHTML(Tags, Attributes, Found);
+        } catch (const ELibraryFileError &Error) {
+            ReportLibraryError(Error);
+            return false;
+        }
+    };
 }
 
 TCodeIndex::~TCodeIndex()
 {
     GetLibItemsCSSHook = nullptr;
     CodeIndexLogFileHook = nullptr;
+    DocumentLibraryItemsHook = nullptr;
+    LibraryPhpItemsHook = nullptr;
+    GetLibItemsHTMLHook = nullptr;
+    CodeLibraries = nullptr;
     CodeIndexItems = nullptr;
+    ProgramCodeIndex = nullptr;
     LibraryScanner = nullptr;
+    // The pre-cache threads end before the scanner they ask: a listing under
+    // way stops at the abort flag.
+    Scanner.AbortFlag = true;
+    for (auto &Thread : FPreCache)
+        Thread->Terminate();
+    FPreCache.clear();
     // Scanner's destructor aborts and joins.
+}
+
+void TCodeIndex::StartPreCacheFiles(const QString &ProjectName, const QStringList &Folders, const QString &FileTypes,
+                                    const QString &RootFolder, const QStringList &ExcludeFilters)
+{
+    FPreCache.remove_if([](const std::unique_ptr<TPreCacheFilesThread> &T) { return T->Finished(); });
+    auto Thread = std::make_unique<TPreCacheFilesThread>(Scanner, ProjectName, Folders, FileTypes, ExcludeFilters,
+                                                         RootFolder);
+    Thread->Start();
+    FPreCache.push_back(std::move(Thread));
+}
+
+void StartPreCacheFiles(const QString &ProjectName, const QStringList &Folders, const QString &FileTypes,
+                        const QString &RootFolder, const QStringList &ExcludeFilters)
+{
+    if (ProgramCodeIndex)
+        ProgramCodeIndex->StartPreCacheFiles(ProjectName, Folders, FileTypes, RootFolder, ExcludeFilters);
 }

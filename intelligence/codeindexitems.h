@@ -6,13 +6,17 @@
 // that start scans when a project becomes current or a file is saved.
 // Main thread only.
 #include "codeindexscanner.h"
+#include "codelibraries.h"
 #include "defaultacitems.h"
 #include "phpmembers.h"
+#include "precachefiles.h"
 
 #include <QList>
 #include <QSet>
 
 #include <functional>
+#include <list>
+#include <memory>
 
 // The current project as the index needs it; an empty Name means none.
 struct TCodeIndexProject
@@ -82,12 +86,13 @@ void CopyJsItemsDeep(const TPArrJsItems &Source, TPArrJsItems &Dest);
 // Copies of the items whose ItemType is in Types (all when empty), in order.
 void FilterPhpItemsByType(const QSet<int> &Types, const TPhpItems &Items, TPhpItems &Result);
 
-// The program's code index: the scanner thread and the item sources. Made
-// once at program start, before the folders are set up (so that
-// "-loglibrary" finds it); installs GetLibItemsCSSHook and
-// CodeIndexLogFileHook and sets LibraryScanner and CodeIndexItems. Its
-// destruction aborts the running job (waiting up to 5000 ms), ends the
-// thread and removes the hooks.
+// The program's code index: the scanner thread, the code libraries and the
+// item sources. Made once at program start, before the folders are set up
+// (so that "-loglibrary" finds it); installs GetLibItemsCSSHook,
+// CodeIndexLogFileHook, DocumentLibraryItemsHook, LibraryPhpItemsHook and
+// GetLibItemsHTMLHook and sets LibraryScanner, CodeLibraries and
+// CodeIndexItems. Its destruction ends the pre-cache threads, aborts the
+// running job (waiting up to 5000 ms), ends the thread and removes the hooks.
 class TCodeIndex
 {
 public:
@@ -96,9 +101,26 @@ public:
     TCodeIndex(const TCodeIndex &) = delete;
     TCodeIndex &operator=(const TCodeIndex &) = delete;
 
+    // Starts a pre-cache thread for the project (finished ones are dropped).
+    void StartPreCacheFiles(const QString &ProjectName, const QStringList &Folders, const QString &FileTypes,
+                            const QString &RootFolder, const QStringList &ExcludeFilters);
+
     TLibraryScannerThread Scanner;
+    TCodeLibraries Libraries;
     TCodeIndexItems Items{&Scanner};
+
+private:
+    std::list<std::unique_ptr<TPreCacheFilesThread>> FPreCache;
 };
+
+// A library file that cannot be read (ELibraryFileError) while completion
+// asks for library items: the request goes on without them. Default: a
+// warning on the standard error output and a line in the code-index log.
+extern std::function<void(const QString &Message)> CodeLibraryErrorHook;
+
+// Starts a pre-cache thread of the program's code index (nothing before it exists).
+void StartPreCacheFiles(const QString &ProjectName, const QStringList &Folders, const QString &FileTypes,
+                        const QString &RootFolder, const QStringList &ExcludeFilters);
 
 // The program's item sources; null before TCodeIndex exists.
 extern TCodeIndexItems *CodeIndexItems;

@@ -14,6 +14,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -286,14 +289,14 @@ QStringList TLibraryScannerThread::GetFilesList(const QString &ProjectName, cons
         FCachedProjectName = ProjectName;
         FCachedFileTypes = FileTypes;
         FFilesListCacheValid = true;
+        // a full listing of the project: its size
+        FScannedFilesCount = int(Listing.size());
     }
     return Listing;
 }
 
 void TLibraryScannerThread::Execute()
 {
-    // Lowest priority: the scan yields to everything else on the machine.
-    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
     std::unique_lock<std::mutex> L(FLock);
     while (true) {
         // An aborted job leaves AbortFlag set: wait (never spin) until a new
@@ -370,29 +373,91 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         ToParse = Job.Files;
     }
 
-    for (const QString &File : ToParse) {
-        if (AbortFlag)
-            return;
-        if (BeforeParseHook)
-            BeforeParseHook(File);
-        WriteLog(QStringLiteral("Started: ") + File);
-        // Time and size before reading: a save during the read is seen next time.
-        const TFileStamp Stamp = GetFileStamp(File);
-        if (Stamp.Found) {
-            Data.Files.append({File, Stamp.Age, Stamp.Size});
-            if (Stamp.Regular && Stamp.Size <= IndexFileSizeLimit) {
-                try {
-                    if (Kinds.IsPhp(File))
-                        ParsePhpFile(File, Data.PhpItems);
-                    if (Kinds.IsCss(File))
-                        ExtractCSSItems(File, Data.CssItems, true);
-                    if (Kinds.IsJs(File))
-                        ParseJsFile(File, Data.JsItems);
-                } catch (...) {
+    // A job of many files (a scan) is parsed by up to four threads at the
+    // lowest priority, so it yields to everything else on the machine; this
+    // thread only waits for them. A job of a few files (a saved file) is
+    // parsed here at normal priority, so it ends at once even on a busy
+    // machine. Results are taken in list order: the stored rows do not
+    // depend on which thread was quicker.
+    struct TParsed
+    {
+        bool Found = false;
+        TIndexedFileEntry Entry;
+        TPhpItems Php;
+        TPArrJsItems Js;
+        TCSSItems Css;
+    };
+    std::vector<TParsed> Results(size_t(ToParse.size()));
+    std::atomic<qsizetype> Next{0};
+    auto Work = [&](bool Worker) {
+        if (Worker)
+            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+        while (!AbortFlag) {
+            const qsizetype i = Next++;
+            if (i >= ToParse.size())
+                break;
+            const QString &File = ToParse[i];
+            TParsed &R = Results[size_t(i)];
+            if (BeforeParseHook)
+                BeforeParseHook(File);
+            WriteLog(QStringLiteral("Started: ") + File);
+            // Time and size before reading: a save during the read is seen next time.
+            const TFileStamp Stamp = GetFileStamp(File);
+            if (Stamp.Found) {
+                R.Found = true;
+                R.Entry = {File, Stamp.Age, Stamp.Size};
+                if (Stamp.Regular && Stamp.Size <= IndexFileSizeLimit) {
+                    try {
+                        if (Kinds.IsPhp(File))
+                            ParsePhpFile(File, R.Php);
+                        if (Kinds.IsCss(File))
+                            ExtractCSSItems(File, R.Css, true);
+                        if (Kinds.IsJs(File))
+                            ParseJsFile(File, R.Js);
+                        // Each file's duplicates go here, on the parsing
+                        // thread; the job's filters below keep the same
+                        // first items over far shorter lists.
+                        RemoveDuplicatePhpItems(R.Php);
+                        RemoveDuplicateCSSItems(R.Css);
+                    } catch (...) {
+                    }
                 }
             }
+            WriteLog(QStringLiteral("Finished: ") + File);
         }
-        WriteLog(QStringLiteral("Finished: ") + File);
+    };
+    const int Cores = int(std::thread::hardware_concurrency());
+    const int Workers = ToParse.size() < 16 ? 0 : std::clamp(Cores / 2, 1, 4);
+    std::vector<std::thread> Pool;
+    for (int w = 0; w < Workers; ++w)
+        Pool.emplace_back(Work, true);
+    if (Workers == 0)
+        Work(false);
+    for (std::thread &T : Pool)
+        T.join();
+    if (AbortFlag)
+        return;
+    qsizetype PhpCount = 0, CssCount = 0;
+    size_t JsCount = 0;
+    for (const TParsed &R : Results) {
+        PhpCount += R.Php.size();
+        CssCount += R.Css.size();
+        JsCount += R.Js.size();
+    }
+    Data.Files.reserve(Data.Files.size() + ToParse.size());
+    Data.PhpItems.reserve(Data.PhpItems.size() + PhpCount);
+    Data.CssItems.reserve(Data.CssItems.size() + CssCount);
+    Data.JsItems.reserve(Data.JsItems.size() + JsCount);
+    for (TParsed &R : Results) {
+        if (!R.Found)
+            continue;
+        Data.Files.append(R.Entry);
+        for (TPhpItem &Item : R.Php)
+            Data.PhpItems.append(std::move(Item));
+        for (TCSSItem &Item : R.Css)
+            Data.CssItems.append(std::move(Item));
+        for (auto &Item : R.Js)
+            Data.JsItems.push_back(std::move(Item));
     }
     RemoveDuplicatePhpItems(Data.PhpItems);
     RemoveDuplicateCSSItems(Data.CssItems);

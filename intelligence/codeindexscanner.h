@@ -9,7 +9,8 @@
 //
 // One object is made at program start and lives for the whole run; its
 // destructor aborts the running job (waiting up to 5000 ms) and joins the
-// thread. Files are parsed with CR LF breaks, so stored Starts are 1-based
+// thread. The files of a scan are parsed by up to four threads at the
+// lowest priority; a saved file is parsed at once on the scanner thread. Files are parsed with CR LF breaks, so stored Starts are 1-based
 // editor positions.
 #include "codeindexdb.h"
 
@@ -72,6 +73,7 @@ public:
 
     // The project's PHP, CSS and JavaScript files (sorted, no duplicates),
     // from the cached listing when it was made for the same project and masks.
+    // A new listing also sets FScannedFilesCount. Any thread may call it.
     QStringList GetFilesList(const QString &ProjectName, const QString &FileTypes, const QStringList &Folders,
                              const QStringList &ExcludeFilters, const QString &RootFolder);
 

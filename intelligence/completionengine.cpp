@@ -14,6 +14,22 @@ TFillJsAttributeCompletion FillJsAttributeCompletionHook = [](TCompletionHost &,
                                                               QStringList &, QList<int> &) { return false; };
 std::function<QStringList()> ScreenFontsHook = [] { return QStringList(); };
 std::function<QStringList()> CssFontListHook = [] { return QStringList(); };
+std::function<bool(bool Tags, bool Attributes, THtmlItems &Items)> GetLibItemsHTMLHook;
+
+namespace {
+// The code libraries' tag or attribute names, appended to Lines (attributes
+// as "name=" lines, typed like an attribute of unknown type); the list is
+// sorted when there were any.
+void AddLibraryHtmlNames(bool Tags, QStringList &Lines)
+{
+    THtmlItems Items;
+    if (!GetLibItemsHTMLHook || !GetLibItemsHTMLHook(Tags, !Tags, Items))
+        return;
+    for (const THtmlItem &Item : Items)
+        Lines << (Tags ? Item.Text : Item.Text + QLatin1Char('='));
+    Lines.sort(Qt::CaseInsensitive);
+}
+} // namespace
 
 namespace {
 
@@ -227,6 +243,7 @@ void CompletionEngine::FillHtmlCompletion(QStringList &Strings, QChar Key, bool 
                     tags.removeAt(i);
             }
         }
+        AddLibraryHtmlNames(true, tags);
         if (!Settings.UpperCaseTags && !svg) {
             for (QString &t : tags)
                 t = t.toLower();
@@ -303,6 +320,7 @@ void CompletionEngine::AddHtmlAttributeNames(const QString &TagName, QStringList
     MarkupFile.ReadSectionValues(TagName.toUpper(), lines);
     ExpandSectionReferences(MarkupFile, lines);
     SortEventAttributesLast(lines);
+    AddLibraryHtmlNames(false, lines);
     for (const QString &line : lines) {
         const int eq = line.indexOf(u'=');
         if (eq <= 0)

@@ -11,6 +11,7 @@
 // TCompletionHost: code text, selection, caret, token styles, the code kind
 // at the caret, the document type and doctype and the file name. Positions
 // are 1-based indexes into CodeText (line breaks count two).
+#include "htmldocitems.h"
 #include "langutil_caretcontext.h"
 
 #include <QList>
@@ -63,6 +64,10 @@ extern std::function<QStringList()> ScreenFontsHook;
 // The main window's CSS font list (its first entry is a heading). The
 // default lists none.
 extern std::function<QStringList()> CssFontListHook;
+// The tag (Tags) or attribute (Attributes) names of the enabled code
+// libraries of HTML and JavaScript documents, appended to Items in name
+// order; true when any. Installed by the code index; the default adds none.
+extern std::function<bool(bool Tags, bool Attributes, THtmlItems &Items)> GetLibItemsHTMLHook;
 
 // The RTF special characters "\", "{" and "}" of a name, path or signature
 // escaped for a row; insert texts stay raw.

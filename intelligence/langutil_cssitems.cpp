@@ -5,6 +5,7 @@
 #include "paths.h"
 #include "textfile.h"
 
+#include <algorithm>
 #include <QFileInfo>
 
 QString ReadDocumentFile(const QString &Path)
@@ -51,7 +52,12 @@ QString CleanSelectorForItems(const QString &Selector)
 void ExtractCSSItemsFromSelectors(const TStyleSelectors &Rules, const QString &FileName, TCSSItems &Items,
                                   bool IncludeCustomProperties)
 {
-    Items.reserve(Items.size() + Rules.size() * (IncludeCustomProperties ? 6 : 3));
+    // Callers append the items of many files to one list: grow it
+    // geometrically, never to an exact size per call (that copies the whole
+    // list every time).
+    const qsizetype Need = Items.size() + Rules.size() * (IncludeCustomProperties ? 6 : 3);
+    if (Need > Items.capacity())
+        Items.reserve(std::max(Need, Items.capacity() * 2));
     for (const TStyleSelector &rule : Rules) {
         const QString name = CleanSelectorForItems(rule.Name);
         const int len = int(name.size());
@@ -78,7 +84,6 @@ void ExtractCSSItemsFromSelectors(const TStyleSelectors &Rules, const QString &F
                 Items.append({TCSSItemType::citCssVar, QString(), v.VarName, FileName, v.VarStart});
         }
     }
-    Items.squeeze();
 }
 
 void ExtractCSSItems(const QString &FileName, TCSSItems &Items, bool IncludeCustomProperties)

@@ -774,8 +774,11 @@ void TPhpPass::Function()
     TPhpItem it;
     it.Start = start;
     it.ItemType = pitFunction;
-    it.Name = ReadRun(T, P, WordChars + TCharSet("&"));
-    if (it.Name.isEmpty() || it.Name == QLatin1String("&"))
+    // "function &name()" returns by reference: the name is the word after the "&"
+    if (Ch(T, P) == u'&')
+        P = Skip(T, P + 1, Blanks);
+    it.Name = ReadRun(T, P, WordChars);
+    if (it.Name.isEmpty())
         return;
     const QString params = Params(it.Name, false);
     it.Contents = params.isEmpty() ? it.Name : it.Name + u' ' + params;

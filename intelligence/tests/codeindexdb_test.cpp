@@ -341,6 +341,19 @@ TEST_F(CodeIndexDb, BrokenDatabasesAreRebuilt)
     QFile(GetProjectDatabaseFile(QStringLiteral("again"))).open(QIODevice::WriteOnly);
     EXPECT_TRUE(CreateProjectDatabase(QStringLiteral("again"), &Rebuilt));
     EXPECT_TRUE(Rebuilt);
+
+    // A database found sound earlier in this run and then damaged by another
+    // writer (same size, same inode) is checked again, not trusted.
+    ASSERT_TRUE(CreateProjectDatabase(QStringLiteral("model"), &Rebuilt));
+    EXPECT_FALSE(Rebuilt);
+    {
+        QFile F(GetProjectDatabaseFile(QStringLiteral("model")));
+        ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(F.seek(4096));
+        F.write(QByteArray(4096, 'x'));
+    }
+    ASSERT_TRUE(CreateProjectDatabase(QStringLiteral("model"), &Rebuilt));
+    EXPECT_TRUE(Rebuilt);
 }
 
 TEST_F(CodeIndexDb, ComparisonFindsChangedGoneAndNewFilesWithCase)

@@ -1,6 +1,8 @@
 // The scanner thread: full scans of awkward trees, rescans that parse only
 // changed files, saved-file jobs, the queue, aborts and the log.
 #include "codeindexscanner.h"
+#include "precachefiles.h"
+#include "sqlitedb.h"
 
 #include "../../foundation/constants.h"
 
@@ -262,6 +264,77 @@ TEST_F(CodeIndexScanner, AbortStopsTheJobAndHoldsTheQueueUntilTheNextScan)
     EXPECT_EQ(S.QueueLength(), 0);
     EXPECT_TRUE(S.SafeIsbRefreshPhpItemsFromFiles());
     EXPECT_EQ(PhpNames().size(), 8);
+}
+
+TEST_F(CodeIndexScanner, AScanOfManyFilesParsedOnSeveralThreadsStoresEveryFileOrNothing)
+{
+    QStringList Expected;
+    for (int i = 0; i < 40; ++i) {
+        Write(QStringLiteral("d%1/f%2.php").arg(i % 3).arg(i), "<?php class K" + QByteArray::number(i) + " {}\n");
+        Expected << QStringLiteral("K%1").arg(i);
+    }
+    Expected.sort();
+    TLibraryScannerThread S;
+    std::promise<void> Reached;
+    std::promise<void> Release;
+    std::shared_future<void> ReleaseF = Release.get_future().share();
+    std::atomic_int Calls{0};
+    S.BeforeParseHook = [&](const QString &) {
+        if (Calls++ == 5) {
+            Reached.set_value();
+            ReleaseF.wait();
+        }
+    };
+    ASSERT_TRUE(Full(S));
+    Reached.get_future().wait();
+    std::thread Releaser([&] {
+        QThread::msleep(100);
+        Release.set_value();
+    });
+    S.AbortScanningAndWait(5000); // the other parsing threads stop too
+    Releaser.join();
+    EXPECT_TRUE(PhpNames().isEmpty());
+    ASSERT_TRUE(Full(S));
+    WaitIdle(S);
+    EXPECT_EQ(PhpNames(), Expected);
+    // the file rows follow the sorted listing, whichever thread parsed a file
+    TSqlDatabase Db;
+    Db.Open(GetProjectDatabaseFile(QStringLiteral("site")), TSqlDatabase::omReadOnly);
+    TSqlStatement Q(Db.Handle(), QStringLiteral("SELECT filename FROM files ORDER BY id"));
+    QStringList Rows;
+    while (Q.Step())
+        Rows << Q.ColumnText(0);
+    QStringList Sorted = Rows;
+    Sorted.sort(Qt::CaseSensitive);
+    EXPECT_EQ(Rows.size(), 40);
+    EXPECT_EQ(Rows, Sorted);
+}
+
+TEST_F(CodeIndexScanner, PreCacheListsTheProjectAheadAndStopsInItsPause)
+{
+    Write(QStringLiteral("a.php"), "<?php\n");
+    Write(QStringLiteral("js/b.js"), "var x;\n");
+    Write(QStringLiteral("readme.txt"), "text\n");
+    TLibraryScannerThread S;
+    {
+        // ended during its pause: lists nothing
+        TPreCacheFilesThread T(S, QStringLiteral("site"), {Root}, QStringLiteral("*.*"), {}, Root);
+        T.Start();
+        T.Terminate();
+        T.WaitFor();
+        EXPECT_TRUE(T.Finished());
+        EXPECT_EQ(S.FScannedFilesCount.load(), 0);
+    }
+    TPreCacheFilesThread T(S, QStringLiteral("site"), {Root}, QStringLiteral("*.*"), {}, Root);
+    T.Start();
+    T.WaitFor();
+    EXPECT_EQ(S.FScannedFilesCount.load(), 2); // the project's size is known
+    // the listing is cached for the project and masks: a file made now is
+    // not seen until the cache is dropped
+    Write(QStringLiteral("c.css"), ".a {}\n");
+    const QStringList Cached = S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"), {Root}, {}, Root);
+    EXPECT_EQ(Cached, (QStringList{Root + QStringLiteral("/a.php"), Root + QStringLiteral("/js/b.js")}));
+    EXPECT_EQ(S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.php;*.css;*.js"), {Root}, {}, Root).size(), 3);
 }
 
 TEST(CodeIndexScannerDuplicates, CssItemsAreFilteredByKeyWithoutCase)

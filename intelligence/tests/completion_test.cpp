@@ -215,3 +215,33 @@ TEST(RtfEscape, SpecialCharacters)
 }
 
 } // namespace
+
+TEST(CompletionLists, LibraryTagsAndAttributesJoinTheSortedLists)
+{
+    GetLibItemsHTMLHook = [](bool Tags, bool Attributes, THtmlItems &Items) {
+        EXPECT_NE(Tags, Attributes); // one kind at a time
+        Items.push_back({Tags ? QStringLiteral("Ion-Card") : QStringLiteral("x-ripple"), 0, QString(),
+                         Tags ? THtmlItemType::htTag : THtmlItemType::htAttribute});
+        return true;
+    };
+    FakeView tag(QStringLiteral("<body>\n<i|"), false);
+    tag.Kind = 1;
+    tag.DocType = 1;
+    const Result t = Complete(tag, u'!', true);
+    // lower-cased with the rest, in sorted place
+    const qsizetype ion = t.Inserts.indexOf(QStringLiteral("ion-card"));
+    ASSERT_GE(ion, 0);
+    EXPECT_LT(t.Inserts.indexOf(QStringLiteral("input")), ion);
+    EXPECT_GT(t.Inserts.indexOf(QStringLiteral("kbd")), ion);
+
+    FakeView attr(QStringLiteral("<body>\n<input |>"), false);
+    attr.Kind = 1;
+    attr.DocType = 1;
+    const Result a = Complete(attr, u' ', false);
+    GetLibItemsHTMLHook = nullptr;
+    const qsizetype ripple = a.Inserts.indexOf(QStringLiteral("x-ripple"));
+    ASSERT_GE(ripple, 0);
+    EXPECT_EQ(a.Rows[ripple], QStringLiteral("x-ripple"));
+    // the whole list is sorted then
+    EXPECT_LT(a.Inserts.indexOf(QStringLiteral("type")), ripple);
+}

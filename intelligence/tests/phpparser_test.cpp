@@ -201,6 +201,10 @@ TEST(PhpParser, DeclarationsTable)
         {"<?php\nclass A {\n public function f() {}\n public $p;", "$p", pitProperty, "class", "A", true},
         {"<?php\n}}}\nclass A { function f() {} }", "f", pitFunction, "class", "A", true},
         {"<?php\n$a->fname(); function g() {}", "g", pitFunction, "", "", true},
+        // A function returning by reference is named without its "&".
+        {"<?php\nclass R { function &get($k) {} }", "get", pitFunction, "contents", "get ($k)", true},
+        {"<?php\nfunction & make() {}", "make", pitFunction, "class", "", true},
+        {"<?php\nfunction &make() {}", "&make", pitFunction, "", "", false},
         // A heredoc holding its label inside a line is not ended by it.
         {"<?php\n$a = <<<EOT\nsay EOT;\nEOTX\nfunction no() {}\n  EOT;\nfunction yes() {}", "yes", pitFunction, "", "",
          true},
