@@ -227,11 +227,22 @@ bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool For
             p -= 4;
             continue;
         }
+        // Blanks inside a chain ("a . b") or the setAttribute arguments are
+        // passed; before the chain's first name they end it, so that a word
+        // such as "return" in front is no part of the expression.
         if ((dotSeen || inSetAttribute) && IsBlank(c)) {
-            if (!wordStart)
-                wordStart = p + 1;
-            --p;
-            continue;
+            int q = p - 1;
+            while (q >= 1 && IsBlank(text.at(q - 1)))
+                --q;
+            const QChar next = q >= 1 ? text.at(q - 1) : QChar();
+            const QChar after = CharAt(text, p + 1);
+            if (inSetAttribute || next == u'.' || next == u'(' || next == u',' || after == u'.') {
+                if (!wordStart)
+                    wordStart = p + 1;
+                p = q;
+                continue;
+            }
+            break;
         }
         const bool symbol = c == u'(' || c == u')' || c == u',' || c == u'-' || c == u'.' || c == u'[' || c == u']';
         const bool passes = s == StyleString || s == StyleResWord || s == StyleIdent

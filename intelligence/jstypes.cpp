@@ -4,6 +4,8 @@
 #include "langutil_markup.h"
 #include "langutil_scan.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -109,6 +111,8 @@ struct THintDictionary
 {
     const TMemDataFile *Owner = nullptr;
     QString FileName;
+    QDateTime Modified; // of the file the dictionary was built from
+    qint64 Size = -1;
     QHash<QString, THintLookupRecord> Records;
 };
 
@@ -121,11 +125,17 @@ THintDictionary &Dictionary()
 void BuildJsHintDictionary(const TMemDataFile &Defs)
 {
     THintDictionary &d = Dictionary();
-    if (d.Owner == &Defs && d.FileName == Defs.FileName())
+    // A file read again (edited) may come at the same address: its time
+    // and size tell.
+    const QFileInfo info(Defs.FileName());
+    if (d.Owner == &Defs && d.FileName == Defs.FileName() && d.Modified == info.lastModified()
+        && d.Size == info.size())
         return;
     d.Records.clear();
     d.Owner = &Defs;
     d.FileName = Defs.FileName();
+    d.Modified = info.lastModified();
+    d.Size = info.size();
     QStringList objects;
     Defs.ReadSectionValues(QStringLiteral("%objects"), objects);
     for (const QString &line : objects) {

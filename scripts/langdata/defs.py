@@ -293,22 +293,127 @@ DTD_ROOT = "/usr/share/xml/w3c-sgml-lib/schema/dtd"
 DTDS = {
     "data/mldefs/HTML 4.01.ini": "REC-html401-19991224/loose.dtd",
     "data/mldefs/XHTML 1.0.ini": "REC-xhtml1-20020801/xhtml1-transitional.dtd",
+    "data/mldefs/XHTML 1.1.ini": "REC-xhtml11-20101123/xhtml11.dtd",
 }
+# Where the modules an XHTML 1.1 DTD refers to lie (by their file names).
+DTD_MODULE_DIRS = ["REC-xhtml11-20101123", "REC-xhtml-modularization-20100729"]
+# The parameter entity holding the attributes every element has.
+DTD_COMMON = {"data/mldefs/XHTML 1.1.ini": "Common.attrib"}
 # Parameter entities that name an attribute kind.
-DTD_KINDS = {"URI": "<url>", "Color": "<color>", "Script": "<event>", "StyleSheet": "<style>"}
-DTD_TOKEN = re.compile(r'\([^)]*\)|"[^"]*"|\'[^\']*\'|#\w+(?:\s+"[^"]*")?|<\w+>|\S+')
+DTD_KINDS = {"URI": "<url>", "Color": "<color>", "Script": "<event>", "StyleSheet": "<style>",
+             "URI.datatype": "<url>", "Color.datatype": "<color>", "Script.datatype": "<event>",
+             "StyleSheet.datatype": "<style>"}
+DTD_QUOTED = r'"[^"]*"|\'[^\']*\''
 
 
-def parse_dtd(text):
+def flatten_dtd(path):
+    """The declarations of a DTD with its external parameter entities read
+    in from the module folders and its conditional sections decided: the
+    internal parameter entities (first definition wins) and the element and
+    attribute-list declarations, in document order."""
+    entities, external, out = {}, {}, []
+
+    def expand(s, depth=0):
+        r = re.sub(r"%([\w.-]+);?", lambda m: entities.get(m.group(1), ""), s)
+        return r if r == s or depth > 20 else expand(r, depth + 1)
+
+    def read(name):
+        for d in [os.path.dirname(path)] + [os.path.join(DTD_ROOT, m) for m in DTD_MODULE_DIRS]:
+            f = os.path.join(d, os.path.basename(name))
+            if os.path.isfile(f):
+                with open(f, encoding="latin-1") as h:
+                    return h.read()
+        return ""
+
+    def decl_end(text, i):
+        quote = None
+        while i < len(text):
+            c = text[i]
+            if quote:
+                if c == quote:
+                    quote = None
+            elif c in "\"'":
+                quote = c
+            elif c == ">":
+                return i
+            i += 1
+        return len(text) - 1
+
+    def process(text, depth):
+        if depth > 40:
+            return
+        i = 0
+        while i < len(text):
+            if text.startswith("<!--", i):
+                j = text.find("-->", i + 4)
+                i = len(text) if j < 0 else j + 3
+            elif text.startswith("<![", i):
+                k = text.find("[", i + 3)
+                if k < 0:
+                    break
+                keyword = expand(text[i + 3:k]).strip()
+                nest, j = 1, k + 1
+                while nest and j < len(text):
+                    a, b = text.find("<![", j), text.find("]]>", j)
+                    if b < 0:
+                        j = len(text)
+                        break
+                    if 0 <= a < b:
+                        nest, j = nest + 1, a + 3
+                    else:
+                        nest, j = nest - 1, b + 3
+                if keyword == "INCLUDE":
+                    process(text[k + 1:j - 3], depth + 1)
+                i = j
+            elif text.startswith("<!", i):
+                j = decl_end(text, i + 2)
+                decl = text[i:j + 1]
+                i = j + 1
+                q = DTD_QUOTED
+                m = re.match(r"<!ENTITY\s+%\s+([\w.-]+)\s+(?:PUBLIC\s+(?:" + q + r")\s+(" + q + r")|SYSTEM\s+("
+                             + q + r")|(" + q + r"))", decl, flags=re.S)
+                if m:
+                    name = m.group(1)
+                    if name in entities or name in external:
+                        continue
+                    if m.group(4) is not None:
+                        entities[name] = m.group(4)[1:-1]
+                        quote = "'" if '"' in entities[name] else '"'
+                        out.append("<!ENTITY %% %s %s%s%s>" % (name, quote, entities[name], quote))
+                    else:
+                        external[name] = (m.group(2) or m.group(3))[1:-1]
+                elif decl.startswith("<!ELEMENT") or decl.startswith("<!ATTLIST"):
+                    out.append(decl)
+            elif text[i] == "%":
+                m = re.match(r"%([\w.-]+);", text[i:])
+                if not m:
+                    i += 1
+                    continue
+                name = m.group(1)
+                i += m.end()
+                if name in external:
+                    process(read(external[name]), depth + 1)
+                elif name in entities:
+                    process(expand(entities[name]), depth + 1)
+            else:
+                i += 1
+
+    with open(path, encoding="latin-1") as f:
+        process(f.read(), 0)
+    return "\n".join(out)
+DTD_TOKEN = re.compile(r'\([^)]*\)|"[^"]*"|\'[^\']*\'|#\w+(?:\s+(?:"[^"]*"|\'[^\']*\'))?|<\w+>|\S+')
+
+
+def parse_dtd(text, common_entity="attrs"):
     text = re.sub(r"--.*?--", " ", text, flags=re.S)
     text = re.sub(r"<!\[\s*[%\w.;\s]*\[", " ", text)
     text = text.replace("]]>", " ")
     decls = re.findall(r"<!(ENTITY|ELEMENT|ATTLIST)\s+(.*?)>", text, flags=re.S)
     entities = {}
     for kind, body in decls:
-        m = re.match(r'%\s+([\w.]+)\s+"([^"]*)"', body, flags=re.S)
+        m = re.match(r'%\s+([\w.]+)\s+("[^"]*"|\'[^\']*\')', body, flags=re.S)
         if kind == "ENTITY" and m and m.group(1) not in entities:
-            entities[m.group(1)] = m.group(2)
+            entities[m.group(1)] = m.group(2)[1:-1]
 
     def expand(s, depth=0):
         if depth > 20:
@@ -330,13 +435,13 @@ def parse_dtd(text):
             m = re.match(r"\s*(\([^)]*\)|%[\w.]+;|[\w.-]+)(.*)$", body, flags=re.S)
             names = re.findall(r"[\w.-]+", expand(m.group(1)))
             rest = m.group(2)
-            common = "%attrs;" in rest
-            rest = expand(rest.replace("%attrs;", " "))
+            common = ("%%%s;" % common_entity) in rest
+            rest = expand(rest.replace("%%%s;" % common_entity, " "))
             attrs = dtd_attributes(rest)
             for n in names:
                 own, had_common = attlists.get(n.lower(), ([], False))
                 attlists[n.lower()] = (own + attrs, had_common or common)
-    global_attrs = dtd_attributes(expand("%attrs;")) if "attrs" in entities else []
+    global_attrs = dtd_attributes(expand("%%%s;" % common_entity)) if common_entity in entities else []
     return elements, attlists, global_attrs
 
 
@@ -373,8 +478,11 @@ def build_dtds():
         if not os.path.isfile(path):
             print("gen-langdata: %s not found (install w3c-sgml-lib); %s left as it is" % (path, target))
             continue
-        with open(path, encoding="latin-1") as f:
-            elements, attlists, global_attrs = parse_dtd(f.read())
+        if target in DTD_COMMON:
+            elements, attlists, global_attrs = parse_dtd(flatten_dtd(path), DTD_COMMON[target])
+        else:
+            with open(path, encoding="latin-1") as f:
+                elements, attlists, global_attrs = parse_dtd(f.read())
         tags = sorted(elements)
         lines = ["[%tags]"] + tags + ["", "[%svgtags]", "", "[#global]"]
         for name, typ in sorted(set(global_attrs)):
