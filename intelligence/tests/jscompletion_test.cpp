@@ -214,6 +214,48 @@ TEST_F(JsCompletion, HintsComeFromTheDictionaryAndItsParents)
     EXPECT_FALSE(GetJsMemberHint(*Defs, QStringLiteral("Date"), QStringLiteral("nothing"), QString(), hint));
 }
 
+TEST_F(JsCompletion, AnEditedDefinitionFileGivesNewReturnTypes)
+{
+    THintLookupRecord r;
+    ASSERT_TRUE(LookupJsHint(*Defs, QStringLiteral("document"), QStringLiteral("body"), r));
+    EXPECT_EQ(r.RetType, QStringLiteral("HTMLElement"));
+    // The file changes (another size): read again, the dictionary follows.
+    const QString path = Defs->FileName();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(SmallDefs).replace("body=0;1;;;;HTMLElement;", "body=0;1;;;;HTMLBodyElement;"));
+    f.close();
+    const auto again = DefinitionFile(path);
+    ASSERT_TRUE(LookupJsHint(*again, QStringLiteral("document"), QStringLiteral("body"), r));
+    EXPECT_EQ(r.RetType, QStringLiteral("HTMLBodyElement"));
+}
+
+TEST_F(JsCompletion, LibraryFunctionsJoinTheHintAndTheList)
+{
+    const auto saved = LibraryJsItemsHook;
+    LibraryJsItemsHook = [](const QString &Object, TPArrJsItems &Items) {
+        if (Object != QLatin1String("$"))
+            return;
+        TJsItem i;
+        i.Name = QStringLiteral("ajax(url, [settings])");
+        i.Text = QStringLiteral("  Performs a request ");
+        i.ObjClass = QStringLiteral("jqXHR");
+        i.ItemType = jitExtFunction;
+        AddJsItem(Items, i);
+        i.Name = QStringLiteral("ajax(url)");
+        i.IsRef = true; // a reference is no signature
+        AddJsItem(Items, i);
+    };
+    QString hint;
+    EXPECT_TRUE(GetJsMemberHint(*Defs, QString(), QStringLiteral("ajax"), QStringLiteral("$"), hint));
+    EXPECT_EQ(hint, QStringLiteral("ajax(url, [settings])\r\nPerforms a request Returns: jqXHR"));
+    JsView view(QStringLiteral("$.|"), false);
+    TJsCompletionContext ctx;
+    ASSERT_TRUE(Context(view, true, false, ctx));
+    EXPECT_TRUE(Names(ctx.Items).contains(QStringLiteral("ajax(url, [settings])")));
+    LibraryJsItemsHook = saved;
+}
+
 struct ListCase
 {
     const char *Name;
@@ -481,6 +523,27 @@ TEST(JsCompletionList, InstalledHooksGiveTheHintOfACall)
     EXPECT_TRUE(e.HintCache.startsWith(QStringLiteral("setFullYear(")));
     EXPECT_TRUE(hint.contains(QStringLiteral("{\\b ")));
     EXPECT_EQ(e.HintPos, int(view.Text().indexOf(QStringLiteral("setFullYear"))) + 1);
+    JsSignatureAtCaretHook = savedHint;
+    FillJsAttributeCompletionHook = savedAttr;
+}
+
+TEST(JsCompletionList, InstalledHooksCompleteEventAttributes)
+{
+    const auto savedHint = JsSignatureAtCaretHook;
+    const auto savedAttr = FillJsAttributeCompletionHook;
+    InstallJsCompletionHooks();
+    JsView view(QStringLiteral("<script>function bark(n) {}</script>\n<div onclick=\"ba|\"></div>\n"), true);
+    view.Kind = 1;
+    CompletionEngine e(view);
+    e.UserForcedAC = true;
+    QStringList rows;
+    bool images = false;
+    ASSERT_TRUE(e.RequestCompletion(rows, u'!', images));
+    EXPECT_TRUE(images);
+    EXPECT_EQ(e.ACType, 10);
+    EXPECT_TRUE(e.CodeStrings.contains(QStringLiteral("bark(n)"))) << e.CodeStrings.join(u',').toStdString();
+    EXPECT_EQ(CopyText(view.Text(), e.ACWordStart, e.ACWordLength), QStringLiteral("ba"))
+        << e.ACWordStart << " " << e.ACWordLength << " " << view.SelStart();
     JsSignatureAtCaretHook = savedHint;
     FillJsAttributeCompletionHook = savedAttr;
 }

@@ -47,13 +47,14 @@ public:
             return QStringLiteral("tnone");
         return FStyles.at(Position - 1);
     }
-    int CodeKind() const override { return 4; }
+    int CodeKind() const override { return Kind; }
     int DocumentType() const override { return FPage ? 1 : 4; }
     QString DoctypeName() const override { return QStringLiteral("HTML 5"); }
     QString FileName() const override { return File; }
 
     QString Text() const { return CodeText(*this); }
     QString File;
+    int Kind = 4; // the code kind at the caret (1 markup)
     TEasyStrings FStrings;
     int FSelStart = 0;
     int FSelLength = 0;
