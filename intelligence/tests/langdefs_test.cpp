@@ -169,6 +169,11 @@ TEST(GeneratedDefinitions, Html5)
     EXPECT_TRUE(svg.contains(QStringLiteral("linearGradient")));
     EXPECT_EQ(m->ReadString(QStringLiteral("%cssmapp"), QStringLiteral("backgroundColor"), QString()),
               QStringLiteral("background-color"));
+    // Booleans that the DOM reflects: an element's own, an inherited global.
+    EXPECT_EQ(m->ReadString(QStringLiteral("details"), QStringLiteral("open,r"), QString()), QStringLiteral("<boolean>"));
+    EXPECT_EQ(m->ReadString(QStringLiteral("input"), QStringLiteral("disabled,r"), QString()), QStringLiteral("<boolean>"));
+    EXPECT_EQ(m->ReadString(QStringLiteral("#global"), QStringLiteral("inert"), QString()), QStringLiteral("<boolean>"));
+    EXPECT_NE(m->ReadString(QStringLiteral("input"), QStringLiteral("type,r"), QString()), QStringLiteral("<boolean>"));
 }
 
 } // namespace

@@ -204,13 +204,15 @@ ATTRIBUTE_KINDS = {
 IMAGE_SRC_TAGS = {"img", "input"}
 
 
-def attribute_type(tag, name, vs_attr, value_sets, events):
+def attribute_type(tag, name, vs_attr, value_sets, events, booleans=frozenset()):
     if name in events:
         return "<event>"
     if name == "src":
         return "<imageurl>" if tag in IMAGE_SRC_TAGS else "<url>"
     if name in ATTRIBUTE_KINDS:
         return ATTRIBUTE_KINDS[name]
+    if name.lower() in booleans:
+        return "<boolean>"
     if vs_attr:
         if vs_attr.get("valueSet") == "v":
             return "<boolean>"
@@ -222,8 +224,54 @@ def attribute_type(tag, name, vs_attr, value_sets, events):
     return ""
 
 
+# The content attributes that IDL reflects as booleans, per interface, with
+# the interfaces each one inherits from and the mixins it includes.
+REFLECTED_BOOLEANS_JS = """
+import {readFileSync, readdirSync} from 'node:fs';
+import {join} from 'node:path';
+import {parse} from 'webidl2';
+const dir = join('node_modules', '@webref', 'idl');
+const own = {}, parents = {}, mixins = {};
+for (const f of readdirSync(dir).filter((f) => f.endsWith('.idl')).sort()) {
+  for (const d of parse(readFileSync(join(dir, f), 'utf8'))) {
+    if (d.type === 'includes') { (mixins[d.target] ||= []).push(d.includes); continue; }
+    if (!['interface', 'interface mixin'].includes(d.type)) continue;
+    if (d.inheritance) parents[d.name] = d.inheritance;
+    for (const m of d.members || []) {
+      if (m.type !== 'attribute' || !m.idlType || m.idlType.idlType !== 'boolean') continue;
+      const r = (m.extAttrs || []).find((a) => a.name === 'Reflect');
+      if (!r) continue;
+      const content = r.rhs && typeof r.rhs.value === 'string' ? r.rhs.value : m.name;
+      (own[d.name] ||= []).push(content.toLowerCase());
+    }
+  }
+}
+console.log(JSON.stringify({own, parents, mixins}));
+"""
+
+
+def reflected_booleans(modules):
+    """A function from an interface name to the set of its reflected boolean
+    content attributes (its own, its mixins' and its ancestors')."""
+    idl = node_eval(modules, REFLECTED_BOOLEANS_JS)
+
+    def of(interface, depth=0):
+        names = set()
+        if not interface or depth > 20:
+            return names
+        names.update(idl["own"].get(interface, []))
+        for mixin in idl["mixins"].get(interface, []):
+            names.update(idl["own"].get(mixin, []))
+        return names | of(idl["parents"].get(interface), depth + 1)
+    return of
+
+
 def build_html5(modules, bcd):
-    elements = [e["name"] for e in load(modules, "@webref", "elements", "html.json")["elements"]]
+    html_elements = load(modules, "@webref", "elements", "html.json")["elements"]
+    elements = [e["name"] for e in html_elements]
+    interface_of = {e["name"]: e.get("interface") for e in html_elements}
+    booleans_of = reflected_booleans(modules)
+    global_booleans = booleans_of("HTMLElement")
     js = node_eval(modules, """
         import {htmlElementAttributes} from 'html-element-attributes';
         import {htmlEventAttributes} from 'html-event-attributes';
@@ -252,7 +300,8 @@ def build_html5(modules, bcd):
     lines += ["", "[#global]"]
     for name in sorted(set(js["attrs"].get("*", [])) - set(events)):
         flag = ",d" if deprecated(bcd_global.get(name)) else ""
-        lines.append("%s%s=%s" % (name, flag, attribute_type("", name, vs_global.get(name), value_sets, set())))
+        lines.append("%s%s=%s" % (name, flag, attribute_type("", name, vs_global.get(name), value_sets, set(),
+                                                             global_booleans)))
     lines += ["", "[#events]"] + ["%s=<event>" % e for e in events]
     for tag in sorted(set(elements)):
         lines += ["", "[%s]" % tag.upper(), "%%endtag=%d" % (0 if tag in voids else 1)]
@@ -260,7 +309,8 @@ def build_html5(modules, bcd):
         for name in own:
             flag = ",r" + (",d" if deprecated(bcd_el.get(tag, {}).get(name)) else "")
             lines.append("%s%s=%s" % (name, flag, attribute_type(tag, name, vs_tags.get(tag, {}).get(name),
-                                                                  value_sets, set(events))))
+                                                                  value_sets, set(events),
+                                                                  booleans_of(interface_of.get(tag)))))
         lines += ["#global", "#events"]
     lines += ["", "[#svgglobal]"]
     for name in sorted(set(js["svgAttrs"].get("*", []))):
