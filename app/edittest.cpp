@@ -22,6 +22,7 @@
 #include "filetypes.h"
 #include "hooks.h"
 #include "intelligenceui.h"
+#include "jscompletion.h"
 #include "jsxparser.h"
 #include "macros.h"
 #include "macrosedit.h"
@@ -369,6 +370,7 @@ int main(int argc, char **argv)
     InstallIntelligenceUiHooks();
     // JSX tags in scripts are told apart from comparisons by the JSX scanner.
     InstallJsxTagChecker();
+    InstallJsCompletionHooks();
     TSharedParsers parsers;
     TDevWindow window;
     window.resize(size);

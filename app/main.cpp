@@ -15,6 +15,7 @@
 #include "editorservices.h"
 #include "intelligenceui.h"
 #include "mainform.h"
+#include "jscompletion.h"
 #include "jsxparser.h"
 #include "parserstyledefaults.h"
 #include "smallforms.h"
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     InstallIntelligenceUiHooks();
     // JSX tags in scripts are told apart from comparisons by the JSX scanner.
     InstallJsxTagChecker();
+    // Script completion in event attributes and the hints of script calls.
+    InstallJsCompletionHooks();
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallCodeToolRunners();

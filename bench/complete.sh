@@ -67,3 +67,50 @@ bench_complete_extra_for() {
 }
 bench_complete_html_extra() { bench_complete_extra_for html "$BENCH_DATA/complete-page.html" "$BENCH_DATA/complete-page.carets"; }
 bench_complete_css_extra() { bench_complete_extra_for css "$BENCH_DATA/complete-sheet.css" "$BENCH_DATA/complete-sheet.carets"; }
+
+# complete-js: the completion after "." at 50 carets of a 20,000-line script
+# (a variable's type, an object literal, document, a constructor's members),
+# beside TypeScript 5's language service after one edit at each caret.
+BENCH_NAMES+=(complete-js)
+bench_complete_js_prepare() {
+  [ -d "$VELLUMO_ROOT/node_modules/typescript" ] || (cd "$VELLUMO_ROOT" && npm ci --no-audit --no-fund >/dev/null)
+  [ -s "$BENCH_DATA/complete-script.js" ] && return 0
+  python3 - "$BENCH_DATA" <<'PY'
+import os, sys
+out = sys.argv[1]
+lines, carets = [], []
+i = 0
+while len(lines) < 20000 - 12:
+    lines += ["function Shape%d(w, h) {" % i, "  this.width = w;", "  this.height = h;", "}",
+              "Shape%d.prototype.area = function () { return this.width * this.height; };" % i,
+              "var obj%d = { alpha: %d, beta: 'b', gamma: function (x) { return x; } };" % (i, i),
+              "var date%d = new Date();" % i]
+    i += 1
+step = len(lines) // 50
+probes = ["obj%d.", "date%d.", "document.", "  this."]
+for k in range(50):
+    n = k * step
+    block = n // 7
+    n = block * 7 + 2  # inside the constructor, after its first line
+    probe = probes[k % 4] % block if "%d" in probes[k % 4] else probes[k % 4]
+    lines.insert(n + k, "  " + probe.strip() if k % 4 != 3 else probe)
+    carets.append((n + k, len(lines[n + k])))
+with open(os.path.join(out, "complete-script.js"), "w", newline="\n") as f:
+    f.write("\n".join(lines) + "\n")
+with open(os.path.join(out, "complete-script.carets"), "w") as f:
+    f.write("\n".join("%d %d" % c for c in carets) + "\n")
+PY
+}
+bench_complete_js_ours() { "$BENCH_BIN" complete-js "$BENCH_DATA/complete-script.js" "$BENCH_DATA/complete-script.carets"; }
+bench_complete_js_peer() { node "$VELLUMO_ROOT/bench/node/complete-js.mjs" "$BENCH_DATA/complete-script.js" "$BENCH_DATA/complete-script.carets"; }
+bench_complete_js_extra() {
+  local o p
+  o=$("$BENCH_BIN" complete-js "$BENCH_DATA/complete-script.js" "$BENCH_DATA/complete-script.carets")
+  p=$(node "$VELLUMO_ROOT/bench/node/complete-js.mjs" "$BENCH_DATA/complete-script.js" "$BENCH_DATA/complete-script.carets")
+  echo "bench complete-js ours: $o"
+  echo "bench complete-js peer: $p"
+  bench_report "complete-js-median-ms" "$(sed -n 's/.*median_ms=\([0-9.]*\).*/\1/p' <<<"$o")" \
+    "$(sed -n 's/.*median_ms=\([0-9.]*\).*/\1/p' <<<"$p")"
+  bench_report "complete-js-p95-ms" "$(sed -n 's/.*p95_ms=\([0-9.]*\).*/\1/p' <<<"$o")" \
+    "$(sed -n 's/.*p95_ms=\([0-9.]*\).*/\1/p' <<<"$p")"
+}

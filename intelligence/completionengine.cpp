@@ -1,6 +1,7 @@
 #include "completionengine.h"
 
 #include "datafile.h"
+#include "jscompletion.h"
 #include "langdefs.h"
 #include "langutil_cssitems.h"
 #include "langutil_markup.h"
@@ -11,7 +12,9 @@
 #include <QSet>
 
 TFillJsAttributeCompletion FillJsAttributeCompletionHook = [](TCompletionHost &, const QString &, QStringList &,
-                                                              QStringList &, QList<int> &) { return false; };
+                                                              QStringList &, QList<int> &, int &, int &) {
+    return false;
+};
 std::function<QStringList()> ScreenFontsHook = [] { return QStringList(); };
 std::function<QStringList()> CssFontListHook = [] { return QStringList(); };
 std::function<bool(bool Tags, bool Attributes, THtmlItems &Items)> GetLibItemsHTMLHook;
@@ -178,12 +181,14 @@ bool CompletionEngine::RequestCompletion(QStringList &Strings, QChar Key, bool &
         static const QSet<int> cssDocuments{1, 3, 9, 10, 13, 14, 19, 20, 22};
         if (code == 3 && cssDocuments.contains(FHost.DocumentType())) {
             FillCssCompletion(Strings, Key, UseImages, allowPopup);
+        } else if (code == 4) {
+            FillJavaScriptCompletion(Strings, Key, UseImages, allowPopup);
         } else if (code == 1) {
             bool filter = true;
             FillHtmlCompletion(Strings, Key, filter, UseImages, allowPopup);
         } else {
-            // Script items and document words come from the script model
-            // and the word index, which fill no list here.
+            // Document words come from the word index, which fills no
+            // list here.
             UserForcedAC = false;
         }
     }
@@ -300,9 +305,12 @@ void CompletionEngine::FillHtmlCompletion(QStringList &Strings, QChar Key, bool 
                 }
             }
         } else if (event) {
-            const bool made = FillJsAttributeCompletionHook(FHost, word, Strings, CodeStrings, Images);
+            const bool made = FillJsAttributeCompletionHook(FHost, word, Strings, CodeStrings, Images, ACWordStart,
+                                                            ACWordLength);
             AllowPopup = made;
             UseImages = made;
+            if (made && !Strings.isEmpty())
+                ACType = 10;
         } else {
             bool done = false;
             AddHtmlAttributeValues(text, c.TagName, FilterStrings, QString(), defs, done, Strings, c.AttrName);
@@ -621,4 +629,191 @@ void CompletionEngine::PrepareGenericWordCompletion(QStringList &Strings, bool &
 {
     ACType = 99;
     PrepareWordCompletion(&Strings, AllowPopup);
+}
+
+QString FormatJsItemRow(const QString &Signature, const QString &Flags, const QString &Description)
+{
+    const int open = int(Signature.indexOf(u'('));
+    const QString name = open < 0 ? Signature : Signature.left(open);
+    const QString params = open < 0 ? QString() : Signature.mid(open);
+    QString row = Flags.contains(QLatin1String("#BOLD#"))
+                      ? QStringLiteral("{\\rtf\\b ") + RtfEscape(name) + QStringLiteral("} ")
+                      : RtfEscape(name);
+    if (!params.isEmpty())
+        row += QStringLiteral("{\\colortbl\\red128\\green128\\blue128} {\\cf0 ")
+               + RtfEscape(params) + QStringLiteral(" }");
+    if (!Description.isEmpty())
+        row += QStringLiteral("{\\colortbl\\red128\\green128\\blue128} {\\cf0  - ") + RtfEscape(Description)
+               + QStringLiteral(" }");
+    return row;
+}
+
+int AddJsItemRows(const TPArrJsItems &Items, QStringList &Strings, QStringList &CodeStrings, QList<int> &Images,
+                  const TMemDataFile *MarkupFile)
+{
+    using enum TJsItemType;
+    int added = 0;
+    QString prevName, prevRow;
+    QList<TJsItemType> runTypes;
+    for (const auto &item : Items) {
+        const TJsItem &i = *item;
+        QString text = i.Text;
+        QString description;
+        const int p1 = int(text.indexOf(u'%'));
+        const int p2 = p1 >= 0 ? int(text.indexOf(u'%', p1 + 1)) : -1;
+        if (p2 > p1) {
+            description = text.mid(p1 + 1, p2 - p1 - 1);
+            text.remove(p1, p2 - p1 + 1);
+        }
+        int image = -1;
+        switch (i.ItemType) {
+        case jitExternal:
+        case jitSourceTextItem:
+        case jitFunction2: image = 15; break;
+        case jitFunction:
+        case jitBuiltInFunc:
+        case jitMethod:
+        case jitClass:
+        case jitExtFunction:
+        case jitExtMethod: image = 10; break;
+        case jitLocalVariable: image = 1; break;
+        case jitGlobalVariable:
+        case jitParameter:
+        case jitLibitem: image = 0; break;
+        case jitBuiltInObj: image = 13; break;
+        case jitBuiltInEvent: image = 2; break;
+        case jitBuiltInProperty:
+        case jitExtProperty:
+        case jitProperty: image = 11; break;
+        case jitHTMLAttribute: {
+            int kind = -1;
+            QString expanded;
+            if (MarkupFile)
+                ResolveMarkupValueType(*MarkupFile, i.ObjClass, kind, expanded, 0);
+            image = kind;
+            break;
+        }
+        case jitString:
+        case jitDOMItem: image = 14; break;
+        case jitExtObj: image = 12; break;
+        case jitKeyword: image = -1; break;
+        }
+        QString name = i.Name;
+        if (i.ItemType == jitFunction || i.ItemType == jitFunction2 || i.ItemType == jitMethod
+            || i.ItemType == jitClass) {
+            const int open = int(text.indexOf(u'('));
+            if (open >= 0 && !name.contains(u'('))
+                name += text.mid(open, text.lastIndexOf(u')') >= open ? text.lastIndexOf(u')') - open + 1 : -1);
+        }
+        const bool library = i.ItemType == jitLibitem || i.ItemType == jitExtObj || i.ItemType == jitExtFunction
+                             || i.ItemType == jitExtMethod || i.ItemType == jitExtProperty;
+        QString row;
+        if (!library) {
+            row = QStringLiteral("{\\colortbl\\red128\\green128\\blue128}{\\rtf\\cf0 ")
+                  + (i.ItemType == jitBuiltInObj ? QStringLiteral("class") : QString()) + QStringLiteral(" | }")
+                  + FormatJsItemRow(name, i.Formatting, description);
+        } else if (!i.ObjClass.isEmpty()) {
+            const QString cls = i.ObjClass.size() >= 9 ? i.ObjClass.left(6) + QStringLiteral("..") : i.ObjClass;
+            row = QStringLiteral("{\\colortbl\\red128\\green128\\blue128}{\\rtf\\cf0 ") + RtfEscape(cls)
+                  + QStringLiteral(" | }{\\rtf\\b ") + RtfEscape(name) + QStringLiteral("}  {\\cf0 ")
+                  + RtfEscape(text) + QStringLiteral("}");
+        } else {
+            row = QStringLiteral("{\\colortbl\\red128\\green128\\blue128}{\\rtf\\cf0 N/A | }{\\rtf\\b ")
+                  + RtfEscape(name) + QStringLiteral("}{\\cf0 ") + RtfEscape(text) + QStringLiteral("}");
+        }
+        if (i.Name.isEmpty())
+            continue;
+        if (i.Name == prevName && row == prevRow) {
+            if (runTypes.contains(i.ItemType))
+                continue;
+            runTypes << i.ItemType;
+        } else {
+            runTypes = {i.ItemType};
+        }
+        prevName = i.Name;
+        prevRow = row;
+        QString insert = name;
+        if (i.ItemType == jitHTMLAttribute)
+            insert = u'"' + insert + u'"';
+        else if (i.ItemType == jitString)
+            insert = u'\'' + insert + u'\'';
+        Strings << row;
+        CodeStrings << insert;
+        Images << image;
+        ++added;
+    }
+    return added;
+}
+
+void CompletionEngine::AddJsItemsToList(const TPArrJsItems &Items, QStringList &Strings)
+{
+    const auto markup = MarkupFile();
+    if (AddJsItemRows(Items, Strings, CodeStrings, Images, markup.get()) > 0)
+        ACType = 10;
+}
+
+void CompletionEngine::FillJavaScriptCompletion(QStringList &Strings, QChar Key, bool &UseImages, bool &AllowPopup)
+{
+    const bool letter = (Key >= u'a' && Key <= u'z') || (Key >= u'A' && Key <= u'Z');
+    if (!UserForcedAC && !letter && Key != u'$' && Key != u'.' && Key != u'_') {
+        AllowPopup = false;
+        return;
+    }
+    if (!UserForcedAC) {
+        const QString style = GetTokenStyleNameAt(FHost, FHost.SelStart() + 1, true);
+        if (style == QLatin1String("tjsstring") || style == QLatin1String("tjscomment")) {
+            AllowPopup = false;
+            return;
+        }
+    }
+    ACLineOffset = 0;
+    const auto defs = DefinitionFile(JsDefinitionFileName());
+    const auto markup = MarkupFile();
+    ACType = 10;
+    TJsCompletionContext c;
+    const QString file = FHost.FileName();
+    if (!GetJsCompletionContext(FHost, FHost.DocumentType() != 4, UserForcedAC, file, false, *defs, c))
+        return;
+    ACType = c.ACType;
+    ACLineOffset = c.LineOffset;
+    ACWordLength = c.WordLength;
+    ACWordStart = c.WordStart;
+    UseImages = true;
+    ClearLists(Strings);
+    switch (ACType) {
+    case 12: break;
+    case 13: AddHtmlAttributeNames(c.Word, Strings, QStringLiteral("'"), *markup); break;
+    case 14: {
+        QStringList tags;
+        markup->ReadSectionValues(QStringLiteral("%tags"), tags);
+        for (const QString &t : tags) {
+            const QString tag = t.toLower();
+            int kind = -1;
+            QString expanded;
+            ResolveMarkupValueType(*markup, t, kind, expanded, 1);
+            AddRow(Strings, tag, u'\'' + tag + u'\'', kind);
+        }
+        break;
+    }
+    case 15: {
+        const QString tag = c.Word.section(u'#', 0, 0);
+        const QString attr = c.Word.section(u'#', 1);
+        bool filter = true;
+        bool done = false;
+        AddHtmlAttributeValues(CodeText(FHost), tag, filter, QStringLiteral("'"), *markup, done, Strings, attr);
+        UseImages = false;
+        break;
+    }
+    case 16:
+    case 17: {
+        const QString mapped = markup->ReadString(QStringLiteral("%cssmapp"), c.Word, QString());
+        AddCssPropertyValues(mapped.isEmpty() ? c.Word : mapped, Strings, true);
+        ACType = c.ACType; // a shorthand keeps the script's kind
+        UseImages = false;
+        break;
+    }
+    default: AddJsItemsToList(c.Items, Strings); break;
+    }
+    AllowPopup = true;
+    UserForcedAC = false;
 }

@@ -12,6 +12,7 @@
 // at the caret, the document type and doctype and the file name. Positions
 // are 1-based indexes into CodeText (line breaks count two).
 #include "htmldocitems.h"
+#include "jsmodel.h"
 #include "langutil_caretcontext.h"
 
 #include <QList>
@@ -52,11 +53,13 @@ struct TCompletionSettings
 };
 
 // JavaScript completion inside an event attribute's value: fills Strings,
-// CodeStrings and Images and answers whether a list was made. Installed by
-// the JavaScript model; the default makes no list.
-using TFillJsAttributeCompletion = std::function<bool(TCompletionHost &Host, const QString &AttributeValue,
-                                                      QStringList &Strings, QStringList &CodeStrings,
-                                                      QList<int> &Images)>;
+// CodeStrings and Images, may narrow the replaced range (WordStart,
+// WordLength: 1-based code text positions, entering as the value's) and
+// answers whether a list was made. Installed by the script completion
+// (InstallJsCompletionHooks); the default makes no list.
+using TFillJsAttributeCompletion =
+    std::function<bool(TCompletionHost &Host, const QString &AttributeValue, QStringList &Strings,
+                       QStringList &CodeStrings, QList<int> &Images, int &WordStart, int &WordLength)>;
 extern TFillJsAttributeCompletion FillJsAttributeCompletionHook;
 // The fonts installed on the screen, for "<font>" values. Installed by the
 // user interface (QFontDatabase); the default lists none.
@@ -68,6 +71,14 @@ extern std::function<QStringList()> CssFontListHook;
 // libraries of HTML and JavaScript documents, appended to Items in name
 // order; true when any. Installed by the code index; the default adds none.
 extern std::function<bool(bool Tags, bool Attributes, THtmlItems &Items)> GetLibItemsHTMLHook;
+
+// One script row: the name (bold with "#BOLD#" in Flags), the parameter
+// part of Signature grey, a description grey after " - ".
+QString FormatJsItemRow(const QString &Signature, const QString &Flags, const QString &Description);
+// The rows, insert texts and images of script items (MarkupFile, when
+// given, gives the images of attribute items). Answers how many were added.
+int AddJsItemRows(const TPArrJsItems &Items, QStringList &Strings, QStringList &CodeStrings, QList<int> &Images,
+                  const TMemDataFile *MarkupFile);
 
 // The RTF special characters "\", "{" and "}" of a name, path or signature
 // escaped for a row; insert texts stay raw.
@@ -112,6 +123,10 @@ public:
     void FillHtmlCompletion(QStringList &Strings, QChar Key, bool &FilterStrings, bool &UseImages,
                             bool &AllowPopup);
     void FillCssCompletion(QStringList &Strings, QChar Key, bool &UseImages, bool &AllowPopup);
+    // Script items at the caret (a script file, or a script in a page), or
+    // the markup and CSS lists a script asks for (ACType 13 .. 17).
+    void FillJavaScriptCompletion(QStringList &Strings, QChar Key, bool &UseImages, bool &AllowPopup);
+    void AddJsItemsToList(const TPArrJsItems &Items, QStringList &Strings);
     // The word range of template and plug-in lists.
     void PrepareWordCompletion(QStringList *Strings, bool &AllowPopup);
     void PrepareGenericWordCompletion(QStringList &Strings, bool &AllowPopup);

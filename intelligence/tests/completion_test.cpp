@@ -185,7 +185,7 @@ TEST(CompletionLists, AnyEventTypedAttributeGetsScriptCompletion)
     const auto saved = FillJsAttributeCompletionHook;
     QString seen;
     FillJsAttributeCompletionHook = [&](TCompletionHost &, const QString &Value, QStringList &Strings,
-                                        QStringList &Code, QList<int> &Images) {
+                                        QStringList &Code, QList<int> &Images, int &, int &) {
         seen = Value + u'!';
         Strings << QStringLiteral("alert");
         Code << QStringLiteral("alert");

@@ -169,6 +169,11 @@ TEST(GeneratedDefinitions, Html5)
     EXPECT_TRUE(svg.contains(QStringLiteral("linearGradient")));
     EXPECT_EQ(m->ReadString(QStringLiteral("%cssmapp"), QStringLiteral("backgroundColor"), QString()),
               QStringLiteral("background-color"));
+    // Booleans that the DOM reflects: an element's own, an inherited global.
+    EXPECT_EQ(m->ReadString(QStringLiteral("details"), QStringLiteral("open,r"), QString()), QStringLiteral("<boolean>"));
+    EXPECT_EQ(m->ReadString(QStringLiteral("input"), QStringLiteral("disabled,r"), QString()), QStringLiteral("<boolean>"));
+    EXPECT_EQ(m->ReadString(QStringLiteral("#global"), QStringLiteral("inert"), QString()), QStringLiteral("<boolean>"));
+    EXPECT_NE(m->ReadString(QStringLiteral("input"), QStringLiteral("type,r"), QString()), QStringLiteral("<boolean>"));
 }
 
 } // namespace
@@ -225,7 +230,7 @@ namespace {
 
 TEST(GeneratedDefinitions, OlderDoctypes)
 {
-    for (const QString doctype : {QStringLiteral("HTML 4.01"), QStringLiteral("XHTML 1.0")}) {
+    for (const QString doctype : {QStringLiteral("HTML 4.01"), QStringLiteral("XHTML 1.0"), QStringLiteral("XHTML 1.1")}) {
         SCOPED_TRACE(doctype.toStdString());
         const QString path = MarkupDefinitionFileName(doctype);
         ASSERT_TRUE(path.endsWith(doctype + QStringLiteral(".ini")));
@@ -236,6 +241,13 @@ TEST(GeneratedDefinitions, OlderDoctypes)
         EXPECT_EQ(m->ReadString(QStringLiteral("#global"), QStringLiteral("onclick"), QString()), QStringLiteral("<event>"));
         EXPECT_TRUE(m->ReadString(QStringLiteral("input"), QStringLiteral("type,r"), QString()).contains("checkbox"));
     }
+    // The modules of XHTML 1.1: ruby is in, the frames and the presentation
+    // attributes of the older doctypes are out.
+    const auto m = DefinitionFile(MarkupDefinitionFileName(QStringLiteral("XHTML 1.1")));
+    EXPECT_TRUE(m->SectionExists(QStringLiteral("ruby")));
+    EXPECT_FALSE(m->SectionExists(QStringLiteral("frameset")));
+    EXPECT_FALSE(m->ValueExists(QStringLiteral("body"), QStringLiteral("bgcolor,r")));
+    EXPECT_EQ(m->ReadString(QStringLiteral("#global"), QStringLiteral("class"), QString()), QStringLiteral("<class>"));
 }
 
 TEST(TypingAidsData, XhtmlVoidElementGetsSlash)

@@ -204,13 +204,15 @@ ATTRIBUTE_KINDS = {
 IMAGE_SRC_TAGS = {"img", "input"}
 
 
-def attribute_type(tag, name, vs_attr, value_sets, events):
+def attribute_type(tag, name, vs_attr, value_sets, events, booleans=frozenset()):
     if name in events:
         return "<event>"
     if name == "src":
         return "<imageurl>" if tag in IMAGE_SRC_TAGS else "<url>"
     if name in ATTRIBUTE_KINDS:
         return ATTRIBUTE_KINDS[name]
+    if name.lower() in booleans:
+        return "<boolean>"
     if vs_attr:
         if vs_attr.get("valueSet") == "v":
             return "<boolean>"
@@ -222,8 +224,54 @@ def attribute_type(tag, name, vs_attr, value_sets, events):
     return ""
 
 
+# The content attributes that IDL reflects as booleans, per interface, with
+# the interfaces each one inherits from and the mixins it includes.
+REFLECTED_BOOLEANS_JS = """
+import {readFileSync, readdirSync} from 'node:fs';
+import {join} from 'node:path';
+import {parse} from 'webidl2';
+const dir = join('node_modules', '@webref', 'idl');
+const own = {}, parents = {}, mixins = {};
+for (const f of readdirSync(dir).filter((f) => f.endsWith('.idl')).sort()) {
+  for (const d of parse(readFileSync(join(dir, f), 'utf8'))) {
+    if (d.type === 'includes') { (mixins[d.target] ||= []).push(d.includes); continue; }
+    if (!['interface', 'interface mixin'].includes(d.type)) continue;
+    if (d.inheritance) parents[d.name] = d.inheritance;
+    for (const m of d.members || []) {
+      if (m.type !== 'attribute' || !m.idlType || m.idlType.idlType !== 'boolean') continue;
+      const r = (m.extAttrs || []).find((a) => a.name === 'Reflect');
+      if (!r) continue;
+      const content = r.rhs && typeof r.rhs.value === 'string' ? r.rhs.value : m.name;
+      (own[d.name] ||= []).push(content.toLowerCase());
+    }
+  }
+}
+console.log(JSON.stringify({own, parents, mixins}));
+"""
+
+
+def reflected_booleans(modules):
+    """A function from an interface name to the set of its reflected boolean
+    content attributes (its own, its mixins' and its ancestors')."""
+    idl = node_eval(modules, REFLECTED_BOOLEANS_JS)
+
+    def of(interface, depth=0):
+        names = set()
+        if not interface or depth > 20:
+            return names
+        names.update(idl["own"].get(interface, []))
+        for mixin in idl["mixins"].get(interface, []):
+            names.update(idl["own"].get(mixin, []))
+        return names | of(idl["parents"].get(interface), depth + 1)
+    return of
+
+
 def build_html5(modules, bcd):
-    elements = [e["name"] for e in load(modules, "@webref", "elements", "html.json")["elements"]]
+    html_elements = load(modules, "@webref", "elements", "html.json")["elements"]
+    elements = [e["name"] for e in html_elements]
+    interface_of = {e["name"]: e.get("interface") for e in html_elements}
+    booleans_of = reflected_booleans(modules)
+    global_booleans = booleans_of("HTMLElement")
     js = node_eval(modules, """
         import {htmlElementAttributes} from 'html-element-attributes';
         import {htmlEventAttributes} from 'html-event-attributes';
@@ -252,7 +300,8 @@ def build_html5(modules, bcd):
     lines += ["", "[#global]"]
     for name in sorted(set(js["attrs"].get("*", [])) - set(events)):
         flag = ",d" if deprecated(bcd_global.get(name)) else ""
-        lines.append("%s%s=%s" % (name, flag, attribute_type("", name, vs_global.get(name), value_sets, set())))
+        lines.append("%s%s=%s" % (name, flag, attribute_type("", name, vs_global.get(name), value_sets, set(),
+                                                             global_booleans)))
     lines += ["", "[#events]"] + ["%s=<event>" % e for e in events]
     for tag in sorted(set(elements)):
         lines += ["", "[%s]" % tag.upper(), "%%endtag=%d" % (0 if tag in voids else 1)]
@@ -260,7 +309,8 @@ def build_html5(modules, bcd):
         for name in own:
             flag = ",r" + (",d" if deprecated(bcd_el.get(tag, {}).get(name)) else "")
             lines.append("%s%s=%s" % (name, flag, attribute_type(tag, name, vs_tags.get(tag, {}).get(name),
-                                                                  value_sets, set(events))))
+                                                                  value_sets, set(events),
+                                                                  booleans_of(interface_of.get(tag)))))
         lines += ["#global", "#events"]
     lines += ["", "[#svgglobal]"]
     for name in sorted(set(js["svgAttrs"].get("*", []))):
@@ -293,22 +343,127 @@ DTD_ROOT = "/usr/share/xml/w3c-sgml-lib/schema/dtd"
 DTDS = {
     "data/mldefs/HTML 4.01.ini": "REC-html401-19991224/loose.dtd",
     "data/mldefs/XHTML 1.0.ini": "REC-xhtml1-20020801/xhtml1-transitional.dtd",
+    "data/mldefs/XHTML 1.1.ini": "REC-xhtml11-20101123/xhtml11.dtd",
 }
+# Where the modules an XHTML 1.1 DTD refers to lie (by their file names).
+DTD_MODULE_DIRS = ["REC-xhtml11-20101123", "REC-xhtml-modularization-20100729"]
+# The parameter entity holding the attributes every element has.
+DTD_COMMON = {"data/mldefs/XHTML 1.1.ini": "Common.attrib"}
 # Parameter entities that name an attribute kind.
-DTD_KINDS = {"URI": "<url>", "Color": "<color>", "Script": "<event>", "StyleSheet": "<style>"}
-DTD_TOKEN = re.compile(r'\([^)]*\)|"[^"]*"|\'[^\']*\'|#\w+(?:\s+"[^"]*")?|<\w+>|\S+')
+DTD_KINDS = {"URI": "<url>", "Color": "<color>", "Script": "<event>", "StyleSheet": "<style>",
+             "URI.datatype": "<url>", "Color.datatype": "<color>", "Script.datatype": "<event>",
+             "StyleSheet.datatype": "<style>"}
+DTD_QUOTED = r'"[^"]*"|\'[^\']*\''
 
 
-def parse_dtd(text):
+def flatten_dtd(path):
+    """The declarations of a DTD with its external parameter entities read
+    in from the module folders and its conditional sections decided: the
+    internal parameter entities (first definition wins) and the element and
+    attribute-list declarations, in document order."""
+    entities, external, out = {}, {}, []
+
+    def expand(s, depth=0):
+        r = re.sub(r"%([\w.-]+);?", lambda m: entities.get(m.group(1), ""), s)
+        return r if r == s or depth > 20 else expand(r, depth + 1)
+
+    def read(name):
+        for d in [os.path.dirname(path)] + [os.path.join(DTD_ROOT, m) for m in DTD_MODULE_DIRS]:
+            f = os.path.join(d, os.path.basename(name))
+            if os.path.isfile(f):
+                with open(f, encoding="latin-1") as h:
+                    return h.read()
+        return ""
+
+    def decl_end(text, i):
+        quote = None
+        while i < len(text):
+            c = text[i]
+            if quote:
+                if c == quote:
+                    quote = None
+            elif c in "\"'":
+                quote = c
+            elif c == ">":
+                return i
+            i += 1
+        return len(text) - 1
+
+    def process(text, depth):
+        if depth > 40:
+            return
+        i = 0
+        while i < len(text):
+            if text.startswith("<!--", i):
+                j = text.find("-->", i + 4)
+                i = len(text) if j < 0 else j + 3
+            elif text.startswith("<![", i):
+                k = text.find("[", i + 3)
+                if k < 0:
+                    break
+                keyword = expand(text[i + 3:k]).strip()
+                nest, j = 1, k + 1
+                while nest and j < len(text):
+                    a, b = text.find("<![", j), text.find("]]>", j)
+                    if b < 0:
+                        j = len(text)
+                        break
+                    if 0 <= a < b:
+                        nest, j = nest + 1, a + 3
+                    else:
+                        nest, j = nest - 1, b + 3
+                if keyword == "INCLUDE":
+                    process(text[k + 1:j - 3], depth + 1)
+                i = j
+            elif text.startswith("<!", i):
+                j = decl_end(text, i + 2)
+                decl = text[i:j + 1]
+                i = j + 1
+                q = DTD_QUOTED
+                m = re.match(r"<!ENTITY\s+%\s+([\w.-]+)\s+(?:PUBLIC\s+(?:" + q + r")\s+(" + q + r")|SYSTEM\s+("
+                             + q + r")|(" + q + r"))", decl, flags=re.S)
+                if m:
+                    name = m.group(1)
+                    if name in entities or name in external:
+                        continue
+                    if m.group(4) is not None:
+                        entities[name] = m.group(4)[1:-1]
+                        quote = "'" if '"' in entities[name] else '"'
+                        out.append("<!ENTITY %% %s %s%s%s>" % (name, quote, entities[name], quote))
+                    else:
+                        external[name] = (m.group(2) or m.group(3))[1:-1]
+                elif decl.startswith("<!ELEMENT") or decl.startswith("<!ATTLIST"):
+                    out.append(decl)
+            elif text[i] == "%":
+                m = re.match(r"%([\w.-]+);", text[i:])
+                if not m:
+                    i += 1
+                    continue
+                name = m.group(1)
+                i += m.end()
+                if name in external:
+                    process(read(external[name]), depth + 1)
+                elif name in entities:
+                    process(expand(entities[name]), depth + 1)
+            else:
+                i += 1
+
+    with open(path, encoding="latin-1") as f:
+        process(f.read(), 0)
+    return "\n".join(out)
+DTD_TOKEN = re.compile(r'\([^)]*\)|"[^"]*"|\'[^\']*\'|#\w+(?:\s+(?:"[^"]*"|\'[^\']*\'))?|<\w+>|\S+')
+
+
+def parse_dtd(text, common_entity="attrs"):
     text = re.sub(r"--.*?--", " ", text, flags=re.S)
     text = re.sub(r"<!\[\s*[%\w.;\s]*\[", " ", text)
     text = text.replace("]]>", " ")
     decls = re.findall(r"<!(ENTITY|ELEMENT|ATTLIST)\s+(.*?)>", text, flags=re.S)
     entities = {}
     for kind, body in decls:
-        m = re.match(r'%\s+([\w.]+)\s+"([^"]*)"', body, flags=re.S)
+        m = re.match(r'%\s+([\w.]+)\s+("[^"]*"|\'[^\']*\')', body, flags=re.S)
         if kind == "ENTITY" and m and m.group(1) not in entities:
-            entities[m.group(1)] = m.group(2)
+            entities[m.group(1)] = m.group(2)[1:-1]
 
     def expand(s, depth=0):
         if depth > 20:
@@ -330,13 +485,13 @@ def parse_dtd(text):
             m = re.match(r"\s*(\([^)]*\)|%[\w.]+;|[\w.-]+)(.*)$", body, flags=re.S)
             names = re.findall(r"[\w.-]+", expand(m.group(1)))
             rest = m.group(2)
-            common = "%attrs;" in rest
-            rest = expand(rest.replace("%attrs;", " "))
+            common = ("%%%s;" % common_entity) in rest
+            rest = expand(rest.replace("%%%s;" % common_entity, " "))
             attrs = dtd_attributes(rest)
             for n in names:
                 own, had_common = attlists.get(n.lower(), ([], False))
                 attlists[n.lower()] = (own + attrs, had_common or common)
-    global_attrs = dtd_attributes(expand("%attrs;")) if "attrs" in entities else []
+    global_attrs = dtd_attributes(expand("%%%s;" % common_entity)) if common_entity in entities else []
     return elements, attlists, global_attrs
 
 
@@ -373,8 +528,11 @@ def build_dtds():
         if not os.path.isfile(path):
             print("gen-langdata: %s not found (install w3c-sgml-lib); %s left as it is" % (path, target))
             continue
-        with open(path, encoding="latin-1") as f:
-            elements, attlists, global_attrs = parse_dtd(f.read())
+        if target in DTD_COMMON:
+            elements, attlists, global_attrs = parse_dtd(flatten_dtd(path), DTD_COMMON[target])
+        else:
+            with open(path, encoding="latin-1") as f:
+                elements, attlists, global_attrs = parse_dtd(f.read())
         tags = sorted(elements)
         lines = ["[%tags]"] + tags + ["", "[%svgtags]", "", "[#global]"]
         for name, typ in sorted(set(global_attrs)):

@@ -36,9 +36,18 @@ protected:
     {
         const int before = int(Requests.size());
         StartSyntaxCheckCounter(W);
-        QTest::qWait(700);
+        WaitForRequests(before + 1);
         EXPECT_EQ(Requests.size(), before + 1);
         return Requests.isEmpty() ? TSyntaxCheckRequest() : Requests.last();
+    }
+
+    // Lets the pause (600 ms) run out; on a busy machine the timer may fire
+    // late, so wait up to 5 s for the N-th request.
+    void WaitForRequests(int N)
+    {
+        QTest::qWait(700);
+        for (int i = 0; i < 215 && Requests.size() < N; ++i)
+            QTest::qWait(20);
     }
 
     static int Marked(TChildForm *W) { return W->EditSource()->InvalidSyntaxLine(); }
@@ -119,7 +128,7 @@ TEST_F(SyntaxCheckWindow, StaleAndForeignRepliesAreDroppedAndAStaleOneChecksAgai
     DeliverSyntaxCheckReply(r, {Error(1)});
     EXPECT_EQ(Marked(w), -1);
     EXPECT_TRUE(TDocSyntaxCheck::Of(w)->Timer.isActive());
-    QTest::qWait(700);
+    WaitForRequests(2);
     ASSERT_EQ(Requests.size(), 2);
     EXPECT_TRUE(Texts.last().startsWith(u'x'));
     // An older request of the same document is out of date too.

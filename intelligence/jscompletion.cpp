@@ -1,0 +1,529 @@
+#include "jscompletion.h"
+
+#include "codeindexitems.h"
+#include "completionengine.h"
+#include "datafile.h"
+#include "jsparser.h"
+#include "langdefs.h"
+#include "langutil_funccall.h"
+#include "langutil_scan.h"
+#include "paramhints.h"
+
+namespace {
+
+const TCharSet IdentChars = CharSets::LettersDigits + TCharSet("$-._");
+const TCharSet WordChars = CharSets::LettersDigits + TCharSet("$-_");
+constexpr int MaxCallLookback = 5000;
+
+const QString StyleWhite = QStringLiteral("twhitespace");
+const QString StyleString = QStringLiteral("tjsstring");
+const QString StyleResWord = QStringLiteral("tjsresword");
+const QString StyleIdent = QStringLiteral("tjsident");
+const QString StyleInteger = QStringLiteral("tjsinteger");
+const QString StyleNone = QStringLiteral("tnone");
+
+bool IsQuote(QChar c)
+{
+    return c == u'"' || c == u'\'' || c == u'`';
+}
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// The text ending just before Pos (1-based) equals one of Names (lower case).
+bool PrecededByAny(const QString &Lower, int Pos, std::initializer_list<const char *> Names)
+{
+    for (const char *n : Names) {
+        const int len = int(qstrlen(n));
+        if (Pos - 1 >= len && QStringView(Lower).mid(Pos - 1 - len, len) == QLatin1String(n))
+            return true;
+    }
+    return false;
+}
+
+// Splits at "." outside brackets and quotes.
+QStringList SplitSegments(const QString &Expression)
+{
+    QStringList out;
+    QString cur;
+    int depth = 0;
+    QChar quote;
+    for (QChar c : Expression) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (IsQuote(c)) {
+            quote = c;
+        } else if (c == u'(' || c == u'[') {
+            ++depth;
+        } else if ((c == u')' || c == u']') && depth > 0) {
+            --depth;
+        } else if (c == u'.' && depth == 0) {
+            out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out << cur;
+    return out;
+}
+
+// The last "." outside brackets and quotes; -1 when none.
+int LastTopLevelDot(const QString &Expression)
+{
+    int depth = 0;
+    QChar quote;
+    int last = -1;
+    for (int i = 0; i < Expression.size(); ++i) {
+        const QChar c = Expression.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (IsQuote(c)) {
+            quote = c;
+        } else if (c == u'(' || c == u'[') {
+            ++depth;
+        } else if ((c == u')' || c == u']') && depth > 0) {
+            --depth;
+        } else if (c == u'.' && depth == 0) {
+            last = i;
+        }
+    }
+    return last;
+}
+
+void ParseDocument(const QString &Text, bool IsHtml, int Caret, bool KeepRefs, const QString &FilePath,
+                   TPArrJsItems &Parsed, int &CaretLevel)
+{
+    CaretLevel = Caret;
+    ParseJavaScriptItems(Text, IsHtml, CaretLevel, true, FilePath, KeepRefs, Parsed);
+    if (CodeIndexItems)
+        CodeIndexItems->GetProjectJsItems(Parsed);
+}
+
+bool HoldsNonRef(const TPArrJsItems &Items)
+{
+    for (const auto &i : Items)
+        if (!i->IsRef)
+            return true;
+    return false;
+}
+
+void SortAndDedupe(TPArrJsItems &Items)
+{
+    if (Items.size() > 1)
+        SortJsItemsByName(Items, 0, int(Items.size()) - 1);
+    RemoveDuplicateJsItems(Items);
+}
+
+} // namespace
+
+bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool Forced, const QString &FilePath,
+                            bool HintMode, const TMemDataFile &Defs, TJsCompletionContext &Ctx)
+{
+    Ctx.WordStart = Ctx.WordLength = Ctx.LineOffset = Ctx.ParamIndex = Ctx.CallStart = 0;
+    Ctx.Word.clear();
+    Ctx.Items.clear();
+    const QString text = CodeText(Editor);
+    const QString lower = LowerCopy(text);
+    const int len = int(text.size());
+    const int caret = Editor.SelStart() + 1;
+    auto style = [&Editor](int Pos) { return Editor.TokenStyleNameAt(Pos); };
+    // The syntax definitions leave blanks unstyled: a blank counts as white
+    // space whatever its style.
+    if (!Forced && !HintMode && caret > 1
+        && (style(caret - 1) == StyleWhite || CharSets::Blanks.Has(text.at(caret - 2))))
+        return false;
+
+    // Where the expression ends (exclusive, 1-based).
+    int exprEnd = caret;
+    if (HintMode) {
+        // The character just typed ("(" or ",") is the walk's first.
+        int p = caret - 1;
+        int depth = 1;
+        int braces = 0;
+        int call = 0;
+        for (; p >= 1; --p) {
+            if (caret - p >= MaxCallLookback)
+                return false;
+            const QChar c = text.at(p - 1);
+            if (c != u'(' && c != u')' && c != u',' && c != u'{' && c != u'}')
+                continue;
+            // Brackets and commas in strings and comments are text.
+            const QString s = style(p);
+            if (s == StyleString || s == QLatin1String("tjscomment"))
+                continue;
+            if (c == u'}') {
+                ++braces;
+            } else if (c == u'{') {
+                if (--braces < 0)
+                    return false;
+            } else if (c == u')') {
+                ++depth;
+            } else if (c == u',') {
+                if (depth == 1 && braces == 0)
+                    ++Ctx.ParamIndex;
+            } else if (--depth == 0) {
+                const QChar before = p >= 2 ? text.at(p - 2) : QChar();
+                if (!IdentChars.Has(before) || PrecededByAny(lower, p, {"function"})) {
+                    depth = 1;
+                    Ctx.ParamIndex = 0;
+                    continue;
+                }
+                call = p;
+                break;
+            }
+        }
+        if (call < 1)
+            return false;
+        exprEnd = call;
+        Ctx.CallStart = call;
+    } else {
+        Ctx.LineOffset = Editor.CaretBeyondLineEnd();
+    }
+
+    // In the arguments of setAttribute?
+    bool inSetAttribute = false;
+    {
+        int p = exprEnd - 1;
+        while (p >= 1 && text.at(p - 1) != u'\n' && text.at(p - 1) != u'(' && text.at(p - 1) != u';')
+            --p;
+        inSetAttribute = p >= 1 && text.at(p - 1) == u'(' && PrecededByAny(lower, p, {"setattribute"});
+    }
+
+    // The walk back over the expression.
+    int wordStart = 0;
+    bool firstWord = true;
+    bool dotSeen = false;
+    int brackets = 0;
+    int p = exprEnd - 1;
+    while (p >= 1) {
+        const QChar c = text.at(p - 1);
+        const QString s = style(p);
+        if (IsBlank(c) && s == StyleString) {
+            if (!wordStart)
+                wordStart = p + 1;
+            --p;
+            continue;
+        }
+        if (firstWord) {
+            if (c == u'(' || c == u'[') {
+                if ((dotSeen || !IsQuote(CharAt(text, p + 1)))
+                    && !PrecededByAny(lower, p,
+                                      {"getelementbyid", "getelementsbyname", "queryselector",
+                                       "getelementsbytagname", "setattribute", "getattribute", "removeattribute"}))
+                    break;
+                firstWord = false;
+            } else if (c == u')' || c == u']') {
+                firstWord = false;
+            } else if (c == u'.') {
+                dotSeen = true;
+            }
+        }
+        if (s == StyleResWord && p >= 4 && QStringView(text).mid(p - 4, 4) == QLatin1String("this")) {
+            p -= 4;
+            continue;
+        }
+        // Blanks inside a chain ("a . b") or the setAttribute arguments are
+        // passed; before the chain's first name they end it, so that a word
+        // such as "return" in front is no part of the expression.
+        if ((dotSeen || inSetAttribute) && IsBlank(c)) {
+            int q = p - 1;
+            while (q >= 1 && IsBlank(text.at(q - 1)))
+                --q;
+            const QChar next = q >= 1 ? text.at(q - 1) : QChar();
+            const QChar after = CharAt(text, p + 1);
+            if (inSetAttribute || next == u'.' || next == u'(' || next == u',' || after == u'.') {
+                if (!wordStart)
+                    wordStart = p + 1;
+                p = q;
+                continue;
+            }
+            break;
+        }
+        const bool symbol = c == u'(' || c == u')' || c == u',' || c == u'-' || c == u'.' || c == u'[' || c == u']';
+        const bool passes = s == StyleString || s == StyleResWord || s == StyleIdent
+                            || (s == StyleInteger && brackets > 0) || symbol || (c == u'$' && s == StyleNone)
+                            || (dotSeen && s == StyleNone && !c.isSpace());
+        if (!passes)
+            break;
+        if (s != StyleString) {
+            if (c == u')' || c == u']')
+                ++brackets;
+            else if ((c == u'(' || c == u'[') && brackets > 0)
+                --brackets;
+        }
+        if ((c == u'(' || c == u'.' || c == u'[') && s != StyleString && !wordStart)
+            wordStart = p + 1;
+        --p;
+    }
+    const int walkEnd = p + 1;
+    QString expression = text.mid(walkEnd - 1, exprEnd - walkEnd).trimmed();
+    expression.remove(u' ').remove(u'\t').remove(u'\r').remove(u'\n');
+    if (!wordStart)
+        wordStart = walkEnd;
+    wordStart = std::min(wordStart, caret);
+
+    // The first argument: no comma after the last "(", "," or "[".
+    bool firstArgument = true;
+    {
+        const int lastOpen = int(std::max({expression.lastIndexOf(u'('), expression.lastIndexOf(u','),
+                                           expression.lastIndexOf(u'[')}));
+        firstArgument = lastOpen < 0 || expression.at(lastOpen) != u',';
+    }
+
+    // A value assigned to a style property: el.style.color = "...
+    bool assignment = false;
+    {
+        int q = walkEnd - 1;
+        while (q >= 1 && (IsBlank(text.at(q - 1)) || text.at(q - 1) == u'\r' || text.at(q - 1) == u'\n'))
+            --q;
+        const QChar before = q >= 2 ? text.at(q - 2) : QChar();
+        if (q >= 1 && text.at(q - 1) == u'=' && before != u'=' && before != u'!' && before != u'<'
+            && before != u'>') {
+            assignment = true;
+            int t = q - 1;
+            while (t >= 1 && IsBlank(text.at(t - 1)))
+                --t;
+            const int targetEnd = t;
+            while (t >= 1 && IdentChars.Has(text.at(t - 1)))
+                --t;
+            const QStringList parts = text.mid(t, targetEnd - t).split(u'.');
+            if (!HintMode && parts.size() >= 3 && parts.at(parts.size() - 2) == QLatin1String("style")
+                && !parts.last().isEmpty()) {
+                Ctx.Word = parts.last();
+                Ctx.ACType += 6;
+                const bool inString = walkEnd <= len && IsQuote(text.at(walkEnd - 1)) && walkEnd < caret;
+                Ctx.WordStart = inString ? walkEnd + 1 : walkEnd;
+                if (!inString)
+                    Ctx.ACType += 1;
+                Ctx.WordLength = std::max(0, caret - Ctx.WordStart);
+                if (Editor.SelLength() > 0) {
+                    Ctx.WordStart = Editor.SelStart() + 1;
+                    Ctx.WordLength = Editor.SelLength();
+                }
+                return true;
+            }
+        }
+    }
+
+    // The replaced range: the rest of the word after the caret.
+    {
+        const QChar open = CharAt(text, wordStart);
+        const bool quoted = IsQuote(open);
+        int end = caret;
+        int q = caret;
+        while (q <= len) {
+            const QChar c = text.at(q - 1);
+            const QString s = style(q);
+            if (quoted && c == open) {
+                end = q + 1;
+                break;
+            }
+            if (s == StyleIdent || (quoted && s == StyleString)) {
+                ++q;
+                end = q;
+                continue;
+            }
+            if (c == u'(' && CharAt(text, q + 1) == u')' && q == end)
+                end = q + 2;
+            break;
+        }
+        Ctx.WordStart = wordStart;
+        Ctx.WordLength = std::max(0, end - wordStart);
+        if (Editor.SelLength() > 0) {
+            Ctx.WordStart = Editor.SelStart() + 1;
+            Ctx.WordLength = Editor.SelLength();
+        }
+    }
+
+    // Normalise the expression into segments.
+    bool inArgument = false;
+    {
+        const int lastMark = int(std::max({expression.lastIndexOf(u'('), expression.lastIndexOf(u'.'),
+                                           expression.lastIndexOf(u'[')}));
+        inArgument = lastMark >= 0 && expression.at(lastMark) != u'.';
+    }
+    bool resolveTypes = true;
+    QString objectPart;
+    bool placeholder = false;
+    TJsResolveRequest request;
+    if (!inArgument) {
+        const int dot = LastTopLevelDot(expression);
+        if (dot >= 0) {
+            if (HintMode)
+                request.Member = expression.mid(dot + 1);
+            objectPart = expression.left(dot);
+            expression = objectPart + QStringLiteral(".%%%");
+            placeholder = true;
+        } else if (HintMode) {
+            request.Member = expression;
+            expression = QStringLiteral("%%%");
+            placeholder = true;
+        }
+        if (!HintMode) {
+            if (expression.startsWith(QLatin1String("this."))) {
+                expression.remove(0, 5);
+                resolveTypes = false;
+            }
+            const int proto = int(expression.indexOf(QLatin1String(".prototype.")));
+            if (proto >= 0) {
+                expression.replace(proto, 11, QStringLiteral("."));
+                resolveTypes = false;
+            }
+        }
+    }
+    QStringList segments = SplitSegments(expression);
+
+    // The document's items visible at the caret and the page's elements.
+    TPArrJsItems parsed, visible, locals;
+    int caretLevel = 0;
+    ParseDocument(text, IsHtml, caret, !HintMode, FilePath, parsed, caretLevel);
+    CollectScopeItems(parsed, nullptr, locals, true, caretLevel, caret, true, visible);
+    for (auto &l : locals)
+        visible.push_back(std::move(l));
+    locals.clear();
+    TPDomElements elements;
+    if (IsHtml)
+        BuildDomElements(text, elements);
+
+    request.Defs = &Defs;
+    request.Parsed = &parsed;
+    request.Visible = &visible;
+    request.Elements = &elements;
+    request.FilePath = FilePath;
+    request.HintMode = HintMode;
+    request.InArgument = inArgument;
+    request.FirstArgument = firstArgument;
+    request.Expression = objectPart;
+    request.ACType = Ctx.ACType;
+
+    bool answer = false;
+    for (int call = 1;; ++call) {
+        bool changed = false;
+        answer = ResolveJsExpression(segments, Ctx.Items, resolveTypes, call == 5, request, changed);
+        if (answer)
+            break;
+        if (changed) {
+            if (call < 5)
+                continue;
+            break;
+        }
+        if (!HintMode && HoldsNonRef(Ctx.Items))
+            answer = true;
+        else
+            answer = ResolveJsExpression(segments, Ctx.Items, resolveTypes || HintMode, true, request, changed)
+                     || HoldsNonRef(Ctx.Items);
+        break;
+    }
+    Ctx.Word = request.Word;
+    Ctx.ACType = request.ACType;
+
+    if (!HintMode) {
+        if (Ctx.Items.size() <= 1 && segments.size() <= 1 && Ctx.ACType == 10) {
+            Ctx.Items.clear();
+            for (const auto &v : visible)
+                AddJsItem(Ctx.Items, *v);
+            LoadObjectMembers(Defs, QStringLiteral("%objects"), Ctx.Items);
+            LoadJsKeywords(Defs, assignment, Ctx.Items);
+            AddLibraryJsItems(QString(), Ctx.Items);
+            answer = true;
+        }
+        if (placeholder && !objectPart.isEmpty()) {
+            const int objectStart = walkEnd;
+            const bool words = AddSourceTextItems(text, objectPart, objectStart, Ctx.Items, QString(), FilePath,
+                                                  [&Editor](int Pos) { return Editor.TokenStyleNameAt(Pos); });
+            const size_t before = Ctx.Items.size();
+            AddLibraryJsItems(objectPart, Ctx.Items);
+            answer = answer || words || Ctx.Items.size() > before;
+        }
+    }
+    SortAndDedupe(Ctx.Items);
+    return answer;
+}
+
+bool FillJsAttributeCompletion(const TCodeEditorView &Editor, int &WordStart, int &WordLength,
+                               const QString &FilePath, TPArrJsItems &Items)
+{
+    const QString text = CodeText(Editor);
+    const int caret = Editor.SelStart() + 1;
+    if (text.trimmed().isEmpty() || GetTokenStyleNameAt(Editor, caret, true) != QLatin1String("tstring"))
+        return false;
+    const int len = int(text.size());
+    int s = caret;
+    while (s > 1 && WordChars.Has(text.at(s - 2)))
+        --s;
+    WordStart = std::min(s, caret);
+    int pathStart = s;
+    while (pathStart > 1 && (WordChars.Has(text.at(pathStart - 2)) || text.at(pathStart - 2) == u'.'))
+        --pathStart;
+    int e = caret;
+    while (e <= len && WordChars.Has(text.at(e - 1)))
+        ++e;
+    if (e <= len && text.at(e - 1) == u'(') {
+        int depth = 0;
+        while (e <= len) {
+            const QChar c = text.at(e - 1);
+            ++e;
+            if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth == 0)
+                break;
+            else if (c == u'"' || c == u'\n')
+                break;
+        }
+    }
+    WordLength = std::max(0, e - WordStart);
+    QString object;
+    if (s - 1 > pathStart)
+        object = text.mid(pathStart - 1, s - 1 - pathStart);
+    if (object.contains(u'.'))
+        object = object.mid(object.lastIndexOf(u'.') + 1);
+    const int objectStart = s - 1 - int(object.size());
+
+    TPArrJsItems parsed, locals;
+    int caretLevel = 0;
+    ParseDocument(text, true, len, true, FilePath, parsed, caretLevel);
+    CollectScopeItems(parsed, nullptr, locals, false, caretLevel, len, true, Items);
+    if (!object.isEmpty()) {
+        AddSourceTextItems(text, object, objectStart, Items, QStringLiteral("tjsident"), FilePath,
+                           [&Editor](int Pos) { return Editor.TokenStyleNameAt(Pos); });
+    }
+    AddLibraryJsItems(object, Items);
+    SortAndDedupe(Items);
+    return true;
+}
+
+void InstallJsCompletionHooks()
+{
+    FillJsAttributeCompletionHook = [](TCompletionHost &Host, const QString &, QStringList &Strings,
+                                       QStringList &CodeStrings, QList<int> &Images, int &WordStart,
+                                       int &WordLength) {
+        TPArrJsItems items;
+        int start = 0, length = 0;
+        const QString file = Host.FileName().startsWith(u'*') ? QString() : Host.FileName();
+        if (!FillJsAttributeCompletion(Host, start, length, file, items))
+            return false;
+        WordStart = start;
+        WordLength = length;
+        AddJsItemRows(items, Strings, CodeStrings, Images, nullptr);
+        return true;
+    };
+    JsSignatureAtCaretHook = [](TCompletionHost &Host, bool InString, QString &Signatures, int &ParamIndex,
+                                int &CallStart) {
+        TFunctionData call;
+        const QString text = CodeText(Host);
+        GetFunctionCallData(text, Host.SelStart(), InString, QStringLiteral("JS"), call);
+        const auto defs = DefinitionFile(JsDefinitionFileName());
+        TJsCompletionContext ctx;
+        if (!GetJsCompletionContext(Host, Host.DocumentType() != 4, false, Host.FileName(), true, *defs, ctx))
+            return false;
+        Signatures = ctx.Word;
+        ParamIndex = ctx.ParamIndex;
+        CallStart = call.Start > 0 ? call.Start : ctx.CallStart;
+        return !Signatures.isEmpty();
+    };
+}
