@@ -319,6 +319,7 @@ void TCodeIndexItems::DeleteProjectLibraryFile(const QString &Name)
 }
 
 #include "completionengine.h"
+#include "jstypes.h"
 #include "../foundation/constants.h"
 #include "langutil_pagestyles.h"
 
@@ -384,6 +385,14 @@ TCodeIndex::TCodeIndex()
             return false;
         }
     };
+    // Script completion: the members of a library object (every kind).
+    LibraryJsItemsHook = [this](const QString &ObjectName, TPArrJsItems &Found) {
+        try {
+            Libraries.GetLibraryJsItems({}, Found, ObjectName);
+        } catch (const ELibraryFileError &Error) {
+            ReportLibraryError(Error);
+        }
+    };
 }
 
 TCodeIndex::~TCodeIndex()
@@ -393,6 +402,7 @@ TCodeIndex::~TCodeIndex()
     DocumentLibraryItemsHook = nullptr;
     LibraryPhpItemsHook = nullptr;
     GetLibItemsHTMLHook = nullptr;
+    LibraryJsItemsHook = nullptr;
     CodeLibraries = nullptr;
     CodeIndexItems = nullptr;
     ProgramCodeIndex = nullptr;

@@ -5,6 +5,8 @@
 #include "codelibraries.h"
 
 #include "codeindexdb.h"
+#include "codeindexitems.h"
+#include "jstypes.h"
 #include "sqlitedb.h"
 
 #include "../../foundation/constants.h"
@@ -344,6 +346,31 @@ TEST_F(CodeLibrariesTest, JavaScriptMembersOfALibraryObject)
     Libs.GetLibraryJsItems({TJsItemType::jitExtMethod}, Methods, QStringLiteral("O"));
     EXPECT_EQ(Names(Methods), QStringList{"open(url)"});
     EXPECT_EQ(Methods[0]->Text, QStringLiteral("[jq ] - "));
+}
+
+TEST_F(CodeLibrariesTest, TheProgramsIndexAnswersScriptCompletionWithLibraryMembers)
+{
+    TCodeIndex Index;
+    Index.Libraries.LibrariesFolder = Libs.LibrariesFolder;
+    WriteLib(QStringLiteral("libraries.ini"),
+             QStringLiteral("[%ext_libraries]\n1=jq\n[%jq]\nentries=jq.ini\nfiletype=JavaScript\n"));
+    WriteLib(QStringLiteral("jq.ini"), QStringLiteral("[o]\nsignatureCount=1\ncasename1=O\nittype1=class\n"
+                                                      "signaturereturns1=C\n"
+                                                      "[m]\nsignatureCount=1\ncasename1=C.open\nittype1=method\n"
+                                                      "argument1_1=url\n"));
+    Index.Libraries.LoadExtLibraries();
+    Switch(QStringLiteral("jq"), true);
+    TPArrJsItems Found;
+    AddLibraryJsItems(QStringLiteral("O"), Found);
+    EXPECT_EQ(Names(Found), QStringList{"open(url)"});
+}
+
+TEST_F(CodeLibrariesTest, WithoutTheProgramsIndexScriptCompletionGetsNoLibraryItems)
+{
+    { TCodeIndex Gone; }
+    TPArrJsItems Found;
+    AddLibraryJsItems(QStringLiteral("O"), Found);
+    EXPECT_TRUE(Found.empty());
 }
 
 TEST_F(CodeLibrariesTest, HtmlNamesOfHtmlAndJavaScriptLibraries)
