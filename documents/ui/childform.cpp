@@ -1,4 +1,5 @@
 #include "childform.h"
+#include "spelldialog.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
 #include "editorevents.h"
@@ -833,6 +834,8 @@ void TChildForm::InitDocType(bool ResetParser)
 void TChildForm::RefreshEditor(bool InitDType)
 {
     TEasyEdit &e = Editor->Editor();
+    // Live spelling asks the program's checker.
+    InstallEditorWordSpell(FSource);
     FSource->SetOptions(SourceOptionsFromSettings(FSource->Options()));
     const TEditorRefreshOptions o = EditorOptionsFromSettings(
         TemporarilyDisableDynamicHighlighting, HugeDisableDynamicHighlighting, HugeDisableWordWrap, false, false);
