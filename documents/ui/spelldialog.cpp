@@ -2,6 +2,7 @@
 
 #include "childform.h"
 #include "childformmanager.h"
+#include "editscope.h"
 #include "hooks.h"
 
 #include "customparser.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 
 QString SpellCheckCompleteText() { return QStringLiteral("The spelling check is complete."); }
 
@@ -225,4 +227,22 @@ void SpellCheckDocument(TChildForm *Form)
         e.SetCurrentPosition(caret);
     }
     DocumentPrompt(TDocPromptKind::Information, SpellCheckCompleteText(), dpbOk);
+}
+
+void RecheckDocumentSpelling()
+{
+    QSet<TCustomEasyEditSource *> done;
+    for (TChildForm *w : DocumentManager().Children()) {
+        TCustomEasyEditSource *src = w->EditSource();
+        if (w->FlagClosed || !src || done.contains(src) || !src->IsSpellingActive())
+            continue;
+        done.insert(src);
+        const int last = src->Strings().Count() - 1;
+        if (last < 0)
+            continue;
+        editscope::TSourceUpdate u(src);
+        src->ExtendChangedRange(0, int(src->Strings().Get(last).size()), 0, last, false);
+        src->InvalidateLines(0, last);
+        src->RaiseState(csParagraphChanged | csBlockChanged);
+    }
 }

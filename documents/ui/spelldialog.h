@@ -76,6 +76,10 @@ private:
     bool FFinished = false;
 };
 
+// Every open document checks its words again (after a word was added to the
+// dictionary).
+void RecheckDocumentSpelling();
+
 // The Spelling Check command on Form (the active document when null): says
 // so when no dictionary is installed, shows the dialog while words are
 // misspelt, and "The spelling check is complete." at the end.

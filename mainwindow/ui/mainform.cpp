@@ -2,6 +2,7 @@
 #include "cmd_css.h"
 #include "cmd_markup.h"
 #include "cmd_preview.h"
+#include "cmd_spelling.h"
 
 #include "actionbinder.h"
 #include "appmessages.h"
@@ -1179,6 +1180,7 @@ void TQuarnfold::BindCommands()
     BindMarkupCommands(FActions);
     BindCssCommands(FActions);
     BindPreviewCommands(FActions);
+    BindSpellingCommands(FActions);
 }
 
 void TQuarnfold::InstallServices()
