@@ -304,8 +304,23 @@ void RaiseDocumentSignal(const QString &Name, QObject *Document)
         RaiseDocumentSignalHook(Name, Document);
 }
 
+bool FlagLockEditorKeyUp = false;
+bool ShowNewlinesAsHiddenCharacters = false;
+std::function<uint32_t()> NavBackItemCounterHook;
+
+uint32_t NavBackItemCounter()
+{
+    if (NavBackItemCounterHook)
+        return NavBackItemCounterHook();
+    static uint32_t counter = 0;
+    return ++counter;
+}
+
 void ResetDocumentHooks()
 {
+    FlagLockEditorKeyUp = false;
+    ShowNewlinesAsHiddenCharacters = false;
+    NavBackItemCounterHook = nullptr;
     AutoInsertClosingTagHook = nullptr;
     AutoInsertClosingBraceHook = nullptr;
     AutoInsertClosingPairHook = nullptr;

@@ -276,6 +276,23 @@ extern std::function<void(const QString &Name, QObject *Document, int &Key, int 
 void RaiseKeySignal(const QString &Name, QObject *Document, int &Key, int &Modifiers);
 
 // ---------------------------------------------------------------------------
+// Editor state shared by all document windows
+
+// The main window's CSS toolbar sets this when its font boxes apply a value
+// to the document: the next key release in an editor then does nothing but
+// clear it.
+extern bool FlagLockEditorKeyUp;
+
+// Whether the document editors paint the line-end mark among the hidden
+// characters; false at start and not stored (plug-ins may switch it).
+extern bool ShowNewlinesAsHiddenCharacters;
+
+// The next number of the navigate-back marks: marks of all documents share
+// one sequence. Default: a counter of the run whose first answer is 1.
+extern std::function<uint32_t()> NavBackItemCounterHook;
+uint32_t NavBackItemCounter();
+
+// ---------------------------------------------------------------------------
 
 // Puts every hook back to its default (also FileAgeQueryHook) and empties
 // the default lists, the open batch, the remembered answers of the include

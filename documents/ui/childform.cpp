@@ -228,6 +228,13 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
         e.SetWordWrap(false);
     e.SetEditSource(FSource);
     e.OnSourceChanged = [this](TEasyEditSourceStates s) { EditorSourceChanged(s); };
+    // Navigate-back marks of all documents share one sequence.
+    FSource->OnBeforeNavItemAdded = [](void *, uint32_t &Idx) { Idx = NavBackItemCounter(); };
+    // The line-end mark shows among the hidden characters only on request.
+    e.OnGetFormattingMark = [](int, TEasyFormattingMark Mark, QChar &FmtChar) {
+        if (Mark == TEasyFormattingMark::fmEol && !ShowNewlinesAsHiddenCharacters)
+            FmtChar = QChar();
+    };
     // Editor events (editorevents.cpp).
     e.OnSelectionChanged = [this] { EditorSelectionChanged(); };
     e.OnBeforePaste = [this](QStringList &Lines) { EditorBeforePaste(Lines); };
