@@ -304,6 +304,12 @@ void RaiseDocumentSignal(const QString &Name, QObject *Document)
         RaiseDocumentSignalHook(Name, Document);
 }
 
+std::function<void(QObject *, int, int, QStringList &, bool &, bool &, QChar)> RaiseAutoCompleteSignalHook;
+std::function<void(QObject *, int &, const QString &, QString &, bool &, int &, int &, int &)>
+    RaiseAutoCompleteInsertSignalHook;
+std::function<void(QObject *, int, QString &, QChar, bool &)> RaiseShowHintSignalHook;
+std::function<bool(bool, QString &)> ChooseCompletionFileHook;
+
 bool FlagLockEditorKeyUp = false;
 bool ShowNewlinesAsHiddenCharacters = false;
 std::function<uint32_t()> NavBackItemCounterHook;
@@ -320,6 +326,10 @@ void ResetDocumentHooks()
 {
     FlagLockEditorKeyUp = false;
     ShowNewlinesAsHiddenCharacters = false;
+    RaiseAutoCompleteSignalHook = nullptr;
+    RaiseAutoCompleteInsertSignalHook = nullptr;
+    RaiseShowHintSignalHook = nullptr;
+    ChooseCompletionFileHook = nullptr;
     NavBackItemCounterHook = nullptr;
     AutoInsertClosingTagHook = nullptr;
     AutoInsertClosingBraceHook = nullptr;

@@ -275,6 +275,26 @@ void RaiseDocumentSignal(const QString &Name, QObject *Document);
 extern std::function<void(const QString &Name, QObject *Document, int &Key, int &Modifiers)> RaiseKeySignalHook;
 void RaiseKeySignal(const QString &Name, QObject *Document, int &Key, int &Modifiers);
 
+// The completion signals of plug-ins (Document is the window; defaults:
+// nothing). "auto_complete" after the list was filled: a plug-in may fill
+// Strings and allow the list. "auto_complete_insert" before a chosen item
+// goes in: it may rewrite the item and the range, and Handled says it
+// inserted it itself. "show_hint" for a hint: it may change Text and allow
+// the hint.
+extern std::function<void(QObject *Document, int CodeType, int Kind, QStringList &Strings, bool &UseImages,
+                          bool &AllowPopup, QChar Key)>
+    RaiseAutoCompleteSignalHook;
+extern std::function<void(QObject *Document, int &Kind, const QString &ListItemAtCursor, QString &Text,
+                          bool &Handled, int &LineOffset, int &WordLength, int &WordStart)>
+    RaiseAutoCompleteInsertSignalHook;
+extern std::function<void(QObject *Document, int CodeType, QString &Text, QChar Key, bool &AllowPopup)>
+    RaiseShowHintSignalHook;
+
+// The open dialog behind the completion list's "Choose Image..." (Image)
+// and "Choose URL..." entries: the chosen file's full path, false when
+// cancelled. Default: cancelled (the word at the caret stays).
+extern std::function<bool(bool Image, QString &Path)> ChooseCompletionFileHook;
+
 // ---------------------------------------------------------------------------
 // Editor state shared by all document windows
 

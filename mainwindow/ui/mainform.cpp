@@ -2,6 +2,7 @@
 #include "cmd_css.h"
 #include "cmd_markup.h"
 #include "cmd_preview.h"
+#include "cmd_completion.h"
 #include "cmd_spelling.h"
 
 #include "actionbinder.h"
@@ -1181,6 +1182,7 @@ void TQuarnfold::BindCommands()
     BindCssCommands(FActions);
     BindPreviewCommands(FActions);
     BindSpellingCommands(FActions);
+    BindCompletionCommands(FActions);
 }
 
 void TQuarnfold::InstallServices()
