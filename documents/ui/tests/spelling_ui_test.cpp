@@ -77,7 +77,7 @@ protected:
 TEST_F(SpellingWindow, OnlyWordsOfSpellTokensAreUnderlined)
 {
     TChildForm *w = Open(QStringLiteral("u.html"),
-                         QByteArray("<html><!-- teh note --><teh class=\"teh\">wrold te teh2</teh>\n"
+                         QByteArray("<html><!-- teh note --><teh class=\"teh\">wrold te teh2 teh_x</teh>\n"
                                     "<p>end teh</p>\n"));
     ASSERT_NE(w, nullptr);
     Settle();
@@ -95,6 +95,7 @@ TEST_F(SpellingWindow, OnlyWordsOfSpellTokensAreUnderlined)
         {"text", 0, int(l0.indexOf(QStringLiteral("wrold"))), true},
         {"two letters", 0, int(l0.indexOf(QStringLiteral(" te ")) + 1), false},
         {"with a digit", 0, int(l0.indexOf(QStringLiteral("teh2"))), false},
+        {"joined by an underscore", 0, int(l0.indexOf(QStringLiteral("teh_x"))), false},
         {"a correct word", 0, int(l0.indexOf(QStringLiteral("note"))), false},
         {"at the line end", 1, int(LineText(w, 1).indexOf(QStringLiteral("teh"))), true},
     };
