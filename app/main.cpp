@@ -17,6 +17,7 @@
 #include "mainform.h"
 #include "jscompletion.h"
 #include "jsxparser.h"
+#include "livesyntaxcheck.h"
 #include "parserstyledefaults.h"
 #include "smallforms.h"
 #include "stat_actions.h"
@@ -60,6 +61,8 @@ int main(int argc, char **argv)
     InstallDocumentTypingHooks();
     // Escape removes the background check's error mark.
     InstallDocumentSyntaxCheckHooks();
+    // The background check runs JSHint in the tool runner's page.
+    InstallLiveSyntaxCheck();
     // The code index: its scanner thread runs until the end of main.
     TCodeIndex codeIndex;
     QueueSavedFileScanHook = [&codeIndex](const QString &FileName) { codeIndex.Items.QueueSavedFileScan(FileName); };

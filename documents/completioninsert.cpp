@@ -131,6 +131,12 @@ void PrepareCompletionInsert(TCompletionInsert &In, const TCompletionDialogs &D)
         if (K == 1)
             K = 40;
     }
+    if (D.AutoCompleteInsertSignal) {
+        bool handled = false;
+        D.AutoCompleteInsertSignal(K, In.ListItemAtCursor, T, handled, In.LineOffset, In.WordLength, In.WordStart);
+        if (handled)
+            K = 101;
+    }
     // 5. Functions.
     if (K == 18) {
         if (T.startsWith(u'$'))

@@ -34,6 +34,12 @@ struct TCompletionDialogs
     std::function<bool(int Kind, const QString &Units, const QString &Value, QString &Result)> EditValue;
     // The prompts of a code template; false when cancelled.
     std::function<bool(QString &Text)> ExpandSnippetPrompts;
+    // The plug-ins' "auto_complete_insert" signal, after the "#bool#" and
+    // "#noex#" prefixes: the plug-in may change the kind, the text and the
+    // range fields; Handled makes the kind 101 (the plug-in did the work).
+    std::function<void(int &Kind, const QString &ListItemAtCursor, QString &Text, bool &Handled, int &LineOffset,
+                       int &WordLength, int &WordStart)>
+        AutoCompleteInsertSignal;
 };
 
 struct TCompletionInsert
@@ -51,6 +57,7 @@ struct TCompletionInsert
     QString DocumentFileName;   // empty or "*..." when unsaved
     int WordStart = 0;          // ACWordStart
     int WordLength = 0;         // ACWordLength
+    int LineOffset = 0;         // ACLineOffset
     // Unit lists of "<number>", "<length>", "<time>", "<angle>",
     // "<frequency>", "<resolution>", "<semitones>", "<decibel>", "<flex>".
     std::array<QString, 9> Units;

@@ -304,8 +304,33 @@ void RaiseDocumentSignal(const QString &Name, QObject *Document)
         RaiseDocumentSignalHook(Name, Document);
 }
 
+std::function<void(QObject *, int, int, QStringList &, bool &, bool &, QChar)> RaiseAutoCompleteSignalHook;
+std::function<void(QObject *, int &, const QString &, QString &, bool &, int &, int &, int &)>
+    RaiseAutoCompleteInsertSignalHook;
+std::function<void(QObject *, int, QString &, QChar, bool &)> RaiseShowHintSignalHook;
+std::function<bool(bool, QString &)> ChooseCompletionFileHook;
+
+bool FlagLockEditorKeyUp = false;
+bool ShowNewlinesAsHiddenCharacters = false;
+std::function<uint32_t()> NavBackItemCounterHook;
+
+uint32_t NavBackItemCounter()
+{
+    if (NavBackItemCounterHook)
+        return NavBackItemCounterHook();
+    static uint32_t counter = 0;
+    return ++counter;
+}
+
 void ResetDocumentHooks()
 {
+    FlagLockEditorKeyUp = false;
+    ShowNewlinesAsHiddenCharacters = false;
+    RaiseAutoCompleteSignalHook = nullptr;
+    RaiseAutoCompleteInsertSignalHook = nullptr;
+    RaiseShowHintSignalHook = nullptr;
+    ChooseCompletionFileHook = nullptr;
+    NavBackItemCounterHook = nullptr;
     AutoInsertClosingTagHook = nullptr;
     AutoInsertClosingBraceHook = nullptr;
     AutoInsertClosingPairHook = nullptr;

@@ -275,6 +275,43 @@ void RaiseDocumentSignal(const QString &Name, QObject *Document);
 extern std::function<void(const QString &Name, QObject *Document, int &Key, int &Modifiers)> RaiseKeySignalHook;
 void RaiseKeySignal(const QString &Name, QObject *Document, int &Key, int &Modifiers);
 
+// The completion signals of plug-ins (Document is the window; defaults:
+// nothing). "auto_complete" after the list was filled: a plug-in may fill
+// Strings and allow the list. "auto_complete_insert" before a chosen item
+// goes in: it may rewrite the item and the range, and Handled says it
+// inserted it itself. "show_hint" for a hint: it may change Text and allow
+// the hint.
+extern std::function<void(QObject *Document, int CodeType, int Kind, QStringList &Strings, bool &UseImages,
+                          bool &AllowPopup, QChar Key)>
+    RaiseAutoCompleteSignalHook;
+extern std::function<void(QObject *Document, int &Kind, const QString &ListItemAtCursor, QString &Text,
+                          bool &Handled, int &LineOffset, int &WordLength, int &WordStart)>
+    RaiseAutoCompleteInsertSignalHook;
+extern std::function<void(QObject *Document, int CodeType, QString &Text, QChar Key, bool &AllowPopup)>
+    RaiseShowHintSignalHook;
+
+// The open dialog behind the completion list's "Choose Image..." (Image)
+// and "Choose URL..." entries: the chosen file's full path, false when
+// cancelled. Default: cancelled (the word at the caret stays).
+extern std::function<bool(bool Image, QString &Path)> ChooseCompletionFileHook;
+
+// ---------------------------------------------------------------------------
+// Editor state shared by all document windows
+
+// The main window's CSS toolbar sets this when its font boxes apply a value
+// to the document: the next key release in an editor then does nothing but
+// clear it.
+extern bool FlagLockEditorKeyUp;
+
+// Whether the document editors paint the line-end mark among the hidden
+// characters; false at start and not stored (plug-ins may switch it).
+extern bool ShowNewlinesAsHiddenCharacters;
+
+// The next number of the navigate-back marks: marks of all documents share
+// one sequence. Default: a counter of the run whose first answer is 1.
+extern std::function<uint32_t()> NavBackItemCounterHook;
+uint32_t NavBackItemCounter();
+
 // ---------------------------------------------------------------------------
 
 // Puts every hook back to its default (also FileAgeQueryHook) and empties

@@ -361,6 +361,11 @@ void TCustomEasyEditSource::CheckLineSpelling(int Line)
             ++k;
         if (b == k)
             continue;
+        // A run joined to others by "_" is part of an identifier
+        // (snake_case), which the word-spell handler never rejects: the
+        // separator must not hand it over in pieces.
+        if ((b > 0 && text[b - 1] == u'_') || (k < len && text[k] == u'_'))
+            continue;
         // The handler may change the text; read the codes afresh.
         const uint16_t first = FStrings->Item(Line).FText.Data()[b];
         if (FParser && first != 65535

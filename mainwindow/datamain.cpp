@@ -1,5 +1,6 @@
 #include "datamain.h"
 
+#include "appfolders.h"
 #include "appsettings.h"
 #include "colors.h"
 #include "constants.h"
@@ -10,6 +11,7 @@
 #include "parserstyles.h"
 #include "programfolder.h"
 #include "services.h"
+#include "spelling.h"
 
 #include <QFileInfo>
 
@@ -64,6 +66,16 @@ void SetBuiltInStyles(TEasyEditorParser &Parser, bool TextParser)
 
 } // namespace
 
+TSpellChecker &TDataMain::AddictSpell()
+{
+    if (!FSpell) {
+        FSpell = std::make_unique<TSpellChecker>();
+        FSpell->SetUserWordList(GetBaseFolder() + QStringLiteral("spelling/user.dic"));
+        FSpell->Load(SpellDictionaryName);
+    }
+    return *FSpell;
+}
+
 TDataMain::TDataMain(QObject *Parent) : QObject(Parent)
 {
     for (int i = 0; i < 10; ++i) {
@@ -91,6 +103,11 @@ TDataMain::TDataMain(QObject *Parent) : QObject(Parent)
             Parser.CustomStyleFunction = CssColorStyle;
         };
         MergeCustomReservedWordsHook = [](const QString &, QStringList &Rules) { InitParserCustomReswords(Rules); };
+        SpellServiceHook = []() -> ISpellService * {
+            static TSpellCheckerService service(
+                [] { return DataMainModule() ? &DataMainModule()->AddictSpell() : nullptr; });
+            return &service;
+        };
     }
     connect(&siLang1, &TLanguageContainer::LanguageChanged, this, &TDataMain::siLang1ChangeLanguage);
 }
@@ -100,6 +117,7 @@ TDataMain::~TDataMain()
     if (gInstance != this)
         return;
     gInstance = nullptr;
+    SpellServiceHook = nullptr;
     // Nothing may keep pointing at the parsers that go now.
     TEasyEditorParser **fields[] = {&DataMain.HTMLParser, &DataMain.CSSParser, &DataMain.SassParser,
                                    &DataMain.LessParser, &DataMain.JSParser,  &DataMain.PHPParser,

@@ -9,6 +9,7 @@
 // DataMain holds pointers to its parsers and the dialog filter texts.
 #include "extclipboard.h"
 #include "interfacestrings.h"
+#include "spellchecker.h"
 
 #include <QObject>
 #include <QString>
@@ -107,6 +108,16 @@ public:
     // the error mark.
     static void SetLineStyle(TCustomEasyEditSource &Source, int OldValue, int Value, int Index);
 
+    // ---- Spell checker ----
+
+    // The run's checker, loaded at first use: the main dictionary "en_US"
+    // (the user's spelling folder first, then the system's) and the user's
+    // word list "spelling/user.dic" in the user data folder. The first
+    // module created makes it the documents' checker (SpellServiceHook).
+    TSpellChecker &AddictSpell();
+    // The dictionary's name; "en_US" unless set before the first use.
+    QString SpellDictionaryName = QStringLiteral("en_US");
+
     // ---- Other shared state ----
 
     int MemLastPrefPage = 0;
@@ -122,6 +133,7 @@ private:
     void UpdateReopenClosedTab();
 
     std::unique_ptr<TEasyEditorParser> FParsers[10];
+    std::unique_ptr<TSpellChecker> FSpell;
 };
 
 // The run's data module; nullptr before it exists.

@@ -13,16 +13,44 @@
 struct TSpellChecker::Impl
 {
     Hunhandle *Handle = nullptr;
-    QStringConverter::Encoding Encoding = QStringConverter::Utf8;
-    bool Latin1 = false;
+    bool Utf8 = true;
+    QByteArray EncodingName;
 
     ~Impl()
     {
         if (Handle)
             Hunspell_destroy(Handle);
     }
-    QByteArray Encode(const QString &s) const { return Latin1 ? s.toLatin1() : s.toUtf8(); }
-    QString Decode(const char *s) const { return Latin1 ? QString::fromLatin1(s) : QString::fromUtf8(s); }
+    // The word in the dictionary's own encoding; false when that encoding
+    // cannot hold it.
+    bool Encode(const QString &s, QByteArray &Out) const
+    {
+        if (Utf8) {
+            Out = s.toUtf8();
+            return true;
+        }
+        QStringEncoder enc(EncodingName.constData());
+        if (!enc.isValid()) {
+            Out = s.toLatin1();
+            for (QChar c : s)
+                if (c.unicode() > 0xFF)
+                    return false;
+            return true;
+        }
+        Out = enc.encode(s);
+        if (enc.hasError())
+            return false;
+        // Encoders that replace what they cannot hold are caught here.
+        QStringDecoder dec(EncodingName.constData());
+        return QString(dec.decode(Out)) == s;
+    }
+    QString Decode(const char *s) const
+    {
+        if (Utf8)
+            return QString::fromUtf8(s);
+        QStringDecoder dec(EncodingName.constData());
+        return dec.isValid() ? QString(dec.decode(QByteArray(s))) : QString::fromLatin1(s);
+    }
 };
 
 TSpellChecker::TSpellChecker() = default;
@@ -57,8 +85,12 @@ bool TSpellChecker::LoadFiles(const QString &AffFile, const QString &DicFile)
     impl->Handle = Hunspell_create(QFile::encodeName(AffFile).constData(), QFile::encodeName(DicFile).constData());
     if (!impl->Handle)
         return false;
-    const QByteArray enc = QByteArray(Hunspell_get_dic_encoding(impl->Handle)).toUpper();
-    impl->Latin1 = enc.startsWith("ISO8859-1") || enc.startsWith("ISO-8859-1");
+    QByteArray enc = QByteArray(Hunspell_get_dic_encoding(impl->Handle)).trimmed().toUpper();
+    // Hunspell names ISO-8859 encodings "ISO8859-n".
+    if (enc.startsWith("ISO8859"))
+        enc.replace("ISO8859", "ISO-8859");
+    impl->Utf8 = enc.isEmpty() || enc == "UTF-8" || enc == "UTF8";
+    impl->EncodingName = enc;
     d = std::move(impl);
     FName = QFileInfo(DicFile).completeBaseName();
     if (!FUserWords.isEmpty())
@@ -72,7 +104,11 @@ bool TSpellChecker::Check(const QString &Word) const
 {
     if (!IsLoaded() || Word.isEmpty())
         return true;
-    return Hunspell_spell(d->Handle, d->Encode(Word).constData()) != 0;
+    QByteArray w;
+    // A word the dictionary cannot even write is not marked.
+    if (!d->Encode(Word, w))
+        return true;
+    return Hunspell_spell(d->Handle, w.constData()) != 0;
 }
 
 QStringList TSpellChecker::Suggest(const QString &Word) const
@@ -80,8 +116,11 @@ QStringList TSpellChecker::Suggest(const QString &Word) const
     QStringList out;
     if (!IsLoaded() || Word.isEmpty())
         return out;
+    QByteArray w;
+    if (!d->Encode(Word, w))
+        return out;
     char **list = nullptr;
-    const int n = Hunspell_suggest(d->Handle, &list, d->Encode(Word).constData());
+    const int n = Hunspell_suggest(d->Handle, &list, w.constData());
     for (int i = 0; i < n; ++i)
         out << d->Decode(list[i]);
     if (list)
@@ -94,8 +133,9 @@ void TSpellChecker::AddWord(const QString &Word)
     const QString w = Word.trimmed();
     if (w.isEmpty())
         return;
-    if (IsLoaded())
-        Hunspell_add(d->Handle, d->Encode(w).constData());
+    QByteArray encoded;
+    if (IsLoaded() && d->Encode(w, encoded))
+        Hunspell_add(d->Handle, encoded.constData());
     if (FUserWords.isEmpty())
         return;
     QDir().mkpath(QFileInfo(FUserWords).absolutePath());
@@ -114,8 +154,9 @@ void TSpellChecker::SetUserWordList(const QString &FileName)
         return;
     for (const QByteArray &line : f.readAll().split('\n')) {
         const QString w = QString::fromUtf8(line).trimmed();
-        if (!w.isEmpty())
-            Hunspell_add(d->Handle, d->Encode(w).constData());
+        QByteArray encoded;
+        if (!w.isEmpty() && d->Encode(w, encoded))
+            Hunspell_add(d->Handle, encoded.constData());
     }
 }
 

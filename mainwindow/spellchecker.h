@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "spelling.h"
+
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,36 @@ private:
     std::unique_ptr<Impl> d;
     QString FName;
     QString FUserWords;
+};
+
+// The documents' view of a checker.
+class TSpellCheckerService : public ISpellService
+{
+public:
+    explicit TSpellCheckerService(std::function<TSpellChecker *()> Checker) : FChecker(std::move(Checker)) {}
+    bool IsLoaded() const override
+    {
+        const TSpellChecker *c = FChecker();
+        return c && c->IsLoaded();
+    }
+    bool Check(const QString &Word) const override
+    {
+        const TSpellChecker *c = FChecker();
+        return !c || c->Check(Word);
+    }
+    QStringList Suggest(const QString &Word) const override
+    {
+        const TSpellChecker *c = FChecker();
+        return c ? c->Suggest(Word) : QStringList();
+    }
+    void AddWord(const QString &Word) override
+    {
+        if (TSpellChecker *c = FChecker())
+            c->AddWord(Word);
+    }
+
+private:
+    std::function<TSpellChecker *()> FChecker;
 };
 
 // A word is checked only when its token's style is one the language marks

@@ -1,4 +1,5 @@
 #include "childform.h"
+#include "spelldialog.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
 #include "editorevents.h"
@@ -227,6 +228,13 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
         e.SetWordWrap(false);
     e.SetEditSource(FSource);
     e.OnSourceChanged = [this](TEasyEditSourceStates s) { EditorSourceChanged(s); };
+    // Navigate-back marks of all documents share one sequence.
+    FSource->OnBeforeNavItemAdded = [](void *, uint32_t &Idx) { Idx = NavBackItemCounter(); };
+    // The line-end mark shows among the hidden characters only on request.
+    e.OnGetFormattingMark = [](int, TEasyFormattingMark Mark, QChar &FmtChar) {
+        if (Mark == TEasyFormattingMark::fmEol && !ShowNewlinesAsHiddenCharacters)
+            FmtChar = QChar();
+    };
     // Editor events (editorevents.cpp).
     e.OnSelectionChanged = [this] { EditorSelectionChanged(); };
     e.OnBeforePaste = [this](QStringList &Lines) { EditorBeforePaste(Lines); };
@@ -833,6 +841,8 @@ void TChildForm::InitDocType(bool ResetParser)
 void TChildForm::RefreshEditor(bool InitDType)
 {
     TEasyEdit &e = Editor->Editor();
+    // Live spelling asks the program's checker.
+    InstallEditorWordSpell(FSource);
     FSource->SetOptions(SourceOptionsFromSettings(FSource->Options()));
     const TEditorRefreshOptions o = EditorOptionsFromSettings(
         TemporarilyDisableDynamicHighlighting, HugeDisableDynamicHighlighting, HugeDisableWordWrap, false, false);

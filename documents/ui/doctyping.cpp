@@ -2,7 +2,10 @@
 
 #include "childform.h"
 #include "codetext.h"
+#include "colorpicker.h"
 #include "completioninsert.h"
+#include "docwords.h"
+#include "paramhints.h"
 #include "qf_editor.h"
 #include "constants.h"
 #include "doctext.h"
@@ -16,6 +19,13 @@
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -232,6 +242,71 @@ void InstallDocumentTypingHooks()
     };
 }
 
+namespace {
+
+// The words of the document around the caret, the library items of its
+// type and the names the document writes after the same object.
+bool FillDocumentWordCompletion(TDocumentTyping *T, QStringList &Strings, bool &UseImages)
+{
+    CompletionEngine &g = T->Engine;
+    Strings.clear();
+    g.CodeStrings.clear();
+    g.Images.clear();
+    g.ACType = -1;
+    const QString text = CodeText(T->Host);
+    const TEasyEdit &e = EditorOf(T->Host.Form());
+    const QPoint caret = e.CurrentPosition();
+    TDefaultACItems items;
+    QString word;
+    GetDocumentWordContext(text, T->Host.SelStart(), caret.x(), int(e.Lines()->Get(caret.y()).size()),
+                           T->Host.DocumentType(), items, g.ACLineOffset, g.ACWordLength, g.ACWordStart, word);
+    for (const TDefaultACItem &item : items) {
+        Strings << item.itName + QStringLiteral("{\\colortbl\\red128\\green128\\blue128} {\\cf0  - ") +
+                       item.description + QStringLiteral(" }");
+        g.CodeStrings << item.itName;
+        g.Images << (item.itType == ditSourceTextItem ? 15 : 0);
+    }
+    UseImages = !items.empty();
+    g.UserForcedAC = false;
+    return true;
+}
+
+// The range the chosen item replaces: the word it completes (and the
+// characters typed since the list opened), padded with blanks when the
+// caret stood beyond the line end. The editor inserts the item where its
+// completion start then is.
+void ApplyReplacedRange(TChildForm *F, CompletionEngine &G)
+{
+    TEasyEdit &e = F->Editor->Editor();
+    const QRect sel = e.SelRect();
+    const bool selected = e.SelType() != TEasySelType::slNone && sel.topLeft() != sel.bottomRight();
+    const int d = e.SelStart() - e.TextPointToPos(e.AutoCompletePos());
+    const TCompletionRange r = CompletionReplacedRange(G.ACType, G.ACWordStart, G.ACWordLength, G.ACLineOffset, d,
+                                                       selected);
+    if (selected)
+        G.ACLineOffset = 0;
+    if (!r.Replace || r.Start < 1)
+        return;
+    e.SetSelStart(r.Start - 1);
+    if (r.Length > 0)
+        e.SetSelLength(r.Length);
+    e.SetAutoCompletePos(e.CurrentPosition());
+    if (r.Length > 0 || r.Padding > 0)
+        e.SetSelText(QString(r.Padding, u' '));
+    e.SetAutoCompletePos(e.CurrentPosition());
+}
+
+} // namespace
+
+void InsReplTxtWithAC(TChildForm *Form)
+{
+    TDocumentTyping *t = TDocumentTyping::Of(Form);
+    if (!t)
+        return;
+    t->Engine.UserForcedAC = true;
+    Form->Editor->Editor().ExecAutoCompleteNow(u'!');
+}
+
 void BindDocumentCompletion(TChildForm *Form)
 {
     TEasyEdit &e = Form->Editor->Editor();
@@ -244,10 +319,34 @@ void BindDocumentCompletion(TChildForm *Form)
             return;
         bool images = false;
         t->SyncIn();
-        AllowPopup = t->Engine.RequestCompletion(Strings, Key, images);
+        CompletionEngine &g = t->Engine;
+        const bool forced = g.UserForcedAC;
+        AllowPopup = g.RequestCompletion(Strings, Key, images);
+        QString word;
+        const int code = Key.isNull() ? 0 : f->GetCodeData(word);
+        // The words of the document, when asked for by command outside
+        // markup, style sheets, scripts and server code.
+        if (!AllowPopup && forced && !Key.isNull() && AutoComplete && !QSet<int>{1, 3, 4, 6, 8, 9}.contains(code))
+            AllowPopup = FillDocumentWordCompletion(t, Strings, images);
+        if (!AllowPopup) {
+            Strings.clear();
+            g.CodeStrings.clear();
+            g.Images.clear();
+            images = false;
+        }
+        if (RaiseAutoCompleteSignalHook && !Key.isNull()) {
+            const bool before = AllowPopup;
+            RaiseAutoCompleteSignalHook(f, code, g.ACType, Strings, images, AllowPopup, Key);
+            if (AllowPopup && !before) {
+                // A plug-in's list: its rows are inserted as shown.
+                g.CodeStrings = Strings;
+                bool allow = true;
+                g.PrepareWordCompletion(nullptr, allow);
+            }
+        }
         TEasyPopupWindow *popup = f->Editor->Editor().PopupWindow();
         if (popup)
-            popup->CodeStrings() = AllowPopup ? t->Engine.CodeStrings : QStringList();
+            popup->CodeStrings() = AllowPopup ? g.CodeStrings : QStringList();
     };
     e.OnBeforeInsertPopup = [f](QString &S, bool &) {
         f->FlagAfterPopup = true;
@@ -266,6 +365,7 @@ void BindDocumentCompletion(TChildForm *Form)
         in.DocumentFileName = f->FName;
         in.WordStart = g.ACWordStart;
         in.WordLength = g.ACWordLength;
+        in.LineOffset = g.ACLineOffset;
         for (size_t i = 0; i < in.Units.size(); ++i)
             in.Units[i] = g.CSSNumberUnits[i];
         // A "(" right after the word the item replaces.
@@ -273,6 +373,16 @@ void BindDocumentCompletion(TChildForm *Form)
         in.ParenFollows = after >= 0 && after < in.DocumentText.size() && in.DocumentText.at(after) == u'(';
         TCompletionDialogs dialogs;
         dialogs.ExpandSnippetPrompts = ExpandSnippetPromptsHook;
+        dialogs.ChooseFile = ChooseCompletionFileHook;
+        dialogs.Color = [f](const QString &Value, QString &Result) {
+            Result = Value;
+            return ShowColorPickerForText(f->window(), Result);
+        };
+        if (RaiseAutoCompleteInsertSignalHook)
+            dialogs.AutoCompleteInsertSignal = [f](int &Kind, const QString &Item, QString &Text, bool &Handled,
+                                                   int &LineOffset, int &WordLength, int &WordStart) {
+                RaiseAutoCompleteInsertSignalHook(f, Kind, Item, Text, Handled, LineOffset, WordLength, WordStart);
+            };
         PrepareCompletionInsert(in, dialogs);
         S = in.Text;
         g.ACType = in.Kind;
@@ -283,16 +393,52 @@ void BindDocumentCompletion(TChildForm *Form)
             g.HintCache = in.HintCache;
         g.ACSetCaretFlag = in.Kind > 0;
         t->CaretBack = in.CaretBack;
+        g.ACWordStart = in.WordStart;
+        g.ACLineOffset = in.LineOffset;
         t->SyncOut();
         if (in.ActionAfterAC == TACAction::acaReject)
             f->ActionAfterAC = TChildForm::acaReject;
+        ApplyReplacedRange(f, g);
     };
     e.OnAfterInsertPopup = [f] {
         TDocumentTyping *t = TDocumentTyping::Of(f);
-        if (!t || t->CaretBack <= 0)
+        if (!t)
             return;
-        t->Host.SetCaret(t->Host.SelStart() + 1 - t->CaretBack);
-        t->CaretBack = 0;
+        if (t->CaretBack > 0) {
+            t->Host.SetCaret(t->Host.SelStart() + 1 - t->CaretBack);
+            t->CaretBack = 0;
+        }
+        InvokeCodeFeatures(cfInspector | cfExplorer | cfCssToolbar);
+        if (f->NeedFocusToEditor()) {
+            f->Editor->setFocus();
+            t->FlagAlreadySentFocus = true;
+        }
+    };
+    e.OnPopupClosed = [f] {
+        TDocumentTyping *t = TDocumentTyping::Of(f);
+        if (!t)
+            return;
+        const bool sent = std::exchange(t->FlagAlreadySentFocus, false);
+        if (!sent && f->NeedFocusToEditor())
+            f->Editor->setFocus();
+        // Once the list window is gone the focus settles: give it back then
+        // if it went nowhere useful.
+        QPointer<TChildForm> form(f);
+        QTimer::singleShot(0, f, [form] {
+            if (form && !form->FlagClosed && form->NeedFocusToEditor() && QApplication::focusWidget() != form->Editor)
+                form->Editor->setFocus();
+        });
+    };
+    e.OnDisplayHint = [f](QString &Text, QChar Key, bool &AllowPopup) {
+        TDocumentTyping *t = TDocumentTyping::Of(f);
+        if (!t)
+            return;
+        QString word;
+        const int code = f->GetCodeData(word);
+        if (code == 1 || code == 4)
+            AllowPopup = ShowJsParameterHint(t->Host, t->Engine, Text, Key);
+        if (RaiseShowHintSignalHook)
+            RaiseShowHintSignalHook(f, code, Text, Key, AllowPopup);
     };
     e.OnCodeParamChar = [f](QChar &Key, bool &IsStopChar) {
         QString word;

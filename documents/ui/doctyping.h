@@ -23,6 +23,7 @@ class TDocumentTypingHost : public TTypingHost
 {
 public:
     explicit TDocumentTypingHost(TChildForm *Form) : F(Form) {}
+    TChildForm *Form() const { return F; }
 
     const TEasyStrings *TextSource() const override;
     int SelStart() const override;
@@ -72,12 +73,18 @@ public:
     // Characters from the inserted item's end back to the caret, applied
     // after the insertion.
     int CaretBack = 0;
+    // The focus went back to the editor after an insertion.
+    bool FlagAlreadySentFocus = false;
 
 private:
     TChildForm *F;
 };
 
 void InstallDocumentTypingHooks();
+
+// Completion asked for by command (Show Auto Complete): the list opens at
+// once, with the words of the document where no other list applies.
+void InsReplTxtWithAC(TChildForm *Form);
 
 // The completion list of Form's editor: filled by the window's engine for
 // the code at the caret, its chosen row rewritten by the insertion rules

@@ -406,6 +406,12 @@ bool TChildForm::EditorKeyPress(const QString &Char)
 
 void TChildForm::EditorKeyUp(QKeyEvent *Event)
 {
+    // 1. A value the CSS toolbar just applied: this release is not the
+    // editor's.
+    if (FlagLockEditorKeyUp) {
+        FlagLockEditorKeyUp = false;
+        return;
+    }
     TEasyEdit &E = Editor->Editor();
     const int key = Event->key();
     // 2.

@@ -273,6 +273,13 @@ TEST_F(Highlight, SpellingChecksOnlySpellTokens)
     EXPECT_EQ(asked.size(), 5);
     EXPECT_EQ(S.Strings().GetData(0, 1), 65534);
     EXPECT_FALSE(S.IsStringToken(0, 1));
+    // Pieces of an identifier joined by "_" are never asked about alone.
+    asked.clear();
+    S.SetStrings({QStringLiteral("teh_x _teh teh__ teh")});
+    S.ParseToLine(EasyMaxInt);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("teh")});
+    EXPECT_EQ(S.Strings().GetData(0, 1), 65535);
+    EXPECT_EQ(S.Strings().GetData(0, 18), 65534);
 }
 
 // Records what highlighting offers to the marks keeper.

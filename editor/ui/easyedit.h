@@ -679,6 +679,13 @@ public:
     // (key, shift) of the code-parameter shortcut; key 0 for none.
     void SetCodeParamShortCut(uint16_t Key, TEasyShiftState Shift) { FCodeParamShortCut = {Key, Shift}; }
     QPoint AutoCompletePos() const { return FAutoCompletePos; }
+    // Moves the start (and end) of the text the completion replaces; the
+    // window's insertion handler sets it to the word the item replaces.
+    void SetAutoCompletePos(QPoint P)
+    {
+        FAutoCompletePos = P;
+        FAutoCompletePosEnd = P;
+    }
     bool InTemplateCallBack() const { return FInTemplateCallBack; }
     // Keys while the list is open: the widget forwards them here. KeyDown
     // answers whether the key was handled (always while the list is open).

@@ -300,6 +300,55 @@ TEST(SpellChecker, DictionaryAndWordFilter)
     EXPECT_FALSE(again.IsLoaded());
 }
 
+TEST(SpellChecker, WordsAreCheckedInTheDictionarysOwnEncoding)
+{
+    // A Latin-1 dictionary of two words.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString aff = dir.filePath(QStringLiteral("xx_LATIN.aff"));
+    const QString dic = dir.filePath(QStringLiteral("xx_LATIN.dic"));
+    QFile a(aff), d(dic);
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly) && d.open(QIODevice::WriteOnly));
+    a.write("SET ISO8859-1\nTRY esianrtolcdugmphbyfvkwz\n");
+    d.write(QByteArray("2\ncaf") + char(0xE9) + "\nnaive\n");
+    a.close();
+    d.close();
+    TSpellChecker spell;
+    ASSERT_TRUE(spell.LoadFiles(aff, dic));
+    struct Case
+    {
+        QString Word;
+        bool Correct;
+    } const cases[] = {
+        {QStringLiteral("caf\u00e9"), true},
+        {QStringLiteral("cafe"), false},
+        {QStringLiteral("naive"), true},
+        {QStringLiteral("caf\u00e9s"), false},
+        // Letters the encoding cannot hold: never marked.
+        {QStringLiteral("\u65e5\u672c\u8a9e"), true},
+        {QStringLiteral("caf\u0119"), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(spell.Check(c.Word), c.Correct) << c.Word.toStdString();
+    EXPECT_TRUE(spell.Suggest(QStringLiteral("cafe")).contains(QStringLiteral("caf\u00e9")));
+    EXPECT_TRUE(spell.Suggest(QStringLiteral("\u65e5\u672c")).isEmpty());
+}
+
+TEST_F(DataModule, TheModulesCheckerServesTheDocuments)
+{
+    TDataMain data;
+    ASSERT_EQ(DataMainModule(), &data);
+    ASSERT_NE(SpellService(), nullptr);
+    TSpellChecker &own = data.AddictSpell();
+    EXPECT_EQ(&own, &data.AddictSpell());
+    EXPECT_EQ(SpellService()->IsLoaded(), own.IsLoaded());
+    if (own.IsLoaded()) {
+        EXPECT_FALSE(SpellService()->Check(QStringLiteral("teh")));
+        EXPECT_FALSE(EditorWordSpell(QStringLiteral("teh")));
+        EXPECT_TRUE(EditorWordSpell(QStringLiteral("the")));
+    }
+}
+
 TEST(SpellChecker, WordsAndTokenFilter)
 {
     auto texts = [](const QString &t, bool markup) {

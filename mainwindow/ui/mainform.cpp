@@ -5,6 +5,8 @@
 #include "cmd_markup.h"
 #include "cmd_preview.h"
 #include "cmd_preferences.h"
+#include "cmd_completion.h"
+#include "cmd_spelling.h"
 
 #include "actionbinder.h"
 #include "appmessages.h"
@@ -1189,6 +1191,8 @@ void TQuarnfold::BindCommands()
     BindCodeToolCommands(FActions);
     BindAICommands(FActions);
     BindPreferencesCommands(FActions, *this);
+    BindSpellingCommands(FActions);
+    BindCompletionCommands(FActions);
 }
 
 void TQuarnfold::InstallServices()

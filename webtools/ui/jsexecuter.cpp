@@ -184,10 +184,12 @@ void TChromiumJsExecuter::ExecTerser(const QString &FileName, const QStringList 
 }
 
 void TChromiumJsExecuter::ExecJsLint(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
-                                     int OverrideMax, const QString &DocumentFileName)
+                                     int OverrideMax, const QString &DocumentFileName, const QString &ChannelTag)
 {
     TRequest R;
     R.Channel = QString::fromLatin1(JsHintChannel);
+    if (!ChannelTag.isEmpty())
+        R.Channel += QLatin1Char(':') + ChannelTag;
     QString Options = ToolOptionsText(SettingsFile);
     if (OverrideMax > 0)
         Options = OverrideMaxErr(Options, OverrideMax);

@@ -41,9 +41,11 @@ public:
                           const QString &DocumentFileName = QString());
     void ExecTerser(const QString &FileName, const QStringList &Strings);
     // Lint requests over LintPayloadLimit characters (with an error limit
-    // override) are answered with an error at once.
+    // override) are answered with an error at once. With a ChannelTag the
+    // request goes on "QF_EXEC_JSHINT:tag" and is answered on
+    // "QF_EXEC_JSHINT_RESULTS:tag" (a reply for that caller alone).
     void ExecJsLint(const QString &FileName, const QString &SettingsFile, const QStringList &Strings, int OverrideMaxErr,
-                    const QString &DocumentFileName = QString());
+                    const QString &DocumentFileName = QString(), const QString &ChannelTag = QString());
 
     bool IsReady() const { return FReady; }
     TOwnPage *Page() const { return FPage; }

@@ -1,0 +1,51 @@
+#include "cmd_completion.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "dataactions.h"
+#include "datamain.h"
+#include "datamainui.h"
+#include "doctyping.h"
+#include "hooks.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+// The folder the last chosen asset came from (the assets-browse folder).
+QString &AssetsBrowseDir()
+{
+    static QString dir;
+    return dir;
+}
+
+bool ChooseCompletionFile(bool Image, QString &Path)
+{
+    QFileDialog dialog(QApplication::activeWindow(), Image ? QStringLiteral("Choose Image")
+                                                           : QStringLiteral("Choose File"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(TSaveDialogModern::NameFilters(Image ? OpenPictureDialogACFilter : OpenDialogACFilter));
+    if (!AssetsBrowseDir().isEmpty())
+        dialog.setDirectory(AssetsBrowseDir());
+    else if (TChildForm *w = DocumentManager().ActiveChild(); w && !w->FName.startsWith(u'*'))
+        dialog.setDirectory(QFileInfo(w->FName).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    Path = dialog.selectedFiles().first();
+    AssetsBrowseDir() = QFileInfo(Path).absolutePath();
+    return true;
+}
+
+} // namespace
+
+void BindCompletionCommands(TDataActions &Actions)
+{
+    ChooseCompletionFileHook = ChooseCompletionFile;
+    Actions.Bind(QStringLiteral("ActShowAutoComplete"), [](TAction &) {
+        if (TChildForm *w = DocumentManager().ActiveChild())
+            InsReplTxtWithAC(w);
+    });
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The background JavaScript check of the document windows on the tool
+// runner's JSHint. Each request gets a results channel of its own
+// ("QF_EXEC_JSHINT:bgN"), so a reply reaches the document and request that
+// sent it, whoever else uses the JSHint channel meanwhile; the window then
+// decides whether the reply still fits its text.
+#include <QObject>
+#include <QString>
+
+#include "syntaxcheck.h"
+
+// Starts a check of Document's script (the whole JavaScript document, or
+// the script block at its caret): 2 when sent, 0 when there is nothing to
+// check (empty text, no script block, a PHP block holding "<?"). Without
+// the checker's files the live check setting is switched off and 0 is
+// answered.
+int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text);
+
+// Installs StartLiveSyntaxCheck as the document windows' checker.
+void InstallLiveSyntaxCheck();
+
+// The tool files the check needs (driver and library).
+QString JsHintDriverFile();
+bool JsHintFilesPresent();
