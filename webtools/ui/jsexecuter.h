@@ -40,8 +40,17 @@ public:
     void ExecHTMLBeautify(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
                           const QString &DocumentFileName = QString());
     void ExecTerser(const QString &FileName, const QStringList &Strings);
+    // The formatters (header form) and CSSO (lines form) answer on
+    // ResultsChannel(DataChannelName); FileName is the tool's script, its
+    // folder holds the libraries.
+    void ExecCSSComb(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
+                     const QString &DataChannelName, const QString &DocumentFileName = QString());
+    void ExecPrettier(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
+                      const QString &DataChannelName, const QString &DocumentFileName = QString());
+    void ExecCSSO(const QString &FileName, const QStringList &Strings, const QString &DataChannelName);
     // Lint requests over LintPayloadLimit characters (with an error limit
-    // override) are answered with an error at once.
+    // override) are answered with an error at once; JSX elements of the
+    // script are blanked (BlankJsxTags).
     void ExecJsLint(const QString &FileName, const QString &SettingsFile, const QStringList &Strings, int OverrideMaxErr,
                     const QString &DocumentFileName = QString());
 
@@ -67,8 +76,10 @@ private:
     void Fail(const QString &ResultsChannel, const QString &Error);
     // The request script for a tool: handler.js, plus library and driver on
     // first use. False (error reported) when a file cannot be read.
+    // DriverEveryTime: the driver goes with every request (the two Prettier
+    // drivers share one set of libraries).
     bool BuildToolScript(const QString &Tool, const QString &DriverFile, const QStringList &Libraries, bool Separate,
-                         TRequest &Request, const QString &ResultsChannelName);
+                         TRequest &Request, const QString &ResultsChannelName, bool DriverEveryTime = false);
 
     TOwnPage *FPage = nullptr;
     QString FDefaultUrl;
