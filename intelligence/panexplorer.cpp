@@ -7,6 +7,7 @@
 
 #include <QCollator>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QUrl>
 
@@ -212,6 +213,35 @@ QVariant TOutlineModel::data(const QModelIndex &Index, int Role) const
     if (Role == ImageRole)
         return n->Data.ImageIndex;
     return {};
+}
+
+Qt::ItemFlags TOutlineModel::flags(const QModelIndex &Index) const
+{
+    Qt::ItemFlags f = QAbstractItemModel::flags(Index);
+    if (Index.isValid() && NodeOf(Index)->Data.ImageIndex >= 2)
+        f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList TOutlineModel::mimeTypes() const
+{
+    return {QStringLiteral("text/plain")};
+}
+
+QMimeData *TOutlineModel::mimeData(const QModelIndexList &Indexes) const
+{
+    for (const QModelIndex &i : Indexes)
+        if (i.isValid()) {
+            auto *data = new QMimeData;
+            data->setText(NodeOf(i)->Data.Text);
+            return data;
+        }
+    return nullptr;
+}
+
+Qt::DropActions TOutlineModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
 }
 
 // ---------------------------------------------------------------------------

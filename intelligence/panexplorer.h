@@ -94,6 +94,12 @@ public:
     int rowCount(const QModelIndex &Parent = {}) const override;
     int columnCount(const QModelIndex &Parent = {}) const override;
     QVariant data(const QModelIndex &Index, int Role) const override;
+    // Item nodes (image 2 or more) can be dragged; their text travels as
+    // plain text (the first node of Indexes).
+    Qt::ItemFlags flags(const QModelIndex &Index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &Indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     static void Renumber(TOutlineNode *Parent, int From);

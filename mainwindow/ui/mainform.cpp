@@ -2,6 +2,7 @@
 #include "cmd_css.h"
 #include "cmd_markup.h"
 #include "cmd_preview.h"
+#include "previewhost.h"
 
 #include "actionbinder.h"
 #include "appmessages.h"
@@ -771,10 +772,13 @@ void TQuarnfold::LoadEnvironment()
 {
     Environment.AutoReplaceFolder = SettingsFolder;
     Environment.Load();
+    // The preview host keeps the recent CSS preview pages while running.
+    RecentCssPreviewPages = Environment.CssPreviewFiles.Items;
 }
 
 void TQuarnfold::SaveEnvironment()
 {
+    Environment.CssPreviewFiles.Items = RecentCssPreviewPages;
     Environment.Save();
     if (FSettingsLoaded)
         Guarded("saving the settings", [] { SaveSettings(); });
