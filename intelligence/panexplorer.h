@@ -248,10 +248,23 @@ private:
     TOutlineModel FModel;
     TOutlineView *FView = nullptr;
 
+    // The style sheet the CSS items were parsed from, with the options
+    // that shape them: a refresh of the same text reuses the items.
+    struct TCssParsed
+    {
+        bool Valid = false;
+        QString Text;
+        int DocType = 0;
+        bool Separate = false, References = false;
+    } FCssParsed;
+
     // Working lists of a build.
     std::vector<TOutlineNode *> OldNodes; // nullptr once reused
     QHash<QPair<const TOutlineNode *, QString>, QList<int>> FOldIndex;
     QHash<QPair<const TOutlineNode *, QString>, int> FOldHead;
     std::vector<TOutlineNode *> PreviousAddedNodes;
     int FOldLeft = 0;
+    int FOldCursor = 0;          // no old node below it is left
+    bool FOldIndexBuilt = false; // FOldIndex is built on the first miss
+    TOutlineNode *TakeOldNode(const TOutlineNode *Parent, const QString &Text);
 };
