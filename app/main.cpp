@@ -28,6 +28,7 @@
 #include "codetoolrunners.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 
@@ -37,6 +38,24 @@ int main(int argc, char **argv)
 {
     // The browser engine's process settings come before the application.
     PrepareWebEngine();
+    // A second start hands its files to the running instance before the GUI
+    // libraries start (a core application is enough for that). File names
+    // are made absolute first: the instance works in another folder. A help
+    // request keeps its parameters and is decided later.
+    std::unique_ptr<TProgramStart> start;
+    {
+        QCoreApplication core(argc, argv);
+        QStringList params = core.arguments().mid(1);
+        if (!IsHelpViewerStart(params))
+            for (QString &p : params)
+                if (!p.startsWith(u'-') && !p.trimmed().isEmpty() && !p.startsWith(QStringLiteral("FTP::")) &&
+                    QDir::isRelativePath(p.trimmed()))
+                    p = QDir::cleanPath(QDir::current().absoluteFilePath(p.trimmed()));
+        start = std::make_unique<TProgramStart>(params);
+        start->DecideInstance();
+        if (start->Role == TInstanceRole::HandedOver)
+            return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION_STRING));
@@ -67,15 +86,6 @@ int main(int argc, char **argv)
     TCodeIndex codeIndex;
     QueueSavedFileScanHook = [&codeIndex](const QString &FileName) { codeIndex.Items.QueueSavedFileScan(FileName); };
 
-    // File names are made absolute here: a running instance that takes them
-    // over works in another folder. A help request keeps its parameters.
-    QStringList params = app.arguments().mid(1);
-    if (!IsHelpViewerStart(params))
-        for (QString &p : params)
-            if (!p.startsWith(u'-') && !p.trimmed().isEmpty() && !p.startsWith(QStringLiteral("FTP::")) &&
-                QDir::isRelativePath(p.trimmed()))
-                p = QDir::cleanPath(QDir::current().absoluteFilePath(p.trimmed()));
-    TProgramStart start(params);
     std::unique_ptr<TQuarnfold> window;
     std::unique_ptr<TfmSplash> splash;
     TStartupHooks hooks;
@@ -89,7 +99,7 @@ int main(int argc, char **argv)
             return false;
         // The code-library catalogue, read as the main window is made.
         LoadExtLibraries();
-        window = std::make_unique<TQuarnfold>(*actions, start.Params(), &start);
+        window = std::make_unique<TQuarnfold>(*actions, start->Params(), start.get());
         // The first show ends with the splash window gone.
         QObject::connect(window.get(), &TQuarnfold::FirstShowDone, [&splash] { splash.reset(); });
         window->show();
@@ -98,9 +108,11 @@ int main(int argc, char **argv)
     hooks.ReportError = [](const QString &Message) {
         QMessageBox::critical(nullptr, ApplicationTitle(), Message);
     };
-    const int code = start.Run(hooks);
+    const int code = start->Run(hooks);
     window.reset();
     // Closed document windows go before the parsers they use.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The start (with the data modules) goes while the application lives.
+    start.reset();
     return code;
 }

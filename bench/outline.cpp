@@ -7,7 +7,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -18,33 +20,53 @@ int CountNodes(TOutlineExplorer &E)
     return n;
 }
 
-// outline-css FILE [refresh]: the full build, or (with "refresh") the full
-// build once and then an unchanged refresh, timing only the refresh.
+// outline-css FILE [refresh] [REPEAT]: the full build, or (with "refresh")
+// the full build once and then an unchanged refresh; REPEAT (default 1)
+// times each, the full builds on a fresh outline each time. Prints the
+// median seconds of one timed operation.
 int OutlineCssBench(const QStringList &Args)
 {
     if (Args.isEmpty()) {
-        std::fprintf(stderr, "usage: vellumo_bench outline-css FILE [refresh]\n");
+        std::fprintf(stderr, "usage: vellumo_bench outline-css FILE [refresh] [REPEAT]\n");
         return 2;
     }
     TOutlineSource doc;
     doc.Text = TryReadTextFile(Args[0]);
     doc.DocType = 3;
-    TOutlineExplorer e;
-    e.ActiveDocument = [&](TOutlineSource &S) {
-        S = doc;
-        return true;
+    const bool refresh = Args.value(1) == QLatin1String("refresh");
+    const int repeat = std::max(1, Args.value(refresh ? 2 : 1).toInt());
+    auto make = [&](TOutlineExplorer &e) {
+        e.ActiveDocument = [&](TOutlineSource &S) {
+            S = doc;
+            return true;
+        };
+        e.CurrentLang = OutlineCSS;
     };
-    e.CurrentLang = OutlineCSS;
+    std::vector<double> times;
+    int nodes = 0;
     QElapsedTimer timer;
-    if (Args.value(1) == QLatin1String("refresh")) {
+    if (refresh) {
+        TOutlineExplorer e;
+        make(e);
         e.ExecuteExplorer(true);
-        timer.start();
-        e.ExecuteExplorer(false);
+        for (int i = 0; i < repeat; ++i) {
+            timer.start();
+            e.ExecuteExplorer(false);
+            times.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        nodes = CountNodes(e);
     } else {
-        timer.start();
-        e.ExecuteExplorer(true);
+        for (int i = 0; i < repeat; ++i) {
+            TOutlineExplorer e;
+            make(e);
+            timer.start();
+            e.ExecuteExplorer(true);
+            times.push_back(timer.nsecsElapsed() / 1e9);
+            nodes = CountNodes(e);
+        }
     }
-    std::printf("nodes=%d seconds=%.4f\n", CountNodes(e), timer.nsecsElapsed() / 1e9);
+    std::sort(times.begin(), times.end());
+    std::printf("nodes=%d seconds=%.4f\n", nodes, times[times.size() / 2]);
     return 0;
 }
 

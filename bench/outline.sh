@@ -1,7 +1,10 @@
 # outline-css: the full outline of a 5,000-rule sheet into the tree model,
 # beside universal-ctags listing the same sheet's selectors.
-# outline-refresh: an unchanged refresh of that outline, beside our own full
-# build of it (the goal is a small fraction).
+# outline-refresh: 100 unchanged refreshes of that outline after one full
+# build, beside 100 full builds of it, each in one start of the program (the
+# goal is a small fraction); the extra line compares one refresh with one
+# full build inside the process (medians of 100).
+# All three run in vellumo_bench_core, which loads no widget libraries.
 # outline-md: the headings of a 5 MB Markdown text, beside cmark's XML.
 BENCH_NAMES+=(outline-css outline-refresh outline-md)
 BENCH_PACKAGES+=(universal-ctags cmark)
@@ -17,16 +20,16 @@ with open(sys.argv[1], "w", newline="\n") as f:
 PY
 }
 bench_outline_css_prepare() { bench_outline_sheet; }
-bench_outline_css_ours() { "$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css"; }
+bench_outline_css_ours() { "${BENCH_BIN}_core" outline-css "$BENCH_DATA/outline5000.css"; }
 bench_outline_css_peer() { ctags -f - --languages=CSS "$BENCH_DATA/outline5000.css"; }
 
 bench_outline_refresh_prepare() { bench_outline_sheet; }
-bench_outline_refresh_ours() { "$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css" refresh; }
-bench_outline_refresh_peer() { "$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css"; }
+bench_outline_refresh_ours() { "${BENCH_BIN}_core" outline-css "$BENCH_DATA/outline5000.css" refresh 100; }
+bench_outline_refresh_peer() { "${BENCH_BIN}_core" outline-css "$BENCH_DATA/outline5000.css" 100; }
 bench_outline_refresh_extra() {
   local full refresh
-  full=$("$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
-  refresh=$("$BENCH_BIN" outline-css "$BENCH_DATA/outline5000.css" refresh | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
+  full=$("${BENCH_BIN}_core" outline-css "$BENCH_DATA/outline5000.css" 100 | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
+  refresh=$("${BENCH_BIN}_core" outline-css "$BENCH_DATA/outline5000.css" refresh 100 | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')
   bench_report "outline-refresh-inprocess" "$refresh" "$full"
 }
 
@@ -44,5 +47,5 @@ with open(sys.argv[1], "w", newline="\n") as f:
         i += 1
 PY
 }
-bench_outline_md_ours() { "$BENCH_BIN" outline-md "$BENCH_DATA/outline5.md"; }
+bench_outline_md_ours() { "${BENCH_BIN}_core" outline-md "$BENCH_DATA/outline5.md"; }
 bench_outline_md_peer() { cmark -t xml "$BENCH_DATA/outline5.md"; }

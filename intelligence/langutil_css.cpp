@@ -147,7 +147,7 @@ void AddRule(TStyleSelectors &Selectors, TStyleSelector &Rule, const QString &Na
         return;
     Rule.Name = name;
     Rule.SType = SelectorKind(name);
-    Selectors.append(Rule);
+    Selectors.append(std::move(Rule)); // the caller starts a new rule next
 }
 
 // Reads the declaration block whose "{" is at P; P ends past its "}".

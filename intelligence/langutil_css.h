@@ -22,6 +22,7 @@ struct TCSSProperty
     QString PropertyName;      // as written
     QString PropertyValue;     // trimmed
 };
+Q_DECLARE_TYPEINFO(TCSSProperty, Q_RELOCATABLE_TYPE);
 using TCSSProperties = QList<TCSSProperty>;
 
 struct TCSSVariable
@@ -31,6 +32,7 @@ struct TCSSVariable
     QString VarName; // with its "--"
     bool IsRef = false; // a reference inside "var(", else a definition
 };
+Q_DECLARE_TYPEINFO(TCSSVariable, Q_RELOCATABLE_TYPE);
 using TCSSVariables = QList<TCSSVariable>;
 
 struct TStyleSelector
@@ -47,6 +49,8 @@ struct TStyleSelector
     TCSSVariables Variables;
     QList<TStyleSelector> SubStyles; // only from CollectCustomProperties
 };
+// Members are Qt values and numbers: moved in memory when a list grows.
+Q_DECLARE_TYPEINFO(TStyleSelector, Q_RELOCATABLE_TYPE);
 using TStyleSelectors = QList<TStyleSelector>;
 
 struct TCSSSelectorPart

@@ -7,6 +7,7 @@
 
 #include <QCollator>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QUrl>
 
@@ -212,6 +213,35 @@ QVariant TOutlineModel::data(const QModelIndex &Index, int Role) const
     if (Role == ImageRole)
         return n->Data.ImageIndex;
     return {};
+}
+
+Qt::ItemFlags TOutlineModel::flags(const QModelIndex &Index) const
+{
+    Qt::ItemFlags f = QAbstractItemModel::flags(Index);
+    if (Index.isValid() && NodeOf(Index)->Data.ImageIndex >= 2)
+        f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
+QStringList TOutlineModel::mimeTypes() const
+{
+    return {QStringLiteral("text/plain")};
+}
+
+QMimeData *TOutlineModel::mimeData(const QModelIndexList &Indexes) const
+{
+    for (const QModelIndex &i : Indexes)
+        if (i.isValid()) {
+            auto *data = new QMimeData;
+            data->setText(NodeOf(i)->Data.Text);
+            return data;
+        }
+    return nullptr;
+}
+
+Qt::DropActions TOutlineModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
 }
 
 // ---------------------------------------------------------------------------
@@ -443,6 +473,8 @@ void TOutlineExplorer::ExecuteExplorer(bool ClearCache)
     StoreScroll(PreviousLang);
     if (!InTypes(CurrentLang, {1, 3, 4, 6, 8, 12}))
         CurrentLang = OutlineNone;
+    if (ClearCache)
+        FCssParsed.Valid = false;
     if (ClearCache || CurrentLang != PreviousLang || CurrentLang == OutlineNone) {
         FModel.Clear();
         ResetExplorer();
@@ -520,11 +552,50 @@ void TOutlineExplorer::StoreOldNodes(TOutlineNode *Root)
     OldNodes.clear();
     FOldIndex.clear();
     FOldHead.clear();
-    TOutlineModel::Walk(Root, [this](TOutlineNode *n) {
-        FOldIndex[{n->Parent, n->Data.Text}].append(int(OldNodes.size()));
-        OldNodes.push_back(n);
-    });
+    FOldIndexBuilt = false;
+    FOldCursor = 0;
+    TOutlineModel::Walk(Root, [this](TOutlineNode *n) { OldNodes.push_back(n); });
     FOldLeft = int(OldNodes.size());
+}
+
+TOutlineNode *TOutlineExplorer::TakeOldNode(const TOutlineNode *Parent, const QString &Text)
+{
+    // The first old node (in OldNodes order) with this parent and text.
+    // Usually the nodes come back in their old order: the lowest old node
+    // not reused yet is then the one, and no lookup is needed.
+    while (FOldCursor < int(OldNodes.size()) && !OldNodes[FOldCursor])
+        ++FOldCursor;
+    if (FOldCursor < int(OldNodes.size())) {
+        TOutlineNode *first = OldNodes[FOldCursor];
+        if (first->Parent == Parent && first->Data.Text == Text) {
+            OldNodes[FOldCursor++] = nullptr;
+            --FOldLeft;
+            return first;
+        }
+    }
+    if (FOldLeft <= 0)
+        return nullptr;
+    if (!FOldIndexBuilt) {
+        FOldIndexBuilt = true;
+        for (int i = FOldCursor; i < int(OldNodes.size()); ++i)
+            if (OldNodes[i])
+                FOldIndex[{OldNodes[i]->Parent, OldNodes[i]->Data.Text}].append(i);
+    }
+    const auto key = qMakePair(Parent, Text);
+    const auto it = FOldIndex.constFind(key);
+    if (it == FOldIndex.constEnd())
+        return nullptr;
+    int &head = FOldHead[key];
+    // Entries taken meanwhile by the in-order path are skipped.
+    while (head < it->size()) {
+        const int at = it->at(head++);
+        if (TOutlineNode *hit = OldNodes[at]) {
+            OldNodes[at] = nullptr;
+            --FOldLeft;
+            return hit;
+        }
+    }
+    return nullptr;
 }
 
 void TOutlineExplorer::BeginBuild()
@@ -559,18 +630,7 @@ TOutlineNode *TOutlineExplorer::AddTreeNode(TOutlineNode *Parent, const QString 
 {
     if (!Parent)
         Parent = FModel.Root();
-    TOutlineNode *hit = nullptr;
-    const auto key = qMakePair(static_cast<const TOutlineNode *>(Parent), Text);
-    auto it = FOldIndex.find(key);
-    if (it != FOldIndex.end()) {
-        int &head = FOldHead[key];
-        if (head < it->size()) {
-            const int at = it->at(head++);
-            hit = OldNodes[at];
-            OldNodes[at] = nullptr;
-            --FOldLeft;
-        }
-    }
+    TOutlineNode *hit = TakeOldNode(Parent, Text);
     TOutlineNode *prev = nullptr;
     for (int i = int(PreviousAddedNodes.size()) - 1; i >= 0; --i)
         if (PreviousAddedNodes[i]->Parent == Parent) {
@@ -625,6 +685,8 @@ void TOutlineExplorer::RemoveOldNodes(bool ClearFocusInstead)
     OldNodes.clear();
     FOldIndex.clear();
     FOldHead.clear();
+    FOldIndexBuilt = false;
+    FOldCursor = 0;
     FOldLeft = 0;
 }
 
@@ -640,6 +702,8 @@ void TOutlineExplorer::EndBuild()
     OldNodes.clear();
     FOldIndex.clear();
     FOldHead.clear();
+    FOldIndexBuilt = false;
+    FOldCursor = 0;
     FOldLeft = 0;
     if (TreeUpdateStarted) {
         if (FView) {
@@ -677,11 +741,35 @@ void TOutlineExplorer::LoadCSSTree(const TOutlineSource &Doc)
     } frame{this};
     BeginBuild();
     const int caret = Doc.Caret;
-    CSSItems.clear();
-    if (IsPageType(Doc.DocType))
-        GetDocumentStyleSelectors(Doc.Text, CSSSelSeparate, CSSItems);
-    else if (InTypes(Doc.DocType, {3, 19, 20}))
-        ParseStyleSelectors(Doc.Text, CSSSelSeparate, CSSItems);
+    // Parsing is most of a refresh; unchanged text with the same options
+    // gives the same items, so those of the last build are kept.
+    const bool reuse = FCssParsed.Valid && FCssParsed.DocType == Doc.DocType &&
+                       FCssParsed.Separate == CSSSelSeparate && FCssParsed.References == CSSExGetVarReferences &&
+                       FCssParsed.Text == Doc.Text;
+    if (!reuse) {
+        FCssParsed.Valid = false;
+        CSSItems.clear();
+        if (IsPageType(Doc.DocType))
+            GetDocumentStyleSelectors(Doc.Text, CSSSelSeparate, CSSItems);
+        else if (InTypes(Doc.DocType, {3, 19, 20}))
+            ParseStyleSelectors(Doc.Text, CSSSelSeparate, CSSItems);
+        CSSVars.clear();
+        CollectCustomProperties(CSSItems, CSSExGetVarReferences, CSSVars);
+        // The models count from 1; the caret and the editor's positions from 0.
+        for (TStyleSelector &s : CSSItems) {
+            s.StyleStart -= 1;
+            s.StyleEnd -= 1;
+        }
+        for (TStyleSelector &v : CSSVars) {
+            v.StyleStart -= 1;
+            v.StyleEnd -= 1;
+            for (TStyleSelector &sub : v.SubStyles) {
+                sub.StyleStart -= 1;
+                sub.StyleEnd -= 1;
+            }
+        }
+        FCssParsed = {true, Doc.Text, Doc.DocType, CSSSelSeparate, CSSExGetVarReferences};
+    }
     if (FView)
         FView->SetImageList(OutlineCSS);
     TOutlineNode *cats[4] = {};
@@ -689,27 +777,12 @@ void TOutlineExplorer::LoadCSSTree(const TOutlineSource &Doc)
         for (int i = 0; i < 4; ++i)
             cats[i] = AddTreeNode(nullptr, QString::fromLatin1(CssCategories[i]), 0);
     TOutlineNode *focused = nullptr;
-    CSSVars.clear();
-    CollectCustomProperties(CSSItems, CSSExGetVarReferences, CSSVars);
-    for (TStyleSelector &s : CSSItems) {
-        s.StyleStart -= 1;
-        s.StyleEnd -= 1;
-    }
     for (const TStyleSelector &s : CSSItems) {
         TOutlineNode *parent = CSSSelCategorize ? cats[std::clamp(s.SType, 0, 2)] : nullptr;
         TOutlineNode *n = AddTreeNode(parent, s.Name, s.SType + 2);
         n->Data.CustomData = &s;
         if (s.StyleStart <= caret && s.StyleEnd > caret)
             focused = n;
-    }
-    // The models count from 1; the caret and the editor's positions from 0.
-    for (TStyleSelector &v : CSSVars) {
-        v.StyleStart -= 1;
-        v.StyleEnd -= 1;
-        for (TStyleSelector &sub : v.SubStyles) {
-            sub.StyleStart -= 1;
-            sub.StyleEnd -= 1;
-        }
     }
     for (const TStyleSelector &v : CSSVars) {
         TOutlineNode *n = AddTreeNode(CSSSelCategorize ? cats[3] : nullptr, v.Name, v.SType + 2);
@@ -751,6 +824,8 @@ void TOutlineExplorer::LoadHTMLTree(const TOutlineSource &Doc)
     OldNodes.clear();
     FOldIndex.clear();
     FOldHead.clear();
+    FOldIndexBuilt = false;
+    FOldCursor = 0;
     FOldLeft = 0;
     FModel.Clear();
     TOutlineNode *cats[7];
@@ -864,6 +939,8 @@ void TOutlineExplorer::LoadJSTree(const TOutlineSource &Doc)
         OldNodes.clear();
         FOldIndex.clear();
         FOldHead.clear();
+        FOldIndexBuilt = false;
+        FOldCursor = 0;
         FOldLeft = 0;
         PreviousAddedNodes.clear();
         return;

@@ -94,6 +94,12 @@ public:
     int rowCount(const QModelIndex &Parent = {}) const override;
     int columnCount(const QModelIndex &Parent = {}) const override;
     QVariant data(const QModelIndex &Index, int Role) const override;
+    // Item nodes (image 2 or more) can be dragged; their text travels as
+    // plain text (the first node of Indexes).
+    Qt::ItemFlags flags(const QModelIndex &Index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &Indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     static void Renumber(TOutlineNode *Parent, int From);
@@ -242,10 +248,23 @@ private:
     TOutlineModel FModel;
     TOutlineView *FView = nullptr;
 
+    // The style sheet the CSS items were parsed from, with the options
+    // that shape them: a refresh of the same text reuses the items.
+    struct TCssParsed
+    {
+        bool Valid = false;
+        QString Text;
+        int DocType = 0;
+        bool Separate = false, References = false;
+    } FCssParsed;
+
     // Working lists of a build.
     std::vector<TOutlineNode *> OldNodes; // nullptr once reused
     QHash<QPair<const TOutlineNode *, QString>, QList<int>> FOldIndex;
     QHash<QPair<const TOutlineNode *, QString>, int> FOldHead;
     std::vector<TOutlineNode *> PreviousAddedNodes;
     int FOldLeft = 0;
+    int FOldCursor = 0;          // no old node below it is left
+    bool FOldIndexBuilt = false; // FOldIndex is built on the first miss
+    TOutlineNode *TakeOldNode(const TOutlineNode *Parent, const QString &Text);
 };

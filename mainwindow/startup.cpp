@@ -124,7 +124,10 @@ int TProgramStart::Begin(const TStartupHooks &Hooks)
         Watchdog.Stop();
     }
     QString message;
-    Role = Instance.Start(FParams, &message);
+    if (FDecided)
+        message = FDecisionMessage;
+    else
+        Role = Instance.Start(FParams, &message);
     switch (Role) {
     case TInstanceRole::HandedOver:
         return 0;
@@ -143,6 +146,14 @@ int TProgramStart::Begin(const TStartupHooks &Hooks)
         return -1;
     }
     return -1;
+}
+
+void TProgramStart::DecideInstance()
+{
+    if (FDecided || IsHelpViewerStart(FParams))
+        return;
+    Role = Instance.Start(FParams, &FDecisionMessage);
+    FDecided = true;
 }
 
 void TProgramStart::LoadEarlySettings()

@@ -109,6 +109,11 @@ public:
     // start goes on as an instance, else its exit code (0 handed over, 2 a
     // failed hand-over reported through ReportError).
     int Begin(const TStartupHooks &Hooks = {});
+    // Takes the instance decision of Begin early, before the GUI
+    // application exists (a QCoreApplication must), so that a second start
+    // hands its files over without starting the GUI libraries. Begin then
+    // keeps this decision instead of taking it again. Not for help requests.
+    void DecideInstance();
 
     // The early settings: product links, portable mode, folders and the
     // settings store, the import marker, HideSplashScreen and
@@ -135,6 +140,8 @@ public:
 
 private:
     QStringList FParams;
+    bool FDecided = false;
+    QString FDecisionMessage;
     TDataMain *FDataMain = nullptr;
     TDataActions *FDataActions = nullptr;
 };

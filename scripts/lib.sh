@@ -57,8 +57,19 @@ vellumo_tools() {
   local nm="$VELLUMO_ROOT/node_modules" sd="$VELLUMO_ROOT/data/scripts"
   cp "$nm/terser/dist/bundle.min.js" "$sd/terser/bundle.min.js"
   cat "$nm/js-beautify/js/lib/beautify.js" "$nm/js-beautify/js/lib/beautify-css.js" \
-      "$nm/js-beautify/js/lib/beautify-html.js" > "$sd/htmlbeautify/bundle.js"
+      "$nm/js-beautify/js/lib/beautify-html.js" > "$sd/beautifyhtml/bundle.js"
   cp "$nm/jshint/dist/jshint.js" "$sd/jshint/jshint.js"
+  local f
+  for f in standalone.js plugins/babel.js plugins/estree.js plugins/postcss.js; do
+    cp "$nm/prettier/$f" "$sd/prettier/${f#plugins/}"
+  done
+  cp "$nm/csso/dist/csso.js" "$sd/csso/csso.js"
+  mkdir -p "$sd/csscomb/presets"
+  cp "$nm/csscomb/config/csscomb.json" "$nm/csscomb/config/zen.json" "$sd/csscomb/presets/"
+  if [ ! -f "$sd/csscomb/bundle.js" ] || [ "$stamp" -nt "$sd/csscomb/bundle.js" ] ||
+     [ "$VELLUMO_ROOT/scripts/tools/bundle-csscomb.js" -nt "$sd/csscomb/bundle.js" ]; then
+    node "$VELLUMO_ROOT/scripts/tools/bundle-csscomb.js" "$sd/csscomb/bundle.js"
+  fi
 }
 
 # vellumo_build [TARGET...] : configures (Release) and builds.

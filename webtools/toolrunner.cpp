@@ -1,5 +1,6 @@
 #include "toolrunner.h"
 
+#include "jsxparser.h"
 #include "myunicode.h"
 #include "textfile.h"
 
@@ -73,4 +74,32 @@ QString HeaderPayload(const QString &FileName, const QString &Options, const QSt
 QString LintTooLongError()
 {
     return QStringLiteral("The text is too long to be checked: at most %1 characters.").arg(LintPayloadLimit);
+}
+
+void BlankJsxTags(QString &Payload)
+{
+    const qsizetype First = Payload.indexOf(QLatin1Char('\n'));
+    const qsizetype Second = First < 0 ? -1 : Payload.indexOf(QLatin1Char('\n'), First + 1);
+    if (Second < 0 || Second + 1 >= Payload.size())
+        return;
+    const qsizetype Base = Second + 1;
+    const QString Source = Payload.mid(Base);
+    int Pos = 1;
+    TJsxTagMarkers Markers;
+    TJsxParser::ListJsxTags(Source, Pos, Markers);
+    // Inner elements come before the ones holding them, so an outer element
+    // blanks what an inner one wrote.
+    QChar *Data = Payload.data();
+    for (const TJsxTagMarker &M : Markers) {
+        if (M.Length < 2)
+            continue;
+        const qsizetype From = Base + M.Start - 1;
+        const qsizetype To = std::min<qsizetype>(From + M.Length, Payload.size());
+        for (qsizetype i = From; i < To; ++i)
+            if (Data[i] != QLatin1Char('\r') && Data[i] != QLatin1Char('\n'))
+                Data[i] = QLatin1Char(' ');
+        Data[From] = QLatin1Char('\'');
+        if (From + 1 < To && Data[From + 1] != QLatin1Char('\r') && Data[From + 1] != QLatin1Char('\n'))
+            Data[From + 1] = QLatin1Char('\'');
+    }
 }

@@ -10,6 +10,12 @@
 inline constexpr const char *JsHintChannel = "QF_EXEC_JSHINT";
 inline constexpr const char *HtmlBeautifyChannel = "QF_EXEC_HTMLBEAUTIFY";
 inline constexpr const char *TerserChannel = "QF_EXEC_TERSER";
+// Channels of the formatters and CSSO named by their callers; a block of a
+// page is sent on the channel + ":" + its 0-based number.
+inline constexpr const char *CssCombChannel = "QF_EXEC_CSSCOMB";
+inline constexpr const char *CssPrettierChannel = "QF_EXEC_CSSPRETTIER";
+inline constexpr const char *PrettierChannel = "QF_EXEC_PRETTIER";
+inline constexpr const char *CssoChannel = "QF_EXEC_CSSO";
 QString ResultsChannel(const QString &Channel);
 
 // Lint payloads longer than this are not sent (the caller gets an error).
@@ -27,3 +33,10 @@ QString HeaderPayload(const QString &FileName, const QString &Options, const QSt
 QString LinesPayload(const QStringList &Lines);
 // The error a lint request gets instead of an over-long payload.
 QString LintTooLongError();
+// Hides JSX elements from a lint check of the header form: in the source
+// part (after the second LF), every element of two characters or more
+// becomes two apostrophes followed by blanks, its line breaks kept, so the
+// checker reads an empty string and lines and columns stay where they were.
+// The header lines are not scanned as code (an apostrophe in a file name
+// would otherwise hide the whole script).
+void BlankJsxTags(QString &Payload);

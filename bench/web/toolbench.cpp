@@ -48,7 +48,7 @@ int main(int argc, char **argv)
                          });
     QObject::connect(&runner, &TChromiumJsExecuter::Ready, [&] {
         timer.start();
-        runner.ExecHTMLBeautify(ToolScriptsFolder() + QStringLiteral("/htmlbeautify/driver.js"), a[3], lines);
+        runner.ExecHTMLBeautify(ToolScriptsFolder() + QStringLiteral("/beautifyhtml/script.js"), a[3], lines);
     });
     QTimer::singleShot(600000, &app, &QApplication::quit);
     app.exec();

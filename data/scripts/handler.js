@@ -22,3 +22,16 @@ window.Quarnfold_OnData = function (channel, payload) {
   if (!tool) { QfReply(channel, "", "No tool answers on " + name + "."); return; }
   try { tool(channel, payload); } catch (e) { QfReply(channel, "", String(e && e.message || e)); }
 };
+// An error text for the editor: "[n] message" when the tool names the
+// 1-based line n of the text it was given.
+window.QfErrorText = function (e, line) {
+  var text = String(e && e.message || e);
+  return line > 0 ? "[" + line + "] " + text : text;
+};
+// The style sheet dialect of a document name: scss, less or sass by its
+// extension, else css.
+window.QfCssSyntax = function (fileName) {
+  var m = /\.([A-Za-z]+)$/.exec(fileName || "");
+  var ext = m ? m[1].toLowerCase() : "";
+  return ext === "scss" || ext === "less" || ext === "sass" ? ext : "css";
+};

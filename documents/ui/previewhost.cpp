@@ -518,6 +518,14 @@ bool TPreviewHost::IsPreviewSyncActive() const
     return FForm && ::IsPreviewSyncActive(FSync, FForm->TabSet->currentIndex(), FForm->DocType);
 }
 
+void TPreviewHost::ScrollMarkdownPreviewToCursor()
+{
+    if (!FEngine || !FForm || FForm->DocType != PreviewDocTypeMarkdown || FForm->TabSet->currentIndex() == 0)
+        return;
+    FEngine->RunScript(ScrollMarkdownScript(FForm->Editor->Editor().CurrentPosition().y(),
+                                            FDoc.MarkdownYAMLFrontMatterLines));
+}
+
 void TPreviewHost::SyncPreviewToCaret(bool Init)
 {
     if (!FEngine || !FForm || !IsPreviewSyncActive())

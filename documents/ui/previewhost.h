@@ -102,6 +102,10 @@ public:
     // Caret to preview: highlight the element (HTML, SVG) or the block
     // (Markdown) under the caret; Init after a page load.
     void SyncPreviewToCaret(bool Init = false);
+    // Markdown documents with a preview tab shown: the block of the caret's
+    // line (or the nearest above it) goes to the top of the page, whether
+    // synchronisation is on or not (the outline's headings use it).
+    void ScrollMarkdownPreviewToCursor();
     // A console message of the page: the "MD Sync:" and "QF Sync:" commands.
     void HandlePageMessage(const QString &Message);
     // Moves the caret after the first TextPos characters of the text, keeps

@@ -8,6 +8,7 @@
 #include "constants.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -588,4 +589,51 @@ TEST(OutlineMarkdown, AgreesWithCmark)
         mine << QStringLiteral("%1:%2").arg(h.Level).arg(h.Text);
     EXPECT_EQ(mine.join(u'|').toStdString(), theirs.join(u'|').toStdString());
     EXPECT_EQ(mine.size(), 6);
+}
+
+// A refresh reuses the parsed sheet only while the text, the document type
+// and the options that shape the items are unchanged; the caret still
+// chooses the focused rule on every refresh.
+TEST(OutlineIncremental, RefreshesFollowTextOptionsAndCaret)
+{
+    SettingsGuard g;
+    Panel p(Crlf(QStringLiteral("a, b { --x: 1; }\nc { color: var(--x); }\n")), 3);
+    struct TStep
+    {
+        const char *What;
+        std::function<void()> Change;
+        bool Clear;
+        QStringList Top; // top-level texts after the refresh
+    };
+    const TStep Steps[] = {
+        {"first build", [] {}, true, {QStringLiteral("a, b"), QStringLiteral("c"), QStringLiteral("--x")}},
+        {"unchanged", [] {}, false, {QStringLiteral("a, b"), QStringLiteral("c"), QStringLiteral("--x")}},
+        {"groups split", [] { CSSSelSeparate = true; }, false,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("--x")}},
+        {"text changed", [&] { p.Doc.Text = Crlf(QStringLiteral("a, b { --x: 1; }\nd { }\n")); }, false,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("--x")}},
+        {"groups joined", [] { CSSSelSeparate = false; }, false,
+         {QStringLiteral("a, b"), QStringLiteral("d"), QStringLiteral("--x")}},
+        {"a page with the same text", [&] { p.Doc.DocType = 1; }, false, {}},
+    };
+    for (const TStep &S : Steps) {
+        S.Change();
+        p.Show(OutlineCSS, S.Clear);
+        QStringList top;
+        for (int r = 0; r < p.E.Model().rowCount(); ++r)
+            top << p.E.Model().index(r, 0).data().toString();
+        EXPECT_EQ(top, S.Top) << S.What;
+    }
+    // Same text, caret moved into the second rule: it becomes the focused one.
+    p.Doc.DocType = 3;
+    p.Show(OutlineCSS, true);
+    const int second = int(p.Doc.Text.indexOf(QLatin1String("d {")));
+    p.Doc.Caret = second + 2;
+    p.Show(OutlineCSS, false);
+    ASSERT_NE(p.V.FocusedNode(), nullptr);
+    EXPECT_EQ(p.V.FocusedNode()->Data.Text, QStringLiteral("d"));
+    p.Doc.Caret = int(p.Doc.Text.indexOf(QLatin1String("1;")));
+    p.Show(OutlineCSS, false);
+    ASSERT_NE(p.V.FocusedNode(), nullptr);
+    EXPECT_EQ(p.V.FocusedNode()->Data.Text, QStringLiteral("a, b"));
 }

@@ -1,12 +1,14 @@
 #include "outlinepanel.h"
 
 #include "constants.h"
+#include "sysprocsui.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -92,6 +94,7 @@ TOutlinePanel::TOutlinePanel(QWidget *Parent) : QWidget(Parent), FExplorer(this)
     FFilter->setObjectName(QStringLiteral("edFilter"));
     FFilter->setClearButtonEnabled(true);
     FFilter->setPlaceholderText(tr("Filter"));
+    FFilter->installEventFilter(this);
     layout->addWidget(FFilter);
 
     FTree = new QTreeView(this);
@@ -284,9 +287,40 @@ void TOutlinePanel::SyncControls()
 
 bool TOutlinePanel::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FTree->viewport() && Event->type() == QEvent::MouseMove)
+    if (Watched == FTree->viewport() && Event->type() == QEvent::MouseMove) {
         FExplorer.PointerOverTree();
+        // An item node's text can be dragged into a document.
+        const TOutlineNode *focused = FocusedNode();
+        if (focused && focused->Data.ImageIndex >= 2) {
+            const auto *me = static_cast<QMouseEvent *>(Event);
+            const QPoint p = me->position().toPoint();
+            BeginDragIfItemSelected(FTree->viewport(), me->buttons(), p.x(), p.y());
+        }
+    } else if (Watched == FFilter) {
+        switch (Event->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+            FFilterSelectsAll = true;
+            break;
+        case QEvent::MouseButtonPress:
+            if (FFilterSelectsAll) {
+                FFilterSelectsAll = false;
+                FFilter->setFocus(Qt::MouseFocusReason);
+                FFilter->selectAll();
+                return true; // the press must not place the cursor
+            }
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(Watched, Event);
+}
+
+void TOutlinePanel::ResetExplorer()
+{
+    FExplorer.ResetExplorer();
+    SyncControls();
 }
 
 void TOutlinePanel::BeginUpdate()

@@ -40,6 +40,8 @@ public:
     std::function<QString()> DocumentFileName;
     // Prepares the popup menu as it opens (visible for tests).
     void PreparePopup();
+    // The active document's tab closed: the tree empties, the language stays.
+    void ResetExplorer();
 
     // TOutlineView
     void BeginUpdate() override;
@@ -69,6 +71,9 @@ private:
     void RunOption(bool *Setting, QAction *Action);
 
     TOutlineExplorer FExplorer;
+    // The next press into the filter box selects its text (the first press
+    // after the pointer came in).
+    bool FFilterSelectsAll = true;
     QTreeView *FTree = nullptr;
     QLineEdit *FFilter = nullptr;
     QToolBar *FTop = nullptr, *FBottom = nullptr;

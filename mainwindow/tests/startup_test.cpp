@@ -197,3 +197,40 @@ TEST_F(FirstShow, AnImportRunNeitherListensNorBecomesReady)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FirstShow, TheInstanceDecisionTakenEarlyIsKept)
+{
+    const QString dir = m_tmp.filePath(QStringLiteral("run"));
+    TProgramStart first({QStringLiteral("a.html")}, dir);
+    first.DecideInstance();
+    EXPECT_EQ(first.Role, TInstanceRole::Instance);
+    EXPECT_TRUE(first.Instance.HoldsInstanceLock());
+    // The freeze watchdog and the switches come with Begin.
+    EXPECT_FALSE(first.Watchdog.IsRunning());
+    ASSERT_EQ(first.Begin(), -1);
+    EXPECT_EQ(first.Role, TInstanceRole::Instance);
+    EXPECT_TRUE(first.Watchdog.IsRunning());
+
+    // A second start finds an instance that never became ready: it runs as
+    // a further instance, and keeps that role although the first has ended
+    // by the time it goes on.
+    TProgramStart second({QStringLiteral("b.html"), QStringLiteral("-nocheckfreezes")}, dir);
+    second.Instance.ReadyTries = 2;
+    second.DecideInstance();
+    EXPECT_EQ(second.Role, TInstanceRole::FurtherInstance);
+    first.Instance.Release();
+    ASSERT_EQ(second.Begin(), -1);
+    EXPECT_EQ(second.Role, TInstanceRole::FurtherInstance);
+    EXPECT_FALSE(second.Instance.HoldsInstanceLock());
+    EXPECT_FALSE(second.Watchdog.IsRunning());
+
+    // Help requests are decided by Begin alone.
+    TProgramStart help({QStringLiteral("-cmd"), QStringLiteral("winhelp")}, dir);
+    help.DecideInstance();
+    EXPECT_FALSE(help.Instance.HoldsInstanceLock());
+    EXPECT_EQ(help.Begin(), 0);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "cmd_preferences.h"
 #include "cmd_completion.h"
 #include "cmd_spelling.h"
+#include "previewhost.h"
 
 #include "actionbinder.h"
 #include "appmessages.h"
@@ -780,10 +781,13 @@ void TQuarnfold::LoadEnvironment()
 {
     Environment.AutoReplaceFolder = SettingsFolder;
     Environment.Load();
+    // The preview host keeps the recent CSS preview pages while running.
+    RecentCssPreviewPages = Environment.CssPreviewFiles.Items;
 }
 
 void TQuarnfold::SaveEnvironment()
 {
+    Environment.CssPreviewFiles.Items = RecentCssPreviewPages;
     Environment.Save();
     if (FSettingsLoaded)
         Guarded("saving the settings", [] { SaveSettings(); });

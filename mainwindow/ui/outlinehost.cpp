@@ -1,12 +1,17 @@
 #include "outlinehost.h"
 
+#include "childform.h"
+#include "childformmanager.h"
 #include "codetext.h"
 #include "dataactions.h"
 #include "easyedit.h"
 #include "editprocs.h"
 #include "editprocs_css.h"
+#include "easyeditwidget.h"
+#include "editorevents.h"
 #include "mainform.h"
 #include "outlinepanel.h"
+#include "previewhost.h"
 #include "qf_documents.h"
 #include "qf_editor.h"
 
@@ -14,6 +19,9 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QTreeView>
 #include <QUrl>
 
 TOutlinePanel *InstallOutlinePanel(TQuarnfold *Window)
@@ -67,5 +75,30 @@ TOutlinePanel *InstallOutlinePanel(TQuarnfold *Window)
         return panel->Explorer().CurrentLang == Lang;
     };
     h.OutlineExecute = [panel](bool Rebuild) { panel->Execute(Rebuild); };
+
+    // A Markdown heading clicked: the document's preview shows its block.
+    e.ScrollMarkdownPreviewToCursor = [] {
+        if (TPreviewHost *host = TPreviewHost::Of(DocumentManager().ActiveChild()))
+            host->ScrollMarkdownPreviewToCursor();
+    };
+    // The active document's tab closed while the panel shows: the tree
+    // empties (the language stays).
+    QPointer<TOutlinePanel> guarded(panel);
+    ClosedWindowHook = [previous = ClosedWindowHook, guarded](bool WasActive) {
+        if (previous)
+            previous(WasActive);
+        if (WasActive && guarded && guarded->isVisible())
+            guarded->ResetExplorer();
+    };
+    // A node's text dropped on a document's editor goes in at its caret.
+    PanelDragDropHook = [previous = PanelDragDropHook, guarded](const QMimeData *Data, QObject *Source, bool Drop,
+                                                               TChildForm *Form) {
+        if (guarded && Source && Source == guarded->Tree() && Data && Data->hasText()) {
+            if (Drop && Form && Form->Editor)
+                InsertTextAtCaret(Form->Editor->Editor(), Data->text());
+            return true;
+        }
+        return previous ? previous(Data, Source, Drop, Form) : false;
+    };
     return panel;
 }

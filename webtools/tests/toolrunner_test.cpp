@@ -37,3 +37,35 @@ TEST(ToolPayloads, FilesWithoutAMarkAreUtf8)
     EXPECT_EQ(ReadToolFile(Path), QStringLiteral("var s = \"\u2014\";"));
     EXPECT_THROW(ReadToolFile(Dir.filePath(QStringLiteral("none.js"))), ETextFileError);
 }
+
+TEST(ToolPayloads, JsxElementsReadAsEmptyStringsInPlace)
+{
+    struct TCase
+    {
+        const char *Name;
+        QString Source;
+        QString Expected;
+    };
+    const TCase Cases[] = {
+        {"a short element", QStringLiteral("x = <a/>;\n"), QStringLiteral("x = ''  ;\n")},
+        {"an element over two lines keeps its break",
+         QStringLiteral("r(<div>\n  hi</div>);\n"), QStringLiteral("r(''   \n          );\n")},
+        {"an inner element is blanked with its parent",
+         QStringLiteral("v = <p><b>x</b></p>;\n"), QStringLiteral("v = ''             ;\n")},
+        {"two elements", QStringLiteral("a(<i/>, <u/>)\n"), QStringLiteral("a(''  , ''  )\n")},
+        {"a comparison is no element", QStringLiteral("if (a < b && c > d) f();\n"),
+         QStringLiteral("if (a < b && c > d) f();\n")},
+        {"markup inside a string stays", QStringLiteral("s = '<b>x</b>';\n"), QStringLiteral("s = '<b>x</b>';\n")},
+    };
+    for (const TCase &C : Cases) {
+        // An apostrophe in the document name must not open a string.
+        const QString Header = QStringLiteral("/home/o'brien/app.jsx\n{\"esversion\":11}\n");
+        QString Payload = Header + C.Source;
+        BlankJsxTags(Payload);
+        EXPECT_EQ(Payload.mid(Header.size()).toStdString(), C.Expected.toStdString()) << C.Name;
+        EXPECT_EQ(Payload.size(), Header.size() + C.Source.size()) << C.Name;
+    }
+    QString HeaderOnly = QStringLiteral("a.js\n{}");
+    BlankJsxTags(HeaderOnly);
+    EXPECT_EQ(HeaderOnly, QStringLiteral("a.js\n{}"));
+}

@@ -64,7 +64,7 @@ QString OptionsFile(const QString &Tool, const QString &Name)
     return ToolScriptsFolder() + u'/' + Tool + u'/' + Name;
 }
 
-QString Driver(const QString &Tool) { return ToolScriptsFolder() + u'/' + Tool + QStringLiteral("/driver.js"); }
+QString Driver(const QString &Tool) { return ToolScriptsFolder() + u'/' + Tool + QStringLiteral("/script.js"); }
 
 // The block a script tool works on: the whole text (Markup false), or the
 // script element at the active editor's caret. False when there is none.
@@ -163,8 +163,8 @@ void InstallCodeToolRunners()
             return false;
         TChromiumJsExecuter *r = Runner();
         Expect(r, QString::fromLatin1(HtmlBeautifyChannel), std::move(Handler), TToolBlock());
-        r->ExecHTMLBeautify(Driver(QStringLiteral("htmlbeautify")),
-                            OptionsFile(QStringLiteral("htmlbeautify"), QStringLiteral(".jsbeautifyrc")), Lines,
+        r->ExecHTMLBeautify(Driver(QStringLiteral("beautifyhtml")),
+                            OptionsFile(QStringLiteral("beautifyhtml"), QStringLiteral(".jsbeautifyrc")), Lines,
                             GetActiveDocumentFileName());
         return true;
     };

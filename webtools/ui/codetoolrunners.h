@@ -6,7 +6,7 @@
 // skipped); its reply names that block so only it is replaced.
 //
 // Option files: the user's copy in the settings folder wins over the one
-// beside the tool's driver ("jshint/.jshintrc", "htmlbeautify/.jsbeautifyrc").
+// beside the tool's script ("jshint/.jshintrc", "beautifyhtml/.jsbeautifyrc").
 #include <QString>
 
 // The script element around Caret (0-based, CR LF offsets) of Text: its

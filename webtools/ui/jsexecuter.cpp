@@ -128,10 +128,12 @@ void TChromiumJsExecuter::Fail(const QString &Results, const QString &Error)
 }
 
 bool TChromiumJsExecuter::BuildToolScript(const QString &Tool, const QString &DriverFile, const QStringList &Libraries,
-                                          bool Separate, TRequest &Request, const QString &Results)
+                                          bool Separate, TRequest &Request, const QString &Results, bool DriverEveryTime)
 {
     try {
         Request.Script = ReadToolFile(ToolScriptsFolder() + QStringLiteral("/handler.js"));
+        if (DriverEveryTime && FLoaded.contains(Tool))
+            Request.Script += QLatin1Char('\n') + ReadToolFile(DriverFile);
         if (!FLoaded.contains(Tool)) {
             const QString Folder = QFileInfo(DriverFile).absolutePath();
             QString Libs;
@@ -199,9 +201,47 @@ void TChromiumJsExecuter::ExecJsLint(const QString &FileName, const QString &Set
         Fail(ResultsChannel(R.Channel), LintTooLongError());
         return;
     }
+    BlankJsxTags(R.Payload);
     if (!BuildToolScript(QStringLiteral("jshint"), FileName, {QStringLiteral("jshint.js")}, false, R,
                          ResultsChannel(R.Channel)))
         return;
+    Submit(std::move(R));
+}
+
+void TChromiumJsExecuter::ExecCSSComb(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
+                                      const QString &DataChannelName, const QString &DocumentFileName)
+{
+    TRequest R;
+    R.Channel = DataChannelName;
+    if (!BuildToolScript(QStringLiteral("csscomb"), FileName, {QStringLiteral("bundle.js")}, false, R,
+                         ResultsChannel(R.Channel)))
+        return;
+    R.Payload = HeaderPayload(DocumentFileName, ToolOptionsText(SettingsFile), Strings);
+    Submit(std::move(R));
+}
+
+void TChromiumJsExecuter::ExecPrettier(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
+                                       const QString &DataChannelName, const QString &DocumentFileName)
+{
+    TRequest R;
+    R.Channel = DataChannelName;
+    static const QStringList Libraries = {QStringLiteral("standalone.js"), QStringLiteral("babel.js"),
+                                          QStringLiteral("estree.js"), QStringLiteral("postcss.js"),
+                                          QStringLiteral("postcssextended.js")};
+    if (!BuildToolScript(QStringLiteral("prettier"), FileName, Libraries, false, R, ResultsChannel(R.Channel), true))
+        return;
+    R.Payload = HeaderPayload(DocumentFileName, ToolOptionsText(SettingsFile), Strings);
+    Submit(std::move(R));
+}
+
+void TChromiumJsExecuter::ExecCSSO(const QString &FileName, const QStringList &Strings, const QString &DataChannelName)
+{
+    TRequest R;
+    R.Channel = DataChannelName;
+    if (!BuildToolScript(QStringLiteral("csso"), FileName, {QStringLiteral("csso.js")}, false, R,
+                         ResultsChannel(R.Channel)))
+        return;
+    R.Payload = LinesPayload(Strings);
     Submit(std::move(R));
 }
 

@@ -40,10 +40,19 @@ public:
     void ExecHTMLBeautify(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
                           const QString &DocumentFileName = QString());
     void ExecTerser(const QString &FileName, const QStringList &Strings);
+    // The formatters (header form) and CSSO (lines form) answer on
+    // ResultsChannel(DataChannelName); FileName is the tool's script, its
+    // folder holds the libraries.
+    void ExecCSSComb(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
+                     const QString &DataChannelName, const QString &DocumentFileName = QString());
+    void ExecPrettier(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
+                      const QString &DataChannelName, const QString &DocumentFileName = QString());
+    void ExecCSSO(const QString &FileName, const QStringList &Strings, const QString &DataChannelName);
     // Lint requests over LintPayloadLimit characters (with an error limit
-    // override) are answered with an error at once. With a ChannelTag the
-    // request goes on "QF_EXEC_JSHINT:tag" and is answered on
-    // "QF_EXEC_JSHINT_RESULTS:tag" (a reply for that caller alone).
+    // override) are answered with an error at once; JSX elements of the
+    // script are blanked (BlankJsxTags). With a ChannelTag the request goes
+    // on "QF_EXEC_JSHINT:tag" and is answered on "QF_EXEC_JSHINT_RESULTS:tag"
+    // (a reply for that caller alone).
     void ExecJsLint(const QString &FileName, const QString &SettingsFile, const QStringList &Strings, int OverrideMaxErr,
                     const QString &DocumentFileName = QString(), const QString &ChannelTag = QString());
 
@@ -69,8 +78,10 @@ private:
     void Fail(const QString &ResultsChannel, const QString &Error);
     // The request script for a tool: handler.js, plus library and driver on
     // first use. False (error reported) when a file cannot be read.
+    // DriverEveryTime: the driver goes with every request (the two Prettier
+    // drivers share one set of libraries).
     bool BuildToolScript(const QString &Tool, const QString &DriverFile, const QStringList &Libraries, bool Separate,
-                         TRequest &Request, const QString &ResultsChannelName);
+                         TRequest &Request, const QString &ResultsChannelName, bool DriverEveryTime = false);
 
     TOwnPage *FPage = nullptr;
     QString FDefaultUrl;

@@ -19,7 +19,7 @@
 
 QString JsHintDriverFile()
 {
-    return ToolScriptsFolder() + QStringLiteral("/jshint/driver.js");
+    return ToolScriptsFolder() + QStringLiteral("/jshint/script.js");
 }
 
 bool JsHintFilesPresent()

@@ -3,6 +3,7 @@
 // engine error text, the generated copy deleted on close.
 #include "docwindowfixture.h"
 #include "previewhost.h"
+#include "caretsync.h"
 #include "easyedit.h"
 #include "uitexts.h"
 
@@ -234,6 +235,30 @@ TEST_F(PreviewHostTest, MarkdownClickAfterFrontMatterLandsOnItsLine)
     const QStringList Calls = TakeCalls();
     ASSERT_FALSE(Calls.isEmpty());
     EXPECT_TRUE(Calls.last().endsWith(QLatin1String("syncMarkdownToElement(3, false);")));
+
+    // The outline's scroll to the caret's block: with a preview tab shown,
+    // synchronisation on or off; never in the editor-only tab.
+    struct TCase
+    {
+        int Tab;
+        bool Sync;
+        bool Runs;
+    };
+    for (const TCase C : {TCase{2, false, true}, TCase{1, true, true}, TCase{3, false, true}, TCase{0, true, false}}) {
+        H->SetSynchronize(C.Sync);
+        W->TabSet->setCurrentIndex(C.Tab);
+        W->Editor->Editor().SetCurrentPosition(QPoint(0, 7));
+        TakeCalls();
+        H->ScrollMarkdownPreviewToCursor();
+        const QStringList Scroll = TakeCalls();
+        if (!C.Runs) {
+            EXPECT_TRUE(Scroll.isEmpty()) << C.Tab;
+            continue;
+        }
+        ASSERT_EQ(Scroll.size(), 1) << C.Tab;
+        EXPECT_EQ(Scroll[0], QStringLiteral("script ") + ScrollMarkdownScript(7, 5)) << C.Tab;
+        EXPECT_TRUE(Scroll[0].endsWith(QLatin1String("})(3);}catch(x){}"))) << C.Tab;
+    }
 }
 
 TEST_F(PreviewHostTest, ToolsRunScriptsFramePreviewSizesAndListBookmarkletsOnce)

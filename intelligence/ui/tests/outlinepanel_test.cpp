@@ -3,12 +3,16 @@
 #include "outlinepanel.h"
 
 #include "constants.h"
+#include "sysprocsui.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
 #include <QScrollBar>
 #include <QTreeView>
 
@@ -45,6 +49,7 @@ struct PanelFixture
         };
         Panel.resize(260, 200);
     }
+    TOutlineModel &Model() { return Panel.Explorer().Model(); }
     QModelIndex Find(const QString &Text)
     {
         const QModelIndexList hits = Panel.Explorer().Model().match(
@@ -193,4 +198,102 @@ TEST(OutlinePanel, PopupCommands)
     f.Panel.PreparePopup();
     EXPECT_TRUE(f.Panel.Command(QStringLiteral("CmdCSSCreate"))->isEnabled());
     EXPECT_FALSE(f.Panel.Command(QStringLiteral("CmdCSSDelete"))->isEnabled());
+}
+
+TEST(OutlinePanel, FilterBoxSelectsAllOnTheFirstPressAfterThePointerCameIn)
+{
+    Settings s;
+    PanelFixture f(QStringLiteral("b { }\r\n.a { }\r\n"), 3);
+    f.Panel.show();
+    f.Panel.Execute(true);
+    QLineEdit *box = f.Panel.FilterBox();
+    box->setText(QStringLiteral(".a"));
+    box->deselect();
+    box->setCursorPosition(0);
+    const QPoint inside(box->width() / 2, box->height() / 2);
+    struct TStep
+    {
+        const char *What;
+        QEvent::Type Before; // None: a press only
+        bool SelectsAll;
+    };
+    const TStep Steps[] = {
+        {"first press", QEvent::None, true},
+        {"second press", QEvent::None, false},
+        {"press after leaving", QEvent::Leave, true},
+        {"another press", QEvent::None, false},
+        {"press after entering", QEvent::Enter, true},
+    };
+    for (const TStep &S : Steps) {
+        if (S.Before != QEvent::None) {
+            QEvent e(S.Before);
+            QApplication::sendEvent(box, &e);
+        }
+        box->deselect();
+        QTest::mouseClick(box, Qt::LeftButton, {}, inside);
+        EXPECT_EQ(box->selectedText() == box->text(), S.SelectsAll) << S.What;
+    }
+    EXPECT_EQ(box->text(), QStringLiteral(".a"));
+}
+
+TEST(OutlinePanel, AnItemNodeIsDraggedAsItsTextOnTheThirdMove)
+{
+    Settings s;
+    CSSSelCategorize = true;
+    PanelFixture f(QStringLiteral("b { }\r\n.a { }\r\n"), 3);
+    f.Panel.show();
+    f.Panel.Execute(true);
+    QTreeView *tree = f.Panel.Tree();
+    tree->expandAll();
+    QString dragged;
+    int drags = 0;
+    SetDragStarter([&](QWidget *View) {
+        auto *view = qobject_cast<QAbstractItemView *>(View);
+        ++drags;
+        std::unique_ptr<QMimeData> data(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+        dragged = data ? data->text() : QStringLiteral("<none>");
+    });
+    auto move = [&](const QModelIndex &Over, Qt::MouseButtons Buttons) {
+        const QPoint p = tree->visualRect(Over).center();
+        QMouseEvent e(QEvent::MouseMove, p, tree->viewport()->mapToGlobal(p), Qt::NoButton, Buttons, {});
+        QApplication::sendEvent(tree->viewport(), &e);
+    };
+    // A category node is not dragged.
+    const QModelIndex category = f.Model().index(0, 0);
+    ASSERT_LT(category.data(TOutlineModel::ImageRole).toInt(), 2);
+    tree->setCurrentIndex(category);
+    for (int i = 0; i < 4; ++i)
+        move(category, Qt::LeftButton);
+    EXPECT_EQ(drags, 0);
+    EXPECT_FALSE(f.Model().flags(category).testFlag(Qt::ItemIsDragEnabled));
+
+    const QModelIndex rule = f.Find(QStringLiteral(".a"));
+    ASSERT_TRUE(rule.isValid());
+    EXPECT_TRUE(f.Model().flags(rule).testFlag(Qt::ItemIsDragEnabled));
+    tree->setCurrentIndex(rule);
+    move(rule, Qt::NoButton); // moves without the button count but drag nothing
+    move(rule, Qt::LeftButton);
+    EXPECT_EQ(drags, 0);
+    move(rule, Qt::LeftButton);
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(dragged, QStringLiteral(".a"));
+    SetDragStarter({});
+}
+
+TEST(OutlinePanel, ResetEmptiesTheTreeAndHidesTheLanguageCommands)
+{
+    Settings s;
+    PanelFixture f(QStringLiteral("b { }\r\n.a { }\r\n"), 3);
+    f.Panel.Execute(true);
+    ASSERT_EQ(f.Model().rowCount(), 2);
+    ASSERT_TRUE(f.Panel.Command(QStringLiteral("CmdCSSCategorize"))->isVisible());
+    const int lang = f.Panel.Explorer().CurrentLang;
+    f.Panel.ResetExplorer();
+    EXPECT_EQ(f.Model().rowCount(), 0);
+    EXPECT_FALSE(f.Panel.Command(QStringLiteral("CmdCSSCategorize"))->isVisible());
+    EXPECT_FALSE(f.Panel.Command(QStringLiteral("CmdRefresh"))->isEnabled());
+    EXPECT_EQ(f.Panel.Explorer().CurrentLang, lang);
+    // The next refresh builds the tree again.
+    f.Panel.Execute(false);
+    EXPECT_EQ(f.Model().rowCount(), 2);
 }

@@ -5,6 +5,7 @@
 
 #include "actionbinder.h"
 #include "childform.h"
+#include "codetext.h"
 #include "childformmanager.h"
 #include "dataactions.h"
 #include "datamain.h"
@@ -17,7 +18,9 @@
 #include "editorevents.h"
 #include "interfacestyles.h"
 #include "interfacestylesui.h"
+#include "outlinepanel.h"
 #include "pendingfiles.h"
+#include "previewhost.h"
 #include "qf_documents.h"
 #include "statushelpers.h"
 
@@ -39,6 +42,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTreeView>
 #include <QDropEvent>
 #include <QUrl>
 #include <QSignalSpy>
@@ -376,6 +380,8 @@ TEST_F(MainForm, CloseWritesTheOpenDocumentsAndTheNextStartRestoresThem)
     StartOpen = 1;
     {
         TQuarnfold &w = Start({File("a.html"), File("b.css")});
+        // A page chosen to preview a style sheet in is remembered too.
+        RecentCssPreviewPages.prepend(File("a.html"));
         // An untitled document is never listed.
         w.NewDocument();
         DocumentManager().GetChild(0)->Show();
@@ -391,6 +397,10 @@ TEST_F(MainForm, CloseWritesTheOpenDocumentsAndTheNextStartRestoresThem)
     QStringList recent;
     ASSERT_TRUE(LoadRecentList(recent, ProductKey + QStringLiteral("MRU\\Files"), false));
     EXPECT_TRUE(recent.contains(File("a.html")));
+    QStringList pages;
+    ASSERT_TRUE(LoadRecentList(pages, ProductKey + QStringLiteral("Tools\\CSS Preview"), false));
+    EXPECT_EQ(pages.value(0), File("a.html"));
+    RecentCssPreviewPages.clear();
 
     StartOpen = 0;
     OpenDocIndex = 1;
@@ -398,6 +408,7 @@ TEST_F(MainForm, CloseWritesTheOpenDocumentsAndTheNextStartRestoresThem)
         TQuarnfold &w = Start({});
         ASSERT_EQ(DocumentManager().FormCount(), 2);
         EXPECT_EQ(DocumentManager().ActiveChild()->FName, File("a.html"));
+        EXPECT_EQ(RecentCssPreviewPages.value(0), File("a.html"));
         // A split arrangement is kept in "docs.xml".
         w.DocumentArea()->SplitPanel(DocumentManager().GetChild(1)->Panel(), Qt::Horizontal);
         EXPECT_TRUE(qobject_cast<QSplitter *>(w.DocumentArea()->RootZone()));
@@ -452,3 +463,37 @@ TEST_F(MainForm, DockLayoutAndHiddenPanelsSurviveARestart)
 }
 
 } // namespace
+
+TEST_F(MainForm, TheOutlinePanelFollowsTheDocuments)
+{
+    TQuarnfold &w = Start({File("b.css")});
+    QDockWidget *dock = w.DockByName(QStringLiteral("dockPanelCodeExplorer"));
+    ASSERT_NE(dock, nullptr);
+    auto *panel = qobject_cast<TOutlinePanel *>(dock->widget());
+    ASSERT_NE(panel, nullptr);
+    dock->show();
+    QApplication::processEvents();
+    TChildForm *css = DocumentManager().ActiveChild();
+    ASSERT_EQ(css->FName, File("b.css"));
+
+    // A node's text dragged from the tree goes in at the editor's caret;
+    // other drags are not taken for the outline's.
+    QMimeData data;
+    data.setText(QStringLiteral(".dropped"));
+    css->Editor->Editor().SetSelStart(0);
+    EXPECT_TRUE(PanelDragDropHook(&data, panel->Tree(), false, css));
+    EXPECT_FALSE(css->Document().Source().Modified());
+    EXPECT_TRUE(PanelDragDropHook(&data, panel->Tree(), true, css));
+    EXPECT_TRUE(CodeText(*css->Editor->Editor().Lines()).startsWith(QStringLiteral(".dropped")));
+    QObject other;
+    EXPECT_FALSE(PanelDragDropHook(&data, &other, true, css));
+
+    // Closing the active tab while the panel shows empties the tree (no
+    // other document takes its place here).
+    panel->Execute(true);
+    ASSERT_GT(panel->Explorer().Model().rowCount(), 0);
+    css->Document().Source().SetModified(false);
+    ASSERT_TRUE(css->CloseWindow());
+    QApplication::processEvents();
+    EXPECT_EQ(panel->Explorer().Model().rowCount(), 0);
+}

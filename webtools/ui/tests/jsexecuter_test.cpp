@@ -90,8 +90,8 @@ TEST(ToolRunner, OutputsEqualNodeAndEarlyRequestsWait)
     // Sent before the page exists: they wait for it.
     const QStringList Js = FixtureLines(QStringLiteral("sample.js"));
     const QStringList Html = FixtureLines(QStringLiteral("sample.html"));
-    Runner.ExecTerser(ToolScriptsFolder() + QStringLiteral("/terser/driver.js"), Js);
-    Runner.ExecHTMLBeautify(ToolScriptsFolder() + QStringLiteral("/htmlbeautify/driver.js"),
+    Runner.ExecTerser(ToolScriptsFolder() + QStringLiteral("/terser/script.js"), Js);
+    Runner.ExecHTMLBeautify(ToolScriptsFolder() + QStringLiteral("/beautifyhtml/script.js"),
                             ToolData + QStringLiteral("beautify.json"), Html, QStringLiteral("/site/sample.html"));
     ASSERT_TRUE(WaitFor([&] { return Answers.size() >= 2; }));
     ASSERT_EQ(Answers[0].Channel, QStringLiteral("QF_EXEC_TERSER_RESULTS"));
@@ -115,7 +115,7 @@ TEST(ToolRunner, OutputsEqualNodeAndEarlyRequestsWait)
 
     // The next request of the same tool sends only the handler and the text.
     Answers.clear();
-    Runner.ExecTerser(ToolScriptsFolder() + QStringLiteral("/terser/driver.js"), {QStringLiteral("var a = 1 + 2;")});
+    Runner.ExecTerser(ToolScriptsFolder() + QStringLiteral("/terser/script.js"), {QStringLiteral("var a = 1 + 2;")});
     ASSERT_TRUE(WaitFor([&] { return Answers.size() >= 1; }));
     EXPECT_EQ(Answers[0].Value, QStringLiteral("var a=3;"));
 }
@@ -187,7 +187,7 @@ TEST(ToolRunner, LintLimitAndJsHint)
                          [&](const QString &C, const QString &V, const QString &E, const std::shared_ptr<void> &) {
                              Answers << TAnswer{C, V, E};
                          });
-    const QString Driver = ToolScriptsFolder() + QStringLiteral("/jshint/driver.js");
+    const QString Driver = ToolScriptsFolder() + QStringLiteral("/jshint/script.js");
     // Over the limit with an error-limit override: not sent, an error instead.
     Runner.ExecJsLint(Driver, QString(), {QString(LintPayloadLimit + 10, QLatin1Char('a'))}, 50);
     ASSERT_TRUE(WaitFor([&] { return !Answers.isEmpty(); }));
@@ -200,4 +200,191 @@ TEST(ToolRunner, LintLimitAndJsHint)
     ASSERT_TRUE(WaitFor([&] { return !Answers.isEmpty(); }));
     EXPECT_TRUE(Answers[0].Error.isEmpty()) << Answers[0].Error.toStdString();
     EXPECT_TRUE(Answers[0].Value.contains(QLatin1String("\"errors\":[{\"line\":1"))) << Answers[0].Value.toStdString();
+}
+
+namespace {
+
+QString Script(const QString &Relative)
+{
+    return ToolScriptsFolder() + QLatin1Char('/') + Relative;
+}
+
+bool FormattersPlaced()
+{
+    return ToolsPlaced() && QFile::exists(Script(QStringLiteral("prettier/standalone.js"))) &&
+           QFile::exists(Script(QStringLiteral("csso/csso.js"))) &&
+           QFile::exists(Script(QStringLiteral("csscomb/bundle.js")));
+}
+
+// Registers a recorder on every results channel in Channels.
+void RecordOn(TChromiumJsExecuter &Runner, const QStringList &Channels, QList<TAnswer> &Answers)
+{
+    for (const QString &C : Channels)
+        Runner.RegisterEvent(C, [&Answers](const QString &Ch, const QString &V, const QString &E,
+                                           const std::shared_ptr<void> &) { Answers << TAnswer{Ch, V, E}; });
+}
+
+const TAnswer *AnswerOn(const QList<TAnswer> &Answers, const QString &Channel)
+{
+    for (const TAnswer &A : Answers)
+        if (A.Channel == Channel)
+            return &A;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ToolRunner, FormattersAndCssoEqualNodeRunningThePackages)
+{
+    if (!FormattersPlaced())
+        GTEST_SKIP() << "node, node_modules or the placed tool files are missing (scripts/test places them)";
+    TChromiumJsExecuter Runner;
+    QList<TAnswer> Answers;
+    RecordOn(Runner,
+             {QStringLiteral("QF_EXEC_PRETTIER_RESULTS"), QStringLiteral("QF_EXEC_CSSPRETTIER_RESULTS"),
+              QStringLiteral("QF_EXEC_CSSO_RESULTS:1"), QStringLiteral("QF_EXEC_CSSCOMB_RESULTS")},
+             Answers);
+    const QStringList Js = FixtureLines(QStringLiteral("sample.js"));
+    const QStringList Css = FixtureLines(QStringLiteral("sample.css"));
+    // Both Prettier drivers share the libraries sent with the first request.
+    Runner.ExecPrettier(Script(QStringLiteral("prettier/scriptcss.js")), QString(), Css,
+                        QString::fromLatin1(CssPrettierChannel), QStringLiteral("/site/style.css"));
+    Runner.ExecPrettier(Script(QStringLiteral("prettier/script.js")), ToolData + QStringLiteral("prettier.json"), Js,
+                        QString::fromLatin1(PrettierChannel), QStringLiteral("/site/app.js"));
+    // A block of a page answers on its own numbered channel.
+    Runner.ExecCSSO(Script(QStringLiteral("csso/script.js")), Css, QString::fromLatin1(CssoChannel) + QStringLiteral(":1"));
+    Runner.ExecCSSComb(Script(QStringLiteral("csscomb/script.js")), ToolData + QStringLiteral("csscomb.json"), Css,
+                       QString::fromLatin1(CssCombChannel), QStringLiteral("/site/style.css"));
+    ASSERT_TRUE(WaitFor([&] { return Answers.size() >= 4; }, 60000));
+
+    struct TPeer
+    {
+        const char *Results;
+        QString NodeScript;
+        QString Source;
+    };
+    const TPeer Peers[] = {
+        {"QF_EXEC_CSSPRETTIER_RESULTS",
+         QStringLiteral("const fs=require('fs');require(process.cwd()+'/node_modules/prettier').format("
+                        "fs.readFileSync(process.argv[1],'utf8'),{parser:'css'}).then(s=>process.stdout.write(s))"),
+         LinesPayload(Css)},
+        {"QF_EXEC_PRETTIER_RESULTS",
+         QStringLiteral("const fs=require('fs');const o=JSON.parse(fs.readFileSync('" TEST_DATA_DIR
+                        "/tools/prettier.json','utf8'));require(process.cwd()+'/node_modules/prettier').format("
+                        "fs.readFileSync(process.argv[1],'utf8'),o).then(s=>process.stdout.write(s))"),
+         LinesPayload(Js)},
+        {"QF_EXEC_CSSO_RESULTS:1",
+         QStringLiteral("const fs=require('fs');process.stdout.write(require(process.cwd()+'/node_modules/csso')"
+                        ".minify(fs.readFileSync(process.argv[1],'utf8')).css)"),
+         LinesPayload(Css)},
+        {"QF_EXEC_CSSCOMB_RESULTS",
+         QStringLiteral("const fs=require('fs');const C=require(process.cwd()+'/node_modules/csscomb');"
+                        "new C(JSON.parse(fs.readFileSync('" TEST_DATA_DIR "/tools/csscomb.json','utf8')))"
+                        ".processString(fs.readFileSync(process.argv[1],'utf8'),{syntax:'css'})"
+                        ".then(s=>process.stdout.write(s))"),
+         LinesPayload(Css)},
+    };
+    for (const TPeer &P : Peers) {
+        const TAnswer *A = AnswerOn(Answers, QString::fromLatin1(P.Results));
+        ASSERT_NE(A, nullptr) << P.Results;
+        EXPECT_EQ(A->Error, QString()) << P.Results;
+        const QString Expected = Node(P.NodeScript, P.Source);
+        ASSERT_FALSE(Expected.isEmpty()) << P.Results;
+        EXPECT_EQ(A->Value.toStdString(), Expected.toStdString()) << P.Results;
+    }
+    // The options were read: no semicolons, single quotes, four blanks.
+    EXPECT_TRUE(AnswerOn(Answers, QStringLiteral("QF_EXEC_PRETTIER_RESULTS"))->Value.contains(
+        QStringLiteral("    console.log(greet('Ünïcödé wörld', 3))\n")));
+}
+
+TEST(ToolRunner, CssFormatterStyleOptionsAndLineNumberedErrors)
+{
+    if (!FormattersPlaced())
+        GTEST_SKIP() << "the placed tool files are missing (scripts/test places them)";
+    QTemporaryDir Dir;
+    struct TCase
+    {
+        const char *Options;
+        QString Source;
+        QString Expected;
+    };
+    const QString Rule = QStringLiteral("a,b>c{color:#abc}");
+    const TCase Cases[] = {
+        {"{}", Rule, QStringLiteral("a,\nb > c {\n  color: #abc;\n}\n")},
+        {"{\"openingBraceNewLine\": true}", Rule, QStringLiteral("a,\nb > c\n{\n  color: #abc;\n}\n")},
+        {"{\"selectorGroupSpacing\": \"space\"}", Rule, QStringLiteral("a, b > c {\n  color: #abc;\n}\n")},
+        {"{\"selectorGroupSpacing\": \"keep\"}", QStringLiteral("a,\nb, c{top:0}"),
+         QStringLiteral("a,\nb, c {\n  top: 0;\n}\n")},
+        {"{\"colorsUpperCase\": true}", QStringLiteral("a{color:#abc;content:'#abc'}"),
+         QStringLiteral("a {\n  color: #ABC;\n  content: \"#abc\";\n}\n")},
+        {"{\"printWidth\": 20}", QStringLiteral(".aaaa .bbbb > .cccc{top:0}"),
+         QStringLiteral(".aaaa\n  .bbbb\n  > .cccc {\n  top: 0;\n}\n")},
+        {"{\"printWidth\": 20, \"preventSplittingSelector\": true}", QStringLiteral(".aaaa .bbbb > .cccc{top:0}"),
+         QStringLiteral(".aaaa .bbbb > .cccc {\n  top: 0;\n}\n")},
+        {"{\"parser\": \"scss\", \"tabWidth\": 4}", QStringLiteral("a{ b{top:0} }"),
+         QStringLiteral("a {\n    b {\n        top: 0;\n    }\n}\n")},
+    };
+    TChromiumJsExecuter Runner;
+    QList<TAnswer> Answers;
+    QStringList Results;
+    for (int i = 0; i < int(std::size(Cases)); ++i)
+        Results << QStringLiteral("QF_EXEC_CSSPRETTIER_RESULTS:%1").arg(i);
+    Results << QStringLiteral("QF_EXEC_PRETTIER_RESULTS") << QStringLiteral("QF_EXEC_CSSCOMB_RESULTS");
+    RecordOn(Runner, Results, Answers);
+    for (int i = 0; i < int(std::size(Cases)); ++i) {
+        const QString Options = Dir.filePath(QStringLiteral("o%1.json").arg(i));
+        QFile F(Options);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Cases[i].Options);
+        F.close();
+        Runner.ExecPrettier(Script(QStringLiteral("prettier/scriptcss.js")), Options, {Cases[i].Source},
+                            QStringLiteral("QF_EXEC_CSSPRETTIER:%1").arg(i), QStringLiteral("/site/a.css"));
+    }
+    // Errors name the line of the text sent, for the editor's caret.
+    Runner.ExecPrettier(Script(QStringLiteral("prettier/script.js")), QString(),
+                        {QStringLiteral("var a = 1;"), QStringLiteral("var = ;")}, QString::fromLatin1(PrettierChannel));
+    Runner.ExecCSSComb(Script(QStringLiteral("csscomb/script.js")), QString(),
+                       {QStringLiteral("a { color: red; }"), QStringLiteral("b { $x: 1 ")},
+                       QString::fromLatin1(CssCombChannel), QStringLiteral("/site/a.scss"));
+    ASSERT_TRUE(WaitFor([&] { return Answers.size() >= int(std::size(Cases)) + 2; }, 60000));
+    for (int i = 0; i < int(std::size(Cases)); ++i) {
+        const TAnswer *A = AnswerOn(Answers, Results[i]);
+        ASSERT_NE(A, nullptr) << Cases[i].Options;
+        EXPECT_EQ(A->Error, QString()) << Cases[i].Options;
+        EXPECT_EQ(A->Value.toStdString(), Cases[i].Expected.toStdString()) << Cases[i].Options;
+    }
+    const TAnswer *Js = AnswerOn(Answers, QStringLiteral("QF_EXEC_PRETTIER_RESULTS"));
+    ASSERT_NE(Js, nullptr);
+    EXPECT_TRUE(Js->Error.startsWith(QStringLiteral("[2] "))) << Js->Error.toStdString();
+    const TAnswer *Comb = AnswerOn(Answers, QStringLiteral("QF_EXEC_CSSCOMB_RESULTS"));
+    ASSERT_NE(Comb, nullptr);
+    EXPECT_TRUE(Comb->Error.startsWith(QLatin1Char('['))) << Comb->Error.toStdString();
+    EXPECT_TRUE(Comb->Value.isEmpty());
+}
+
+TEST(ToolRunner, MissingScriptIsReportedAndSentAgainLater)
+{
+    QTemporaryDir Dir;
+    TChromiumJsExecuter Runner;
+    QList<TAnswer> Answers;
+    RecordOn(Runner, {QStringLiteral("QF_EXEC_CSSO_RESULTS")}, Answers);
+    // The library is missing from the script's folder: an error, nothing sent.
+    const QString Driver = Dir.filePath(QStringLiteral("script.js"));
+    QFile F(Driver);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("QfTools.QF_EXEC_CSSO = function (c, p) { QfReply(c, csso.minify(p).css, ''); };");
+    F.close();
+    Runner.ExecCSSO(Driver, {QStringLiteral("a { color: red }")}, QString::fromLatin1(CssoChannel));
+    ASSERT_TRUE(WaitFor([&] { return !Answers.isEmpty(); }));
+    EXPECT_TRUE(Answers[0].Error.contains(QStringLiteral("csso.js"))) << Answers[0].Error.toStdString();
+    // Once the library is there, the next request sends it.
+    QFile Lib(Dir.filePath(QStringLiteral("csso.js")));
+    ASSERT_TRUE(Lib.open(QIODevice::WriteOnly));
+    Lib.write("var csso = { minify: function (s) { return { css: s.replace(/\\s+/g, '') }; } };");
+    Lib.close();
+    Answers.clear();
+    Runner.ExecCSSO(Driver, {QStringLiteral("a { color: red }")}, QString::fromLatin1(CssoChannel));
+    ASSERT_TRUE(WaitFor([&] { return !Answers.isEmpty(); }));
+    EXPECT_EQ(Answers[0].Error, QString());
+    EXPECT_EQ(Answers[0].Value, QStringLiteral("a{color:red}"));
 }

@@ -1,0 +1,38 @@
+#!/bin/bash
+# A second start hands its file to the running program and ends with 0
+# without starting the GUI libraries: it is given a platform that does not
+# exist, which any GUI application object would fail on.
+# Usage: handovertest.sh PATH-TO-VELLUMO
+set -u
+prog="$1"
+work=$(mktemp -d)
+trap 'kill "$first" 2>/dev/null; wait "$first" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$work/run" && chmod 700 "$work/run"
+export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/.config" \
+       XDG_DATA_HOME="$work/.local/share" XDG_STATE_HOME="$work/.local/state" VELLUMO_TEST=1
+echo "<p>a</p>" >"$work/a.html"
+echo "<p>b</p>" >"$work/b.html"
+QT_QPA_PLATFORM=offscreen "$prog" -nocheckfreezes "$work/a.html" >"$work/first.log" 2>&1 &
+first=$!
+ready="$work/run/vellumo/Quarnfold_Ready"
+for _ in $(seq 600); do
+  [ -e "$ready" ] && ! flock -n "$ready" true 2>/dev/null && break
+  kill -0 "$first" 2>/dev/null || { echo "the first start ended early"; cat "$work/first.log"; exit 1; }
+  sleep 0.1
+done
+if flock -n "$ready" true 2>/dev/null; then
+  echo "the first start never became ready"; exit 1
+fi
+QT_QPA_PLATFORM=no-such-platform timeout 30 "$prog" "$work/b.html" >"$work/second.log" 2>&1
+rc=$?
+if [ "$rc" -ne 0 ]; then
+  echo "second start: exit code $rc"; cat "$work/second.log"; exit 1
+fi
+kill -0 "$first" 2>/dev/null || { echo "the first start did not survive the hand-over"; exit 1; }
+# Without a running instance the same start does need its platform.
+kill "$first"; wait "$first" 2>/dev/null
+QT_QPA_PLATFORM=no-such-platform timeout 30 "$prog" "$work/b.html" >"$work/third.log" 2>&1
+if [ $? -eq 0 ]; then
+  echo "a start without an instance ran without its platform"; exit 1
+fi
+echo "ok"
