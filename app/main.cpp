@@ -23,6 +23,9 @@
 #include "uiservices.h"
 #include "previewhost.h"
 #include "webengine.h"
+#include "notificationcenter.h"
+#include "notificationview.h"
+#include "welcomewizard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +54,9 @@ int main(int argc, char **argv)
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallPreviewHost();
+    // The first-run wizard, and web notifications on the browser engine.
+    WelcomeWizardHook = ShowWelcomeWizard;
+    NotificationWebViewHook = CreateNotificationWebView;
     // Typing aids of the document windows (end tags, pairs, Enter in pairs).
     InstallDocumentTypingHooks();
     // Escape removes the background check's error mark.

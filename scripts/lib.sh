@@ -21,6 +21,7 @@ VELLUMO_PACKAGES=(
   libcmark-dev qt6-webengine-dev qt6-webchannel-dev nodejs
   php-cli
   cmark
+  libzip-dev libcurl4-openssl-dev nlohmann-json3-dev
 )
 
 vellumo_sudo() {

@@ -1,4 +1,6 @@
 #include "mainform.h"
+#include "networkcommands.h"
+#include "settingstransfer.h"
 #include "cmd_css.h"
 #include "cmd_markup.h"
 #include "cmd_preview.h"
@@ -255,6 +257,7 @@ void TQuarnfold::NextCodeView()
 TQuarnfold::~TQuarnfold()
 {
     // FormDestroy: each save in its own guard.
+    StopNetworkWork();
     if (!FClosed)
         FormClose();
     if (HidePanels)
@@ -263,6 +266,7 @@ TQuarnfold::~TQuarnfold()
     FActions.SetMainWindowItems(nullptr);
     ResetMainWindowDocumentHooks();
     OpenFileHook = nullptr;
+    FinishNetworkCommands();
     if (gMainWindow == this)
         gMainWindow = nullptr;
 }
@@ -722,6 +726,7 @@ void TQuarnfold::FormCreate()
     }
     FActions.SetMainWindowItems(this);
     InstallServices();
+    InstallNetworkCommands(*this, FActions);
     // The dock layout; without one every tool panel is closed.
     const QString lmd = LayoutsDir() + QStringLiteral("Default.lmd");
     QFile f(lmd);
@@ -775,6 +780,7 @@ void TQuarnfold::LoadEnvironment()
 
 void TQuarnfold::SaveEnvironment()
 {
+    BeforeSettingsSave();
     Environment.Save();
     if (FSettingsLoaded)
         Guarded("saving the settings", [] { SaveSettings(); });
@@ -847,6 +853,10 @@ void TQuarnfold::ReopenOpenDocuments()
 
 void TQuarnfold::FormShow()
 {
+    if (FinishImportRunShow(*this)) {
+        emit FirstShowDone();
+        return;
+    }
     // A window on no screen comes to the middle of the primary one.
     if (!QGuiApplication::screenAt(geometry().center()) && QGuiApplication::primaryScreen())
         move(QGuiApplication::primaryScreen()->availableGeometry().center() - rect().center());
