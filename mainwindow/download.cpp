@@ -22,6 +22,7 @@ void InitCurlOnce()
 
 struct TTransfer
 {
+    CURL *Curl = nullptr;
     QByteArray *Body = nullptr;
     const std::atomic_bool *Cancel = nullptr;
     qint64 TimeoutMs = 0;
@@ -36,6 +37,12 @@ size_t WriteBody(char *Data, size_t Size, size_t Count, void *User)
 {
     auto *t = static_cast<TTransfer *>(User);
     const size_t n = Size * Count;
+    if (t->Body->isEmpty() && t->Curl) {
+        // Room for the announced length at once (bounded, in case it lies).
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            t->Body->reserve(qsizetype(std::min<curl_off_t>(length, 1LL << 30)));
+    }
     t->Body->append(Data, qsizetype(n));
     t->LastActivity = t->Clock.elapsed();
     return n;
@@ -94,6 +101,7 @@ TDownloadResult FetchUrl(const QString &Url, int TimeoutMs, const std::atomic_bo
         return r;
     }
     TTransfer t;
+    t.Curl = curl;
     t.Body = &r.Body;
     t.Cancel = Cancel;
     t.TimeoutMs = TimeoutMs;
@@ -115,6 +123,7 @@ TDownloadResult FetchUrl(const QString &Url, int TimeoutMs, const std::atomic_bo
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);

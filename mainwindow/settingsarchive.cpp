@@ -356,9 +356,28 @@ bool ImportSettingsArchive(const QString &Archive, const QString &Folder, QStrin
         // Both folders exchange their places in one step; the staging path
         // then holds the old settings, removed with the staging folder.
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
-            SetError(Error, QStringLiteral("Cannot move the imported settings into %1: %2")
-                                .arg(folder, QString::fromLocal8Bit(strerror(errno))));
-            return false;
+            if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+                SetError(Error, QStringLiteral("Cannot move the imported settings into %1: %2")
+                                    .arg(folder, QString::fromLocal8Bit(strerror(errno))));
+                return false;
+            }
+            // A file system without the exchange: the old folder steps aside
+            // first and comes back when the new one cannot take its place.
+            const QByteArray aside = QFile::encodeName(staging.path() + QStringLiteral("-old"));
+            if (::rename(to.constData(), aside.constData()) != 0) {
+                SetError(Error, QStringLiteral("Cannot move the imported settings into %1: %2")
+                                    .arg(folder, QString::fromLocal8Bit(strerror(errno))));
+                return false;
+            }
+            if (::rename(from.constData(), to.constData()) != 0) {
+                const int code = errno;
+                ::rename(aside.constData(), to.constData());
+                SetError(Error, QStringLiteral("Cannot move the imported settings into %1: %2")
+                                    .arg(folder, QString::fromLocal8Bit(strerror(code))));
+                return false;
+            }
+            staging.setAutoRemove(false);
+            QDir(QFile::decodeName(aside)).removeRecursively();
         }
     } else {
         if (::rename(from.constData(), to.constData()) != 0) {

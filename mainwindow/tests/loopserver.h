@@ -20,7 +20,11 @@ class TLoopServer
 public:
     TLoopServer()
     {
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/data/loopserver.py");
+        // The script lies in mainwindow/tests/data, beside this header; the
+        // widget tests' data folder is mainwindow/ui/tests/data.
+        QString script = QStringLiteral(TEST_DATA_DIR "/loopserver.py");
+        if (!QFileInfo::exists(script))
+            script = QDir::cleanPath(QStringLiteral(TEST_DATA_DIR "/../../../tests/data/loopserver.py"));
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcess.start(QStringLiteral("python3"), {script, FRoot.path()});
         if (FProcess.waitForStarted(10000) && FProcess.waitForReadyRead(10000))

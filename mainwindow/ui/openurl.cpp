@@ -27,7 +27,6 @@ QString DownloadedDocumentName(const QString &Url)
 
 TDownloadThr *StartOpenUrlDownload(const QString &Url)
 {
-    StopOpenUrlDownload();
     auto *t = new TDownloadThr(20000);
     t->FURL = Url;
     t->OnFinished = OpenUrlDownloadFinished;

@@ -14,10 +14,12 @@ extern TDownloadThr *OpenUrlThread;
 // table has it, else "*.htm".
 QString DownloadedDocumentName(const QString &Url);
 
-// Starts downloading Url (20000 ms time-out) into a new document; a running
-// open-from-web download is cancelled first. Returns the new download.
+// Starts downloading Url (20000 ms time-out) into a new document. The
+// reference names the new download; an older one still running goes on and
+// opens its document too. Returns the new download.
 TDownloadThr *StartOpenUrlDownload(const QString &Url);
-// Stop URL Download: cancels the running download; its handler does not run.
+// Stop URL Download: cancels the download the reference names; its handler
+// does not run.
 void StopOpenUrlDownload();
 
 // The finished handler of the open-from-web downloads: on success a new

@@ -46,7 +46,7 @@ else:
         z.writestr("keyboard.ini", "[keys]\nsecond=1\n")
     elif kind == "many":
         for i in range(20000):
-            z.writestr("n/%d.txt" % i, "")
+            z.writestr("n/%d.txt" % i, "", compress_type=zipfile.ZIP_STORED)
     elif kind == "huge":
         z.writestr("big.bin", b"\0" * (257 * 1024 * 1024))
     else:

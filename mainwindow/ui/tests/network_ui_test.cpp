@@ -29,7 +29,9 @@
 #include "uitexts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
@@ -297,13 +299,25 @@ TEST_F(NetworkWindow, UpdateCheckAnswers)
     Server.Put(QStringLiteral("chkver/vellumo.ver"),
                "Build=" + QByteArray::number(own + 1) + "\nMessage=Version 2 is out\nURL=http://dl.example/v2\n");
     QString shown;
-    WhenModal<TfmUpdates>([&shown](TfmUpdates &D) {
+    bool inked = false;
+    WhenModal<TfmUpdates>([&shown, &inked](TfmUpdates &D) {
         shown = D.lbText->text();
+        EXPECT_EQ(D.windowTitle(), QStringLiteral("Updates"));
+        // The notice shows its message: the label's area holds text pixels.
+        const QImage img = D.grab().toImage();
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        img.save(QStringLiteral(SCREENSHOT_DIR "/update_notice.png"));
+        const QRect r = D.lbText->geometry();
+        const QColor ground = img.pixelColor(r.topLeft());
+        for (int y = r.top(); y <= r.bottom() && !inked; ++y)
+            for (int x = r.left(); x <= r.right() && !inked; ++x)
+                inked = img.pixelColor(x, y) != ground;
         D.btnOK->click();
     });
     Run("ActNewVersion");
     ASSERT_TRUE(WaitFor([this] { return !Opened.isEmpty(); }));
     EXPECT_EQ(shown, QStringLiteral("Version 2 is out"));
+    EXPECT_TRUE(inked);
     EXPECT_EQ(Opened, QStringList{QStringLiteral("http://dl.example/v2")});
     EXPECT_TRUE(Prompts.empty());
 }
@@ -356,8 +370,7 @@ TEST_F(NetworkWindow, ImportChoiceRestartsAtExit)
 {
     const QString archive = Dir.filePath(QStringLiteral("in.szip"));
     QProcess p;
-    p.start(QStringLiteral("python3"), {QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                                            QStringLiteral("/../../tests/data/hostilezip.py"),
+    p.start(QStringLiteral("python3"), {QDir::cleanPath(QStringLiteral(TEST_DATA_DIR "/../../../tests/data/hostilezip.py")),
                                         QStringLiteral("ok"), archive});
     ASSERT_TRUE(p.waitForFinished(30000));
     ChooseSettingsArchiveHook = [archive](QWidget *, bool Save) { return Save ? QString() : archive; };
