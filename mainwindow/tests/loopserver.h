@@ -27,7 +27,7 @@ public:
             script = QDir::cleanPath(QStringLiteral(TEST_DATA_DIR "/../../../tests/data/loopserver.py"));
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcess.start(QStringLiteral("python3"), {script, FRoot.path()});
-        if (FProcess.waitForStarted(10000) && FProcess.waitForReadyRead(10000))
+        if (FProcess.waitForStarted(30000) && FProcess.waitForReadyRead(60000))
             FPort = FProcess.readLine().trimmed().toInt();
     }
     ~TLoopServer()

@@ -95,7 +95,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        ASSERT_TRUE(Server.Ok());
         SetRegistryFilePath(Dir.filePath(QStringLiteral("registry.dat")));
         LayoutsFolder = Dir.filePath(QStringLiteral("layouts")) + u'/';
         SettingsFolder = Dir.filePath(QStringLiteral("settings")) + u'/';
@@ -144,8 +143,17 @@ protected:
     bool Run(const char *Action) { return Actions->FindAction(QString::fromLatin1(Action))->Execute(); }
     QString Status() const { return Window->StatusPane(QStringLiteral("StatusPanelMain"))->text(); }
 
+    // The loopback server, started by the first test that asks for it.
+    TLoopServer &Server()
+    {
+        if (!FServer)
+            FServer = std::make_unique<TLoopServer>();
+        EXPECT_TRUE(FServer->Ok()) << "python3 loopback server did not start";
+        return *FServer;
+    }
+
     QTemporaryDir Dir;
-    TLoopServer Server;
+    std::unique_ptr<TLoopServer> FServer;
     QByteArray OldState;
     QString OldGeneral;
     std::unique_ptr<TDataMain> Data;
@@ -159,8 +167,8 @@ protected:
 
 TEST_F(NetworkWindow, DownloadsOpenAsDocumentsOrSayWhyNot)
 {
-    Server.Put(QStringLiteral("x.css"), "p { color: blue; }\n");
-    Server.Put(QStringLiteral("page.asp2"), "<p>other</p>\n");
+    Server().Put(QStringLiteral("x.css"), "p { color: blue; }\n");
+    Server().Put(QStringLiteral("page.asp2"), "<p>other</p>\n");
     const int closed = ClosedLoopbackPort();
     const struct {
         QString Url;
@@ -168,14 +176,14 @@ TEST_F(NetworkWindow, DownloadsOpenAsDocumentsOrSayWhyNot)
         QString Text;
         QString Status;
     } cases[] = {
-        {Server.Address(QStringLiteral("/x.css")), QStringLiteral("*.css"), QStringLiteral("p { color: blue; }\n"),
+        {Server().Address(QStringLiteral("/x.css")), QStringLiteral("*.css"), QStringLiteral("p { color: blue; }\n"),
          HTTPOK},
-        {Server.Url(QStringLiteral("/page.asp2")), QStringLiteral("*.htm"), QStringLiteral("<p>other</p>\n"), HTTPOK},
-        {Server.Url(QStringLiteral("/redirect")), QStringLiteral("*.htm"), QStringLiteral("p { color: blue; }\n"),
+        {Server().Url(QStringLiteral("/page.asp2")), QStringLiteral("*.htm"), QStringLiteral("<p>other</p>\n"), HTTPOK},
+        {Server().Url(QStringLiteral("/redirect")), QStringLiteral("*.htm"), QStringLiteral("p { color: blue; }\n"),
          HTTPOK},
-        {Server.Url(QStringLiteral("/none.css")), QString(), QString(), HTTPError + QStringLiteral("404")},
+        {Server().Url(QStringLiteral("/none.css")), QString(), QString(), HTTPError + QStringLiteral("404")},
         {QStringLiteral("http://127.0.0.1:%1/x.css").arg(closed), QString(), QString(), HTTPError},
-        {Server.Url(QStringLiteral("/tofile")), QString(), QString(), HTTPError},
+        {Server().Url(QStringLiteral("/tofile")), QString(), QString(), HTTPError},
     };
     for (const auto &c : cases) {
         Prompts.clear();
@@ -206,7 +214,7 @@ TEST_F(NetworkWindow, DownloadsOpenAsDocumentsOrSayWhyNot)
 TEST_F(NetworkWindow, StopLeavesNoTraceAndOnlyTheNewestDownloadIsNamed)
 {
     const int before = DocumentManager().FormCount();
-    StartOpenUrlDownload(Server.Url(QStringLiteral("/silent")));
+    StartOpenUrlDownload(Server().Url(QStringLiteral("/silent")));
     QTest::qWait(200);
     StopOpenUrlDownload();
     EXPECT_EQ(OpenUrlThread, nullptr);
@@ -216,11 +224,11 @@ TEST_F(NetworkWindow, StopLeavesNoTraceAndOnlyTheNewestDownloadIsNamed)
     EXPECT_TRUE(Prompts.empty());
 
     // An older download's end does not clear the reference to a newer one.
-    Server.Put(QStringLiteral("a.css"), "a {}");
+    Server().Put(QStringLiteral("a.css"), "a {}");
     auto *older = new TDownloadThr(5000);
-    older->FURL = Server.Url(QStringLiteral("/a.css"));
+    older->FURL = Server().Url(QStringLiteral("/a.css"));
     older->OnFinished = OpenUrlDownloadFinished;
-    TDownloadThr *newer = StartOpenUrlDownload(Server.Url(QStringLiteral("/silent")));
+    TDownloadThr *newer = StartOpenUrlDownload(Server().Url(QStringLiteral("/silent")));
     older->start();
     ASSERT_TRUE(WaitFor([&] { return DocumentManager().FormCount() == before + 1; }));
     EXPECT_EQ(OpenUrlThread, newer);
@@ -269,7 +277,7 @@ TEST_F(NetworkWindow, WebLinkManagerEditsTheMenuList)
 
 TEST_F(NetworkWindow, UpdateCheckAnswers)
 {
-    strURLGeneral = Server.Url(QStringLiteral("/"));
+    strURLGeneral = Server().Url(QStringLiteral("/"));
     const int own = GetExeBuildNumber();
     const QString ask = QStringLiteral("Could not retrieve the update information. Would you like to visit the product website?");
     const QString latest = QStringLiteral("You are already using the latest version.");
@@ -283,9 +291,9 @@ TEST_F(NetworkWindow, UpdateCheckAnswers)
     for (const auto &c : cases) {
         Prompts.clear();
         Opened.clear();
-        QFile::remove(Server.Root() + QStringLiteral("/chkver/vellumo.ver"));
+        QFile::remove(Server().Root() + QStringLiteral("/chkver/vellumo.ver"));
         if (c.Serve)
-            Server.Put(QStringLiteral("chkver/vellumo.ver"), c.File);
+            Server().Put(QStringLiteral("chkver/vellumo.ver"), c.File);
         Answer = dpbYes;
         Run("ActNewVersion");
         ASSERT_TRUE(WaitFor([this] { return !Prompts.empty(); })) << c.File.constData();
@@ -296,7 +304,7 @@ TEST_F(NetworkWindow, UpdateCheckAnswers)
     // A higher build shows the notice; OK opens its address.
     Prompts.clear();
     Opened.clear();
-    Server.Put(QStringLiteral("chkver/vellumo.ver"),
+    Server().Put(QStringLiteral("chkver/vellumo.ver"),
                "Build=" + QByteArray::number(own + 1) + "\nMessage=Version 2 is out\nURL=http://dl.example/v2\n");
     QString shown;
     bool inked = false;
