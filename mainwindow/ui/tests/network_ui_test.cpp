@@ -132,6 +132,7 @@ protected:
         ChooseSettingsArchiveHook = nullptr;
         RestartProgramHook = nullptr;
         SettingsFileMode = false;
+        IsPortable = false;
         strURLGeneral = OldGeneral;
         SetRegistryFilePath(QString());
         TDownloadThr::UnblockHandlers();
@@ -372,6 +373,41 @@ TEST_F(NetworkWindow, ExportAtExitPacksTheSettingsFolder)
     EXPECT_FALSE(out.contains(QStringLiteral("AccountToken"))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("[HKEY_CURRENT_USER\\Software\\Dorwen Harrowmere"))) << qPrintable(out);
     EXPECT_EQ(Restarts, 0);
+}
+
+TEST_F(NetworkWindow, PortableExportKeepsTheLiveStore)
+{
+    // The settings file is the live store: it stays, with its values and
+    // without the export marker; the archive has the marker, not the account.
+    IsPortable = true;
+    const QString archive = Dir.filePath(QStringLiteral("portable.szip"));
+    AccountToken = QStringLiteral("live-token");
+    ChooseSettingsArchiveHook = [archive](QWidget *, bool Save) { return Save ? archive : QString(); };
+    Answer = dpbNo;
+    Run("ActExportSettings");
+    EXPECT_TRUE(ExportSettingsOnExit);
+    // No: the archive waits for the exit.
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    Window->close();
+    Window.reset();
+    IsPortable = false;
+    AccountToken.clear();
+    const QString live = SettingsFolder + QStringLiteral("settings.dat");
+    QFile f(live);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray liveText = f.readAll();
+    EXPECT_TRUE(liveText.contains("live-token"));
+    EXPECT_FALSE(liveText.contains("EditorExportMode"));
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('settings.dat').decode('utf-8-sig'))"),
+             archive});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString packed = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(packed.contains(QStringLiteral("EditorExportMode="))) << qPrintable(packed.left(400));
+    EXPECT_FALSE(packed.contains(QStringLiteral("live-token")));
+    EXPECT_FALSE(packed.contains(QStringLiteral("AccountToken")));
 }
 
 TEST_F(NetworkWindow, ImportChoiceRestartsAtExit)
