@@ -208,8 +208,11 @@ void TDownloadThr::DoOnFinished()
     QMetaObject::invokeMethod(
         app,
         [this] {
-            if (!Blocked && !FCancel && OnFinished)
+            if (!Blocked && !FCancel && OnFinished) {
+                FInHandler = true;
                 OnFinished(*this);
+                FInHandler = false;
+            }
         },
         Qt::BlockingQueuedConnection);
 }
@@ -222,7 +225,10 @@ void TDownloadThr::StopAll()
         {
             QMutexLocker lock(&RegistryLock);
             for (TDownloadThr *t : std::as_const(Registry()))
-                if (t->isRunning()) {
+                // A thread whose handler is on the stack below (a modal
+                // dialog) ends once that handler returns; waiting for it here
+                // would never end.
+                if (t->isRunning() && !t->FInHandler) {
                     t->Cancel();
                     running << t;
                 }

@@ -72,8 +72,9 @@ public:
     bool Cancelled() const { return FCancel; }
 
     // Cancels every running download and waits for them while serving the
-    // main thread's events; from then on no handler runs (the main window
-    // calls it as it is destroyed).
+    // main thread's events (not for one whose handler is running further
+    // down the stack); from then on no handler runs (the main window calls
+    // it as it is destroyed).
     static void StopAll();
     // Whether StopAll has run (handlers are then skipped).
     static bool HandlersBlocked();
@@ -89,5 +90,6 @@ private:
     void DoOnFinished();
 
     std::atomic_bool FCancel{false};
+    std::atomic_bool FInHandler{false};
     bool FSucceeded = false;
 };

@@ -181,4 +181,24 @@ TEST_F(Download, StopAllEndsRunningDownloadsWithoutHandlers)
     TDownloadThr::UnblockHandlers();
 }
 
+TEST_F(Download, StopAllFromWithinAHandlerDoesNotWaitForItself)
+{
+    // The window may go while a handler shows a modal dialog: the stop must
+    // not wait for the thread whose handler is below it on the stack.
+    TDownloadThr::UnblockHandlers();
+    bool returned = false, called = false;
+    auto *t = new TDownloadThr(5000);
+    t->FURL = Server.Url(QStringLiteral("/x.css"));
+    t->OnFinished = [&](TDownloadThr &) {
+        called = true;
+        TDownloadThr::StopAll();
+        returned = true;
+    };
+    t->start();
+    ASSERT_TRUE(WaitFor([&] { return returned; }));
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(WaitFor([] { return TDownloadThr::RunningCount() == 0; }));
+    TDownloadThr::UnblockHandlers();
+}
+
 } // namespace
