@@ -26,6 +26,9 @@
 #include "previewhost.h"
 #include "webengine.h"
 #include "codetoolrunners.h"
+#include "notificationcenter.h"
+#include "notificationview.h"
+#include "welcomewizard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -76,6 +79,9 @@ int main(int argc, char **argv)
     InstallWebTools();
     InstallCodeToolRunners();
     InstallPreviewHost();
+    // The first-run wizard, and web notifications on the browser engine.
+    WelcomeWizardHook = ShowWelcomeWizard;
+    NotificationWebViewHook = CreateNotificationWebView;
     // Typing aids of the document windows (end tags, pairs, Enter in pairs).
     InstallDocumentTypingHooks();
     // Escape removes the background check's error mark.

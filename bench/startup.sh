@@ -24,6 +24,10 @@ bench_fresh_env() {
   rm -rf "$1"
   mkdir -p "$1/config" "$1/data" "$1/state" "$1/runtime" "$1/home"
   chmod 700 "$1/runtime"
+  # Without the first-run wizard, which would wait for the user.
+  mkdir -p "$1/config/Dorwen Harrowmere"
+  printf '[HKEY_CURRENT_USER\\Software\\Dorwen Harrowmere\\Vellumo\\7.0\\General]\nShowWelcome=i:0\n' \
+    >"$1/config/Dorwen Harrowmere/registry.dat"
 }
 
 bench_page() {

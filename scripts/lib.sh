@@ -22,6 +22,7 @@ VELLUMO_PACKAGES=(
   php-cli
   cmark
   xdg-utils shared-mime-info
+  libzip-dev libcurl4-openssl-dev nlohmann-json3-dev
 )
 
 vellumo_sudo() {

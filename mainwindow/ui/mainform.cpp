@@ -1,6 +1,8 @@
 #include "mainform.h"
 #include "cmd_ai.h"
 #include "cmd_codetools.h"
+#include "networkcommands.h"
+#include "settingstransfer.h"
 #include "cmd_css.h"
 #include "cmd_markup.h"
 #include "cmd_preview.h"
@@ -261,6 +263,7 @@ void TQuarnfold::NextCodeView()
 TQuarnfold::~TQuarnfold()
 {
     // FormDestroy: each save in its own guard.
+    StopNetworkWork();
     if (!FClosed)
         FormClose();
     if (HidePanels)
@@ -269,6 +272,7 @@ TQuarnfold::~TQuarnfold()
     FActions.SetMainWindowItems(nullptr);
     ResetMainWindowDocumentHooks();
     OpenFileHook = nullptr;
+    FinishNetworkCommands();
     if (gMainWindow == this)
         gMainWindow = nullptr;
 }
@@ -732,6 +736,7 @@ void TQuarnfold::FormCreate()
     ApplyToolbarLock(this);
     if (TAction *lock = FActions.FindAction(QStringLiteral("ActLockToolbars")))
         lock->SetChecked(LockToolbars);
+    InstallNetworkCommands(*this, FActions);
     // The dock layout; without one every tool panel is closed.
     const QString lmd = LayoutsDir() + QStringLiteral("Default.lmd");
     QFile f(lmd);
@@ -788,6 +793,7 @@ void TQuarnfold::LoadEnvironment()
 void TQuarnfold::SaveEnvironment()
 {
     Environment.CssPreviewFiles.Items = RecentCssPreviewPages;
+    BeforeSettingsSave();
     Environment.Save();
     if (FSettingsLoaded)
         Guarded("saving the settings", [] { SaveSettings(); });
@@ -860,6 +866,10 @@ void TQuarnfold::ReopenOpenDocuments()
 
 void TQuarnfold::FormShow()
 {
+    if (FinishImportRunShow(*this)) {
+        emit FirstShowDone();
+        return;
+    }
     // A window on no screen comes to the middle of the primary one.
     if (!QGuiApplication::screenAt(geometry().center()) && QGuiApplication::primaryScreen())
         move(QGuiApplication::primaryScreen()->availableGeometry().center() - rect().center());
