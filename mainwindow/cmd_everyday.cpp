@@ -3,6 +3,7 @@
 #include "commatext.h"
 #include "constants.h"
 #include "dataactions.h"
+#include "doctype.h"
 #include "hooks.h"
 
 #include <QDir>
@@ -301,6 +302,8 @@ int GoToNextBookmark(const TBookmarkAccess &B, bool Backward)
     return n;
 }
 
+int BookmarkMenuMode = 0;
+
 void NumberedBookmark(const TBookmarkAccess &B, int Mode, int Number)
 {
     if (Mode == 1) {
@@ -477,6 +480,7 @@ bool *ViewOptionSetting(const QString &ActionName)
         {QStringLiteral("ActCodeCollapse"), &CodeCollapse},
         {QStringLiteral("ActCodeCollapse2"), &CodeCollapse2},
         {QStringLiteral("ActMinimap"), &MiniMap},
+        {QStringLiteral("ActBlockSelect"), &BlockSelectionSwitch},
     };
     return map.value(ActionName);
 }
@@ -502,7 +506,8 @@ void ToggleViewOption(TDataActions &Actions, const QString &ActionName,
 void RegisterViewOptions(TDataActions &Actions, std::function<void(const QString &ActionName)> Apply)
 {
     for (const char *name :
-         {"ActWordWrap", "ActURL", "ActHiddenCharacters", "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap"}) {
+         {"ActWordWrap", "ActURL", "ActHiddenCharacters", "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap",
+          "ActBlockSelect"}) {
         const QString n = QString::fromLatin1(name);
         if (TAction *a = Actions.FindAction(n)) {
             a->SetChecked(*ViewOptionSetting(n));

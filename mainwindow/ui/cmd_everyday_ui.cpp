@@ -2,7 +2,9 @@
 
 #include "childform.h"
 #include "childformmanager.h"
+#include "cmd_editing_ui.h"
 #include "cmd_everyday.h"
+#include "cmd_print.h"
 #include "cmd_macros.h"
 #include "commatext.h"
 #include "constants.h"
@@ -92,8 +94,11 @@ QString TempCopyOf(TChildForm *w)
     return f.fileName();
 }
 
-TBookmarkAccess Marks(TEasyEdit *Editor)
+} // namespace
+
+TBookmarkAccess BookmarkAccess(TEasyEdit &Ed)
 {
+    TEasyEdit *Editor = &Ed;
     TBookmarkAccess b;
     TCustomEasyEditSource *s = Editor->EditSource();
     b.Caret = [s]() { return s->CurrentPosition(); };
@@ -108,6 +113,8 @@ TBookmarkAccess Marks(TEasyEdit *Editor)
     b.Refresh = [Editor]() { RefreshEditorsSharingSource(*Editor); };
     return b;
 }
+
+namespace {
 
 void MatchBracket()
 {
@@ -309,6 +316,8 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
         return ok && !text.isEmpty();
     };
     RegisterMacroCommands(Actions);
+    BindPrintCommands(Actions, MainWindow);
+    BindEditingCommands(Actions, MainWindow);
     RegisterViewOptions(Actions, [](const QString &Name) {
         if (Name == QLatin1String("ActWordWrap")) {
             for (TChildForm *w : DocumentManager().Children()) {
@@ -359,15 +368,15 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
     Actions.Bind(QStringLiteral("ActFindBrace"), [](TAction &) { MatchBracket(); });
     Actions.Bind(QStringLiteral("ActBookmark"), [](TAction &) {
         if (TEasyEdit *e = GetActiveEditor())
-            ToggleBookmark(Marks(e));
+            ToggleBookmark(BookmarkAccess(*e));
     });
     Actions.Bind(QStringLiteral("ActBookmarkNext"), [](TAction &) {
         if (TEasyEdit *e = GetActiveEditor())
-            GoToNextBookmark(Marks(e), false);
+            GoToNextBookmark(BookmarkAccess(*e), false);
     });
     Actions.Bind(QStringLiteral("ActBookmarkPrev"), [](TAction &) {
         if (TEasyEdit *e = GetActiveEditor())
-            GoToNextBookmark(Marks(e), true);
+            GoToNextBookmark(BookmarkAccess(*e), true);
     });
     Actions.Bind(QStringLiteral("ActBookmarkDel"), [](TAction &) {
         if (TEasyEdit *e = GetActiveEditor()) {
