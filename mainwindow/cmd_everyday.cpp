@@ -443,6 +443,25 @@ const QList<TUnavailableCommand> &UnavailableCommands()
         {u"ActTidyRun", u"Tidy"},
         {u"ActTidyConfig", u"Tidy"},
         {u"ActFindDeclaration", u"Find Declaration"},
+        {u"ActFolderOpen", u"Folder projects"},
+        {u"ActOpenURLMenu", u"Open from the web"},
+        {u"ActOpenURL", u"Open from the web"},
+        {u"ActOpenURL2", u"Open from the web"},
+        {u"ActStopURL", u"Open from the web"},
+        {u"ActJSLibrary", u"JavaScript library picker"},
+        {u"ActJavaScriptSnippets", u"Code snippet editor"},
+        {u"ActPHPSnippets", u"Code snippet editor"},
+        {u"ActPHPVar", u"PHP server variables"},
+        {u"ActPreviewFull", u"Full screen preview"},
+        {u"ActCSSValidate", u"CSS check"},
+        {u"ActActivateFolderOfCurrentFile", u"File Explorer"},
+        {u"ActFileExplorerFocus", u"File Explorer"},
+        {u"ActLibraryFocus", u"Library"},
+        {u"ActExtClip", u"Extended clipboard"},
+        {u"ActLayout", u"Environment layouts"},
+        {u"ActSaveLayout", u"Environment layouts"},
+        {u"ActSpellCheck", u"Spell checking"},
+        {u"ActSpellAddWord", u"Spell checking"},
     };
     return list;
 }
@@ -481,6 +500,7 @@ bool *ViewOptionSetting(const QString &ActionName)
         {QStringLiteral("ActCodeCollapse2"), &CodeCollapse2},
         {QStringLiteral("ActMinimap"), &MiniMap},
         {QStringLiteral("ActBlockSelect"), &BlockSelectionSwitch},
+        {QStringLiteral("ActAutoSpellCheck"), &SpellAutoCheck},
     };
     return map.value(ActionName);
 }
@@ -507,7 +527,7 @@ void RegisterViewOptions(TDataActions &Actions, std::function<void(const QString
 {
     for (const char *name :
          {"ActWordWrap", "ActURL", "ActHiddenCharacters", "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap",
-          "ActBlockSelect"}) {
+          "ActBlockSelect", "ActAutoSpellCheck"}) {
         const QString n = QString::fromLatin1(name);
         if (TAction *a = Actions.FindAction(n)) {
             a->SetChecked(*ViewOptionSetting(n));

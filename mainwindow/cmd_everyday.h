@@ -215,8 +215,8 @@ void RegisterEverydayCommands(TDataActions &Actions, std::function<QString()> Di
 // The view options and the settings they flip: "ActWordWrap" WordWrap,
 // "ActURL" ClickableURL, "ActHiddenCharacters" HiddenCharacters,
 // "ActCodeCollapse" CodeCollapse, "ActCodeCollapse2" CodeCollapse2,
-// "ActMinimap" MiniMap, "ActBlockSelect" the block-select switch of the
-// run (BlockSelectionSwitch, never stored).
+// "ActMinimap" MiniMap, "ActAutoSpellCheck" SpellAutoCheck, "ActBlockSelect"
+// the block-select switch of the run (BlockSelectionSwitch, never stored).
 bool *ViewOptionSetting(const QString &ActionName);
 // Flips the option, checks the action by the new value and applies it
 // (Apply with the action's name). The two code-collapse modes exclude each

@@ -4,6 +4,7 @@
 #include "childformmanager.h"
 #include "cmd_editing_ui.h"
 #include "cmd_everyday.h"
+#include "cmd_navigation_ui.h"
 #include "cmd_print.h"
 #include "cmd_macros.h"
 #include "commatext.h"
@@ -318,6 +319,7 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
     RegisterMacroCommands(Actions);
     BindPrintCommands(Actions, MainWindow);
     BindEditingCommands(Actions, MainWindow);
+    BindNavigationCommands(Actions, MainWindow);
     RegisterViewOptions(Actions, [](const QString &Name) {
         if (Name == QLatin1String("ActWordWrap")) {
             for (TChildForm *w : DocumentManager().Children()) {
@@ -334,14 +336,6 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
             return;
         }
         RefreshAllDocumentEditors();
-    });
-    Actions.Bind(QStringLiteral("ActToggleCase"), [](TAction &) {
-        TEasyEdit *e = GetActiveEditor();
-        if (!e)
-            return;
-        const QString sel = e->SelText();
-        if (!sel.isEmpty())
-            e->SetSelText(NextCaseForm(sel));
     });
     Actions.Bind(QStringLiteral("ActFindNext"), [&Actions](TAction &) { FindNextCommand(Actions, false); });
     Actions.Bind(QStringLiteral("ActFindPrev"), [&Actions](TAction &) { FindNextCommand(Actions, true); });

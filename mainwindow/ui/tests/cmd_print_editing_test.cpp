@@ -8,6 +8,7 @@
 
 #include "cmd_editing_ui.h"
 #include "cmd_everyday.h"
+#include "cmd_navigation_ui.h"
 #include "cmd_print.h"
 #include "doctype.h"
 #include "easyeditdefs.h"
@@ -16,6 +17,7 @@
 #include "uitexts.h"
 
 #include <QClipboard>
+#include <QImage>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -60,6 +62,7 @@ protected:
         }
         BindPrintCommands(Actions, Host.get());
         BindEditingCommands(Actions, Host.get());
+        BindNavigationCommands(Actions, Host.get());
         FDialog = PrintDialogHook;
         PrintDialogHook = [this](QPrinter &, TPrintChoice &Choice, QWidget *) {
             Dialogs << Choice;
@@ -454,6 +457,146 @@ TEST_F(PrintAndEdit, RowsAndColumnsShareTheDocumentsOut)
     EXPECT_EQ(DocumentManager().ActiveChild(), DocumentManager().Children().first());
     ASSERT_TRUE(Run(QStringLiteral("ActTabPrevious")));
     EXPECT_EQ(DocumentManager().ActiveChild(), DocumentManager().Children().last());
+}
+
+TEST_F(PrintAndEdit, CaseChangesOnStreamAndBlockSelections)
+{
+    // Toggle: lower -> Capitalised -> UPPER -> lower, the text staying
+    // selected between the steps.
+    ASSERT_NE(OpenWith(QStringLiteral("t.html"), QStringLiteral("x [hello big world] y")), nullptr);
+    QStringList seen;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Run(QStringLiteral("ActToggleCase")));
+        seen << Shown();
+    }
+    EXPECT_EQ(seen, QStringList({"x [Hello Big World] y", "x [HELLO BIG WORLD] y", "x [hello big world] y"}));
+
+    struct Case
+    {
+        const char *Text, *Action, *Expected;
+    };
+    const Case cases[] = {
+        {"[abc] def", "ActUpperCaseText", "[ABC] def"},
+        {"[ÄBC Öl] x", "ActLowerCaseText", "[äbc öl] x"},
+        {"[one two-three]", "ActCapitalize", "[One Two-Three]"},
+        {"no| selection", "ActUpperCaseText", "no| selection"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        ASSERT_NE(OpenWith(QStringLiteral("c%1.html").arg(n++), QString::fromUtf8(c.Text)), nullptr);
+        ASSERT_TRUE(Run(QString::fromLatin1(c.Action)));
+        EXPECT_EQ(Std(Shown()), c.Expected) << c.Action << " " << c.Text;
+    }
+
+    // A block: each row converted in place, the block selected again, one
+    // undo step back.
+    TChildForm *w = Open(QStringLiteral("b.html"), "abcd\nefgh\nijkl\n");
+    ASSERT_NE(w, nullptr);
+    TEasyEdit &e = w->Editor->Editor();
+    const QRect block(QPoint(1, 0), QPoint(3, 1));
+    e.EditSource()->JumpTo(3, 1);
+    e.SetSelection(block, TEasySelType::slBlock);
+    ASSERT_EQ(e.SelStrings(), QStringList({"bcd", "fgh"}));
+    ASSERT_TRUE(Run(QStringLiteral("ActUpperCaseText")));
+    EXPECT_EQ(e.Lines()->GetStr(0), QStringLiteral("aBCD"));
+    EXPECT_EQ(e.Lines()->GetStr(1), QStringLiteral("eFGH"));
+    EXPECT_EQ(e.Lines()->GetStr(2), QStringLiteral("ijkl"));
+    EXPECT_EQ(e.SelType(), TEasySelType::slBlock);
+    EXPECT_EQ(e.SelRect(), block);
+    EXPECT_EQ(e.CurrentPosition(), QPoint(3, 1));
+    // Capitalize leaves a block alone.
+    ASSERT_TRUE(Run(QStringLiteral("ActLowerCaseText")));
+    ASSERT_TRUE(Run(QStringLiteral("ActCapitalize")));
+    EXPECT_EQ(e.Lines()->GetStr(0), QStringLiteral("abcd"));
+    ASSERT_TRUE(Run(QStringLiteral("ActUndo")));
+    EXPECT_EQ(e.Lines()->GetStr(0), QStringLiteral("aBCD"));
+    EXPECT_EQ(e.Lines()->GetStr(1), QStringLiteral("eFGH"));
+    w->EditSource()->SetModified(false);
+}
+
+TEST_F(PrintAndEdit, NavigateBackAndForwardFollowTheMarks)
+{
+    TChildForm *w = Open(QStringLiteral("n.html"), LongText(40));
+    ASSERT_NE(w, nullptr);
+    Settle();
+    TEasyEdit &e = w->Editor->Editor();
+    e.EditSource()->JumpTo(2, 3);
+    GoToTextPoint(e, QPoint(4, 30), true);
+    ASSERT_EQ(e.CurrentPosition(), QPoint(4, 30));
+    ASSERT_TRUE(Run(QStringLiteral("ActNavigateBack")));
+    EXPECT_EQ(e.CurrentPosition(), QPoint(2, 3));
+    ASSERT_TRUE(Run(QStringLiteral("ActNavigateForward")));
+    EXPECT_EQ(e.CurrentPosition(), QPoint(4, 30));
+}
+
+TEST_F(PrintAndEdit, UpdateImageSizeReadsTheImageBesideThePage)
+{
+    QImage img(7, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(Dir.filePath(QStringLiteral("pic 1.png"))));
+    ASSERT_NE(OpenWith(QStringLiteral("u.html"), QStringLiteral("<p><img s|rc=\"pic%201.png\"></p>")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActUpdateImageSize")));
+    QString shown = Shown(false);
+    EXPECT_EQ(Std(shown.remove(u'|')), "<p><img src=\"pic%201.png\" width=\"7\" height=\"3\"></p>");
+    EXPECT_EQ(GetActiveEditor()->SelStart(), 3); // back at the tag
+    // A missing image says so and changes nothing.
+    ASSERT_NE(OpenWith(QStringLiteral("v.html"), QStringLiteral("<img s|rc=\"gone.png\">")), nullptr);
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActUpdateImageSize")));
+    EXPECT_EQ(Asked, QStringList({"Unable to calculate image size. Image file does not exist or it is invalid."}));
+    EXPECT_EQ(Std(Shown(false)), "<img s|rc=\"gone.png\">");
+}
+
+TEST_F(PrintAndEdit, PrefixizeOnlyInStyleDocuments)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("p.css"), QStringLiteral("a { transition: all 1s; }")), nullptr);
+    GetActiveEditor()->EditSource()->SetBookMark(1, QPoint(0, 0));
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSPrefixize")));
+    const QString css = Shown(false);
+    EXPECT_TRUE(css.contains(QLatin1String("-webkit-transition"))) << Std(css);
+    QPoint p;
+    EXPECT_FALSE(GetActiveEditor()->EditSource()->FindBookMark(1, p));
+    // One undo step restores the sheet.
+    ASSERT_TRUE(Run(QStringLiteral("ActUndo")));
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "a { transition: all 1s; }");
+    // A script is left alone.
+    ASSERT_NE(OpenWith(QStringLiteral("p.js"), QStringLiteral("var s = \"transition: x;\";|")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSPrefixize")));
+    EXPECT_EQ(Std(Shown(false)), "var s = \"transition: x;\";|");
+    for (TChildForm *w : DocumentManager().Children())
+        w->EditSource()->SetModified(false);
+}
+
+TEST_F(PrintAndEdit, TemplatesSaveIntoTheTemplatesFolder)
+{
+    const QString oldTemplates = TemplatesFolder;
+    QTemporaryDir templates;
+    ASSERT_TRUE(templates.isValid());
+    // No templates folder: no tabs, the error, nothing opened.
+    TemplatesFolder = templates.filePath(QStringLiteral("missing")) + u'/';
+    const int before = DocumentManager().FormCount();
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActFileTemplates")));
+    EXPECT_EQ(Asked.value(0), QStringLiteral("There are no templates available. Please reinstall the software to "
+                                             "restore default templates."));
+    EXPECT_EQ(DocumentManager().FormCount(), before);
+
+    // Save As Template offers the templates folder.
+    TemplatesFolder = templates.path() + u'/';
+    ASSERT_NE(OpenWith(QStringLiteral("tpl.html"), QStringLiteral("<p>t</p>")), nullptr);
+    QString folder;
+    const auto old = SaveAsDialogHook;
+    SaveAsDialogHook = [&folder, &templates](const TSaveAsRequest &R, TSaveAsAnswer &A) {
+        folder = R.Folder;
+        A.FileName = templates.filePath(QStringLiteral("mine.html"));
+        A.EncodingIndex = R.EncodingIndex;
+        return true;
+    };
+    ASSERT_TRUE(Run(QStringLiteral("ActFileSaveTemplate")));
+    SaveAsDialogHook = old;
+    EXPECT_EQ(folder, TemplatesFolder);
+    EXPECT_TRUE(QFile::exists(templates.filePath(QStringLiteral("mine.html"))));
+    TemplatesFolder = oldTemplates;
 }
 
 } // namespace
