@@ -1,6 +1,9 @@
 #include "cmd_editing.h"
 
+#include "htmldocitems.h"
 #include "paths.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <QUrl>
@@ -169,4 +172,29 @@ TLinkedFileStep PhpLinkedFileStep(const QString &Name, const QString &DocFile,
             return {TLinkedFileStep::OpenDocument, p};
     }
     return {TLinkedFileStep::NotFound, path.isEmpty() ? decoded : path};
+}
+
+QStringList PublishLinkedFiles(const QString &DocFile, const QString &Text)
+{
+    QStringList out;
+    if (DocFile.isEmpty() || DocFile.startsWith(u'*'))
+        return out;
+    const QString base = QFileInfo(DocFile).absolutePath() + u'/';
+    THtmlItems items;
+    ExtractHtmlItems(Text, false, items);
+    for (const THtmlItem &item : items) {
+        if (item.ItemType != THtmlItemType::hltImage && item.ItemType != THtmlItemType::hltStyle &&
+            item.ItemType != THtmlItemType::htlScript)
+            continue;
+        const QString link = item.Text.trimmed();
+        if (link.isEmpty() || link.startsWith(u'/') || link.startsWith(u'\\') || IsUrl(link))
+            continue;
+        const QString path = QDir::cleanPath(base + QString(link).replace(u'\\', u'/'));
+        if (!path.startsWith(base) || !QFileInfo(path).isFile())
+            continue;
+        const QString rel = path.mid(base.size());
+        if (!out.contains(rel))
+            out << rel;
+    }
+    return out;
 }

@@ -6,6 +6,7 @@
 // Code context kinds: 1 HTML, 2 XML, 3 CSS, 4 JavaScript, 5 the markup of a
 // further document type, 6 PHP, 8 Ruby-like ("#" comments), 10 C#.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -71,3 +72,11 @@ TLinkedFileStep LinkedFileStep(const QString &Tag, const QString &Value, const Q
 // document, else in the project; "not found" names the document's reading.
 TLinkedFileStep PhpLinkedFileStep(const QString &Name, const QString &DocFile,
                                   const std::function<QString(const QString &Name)> &ResolveInProject);
+
+// The files a page links that publishing offers beside it: the images,
+// style sheets and scripts of Text whose link is neither empty,
+// root-relative ("/...") nor a web address, that exist inside the folder of
+// DocFile. Paths compare with their letter case; a link is cleaned
+// ("a/../b") before the test, so "../x" never reaches outside the folder.
+// Relative to that folder, each once, in text order.
+QStringList PublishLinkedFiles(const QString &DocFile, const QString &Text);

@@ -231,4 +231,28 @@ TEST(Printing, ClickZoomStopsAtItsLimits)
     EXPECT_EQ(seen, QList<int>({350, 300, 250, 200, 150, 100, 50, 50, 50}));
 }
 
+TEST_F(LinkedFiles, PublishOffersOnlyFilesInsideThePagesFolder)
+{
+    Touch(QStringLiteral("style.css"));
+    QDir(Dir.path()).mkpath(QStringLiteral("sub"));
+    Touch(QStringLiteral("sub/page.html"));
+    Touch(QStringLiteral("out.png")); // beside, but outside sub/
+    QDir(Dir.path()).mkpath(QStringLiteral("sub/img"));
+    Touch(QStringLiteral("sub/img/a.png"));
+    Touch(QStringLiteral("sub/img/B.png"));
+    Touch(QStringLiteral("sub/s.js"));
+    const QString page = Path(QStringLiteral("sub/page.html"));
+    const QString text = QStringLiteral(
+        "<link rel=\"stylesheet\" href=\"/x.css\">\n"
+        "<link rel=\"stylesheet\" href=\"../style.css\">\n"
+        "<script src=\"http://example.org/a.js\"></script>\n"
+        "<img src=\"../out.png\"><img src=\"missing.png\"><img src=\"\">\n"
+        "<img src=\"img/a.png\"><img src=\"img/../img/a.png\">\n"
+        "<img src=\"img/b.png\">\n"   // the file is B.png: letter case counts
+        "<a href=\"img/B.png\">link</a>\n" // a hyperlink is not a linked file
+        "<script src=\"s.js\"></script>\n");
+    EXPECT_EQ(PublishLinkedFiles(page, text), QStringList({"img/a.png", "s.js"}));
+    EXPECT_TRUE(PublishLinkedFiles(QStringLiteral("*.html"), text).isEmpty());
+}
+
 } // namespace
