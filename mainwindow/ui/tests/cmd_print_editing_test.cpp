@@ -14,6 +14,7 @@
 #include "easyeditdefs.h"
 #include "easypages.h"
 #include "easyprint.h"
+#include "services.h"
 #include "uitexts.h"
 
 #include <QClipboard>
@@ -597,6 +598,43 @@ TEST_F(PrintAndEdit, TemplatesSaveIntoTheTemplatesFolder)
     EXPECT_EQ(folder, TemplatesFolder);
     EXPECT_TRUE(QFile::exists(templates.filePath(QStringLiteral("mine.html"))));
     TemplatesFolder = oldTemplates;
+}
+
+TEST_F(PrintAndEdit, HelpForTheCurrentItemOpensItsReference)
+{
+    QStringList opened;
+    const auto oldOpen = OpenUrlHook;
+    OpenUrlHook = [&opened](const QString &Url) { opened << Url; };
+    struct Case
+    {
+        const char *File, *Text, *Url;
+    };
+    const Case cases[] = {
+        {"h1.css", "p { col|or: red; }", "https://developer.mozilla.org/en-US/docs/CSS/color"},
+        {"h2.html", "<bl|ockquote>x</blockquote>", "https://developer.mozilla.org/en-US/docs/Web/HTML/Element/blockquote"},
+        {"h3.js", "var a = wi|ndow;", ""},
+    };
+    for (const Case &c : cases) {
+        opened.clear();
+        ASSERT_NE(OpenWith(QString::fromLatin1(c.File), QString::fromLatin1(c.Text)), nullptr);
+        ASSERT_TRUE(Run(QStringLiteral("ActHelpCode")));
+        EXPECT_EQ(opened, *c.Url ? QStringList({QString::fromLatin1(c.Url)}) : QStringList()) << c.File;
+    }
+    OpenUrlHook = oldOpen;
+}
+
+TEST_F(PrintAndEdit, OpenLinkedFileOnAPhpInclude)
+{
+    Write(QStringLiteral("inc lib.php"), "<?php\n");
+    ASSERT_NE(OpenWith(QStringLiteral("main.php"), QStringLiteral("<?php include('inc%20l|ib.php'); ?>")), nullptr);
+    ASSERT_TRUE(Run(QStringLiteral("ActOpenLinkedFile")));
+    TChildForm *inc = FindDocumentByFileName(Dir.filePath(QStringLiteral("inc lib.php")));
+    ASSERT_NE(inc, nullptr);
+    EXPECT_EQ(DocumentManager().ActiveChild(), inc);
+    ASSERT_NE(OpenWith(QStringLiteral("main2.php"), QStringLiteral("<?php require \"no|ne.php\"; ?>")), nullptr);
+    Answers = {dpbOk};
+    ASSERT_TRUE(Run(QStringLiteral("ActOpenLinkedFile")));
+    EXPECT_EQ(Asked.value(0), QStringLiteral("File %1 not found.").arg(Dir.filePath(QStringLiteral("none.php"))));
 }
 
 } // namespace
