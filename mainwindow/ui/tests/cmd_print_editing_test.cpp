@@ -232,6 +232,16 @@ TEST_F(PrintAndEdit, PreviewNavigationAndZoom)
     EXPECT_GT(p->Scale(), narrow);
     w->ZoomItem(-1);
     EXPECT_EQ(w->ScaleType(), TfmPrintPrev::stWholePage);
+    // The whole page shows as a white sheet on the grey desk.
+    QApplication::processEvents();
+    const QImage shot = p->viewport()->grab().toImage();
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    shot.save(QStringLiteral(SCREENSHOT_DIR) + QStringLiteral("/print-preview-whole-page.png"));
+    const QColor desk = shot.pixelColor(2, 2);
+    EXPECT_NE(desk, QColor(Qt::white));
+    // The sheet's corner, in its margin, is paper; beside the sheet is desk.
+    EXPECT_EQ(shot.pixelColor(p->PageStart() + QPoint(4, 4)), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() / 2), desk);
     w->ZoomItem(150);
     w->resize(600, 400);
     QApplication::processEvents();
