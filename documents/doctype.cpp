@@ -175,6 +175,8 @@ TEasySourceOptions SourceOptionsFromSettings(TEasySourceOptions Current)
     return Current;
 }
 
+bool BlockSelectionSwitch = false;
+
 TEditorRefreshOptions EditorOptionsFromSettings(bool TemporarilyDisableDynamicHighlighting,
                                                 bool HugeDisableDynamicHighlighting, bool HugeDisableWordWrap,
                                                 bool LegacyWordNavigation, bool BlockSelection)

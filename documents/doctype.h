@@ -93,6 +93,10 @@ struct TEditorRefreshOptions
     bool HiddenLines = false;            // CodeCollapse or CodeCollapse2
     bool SelectionFolding = false;       // CodeCollapse
 };
+// The block-select command's switch: while on, every document editor
+// selects blocks only. Starts off in every run and is never stored.
+extern bool BlockSelectionSwitch;
+
 // LegacyWordNavigation and BlockSelection are the run-wide switches of the
 // plug-ins and of the block-selection command.
 TEditorRefreshOptions EditorOptionsFromSettings(bool TemporarilyDisableDynamicHighlighting,

@@ -3,6 +3,7 @@
 #include "commatext.h"
 #include "constants.h"
 #include "dataactions.h"
+#include "doctype.h"
 #include "hooks.h"
 
 #include <QDir>
@@ -301,6 +302,8 @@ int GoToNextBookmark(const TBookmarkAccess &B, bool Backward)
     return n;
 }
 
+int BookmarkMenuMode = 0;
+
 void NumberedBookmark(const TBookmarkAccess &B, int Mode, int Number)
 {
     if (Mode == 1) {
@@ -440,6 +443,25 @@ const QList<TUnavailableCommand> &UnavailableCommands()
         {u"ActTidyRun", u"Tidy"},
         {u"ActTidyConfig", u"Tidy"},
         {u"ActFindDeclaration", u"Find Declaration"},
+        {u"ActFolderOpen", u"Folder projects"},
+        {u"ActOpenURLMenu", u"Open from the web"},
+        {u"ActOpenURL", u"Open from the web"},
+        {u"ActOpenURL2", u"Open from the web"},
+        {u"ActStopURL", u"Open from the web"},
+        {u"ActJSLibrary", u"JavaScript library picker"},
+        {u"ActJavaScriptSnippets", u"Code snippet editor"},
+        {u"ActPHPSnippets", u"Code snippet editor"},
+        {u"ActPHPVar", u"PHP server variables"},
+        {u"ActPreviewFull", u"Full screen preview"},
+        {u"ActCSSValidate", u"CSS check"},
+        {u"ActActivateFolderOfCurrentFile", u"File Explorer"},
+        {u"ActFileExplorerFocus", u"File Explorer"},
+        {u"ActLibraryFocus", u"Library"},
+        {u"ActExtClip", u"Extended clipboard"},
+        {u"ActLayout", u"Environment layouts"},
+        {u"ActSaveLayout", u"Environment layouts"},
+        {u"ActSpellCheck", u"Spell checking"},
+        {u"ActSpellAddWord", u"Spell checking"},
     };
     return list;
 }
@@ -477,6 +499,8 @@ bool *ViewOptionSetting(const QString &ActionName)
         {QStringLiteral("ActCodeCollapse"), &CodeCollapse},
         {QStringLiteral("ActCodeCollapse2"), &CodeCollapse2},
         {QStringLiteral("ActMinimap"), &MiniMap},
+        {QStringLiteral("ActBlockSelect"), &BlockSelectionSwitch},
+        {QStringLiteral("ActAutoSpellCheck"), &SpellAutoCheck},
     };
     return map.value(ActionName);
 }
@@ -502,7 +526,8 @@ void ToggleViewOption(TDataActions &Actions, const QString &ActionName,
 void RegisterViewOptions(TDataActions &Actions, std::function<void(const QString &ActionName)> Apply)
 {
     for (const char *name :
-         {"ActWordWrap", "ActURL", "ActHiddenCharacters", "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap"}) {
+         {"ActWordWrap", "ActURL", "ActHiddenCharacters", "ActCodeCollapse", "ActCodeCollapse2", "ActMinimap",
+          "ActBlockSelect", "ActAutoSpellCheck"}) {
         const QString n = QString::fromLatin1(name);
         if (TAction *a = Actions.FindAction(n)) {
             a->SetChecked(*ViewOptionSetting(n));

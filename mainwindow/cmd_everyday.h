@@ -145,6 +145,9 @@ int NearestBookmark(const TBookmarkAccess &B, QPoint Point, bool Before);
 // Next / Previous Bookmark, wrapping at the document's ends. Returns the
 // number it went to, -1 when none.
 int GoToNextBookmark(const TBookmarkAccess &B, bool Backward);
+// The bookmark menu mode: 1 once the "Toggle Bookmarks" sub-menu opened,
+// 2 once "Goto Bookmarks" opened, 0 before either did.
+extern int BookmarkMenuMode;
 // The numbered bookmark commands by the bookmark menu mode (1 toggle,
 // 2 go to, 0 nothing).
 void NumberedBookmark(const TBookmarkAccess &B, int Mode, int Number);
@@ -212,7 +215,8 @@ void RegisterEverydayCommands(TDataActions &Actions, std::function<QString()> Di
 // The view options and the settings they flip: "ActWordWrap" WordWrap,
 // "ActURL" ClickableURL, "ActHiddenCharacters" HiddenCharacters,
 // "ActCodeCollapse" CodeCollapse, "ActCodeCollapse2" CodeCollapse2,
-// "ActMinimap" MiniMap.
+// "ActMinimap" MiniMap, "ActAutoSpellCheck" SpellAutoCheck, "ActBlockSelect"
+// the block-select switch of the run (BlockSelectionSwitch, never stored).
 bool *ViewOptionSetting(const QString &ActionName);
 // Flips the option, checks the action by the new value and applies it
 // (Apply with the action's name). The two code-collapse modes exclude each

@@ -845,7 +845,8 @@ void TChildForm::RefreshEditor(bool InitDType)
     InstallEditorWordSpell(FSource);
     FSource->SetOptions(SourceOptionsFromSettings(FSource->Options()));
     const TEditorRefreshOptions o = EditorOptionsFromSettings(
-        TemporarilyDisableDynamicHighlighting, HugeDisableDynamicHighlighting, HugeDisableWordWrap, false, false);
+        TemporarilyDisableDynamicHighlighting, HugeDisableDynamicHighlighting, HugeDisableWordWrap, false,
+        BlockSelectionSwitch);
     TEasyEditorOptions opt = e.Options();
     auto setBit = [](auto &set, auto bit, bool on) { set = on ? (set | bit) : (set & ~bit); };
     setBit(opt, eoPaintFormattingMarks, o.PaintFormattingMarks);

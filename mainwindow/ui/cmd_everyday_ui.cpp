@@ -2,7 +2,10 @@
 
 #include "childform.h"
 #include "childformmanager.h"
+#include "cmd_editing_ui.h"
 #include "cmd_everyday.h"
+#include "cmd_navigation_ui.h"
+#include "cmd_print.h"
 #include "cmd_macros.h"
 #include "commatext.h"
 #include "constants.h"
@@ -92,8 +95,11 @@ QString TempCopyOf(TChildForm *w)
     return f.fileName();
 }
 
-TBookmarkAccess Marks(TEasyEdit *Editor)
+} // namespace
+
+TBookmarkAccess BookmarkAccess(TEasyEdit &Ed)
 {
+    TEasyEdit *Editor = &Ed;
     TBookmarkAccess b;
     TCustomEasyEditSource *s = Editor->EditSource();
     b.Caret = [s]() { return s->CurrentPosition(); };
@@ -108,6 +114,8 @@ TBookmarkAccess Marks(TEasyEdit *Editor)
     b.Refresh = [Editor]() { RefreshEditorsSharingSource(*Editor); };
     return b;
 }
+
+namespace {
 
 void MatchBracket()
 {
@@ -309,6 +317,9 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
         return ok && !text.isEmpty();
     };
     RegisterMacroCommands(Actions);
+    BindPrintCommands(Actions, MainWindow);
+    BindEditingCommands(Actions, MainWindow);
+    BindNavigationCommands(Actions, MainWindow);
     RegisterViewOptions(Actions, [](const QString &Name) {
         if (Name == QLatin1String("ActWordWrap")) {
             for (TChildForm *w : DocumentManager().Children()) {
@@ -325,14 +336,6 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
             return;
         }
         RefreshAllDocumentEditors();
-    });
-    Actions.Bind(QStringLiteral("ActToggleCase"), [](TAction &) {
-        TEasyEdit *e = GetActiveEditor();
-        if (!e)
-            return;
-        const QString sel = e->SelText();
-        if (!sel.isEmpty())
-            e->SetSelText(NextCaseForm(sel));
     });
     Actions.Bind(QStringLiteral("ActFindNext"), [&Actions](TAction &) { FindNextCommand(Actions, false); });
     Actions.Bind(QStringLiteral("ActFindPrev"), [&Actions](TAction &) { FindNextCommand(Actions, true); });
@@ -359,15 +362,15 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
     Actions.Bind(QStringLiteral("ActFindBrace"), [](TAction &) { MatchBracket(); });
     Actions.Bind(QStringLiteral("ActBookmark"), [](TAction &) {
         if (TEasyEdit *e = GetActiveEditor())
-            ToggleBookmark(Marks(e));
+            ToggleBookmark(BookmarkAccess(*e));
     });
     Actions.Bind(QStringLiteral("ActBookmarkNext"), [](TAction &) {
         if (TEasyEdit *e = GetActiveEditor())
-            GoToNextBookmark(Marks(e), false);
+            GoToNextBookmark(BookmarkAccess(*e), false);
     });
     Actions.Bind(QStringLiteral("ActBookmarkPrev"), [](TAction &) {
         if (TEasyEdit *e = GetActiveEditor())
-            GoToNextBookmark(Marks(e), true);
+            GoToNextBookmark(BookmarkAccess(*e), true);
     });
     Actions.Bind(QStringLiteral("ActBookmarkDel"), [](TAction &) {
         if (TEasyEdit *e = GetActiveEditor()) {

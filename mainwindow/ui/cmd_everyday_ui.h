@@ -11,6 +11,11 @@
 class QLineEdit;
 class QListWidget;
 class TDataActions;
+class TEasyEdit;
+struct TBookmarkAccess;
+
+// The numbered bookmarks of Editor's text source.
+TBookmarkAccess BookmarkAccess(TEasyEdit &Editor);
 
 // The compare dialog: the current file, the other file (typed, browsed or
 // picked from the open documents).

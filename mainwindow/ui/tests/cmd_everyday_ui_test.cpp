@@ -145,6 +145,12 @@ TEST_F(EverydayWindow, MissingSubsystemsSaySo)
 
 #include "cmd_macros.h"
 #include "macros.h"
+#include "macrosedit.h"
+
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -186,6 +192,55 @@ TEST_F(EverydayWindow, MacroRecordedInOneDocumentPlaysInAnother)
     EXPECT_FALSE(MacroCommands().Save(*m_actions)); // cancelled
     EXPECT_TRUE(Macros().MacroExists(QStringLiteral("fresh")));
     EXPECT_EQ(MacroSettings.gsMacroLastUsed, QStringLiteral("fresh"));
+    ResetMacros();
+}
+
+TEST_F(EverydayWindow, MacroManagerPlaysTheChosenMacroAndKeepsItsChoices)
+{
+    ResetMacros(m_dir.filePath(QStringLiteral("macros.xml")));
+    Write("g.html", "");
+    Write("h.html", "");
+    Start({File("g.html"), File("h.html")});
+    TChildForm *g = DocumentManager().GetChild(0), *h = DocumentManager().GetChild(1);
+    DocumentManager().SetActiveChild(g);
+    Run("ActMacroRecord");
+    QTest::keyClicks(g->Editor, QStringLiteral("xy"));
+    Run("ActMacroRecord");
+    MacroCommands().Access.AskName = [](QString &Name) {
+        Name = QStringLiteral("twice");
+        return true;
+    };
+    ASSERT_TRUE(MacroCommands().Save(*m_actions));
+    DocumentManager().SetActiveChild(h);
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto *dlg = qobject_cast<TfmMacrosEdit *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        shown = true;
+        EXPECT_EQ(dlg->lvMacros->topLevelItemCount(), 1);
+        dlg->lvMacros->topLevelItem(0)->setSelected(true);
+        dlg->rbRunTimes->setChecked(true);
+        dlg->sedRunCnt->setValue(3);
+        dlg->Run();
+    });
+    Run("ActMacroManager");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(h->EditSource()->Strings().Text().startsWith(QStringLiteral("xyxyxy")))
+        << h->EditSource()->Strings().Text().toStdString();
+    EXPECT_EQ(MacroSettings.gsMacroLastUsed, QStringLiteral("twice"));
+    EXPECT_EQ(MacroSettings.giMacroRunTimes, 3);
+    EXPECT_TRUE(MacroSettings.gbMacroRunTimes);
+    // Cancelled: nothing is played.
+    const QString before = h->EditSource()->Strings().Text();
+    QTimer::singleShot(0, [] {
+        if (QWidget *dlg = QApplication::activeModalWidget())
+            dlg->close();
+    });
+    Run("ActMacroManager");
+    EXPECT_EQ(h->EditSource()->Strings().Text(), before);
+    g->EditSource()->SetModified(false);
+    h->EditSource()->SetModified(false);
     ResetMacros();
 }
 
