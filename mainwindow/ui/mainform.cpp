@@ -441,8 +441,6 @@ void TQuarnfold::BuildToolbars()
     // The boxes' Enter keys.
     if (auto *find = qobject_cast<QComboBox *>(FBoxes.value(QStringLiteral("cbxFind"))))
         find->setEnabled(false);
-    if (auto *url = qobject_cast<QComboBox *>(FBoxes.value(QStringLiteral("cbxURL"))))
-        url->setEnabled(false);
 }
 
 void TQuarnfold::BuildStatusBar()

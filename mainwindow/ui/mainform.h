@@ -75,6 +75,7 @@ public:
     QToolBar *ToolbarByName(const QString &Name) const { return FToolbars.value(Name); }
     QDockWidget *DockByName(const QString &Name) const { return FDocks.value(Name); }
     QLabel *StatusPane(const QString &Name) const { return FPanes.value(Name); }
+    QWidget *BoxByName(const QString &Name) const { return FBoxes.value(Name); }
     // The entries a list item shows now (recent files, folders, documents ...).
     QStringList ListEntries(const QString &ListName);
     // Runs the entry Index of a list item.

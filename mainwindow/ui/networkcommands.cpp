@@ -1,5 +1,6 @@
 #include "networkcommands.h"
 
+#include "cmd_openurl.h"
 #include "dataactions.h"
 #include "download.h"
 #include "mainform.h"
@@ -54,6 +55,7 @@ void InstallNetworkCommands(TQuarnfold &Window, TDataActions &Actions)
         a->SetOnExecute([&Window](TAction &) { EditWebLinks(Window.Environment.WebLinks.Items, &Window); });
     if (TAction *a = Actions.FindAction(QStringLiteral("ActNewVersion")))
         a->SetOnExecute([](TAction &) { StartUpdateCheck(); });
+    BindOpenUrlCommands(Window, Actions);
     if (ImportRun) {
         Window.setWindowOpacity(0.0);
         return;

@@ -4,6 +4,9 @@
 #include "../../tests/loopserver.h"
 
 #include "childform.h"
+#include "cmd_everyday.h"
+#include "smallforms.h"
+#include <QComboBox>
 #include "childformmanager.h"
 #include "dataactions.h"
 #include "datamain.h"
@@ -210,6 +213,83 @@ TEST_F(NetworkWindow, DownloadsOpenAsDocumentsOrSayWhyNot)
             EXPECT_TRUE(Prompts.empty());
         }
     }
+}
+
+TEST_F(NetworkWindow, TheUrlBoxOpensAddressesAndFilesAndKeepsItsHistory)
+{
+    Server().Put(QStringLiteral("y.css"), "a { color: red; }\n");
+    auto *box = qobject_cast<QComboBox *>(Window->BoxByName(QStringLiteral("cbxURL")));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isEnabled());
+    const QString url = Server().Url(QStringLiteral("/y.css"));
+    const auto enter = [box](const QString &Text) {
+        box->setEditText(Text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    };
+    // Enter downloads the address into a new document; typed twice, the
+    // history keeps one entry.
+    for (int round = 0; round < 2; ++round) {
+        const int before = DocumentManager().FormCount();
+        enter(url);
+        ASSERT_TRUE(WaitFor([before] { return DocumentManager().FormCount() == before + 1; }));
+        EXPECT_EQ(DocumentManager().ActiveChild()->Document().Source().Strings().Text().trimmed(),
+                  QStringLiteral("a { color: red; }"));
+    }
+    EXPECT_EQ(Window->Environment.RecentUrls.Items.count(url), 1);
+    EXPECT_EQ(Window->Environment.RecentUrls.Items.value(0), url);
+    EXPECT_EQ(box->count(), Window->Environment.RecentUrls.Items.size());
+
+    // An existing file opens as itself.
+    const QString file = Dir.filePath(QStringLiteral("local.html"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<p>local</p>\n");
+    }
+    enter(file);
+    ASSERT_NE(DocumentManager().ActiveChild(), nullptr);
+    EXPECT_EQ(DocumentManager().ActiveChild()->FName, file);
+    EXPECT_EQ(Window->Environment.RecentUrls.Items.value(0), file);
+
+    // Run hands the address to the desktop and adds it again.
+    QStringList started;
+    const TShellServices saved = ShellServices();
+    ShellServices().StartDetached = [&started](const QString &Program, const QStringList &Arguments, const QString &) {
+        started << Program + u' ' + Arguments.join(u' ');
+        return true;
+    };
+    box->setEditText(url);
+    EXPECT_TRUE(Run("ActOpenURL2"));
+    ShellServices() = saved;
+    EXPECT_EQ(Window->Environment.RecentUrls.Items.count(url), 2);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started[0].endsWith(url)) << qPrintable(started[0]);
+
+    // An empty box does nothing.
+    const int before = DocumentManager().FormCount();
+    enter(QString());
+    QTest::qWait(50);
+    EXPECT_EQ(DocumentManager().FormCount(), before);
+}
+
+TEST_F(NetworkWindow, OpenFromWebAsksForTheAddressAndCancelDoesNothing)
+{
+    Server().Put(QStringLiteral("z.js"), "var z = 1;\n");
+    const QString url = Server().Url(QStringLiteral("/z.js"));
+    const int before = DocumentManager().FormCount();
+    WhenModal<TfmURL>([](TfmURL &Dialog) { Dialog.reject(); });
+    EXPECT_TRUE(Run("ActOpenURLMenu"));
+    EXPECT_EQ(DocumentManager().FormCount(), before);
+    EXPECT_TRUE(Window->Environment.RecentUrls.Items.isEmpty());
+
+    WhenModal<TfmURL>([url](TfmURL &Dialog) {
+        Dialog.cbxURL->setEditText(url);
+        Dialog.accept();
+    });
+    EXPECT_TRUE(Run("ActOpenURLMenu"));
+    ASSERT_TRUE(WaitFor([before] { return DocumentManager().FormCount() == before + 1; }));
+    EXPECT_TRUE(DocumentManager().ActiveChild()->FName.endsWith(QStringLiteral(".js")));
+    EXPECT_EQ(Window->Environment.RecentUrls.Items, QStringList{url});
 }
 
 TEST_F(NetworkWindow, StopLeavesNoTraceAndOnlyTheNewestDownloadIsNamed)
