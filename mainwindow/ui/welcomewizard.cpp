@@ -1,6 +1,7 @@
 #include "welcomewizard.h"
 
 #include "datamain.h"
+#include "fileassoc.h"
 
 #include "appfolders.h"
 #include "constants.h"
@@ -15,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,20 +31,37 @@ namespace {
 
 void DefaultFill(QListWidget &List)
 {
+    const QSignalBlocker block(&List);
     List.clear();
-    for (const QString &ext : Associations.split(u',', Qt::SkipEmptyParts)) {
-        auto *it = new QListWidgetItem(ext.trimmed().toUpper(), &List);
+    for (const TAssocRow &row : FillAssociationList()) {
+        auto *it = new QListWidgetItem(row.Extension, &List);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(Qt::Unchecked);
+        it->setCheckState(row.Checked ? Qt::Checked : Qt::Unchecked);
     }
+}
+
+bool DefaultAdd(QListWidget &List, QLineEdit &Extension)
+{
+    const QString ext = Extension.text().trimmed();
+    Extension.setFocus();
+    if (!IsValidAssociationExtension(ext)) {
+        QApplication::beep();
+        return false;
+    }
+    const QSignalBlocker block(&List);
+    auto *it = new QListWidgetItem(ext.toUpper(), &List);
+    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+    it->setCheckState(Qt::Checked);
+    Extension.clear();
+    return true;
 }
 
 void DefaultApply(QListWidget &List)
 {
-    QStringList names;
+    QList<TAssocRow> rows;
     for (int i = 0; i < List.count(); ++i)
-        names << List.item(i)->text();
-    Associations = names.join(u',');
+        rows << TAssocRow{List.item(i)->text(), List.item(i)->checkState() == Qt::Checked};
+    ApplyFileAssociations(rows);
 }
 
 // A translatable text of the wizard: the language file's, else English.
@@ -80,7 +99,7 @@ const char *DocTypes[] = {"HTM", "HTML", "CSS", "ASP", "PHP", "PL", "JS", "VBS",
 
 } // namespace
 
-TAssociationListHooks AssociationListHooks = {DefaultFill, nullptr, DefaultApply};
+TAssociationListHooks AssociationListHooks = {DefaultFill, DefaultAdd, DefaultApply};
 
 std::function<qreal()> WizardDpiHook = [] {
     QScreen *s = QGuiApplication::primaryScreen();
@@ -155,16 +174,19 @@ TfmWelcome::TfmWelcome(QWidget *Owner) : QDialog(Owner)
                                     "<a href=\"add\">Add</a>.")
                          .replace(QStringLiteral("%s"), QStringLiteral("Vellumo")));
     lstAssoc = new QListWidget(p2);
+    edAssocExt = new QLineEdit(p2);
+    edAssocExt->setObjectName(QStringLiteral("edAssocExt"));
     btnAdd = new QPushButton(QStringLiteral("Add"), p2);
     btnSelectAll = new QPushButton(QStringLiteral("Select All"), p2);
     btnDeselectAll = new QPushButton(QStringLiteral("Deselect All"), p2);
     auto *l2 = new QGridLayout(p2);
     l2->addWidget(lbAssoc, 0, 0, 1, 2);
     l2->addWidget(lstAssoc, 1, 0, 4, 1);
-    l2->addWidget(btnAdd, 1, 1);
-    l2->addWidget(btnSelectAll, 2, 1);
-    l2->addWidget(btnDeselectAll, 3, 1);
-    l2->setRowStretch(4, 1);
+    l2->addWidget(edAssocExt, 1, 1);
+    l2->addWidget(btnAdd, 2, 1);
+    l2->addWidget(btnSelectAll, 3, 1);
+    l2->addWidget(btnDeselectAll, 4, 1);
+    l2->setRowStretch(5, 1);
 
     // Page 3: layouts.
     auto *p3 = new QWidget;
@@ -332,7 +354,7 @@ void TfmWelcome::LinkActivated(const QString &Link)
     } else if (Link == u"cancel") {
         reject();
     } else if (Link == u"add") {
-        if (AssociationListHooks.Add && AssociationListHooks.Add(*lstAssoc))
+        if (AssociationListHooks.Add && AssociationListHooks.Add(*lstAssoc, *edAssocExt))
             FlagNeedAssoc = true;
     }
 }

@@ -11,21 +11,21 @@
 class QButtonGroup;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-// The association list of the wizard's page (and of the preferences page):
-// Fill fills it, checking the extensions that open with this program; Add
-// asks for an extension and adds its row (true when one was added); Apply
-// stores the list and registers the checked extensions. Defaults: Fill lists
-// the stored Associations unchecked, Add does nothing, Apply stores the list
-// only.
+// The association list of the wizard's page: Fill fills it, checking the
+// extensions that open with this program; Add takes the extension box's
+// text and adds a checked row (true when one was added; an invalid
+// extension beeps); Apply stores the list and registers the rows with the
+// association program. Defaults: the program's file associations.
 struct TAssociationListHooks
 {
     std::function<void(QListWidget &List)> Fill;
-    std::function<bool(QListWidget &List)> Add;
+    std::function<bool(QListWidget &List, QLineEdit &Extension)> Add;
     std::function<void(QListWidget &List)> Apply;
 };
 extern TAssociationListHooks AssociationListHooks;
@@ -65,6 +65,7 @@ public:
     QStackedWidget *Pages;
     QComboBox *cbDocType;
     QListWidget *lstAssoc, *lstLayouts;
+    QLineEdit *edAssocExt;
     QPushButton *btnAdd, *btnSelectAll, *btnDeselectAll;
     QButtonGroup *grpStyles;
     QPushButton *btnBack, *btnNext, *btnSkip;

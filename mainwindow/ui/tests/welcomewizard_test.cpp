@@ -1,5 +1,6 @@
 // The first-run wizard on fixture layouts folders, off-screen.
 #include "welcomewizard.h"
+#include "fileassoc.h"
 
 #include "appfolders.h"
 #include "constants.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -195,6 +197,58 @@ TEST_F(Wizard, ChoicesOnThePages)
     EXPECT_EQ(UIStyle2, 5);
     // Only "Default" listed: no layout file is written.
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("Default.lay"))));
+}
+
+TEST_F(Wizard, TheAssociationPageWorksOnTheProgramsAssociations)
+{
+    // The desktop's lists in a temporary home: CSS opens with this program.
+    QTemporaryDir xdg;
+    ASSERT_TRUE(xdg.isValid());
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME"), oldData = qgetenv("XDG_DATA_HOME"),
+                     oldDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_HOME", xdg.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", xdg.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_DIRS", xdg.filePath(QStringLiteral("none")).toUtf8());
+    QDir().mkpath(xdg.filePath(QStringLiteral("config")));
+    {
+        QFile f(xdg.filePath(QStringLiteral("config/mimeapps.list")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Default Applications]\ntext/css=vellumo.desktop;\n");
+    }
+    Associations = QStringLiteral("css,xml");
+    QStringList started;
+    StartAssociationProgramHook = [&started](const QString &, const QStringList &Args) { started = Args; };
+    {
+        TfmWelcome w;
+        w.show();
+        QTest::qWait(20);
+        ASSERT_EQ(w.lstAssoc->count(), 2);
+        EXPECT_EQ(w.lstAssoc->item(0)->checkState(), Qt::Checked);   // CSS
+        EXPECT_EQ(w.lstAssoc->item(1)->checkState(), Qt::Unchecked); // XML
+        EXPECT_FALSE(w.FlagNeedAssoc);
+        // An invalid extension is refused; a valid one becomes a checked row.
+        w.edAssocExt->setText(QStringLiteral("a/b"));
+        w.btnAdd->click();
+        EXPECT_EQ(w.lstAssoc->count(), 2);
+        EXPECT_EQ(w.edAssocExt->text(), QStringLiteral("a/b"));
+        w.edAssocExt->setText(QStringLiteral("tpl"));
+        w.btnAdd->click();
+        ASSERT_EQ(w.lstAssoc->count(), 3);
+        EXPECT_EQ(w.lstAssoc->item(2)->text(), QStringLiteral("TPL"));
+        EXPECT_EQ(w.lstAssoc->item(2)->checkState(), Qt::Checked);
+        EXPECT_TRUE(w.edAssocExt->text().isEmpty());
+        EXPECT_TRUE(w.FlagNeedAssoc);
+        w.Finish();
+    }
+    StartAssociationProgramHook = nullptr;
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("XDG_CONFIG_DIRS", oldDirs);
+    EXPECT_EQ(Associations, QStringLiteral("CSS,XML,TPL"));
+    ASSERT_EQ(started.size(), 4);
+    EXPECT_EQ(started[0], QStringLiteral("Vellumo"));
+    EXPECT_EQ(started[2], QStringLiteral("XML=0"));
+    EXPECT_TRUE(started[3].startsWith(QStringLiteral("TPL=")));
 }
 
 TEST_F(Wizard, SkipChangesOnlyShowWelcome)
