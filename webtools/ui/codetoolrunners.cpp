@@ -64,11 +64,13 @@ QString OptionsFile(const QString &Tool, const QString &Name)
     return ToolScriptsFolder() + u'/' + Tool + u'/' + Name;
 }
 
-QString Driver(const QString &Tool) { return ToolScriptsFolder() + u'/' + Tool + QStringLiteral("/script.js"); }
+QString Script(const QString &Tool, const QString &Name) { return ToolScriptsFolder() + u'/' + Tool + u'/' + Name; }
+QString Driver(const QString &Tool) { return Script(Tool, QStringLiteral("script.js")); }
 
-// The block a script tool works on: the whole text (Markup false), or the
-// script element at the active editor's caret. False when there is none.
-bool ScriptBlock(bool Markup, const QStringList &Lines, TToolBlock &Block, QStringList &Sent)
+// The block a tool works on: the whole text (Markup false), or the Tag
+// element ("script" or "style") at the active editor's caret. False when
+// there is none.
+bool ToolBlock(bool Markup, const QStringList &Lines, const QString &Tag, TToolBlock &Block, QStringList &Sent)
 {
     Block = TToolBlock();
     if (!Markup) {
@@ -80,7 +82,7 @@ bool ScriptBlock(bool Markup, const QStringList &Lines, TToolBlock &Block, QStri
         return false;
     const QString text = CodeText(*e->Lines());
     int start = 0, length = 0;
-    if (!ScriptBlockAtCaret(text, e->SelStart(), start, length))
+    if (!MarkupBlockAtCaret(text, e->SelStart(), Tag, start, length))
         return false;
     Block.Start = start;
     Block.Length = length;
@@ -89,14 +91,32 @@ bool ScriptBlock(bool Markup, const QStringList &Lines, TToolBlock &Block, QStri
     return true;
 }
 
+bool ScriptBlock(bool Markup, const QStringList &Lines, TToolBlock &Block, QStringList &Sent)
+{
+    return ToolBlock(Markup, Lines, QStringLiteral("script"), Block, Sent);
+}
+
+// The options file of a mode: none (Mode 0 where the tool has a bare form),
+// else the named file, the user's copy first.
+QString ModeOptions(const QString &Tool, const QString &Name) { return Name.isEmpty() ? QString() : OptionsFile(Tool, Name); }
+
+// The name the CSS tools read the syntax from: the document's, or for a
+// style block of a page one of the block's language.
+QString CssDocumentName(bool Markup, const QString &Language)
+{
+    if (Markup || GetActiveDocumentFileName().isEmpty())
+        return QStringLiteral("style.") + (Language.isEmpty() ? QStringLiteral("css") : Language);
+    return GetActiveDocumentFileName();
+}
+
 } // namespace
 
-bool ScriptBlockAtCaret(const QString &Text, int Caret, int &Start, int &Length)
+bool MarkupBlockAtCaret(const QString &Text, int Caret, const QString &Tag, int &Start, int &Length)
 {
     const QString lower = Text.toLower();
     TMarkupBlock block;
     int position = 1;
-    while (GetNextMarkupBlock(lower, position, QStringLiteral("script"), block) && block.TagEnd > position) {
+    while (GetNextMarkupBlock(lower, position, Tag, block) && block.TagEnd > position) {
         const int from = block.Position - 1;
         const int to = from + int(block.Contents.size());
         if (Caret >= from && Caret <= to) {
@@ -113,6 +133,11 @@ bool ScriptBlockAtCaret(const QString &Text, int Caret, int &Start, int &Length)
         position = block.TagEnd;
     }
     return false;
+}
+
+bool ScriptBlockAtCaret(const QString &Text, int Caret, int &Start, int &Length)
+{
+    return MarkupBlockAtCaret(Text, Caret, QStringLiteral("script"), Start, Length);
 }
 
 void InstallCodeToolRunners()
@@ -166,6 +191,62 @@ void InstallCodeToolRunners()
         r->ExecHTMLBeautify(Driver(QStringLiteral("beautifyhtml")),
                             OptionsFile(QStringLiteral("beautifyhtml"), QStringLiteral(".jsbeautifyrc")), Lines,
                             GetActiveDocumentFileName());
+        return true;
+    };
+    h.RunPrettierCss = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, const QString &Language,
+                          bool Markup) {
+        if (!Handler)
+            return false;
+        TToolBlock block;
+        QStringList sent;
+        if (!ToolBlock(Markup, Lines, QStringLiteral("style"), block, sent))
+            return false;
+        TChromiumJsExecuter *r = Runner();
+        Expect(r, QString::fromLatin1(CssPrettierChannel), std::move(Handler), block);
+        r->ExecPrettier(Script(QStringLiteral("prettier"), QStringLiteral("scriptcss.js")),
+                        ModeOptions(QStringLiteral("prettier"), Mode == 0 ? QString() : QStringLiteral(".prettierrc.json")),
+                        sent, QString::fromLatin1(CssPrettierChannel), CssDocumentName(Markup, Language));
+        return true;
+    };
+    h.RunPrettierJs = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
+        if (!Handler)
+            return false;
+        TToolBlock block;
+        QStringList sent;
+        if (!ScriptBlock(Markup, Lines, block, sent))
+            return false;
+        TChromiumJsExecuter *r = Runner();
+        Expect(r, QString::fromLatin1(PrettierChannel), std::move(Handler), block);
+        r->ExecPrettier(Driver(QStringLiteral("prettier")),
+                        ModeOptions(QStringLiteral("prettier"), QStringLiteral(".jsprettierrc.json")), sent,
+                        QString::fromLatin1(PrettierChannel), GetActiveDocumentFileName());
+        return true;
+    };
+    h.RunCSSComb = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
+        if (!Handler)
+            return false;
+        TToolBlock block;
+        QStringList sent;
+        if (!ToolBlock(Markup, Lines, QStringLiteral("style"), block, sent))
+            return false;
+        // Mode 0 minifies; the preview and the user's options format.
+        const QString options = Mode == 0 ? QStringLiteral(".min.csscomb.json") : QStringLiteral(".csscomb.json");
+        TChromiumJsExecuter *r = Runner();
+        Expect(r, QString::fromLatin1(CssCombChannel), std::move(Handler), block);
+        r->ExecCSSComb(Driver(QStringLiteral("csscomb")), ModeOptions(QStringLiteral("csscomb"), options), sent,
+                       QString::fromLatin1(CssCombChannel), CssDocumentName(Markup, QString()));
+        return true;
+    };
+    h.RunCSSO = [](TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
+        if (!Handler)
+            return false;
+        TToolBlock block;
+        QStringList sent;
+        if (!ToolBlock(Markup, Lines, QStringLiteral("style"), block, sent))
+            return false;
+        TChromiumJsExecuter *r = Runner();
+        Expect(r, QString::fromLatin1(CssoChannel), std::move(Handler), block);
+        r->ExecCSSO(Driver(QStringLiteral("csso")), sent, QString::fromLatin1(CssoChannel));
         return true;
     };
 }

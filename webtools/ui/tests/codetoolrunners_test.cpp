@@ -139,3 +139,37 @@ TEST_F(RunnersOnDocuments, JsHintLineNumbersCountFromThePage)
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_TRUE(Replies[0].Result.contains(QStringLiteral("\"line\":4"))) << Replies[0].Result.toStdString();
 }
+
+TEST_F(RunnersOnDocuments, CssToolsFormatAndMinifyTheTextOrTheStyleBlockAtTheCaret)
+{
+    ASSERT_TRUE(RunnerPrepared);
+    if (!ToolFilesPlaced() || !QFile::exists(ToolScriptsFolder() + QStringLiteral("/csso/csso.js")) ||
+        !QFile::exists(ToolScriptsFolder() + QStringLiteral("/prettier/standalone.js")) ||
+        !QFile::exists(ToolScriptsFolder() + QStringLiteral("/csscomb/bundle.js")))
+        GTEST_SKIP() << "node or the placed tool files are missing (scripts/test places them)";
+    const QByteArray page = "<p>x</p>\r\n<style>\r\na  {  color : red ; }\r\n</style>\r\n<p>y</p>";
+    ASSERT_NE(Open(QStringLiteral("s.htm"), page), nullptr);
+    TEasyEdit *e = GetActiveEditor();
+    ASSERT_NE(e, nullptr);
+    // Outside the style block nothing starts.
+    e->SetSelStart(3);
+    EXPECT_FALSE(CodeToolHooks().RunCSSO(Recorder(), {}, true));
+    e->SetSelStart(int(page.indexOf("color")));
+    ASSERT_TRUE(CodeToolHooks().RunCSSO(Recorder(), {}, true));
+    ASSERT_TRUE(CodeToolHooks().RunPrettierCss(0, Recorder(), {}, QStringLiteral("css"), true));
+    // A whole style sheet.
+    const QStringList sheet = {QStringLiteral("b{margin:0;padding:0}")};
+    ASSERT_TRUE(CodeToolHooks().RunCSSComb(2, Recorder(), sheet, false));
+    ASSERT_TRUE(CodeToolHooks().RunPrettierJs(0, Recorder(), {QStringLiteral("var  x={a:1}")}, false));
+    ASSERT_TRUE(WaitForReplies(4));
+    for (const TReply &r : Replies)
+        EXPECT_EQ(r.Error, QString()) << r.Error.toStdString();
+    EXPECT_EQ(Replies[0].Result, QStringLiteral("a{color:red}"));
+    EXPECT_EQ(Replies[0].Block.Start, int(page.indexOf("<style>")) + 7);
+    EXPECT_EQ(Replies[0].Block.Original, QStringLiteral("\r\na  {  color : red ; }\r\n"));
+    EXPECT_TRUE(Replies[1].Result.contains(QStringLiteral("color: red;"))) << Replies[1].Result.toStdString();
+    EXPECT_EQ(Replies[1].Block.Start, Replies[0].Block.Start);
+    EXPECT_TRUE(Replies[2].Result.contains(QStringLiteral("margin: 0"))) << Replies[2].Result.toStdString();
+    EXPECT_EQ(Replies[2].Block.Start, -1);
+    EXPECT_TRUE(Replies[3].Result.contains(QStringLiteral("var x = { a: 1 }"))) << Replies[3].Result.toStdString();
+}
