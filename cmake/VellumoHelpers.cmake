@@ -35,6 +35,9 @@ function(vellumo_tests prefix)
     target_link_libraries(${ARG_NAME}_tests PRIVATE Qt6::Widgets)
   endif()
   target_link_libraries(${ARG_NAME}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # Test programs get light optimisation: their speed is that of the code
+  # under test, built in full; this saves build time.
+  target_compile_options(${ARG_NAME}_tests PRIVATE -O1)
   target_compile_definitions(${ARG_NAME}_tests PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${ARG_NAME}_tests
