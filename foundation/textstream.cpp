@@ -7,12 +7,20 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include <sys/mman.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -32,6 +40,51 @@ int SequenceLength(uchar lead)
         return 4;
     return 0;
 }
+
+// The UTF-16 units of well-formed UTF-8 bytes: one per byte that does not
+// continue a sequence, two for a four-byte sequence. (For other bytes the
+// figure means nothing; their decoding fails anyway.)
+qsizetype CountUtf16Units(const uchar *p, qsizetype n)
+{
+    qsizetype units = n;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i top2 = _mm_set1_epi8(char(0xC0));
+    const __m128i cont = _mm_set1_epi8(char(0x80));
+    const __m128i lead4 = _mm_set1_epi8(char(0xF0));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int follows = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), cont));
+        const int four = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, lead4), v));
+        units += __builtin_popcount(unsigned(four)) - __builtin_popcount(unsigned(follows));
+    }
+#endif
+    for (; i < n; ++i) {
+        if ((p[i] & 0xC0) == 0x80)
+            --units;
+        else if (p[i] >= 0xF0)
+            ++units;
+    }
+    return units;
+}
+
+// Where a piece of bytes may end without cutting a sequence: before a lead
+// byte among the last three whose sequence is incomplete, else at the end.
+qsizetype SequenceCut(const uchar *p, qsizetype n)
+{
+    qsizetype lead = n - 1;
+    while (lead >= 0 && n - lead <= 3 && (p[lead] & 0xC0) == 0x80)
+        --lead;
+    if (lead >= 0) {
+        const int length = SequenceLength(p[lead]);
+        if (length > 0 && n - lead < length)
+            return lead;
+    }
+    return n;
+}
+
+constexpr qsizetype kPieceBytes = qsizetype(1) * 1024 * 1024;
+constexpr qsizetype kPiecesMinimum = qsizetype(8) * 1024 * 1024;
 
 constexpr size_t kWarmSlice = size_t(2) * 1024 * 1024;
 constexpr size_t kWarmAhead = size_t(64) * 1024 * 1024;
@@ -93,7 +146,129 @@ struct TTextStreamDecoder::TWarmer
     void Advance(size_t decodedBytes) { Horizon = decodedBytes + kWarmAhead; }
 };
 
-TTextStreamDecoder::~TTextStreamDecoder() { StopWarming(); }
+// The large-body path: pieces decoded by helper threads, each into its own
+// scratch buffer and then copied to its place (the decoder's wide stores may
+// run past a piece's last unit, into its neighbour's place).
+struct TTextStreamDecoder::TPieces
+{
+    struct TPiece
+    {
+        qsizetype Offset = 0;
+        qsizetype Units = 0;
+        bool Ok = false;
+        QByteArray Raw; // the bytes of a piece that is not well-formed
+    };
+    struct TJob
+    {
+        TPiece *Piece = nullptr;
+        char *Buffer = nullptr;
+        qsizetype Size = 0;
+    };
+
+    std::mutex M;
+    std::condition_variable WorkCv;
+    std::condition_variable DoneCv;
+    std::deque<TPiece> Pieces; // appended only by the receiving thread
+    std::deque<TJob> Queue;
+    std::vector<std::unique_ptr<char[]>> Owned;
+    std::vector<char *> Free;
+    int Busy = 0;
+    bool Quit = false;
+    char16_t *Text = nullptr; // the text's buffer, under M
+    std::atomic_bool Failed{false};
+    std::atomic_bool NonAscii{false};
+    std::atomic_bool HasNul{false};
+    char *Staging = nullptr; // the piece being filled, with Fill bytes
+    qsizetype Fill = 0;
+    std::vector<std::thread> Threads;
+
+    TPieces(unsigned workers, char16_t *text) : Text(text)
+    {
+        for (unsigned k = 0; k < 2 * workers + 2; ++k) {
+            Owned.emplace_back(new char[size_t(kPieceBytes)]);
+            Free.push_back(Owned.back().get());
+        }
+        for (unsigned k = 0; k < workers; ++k)
+            Threads.emplace_back([this] { Work(); });
+    }
+    ~TPieces()
+    {
+        {
+            std::lock_guard<std::mutex> lock(M);
+            Quit = true;
+            Queue.clear();
+        }
+        WorkCv.notify_all();
+        for (std::thread &t : Threads)
+            t.join();
+    }
+    char *TakeBuffer()
+    {
+        std::unique_lock<std::mutex> lock(M);
+        DoneCv.wait(lock, [this] { return !Free.empty(); });
+        char *buffer = Free.back();
+        Free.pop_back();
+        return buffer;
+    }
+    void Drain()
+    {
+        std::unique_lock<std::mutex> lock(M);
+        DoneCv.wait(lock, [this] { return Queue.empty() && Busy == 0; });
+    }
+    void Post(const TJob &job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(M);
+            Queue.push_back(job);
+        }
+        WorkCv.notify_one();
+    }
+    void Work()
+    {
+        std::vector<char16_t> scratch(static_cast<size_t>(kPieceBytes));
+        for (;;) {
+            TJob job;
+            char16_t *text = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(M);
+                WorkCv.wait(lock, [this] { return Quit || !Queue.empty(); });
+                if (Quit)
+                    return;
+                job = Queue.front();
+                Queue.pop_front();
+                ++Busy;
+                text = Text;
+            }
+            bool nonAscii = false;
+            bool hasNul = false;
+            const qsizetype units =
+                DecodeWellFormedUtf8To(QByteArrayView(job.Buffer, job.Size), scratch.data(), &nonAscii, &hasNul);
+            if (units >= 0 && units == job.Piece->Units) {
+                std::memcpy(text + job.Piece->Offset, scratch.data(), size_t(units) * sizeof(char16_t));
+                job.Piece->Ok = true;
+                if (nonAscii)
+                    NonAscii = true;
+                if (hasNul)
+                    HasNul = true;
+            } else {
+                job.Piece->Raw = QByteArray(job.Buffer, job.Size);
+                Failed = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(M);
+                Free.push_back(job.Buffer);
+                --Busy;
+            }
+            DoneCv.notify_all();
+        }
+    }
+};
+
+TTextStreamDecoder::~TTextStreamDecoder()
+{
+    delete FPieces;
+    StopWarming();
+}
 
 void TTextStreamDecoder::StopWarming()
 {
@@ -109,6 +284,67 @@ void TTextStreamDecoder::Reserve(qsizetype bytes)
     FText = AllocateText(bytes);
     if (bytes >= kWarmMinimum)
         FWarmer = new TWarmer(reinterpret_cast<char *>(FText.data()), size_t(bytes) * 2);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (bytes >= kPiecesMinimum && cores > 1 && !FPieces)
+        FPieces = new TPieces(std::min(3u, cores - 1), reinterpret_cast<char16_t *>(FText.data()));
+}
+
+void TTextStreamDecoder::FeedPieces(QByteArrayView bytes)
+{
+    TPieces &p = *FPieces;
+    while (!bytes.isEmpty()) {
+        if (!p.Staging) {
+            p.Staging = p.TakeBuffer();
+            p.Fill = 0;
+        }
+        const qsizetype take = std::min(kPieceBytes - p.Fill, bytes.size());
+        std::memcpy(p.Staging + p.Fill, bytes.data(), size_t(take));
+        p.Fill += take;
+        bytes = bytes.sliced(take);
+        if (p.Fill == kPieceBytes)
+            SendPiece(false);
+    }
+}
+
+void TTextStreamDecoder::SendPiece(bool last)
+{
+    TPieces &p = *FPieces;
+    const auto *data = reinterpret_cast<const uchar *>(p.Staging);
+    const qsizetype cut = last ? p.Fill : SequenceCut(data, p.Fill);
+    TPieces::TPiece &piece = p.Pieces.emplace_back();
+    char *next = last ? nullptr : p.TakeBuffer();
+    const qsizetype tail = p.Fill - cut;
+    if (next && tail > 0)
+        std::memcpy(next, p.Staging + cut, size_t(tail));
+    if (p.Failed) {
+        // The detection will look at the bytes anyway.
+        piece.Raw = QByteArray(p.Staging, cut);
+        std::lock_guard<std::mutex> lock(p.M);
+        p.Free.push_back(p.Staging);
+    } else {
+        const qsizetype units = CountUtf16Units(data, cut);
+        if (FText.size() - FUnits < units) {
+            // The announced length was too small: the text moves, once the
+            // pieces under way have landed.
+            p.Drain();
+            StopWarming();
+            const qsizetype size = std::max(FUnits + units, FText.size() * 2);
+            QString bigger = AllocateText(size);
+            if (FUnits > 0)
+                std::memcpy(bigger.data(), FText.constData(), size_t(FUnits) * sizeof(char16_t));
+            FText.swap(bigger);
+            std::lock_guard<std::mutex> lock(p.M);
+            p.Text = reinterpret_cast<char16_t *>(FText.data());
+        }
+        piece.Offset = FUnits;
+        piece.Units = units;
+        FUnits += units;
+        p.Post({&piece, p.Staging, cut});
+        if (FWarmer)
+            FWarmer->Advance(size_t(FUnits) * sizeof(char16_t));
+    }
+    p.Staging = next;
+    p.Fill = next ? tail : 0;
 }
 
 void TTextStreamDecoder::EnsureRoom(qsizetype units)
@@ -157,6 +393,10 @@ void TTextStreamDecoder::SwitchToBytes(QByteArrayView pending)
 void TTextStreamDecoder::Feed(QByteArrayView bytes)
 {
     FReceived += bytes.size();
+    if (FPieces) {
+        FeedPieces(bytes);
+        return;
+    }
     if (!FUtf8) {
         FBytes.append(bytes);
         return;
@@ -181,15 +421,7 @@ void TTextStreamDecoder::Feed(QByteArrayView bytes)
     // A sequence cut by the end of this piece waits for the next one.
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
-    qsizetype cut = n;
-    qsizetype lead = n - 1;
-    while (lead >= 0 && n - lead <= 3 && (p[lead] & 0xC0) == 0x80)
-        --lead;
-    if (lead >= 0) {
-        const int length = SequenceLength(p[lead]);
-        if (length > 0 && n - lead < length)
-            cut = lead;
-    }
+    const qsizetype cut = SequenceCut(p, n);
     if (!DecodeInto(bytes.first(cut))) {
         SwitchToBytes(bytes);
         return;
@@ -201,6 +433,23 @@ void TTextStreamDecoder::Feed(QByteArrayView bytes)
 
 QString TTextStreamDecoder::Finish(const TEncoding *&encoding, bool &detected, int defaultCodePage, bool scanHtmlMeta)
 {
+    if (FPieces) {
+        TPieces &p = *FPieces;
+        if (p.Staging && p.Fill > 0)
+            SendPiece(true); // a sequence cut by the end fails there
+        p.Drain();
+        FNonAscii = p.NonAscii;
+        FHasNul = p.HasNul;
+        if (p.Failed) {
+            // Well-formed pieces give their bytes back from the text.
+            FBytes.reserve(FReceived);
+            for (const TPieces::TPiece &piece : p.Pieces)
+                FBytes += piece.Ok ? QStringView(FText).sliced(piece.Offset, piece.Units).toUtf8() : piece.Raw;
+            FUtf8 = false;
+        }
+        delete FPieces;
+        FPieces = nullptr;
+    }
     StopWarming();
     if (FUtf8 && FCarryLen > 0)
         SwitchToBytes(QByteArrayView(FCarry, FCarryLen)); // the body ends inside a sequence

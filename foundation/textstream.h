@@ -12,6 +12,12 @@
 // the meta charset scan of a short page, another default code page) are
 // handed to it in the same way, so the outcome never depends on how the
 // bytes were cut.
+//
+// A large body (an announced length of several megabytes) is cut into
+// pieces of about a megabyte at sequence boundaries; each piece's place in
+// the text follows from counting its units, so a few helper threads decode
+// the pieces side by side while the next bytes arrive. A piece that is not
+// well-formed keeps its bytes for the general detection at the end.
 #include "myunicode.h"
 
 #include <QByteArray>
@@ -43,6 +49,9 @@ private:
     bool DecodeInto(QByteArrayView bytes);
     void SwitchToBytes(QByteArrayView pending);
     void StopWarming();
+    void FeedPieces(QByteArrayView bytes);
+    void SendPiece(bool last);
+    QString FinishPieces(const TEncoding *&encoding, bool &detected, int defaultCodePage, bool scanHtmlMeta);
 
     bool FUtf8 = true;        // still well-formed UTF-8, decoded into FText
     QString FText;            // decoded units [0, FUnits), capacity FText.size()
@@ -55,4 +64,6 @@ private:
     qsizetype FReceived = 0;
     struct TWarmer;
     TWarmer *FWarmer = nullptr;
+    struct TPieces;
+    TPieces *FPieces = nullptr; // the large-body path, when active
 };

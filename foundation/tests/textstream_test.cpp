@@ -159,24 +159,53 @@ TEST(TextStreamDecoder, LargeBodiesDecodeAsTheWhole)
         ExpectSameAsWhole(c.Name, c.Bytes, 70000, false);
 }
 
-TEST(TextStreamDecoder, AnnouncedLengthPreparesTheTextAhead)
+TEST(TextStreamDecoder, LargeAnnouncedBodiesDecodeAsTheWholeOnHelperThreads)
 {
-    // A length large enough to warm the text's memory on helper threads,
-    // once right, once announced far too large, once too small.
-    QByteArray body;
-    const QByteArray line = "caf\xC3\xA9 \xE2\x82\xAC value \xF0\x9F\x98\x80 more words\n";
-    while (body.size() < 9 * 1024 * 1024)
-        body += line;
-    const TOutcome expected = Whole(body, 0, true);
-    ASSERT_EQ(expected.Encoding, NoBOMUtf8Encoding);
-    for (qsizetype reserve : {body.size(), body.size() * 8, qsizetype(8) * 1024 * 1024}) {
-        QList<qsizetype> pieces;
-        for (qsizetype left = body.size(); left > 0; left -= std::min<qsizetype>(left, 65533))
-            pieces << std::min<qsizetype>(left, 65533);
-        const TOutcome got = Streamed(body, pieces, reserve, 0, true);
-        EXPECT_TRUE(got.Text == expected.Text) << reserve;
-        EXPECT_EQ(got.Encoding, expected.Encoding);
-        EXPECT_TRUE(got.Detected);
+    // Lengths that bring in the helper threads: right, far too large, too
+    // small (the text then moves while pieces are under way).
+    const qsizetype size = qsizetype(9) * 1024 * 1024;
+    const auto repeat = [size](const QByteArray &line) {
+        QByteArray body;
+        body.reserve(size + line.size());
+        while (body.size() < size)
+            body += line;
+        return body;
+    };
+    const QByteArray mixed = repeat("caf\xC3\xA9 \xE2\x82\xAC value \xF0\x9F\x98\x80 more words\n");
+    QByteArray strayMiddle = mixed;
+    strayMiddle[size / 2] = '\xFF';
+    QByteArray strayLate = mixed;
+    strayLate[strayLate.size() - 3] = '\x80';
+    QByteArray truncated = mixed;
+    truncated += "\xF0\x9F\x98";
+    QByteArray ansi = repeat("plain text\n");
+    ansi[100] = '\xE9';
+    const struct { const char *Name; QByteArray Bytes; } cases[] = {
+        {"mixed utf-8", mixed},
+        {"utf-8 with a bom", "\xEF\xBB\xBF" + mixed},
+        {"ascii", repeat("plain ascii text\r\n")},
+        {"ascii with nul", repeat(QByteArray("a\0b\0", 4))},
+        {"stray byte in the middle", strayMiddle},
+        {"stray byte at the end", strayLate},
+        {"ends inside a sequence", truncated},
+        {"windows-1252", ansi},
+    };
+    for (const auto &c : cases) {
+        const TOutcome expected = Whole(c.Bytes, 0, true);
+        QList<qsizetype> even, uneven;
+        for (qsizetype left = c.Bytes.size(); left > 0; left -= even.back())
+            even << std::min<qsizetype>(left, 65533);
+        std::mt19937 random(11);
+        for (qsizetype left = c.Bytes.size(); left > 0; left -= uneven.back())
+            uneven << std::min<qsizetype>(left, 1 + qsizetype(random() % 3000000));
+        for (qsizetype reserve : {c.Bytes.size(), c.Bytes.size() * 8, qsizetype(8) * 1024 * 1024})
+            for (const QList<qsizetype> &pieces : {even, uneven}) {
+                const TOutcome got = Streamed(c.Bytes, pieces, reserve, 0, true);
+                EXPECT_EQ(got.Error, expected.Error) << c.Name << " " << reserve;
+                EXPECT_TRUE(got.Text == expected.Text) << c.Name << " " << reserve << " " << pieces.size();
+                EXPECT_EQ(got.Encoding, expected.Encoding) << c.Name << " " << reserve;
+                EXPECT_EQ(got.Detected, expected.Detected) << c.Name << " " << reserve;
+            }
     }
 }
 
