@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -16,14 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include <sys/mman.h>
-
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
 #endif
 
 namespace {
@@ -86,65 +78,7 @@ qsizetype SequenceCut(const uchar *p, qsizetype n)
 constexpr qsizetype kPieceBytes = qsizetype(1) * 1024 * 1024;
 constexpr qsizetype kPiecesMinimum = qsizetype(8) * 1024 * 1024;
 
-constexpr size_t kWarmSlice = size_t(2) * 1024 * 1024;
-constexpr size_t kWarmAhead = size_t(64) * 1024 * 1024;
-constexpr qsizetype kWarmMinimum = qsizetype(8) * 1024 * 1024;
-
 } // namespace
-
-// Fresh memory costs a page fault (and the kernel's zeroing) on its first
-// write. A few helper threads fault the text's pages in ahead of the decoding,
-// without changing their contents, up to a horizon a little past the
-// decoding so that a length announced too large costs nothing.
-struct TTextStreamDecoder::TWarmer
-{
-    char *Begin = nullptr;
-    size_t Bytes = 0;
-    std::atomic<size_t> Next{0};
-    std::atomic<size_t> Horizon{0};
-    std::atomic_bool Stop{false};
-    std::vector<std::thread> Threads;
-
-    TWarmer(char *data, size_t bytes)
-    {
-        const size_t page = 4096;
-        const auto from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~std::uintptr_t(page - 1);
-        const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~std::uintptr_t(page - 1);
-        if (to <= from)
-            return;
-        Begin = reinterpret_cast<char *>(from);
-        Bytes = to - from;
-        Horizon = kWarmAhead;
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned workers = std::min(3u, cores > 1 ? cores - 1 : 0u);
-        for (unsigned k = 0; k < workers; ++k)
-            Threads.emplace_back([this] { Run(); });
-    }
-    ~TWarmer()
-    {
-        Stop = true;
-        for (std::thread &t : Threads)
-            t.join();
-    }
-    void Run()
-    {
-        while (!Stop) {
-            const size_t at = Next.fetch_add(kWarmSlice);
-            if (at >= Bytes)
-                return;
-            while (at >= Horizon.load() && !Stop)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            if (Stop)
-                return;
-            if (::madvise(Begin + at, std::min(kWarmSlice, Bytes - at), MADV_POPULATE_WRITE) != 0 &&
-                errno == EINVAL) {
-                Stop = true; // an older kernel: the decoding faults its pages itself
-                return;
-            }
-        }
-    }
-    void Advance(size_t decodedBytes) { Horizon = decodedBytes + kWarmAhead; }
-};
 
 // The large-body path: pieces decoded by helper threads, each into its own
 // scratch buffer and then copied to its place (the decoder's wide stores may
@@ -267,23 +201,13 @@ struct TTextStreamDecoder::TPieces
 TTextStreamDecoder::~TTextStreamDecoder()
 {
     delete FPieces;
-    StopWarming();
-}
-
-void TTextStreamDecoder::StopWarming()
-{
-    delete FWarmer;
-    FWarmer = nullptr;
 }
 
 void TTextStreamDecoder::Reserve(qsizetype bytes)
 {
     if (bytes <= 0 || !FUtf8 || FUnits > 0 || FCarryLen > 0 || bytes <= FText.size())
         return;
-    StopWarming();
     FText = AllocateText(bytes);
-    if (bytes >= kWarmMinimum)
-        FWarmer = new TWarmer(reinterpret_cast<char *>(FText.data()), size_t(bytes) * 2);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     if (bytes >= kPiecesMinimum && cores > 1 && !FPieces)
         FPieces = new TPieces(std::min(3u, cores - 1), reinterpret_cast<char16_t *>(FText.data()));
@@ -327,7 +251,6 @@ void TTextStreamDecoder::SendPiece(bool last)
             // The announced length was too small: the text moves, once the
             // pieces under way have landed.
             p.Drain();
-            StopWarming();
             const qsizetype size = std::max(FUnits + units, FText.size() * 2);
             QString bigger = AllocateText(size);
             if (FUnits > 0)
@@ -340,8 +263,6 @@ void TTextStreamDecoder::SendPiece(bool last)
         piece.Units = units;
         FUnits += units;
         p.Post({&piece, p.Staging, cut});
-        if (FWarmer)
-            FWarmer->Advance(size_t(FUnits) * sizeof(char16_t));
     }
     p.Staging = next;
     p.Fill = next ? tail : 0;
@@ -352,7 +273,6 @@ void TTextStreamDecoder::EnsureRoom(qsizetype units)
     if (FText.size() - FUnits >= units)
         return;
     const qsizetype size = std::max({FUnits + units, FText.size() * 2, qsizetype(64 * 1024)});
-    StopWarming();
     QString bigger = AllocateText(size);
     if (FUnits > 0)
         std::memcpy(bigger.data(), FText.constData(), size_t(FUnits) * sizeof(char16_t));
@@ -373,14 +293,11 @@ bool TTextStreamDecoder::DecodeInto(QByteArrayView bytes)
     FUnits += units;
     FNonAscii |= nonAscii;
     FHasNul |= hasNul;
-    if (FWarmer)
-        FWarmer->Advance(size_t(FUnits) * sizeof(char16_t));
     return true;
 }
 
 void TTextStreamDecoder::SwitchToBytes(QByteArrayView pending)
 {
-    StopWarming();
     // Well-formed UTF-8 decoded and encoded again gives the same bytes.
     FBytes = QStringView(FText).first(FUnits).toUtf8();
     FBytes.append(pending);
@@ -450,7 +367,6 @@ QString TTextStreamDecoder::Finish(const TEncoding *&encoding, bool &detected, i
         delete FPieces;
         FPieces = nullptr;
     }
-    StopWarming();
     if (FUtf8 && FCarryLen > 0)
         SwitchToBytes(QByteArrayView(FCarry, FCarryLen)); // the body ends inside a sequence
     const qsizetype received = FReceived;

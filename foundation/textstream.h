@@ -32,8 +32,8 @@ public:
     ~TTextStreamDecoder();
 
     // Makes room for a body of about Bytes bytes (the announced length) before
-    // the first Feed; the memory is made ready on helper threads while the
-    // bytes arrive. Optional; a wrong figure costs only time.
+    // the first Feed; a large one is then decoded on helper threads.
+    // Optional; a wrong figure costs only time.
     void Reserve(qsizetype bytes);
     // The next bytes of the body.
     void Feed(QByteArrayView bytes);
@@ -48,7 +48,6 @@ private:
     void EnsureRoom(qsizetype units);
     bool DecodeInto(QByteArrayView bytes);
     void SwitchToBytes(QByteArrayView pending);
-    void StopWarming();
     void FeedPieces(QByteArrayView bytes);
     void SendPiece(bool last);
     QString FinishPieces(const TEncoding *&encoding, bool &detected, int defaultCodePage, bool scanHtmlMeta);
@@ -62,8 +61,6 @@ private:
     bool FHasNul = false;
     QByteArray FBytes;        // all the bytes, once not well-formed UTF-8
     qsizetype FReceived = 0;
-    struct TWarmer;
-    TWarmer *FWarmer = nullptr;
     struct TPieces;
     TPieces *FPieces = nullptr; // the large-body path, when active
 };
