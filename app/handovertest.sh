@@ -10,6 +10,10 @@ trap 'kill "$first" 2>/dev/null; wait "$first" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/run" && chmod 700 "$work/run"
 export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/.config" \
        XDG_DATA_HOME="$work/.local/share" XDG_STATE_HOME="$work/.local/state" VELLUMO_TEST=1
+# Without the first-run wizard, which would wait for the user.
+mkdir -p "$work/.config/Dorwen Harrowmere"
+printf '[HKEY_CURRENT_USER\\Software\\Dorwen Harrowmere\\Vellumo\\7.0\\General]\nShowWelcome=i:0\n' \
+  >"$work/.config/Dorwen Harrowmere/registry.dat"
 echo "<p>a</p>" >"$work/a.html"
 echo "<p>b</p>" >"$work/b.html"
 QT_QPA_PLATFORM=offscreen "$prog" -nocheckfreezes "$work/a.html" >"$work/first.log" 2>&1 &

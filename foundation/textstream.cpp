@@ -41,14 +41,24 @@ qsizetype CountUtf16Units(const uchar *p, qsizetype n)
     qsizetype units = n;
     qsizetype i = 0;
 #ifdef __SSE2__
+    // Byte counters (each matching byte subtracts -1), summed every 255 rounds
+    // before they could wrap.
     const __m128i top2 = _mm_set1_epi8(char(0xC0));
     const __m128i cont = _mm_set1_epi8(char(0x80));
     const __m128i lead4 = _mm_set1_epi8(char(0xF0));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const int follows = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), cont));
-        const int four = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, lead4), v));
-        units += __builtin_popcount(unsigned(four)) - __builtin_popcount(unsigned(follows));
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        __m128i follows = zero;
+        __m128i four = zero;
+        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            follows = _mm_sub_epi8(follows, _mm_cmpeq_epi8(_mm_and_si128(v, top2), cont));
+            four = _mm_sub_epi8(four, _mm_cmpeq_epi8(_mm_max_epu8(v, lead4), v));
+        }
+        const __m128i f = _mm_sad_epu8(follows, zero);
+        const __m128i g = _mm_sad_epu8(four, zero);
+        units -= _mm_cvtsi128_si32(f) + _mm_cvtsi128_si32(_mm_srli_si128(f, 8));
+        units += _mm_cvtsi128_si32(g) + _mm_cvtsi128_si32(_mm_srli_si128(g, 8));
     }
 #endif
     for (; i < n; ++i) {
@@ -159,7 +169,7 @@ struct TTextStreamDecoder::TPieces
     }
     void Work()
     {
-        std::vector<char16_t> scratch(static_cast<size_t>(kPieceBytes));
+        const std::unique_ptr<char16_t[]> scratch(new char16_t[size_t(kPieceBytes)]);
         for (;;) {
             TJob job;
             char16_t *text = nullptr;
@@ -176,9 +186,9 @@ struct TTextStreamDecoder::TPieces
             bool nonAscii = false;
             bool hasNul = false;
             const qsizetype units =
-                DecodeWellFormedUtf8To(QByteArrayView(job.Buffer, job.Size), scratch.data(), &nonAscii, &hasNul);
+                DecodeWellFormedUtf8To(QByteArrayView(job.Buffer, job.Size), scratch.get(), &nonAscii, &hasNul);
             if (units >= 0 && units == job.Piece->Units) {
-                std::memcpy(text + job.Piece->Offset, scratch.data(), size_t(units) * sizeof(char16_t));
+                std::memcpy(text + job.Piece->Offset, scratch.get(), size_t(units) * sizeof(char16_t));
                 job.Piece->Ok = true;
                 if (nonAscii)
                     NonAscii = true;
