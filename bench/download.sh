@@ -1,6 +1,7 @@
 # download: a 100 MB text page from a loopback web server (python3 -m
 # http.server) into text (request, receive, decode), beside curl fetching
-# the same address into /dev/null.
+# the same address into /dev/null. Ours runs in vellumo_bench_core, which
+# loads no widget libraries at start (curl is a small program too).
 BENCH_NAMES+=(download)
 BENCH_PACKAGES+=(curl)
 
@@ -19,5 +20,5 @@ bench_download_prepare() {
   done
   echo "download: the loopback server did not start" >&2
 }
-bench_download_ours() { "$BENCH_BIN" download "$BENCH_DOWNLOAD_URL"; }
+bench_download_ours() { "${BENCH_BIN}_core" download "$BENCH_DOWNLOAD_URL"; }
 bench_download_peer() { curl -s -o /dev/null "$BENCH_DOWNLOAD_URL"; }

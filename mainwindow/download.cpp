@@ -1,6 +1,7 @@
 #include "download.h"
 
 #include "textfile.h"
+#include "textstream.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,11 @@ struct TTransfer
 {
     CURL *Curl = nullptr;
     QByteArray *Body = nullptr;
+    // When set, a body answered with 200 is decoded as it arrives instead of
+    // being kept in Body.
+    TTextStreamDecoder *Decoder = nullptr;
+    bool BodyStarted = false;
+    bool Decoding = false;
     const std::atomic_bool *Cancel = nullptr;
     qint64 TimeoutMs = 0;
     QElapsedTimer Clock;
@@ -37,13 +43,25 @@ size_t WriteBody(char *Data, size_t Size, size_t Count, void *User)
 {
     auto *t = static_cast<TTransfer *>(User);
     const size_t n = Size * Count;
-    if (t->Body->isEmpty() && t->Curl) {
+    if (!t->BodyStarted && t->Curl) {
+        t->BodyStarted = true;
+        long code = 0;
+        curl_easy_getinfo(t->Curl, CURLINFO_RESPONSE_CODE, &code);
+        t->Decoding = t->Decoder && code == 200;
         // Room for the announced length at once (bounded, in case it lies).
         curl_off_t length = -1;
-        if (curl_easy_getinfo(t->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
-            t->Body->reserve(qsizetype(std::min<curl_off_t>(length, 1LL << 30)));
+        if (curl_easy_getinfo(t->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+            const qsizetype room = qsizetype(std::min<curl_off_t>(length, 1LL << 30));
+            if (t->Decoding)
+                t->Decoder->Reserve(room);
+            else
+                t->Body->reserve(room);
+        }
     }
-    t->Body->append(Data, qsizetype(n));
+    if (t->Decoding)
+        t->Decoder->Feed(QByteArrayView(Data, qsizetype(n)));
+    else
+        t->Body->append(Data, qsizetype(n));
     t->LastActivity = t->Clock.elapsed();
     return n;
 }
@@ -91,7 +109,8 @@ QString NormalizeDownloadUrl(const QString &Url)
     return Url;
 }
 
-TDownloadResult FetchUrl(const QString &Url, int TimeoutMs, const std::atomic_bool *Cancel)
+// One GET; with a decoder, a body answered with 200 goes into it.
+static TDownloadResult Fetch(const QString &Url, int TimeoutMs, const std::atomic_bool *Cancel, TTextStreamDecoder *Decoder)
 {
     TDownloadResult r;
     InitCurlOnce();
@@ -103,6 +122,7 @@ TDownloadResult FetchUrl(const QString &Url, int TimeoutMs, const std::atomic_bo
     TTransfer t;
     t.Curl = curl;
     t.Body = &r.Body;
+    t.Decoder = Decoder;
     t.Cancel = Cancel;
     t.TimeoutMs = TimeoutMs;
     t.Clock.start();
@@ -147,15 +167,22 @@ TDownloadResult FetchUrl(const QString &Url, int TimeoutMs, const std::atomic_bo
     return r;
 }
 
+TDownloadResult FetchUrl(const QString &Url, int TimeoutMs, const std::atomic_bool *Cancel)
+{
+    return Fetch(Url, TimeoutMs, Cancel, nullptr);
+}
+
 QString DownloadUrlText(const QString &Url, int TimeoutMs, const std::atomic_bool *Cancel, TDownloadResult *Result)
 {
-    TDownloadResult r = FetchUrl(Url, TimeoutMs, Cancel);
+    // The body is decoded while it arrives, on this thread.
+    TTextStreamDecoder decoder;
+    TDownloadResult r = Fetch(Url, TimeoutMs, Cancel, &decoder);
     QString text;
     if (r.Ok) {
         try {
             const TEncoding *encoding = nullptr;
             bool detected = false;
-            text = DecodeBytesToText(r.Body, encoding, detected, 0, true);
+            text = decoder.Finish(encoding, detected, 0, true);
         } catch (const std::exception &e) {
             r.Ok = false;
             r.Error = QString::fromUtf8(e.what());

@@ -43,7 +43,10 @@ QString NormalizeDownloadUrl(const QString &Url);
 // read while the transfer runs and ends it with the error "Cancelled".
 TDownloadResult FetchUrl(const QString &Url, int TimeoutMs, const std::atomic_bool *Cancel = nullptr);
 
-// FetchUrl followed by decoding: the text on success, empty otherwise.
+// FetchUrl followed by decoding: the text on success, empty otherwise. A body
+// answered with 200 is decoded while it arrives (the same text as decoding
+// it whole), so Result's Body then stays empty; for other codes it holds the
+// bytes as FetchUrl gives them.
 QString DownloadUrlText(const QString &Url, int TimeoutMs, const std::atomic_bool *Cancel = nullptr,
                         TDownloadResult *Result = nullptr);
 
