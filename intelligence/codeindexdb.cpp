@@ -562,8 +562,12 @@ bool ReadIndexedFiles(const QString &ProjectName, std::vector<TIndexedFileRow> &
                 break;
             const size_t To = std::min(Rows.size(), From + Chunk);
             for (size_t i = From; i < To; ++i) {
-                const TFileStamp Stamp = GetFileStamp(Rows[i].Path);
-                Rows[i].Unchanged = Stamp.Found && Stamp.Age == Stored[i].Age && Stamp.Size == Stored[i].Size;
+                try {
+                    const TFileStamp Stamp = GetFileStamp(Rows[i].Path);
+                    Rows[i].Unchanged = Stamp.Found && Stamp.Age == Stored[i].Age && Stamp.Size == Stored[i].Size;
+                } catch (...) {
+                    // not known to be unchanged: parsed again
+                }
             }
         }
     };

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include <dirent.h>
@@ -308,6 +309,7 @@ QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, 
         }
     }
     std::atomic<size_t> Next{0};
+    std::atomic_bool Failed{false};
     auto Work = [&] {
         while (!AbortFlag) {
             const size_t i = Next++;
@@ -315,8 +317,12 @@ QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, 
                 break;
             TPart &Part = Parts[i];
             int Excluded = 0;
-            ListFiles(Part.Folder, FileTypes, Part.Recurse, TListProgress(), QDateTime(), true, Excluded, false,
-                      Part.Files, &AbortFlag);
+            try {
+                ListFiles(Part.Folder, FileTypes, Part.Recurse, TListProgress(), QDateTime(), true, Excluded, false,
+                          Part.Files, &AbortFlag);
+            } catch (...) {
+                Failed = true;
+            }
         }
     };
     const int Threads = Parts.size() < 4 ? 0 : std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4) - 1;
@@ -326,6 +332,8 @@ QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, 
     Work();
     for (std::thread &T : Pool)
         T.join();
+    if (Failed) // a listing with a part missing would drop that part's rows
+        throw std::runtime_error("the project folders could not be listed");
     QStringList Result;
     if (AbortFlag)
         return Result;
