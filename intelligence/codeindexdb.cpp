@@ -13,7 +13,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -224,16 +223,6 @@ static void AddLateColumns(TSqlDatabase &Db)
     }
 }
 
-// A writing connection leaves its log for the next one instead of copying it
-// into the database (and waiting for the disk twice) at every close: a
-// saved file's job then ends at once. The log is copied once it has grown
-// (every 1000 pages), and each job is still one transaction.
-static bool KeepLogOnClose(TSqlDatabase &Db)
-{
-    sqlite3_db_config(Db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    return true;
-}
-
 bool OpenProjectDatabaseForWrite(const QString &ProjectName, TSqlDatabase &Db, bool *Rebuilt)
 {
     if (Rebuilt)
@@ -248,7 +237,7 @@ bool OpenProjectDatabaseForWrite(const QString &ProjectName, TSqlDatabase &Db, b
     if (Existed && IsCheckedDatabase(FileName)) {
         try {
             Db.Open(FileName, TSqlDatabase::omReadWrite, IndexBusyTimeoutMs);
-            return KeepLogOnClose(Db);
+            return true;
         } catch (const TSqlError &) {
             Db.Close();
             ForgetCheckedDatabase(FileName); // checked again below
@@ -270,14 +259,14 @@ bool OpenProjectDatabaseForWrite(const QString &ProjectName, TSqlDatabase &Db, b
             if (State == TDbState::Valid) {
                 AddLateColumns(Db);
                 RememberCheckedDatabase(FileName);
-                return KeepLogOnClose(Db);
+                return true;
             }
             if (State == TDbState::Empty) {
                 MakeSchema(Db);
                 RememberCheckedDatabase(FileName);
                 if (Rebuilt)
                     *Rebuilt = Existed || Attempt > 0;
-                return KeepLogOnClose(Db);
+                return true;
             }
         } catch (const TSqlError &Error) {
             IndexLog(QStringLiteral("Index database %1: %2").arg(FileName, QString::fromUtf8(Error.what())));
