@@ -17,6 +17,8 @@
 #   set, beside our index-full. For both, the extra lines also compare the
 #   seconds of the work inside the process (the database check of the run's
 #   first open printed apart) with those of index-full.
+# The index benchmarks run in vellumo_bench_core: their whole runs are timed,
+# and the program with the widget libraries spends about 50 ms loading them.
 BENCH_NAMES+=(php-parse index-full index-rescan index-save)
 BENCH_PACKAGES+=(universal-ctags)
 
@@ -87,11 +89,11 @@ bench_php_parse_extra() {
 }
 
 bench_index_full_prepare() { bench_code_unpack; }
-bench_index_full_ours() { bench_code_vars; "$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS"; }
+bench_index_full_ours() { bench_code_vars; "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS"; }
 bench_index_full_peer() { bench_code_vars; ctags -R --languages=PHP,JavaScript,CSS -f "$BENCH_DATA/codeindex.tags" "$BENCH_CODE_WP"; }
 bench_index_full_extra() {
   bench_code_vars
-  echo "bench index-full counts: ours $("$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" | cut -d' ' -f1-2)," \
+  echo "bench index-full counts: ours $("${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" | cut -d' ' -f1-2)," \
     "ctags tags=$(grep -vc '^!' "$BENCH_DATA/codeindex.tags")"
   # Our scan parses at the lowest priority: on a busy machine the fair peer
   # runs at that priority too.
@@ -110,25 +112,25 @@ bench_code_inproc() {
 # The rescans start from a complete index.
 bench_index_rescan_prepare() {
   bench_code_unpack
-  "$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" >/dev/null
+  "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" >/dev/null
 }
-bench_index_rescan_ours() { bench_code_vars; "$BENCH_BIN" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED"; }
-bench_index_rescan_peer() { bench_code_vars; "$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS"; }
+bench_index_rescan_ours() { bench_code_vars; "${BENCH_BIN}_core" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED"; }
+bench_index_rescan_peer() { bench_code_vars; "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS"; }
 bench_index_rescan_extra() {
   bench_code_vars
-  echo "bench index-rescan: $("$BENCH_BIN" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")"
+  echo "bench index-rescan: $("${BENCH_BIN}_core" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")"
   bench_report "index-rescan-inprocess" \
-    "$(bench_code_inproc "$BENCH_BIN" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")" \
-    "$(bench_code_inproc "$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS")"
+    "$(bench_code_inproc "${BENCH_BIN}_core" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")" \
+    "$(bench_code_inproc "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS")"
 }
 
 bench_index_save_prepare() { bench_index_rescan_prepare; }
-bench_index_save_ours() { bench_code_vars; "$BENCH_BIN" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED"; }
-bench_index_save_peer() { bench_code_vars; "$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS"; }
+bench_index_save_ours() { bench_code_vars; "${BENCH_BIN}_core" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED"; }
+bench_index_save_peer() { bench_code_vars; "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS"; }
 bench_index_save_extra() {
   bench_code_vars
-  echo "bench index-save: $("$BENCH_BIN" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")"
+  echo "bench index-save: $("${BENCH_BIN}_core" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")"
   bench_report "index-save-inprocess" \
-    "$(bench_code_inproc "$BENCH_BIN" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")" \
-    "$(bench_code_inproc "$BENCH_BIN" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS")"
+    "$(bench_code_inproc "${BENCH_BIN}_core" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")" \
+    "$(bench_code_inproc "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS")"
 }

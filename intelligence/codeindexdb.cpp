@@ -11,11 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 std::function<void(const QString &Line)> CodeIndexLogHook;
 
@@ -508,37 +512,88 @@ TFileStamp GetFileStamp(const QString &Path)
     return Stamp;
 }
 
-bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, QList<qint64> &Changed,
-                         QStringList &ToParse, const std::atomic_bool *Abort)
+bool ReadIndexedFiles(const QString &ProjectName, std::vector<TIndexedFileRow> &Rows, const std::atomic_bool *Abort)
+{
+    struct TStored
+    {
+        qint64 Age = 0, Size = 0;
+    };
+    std::vector<TStored> Stored;
+    Rows.clear();
+    TSqlDatabase Db;
+    if (!OpenForRead(Db, true, ProjectName))
+        return true;
+    try {
+        Db.Begin();
+        TSqlStatement Q(Db.Handle(), QStringLiteral("SELECT id, filename, fileage, filesize FROM files"));
+        while (Q.Step()) {
+            if (Abort && Abort->load())
+                return false;
+            TIndexedFileRow Row;
+            Row.Id = Q.ColumnInt(0);
+            Row.Path = DecodePortablePath(Q.ColumnText(1));
+            Rows.push_back(std::move(Row));
+            Stored.push_back({Q.ColumnInt(2), Q.ColumnInt(3)});
+        }
+    } catch (const TSqlError &) {
+        Rows.clear();
+        return false;
+    }
+    Db.Close();
+    // One file status at a time is a system call each: a project's thousands
+    // of them are spread over a few threads.
+    std::atomic<size_t> Next{0};
+    auto Work = [&] {
+        constexpr size_t Chunk = 64;
+        while (!(Abort && Abort->load())) {
+            const size_t From = Next.fetch_add(Chunk);
+            if (From >= Rows.size())
+                break;
+            const size_t To = std::min(Rows.size(), From + Chunk);
+            for (size_t i = From; i < To; ++i) {
+                try {
+                    const TFileStamp Stamp = GetFileStamp(Rows[i].Path);
+                    Rows[i].Unchanged = Stamp.Found && Stamp.Age == Stored[i].Age && Stamp.Size == Stored[i].Size;
+                } catch (...) {
+                    // not known to be unchanged: parsed again
+                }
+            }
+        }
+    };
+    const int Threads = Rows.size() < 512 ? 0 : std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+    std::vector<std::thread> Pool;
+    for (int t = 0; t < Threads; ++t)
+        Pool.emplace_back(Work);
+    Work();
+    for (std::thread &T : Pool)
+        T.join();
+    return !(Abort && Abort->load());
+}
+
+void CompareIndexedFileRows(const std::vector<TIndexedFileRow> &Rows, const QStringList &Files,
+                            QList<qint64> &Changed, QStringList &ToParse)
 {
     QSet<QString> Listed(Files.cbegin(), Files.cend());
     QSet<QString> Unchanged;
-    TSqlDatabase Db;
-    if (OpenForRead(Db, true, ProjectName)) {
-        try {
-            Db.Begin();
-            TSqlStatement Q(Db.Handle(), QStringLiteral("SELECT id, filename, fileage, filesize FROM files"));
-            while (Q.Step()) {
-                if (Abort && Abort->load())
-                    return false;
-                const QString Path = DecodePortablePath(Q.ColumnText(1));
-                bool Keep = false;
-                if (Listed.contains(Path) && !Unchanged.contains(Path)) {
-                    const TFileStamp Stamp = GetFileStamp(Path);
-                    Keep = Stamp.Found && Stamp.Age == Q.ColumnInt(2) && Stamp.Size == Q.ColumnInt(3);
-                }
-                if (Keep)
-                    Unchanged.insert(Path);
-                else
-                    Changed.append(Q.ColumnInt(0));
-            }
-        } catch (const TSqlError &) {
-            return false;
-        }
+    for (const TIndexedFileRow &Row : Rows) {
+        // The first sound row of a listed file keeps it; any other row goes.
+        if (Row.Unchanged && Listed.contains(Row.Path) && !Unchanged.contains(Row.Path))
+            Unchanged.insert(Row.Path);
+        else
+            Changed.append(Row.Id);
     }
     for (const QString &Path : Files)
         if (!Unchanged.contains(Path))
             ToParse.append(Path);
+}
+
+bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, QList<qint64> &Changed,
+                         QStringList &ToParse, const std::atomic_bool *Abort)
+{
+    std::vector<TIndexedFileRow> Rows;
+    if (!ReadIndexedFiles(ProjectName, Rows, Abort))
+        return false;
+    CompareIndexedFileRows(Rows, Files, Changed, ToParse);
     return true;
 }
 

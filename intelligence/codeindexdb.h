@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class TSqlDatabase;
 
@@ -94,6 +95,22 @@ struct TIndexedFileEntry
 // cannot be read; a missing database lists every file to parse.
 bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, QList<qint64> &Changed,
                          QStringList &ToParse, const std::atomic_bool *Abort = nullptr);
+
+// The same in two steps, so that the first can run while the folders are
+// listed: ReadIndexedFiles reads the file rows and looks at each file on disk
+// (several files at a time); false when Abort becomes set or the database
+// cannot be read (a missing database has no rows). CompareIndexedFileRows then
+// sorts the rows against the listing as CompareIndexedFiles does.
+struct TIndexedFileRow
+{
+    qint64 Id = 0;
+    QString Path;
+    bool Unchanged = false; // the file exists with the stored time and size
+};
+bool ReadIndexedFiles(const QString &ProjectName, std::vector<TIndexedFileRow> &Rows,
+                      const std::atomic_bool *Abort = nullptr);
+void CompareIndexedFileRows(const std::vector<TIndexedFileRow> &Rows, const QStringList &Files,
+                            QList<qint64> &Changed, QStringList &ToParse);
 
 // The work of one scan job, written in one transaction: the rows of
 // DeleteIds and of every file named in DeletePaths go with their items, then

@@ -15,9 +15,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -247,24 +250,97 @@ void TLibraryScannerThread::ClearCachedFileList()
     FFilesListCacheValid = false;
 }
 
+namespace {
+
+// The sub-folders of Folder (links to folders are not followed, as the
+// listing does not follow them).
+QStringList SubFolders(const QString &Folder)
+{
+    QStringList Result;
+    const QString Prefix = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+    const QByteArray Native = QFile::encodeName(Prefix);
+    DIR *Dir = opendir(Native.constData());
+    if (!Dir)
+        return Result;
+    while (dirent *E = readdir(Dir)) {
+        const char *N = E->d_name;
+        if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
+            continue;
+        bool IsDir = E->d_type == DT_DIR;
+        if (E->d_type == DT_UNKNOWN) {
+            struct stat St {};
+            IsDir = lstat((Native + N).constData(), &St) == 0 && S_ISDIR(St.st_mode);
+        }
+        if (IsDir)
+            Result.append(Prefix + QFile::decodeName(N));
+    }
+    closedir(Dir);
+    return Result;
+}
+
+} // namespace
+
 QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
                                                     const QStringList &Filters, const QString &RootFolder)
 {
     const TKinds Kinds;
-    QStringList Result;
+    // A project's folders are listed in parts on a few threads (reading
+    // folders is mostly waiting for the system): the files of the folder
+    // itself and of its sub-folders, each deeper tree as a whole. The parts
+    // together hold what one listing of the folder holds; the result is
+    // sorted below, so their order does not matter.
+    struct TPart
+    {
+        QString Folder;
+        bool Recurse = false;
+        QStringList Files;
+    };
+    std::vector<TPart> Parts;
     for (QString Folder : Folders) {
         if (AbortFlag)
             break;
         while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
             Folder.chop(1);
-        QStringList Scratch;
-        int Excluded = 0;
-        ListFiles(Folder, FileTypes, true, TListProgress(), QDateTime(), true, Excluded, false, Scratch, &AbortFlag);
-        if (AbortFlag)
-            break;
+        Parts.push_back({Folder, false, {}});
+        for (const QString &Sub : SubFolders(Folder)) {
+            Parts.push_back({Sub, false, {}});
+            for (const QString &Deeper : SubFolders(Sub))
+                Parts.push_back({Deeper, true, {}});
+        }
+    }
+    std::atomic<size_t> Next{0};
+    std::atomic_bool Failed{false};
+    auto Work = [&] {
+        while (!AbortFlag) {
+            const size_t i = Next++;
+            if (i >= Parts.size())
+                break;
+            TPart &Part = Parts[i];
+            int Excluded = 0;
+            try {
+                ListFiles(Part.Folder, FileTypes, Part.Recurse, TListProgress(), QDateTime(), true, Excluded, false,
+                          Part.Files, &AbortFlag);
+            } catch (...) {
+                Failed = true;
+            }
+        }
+    };
+    const int Threads = Parts.size() < 4 ? 0 : std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4) - 1;
+    std::vector<std::thread> Pool;
+    for (int t = 0; t < Threads; ++t)
+        Pool.emplace_back(Work);
+    Work();
+    for (std::thread &T : Pool)
+        T.join();
+    if (Failed) // a listing with a part missing would drop that part's rows
+        throw std::runtime_error("the project folders could not be listed");
+    QStringList Result;
+    if (AbortFlag)
+        return Result;
+    for (TPart &Part : Parts) {
         if (!RootFolder.isEmpty() && !Filters.isEmpty())
-            RemoveFilteredPaths(Scratch, Filters, RootFolder);
-        for (const QString &File : Scratch)
+            RemoveFilteredPaths(Part.Files, Filters, RootFolder);
+        for (const QString &File : Part.Files)
             if (Kinds.IsCode(File))
                 Result.append(File);
     }
@@ -336,28 +412,49 @@ void TLibraryScannerThread::Execute()
 void TLibraryScannerThread::RunJob(const TJob &Job)
 {
     const TKinds Kinds;
-    // The database first: a damaged one is made anew, and then everything is parsed.
-    bool Rebuilt = false;
-    if (!CreateProjectDatabase(Job.Project, &Rebuilt)) {
-        WriteLog(QStringLiteral("Index database not available: ") + Job.Project);
-        return;
-    }
     TIndexJobData Data;
     QStringList ToParse;
     if (Job.Full) {
-        QStringList Listing = Job.Files;
-        const QStringList Found = ListProjectFiles(Job.Folders, Job.FileTypes, Job.ExcludeFilters, Job.RootFolder);
+        // The database first (a damaged one is made anew, and then every
+        // file is parsed), then its file rows against the files on disk:
+        // both on a second thread while this one lists the folders.
+        bool DbReady = false, RowsRead = false;
+        std::vector<TIndexedFileRow> Rows;
+        std::thread DbThread([&] {
+            try {
+                DbReady = CreateProjectDatabase(Job.Project);
+                if (DbReady && !Job.DontDeleteMissingFiles)
+                    RowsRead = ReadIndexedFiles(Job.Project, Rows, &AbortFlag);
+            } catch (...) {
+                DbReady = false;
+            }
+        });
+        QStringList Found;
+        try {
+            Found = ListProjectFiles(Job.Folders, Job.FileTypes, Job.ExcludeFilters, Job.RootFolder);
+        } catch (...) {
+            DbThread.join();
+            throw;
+        }
+        DbThread.join();
+        if (!DbReady) {
+            WriteLog(QStringLiteral("Index database not available: ") + Job.Project);
+            return;
+        }
         if (AbortFlag)
             return;
         FScannedFilesCount = int(Found.size());
+        QStringList Listing = Job.Files;
         Listing += Found;
         Listing.sort(Qt::CaseSensitive);
         Listing.removeDuplicates();
         if (Job.DontDeleteMissingFiles) {
             Data.DeletePaths = Listing;
             ToParse = Listing;
-        } else if (!CompareIndexedFiles(Job.Project, Listing, Data.DeleteIds, ToParse, &AbortFlag)) {
-            return;
+        } else {
+            if (!RowsRead)
+                return;
+            CompareIndexedFileRows(Rows, Listing, Data.DeleteIds, ToParse);
         }
         if (!Job.DontDeleteMissingFiles) {
             std::lock_guard<std::mutex> G(FLock);
@@ -369,6 +466,8 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
             }
         }
     } else {
+        // One saved file: the database is opened (and made anew when
+        // damaged) once, where the job is stored.
         Data.DeletePaths = Job.Files;
         ToParse = Job.Files;
     }

@@ -9,9 +9,11 @@
 //
 // One object is made at program start and lives for the whole run; its
 // destructor aborts the running job (waiting up to 5000 ms) and joins the
-// thread. The files of a scan are parsed by up to four threads at the
-// lowest priority; a saved file is parsed at once on the scanner thread. Files are parsed with CR LF breaks, so stored Starts are 1-based
-// editor positions.
+// thread. A scan lists the project's folders on a few threads while another
+// opens the database and compares its file rows with the disk; the files it
+// then finds new or changed are parsed by up to four threads at the lowest
+// priority. A saved file is parsed at once on the scanner thread. Files are
+// parsed with CR LF breaks, so stored Starts are 1-based editor positions.
 #include "codeindexdb.h"
 
 #include <QString>

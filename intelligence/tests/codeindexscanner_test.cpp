@@ -5,8 +5,11 @@
 #include "sqlitedb.h"
 
 #include "../../foundation/constants.h"
+#include "../../foundation/paths.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -162,6 +165,76 @@ TEST_F(CodeIndexScanner, FullScanIndexesTheReadableRestOfABadTree)
     Css.clear();
     LoadCssItemsFromDatabase(Css, QStringLiteral("site"));
     EXPECT_TRUE(Css.isEmpty());
+}
+
+// The project listing is made in parts (a folder's own files, its
+// sub-folders' files, the deeper trees) on several threads: at every depth it
+// must hold what one walk of the whole tree holds, links to folders unwalked,
+// links to files taken, filters applied.
+TEST_F(CodeIndexScanner, TheProjectListingHoldsWhatOneWalkOfTheTreeHolds)
+{
+    for (const char *Name : {"a.php", "one/b.js", "one/notes.txt", "one/two/c.css", "one/two/three/d.php",
+                             "one/two/three/four/e.inc", "one/two/three/four/five/f.mjs", "other/x/y.jsx",
+                             "other/x/skip.php", "docs/g.css", "deep/er/est/h.php", "empty/none/.keep"})
+        Write(QString::fromLatin1(Name), "x");
+    // Links to folders at each depth (never walked, so no loop), links to files.
+    QFile::link(Root, Root + QStringLiteral("/up"));
+    QFile::link(Root, Root + QStringLiteral("/one/up"));
+    QFile::link(Root + QStringLiteral("/one"), Root + QStringLiteral("/one/two/back"));
+    QFile::link(Root, Root + QStringLiteral("/one/two/three/loop"));
+    QFile::link(Root + QStringLiteral("/a.php"), Root + QStringLiteral("/one/alias.php"));
+    QFile::link(Root + QStringLiteral("/one/b.js"), Root + QStringLiteral("/one/two/three/four/alias.js"));
+
+    struct
+    {
+        const char *Name;
+        QStringList Folders;
+        QStringList Filters;
+    } Cases[] = {
+        {"root", {Root}, {}},
+        {"root with a slash", {Root + QStringLiteral("/")}, {}},
+        {"two folders and filters",
+         {Root + QStringLiteral("/one/two"), Root + QStringLiteral("/other")},
+         {QStringLiteral("other/x/skip.php"), QStringLiteral("one/two/three/four/*.*")}},
+        {"a folder of the tree and the tree", {Root + QStringLiteral("/deep"), Root}, {QStringLiteral("docs/*.*")}},
+        {"a missing folder", {Root + QStringLiteral("/missing")}, {}},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QStringList Expected;
+        for (QString Folder : C.Folders) {
+            while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
+                Folder.chop(1);
+            QStringList Walk;
+            int Excluded = 0;
+            ListFiles(Folder, QStringLiteral("*.*"), true, TListProgress(), QDateTime(), true, Excluded, false, Walk,
+                      nullptr);
+            RemoveFilteredPaths(Walk, C.Filters, Root);
+            for (const QString &File : Walk)
+                if (QRegularExpression(QStringLiteral("\\.(php|inc|css|js|jsx|mjs)$")).match(File).hasMatch())
+                    Expected << File;
+        }
+        Expected.sort(Qt::CaseSensitive);
+        Expected.removeDuplicates();
+
+        TLibraryScannerThread S;
+        const QStringList Listing =
+            S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"), C.Folders, C.Filters, Root);
+        EXPECT_EQ(Listing, Expected);
+        EXPECT_EQ(S.FScannedFilesCount.load(), int(Expected.size()));
+    }
+    // The walk itself, by hand, for the whole tree.
+    TLibraryScannerThread S;
+    QStringList Relative;
+    for (const QString &File : S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"), {Root}, {}, Root))
+        Relative << File.mid(Root.size() + 1);
+    EXPECT_EQ(Relative, (QStringList{QStringLiteral("a.php"), QStringLiteral("deep/er/est/h.php"),
+                                     QStringLiteral("docs/g.css"), QStringLiteral("one/alias.php"),
+                                     QStringLiteral("one/b.js"), QStringLiteral("one/two/c.css"),
+                                     QStringLiteral("one/two/three/d.php"), QStringLiteral("one/two/three/four/alias.js"),
+                                     QStringLiteral("one/two/three/four/e.inc"),
+                                     QStringLiteral("one/two/three/four/five/f.mjs"), QStringLiteral("other/x/skip.php"),
+                                     QStringLiteral("other/x/y.jsx")}));
 }
 
 TEST_F(CodeIndexScanner, ASavedFileIsIndexedAloneWithTheLogLines)
