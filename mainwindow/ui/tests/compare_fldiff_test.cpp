@@ -18,7 +18,7 @@
 
 namespace {
 
-QString Run(const QString &Program, const QStringList &Args, const QByteArray &Display)
+QString RunTool(const QString &Program, const QStringList &Args, const QByteArray &Display)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -103,7 +103,7 @@ TEST(CompareWithDiffProgram, BothFilesSideBySideOnAVirtualDisplay)
     QString window;
     t.restart();
     while (window.isEmpty() && t.elapsed() < 15000) {
-        window = Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+        window = RunTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                  QStringLiteral("--name"), QStringLiteral("fldiff")},
                      display).section(u'\n', 0, 0);
         if (window.isEmpty())
@@ -111,10 +111,10 @@ TEST(CompareWithDiffProgram, BothFilesSideBySideOnAVirtualDisplay)
     }
     ASSERT_FALSE(window.isEmpty()) << "no diff window";
     QThread::msleep(500); // its first paint
-    const QString title = Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}, display);
+    const QString title = RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}, display);
     EXPECT_TRUE(title.contains(left) && title.contains(right)) << title.toStdString();
     const QString shot = dir.filePath(QStringLiteral("fldiff.png"));
-    Run(QStringLiteral("import"), {QStringLiteral("-window"), window, shot}, display);
+    RunTool(QStringLiteral("import"), {QStringLiteral("-window"), window, shot}, display);
     const QImage image(shot);
     xvfb.terminate();
     xvfb.waitForFinished(5000);
