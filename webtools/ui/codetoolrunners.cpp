@@ -109,6 +109,24 @@ QString CssDocumentName(bool Markup, const QString &Language)
     return GetActiveDocumentFileName();
 }
 
+// Starts a tool on the text or on the Tag block at the caret: the reply on
+// Channel goes to Handler with the block; Exec sends the lines. False when
+// there is nothing to work on.
+bool StartOnBlock(TToolResultHandler &Handler, bool Markup, const QStringList &Lines, const QString &Tag,
+                  const char *Channel, const std::function<void(TChromiumJsExecuter &, const QStringList &)> &Exec)
+{
+    if (!Handler)
+        return false;
+    TToolBlock block;
+    QStringList sent;
+    if (!ToolBlock(Markup, Lines, Tag, block, sent))
+        return false;
+    TChromiumJsExecuter *r = Runner();
+    Expect(r, QString::fromLatin1(Channel), std::move(Handler), block);
+    Exec(*r, sent);
+    return true;
+}
+
 } // namespace
 
 bool MarkupBlockAtCaret(const QString &Text, int Caret, const QString &Tag, int &Start, int &Length)
@@ -144,18 +162,11 @@ void InstallCodeToolRunners()
 {
     TCodeToolHooks &h = CodeToolHooks();
     h.RunTerser = [](TToolResultHandler Handler, const QStringList &Lines, bool Markup, bool &Started) {
-        Started = false;
-        if (!Handler)
-            return false;
-        TToolBlock block;
-        QStringList sent;
-        if (!ScriptBlock(Markup, Lines, block, sent))
-            return false;
-        TChromiumJsExecuter *r = Runner();
-        Expect(r, QString::fromLatin1(TerserChannel), std::move(Handler), block);
-        r->ExecTerser(Driver(QStringLiteral("terser")), sent);
-        Started = true;
-        return true;
+        Started = StartOnBlock(Handler, Markup, Lines, QStringLiteral("script"), TerserChannel,
+                               [](TChromiumJsExecuter &R, const QStringList &Sent) {
+                                   R.ExecTerser(Driver(QStringLiteral("terser")), Sent);
+                               });
+        return Started;
     };
     h.RunJsHint = [](int, TToolResultHandler Handler, int DocType, bool &Started) {
         Started = false;
@@ -195,58 +206,36 @@ void InstallCodeToolRunners()
     };
     h.RunPrettierCss = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, const QString &Language,
                           bool Markup) {
-        if (!Handler)
-            return false;
-        TToolBlock block;
-        QStringList sent;
-        if (!ToolBlock(Markup, Lines, QStringLiteral("style"), block, sent))
-            return false;
-        TChromiumJsExecuter *r = Runner();
-        Expect(r, QString::fromLatin1(CssPrettierChannel), std::move(Handler), block);
-        r->ExecPrettier(Script(QStringLiteral("prettier"), QStringLiteral("scriptcss.js")),
-                        ModeOptions(QStringLiteral("prettier"), Mode == 0 ? QString() : QStringLiteral(".prettierrc.json")),
-                        sent, QString::fromLatin1(CssPrettierChannel), CssDocumentName(Markup, Language));
-        return true;
+        return StartOnBlock(Handler, Markup, Lines, QStringLiteral("style"), CssPrettierChannel,
+                            [Mode, Markup, Language](TChromiumJsExecuter &R, const QStringList &Sent) {
+                                R.ExecPrettier(Script(QStringLiteral("prettier"), QStringLiteral("scriptcss.js")),
+                                               ModeOptions(QStringLiteral("prettier"),
+                                                           Mode == 0 ? QString() : QStringLiteral(".prettierrc.json")),
+                                               Sent, QString::fromLatin1(CssPrettierChannel),
+                                               CssDocumentName(Markup, Language));
+                            });
     };
-    h.RunPrettierJs = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
-        if (!Handler)
-            return false;
-        TToolBlock block;
-        QStringList sent;
-        if (!ScriptBlock(Markup, Lines, block, sent))
-            return false;
-        TChromiumJsExecuter *r = Runner();
-        Expect(r, QString::fromLatin1(PrettierChannel), std::move(Handler), block);
-        r->ExecPrettier(Driver(QStringLiteral("prettier")),
-                        ModeOptions(QStringLiteral("prettier"), QStringLiteral(".jsprettierrc.json")), sent,
-                        QString::fromLatin1(PrettierChannel), GetActiveDocumentFileName());
-        return true;
+    h.RunPrettierJs = [](int, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
+        return StartOnBlock(Handler, Markup, Lines, QStringLiteral("script"), PrettierChannel,
+                            [](TChromiumJsExecuter &R, const QStringList &Sent) {
+                                R.ExecPrettier(Driver(QStringLiteral("prettier")),
+                                               ModeOptions(QStringLiteral("prettier"), QStringLiteral(".jsprettierrc.json")),
+                                               Sent, QString::fromLatin1(PrettierChannel), GetActiveDocumentFileName());
+                            });
     };
     h.RunCSSComb = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
-        if (!Handler)
-            return false;
-        TToolBlock block;
-        QStringList sent;
-        if (!ToolBlock(Markup, Lines, QStringLiteral("style"), block, sent))
-            return false;
         // Mode 0 minifies; the preview and the user's options format.
         const QString options = Mode == 0 ? QStringLiteral(".min.csscomb.json") : QStringLiteral(".csscomb.json");
-        TChromiumJsExecuter *r = Runner();
-        Expect(r, QString::fromLatin1(CssCombChannel), std::move(Handler), block);
-        r->ExecCSSComb(Driver(QStringLiteral("csscomb")), ModeOptions(QStringLiteral("csscomb"), options), sent,
-                       QString::fromLatin1(CssCombChannel), CssDocumentName(Markup, QString()));
-        return true;
+        return StartOnBlock(Handler, Markup, Lines, QStringLiteral("style"), CssCombChannel,
+                            [options, Markup](TChromiumJsExecuter &R, const QStringList &Sent) {
+                                R.ExecCSSComb(Driver(QStringLiteral("csscomb")), ModeOptions(QStringLiteral("csscomb"), options),
+                                              Sent, QString::fromLatin1(CssCombChannel), CssDocumentName(Markup, QString()));
+                            });
     };
     h.RunCSSO = [](TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
-        if (!Handler)
-            return false;
-        TToolBlock block;
-        QStringList sent;
-        if (!ToolBlock(Markup, Lines, QStringLiteral("style"), block, sent))
-            return false;
-        TChromiumJsExecuter *r = Runner();
-        Expect(r, QString::fromLatin1(CssoChannel), std::move(Handler), block);
-        r->ExecCSSO(Driver(QStringLiteral("csso")), sent, QString::fromLatin1(CssoChannel));
-        return true;
+        return StartOnBlock(Handler, Markup, Lines, QStringLiteral("style"), CssoChannel,
+                            [](TChromiumJsExecuter &R, const QStringList &Sent) {
+                                R.ExecCSSO(Driver(QStringLiteral("csso")), Sent, QString::fromLatin1(CssoChannel));
+                            });
     };
 }
