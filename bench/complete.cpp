@@ -5,6 +5,7 @@
 // are assigned once beforehand by a small scanner (comments, strings,
 // selectors, property names and values), as the editor keeps them.
 #include "benchcase.h"
+#include "completiontiming.h"
 #include "codetext.h"
 #include "completionengine.h"
 #include "easystrings.h"
@@ -130,34 +131,7 @@ int CompleteBench(const QStringList &Args, bool Css)
     std::vector<int> lineStart{0};
     for (int i = 0; i < host.FStrings.Count(); ++i)
         lineStart.push_back(lineStart.back() + int(host.FStrings.Get(i).size()) + 2);
-    std::vector<double> times;
-    qint64 rows = 0;
-    for (const QByteArray &line : caretsFile.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() != 2)
-            continue;
-        const int l = parts[0].toInt(), col = parts[1].toInt();
-        if (l < 0 || l >= int(lineStart.size()))
-            continue;
-        host.FSelStart = lineStart[l] + col;
-        CompletionEngine engine(host);
-        engine.UserForcedAC = true;
-        QStringList list;
-        bool images = false;
-        QElapsedTimer timer;
-        timer.start();
-        engine.RequestCompletion(list, u'!', images);
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        rows += list.size();
-    }
-    if (times.empty())
-        return 2;
-    std::sort(times.begin(), times.end());
-    const double median = times[(times.size() - 1) / 2];
-    const double p95 = times[std::min(times.size() - 1, size_t(std::ceil(times.size() * 0.95)) - 1)];
-    std::printf("rows=%lld median_ms=%.3f p95_ms=%.3f seconds=%.6f\n", static_cast<long long>(rows), median, p95,
-                median / 1000);
-    return 0;
+    return TimeCompletionsAtCarets(host, lineStart, caretsFile, u'!', true);
 }
 
 int CompleteHtml(const QStringList &Args) { return CompleteBench(Args, false); }

@@ -5,6 +5,7 @@
 // would give (comments, strings, numbers, reserved words, identifiers) are
 // assigned once beforehand, as the editor keeps them.
 #include "benchcase.h"
+#include "completiontiming.h"
 #include "codetext.h"
 #include "completionengine.h"
 #include "easystrings.h"
@@ -116,33 +117,7 @@ int CompleteJs(const QStringList &Args)
     std::vector<int> lineStart{0};
     for (int i = 0; i < host.FStrings.Count(); ++i)
         lineStart.push_back(lineStart.back() + int(host.FStrings.GetStr(i).size()) + 2);
-    std::vector<double> times;
-    qint64 rows = 0;
-    for (const QByteArray &line : caretsFile.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() != 2)
-            continue;
-        const int l = parts[0].toInt(), col = parts[1].toInt();
-        if (l < 0 || l >= int(lineStart.size()))
-            continue;
-        host.FSelStart = lineStart[l] + col;
-        CompletionEngine engine(host);
-        QStringList list;
-        bool images = false;
-        QElapsedTimer timer;
-        timer.start();
-        engine.RequestCompletion(list, u'.', images);
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        rows += list.size();
-    }
-    if (times.empty())
-        return 2;
-    std::sort(times.begin(), times.end());
-    const double median = times[(times.size() - 1) / 2];
-    const double p95 = times[std::min(times.size() - 1, size_t(std::ceil(times.size() * 0.95)) - 1)];
-    std::printf("rows=%lld median_ms=%.3f p95_ms=%.3f seconds=%.6f\n", static_cast<long long>(rows), median, p95,
-                median / 1000);
-    return 0;
+    return TimeCompletionsAtCarets(host, lineStart, caretsFile, u'.', false);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "htmldocitems.h"
+#include "jsxparser.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ bool IsDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
-bool IsRegexKeyword(QStringView w)
-{
-    static const char16_t *const words[] = {u"return", u"typeof", u"case", u"in",    u"of",    u"do",   u"else",
-                                            u"new",    u"delete", u"void", u"throw", u"yield", u"await"};
-    for (const char16_t *k : words)
-        if (w == QStringView(k))
-            return true;
-    return false;
-}
-
 enum TagKind { tkScript, tkImg, tkTable, tkA, tkBody, tkLink, tkTd, tkArea, tkForm, tkOther };
 
 class Extractor
@@ -207,7 +198,7 @@ public:
                     qsizetype w = b;
                     while (w > 0 && IsLetter(C(w - 1)))
                         --w;
-                    division = !IsRegexKeyword(QStringView(L).mid(w, b - w));
+                    division = !IsJsRegexKeyword(QStringView(L).mid(w, b - w));
                 }
                 if (division) {
                     ++P;

@@ -73,16 +73,6 @@ bool IsKeyword(const QString &Lower)
     return words.contains(Lower) || builtins.contains(Lower);
 }
 
-bool IsRegexKeyword(QStringView w)
-{
-    static const char16_t *const words[] = {u"return", u"typeof", u"case", u"in",    u"of",    u"do",   u"else",
-                                            u"new",    u"delete", u"void", u"throw", u"yield", u"await"};
-    for (const char16_t *k : words)
-        if (w == QStringView(k))
-            return true;
-    return false;
-}
-
 bool IsScriptType(const QString &Type)
 {
     const QString t = Type.trimmed().toLower();
@@ -1090,7 +1080,7 @@ public:
             while (ws > 0 && IsLetter(C(ws - 1)))
                 --ws;
             const bool keyword = IsLetter(pc) && (ws == 0 || !(IsNameChar(C(ws - 1))))
-                && IsRegexKeyword(QStringView(L).mid(ws, b - ws));
+                && IsJsRegexKeyword(QStringView(L).mid(ws, b - ws));
             if (!keyword) {
                 Pos += 1;
                 return;

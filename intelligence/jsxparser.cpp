@@ -46,17 +46,6 @@ bool AllowsRegex(char16_t c)
     }
 }
 
-// Keywords after which a "/" starts a regular expression (not a division).
-bool IsRegexKeyword(QStringView w)
-{
-    static const char16_t *const words[] = {u"return", u"typeof", u"case", u"in",     u"of",    u"do",   u"else",
-                                            u"new",    u"delete", u"void", u"throw", u"yield", u"await"};
-    for (const char16_t *k : words)
-        if (w == QStringView(k))
-            return true;
-    return false;
-}
-
 // One scan over one text. Positions are 0-based indexes into Text.
 class Scanner
 {
@@ -188,7 +177,7 @@ public:
             --s;
         if (s == e || (s > 0 && (IsNameTail(T[s - 1].unicode(), false) || T[s - 1] == u'.')))
             return false;
-        return IsRegexKeyword(T.mid(s, e - s));
+        return IsJsRegexKeyword(T.mid(s, e - s));
     }
 
     // Code up to the "}" that closes it (or to the end of the text).
@@ -457,4 +446,14 @@ TJsxTagKind CheckJsxTagAt(QStringView Line, qsizetype Index)
 void InstallJsxTagChecker()
 {
     JsxTagCheckerHook = CheckJsxTagAt;
+}
+
+bool IsJsRegexKeyword(QStringView Word)
+{
+    static const char16_t *const words[] = {u"return", u"typeof", u"case", u"in",    u"of",    u"do",   u"else",
+                                            u"new",    u"delete", u"void", u"throw", u"yield", u"await"};
+    for (const char16_t *k : words)
+        if (Word == QStringView(k))
+            return true;
+    return false;
 }

@@ -65,3 +65,8 @@ TJsxTagKind CheckJsxTagAt(QStringView Line, qsizetype Index);
 // Installs CheckJsxTagAt as the program's JSX tag checker
 // (JsxTagCheckerHook). Called by the program at start-up.
 void InstallJsxTagChecker();
+
+// Keywords after which a "/" starts a regular expression, not a division
+// (return, typeof, case, in, of, do, else, new, delete, void, throw, yield,
+// await).
+bool IsJsRegexKeyword(QStringView Word);

@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include "assoclist.h"
+
 #include "appsettings.h"
 #include "colorpanel.h"
 #include "colorpicker.h"
@@ -1659,43 +1661,19 @@ void TfmPreferences::RemoveExtension()
 
 void TfmPreferences::FillAssociationRows(const QList<TAssocRow> &Rows)
 {
-    auto *list = static_cast<QListWidget *>(Control(QStringLiteral("lvAssociations")));
-    list->blockSignals(true);
-    list->clear();
-    for (const TAssocRow &r : Rows) {
-        auto *i = new QListWidgetItem(r.Extension, list);
-        i->setFlags(i->flags() | Qt::ItemIsUserCheckable);
-        i->setCheckState(r.Checked ? Qt::Checked : Qt::Unchecked);
-    }
-    list->blockSignals(false);
+    ShowAssociationRows(*static_cast<QListWidget *>(Control(QStringLiteral("lvAssociations"))), Rows);
 }
 
 QList<TAssocRow> TfmPreferences::AssociationRows() const
 {
-    auto *list = static_cast<QListWidget *>(Control(QStringLiteral("lvAssociations")));
-    QList<TAssocRow> rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << TAssocRow{list->item(i)->text(), list->item(i)->checkState() == Qt::Checked};
-    return rows;
+    return AssociationRowsOf(*static_cast<QListWidget *>(Control(QStringLiteral("lvAssociations"))));
 }
 
 void TfmPreferences::AddAssociation()
 {
-    auto *edit = static_cast<QLineEdit *>(Control(QStringLiteral("edAssocExt")));
-    const QString ext = edit->text().trimmed();
-    if (!IsValidAssociationExtension(ext)) {
-        Beep();
-    } else {
-        auto *list = static_cast<QListWidget *>(Control(QStringLiteral("lvAssociations")));
-        list->blockSignals(true);
-        auto *i = new QListWidgetItem(ext.toUpper(), list);
-        i->setFlags(i->flags() | Qt::ItemIsUserCheckable);
-        i->setCheckState(Qt::Checked);
-        list->blockSignals(false);
-        edit->clear();
+    if (AddAssociationFromBox(*static_cast<QListWidget *>(Control(QStringLiteral("lvAssociations"))),
+                              *static_cast<QLineEdit *>(Control(QStringLiteral("edAssocExt"))), Beep))
         FFlagNeedAssoc = true;
-    }
-    edit->setFocus();
 }
 
 void TfmPreferences::AccountToControls()

@@ -1,7 +1,7 @@
 #include "welcomewizard.h"
 
 #include "datamain.h"
-#include "fileassoc.h"
+#include "assoclist.h"
 
 #include "appfolders.h"
 #include "constants.h"
@@ -29,40 +29,14 @@
 
 namespace {
 
-void DefaultFill(QListWidget &List)
-{
-    const QSignalBlocker block(&List);
-    List.clear();
-    for (const TAssocRow &row : FillAssociationList()) {
-        auto *it = new QListWidgetItem(row.Extension, &List);
-        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-        it->setCheckState(row.Checked ? Qt::Checked : Qt::Unchecked);
-    }
-}
+void DefaultFill(QListWidget &List) { ShowAssociationRows(List, FillAssociationList()); }
 
 bool DefaultAdd(QListWidget &List, QLineEdit &Extension)
 {
-    const QString ext = Extension.text().trimmed();
-    Extension.setFocus();
-    if (!IsValidAssociationExtension(ext)) {
-        QApplication::beep();
-        return false;
-    }
-    const QSignalBlocker block(&List);
-    auto *it = new QListWidgetItem(ext.toUpper(), &List);
-    it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-    it->setCheckState(Qt::Checked);
-    Extension.clear();
-    return true;
+    return AddAssociationFromBox(List, Extension, [] { QApplication::beep(); });
 }
 
-void DefaultApply(QListWidget &List)
-{
-    QList<TAssocRow> rows;
-    for (int i = 0; i < List.count(); ++i)
-        rows << TAssocRow{List.item(i)->text(), List.item(i)->checkState() == Qt::Checked};
-    ApplyFileAssociations(rows);
-}
+void DefaultApply(QListWidget &List) { ApplyFileAssociations(AssociationRowsOf(List)); }
 
 // A translatable text of the wizard: the language file's, else English.
 QString WizardText(const char *Key, const char *English)
