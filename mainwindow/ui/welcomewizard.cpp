@@ -155,7 +155,7 @@ TfmWelcome::TfmWelcome(QWidget *Owner) : QDialog(Owner)
     btnDeselectAll = new QPushButton(QStringLiteral("Deselect All"), p2);
     auto *l2 = new QGridLayout(p2);
     l2->addWidget(lbAssoc, 0, 0, 1, 2);
-    l2->addWidget(lstAssoc, 1, 0, 4, 1);
+    l2->addWidget(lstAssoc, 1, 0, 5, 1);
     l2->addWidget(edAssocExt, 1, 1);
     l2->addWidget(btnAdd, 2, 1);
     l2->addWidget(btnSelectAll, 3, 1);
