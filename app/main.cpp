@@ -8,6 +8,7 @@
 // installed as the application object is made.
 #include "codeindexitems.h"
 #include "hooks.h"
+#include "handoverwire.h"
 #include "buildinfo.h"
 #include "dataactions.h"
 #include "docsyntaxcheck.h"
@@ -41,19 +42,21 @@ int main(int argc, char **argv)
 {
     // The browser engine's process settings come before the application.
     PrepareWebEngine();
-    // A second start hands its files to the running instance before the GUI
-    // libraries start (a core application is enough for that). File names
-    // are made absolute first: the instance works in another folder. A help
-    // request keeps its parameters and is decided later.
+    // The launcher `vellumo` hands a second start's files over before this
+    // program is loaded. Started by itself, a second start hands its files to
+    // the running instance here, before the GUI libraries start (a core
+    // application is enough for that). File names are made absolute first:
+    // the instance works in another folder. A help request keeps its
+    // parameters and is decided later.
     std::unique_ptr<TProgramStart> start;
     {
         QCoreApplication core(argc, argv);
         QStringList params = core.arguments().mid(1);
-        if (!IsHelpViewerStart(params))
+        if (!IsHelpViewerStart(params)) {
+            const std::u16string cwd = QDir::currentPath().toStdU16String();
             for (QString &p : params)
-                if (!p.startsWith(u'-') && !p.trimmed().isEmpty() && !p.startsWith(QStringLiteral("FTP::")) &&
-                    QDir::isRelativePath(p.trimmed()))
-                    p = QDir::cleanPath(QDir::current().absoluteFilePath(p.trimmed()));
+                p = QString::fromStdU16String(wire::AbsoluteFileParam(p.toStdU16String(), cwd));
+        }
         start = std::make_unique<TProgramStart>(params);
         start->DecideInstance();
         if (start->Role == TInstanceRole::HandedOver)

@@ -6,12 +6,30 @@
 
 TSingleInstance::TSingleInstance(const QString &Folder) : FFolder(Folder.isEmpty() ? PrivateTempFolder() : Folder) {}
 
-QString TSingleInstance::ServerPath() const { return FFolder + u'/' + QString::fromUtf16(HandOverServerName); }
+QString TSingleInstance::ServerPath() const { return FFolder + u'/' + HandOverServerName(); }
+
+std::optional<TInstanceRole> TakeLauncherDecision(QString *Message)
+{
+    if (!qEnvironmentVariableIsSet(wire::DecisionVariable))
+        return std::nullopt;
+    const QString decision = qEnvironmentVariable(wire::DecisionVariable);
+    qunsetenv(wire::DecisionVariable);
+    if (decision == QLatin1String("further"))
+        return TInstanceRole::FurtherInstance;
+    if (decision.startsWith(QLatin1String("failed:"))) {
+        if (Message)
+            *Message = decision.mid(7);
+        return TInstanceRole::Failed;
+    }
+    return std::nullopt;
+}
 
 TInstanceRole TSingleInstance::Start(const QStringList &Params, QString *Message)
 {
-    const QString instanceName = QString::fromUtf16(InstanceMutexName);
-    const QString readyName = QString::fromUtf16(ReadyMutexName);
+    if (const std::optional<TInstanceRole> decided = TakeLauncherDecision(Message))
+        return *decided;
+    const QString instanceName = InstanceMutexName();
+    const QString readyName = ReadyMutexName();
     QString error;
     if (FFolder.isEmpty()) {
         if (Message)
@@ -69,7 +87,7 @@ bool TSingleInstance::Listen(QString *Error)
 bool TSingleInstance::SetReady()
 {
     return FFolder.isEmpty() ? false
-                             : FReady.TryAcquire(FFolder, QString::fromUtf16(ReadyMutexName)) == TInstanceLock::Acquired;
+                             : FReady.TryAcquire(FFolder, ReadyMutexName()) == TInstanceLock::Acquired;
 }
 
 void TSingleInstance::Release()

@@ -15,10 +15,13 @@
 // A folder that is not private (another user's, a link) is refused: the
 // start then runs as the only instance, without locks or hand-overs.
 #include "handover.h"
+#include "handoverwire.h"
 #include "instancelock.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 enum class TInstanceRole {
     Instance,        // holds the instance lock; will listen for hand-overs
@@ -27,6 +30,10 @@ enum class TInstanceRole {
     Failed,          // the hand-over failed and an instance still runs: report, end non-zero
 };
 
+// The decision the launcher `vellumo` took before it started the program,
+// if any (see wire::DecisionVariable), taken out of the environment.
+std::optional<TInstanceRole> TakeLauncherDecision(QString *Message = nullptr);
+
 class TSingleInstance
 {
 public:
@@ -34,15 +41,16 @@ public:
     explicit TSingleInstance(const QString &Folder = QString());
 
     // Waiting for the ready lock: Tries × IntervalMs; the answer time-out.
-    int ReadyTries = 151;
-    int ReadyIntervalMs = 20;
-    int AnswerTimeoutMs = 10000;
+    int ReadyTries = wire::ReadyTries;
+    int ReadyIntervalMs = wire::ReadyIntervalMs;
+    int AnswerTimeoutMs = wire::AnswerTimeoutMs;
 
     QString Folder() const { return FFolder; }
     QString ServerPath() const;
 
-    // Decides what this start is. Params: the command line without the
-    // program. Message: what went wrong (Failed, or a refused folder).
+    // Decides what this start is (the launcher's decision when it left one).
+    // Params: the command line without the program. Message: what went wrong
+    // (Failed, or a refused folder).
     TInstanceRole Start(const QStringList &Params, QString *Message = nullptr);
 
     bool HoldsInstanceLock() const { return FInstance.IsHeld(); }
@@ -63,5 +71,5 @@ private:
 };
 
 // Lock names.
-inline constexpr char16_t InstanceMutexName[] = u"Quarnfold";
-inline constexpr char16_t ReadyMutexName[] = u"Quarnfold_Ready";
+inline QString InstanceMutexName() { return QString::fromLatin1(wire::InstanceLockName); }
+inline QString ReadyMutexName() { return QString::fromLatin1(wire::ReadyLockName); }

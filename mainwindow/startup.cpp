@@ -80,7 +80,7 @@ bool RunHelpViewerHost(const QStringList &Params, const QString &InstanceFolder)
     if (Params.size() < 4 || Params.at(1) != QLatin1String("winhelp"))
         return false;
     const QString folder = InstanceFolder.isEmpty() ? PrivateTempFolder() : InstanceFolder;
-    if (folder.isEmpty() || !TInstanceLock::IsHeldByAnyone(folder, QString::fromUtf16(InstanceMutexName)))
+    if (folder.isEmpty() || !TInstanceLock::IsHeldByAnyone(folder, InstanceMutexName()))
         return false;
     ShowHtmlHelpKeyword(Params.at(2), Params.at(3));
     return true;

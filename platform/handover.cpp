@@ -1,30 +1,19 @@
 #include "handover.h"
 
+#include "handoverwire.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QVariant>
 #include <QtEndian>
-
-#include <ctime>
-
-#include <unistd.h>
 
 namespace {
 
 const char Magic[4] = {'Q', 'F', 'H', 'O'};
 constexpr qint64 HeaderSize = 12;
 const char BufferProperty[] = "vellumoHandOverBuffer";
-
-void AppendUtf16(QByteArray &Out, const QString &Text)
-{
-    for (const QChar c : Text) {
-        const char16_t u = c.unicode();
-        Out.append(char(u & 0xFF));
-        Out.append(char(u >> 8));
-    }
-}
 
 QString ReadUtf16(const char *Data, qint64 Bytes)
 {
@@ -36,41 +25,18 @@ QString ReadUtf16(const char *Data, qint64 Bytes)
 
 } // namespace
 
-qint32 HandOverNumber()
-{
-    timespec ts {};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    const quint32 ms = quint32(quint64(ts.tv_sec) * 1000u + quint64(ts.tv_nsec) / 1000000u);
-    const quint32 ticks = ms & 0x7FFFFFFFu;
-    return qint32(ticks + (quint32(::getpid()) & 0xFFFFu));
-}
+qint32 HandOverNumber() { return wire::HandOverNumber(); }
 
-QString StartActivationToken()
-{
-    QString t = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    if (t.isEmpty())
-        t = qEnvironmentVariable("DESKTOP_STARTUP_ID");
-    return t;
-}
+QString StartActivationToken() { return QString::fromStdString(wire::ActivationToken()); }
 
 QByteArray EncodeHandOver(const THandOverRequest &Request)
 {
-    QString text;
-    for (const QString &p : Request.Params) {
-        text += p;
-        text += QChar(0);
-    }
-    QByteArray out(Magic, 4);
-    char num[4];
-    qToLittleEndian<qint32>(Request.Number, num);
-    out.append(num, 4);
-    qToLittleEndian<quint32>(quint32(text.size() * 2), num);
-    out.append(num, 4);
-    AppendUtf16(out, text);
-    qToLittleEndian<quint32>(quint32(Request.ActivationToken.size() * 2), num);
-    out.append(num, 4);
-    AppendUtf16(out, Request.ActivationToken);
-    return out;
+    std::vector<std::u16string> params;
+    params.reserve(std::size_t(Request.Params.size()));
+    for (const QString &p : Request.Params)
+        params.push_back(p.toStdU16String());
+    const std::string frame = wire::EncodeFrame(Request.Number, params, Request.ActivationToken.toStdU16String());
+    return QByteArray(frame.data(), qsizetype(frame.size()));
 }
 
 std::optional<THandOverRequest> DecodeHandOver(const QByteArray &Frame, bool *Partial)
@@ -118,40 +84,21 @@ std::optional<THandOverRequest> DecodeHandOver(const QByteArray &Frame, bool *Pa
 
 THandOverResult SendHandOver(const QString &Path, const THandOverRequest &Request, int TimeoutMs, QString *Error)
 {
-    auto fail = [&](const QString &Msg) {
-        if (Error)
-            *Error = Msg;
-        return THandOverResult::Failed;
-    };
-    QLocalSocket socket;
-    socket.connectToServer(Path);
-    if (!socket.waitForConnected(1000))
-        return THandOverResult::NoInstance;
-    QDeadlineTimer deadline(TimeoutMs);
     const QByteArray frame = EncodeHandOver(Request);
-    if (socket.write(frame) != frame.size())
-        return fail(QStringLiteral("Cannot send the files to the running instance: %1").arg(socket.errorString()));
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return deadline.hasExpired() && socket.state() == QLocalSocket::ConnectedState
-                ? THandOverResult::TimedOut
-                : fail(QStringLiteral("The running instance closed the connection: %1").arg(socket.errorString()));
+    std::string error;
+    switch (wire::SendFrame(QFile::encodeName(Path).toStdString(), frame.toStdString(), TimeoutMs, &error)) {
+    case wire::SendResult::NoInstance:
+        return THandOverResult::NoInstance;
+    case wire::SendResult::Accepted:
+        return THandOverResult::Accepted;
+    case wire::SendResult::TimedOut:
+        return THandOverResult::TimedOut;
+    case wire::SendResult::Failed:
+        break;
     }
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired())
-            return THandOverResult::TimedOut;
-        if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() < 1)
-                return fail(QStringLiteral("The running instance closed the connection without an answer"));
-            if (deadline.hasExpired())
-                return THandOverResult::TimedOut;
-        }
-    }
-    char answer = 1;
-    socket.read(&answer, 1);
-    if (answer != 0)
-        return fail(QStringLiteral("The running instance refused the files"));
-    return THandOverResult::Accepted;
+    if (Error)
+        *Error = QString::fromStdString(error);
+    return THandOverResult::Failed;
 }
 
 THandOverServer::THandOverServer(QObject *Parent) : QObject(Parent)

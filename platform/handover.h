@@ -17,6 +17,8 @@
 // The receiver answers one byte: 0 accepted, 1 refused. A frame that is not
 // of this form, is cut short, or is larger than 1 MiB in all is refused and
 // the connection closed.
+#include "handoverwire.h"
+
 #include <QByteArray>
 #include <QLocalServer>
 #include <QObject>
@@ -30,7 +32,7 @@ class QLocalSocket;
 // Largest frame a receiver accepts, in bytes.
 inline constexpr qint64 MaxHandOverFrameSize = 1024 * 1024;
 // Default name of the socket below the private folder.
-inline constexpr char16_t HandOverServerName[] = u"TQuarnfold";
+inline QString HandOverServerName() { return QString::fromLatin1(wire::ServerName); }
 
 struct THandOverRequest
 {

@@ -1,6 +1,6 @@
 #include "instancelock.h"
 
-#include "privatedir.h"
+#include "handoverwire.h"
 
 #include <QFile>
 
@@ -8,31 +8,17 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Opens (creating) a lock file that is a plain file of ours, never a link.
 int OpenLockFile(const QString &Folder, const QString &Name, QString *Error)
 {
-    if (!EnsurePrivateFolder(Folder, Error))
-        return -1;
-    const QByteArray path = QFile::encodeName(Folder + u'/' + Name);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (Error)
-            *Error = QStringLiteral("Cannot open %1: %2")
-                         .arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-        if (Error)
-            *Error = QStringLiteral("%1 is not a lock file of ours").arg(QFile::decodeName(path));
-        ::close(fd);
-        return -1;
-    }
+    std::string error;
+    const int fd = wire::OpenLockFile(QFile::encodeName(Folder).toStdString(), QFile::encodeName(Name).toStdString(),
+                                      &error);
+    if (fd < 0 && Error)
+        *Error = QString::fromStdString(error);
     return fd;
 }
 
@@ -76,14 +62,5 @@ void TInstanceLock::Release()
 
 bool TInstanceLock::IsHeldByAnyone(const QString &Folder, const QString &Name)
 {
-    const int fd = OpenLockFile(Folder, Name, nullptr);
-    if (fd < 0)
-        return false;
-    int rc;
-    do
-        rc = ::flock(fd, LOCK_SH | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    const bool held = rc != 0 && errno == EWOULDBLOCK;
-    ::close(fd); // closing drops a shared lock taken here
-    return held;
+    return wire::IsLockHeldByAnyone(QFile::encodeName(Folder).toStdString(), QFile::encodeName(Name).toStdString());
 }

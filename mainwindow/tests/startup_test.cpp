@@ -233,4 +233,55 @@ TEST_F(FirstShow, TheInstanceDecisionTakenEarlyIsKept)
     EXPECT_EQ(help.Begin(), 0);
 }
 
+// The launcher leaves its decision in the environment when an instance runs
+// that did not take the files; the program takes it (and takes it away, so
+// nothing it starts inherits it) instead of handing over to that instance
+// again. Without a decision the start does hand over (the first row).
+TEST_F(FirstShow, TheLaunchersDecisionIsTakenInsteadOfASecondHandOver)
+{
+    const QString dir = m_tmp.filePath(QStringLiteral("run"));
+    TProgramStart first({QStringLiteral("a.html"), QStringLiteral("-nocheckfreezes")}, dir);
+    ASSERT_EQ(first.Begin(), -1);
+    TPendingFiles queue;
+    ASSERT_TRUE(first.ListenForHandOvers(queue));
+    first.FinishFirstShow({});
+    ASSERT_TRUE(first.Instance.IsReady());
+    QStringList received;
+    QObject::connect(&first.Instance.Server(), &THandOverServer::Received,
+                     [&](const THandOverRequest &R) { received << R.Params; });
+
+    struct Case
+    {
+        const char *Value; // nullptr: none
+        TInstanceRole Role;
+        bool HandedOver;
+    } cases[] = {
+        {nullptr, TInstanceRole::FurtherInstance, true},
+        {"further", TInstanceRole::FurtherInstance, false},
+        {"failed:The running instance refused the files", TInstanceRole::Failed, false},
+    };
+    for (const Case &c : cases) {
+        received.clear();
+        if (c.Value)
+            qputenv(wire::DecisionVariable, c.Value);
+        TProgramStart second({QStringLiteral("b.html")}, dir);
+        // The instance serves on this thread: a hand-over sent here is read
+        // only after the sender gave up waiting for its answer.
+        second.Instance.AnswerTimeoutMs = 200;
+        second.DecideInstance();
+        EXPECT_EQ(second.Role, c.Role) << c.Value;
+        EXPECT_FALSE(qEnvironmentVariableIsSet(wire::DecisionVariable));
+        QDeadlineTimer deadline(500);
+        while (!deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(received.contains(QStringLiteral("b.html")), c.HandedOver) << c.Value;
+        if (c.Role == TInstanceRole::Failed)
+            EXPECT_EQ(second.Begin(), 2);
+    }
+    // A value the program does not know is dropped; the start decides itself.
+    qputenv(wire::DecisionVariable, "sideways");
+    EXPECT_FALSE(TakeLauncherDecision().has_value());
+    EXPECT_FALSE(qEnvironmentVariableIsSet(wire::DecisionVariable));
+}
+
 } // namespace
