@@ -41,9 +41,13 @@ QString DefaultChooseArchive(QWidget *Parent, bool Save)
     return dlg.selectedFiles().constFirst();
 }
 
+// The program starts again as users start it: through the launcher beside it
+// (this program itself when there is none).
 void DefaultRestart()
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    const QString launcher = QCoreApplication::applicationDirPath() + QStringLiteral("/vellumo");
+    QProcess::startDetached(QFileInfo(launcher).isExecutable() ? launcher : QCoreApplication::applicationFilePath(),
+                            {});
 }
 
 void ShowSettingsError(const QString &Detail)
