@@ -121,37 +121,70 @@ struct TSelectorState
     void Clear() { *this = TSelectorState(); }
 };
 
-QString Simplified(const QString &Name)
+QString Simplified(QString Name)
 {
-    // Runs of tabs, line feeds, carriage returns and spaces become one blank.
-    QString r;
-    r.reserve(Name.size());
+    // Runs of tabs, line feeds, carriage returns and spaces become one blank;
+    // blanks at either end go. The result is never longer, so it is written
+    // over the name itself.
+    const qsizetype n = Name.size();
+    bool clean = n == 0 || (!IsBlank(Name[0]) && !IsBlank(Name[n - 1]));
+    for (qsizetype i = 0; clean && i < n; ++i)
+        if (IsBlank(Name[i]) && (Name[i] != u' ' || IsBlank(Name[i + 1])))
+            clean = false;
+    if (clean)
+        return Name;
+    QChar *d = Name.data();
+    qsizetype w = 0;
     bool blank = false;
-    for (QChar c : Name) {
+    for (qsizetype r = 0; r < n; ++r) {
+        const QChar c = d[r];
         if (IsBlank(c)) {
             blank = true;
             continue;
         }
-        if (blank && !r.isEmpty())
-            r += u' ';
+        if (blank && w > 0)
+            d[w++] = u' ';
         blank = false;
-        r += c;
+        d[w++] = c;
     }
-    return r;
+    Name.truncate(w);
+    return Name;
 }
 
-void AddRule(TStyleSelectors &Selectors, TStyleSelector &Rule, const QString &Name)
+void AddRule(TStyleSelectors &Selectors, TStyleSelector &Rule, QString Name)
 {
-    const QString name = Simplified(Name);
-    if (name.isEmpty())
+    Rule.Name = Simplified(std::move(Name));
+    if (Rule.Name.isEmpty())
         return;
-    Rule.Name = name;
-    Rule.SType = SelectorKind(name);
+    Rule.SType = SelectorKind(Rule.Name);
     Selectors.append(std::move(Rule)); // the caller starts a new rule next
 }
 
-// Reads the declaration block whose "{" is at P; P ends past its "}".
-void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector &Rule)
+// A rule's custom properties come in small numbers: the first one makes
+// room for a few, rather than the list growing one by one.
+void AddVariable(TCSSVariables &Variables, qsizetype At, TCSSVariable &&Variable)
+{
+    if (Variables.isEmpty())
+        Variables.reserve(4);
+    Variables.insert(At, std::move(Variable));
+}
+
+// The text between a property's name and its value; the usual ones share
+// one string instead of allocating their own.
+QString Separator(QStringView Sep)
+{
+    static const QString colonBlank = QStringLiteral(": "), colon = QStringLiteral(":");
+    if (Sep == QLatin1String(": "))
+        return colonBlank;
+    if (Sep == QLatin1String(":"))
+        return colon;
+    return Sep.toString();
+}
+
+// Reads the declaration block whose "{" is at P; P ends past its "}". With
+// Declarations false only the custom properties are kept (the scan is the
+// same, so positions and variables do not change).
+void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector &Rule, bool Declarations)
 {
     const int len = int(Text.size());
     Rule.StyleStart = P;
@@ -171,7 +204,10 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
             ++P;
         }
         prop.PropertyNameEnd = P;
-        prop.PropertyName = Text.mid(prop.PropertyNameStart - 1, P - prop.PropertyNameStart);
+        const QStringView propName = QStringView(Text).mid(prop.PropertyNameStart - 1, P - prop.PropertyNameStart);
+        const bool definition = propName.startsWith(QLatin1String("--"));
+        if (Declarations || definition)
+            prop.PropertyName = propName.toString();
         // The separator: up to ":", the ":" and the blanks after it.
         const int sepStart = P;
         while (P <= len && Text[P - 1] != u':' && Text[P - 1] != u';' && Text[P - 1] != u'}')
@@ -181,7 +217,8 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
             while (P <= len && IsBlank(Text[P - 1]))
                 ++P;
         }
-        prop.ColumnSeparator = Text.mid(sepStart - 1, P - sepStart);
+        if (Declarations)
+            prop.ColumnSeparator = Separator(QStringView(Text).mid(sepStart - 1, P - sepStart));
         SkipBlanksAndComments(Text, P);
         prop.PropertyValueStart = P;
         const qsizetype varsBefore = Rule.Variables.size();
@@ -218,7 +255,7 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
                 const QString name = ScanCharsInSet(Text, CharSets::CssName, P);
                 if (name.size() > 2 && name.startsWith(QLatin1String("--"))
                     && Rule.Variables.size() < CssMaxVariables)
-                    Rule.Variables.append({varStart, P, name, true});
+                    AddVariable(Rule.Variables, Rule.Variables.size(), {varStart, P, name, true});
                 if (P <= len && Text[P - 1] != u';' && Text[P - 1] != u'}')
                     ++P;
                 continue;
@@ -228,17 +265,22 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
         const int valueEnd = std::min(P, len + 1);
         prop.PropertyValueEnd = valueEnd;
         prop.PropertyValueAndSeparatorEnd = valueEnd + (CharAt(Text, valueEnd) == u';' ? 1 : 0);
-        prop.PropertyValue =
-            prop.PropertyValueStart < valueEnd ? Text.mid(prop.PropertyValueStart - 1, valueEnd - prop.PropertyValueStart).trimmed()
-                                               : QString();
-        if (prop.PropertyName.startsWith(QLatin1String("--"))) {
+        if (definition) {
             if (prop.PropertyName.size() > 2 && prop.PropertyName.size() < CssMaxNameLength
                 && Rule.Variables.size() < CssMaxVariables)
                 // The definition comes before the references of its own value.
-                Rule.Variables.insert(varsBefore, {prop.PropertyNameStart, prop.PropertyNameEnd, prop.PropertyName, false});
-        } else if (!prop.PropertyName.isEmpty() && prop.PropertyName.size() < CssMaxNameLength
-                   && prop.PropertyValue.size() < CssMaxValueLength && Rule.Properties.size() < CssMaxDeclarations) {
-            Rule.Properties.append(prop);
+                AddVariable(Rule.Variables, varsBefore,
+                            {prop.PropertyNameStart, prop.PropertyNameEnd, prop.PropertyName, false});
+        } else if (Declarations) {
+            prop.PropertyValue = prop.PropertyValueStart < valueEnd
+                                     ? Text.mid(prop.PropertyValueStart - 1, valueEnd - prop.PropertyValueStart).trimmed()
+                                     : QString();
+            if (!prop.PropertyName.isEmpty() && prop.PropertyName.size() < CssMaxNameLength
+                && prop.PropertyValue.size() < CssMaxValueLength && Rule.Properties.size() < CssMaxDeclarations) {
+                if (Rule.Properties.isEmpty())
+                    Rule.Properties.reserve(4);
+                Rule.Properties.append(std::move(prop));
+            }
         }
         if (P > len || Text[P - 1] == u'}' || P == before)
             break;
@@ -257,7 +299,7 @@ void SplitGroupsInto(const TStyleSelector &Rule, const QString &RawName, TStyleS
         if (!Rule.Media.isEmpty())
             part = part.trimmed() + QLatin1String(" (") + Rule.Media + QLatin1Char(')');
         TStyleSelector copy = Rule;
-        AddRule(Out, copy, part);
+        AddRule(Out, copy, std::move(part));
     };
     while (p <= len) {
         const QChar c = RawName[p - 1];
@@ -286,12 +328,17 @@ int SelectorKind(const QString &Selector)
     return 0;
 }
 
-void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors &Selectors)
+void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors &Selectors, TCssBlockDetail Detail)
 {
     Selectors.clear();
     const int len = int(Text.size());
     if (len == 0)
         return;
+    // About one rule per "{": room for them at once, rather than a list that
+    // grows (and moves every rule) again and again. Bounded, as a text of
+    // braces alone makes no rules.
+    Selectors.reserve(std::min<qsizetype>(Text.count(u'{') + 1, 1 << 16));
+    const bool declarations = Detail == TCssBlockDetail::Full;
     const QString lower = LowerCopy(Text);
     const TAnyStringScanner &stops = RuleStops();
     QString media;
@@ -380,24 +427,25 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 name += QLatin1Char('(') + media + QLatin1Char(')');
         }
         if (pos <= len && Text[pos - 1] == u'{')
-            ReadBlock(Text, lower, pos, rule);
+            ReadBlock(Text, lower, pos, rule, declarations);
         if (SplitGroups)
             SplitGroupsInto(rule, name, Selectors);
         else
-            AddRule(Selectors, rule, name);
+            AddRule(Selectors, rule, std::move(name));
         if (pos >= len || pos == ruleStart)
             break;
     }
 }
 
-void GetDocumentStyleSelectors(const QString &Html, bool SplitGroups, TStyleSelectors &Selectors)
+void GetDocumentStyleSelectors(const QString &Html, bool SplitGroups, TStyleSelectors &Selectors,
+                               TCssBlockDetail Detail)
 {
     Selectors.clear();
     int p = 1;
     TMarkupBlock block;
     while (GetNextMarkupBlock(Html, p, QStringLiteral("style"), block)) {
         TStyleSelectors rules;
-        ParseStyleSelectors(block.Contents, SplitGroups, rules);
+        ParseStyleSelectors(block.Contents, SplitGroups, rules, Detail);
         const int offset = block.Position - 1;
         for (TStyleSelector &r : rules) {
             r.BlankStart += offset;

@@ -14,16 +14,19 @@ QString CopyText(const QString &S, qsizetype Index, qsizetype Count)
 
 QString LowerCopy(const QString &S)
 {
-    QString r = S;
+    // Written in one pass into a new string (no copy first).
+    const qsizetype n = S.size();
+    if (n == 0)
+        return S;
+    QString r(n, Qt::Uninitialized);
+    const QChar *s = S.constData();
     QChar *d = r.data();
-    for (qsizetype i = 0, n = r.size(); i < n; ++i) {
-        const char16_t c = d[i].unicode();
-        if (c < 128) {
-            if (c >= 'A' && c <= 'Z')
-                d[i] = QChar(char16_t(c + 32));
-        } else {
-            d[i] = d[i].toLower();
-        }
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 128)
+            d[i] = QChar(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
+        else
+            d[i] = s[i].toLower();
     }
     return r;
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,10 +20,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-QIcon OutlineImage(int Lang, int ImageIndex)
+#include <vector>
+
+namespace {
+
+QIcon DrawOutlineImage(int Lang, int ImageIndex)
 {
-    if (Lang == OutlineNone || ImageIndex < 0)
-        return {};
     // Category folders are grey; item kinds get their own hue and letter.
     static const char *const cssLetters = "  ECIV";
     static const char *const htmlLetters = "  ILSJ#.FIstrcheBP";
@@ -54,12 +57,37 @@ QIcon OutlineImage(int Lang, int ImageIndex)
     return QIcon(pm);
 }
 
+} // namespace
+
+QIcon OutlineImage(int Lang, int ImageIndex)
+{
+    if (Lang == OutlineNone || ImageIndex < 0)
+        return {};
+    // Drawn once per language and index; rows ask for them on every paint.
+    static QHash<int, QIcon> cache;
+    const int key = Lang * 1024 + std::min(ImageIndex, 1023);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd())
+        it = cache.insert(key, DrawOutlineImage(Lang, ImageIndex));
+    return *it;
+}
+
 namespace {
 
 class TOutlineDelegate : public QStyledItemDelegate
 {
 public:
     TOutlineDelegate(TOutlinePanel *Panel) : QStyledItemDelegate(Panel), FPanel(Panel) {}
+
+    // Every row has the panel's row height, and the one stretched column
+    // does not depend on the texts' widths; the tree still asks row by row
+    // while it lays out, so the first answer is kept.
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        if (!FRowSize.isValid())
+            FRowSize = QStyledItemDelegate::sizeHint(Option, Index);
+        return FRowSize;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
@@ -75,6 +103,7 @@ protected:
 
 private:
     TOutlinePanel *FPanel;
+    mutable QSize FRowSize;
 };
 
 } // namespace
@@ -219,7 +248,8 @@ TOutlinePanel::TOutlinePanel(QWidget *Parent) : QWidget(Parent), FExplorer(this)
     });
 
     connect(FTree, &QTreeView::expanded, this, [this](const QModelIndex &I) {
-        FExplorer.NodeExpansionChanged(FExplorer.Model().NodeOf(I), false);
+        if (!FSilentExpansion)
+            FExplorer.NodeExpansionChanged(FExplorer.Model().NodeOf(I), false);
     });
     connect(FTree, &QTreeView::collapsed, this, [this](const QModelIndex &I) {
         FExplorer.NodeExpansionChanged(FExplorer.Model().NodeOf(I), true);
@@ -378,7 +408,25 @@ void TOutlinePanel::SetExpanded(TOutlineNode *Node, bool Expanded)
 
 void TOutlinePanel::FullExpand()
 {
-    FTree->expandAll();
+    // Only branches can open: a flat outline has nothing to expand, and
+    // expandAll would still walk (and remember) every row.
+    std::vector<TOutlineNode *> closed;
+    TOutlineModel::Walk(FExplorer.Model().Root(), [&](TOutlineNode *N) {
+        if (!N->Children.empty() && !FTree->isExpanded(FExplorer.Model().IndexOf(N)))
+            closed.push_back(N);
+    });
+    if (closed.empty())
+        return;
+    // Like expandAll, this reports no expansion to the explorer.
+    const bool silent = FSilentExpansion;
+    FSilentExpansion = true;
+    if (closed.size() > 64) {
+        FTree->expandAll();
+    } else {
+        for (TOutlineNode *n : closed)
+            FTree->expand(FExplorer.Model().IndexOf(n));
+    }
+    FSilentExpansion = silent;
 }
 
 int TOutlinePanel::OffsetY() const
