@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,18 @@ const TCharSet LineBlanks("\n\r ");
 bool IsBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// Whether S, lower-cased as LowerCopy does it, is the (lower-case) Ascii.
+bool LowerEquals(QStringView S, const char *Ascii)
+{
+    const qsizetype n = qsizetype(std::strlen(Ascii));
+    if (S.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (LowerChar(S[i]) != QLatin1Char(Ascii[i]))
+            return false;
+    return true;
 }
 
 // Blanks (tabs too) and "/*...*/" comments.
@@ -40,26 +53,26 @@ void SkipString(const QString &Text, int &P)
     SkipCssQuotedString(Text, P, Text[P - 1]);
 }
 
-// Where a url( token that starts at P (in the lower-cased text) ends: the
+// Where a url( token that starts at P ends: the
 // position of its ")" as far as it can be told without checking it, else 0.
-int UrlTokenClose(const QString &Lower, int P)
+int UrlTokenClose(const QString &Text, int P)
 {
-    const int len = int(Lower.size());
+    const int len = int(Text.size());
     int q = P + 3;
-    while (q <= len && IsBlank(Lower[q - 1]))
+    while (q <= len && IsBlank(Text[q - 1]))
         ++q;
-    if (CharAt(Lower, q) != u'(')
+    if (CharAt(Text, q) != u'(')
         return 0;
     ++q;
-    while (q <= len && IsBlank(Lower[q - 1]))
+    while (q <= len && IsBlank(Text[q - 1]))
         ++q;
-    const QChar c = CharAt(Lower, q);
+    const QChar c = CharAt(Text, q);
     if (c == u'"' || c == u'\'') {
-        if (!SkipCssQuotedString(Lower, q, c))
+        if (!SkipCssQuotedString(Text, q, c))
             return 0;
     }
     while (q <= len) {
-        const QChar ch = Lower[q - 1];
+        const QChar ch = Text[q - 1];
         if (ch == u'\\') {
             q += 2;
             continue;
@@ -76,7 +89,7 @@ int UrlTokenClose(const QString &Lower, int P)
 }
 
 // The rule-reading stops: comments, braces, statements, the at-rules and
-// the HTML comment markers around a style block.
+// the HTML comment markers around a style block, in any letter case.
 const TAnyStringScanner &RuleStops()
 {
     static const TAnyStringScanner scanner(
@@ -84,7 +97,8 @@ const TAnyStringScanner &RuleStops()
          QStringLiteral("@import"), QStringLiteral("@media"), QStringLiteral("@charset"), QStringLiteral("@namespace"),
          QStringLiteral("@document"), QStringLiteral("@supports"), QStringLiteral("@keyframes"),
          QStringLiteral("@-moz-keyframes"), QStringLiteral("@-webkit-keyframes"), QStringLiteral("@-o-keyframes"),
-         QStringLiteral("@-moz-document"), QStringLiteral("<!--"), QStringLiteral("-->")});
+         QStringLiteral("@-moz-document"), QStringLiteral("<!--"), QStringLiteral("-->")},
+        true);
     return scanner;
 }
 
@@ -160,12 +174,12 @@ void AddRule(TStyleSelectors &Selectors, TStyleSelector &Rule, QString Name)
     Selectors.append(std::move(Rule)); // the caller starts a new rule next
 }
 
-// A rule's custom properties come in small numbers: the first one makes
-// room for a few, rather than the list growing one by one.
+// A rule's custom properties come in small numbers (often a definition and
+// a reference): the first one makes room for two.
 void AddVariable(TCSSVariables &Variables, qsizetype At, TCSSVariable &&Variable)
 {
     if (Variables.isEmpty())
-        Variables.reserve(4);
+        Variables.reserve(2);
     Variables.insert(At, std::move(Variable));
 }
 
@@ -184,7 +198,7 @@ QString Separator(QStringView Sep)
 // Reads the declaration block whose "{" is at P; P ends past its "}". With
 // Declarations false only the custom properties are kept (the scan is the
 // same, so positions and variables do not change).
-void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector &Rule, bool Declarations)
+void ReadBlock(const QString &Text, int &P, TStyleSelector &Rule, bool Declarations)
 {
     const int len = int(Text.size());
     Rule.StyleStart = P;
@@ -235,11 +249,11 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
                 SkipString(Text, P);
                 continue;
             }
-            if ((c == u'u' || c == u'U') && QStringView(Lower).mid(P - 1, 3) == QLatin1String("url")) {
-                const int close = UrlTokenClose(Lower, P);
+            if ((c == u'u' || c == u'U') && LowerEquals(QStringView(Text).mid(P - 1, 3), "url")) {
+                const int close = UrlTokenClose(Text, P);
                 if (close > 0) {
                     int end = 0;
-                    if (ValidateCssUrl(Lower.mid(P - 1, close - P + 1), end, 0)) {
+                    if (ValidateCssUrl(LowerCopy(Text.mid(P - 1, close - P + 1)), end, 0)) {
                         P += end - 2; // onto the ")"
                         ++P;
                         continue;
@@ -248,7 +262,7 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
                 ++P;
                 continue;
             }
-            if ((c == u'v' || c == u'V') && QStringView(Lower).mid(P - 1, 4) == QLatin1String("var(")) {
+            if ((c == u'v' || c == u'V') && LowerEquals(QStringView(Text).mid(P - 1, 4), "var(")) {
                 P += 4;
                 SkipBlanksAndComments(Text, P);
                 const int varStart = P;
@@ -339,7 +353,6 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
     // braces alone makes no rules.
     Selectors.reserve(std::min<qsizetype>(Text.count(u'{') + 1, 1 << 16));
     const bool declarations = Detail == TCssBlockDetail::Full;
-    const QString lower = LowerCopy(Text);
     const TAnyStringScanner &stops = RuleStops();
     QString media;
     int pos = 1;
@@ -355,7 +368,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 rule.Start = pos;
             }
             int matchLength = 0, matchIndex = -1;
-            const int at = stops.Find(lower, pos, matchLength, matchIndex);
+            const int at = stops.Find(Text, pos, matchLength, matchIndex);
             const int stop = at > 0 ? at : len;
             if (stop > pos) {
                 name += QStringView(Text).mid(pos - 1, stop - pos);
@@ -364,7 +377,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
             pos = std::max(pos, stop);
             if (at == 0)
                 break;
-            const QChar c = lower[pos - 1];
+            const QChar c = LowerChar(Text[pos - 1]);
             bool goOn = true;
             if (!state.Quote.isNull() && c != u'/') {
                 // Inside a quoted string of the selector («a[title='x{y']»).
@@ -372,26 +385,26 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 state.Feed(QStringView(Text).mid(pos - 1, 1));
                 ++pos;
             } else if (c == u'/') {
-                if (CharAt(lower, pos + 1) == u'*') {
-                    const qsizetype e = lower.indexOf(QLatin1String("*/"), pos + 1);
+                if (CharAt(Text, pos + 1) == u'*') {
+                    const qsizetype e = Text.indexOf(QLatin1String("*/"), pos + 1);
                     pos = e < 0 ? len + 1 : int(e) + 3;
                 } else if (!state.Quote.isNull() || state.Brackets > 0) {
                     // "//" inside a string or an attribute selector is text.
                     name += QLatin1String("//");
                     pos += 2;
                 } else {
-                    while (pos <= len && lower[pos - 1] != u'\r' && lower[pos - 1] != u'\n')
+                    while (pos <= len && Text[pos - 1] != u'\r' && Text[pos - 1] != u'\n')
                         ++pos;
                     ++pos;
                 }
             } else if (c == u'@') {
-                const QChar k = CharAt(lower, pos + 1);
+                const QChar k = LowerChar(CharAt(Text, pos + 1));
                 if (k == u'i' || k == u'c' || k == u'n') {
-                    while (pos <= len && lower[pos - 1] != u';' && lower[pos - 1] != u'\r' && lower[pos - 1] != u'\n')
+                    while (pos <= len && Text[pos - 1] != u';' && Text[pos - 1] != u'\r' && Text[pos - 1] != u'\n')
                         ++pos;
                     ++pos;
                 } else {
-                    const qsizetype brace = lower.indexOf(u'{', pos - 1);
+                    const qsizetype brace = Text.indexOf(u'{', pos - 1);
                     const int end = brace < 0 ? len + 1 : int(brace) + 1;
                     media = Text.mid(pos - 1, end - pos);
                     // Line breaks of any kind become blanks.
@@ -427,7 +440,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 name += QLatin1Char('(') + media + QLatin1Char(')');
         }
         if (pos <= len && Text[pos - 1] == u'{')
-            ReadBlock(Text, lower, pos, rule, declarations);
+            ReadBlock(Text, pos, rule, declarations);
         if (SplitGroups)
             SplitGroupsInto(rule, name, Selectors);
         else

@@ -103,15 +103,18 @@ int OutlineCssView(const QStringList &Args)
         const double cpu = CpuSeconds();
         QElapsedTimer timer;
         timer.start();
-        text = EnsureCRLFLineBreaks(TryReadTextFile(Args[0]));
+        text = TryReadTextFile(Args[0]);
+        const qint64 decoded = timer.nsecsElapsed();
+        text = EnsureCRLFLineBreaks(text);
         const qint64 read = timer.nsecsElapsed();
         panel.Execute(true);
         const qint64 built = timer.nsecsElapsed();
         const bool ok = WaitForPaint(counter, before);
         times.push_back(timer.nsecsElapsed() / 1e9);
         if (phases)
-            std::fprintf(stderr, "read=%.4f build=%.4f view=%.4f cpu=%.4f faults=%ld\n", read / 1e9,
-                         (built - read) / 1e9, times.back() - built / 1e9, CpuSeconds() - cpu, MinorFaults() - faults);
+            std::fprintf(stderr, "read=%.4f crlf=%.4f build=%.4f view=%.4f cpu=%.4f faults=%ld\n", decoded / 1e9,
+                         (read - decoded) / 1e9, (built - read) / 1e9, times.back() - built / 1e9, CpuSeconds() - cpu,
+                         MinorFaults() - faults);
 
         if (!ok) {
             std::fprintf(stderr, "vellumo_bench_outline: the tree was not painted\n");

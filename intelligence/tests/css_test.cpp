@@ -53,6 +53,8 @@ TEST(CssStyleModel, RuleNamesTable)
         {"empty text", QString(), false, {}},
         {"blank runs in a selector become one blank", QStringLiteral("a\t >\r\n  b  {} c d{}"), false,
          {QStringLiteral("a > b"), QStringLiteral("c d")}},
+        {"at-rules in capitals", QStringLiteral("@IMPORT url(a.css); @Media print{p{x:1}} a{}"), false,
+         {QStringLiteral("p(@Media print)"), QStringLiteral("a")}},
         {"blanks around split groups", QStringLiteral(" b ,\n\tc {}"), true, {QStringLiteral("b"), QStringLiteral("c")}},
     };
     for (const RuleCase &c : cases) {
@@ -119,6 +121,11 @@ TEST(CssStyleModel, CustomPropertiesAndUrls)
     ParseStyleSelectors(QStringLiteral("a{background:url(data:image/png;base64,AA==) no-repeat;b:1}"), false, rules);
     ASSERT_EQ(rules[0].Properties.size(), 2);
     EXPECT_EQ(rules[0].Properties[0].PropertyValue, QStringLiteral("url(data:image/png;base64,AA==) no-repeat"));
+    ParseStyleSelectors(QStringLiteral("a{background:URL(data:image/png;base64,AA==);b:VAR(--x)}"), false, rules);
+    ASSERT_EQ(rules[0].Properties.size(), 2);
+    EXPECT_EQ(rules[0].Properties[0].PropertyValue, QStringLiteral("URL(data:image/png;base64,AA==)"));
+    ASSERT_EQ(rules[0].Variables.size(), 1);
+    EXPECT_EQ(rules[0].Variables[0].VarName, QStringLiteral("--x"));
 
     TStyleSelectors vars;
     ParseStyleSelectors(QStringLiteral(":root{--a:1} p{color:var(--a);margin:var(--b)} q{--b:2}"), false, rules);
