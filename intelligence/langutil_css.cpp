@@ -53,8 +53,8 @@ void SkipString(const QString &Text, int &P)
     SkipCssQuotedString(Text, P, Text[P - 1]);
 }
 
-// Where a url( token that starts at P ends: the
-// position of its ")" as far as it can be told without checking it, else 0.
+// Where a url( token that starts at P ends (in any letter case): the position
+// of its ")" as far as it can be told without checking it, else 0.
 int UrlTokenClose(const QString &Text, int P)
 {
     const int len = int(Text.size());
