@@ -47,10 +47,10 @@ QIcon DrawOutlineImage(int Lang, int ImageIndex)
         p.setPen(hue.darker(140));
         p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
         p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setPixelSize(10);
-        f.setBold(true);
-        p.setFont(f);
+        // The letter in the application's own font, which the panel's texts
+        // have loaded already (another size or weight would load a font of
+        // its own the first time an outline shows).
+        p.setFont(QGuiApplication::font());
         const QChar c = ImageIndex < count ? QChar::fromLatin1(letters[ImageIndex]) : QChar(u'?');
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(c));
     }
@@ -77,7 +77,10 @@ namespace {
 class TOutlineDelegate : public QStyledItemDelegate
 {
 public:
-    TOutlineDelegate(TOutlinePanel *Panel) : QStyledItemDelegate(Panel), FPanel(Panel) {}
+    TOutlineDelegate(TOutlinePanel *Panel, int RowHeight)
+        : QStyledItemDelegate(Panel), FPanel(Panel), FRowHeight(RowHeight)
+    {
+    }
 
     // Every row has the panel's row height, and the one stretched column
     // does not depend on the texts' widths; the tree still asks row by row
@@ -85,7 +88,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
         if (!FRowSize.isValid())
-            FRowSize = QStyledItemDelegate::sizeHint(Option, Index);
+            FRowSize = QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), FRowHeight);
         return FRowSize;
     }
 
@@ -103,6 +106,7 @@ protected:
 
 private:
     TOutlinePanel *FPanel;
+    int FRowHeight;
     mutable QSize FRowSize;
 };
 
@@ -135,9 +139,11 @@ TOutlinePanel::TOutlinePanel(QWidget *Parent) : QWidget(Parent), FExplorer(this)
     FTree->setExpandsOnDoubleClick(true);
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
     FTree->setModel(&FExplorer.Model());
-    FTree->setItemDelegate(new TOutlineDelegate(this));
+    // Rows are 20 pixels high times the screen scale (set by the delegate,
+    // not by a style sheet, which would put every paint of the tree through
+    // the style-sheet style).
     const qreal scale = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0 : 1.0;
-    FTree->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(qRound(20 * scale)));
+    FTree->setItemDelegate(new TOutlineDelegate(this, qRound(20 * scale)));
     FTree->viewport()->setMouseTracking(true);
     FTree->viewport()->installEventFilter(this);
     layout->addWidget(FTree, 1);
