@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -174,6 +175,30 @@ void AddRule(TStyleSelectors &Selectors, TStyleSelector &Rule, QString Name)
     Selectors.append(std::move(Rule)); // the caller starts a new rule next
 }
 
+// Property and custom property names recur all over a sheet: one string per
+// distinct name, shared by its occurrences, instead of one allocation each.
+class TNamePool
+{
+public:
+    QString Get(QStringView Name)
+    {
+        const auto it = FNames.find(Name);
+        if (it != FNames.end())
+            return it->second;
+        const QString name = Name.toString();
+        // The key views the stored string's own characters, which stay put.
+        FNames.emplace(QStringView(name), name);
+        return name;
+    }
+
+private:
+    struct THash
+    {
+        size_t operator()(QStringView V) const noexcept { return qHash(V); }
+    };
+    std::unordered_map<QStringView, QString, THash> FNames;
+};
+
 // A rule's custom properties come in small numbers (often a definition and
 // a reference): the first one makes room for two.
 void AddVariable(TCSSVariables &Variables, qsizetype At, TCSSVariable &&Variable)
@@ -198,7 +223,7 @@ QString Separator(QStringView Sep)
 // Reads the declaration block whose "{" is at P; P ends past its "}". With
 // Declarations false only the custom properties are kept (the scan is the
 // same, so positions and variables do not change).
-void ReadBlock(const QString &Text, int &P, TStyleSelector &Rule, bool Declarations)
+void ReadBlock(const QString &Text, int &P, TStyleSelector &Rule, bool Declarations, TNamePool &Names)
 {
     const int len = int(Text.size());
     Rule.StyleStart = P;
@@ -221,7 +246,7 @@ void ReadBlock(const QString &Text, int &P, TStyleSelector &Rule, bool Declarati
         const QStringView propName = QStringView(Text).mid(prop.PropertyNameStart - 1, P - prop.PropertyNameStart);
         const bool definition = propName.startsWith(QLatin1String("--"));
         if (Declarations || definition)
-            prop.PropertyName = propName.toString();
+            prop.PropertyName = Names.Get(propName);
         // The separator: up to ":", the ":" and the blanks after it.
         const int sepStart = P;
         while (P <= len && Text[P - 1] != u':' && Text[P - 1] != u';' && Text[P - 1] != u'}')
@@ -266,10 +291,12 @@ void ReadBlock(const QString &Text, int &P, TStyleSelector &Rule, bool Declarati
                 P += 4;
                 SkipBlanksAndComments(Text, P);
                 const int varStart = P;
-                const QString name = ScanCharsInSet(Text, CharSets::CssName, P);
+                while (P <= len && CharSets::CssName.Has(Text[P - 1]))
+                    ++P;
+                const QStringView name = QStringView(Text).mid(varStart - 1, P - varStart);
                 if (name.size() > 2 && name.startsWith(QLatin1String("--"))
                     && Rule.Variables.size() < CssMaxVariables)
-                    AddVariable(Rule.Variables, Rule.Variables.size(), {varStart, P, name, true});
+                    AddVariable(Rule.Variables, Rule.Variables.size(), {varStart, P, Names.Get(name), true});
                 if (P <= len && Text[P - 1] != u';' && Text[P - 1] != u'}')
                     ++P;
                 continue;
@@ -353,6 +380,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
     // braces alone makes no rules.
     Selectors.reserve(std::min<qsizetype>(Text.count(u'{') + 1, 1 << 16));
     const bool declarations = Detail == TCssBlockDetail::Full;
+    TNamePool names;
     const TAnyStringScanner &stops = RuleStops();
     QString media;
     int pos = 1;
@@ -440,7 +468,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 name += QLatin1Char('(') + media + QLatin1Char(')');
         }
         if (pos <= len && Text[pos - 1] == u'{')
-            ReadBlock(Text, pos, rule, declarations);
+            ReadBlock(Text, pos, rule, declarations, names);
         if (SplitGroups)
             SplitGroupsInto(rule, name, Selectors);
         else

@@ -188,6 +188,14 @@ TEST(CssStyleModel, VariablesOnlyKeepsAllButTheDeclarations)
                 EXPECT_EQ(l.Variables[v].IsRef, f.Variables[v].IsRef);
             }
             anyVariables = anyVariables || !f.Variables.isEmpty();
+            // Names are those of the text at their positions (shared strings
+            // for repeated names must not mix them up).
+            if (!c.Page) {
+                for (const TCSSVariable &v : f.Variables)
+                    EXPECT_EQ(v.VarName, c.Css.mid(v.VarStart - 1, v.VarEnd - v.VarStart));
+                for (const TCSSProperty &p : f.Properties)
+                    EXPECT_EQ(p.PropertyName, c.Css.mid(p.PropertyNameStart - 1, p.PropertyNameEnd - p.PropertyNameStart));
+            }
         }
         EXPECT_TRUE(anyVariables);
     }
