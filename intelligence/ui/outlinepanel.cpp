@@ -423,7 +423,8 @@ void TOutlinePanel::FullExpand()
     });
     if (closed.empty())
         return;
-    // Like expandAll, this reports no expansion to the explorer.
+    // These expansions are the panel's own, not the user's: they are not
+    // reported to the explorer's branch memory.
     const bool silent = FSilentExpansion;
     FSilentExpansion = true;
     if (closed.size() > 64) {
