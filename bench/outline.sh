@@ -1,10 +1,17 @@
-# outline-css: the full outline of a 5,000-rule sheet into the tree model,
-# beside universal-ctags listing the same sheet's selectors.
+# outline-css: the full outline of a 5,000-rule sheet into the outline
+# panel's model with its tree view attached (vellumo_bench_outline, a GUI
+# application under the offscreen platform), beside universal-ctags listing
+# the same sheet's selectors. Our side times itself: the application and the
+# panel are made, shown and painted while empty before the timing starts;
+# timed are reading the sheet into text (CR LF line breaks, as the active
+# document gives it), the panel's own refresh path with a full rebuild, and
+# the view laying out and painting the new tree. The figure is the median of
+# RUNS fresh processes; the extra line times whole processes on both sides.
 # outline-refresh: 100 unchanged refreshes of that outline after one full
 # build, beside 100 full builds of it, each in one start of the program (the
 # goal is a small fraction); the extra line compares one refresh with one
-# full build inside the process (medians of 100).
-# All three run in vellumo_bench_core, which loads no widget libraries.
+# full build inside the process (medians of 100). It runs in
+# vellumo_bench_core, which loads no widget libraries.
 # outline-md: the headings of a 5 MB Markdown text, beside cmark's XML.
 BENCH_NAMES+=(outline-css outline-refresh outline-md)
 BENCH_PACKAGES+=(universal-ctags cmark)
@@ -20,8 +27,19 @@ with open(sys.argv[1], "w", newline="\n") as f:
 PY
 }
 bench_outline_css_prepare() { bench_outline_sheet; }
-bench_outline_css_ours() { "${BENCH_BIN}_core" outline-css "$BENCH_DATA/outline5000.css"; }
+bench_outline_css_ours() { QT_QPA_PLATFORM=offscreen "${BENCH_BIN}_outline" outline-css "$BENCH_DATA/outline5000.css"; }
+bench_outline_css_ours_median() {
+  local i times=()
+  for ((i = 0; i < RUNS; i++)); do
+    times+=("$(bench_outline_css_ours 2>/dev/null | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] }'
+}
 bench_outline_css_peer() { ctags -f - --languages=CSS "$BENCH_DATA/outline5000.css"; }
+bench_outline_css_extra() {
+  bench_report "outline-css-whole-process" "$(bench_median bench_outline_css_ours)" \
+    "$(bench_median bench_outline_css_peer)"
+}
 
 bench_outline_refresh_prepare() { bench_outline_sheet; }
 bench_outline_refresh_ours() { "${BENCH_BIN}_core" outline-css "$BENCH_DATA/outline5000.css" refresh 100; }

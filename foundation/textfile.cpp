@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -445,11 +446,26 @@ QString EnsureCRLFLineBreaks(const QString &text)
 {
     if (text.contains(QLatin1String("\r\n")))
         return text;
-    QString result = text;
-    if (text.contains(u'\n'))
-        result.replace(u'\n', QLatin1String("\r\n"));
-    else if (text.contains(u'\r'))
-        result.replace(u'\r', QLatin1String("\r\n"));
+    const char16_t from = text.contains(u'\n') ? u'\n' : u'\r';
+    const qsizetype breaks = text.count(QChar(from));
+    if (breaks == 0)
+        return text;
+    // One pass into a result of the final size (a replace would grow and
+    // move the text again for every batch of breaks).
+    QString result(text.size() + breaks, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = in + text.size();
+    while (in < end) {
+        const char16_t *hit = std::char_traits<char16_t>::find(in, size_t(end - in), from);
+        const char16_t *stop = hit ? hit : end;
+        out = std::copy(in, stop, out);
+        if (!hit)
+            break;
+        *out++ = u'\r';
+        *out++ = u'\n';
+        in = hit + 1;
+    }
     return result;
 }
 

@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -15,6 +17,18 @@ const TCharSet LineBlanks("\n\r ");
 bool IsBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// Whether S, lower-cased as LowerCopy does it, is the (lower-case) Ascii.
+bool LowerEquals(QStringView S, const char *Ascii)
+{
+    const qsizetype n = qsizetype(std::strlen(Ascii));
+    if (S.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (LowerChar(S[i]) != QLatin1Char(Ascii[i]))
+            return false;
+    return true;
 }
 
 // Blanks (tabs too) and "/*...*/" comments.
@@ -40,26 +54,26 @@ void SkipString(const QString &Text, int &P)
     SkipCssQuotedString(Text, P, Text[P - 1]);
 }
 
-// Where a url( token that starts at P (in the lower-cased text) ends: the
-// position of its ")" as far as it can be told without checking it, else 0.
-int UrlTokenClose(const QString &Lower, int P)
+// Where a url( token that starts at P ends (in any letter case): the position
+// of its ")" as far as it can be told without checking it, else 0.
+int UrlTokenClose(const QString &Text, int P)
 {
-    const int len = int(Lower.size());
+    const int len = int(Text.size());
     int q = P + 3;
-    while (q <= len && IsBlank(Lower[q - 1]))
+    while (q <= len && IsBlank(Text[q - 1]))
         ++q;
-    if (CharAt(Lower, q) != u'(')
+    if (CharAt(Text, q) != u'(')
         return 0;
     ++q;
-    while (q <= len && IsBlank(Lower[q - 1]))
+    while (q <= len && IsBlank(Text[q - 1]))
         ++q;
-    const QChar c = CharAt(Lower, q);
+    const QChar c = CharAt(Text, q);
     if (c == u'"' || c == u'\'') {
-        if (!SkipCssQuotedString(Lower, q, c))
+        if (!SkipCssQuotedString(Text, q, c))
             return 0;
     }
     while (q <= len) {
-        const QChar ch = Lower[q - 1];
+        const QChar ch = Text[q - 1];
         if (ch == u'\\') {
             q += 2;
             continue;
@@ -76,7 +90,7 @@ int UrlTokenClose(const QString &Lower, int P)
 }
 
 // The rule-reading stops: comments, braces, statements, the at-rules and
-// the HTML comment markers around a style block.
+// the HTML comment markers around a style block, in any letter case.
 const TAnyStringScanner &RuleStops()
 {
     static const TAnyStringScanner scanner(
@@ -84,7 +98,8 @@ const TAnyStringScanner &RuleStops()
          QStringLiteral("@import"), QStringLiteral("@media"), QStringLiteral("@charset"), QStringLiteral("@namespace"),
          QStringLiteral("@document"), QStringLiteral("@supports"), QStringLiteral("@keyframes"),
          QStringLiteral("@-moz-keyframes"), QStringLiteral("@-webkit-keyframes"), QStringLiteral("@-o-keyframes"),
-         QStringLiteral("@-moz-document"), QStringLiteral("<!--"), QStringLiteral("-->")});
+         QStringLiteral("@-moz-document"), QStringLiteral("<!--"), QStringLiteral("-->")},
+        true);
     return scanner;
 }
 
@@ -121,37 +136,94 @@ struct TSelectorState
     void Clear() { *this = TSelectorState(); }
 };
 
-QString Simplified(const QString &Name)
+QString Simplified(QString Name)
 {
-    // Runs of tabs, line feeds, carriage returns and spaces become one blank.
-    QString r;
-    r.reserve(Name.size());
+    // Runs of tabs, line feeds, carriage returns and spaces become one blank;
+    // blanks at either end go. The result is never longer, so it is written
+    // over the name itself.
+    const qsizetype n = Name.size();
+    bool clean = n == 0 || (!IsBlank(Name[0]) && !IsBlank(Name[n - 1]));
+    for (qsizetype i = 0; clean && i < n; ++i)
+        if (IsBlank(Name[i]) && (Name[i] != u' ' || IsBlank(Name[i + 1])))
+            clean = false;
+    if (clean)
+        return Name;
+    QChar *d = Name.data();
+    qsizetype w = 0;
     bool blank = false;
-    for (QChar c : Name) {
+    for (qsizetype r = 0; r < n; ++r) {
+        const QChar c = d[r];
         if (IsBlank(c)) {
             blank = true;
             continue;
         }
-        if (blank && !r.isEmpty())
-            r += u' ';
+        if (blank && w > 0)
+            d[w++] = u' ';
         blank = false;
-        r += c;
+        d[w++] = c;
     }
-    return r;
+    Name.truncate(w);
+    return Name;
 }
 
-void AddRule(TStyleSelectors &Selectors, TStyleSelector &Rule, const QString &Name)
+void AddRule(TStyleSelectors &Selectors, TStyleSelector &Rule, QString Name)
 {
-    const QString name = Simplified(Name);
-    if (name.isEmpty())
+    Rule.Name = Simplified(std::move(Name));
+    if (Rule.Name.isEmpty())
         return;
-    Rule.Name = name;
-    Rule.SType = SelectorKind(name);
+    Rule.SType = SelectorKind(Rule.Name);
     Selectors.append(std::move(Rule)); // the caller starts a new rule next
 }
 
-// Reads the declaration block whose "{" is at P; P ends past its "}".
-void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector &Rule)
+// Property and custom property names recur all over a sheet: one string per
+// distinct name, shared by its occurrences, instead of one allocation each.
+class TNamePool
+{
+public:
+    QString Get(QStringView Name)
+    {
+        const auto it = FNames.find(Name);
+        if (it != FNames.end())
+            return it->second;
+        const QString name = Name.toString();
+        // The key views the stored string's own characters, which stay put.
+        FNames.emplace(QStringView(name), name);
+        return name;
+    }
+
+private:
+    struct THash
+    {
+        size_t operator()(QStringView V) const noexcept { return qHash(V); }
+    };
+    std::unordered_map<QStringView, QString, THash> FNames;
+};
+
+// A rule's custom properties come in small numbers (often a definition and
+// a reference): the first one makes room for two.
+void AddVariable(TCSSVariables &Variables, qsizetype At, TCSSVariable &&Variable)
+{
+    if (Variables.isEmpty())
+        Variables.reserve(2);
+    Variables.insert(At, std::move(Variable));
+}
+
+// The text between a property's name and its value; the usual ones share
+// one string instead of allocating their own.
+QString Separator(QStringView Sep)
+{
+    static const QString colonBlank = QStringLiteral(": "), colon = QStringLiteral(":");
+    if (Sep == QLatin1String(": "))
+        return colonBlank;
+    if (Sep == QLatin1String(":"))
+        return colon;
+    return Sep.toString();
+}
+
+// Reads the declaration block whose "{" is at P; P ends past its "}". With
+// Declarations false only the custom properties are kept (the scan is the
+// same, so positions and variables do not change).
+void ReadBlock(const QString &Text, int &P, TStyleSelector &Rule, bool Declarations, TNamePool &Names)
 {
     const int len = int(Text.size());
     Rule.StyleStart = P;
@@ -171,7 +243,10 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
             ++P;
         }
         prop.PropertyNameEnd = P;
-        prop.PropertyName = Text.mid(prop.PropertyNameStart - 1, P - prop.PropertyNameStart);
+        const QStringView propName = QStringView(Text).mid(prop.PropertyNameStart - 1, P - prop.PropertyNameStart);
+        const bool definition = propName.startsWith(QLatin1String("--"));
+        if (Declarations || definition)
+            prop.PropertyName = Names.Get(propName);
         // The separator: up to ":", the ":" and the blanks after it.
         const int sepStart = P;
         while (P <= len && Text[P - 1] != u':' && Text[P - 1] != u';' && Text[P - 1] != u'}')
@@ -181,7 +256,8 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
             while (P <= len && IsBlank(Text[P - 1]))
                 ++P;
         }
-        prop.ColumnSeparator = Text.mid(sepStart - 1, P - sepStart);
+        if (Declarations)
+            prop.ColumnSeparator = Separator(QStringView(Text).mid(sepStart - 1, P - sepStart));
         SkipBlanksAndComments(Text, P);
         prop.PropertyValueStart = P;
         const qsizetype varsBefore = Rule.Variables.size();
@@ -198,11 +274,11 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
                 SkipString(Text, P);
                 continue;
             }
-            if ((c == u'u' || c == u'U') && QStringView(Lower).mid(P - 1, 3) == QLatin1String("url")) {
-                const int close = UrlTokenClose(Lower, P);
+            if ((c == u'u' || c == u'U') && LowerEquals(QStringView(Text).mid(P - 1, 3), "url")) {
+                const int close = UrlTokenClose(Text, P);
                 if (close > 0) {
                     int end = 0;
-                    if (ValidateCssUrl(Lower.mid(P - 1, close - P + 1), end, 0)) {
+                    if (ValidateCssUrl(LowerCopy(Text.mid(P - 1, close - P + 1)), end, 0)) {
                         P += end - 2; // onto the ")"
                         ++P;
                         continue;
@@ -211,14 +287,16 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
                 ++P;
                 continue;
             }
-            if ((c == u'v' || c == u'V') && QStringView(Lower).mid(P - 1, 4) == QLatin1String("var(")) {
+            if ((c == u'v' || c == u'V') && LowerEquals(QStringView(Text).mid(P - 1, 4), "var(")) {
                 P += 4;
                 SkipBlanksAndComments(Text, P);
                 const int varStart = P;
-                const QString name = ScanCharsInSet(Text, CharSets::CssName, P);
+                while (P <= len && CharSets::CssName.Has(Text[P - 1]))
+                    ++P;
+                const QStringView name = QStringView(Text).mid(varStart - 1, P - varStart);
                 if (name.size() > 2 && name.startsWith(QLatin1String("--"))
                     && Rule.Variables.size() < CssMaxVariables)
-                    Rule.Variables.append({varStart, P, name, true});
+                    AddVariable(Rule.Variables, Rule.Variables.size(), {varStart, P, Names.Get(name), true});
                 if (P <= len && Text[P - 1] != u';' && Text[P - 1] != u'}')
                     ++P;
                 continue;
@@ -228,17 +306,22 @@ void ReadBlock(const QString &Text, const QString &Lower, int &P, TStyleSelector
         const int valueEnd = std::min(P, len + 1);
         prop.PropertyValueEnd = valueEnd;
         prop.PropertyValueAndSeparatorEnd = valueEnd + (CharAt(Text, valueEnd) == u';' ? 1 : 0);
-        prop.PropertyValue =
-            prop.PropertyValueStart < valueEnd ? Text.mid(prop.PropertyValueStart - 1, valueEnd - prop.PropertyValueStart).trimmed()
-                                               : QString();
-        if (prop.PropertyName.startsWith(QLatin1String("--"))) {
+        if (definition) {
             if (prop.PropertyName.size() > 2 && prop.PropertyName.size() < CssMaxNameLength
                 && Rule.Variables.size() < CssMaxVariables)
                 // The definition comes before the references of its own value.
-                Rule.Variables.insert(varsBefore, {prop.PropertyNameStart, prop.PropertyNameEnd, prop.PropertyName, false});
-        } else if (!prop.PropertyName.isEmpty() && prop.PropertyName.size() < CssMaxNameLength
-                   && prop.PropertyValue.size() < CssMaxValueLength && Rule.Properties.size() < CssMaxDeclarations) {
-            Rule.Properties.append(prop);
+                AddVariable(Rule.Variables, varsBefore,
+                            {prop.PropertyNameStart, prop.PropertyNameEnd, prop.PropertyName, false});
+        } else if (Declarations) {
+            prop.PropertyValue = prop.PropertyValueStart < valueEnd
+                                     ? Text.mid(prop.PropertyValueStart - 1, valueEnd - prop.PropertyValueStart).trimmed()
+                                     : QString();
+            if (!prop.PropertyName.isEmpty() && prop.PropertyName.size() < CssMaxNameLength
+                && prop.PropertyValue.size() < CssMaxValueLength && Rule.Properties.size() < CssMaxDeclarations) {
+                if (Rule.Properties.isEmpty())
+                    Rule.Properties.reserve(4);
+                Rule.Properties.append(std::move(prop));
+            }
         }
         if (P > len || Text[P - 1] == u'}' || P == before)
             break;
@@ -257,7 +340,7 @@ void SplitGroupsInto(const TStyleSelector &Rule, const QString &RawName, TStyleS
         if (!Rule.Media.isEmpty())
             part = part.trimmed() + QLatin1String(" (") + Rule.Media + QLatin1Char(')');
         TStyleSelector copy = Rule;
-        AddRule(Out, copy, part);
+        AddRule(Out, copy, std::move(part));
     };
     while (p <= len) {
         const QChar c = RawName[p - 1];
@@ -286,13 +369,18 @@ int SelectorKind(const QString &Selector)
     return 0;
 }
 
-void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors &Selectors)
+void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors &Selectors, TCssBlockDetail Detail)
 {
     Selectors.clear();
     const int len = int(Text.size());
     if (len == 0)
         return;
-    const QString lower = LowerCopy(Text);
+    // About one rule per "{": room for them at once, rather than a list that
+    // grows (and moves every rule) again and again. Bounded, as a text of
+    // braces alone makes no rules.
+    Selectors.reserve(std::min<qsizetype>(Text.count(u'{') + 1, 1 << 16));
+    const bool declarations = Detail == TCssBlockDetail::Full;
+    TNamePool names;
     const TAnyStringScanner &stops = RuleStops();
     QString media;
     int pos = 1;
@@ -308,7 +396,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 rule.Start = pos;
             }
             int matchLength = 0, matchIndex = -1;
-            const int at = stops.Find(lower, pos, matchLength, matchIndex);
+            const int at = stops.Find(Text, pos, matchLength, matchIndex);
             const int stop = at > 0 ? at : len;
             if (stop > pos) {
                 name += QStringView(Text).mid(pos - 1, stop - pos);
@@ -317,7 +405,7 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
             pos = std::max(pos, stop);
             if (at == 0)
                 break;
-            const QChar c = lower[pos - 1];
+            const QChar c = LowerChar(Text[pos - 1]);
             bool goOn = true;
             if (!state.Quote.isNull() && c != u'/') {
                 // Inside a quoted string of the selector («a[title='x{y']»).
@@ -325,26 +413,26 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 state.Feed(QStringView(Text).mid(pos - 1, 1));
                 ++pos;
             } else if (c == u'/') {
-                if (CharAt(lower, pos + 1) == u'*') {
-                    const qsizetype e = lower.indexOf(QLatin1String("*/"), pos + 1);
+                if (CharAt(Text, pos + 1) == u'*') {
+                    const qsizetype e = Text.indexOf(QLatin1String("*/"), pos + 1);
                     pos = e < 0 ? len + 1 : int(e) + 3;
                 } else if (!state.Quote.isNull() || state.Brackets > 0) {
                     // "//" inside a string or an attribute selector is text.
                     name += QLatin1String("//");
                     pos += 2;
                 } else {
-                    while (pos <= len && lower[pos - 1] != u'\r' && lower[pos - 1] != u'\n')
+                    while (pos <= len && Text[pos - 1] != u'\r' && Text[pos - 1] != u'\n')
                         ++pos;
                     ++pos;
                 }
             } else if (c == u'@') {
-                const QChar k = CharAt(lower, pos + 1);
+                const QChar k = LowerChar(CharAt(Text, pos + 1));
                 if (k == u'i' || k == u'c' || k == u'n') {
-                    while (pos <= len && lower[pos - 1] != u';' && lower[pos - 1] != u'\r' && lower[pos - 1] != u'\n')
+                    while (pos <= len && Text[pos - 1] != u';' && Text[pos - 1] != u'\r' && Text[pos - 1] != u'\n')
                         ++pos;
                     ++pos;
                 } else {
-                    const qsizetype brace = lower.indexOf(u'{', pos - 1);
+                    const qsizetype brace = Text.indexOf(u'{', pos - 1);
                     const int end = brace < 0 ? len + 1 : int(brace) + 1;
                     media = Text.mid(pos - 1, end - pos);
                     // Line breaks of any kind become blanks.
@@ -380,24 +468,25 @@ void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors 
                 name += QLatin1Char('(') + media + QLatin1Char(')');
         }
         if (pos <= len && Text[pos - 1] == u'{')
-            ReadBlock(Text, lower, pos, rule);
+            ReadBlock(Text, pos, rule, declarations, names);
         if (SplitGroups)
             SplitGroupsInto(rule, name, Selectors);
         else
-            AddRule(Selectors, rule, name);
+            AddRule(Selectors, rule, std::move(name));
         if (pos >= len || pos == ruleStart)
             break;
     }
 }
 
-void GetDocumentStyleSelectors(const QString &Html, bool SplitGroups, TStyleSelectors &Selectors)
+void GetDocumentStyleSelectors(const QString &Html, bool SplitGroups, TStyleSelectors &Selectors,
+                               TCssBlockDetail Detail)
 {
     Selectors.clear();
     int p = 1;
     TMarkupBlock block;
     while (GetNextMarkupBlock(Html, p, QStringLiteral("style"), block)) {
         TStyleSelectors rules;
-        ParseStyleSelectors(block.Contents, SplitGroups, rules);
+        ParseStyleSelectors(block.Contents, SplitGroups, rules, Detail);
         const int offset = block.Position - 1;
         for (TStyleSelector &r : rules) {
             r.BlankStart += offset;

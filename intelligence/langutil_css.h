@@ -68,15 +68,24 @@ constexpr int CssMaxVariables = 200;
 constexpr int CssMaxNameLength = 200;
 constexpr int CssMaxValueLength = 1000;
 
+// What the scan keeps of a rule's declaration block: everything, or only its
+// custom properties (definitions and var() references) for callers that
+// list rules and variables but never read the declarations.
+enum class TCssBlockDetail { Full, VariablesOnly };
+
 // The rules of a style sheet. With SplitGroups, each rule is split at its
 // top-level commas into one rule per selector (sharing positions and
 // declarations), and a rule inside an at-rule is named "sel (@media ...)";
 // without it "sel(@media ...)".
-void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors &Selectors);
+// With TCssBlockDetail::VariablesOnly the rules' Properties stay empty; names,
+// positions and Variables are the same.
+void ParseStyleSelectors(const QString &Text, bool SplitGroups, TStyleSelectors &Selectors,
+                         TCssBlockDetail Detail = TCssBlockDetail::Full);
 // The rules of every "<style>" element. BlankStart, Start, StyleStart and
 // StyleEnd are document positions; declaration and variable positions stay
 // relative to their style block.
-void GetDocumentStyleSelectors(const QString &Html, bool SplitGroups, TStyleSelectors &Selectors);
+void GetDocumentStyleSelectors(const QString &Html, bool SplitGroups, TStyleSelectors &Selectors,
+                               TCssBlockDetail Detail = TCssBlockDetail::Full);
 // One entry per custom property name: its definition (or, until one comes,
 // its first reference, marked Media ":ref" and SType 1). With Occurrences
 // each entry's SubStyles lists every occurrence.

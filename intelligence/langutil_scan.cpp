@@ -14,17 +14,15 @@ QString CopyText(const QString &S, qsizetype Index, qsizetype Count)
 
 QString LowerCopy(const QString &S)
 {
-    QString r = S;
+    // Written in one pass into a new string (no copy first).
+    const qsizetype n = S.size();
+    if (n == 0)
+        return S;
+    QString r(n, Qt::Uninitialized);
+    const QChar *s = S.constData();
     QChar *d = r.data();
-    for (qsizetype i = 0, n = r.size(); i < n; ++i) {
-        const char16_t c = d[i].unicode();
-        if (c < 128) {
-            if (c >= 'A' && c <= 'Z')
-                d[i] = QChar(char16_t(c + 32));
-        } else {
-            d[i] = d[i].toLower();
-        }
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        d[i] = LowerChar(s[i]);
     return r;
 }
 
@@ -103,7 +101,7 @@ QString TextAfterLastCharInSet(const QString &Text, const TCharSet &Set, bool In
     return QString();
 }
 
-TAnyStringScanner::TAnyStringScanner(const QStringList &Strings)
+TAnyStringScanner::TAnyStringScanner(const QStringList &Strings, bool FoldCase) : FFoldCase(FoldCase)
 {
     for (const QString &s : Strings) {
         if (s.isEmpty())
@@ -132,7 +130,7 @@ int TAnyStringScanner::Find(const QString &Text, int From, int &MatchLength, int
     if (!small)
         alive.resize(size_t(nStrings));
     for (qsizetype i = std::max<qsizetype>(From, 1); i <= len; ++i) {
-        const char16_t c = t[i - 1].unicode();
+        const char16_t c = FFoldCase ? LowerChar(t[i - 1]).unicode() : t[i - 1].unicode();
         if (c < 256 ? !FFirst[c] : !FOtherFirst.contains(QChar(c)))
             continue;
         qsizetype remaining = 0;
@@ -144,7 +142,7 @@ int TAnyStringScanner::Find(const QString &Text, int From, int &MatchLength, int
             remaining = nStrings;
         }
         for (qsizetype k = 0; k < FLongest && i + k <= len && remaining > 0; ++k) {
-            const QChar ch = t[i - 1 + k];
+            const QChar ch = FFoldCase ? LowerChar(t[i - 1 + k]) : t[i - 1 + k];
             for (qsizetype s = 0; s < nStrings; ++s) {
                 const bool on = small ? (aliveSmall >> s) & 1 : alive[size_t(s)] != 0;
                 if (!on)

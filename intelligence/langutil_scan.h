@@ -79,6 +79,14 @@ inline constexpr TCharSet CssName = LettersDigits + TCharSet("-\\_");
 QString CopyText(const QString &S, qsizetype Index, qsizetype Count);
 // Every code unit lower-cased on its own, so positions stay the same.
 QString LowerCopy(const QString &S);
+// One code unit lower-cased as LowerCopy does it.
+inline QChar LowerChar(QChar C)
+{
+    const char16_t c = C.unicode();
+    if (c < 128)
+        return QChar(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    return C.toLower();
+}
 
 QChar CharAt(const QString &Text, int Index);
 QChar CharAtZeroBased(const QString &Text, int Index);
@@ -122,7 +130,9 @@ QString ScanUntilAnyStringBack(const QString &Text, const QStringList &Strings, 
 class TAnyStringScanner
 {
 public:
-    explicit TAnyStringScanner(const QStringList &Strings);
+    // With FoldCase the text is read as LowerCopy of it would be (Strings
+    // must then be lower-case), without making that copy.
+    explicit TAnyStringScanner(const QStringList &Strings, bool FoldCase = false);
     // As ScanUntilAnyStringEx, but only the new position and the match index
     // (-1 when none) are given; Text is not copied.
     int Find(const QString &Text, int From, int &MatchLength, int &MatchIndex) const;
@@ -133,4 +143,5 @@ private:
     std::array<uint8_t, 256> FFirst{};
     QString FOtherFirst; // first characters above 255
     qsizetype FLongest = 0;
+    bool FFoldCase = false;
 };

@@ -51,19 +51,41 @@ TOutlineNode *TOutlineModel::AppendChild(TOutlineNode *Parent, const TTreeNodeIn
 TOutlineNode *TOutlineModel::InsertChild(TOutlineNode *Parent, int Row, const TTreeNodeInfo &Data)
 {
     Row = std::clamp(Row, 0, int(Parent->Children.size()));
-    beginInsertRows(IndexOf(Parent), Row, Row);
+    if (FFillArmed && !FFilling) {
+        beginResetModel();
+        FFilling = true;
+    }
+    if (!FFilling)
+        beginInsertRows(IndexOf(Parent), Row, Row);
     auto node = std::make_unique<TOutlineNode>();
     node->Data = Data;
     node->Parent = Parent;
     TOutlineNode *result = node.get();
     Parent->Children.insert(Parent->Children.begin() + Row, std::move(node));
     Renumber(Parent, Row);
-    endInsertRows();
+    if (!FFilling)
+        endInsertRows();
     return result;
+}
+
+void TOutlineModel::BeginFill()
+{
+    EndFill();
+    FFillArmed = FRoot->Children.empty();
+}
+
+void TOutlineModel::EndFill()
+{
+    FFillArmed = false;
+    if (FFilling) {
+        FFilling = false;
+        endResetModel();
+    }
 }
 
 void TOutlineModel::DeleteChildren(TOutlineNode *Parent, int First, int Last)
 {
+    EndFill();
     First = std::max(First, 0);
     Last = std::min(Last, int(Parent->Children.size()) - 1);
     if (First > Last)
@@ -82,6 +104,7 @@ void TOutlineModel::DeleteNode(TOutlineNode *Node)
 
 void TOutlineModel::MoveNode(TOutlineNode *Node, int Before)
 {
+    EndFill();
     TOutlineNode *p = Node->Parent;
     if (!p)
         return;
@@ -101,6 +124,7 @@ void TOutlineModel::MoveNode(TOutlineNode *Node, int Before)
 
 void TOutlineModel::SetImageIndex(TOutlineNode *Node, int ImageIndex)
 {
+    EndFill();
     if (Node->Data.ImageIndex == ImageIndex)
         return;
     Node->Data.ImageIndex = ImageIndex;
@@ -148,6 +172,7 @@ void SortLevel(TOutlineNode *Parent, const TCompare &Compare)
 
 void TOutlineModel::SortAll(const TCompare &Compare)
 {
+    EndFill();
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
     QList<TOutlineNode *> nodes;
@@ -603,6 +628,8 @@ void TOutlineExplorer::BeginBuild()
     TreeUpdateStarted = false;
     PreviousAddedNodes.clear();
     StoreOldNodes(FModel.Root());
+    // Into an empty tree every node is new: one reset announces them all.
+    FModel.BeginFill();
 }
 
 void TOutlineExplorer::OpenBracket()
@@ -670,6 +697,7 @@ TOutlineNode *TOutlineExplorer::AddTreeNode(TOutlineNode *Parent, const QString 
 
 void TOutlineExplorer::RemoveOldNodes(bool ClearFocusInstead)
 {
+    FModel.EndFill();
     if (FOldLeft > 0) {
         OpenBracket();
         if (FView) {
@@ -698,6 +726,7 @@ void TOutlineExplorer::SortIfNeeded()
 
 void TOutlineExplorer::EndBuild()
 {
+    FModel.EndFill();
     PreviousAddedNodes.clear();
     OldNodes.clear();
     FOldIndex.clear();
@@ -749,10 +778,12 @@ void TOutlineExplorer::LoadCSSTree(const TOutlineSource &Doc)
     if (!reuse) {
         FCssParsed.Valid = false;
         CSSItems.clear();
+        // The outline shows rules and custom properties only: the
+        // declarations are not kept.
         if (IsPageType(Doc.DocType))
-            GetDocumentStyleSelectors(Doc.Text, CSSSelSeparate, CSSItems);
+            GetDocumentStyleSelectors(Doc.Text, CSSSelSeparate, CSSItems, TCssBlockDetail::VariablesOnly);
         else if (InTypes(Doc.DocType, {3, 19, 20}))
-            ParseStyleSelectors(Doc.Text, CSSSelSeparate, CSSItems);
+            ParseStyleSelectors(Doc.Text, CSSSelSeparate, CSSItems, TCssBlockDetail::VariablesOnly);
         CSSVars.clear();
         CollectCustomProperties(CSSItems, CSSExGetVarReferences, CSSVars);
         // The models count from 1; the caret and the editor's positions from 0.
@@ -828,6 +859,7 @@ void TOutlineExplorer::LoadHTMLTree(const TOutlineSource &Doc)
     FOldCursor = 0;
     FOldLeft = 0;
     FModel.Clear();
+    FModel.BeginFill();
     TOutlineNode *cats[7];
     for (int i = 0; i < 7; ++i)
         cats[i] = AddTreeNode(nullptr, QString::fromLatin1(HtmlCategories[i]), 0);
@@ -842,6 +874,7 @@ void TOutlineExplorer::LoadHTMLTree(const TOutlineSource &Doc)
         if (item.ItemType == THtmlItemType::hltForm)
             lastForm = n;
     }
+    FModel.EndFill();
     if (FView)
         FView->FullExpand();
     if (ExplorerSort)

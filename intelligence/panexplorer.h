@@ -83,6 +83,12 @@ public:
     // Before equal to the child count moves it last, a larger one does nothing.
     void MoveNode(TOutlineNode *Node, int Before);
     void SetImageIndex(TOutlineNode *Node, int ImageIndex);
+    // Filling an empty model: the nodes added until EndFill are announced
+    // with one model reset instead of one row insertion each (begun with the
+    // first node, so a fill that adds nothing emits nothing). Does nothing
+    // when the model has rows. Any other change ends the fill first.
+    void BeginFill();
+    void EndFill();
     // Sorts every level with Less (stable; Less may be inconsistent).
     void SortAll(const std::function<int(const TOutlineNode *, const TOutlineNode *)> &Compare);
     void Clear();
@@ -104,6 +110,8 @@ public:
 private:
     static void Renumber(TOutlineNode *Parent, int From);
     std::unique_ptr<TOutlineNode> FRoot;
+    bool FFillArmed = false; // BeginFill found the model empty
+    bool FFilling = false;   // the reset has begun
 };
 
 // What the tree control does for the panel.
@@ -226,6 +234,8 @@ public:
     bool LangButtonVisible[13] = {};
     int CheckedLangButton = 0;
 
+    // The rules (without their declarations) and custom properties of the
+    // last CSS build.
     TStyleSelectors CSSItems, CSSVars;
     THtmlItems HtmlItems;
     TPArrJsItems JSTreeItems;

@@ -424,6 +424,7 @@ TEST(LineBreaks, Conversions)
          "a\nb\n", "a\rb\r"},
         {"LF only", "a\nb\n", "a\r\nb\r\n", "a\nb\n", "a\nb\n", "a\nb\n", "a\nb\n"},
         {"CR only", "a\rb", "a\r\nb", "a\rb", "a\rb", "a\rb", "a\rb"},
+        {"LF at both ends and in a row", "\n\na\n", "\r\n\r\na\r\n", "\n\na\n", "\n\na\n", "\n\na\n", "\n\na\n"},
         {"lone CR and lone LF: only the LF changes", "a\rb\nc", "a\rb\r\nc", "a\rb\nc", "a\rb\nc", "a\rb\nc",
          "a\rb\nc"},
         {"a CR LF anywhere keeps the lone ones", "a\rb\r\nc\n", "a\rb\r\nc\n", "a\rb\r\nc\n", "a\rb\r\nc\n",

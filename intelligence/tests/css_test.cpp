@@ -51,6 +51,11 @@ TEST(CssStyleModel, RuleNamesTable)
         {"statement dropped", QStringLiteral("x; a{}"), false, {QStringLiteral("a")}},
         {"unclosed block", QStringLiteral("a{color:red"), false, {QStringLiteral("a")}},
         {"empty text", QString(), false, {}},
+        {"blank runs in a selector become one blank", QStringLiteral("a\t >\r\n  b  {} c d{}"), false,
+         {QStringLiteral("a > b"), QStringLiteral("c d")}},
+        {"at-rules in capitals", QStringLiteral("@IMPORT url(a.css); @Media print{p{x:1}} a{}"), false,
+         {QStringLiteral("p(@Media print)"), QStringLiteral("a")}},
+        {"blanks around split groups", QStringLiteral(" b ,\n\tc {}"), true, {QStringLiteral("b"), QStringLiteral("c")}},
     };
     for (const RuleCase &c : cases) {
         TStyleSelectors rules;
@@ -78,6 +83,15 @@ TEST(CssStyleModel, PositionsAndDeclarations)
     EXPECT_EQ(r.Properties[0].PropertyValueAndSeparatorEnd, r.Properties[0].PropertyValueEnd + 1);
     EXPECT_EQ(r.Properties[1].PropertyValue, QStringLiteral("';'"));
     EXPECT_EQ(r.Properties[1].PropertyValueEnd, r.StyleEnd);
+
+    // Separators are kept as written.
+    ParseStyleSelectors(QStringLiteral("b{a:1;b: 2;c :\t3;d  :  4;e:  5}"), false, rules);
+    ASSERT_EQ(rules.size(), 1);
+    QStringList separators;
+    for (const TCSSProperty &p : rules[0].Properties)
+        separators << p.ColumnSeparator;
+    EXPECT_EQ(separators, (QStringList{QStringLiteral(":"), QStringLiteral(": "), QStringLiteral(" :\t"),
+                                       QStringLiteral("  :  "), QStringLiteral(":  ")}));
 }
 
 TEST(CssStyleModel, SelectorKinds)
@@ -107,6 +121,11 @@ TEST(CssStyleModel, CustomPropertiesAndUrls)
     ParseStyleSelectors(QStringLiteral("a{background:url(data:image/png;base64,AA==) no-repeat;b:1}"), false, rules);
     ASSERT_EQ(rules[0].Properties.size(), 2);
     EXPECT_EQ(rules[0].Properties[0].PropertyValue, QStringLiteral("url(data:image/png;base64,AA==) no-repeat"));
+    ParseStyleSelectors(QStringLiteral("a{background:URL(data:image/png;base64,AA==);b:VAR(--x)}"), false, rules);
+    ASSERT_EQ(rules[0].Properties.size(), 2);
+    EXPECT_EQ(rules[0].Properties[0].PropertyValue, QStringLiteral("URL(data:image/png;base64,AA==)"));
+    ASSERT_EQ(rules[0].Variables.size(), 1);
+    EXPECT_EQ(rules[0].Variables[0].VarName, QStringLiteral("--x"));
 
     TStyleSelectors vars;
     ParseStyleSelectors(QStringLiteral(":root{--a:1} p{color:var(--a);margin:var(--b)} q{--b:2}"), false, rules);
@@ -117,6 +136,69 @@ TEST(CssStyleModel, CustomPropertiesAndUrls)
     EXPECT_EQ(vars[1].Name, QStringLiteral("--b"));
     EXPECT_TRUE(vars[1].Media.isEmpty()); // the later definition replaced the reference
     EXPECT_EQ(vars[1].SType, 0);
+}
+
+// Without declarations the scan gives the same rules, positions and custom
+// properties; only Properties stays empty.
+TEST(CssStyleModel, VariablesOnlyKeepsAllButTheDeclarations)
+{
+    QString limits = QStringLiteral("a{");
+    for (int i = 0; i < 250; ++i)
+        limits += QStringLiteral("--p%1:1;q:var(--r%1);").arg(i);
+    limits += u'}';
+    const struct { const char *Name; QString Css; bool Split, Page; } cases[] = {
+        {"definitions before references", QStringLiteral(":root{--a:1} p{color:var(--a);margin:var( --b )} q{--b:2}"),
+         false, false},
+        {"urls, strings and comments in values",
+         QStringLiteral("a{background:url(data:x;y) no-repeat;content:'var(--no)';--c:/*x*/1;b:var(--c)}"), false, false},
+        {"media and split groups", QStringLiteral("@media print{ a , b {--x: 1} }\nc{color:VAR(--x)}"), true, false},
+        {"separators other than \": \"", QStringLiteral("a{color :red;margin:\t0;--v  :  2}"), false, false},
+        {"the per-rule variable limit", limits, false, false},
+        {"style blocks of a page", QStringLiteral("<p><style>a{--x:1;b:var(--x)}</style><style>c{d:e}</style>"), false,
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStyleSelectors full, lean;
+        if (c.Page) {
+            GetDocumentStyleSelectors(c.Css, c.Split, full);
+            GetDocumentStyleSelectors(c.Css, c.Split, lean, TCssBlockDetail::VariablesOnly);
+        } else {
+            ParseStyleSelectors(c.Css, c.Split, full);
+            ParseStyleSelectors(c.Css, c.Split, lean, TCssBlockDetail::VariablesOnly);
+        }
+        ASSERT_EQ(full.size(), lean.size());
+        ASSERT_FALSE(full.isEmpty());
+        bool anyVariables = false;
+        for (qsizetype i = 0; i < full.size(); ++i) {
+            const TStyleSelector &f = full[i], &l = lean[i];
+            EXPECT_EQ(l.Name, f.Name);
+            EXPECT_EQ(l.Media, f.Media);
+            EXPECT_EQ(l.SType, f.SType);
+            EXPECT_EQ(l.BlankStart, f.BlankStart);
+            EXPECT_EQ(l.Start, f.Start);
+            EXPECT_EQ(l.StyleStart, f.StyleStart);
+            EXPECT_EQ(l.StyleEnd, f.StyleEnd);
+            EXPECT_TRUE(l.Properties.isEmpty());
+            ASSERT_EQ(l.Variables.size(), f.Variables.size());
+            for (qsizetype v = 0; v < f.Variables.size(); ++v) {
+                EXPECT_EQ(l.Variables[v].VarName, f.Variables[v].VarName);
+                EXPECT_EQ(l.Variables[v].VarStart, f.Variables[v].VarStart);
+                EXPECT_EQ(l.Variables[v].VarEnd, f.Variables[v].VarEnd);
+                EXPECT_EQ(l.Variables[v].IsRef, f.Variables[v].IsRef);
+            }
+            anyVariables = anyVariables || !f.Variables.isEmpty();
+            // Names are those of the text at their positions (shared strings
+            // for repeated names must not mix them up).
+            if (!c.Page) {
+                for (const TCSSVariable &v : f.Variables)
+                    EXPECT_EQ(v.VarName, c.Css.mid(v.VarStart - 1, v.VarEnd - v.VarStart));
+                for (const TCSSProperty &p : f.Properties)
+                    EXPECT_EQ(p.PropertyName, c.Css.mid(p.PropertyNameStart - 1, p.PropertyNameEnd - p.PropertyNameStart));
+            }
+        }
+        EXPECT_TRUE(anyVariables);
+    }
 }
 
 TEST(CssStyleModel, LimitsPerRule)

@@ -282,6 +282,59 @@ TEST(OutlineIncremental, InsertDeleteAndSameTextSiblings)
     (void)second;
 }
 
+// Into an empty tree a build announces its nodes with one model reset; a
+// build that places nothing emits nothing, and the next refresh goes row by
+// row again (the page outline is always rebuilt).
+TEST(OutlineIncremental, AFullBuildIntoAnEmptyTreeIsOneReset)
+{
+    const struct {
+        const char *Name;
+        const char *Text;
+        int DocType, Lang;
+        bool Categorize;
+        int Rows;
+    } cases[] = {
+        {"style sheet", "a { }\n.b { --v: 1; }\n", 3, OutlineCSS, false, 3},
+        {"style sheet with categories", "a { }\n.b { }\n", 3, OutlineCSS, true, 4},
+        {"empty sheet", "", 3, OutlineCSS, false, 0},
+        {"page", "<img src=\"x.png\"><a href=\"y.html\">y</a>", 1, OutlineHTML, false, 7},
+        {"script", "function f() {}\nclass C {}\n", 4, OutlineJS, false, 2},
+        {"Markdown", "# A\n## B\n# C\n", 23, OutlineMarkdown, false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SettingsGuard g;
+        CSSSelCategorize = c.Categorize;
+        Panel p(Crlf(QString::fromUtf8(c.Text)), c.DocType);
+        {
+            SignalCount count(p.E.Model());
+            p.Show(c.Lang);
+            EXPECT_EQ(p.E.Model().rowCount(), c.Rows);
+            EXPECT_EQ(count.Inserts, 0);
+            EXPECT_EQ(count.Resets, c.Rows > 0 ? 1 : 0);
+            EXPECT_EQ(count.Total(), count.Resets);
+        }
+        SignalCount again(p.E.Model());
+        const QString before = p.V.Dump();
+        p.E.ExecuteExplorer(false);
+        EXPECT_EQ(p.V.Dump(), before);
+        if (c.Lang == OutlineHTML) {
+            EXPECT_EQ(again.Removes, 1);
+            EXPECT_EQ(again.Resets, 1);
+        } else {
+            EXPECT_EQ(again.Total(), 0);
+            // A new node now comes as one row.
+            p.Doc.Text = Crlf(QString::fromUtf8(c.Text)) + (c.Lang == OutlineCSS ? QStringLiteral("z { }\r\n")
+                                                          : c.Lang == OutlineJS ? QStringLiteral("function z() {}\r\n")
+                                                                                : QStringLiteral("# z\r\n"));
+            p.E.ExecuteExplorer(false);
+            // (Unless the tree was still empty: then it is a fill again.)
+            EXPECT_EQ(again.Inserts, c.Rows > 0 ? 1 : 0);
+            EXPECT_EQ(again.Resets, c.Rows > 0 ? 0 : 1);
+        }
+    }
+}
+
 TEST(OutlineIncremental, ReorderMovesAndKeepsExpansion)
 {
     SettingsGuard g;

@@ -135,6 +135,30 @@ TEST(TextScan, AnyStringForward)
     EXPECT_EQ(p, 3);
 }
 
+// A case-folding scanner finds what a plain one finds in the lower-cased
+// text, at the same positions.
+TEST(TextScan, AnyStringFoldCase)
+{
+    const QStringList list{QStringLiteral("@media"), QStringLiteral("{"), QStringLiteral("<!--")};
+    const TAnyStringScanner folding(list, true), plain(list);
+    const QString texts[] = {QStringLiteral("a @MEDIA x"), QStringLiteral("a @MeDiA{"), QStringLiteral("@medi{"),
+                             QStringLiteral("x <!-- y"), QStringLiteral("\u0130 @M\u00C9DIA {"),
+                             QStringLiteral("no stop")};
+    for (const QString &t : texts) {
+        for (int from : {1, 3}) {
+            int foldLength = 0, foldIndex = -1, length = 0, index = -1;
+            const int at = folding.Find(t, from, foldLength, foldIndex);
+            EXPECT_EQ(at, plain.Find(LowerCopy(t), from, length, index)) << t.toStdString();
+            EXPECT_EQ(foldLength, length);
+            EXPECT_EQ(foldIndex, index);
+        }
+    }
+    int length = 0, index = -1;
+    EXPECT_EQ(folding.Find(QStringLiteral("a @MEDIA x"), 1, length, index), 3);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(plain.Find(QStringLiteral("a @MEDIA x"), 1, length, index), 0);
+}
+
 TEST(TextScan, AnyStringBackward)
 {
     int p = 6;

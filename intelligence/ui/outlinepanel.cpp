@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,10 +20,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-QIcon OutlineImage(int Lang, int ImageIndex)
+#include <vector>
+
+namespace {
+
+QIcon DrawOutlineImage(int Lang, int ImageIndex)
 {
-    if (Lang == OutlineNone || ImageIndex < 0)
-        return {};
     // Category folders are grey; item kinds get their own hue and letter.
     static const char *const cssLetters = "  ECIV";
     static const char *const htmlLetters = "  ILSJ#.FIstrcheBP";
@@ -44,14 +47,29 @@ QIcon OutlineImage(int Lang, int ImageIndex)
         p.setPen(hue.darker(140));
         p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
         p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setPixelSize(10);
-        f.setBold(true);
-        p.setFont(f);
+        // The letter in the application's own font, which the panel's texts
+        // have loaded already (another size or weight would load a font of
+        // its own the first time an outline shows).
+        p.setFont(QGuiApplication::font());
         const QChar c = ImageIndex < count ? QChar::fromLatin1(letters[ImageIndex]) : QChar(u'?');
         p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(c));
     }
     return QIcon(pm);
+}
+
+} // namespace
+
+QIcon OutlineImage(int Lang, int ImageIndex)
+{
+    if (Lang == OutlineNone || ImageIndex < 0)
+        return {};
+    // Drawn once per language and index; rows ask for them on every paint.
+    static QHash<int, QIcon> cache;
+    const int key = Lang * 1024 + std::min(ImageIndex, 1023);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd())
+        it = cache.insert(key, DrawOutlineImage(Lang, ImageIndex));
+    return *it;
 }
 
 namespace {
@@ -59,7 +77,20 @@ namespace {
 class TOutlineDelegate : public QStyledItemDelegate
 {
 public:
-    TOutlineDelegate(TOutlinePanel *Panel) : QStyledItemDelegate(Panel), FPanel(Panel) {}
+    TOutlineDelegate(TOutlinePanel *Panel, int RowHeight)
+        : QStyledItemDelegate(Panel), FPanel(Panel), FRowHeight(RowHeight)
+    {
+    }
+
+    // Every row has the panel's row height, and the one stretched column
+    // does not depend on the texts' widths; the tree still asks row by row
+    // while it lays out, so the first answer is kept.
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        if (!FRowSize.isValid())
+            FRowSize = QSize(QStyledItemDelegate::sizeHint(Option, Index).width(), FRowHeight);
+        return FRowSize;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
@@ -75,6 +106,8 @@ protected:
 
 private:
     TOutlinePanel *FPanel;
+    int FRowHeight;
+    mutable QSize FRowSize;
 };
 
 } // namespace
@@ -106,9 +139,11 @@ TOutlinePanel::TOutlinePanel(QWidget *Parent) : QWidget(Parent), FExplorer(this)
     FTree->setExpandsOnDoubleClick(true);
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
     FTree->setModel(&FExplorer.Model());
-    FTree->setItemDelegate(new TOutlineDelegate(this));
+    // Rows are 20 pixels high times the screen scale (set by the delegate,
+    // not by a style sheet, which would put every paint of the tree through
+    // the style-sheet style).
     const qreal scale = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0 : 1.0;
-    FTree->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(qRound(20 * scale)));
+    FTree->setItemDelegate(new TOutlineDelegate(this, qRound(20 * scale)));
     FTree->viewport()->setMouseTracking(true);
     FTree->viewport()->installEventFilter(this);
     layout->addWidget(FTree, 1);
@@ -219,7 +254,8 @@ TOutlinePanel::TOutlinePanel(QWidget *Parent) : QWidget(Parent), FExplorer(this)
     });
 
     connect(FTree, &QTreeView::expanded, this, [this](const QModelIndex &I) {
-        FExplorer.NodeExpansionChanged(FExplorer.Model().NodeOf(I), false);
+        if (!FSilentExpansion)
+            FExplorer.NodeExpansionChanged(FExplorer.Model().NodeOf(I), false);
     });
     connect(FTree, &QTreeView::collapsed, this, [this](const QModelIndex &I) {
         FExplorer.NodeExpansionChanged(FExplorer.Model().NodeOf(I), true);
@@ -378,7 +414,26 @@ void TOutlinePanel::SetExpanded(TOutlineNode *Node, bool Expanded)
 
 void TOutlinePanel::FullExpand()
 {
-    FTree->expandAll();
+    // Only branches can open: a flat outline has nothing to expand, and
+    // expandAll would still walk (and remember) every row.
+    std::vector<TOutlineNode *> closed;
+    TOutlineModel::Walk(FExplorer.Model().Root(), [&](TOutlineNode *N) {
+        if (!N->Children.empty() && !FTree->isExpanded(FExplorer.Model().IndexOf(N)))
+            closed.push_back(N);
+    });
+    if (closed.empty())
+        return;
+    // These expansions are the panel's own, not the user's: they are not
+    // reported to the explorer's branch memory.
+    const bool silent = FSilentExpansion;
+    FSilentExpansion = true;
+    if (closed.size() > 64) {
+        FTree->expandAll();
+    } else {
+        for (TOutlineNode *n : closed)
+            FTree->expand(FExplorer.Model().IndexOf(n));
+    }
+    FSilentExpansion = silent;
 }
 
 int TOutlinePanel::OffsetY() const

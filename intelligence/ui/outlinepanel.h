@@ -81,6 +81,7 @@ private:
     QHash<QString, QAction *> FCommands;
     QAction *FLangButtons[13] = {};
     int FUpdateDepth = 0;
+    bool FSilentExpansion = false; // FullExpand's own expansions are not reported
     int FImageLang = OutlineNone;
 };
 

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -98,6 +100,45 @@ TEST(OutlinePanel, StateSurvivesAnEditElsewhere)
     EXPECT_FALSE(tree->isExpanded(f.Find(QStringLiteral("--v5"))));
     EXPECT_TRUE(tree->isExpanded(f.Find(QStringLiteral("--v6"))));
     EXPECT_EQ(tree->verticalScrollBar()->value(), offset);
+}
+
+// A build with no node at the caret opens every branch (a few one by one,
+// many at once) without recording them as the user's; all rows are one
+// height.
+TEST(OutlinePanel, FullExpandOpensEveryBranchUnrecorded)
+{
+    for (const int rules : {3, 80}) {
+        SCOPED_TRACE(rules);
+        Settings s;
+        CSSSelCategorize = true;
+        CSSExGetVarReferences = true;
+        PanelFixture f(ManyRules(rules), 3);
+        f.Panel.show();
+        f.Panel.Execute(true);
+        QTreeView *tree = f.Panel.Tree();
+        int branches = 0, closed = 0;
+        TOutlineModel::Walk(f.Model().Root(), [&](TOutlineNode *n) {
+            if (n->Children.empty())
+                return;
+            ++branches;
+            if (!tree->isExpanded(f.Model().IndexOf(n)))
+                ++closed;
+        });
+        EXPECT_EQ(branches, 2 + rules); // "Classes", "Variables" and one entry per property
+        EXPECT_EQ(closed, 0);
+        EXPECT_TRUE(f.Panel.Explorer().ClosedBranches.isEmpty());
+
+        const qreal scale = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0;
+        const QModelIndex category = f.Find(QStringLiteral("Classes"));
+        const QModelIndex item = f.Find(QStringLiteral(".r1"));
+        EXPECT_EQ(tree->visualRect(category).height(), qRound(20 * scale));
+        EXPECT_EQ(tree->visualRect(item).height(), qRound(20 * scale));
+
+        // The user's own expansions are still recorded.
+        tree->collapse(category);
+        tree->expand(category);
+        EXPECT_EQ(f.Panel.Explorer().ClosedBranches.size(), 1);
+    }
 }
 
 TEST(OutlinePanel, CommandsAndButtons)
