@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -20,11 +21,12 @@
 namespace {
 
 // One pass over UTF-8 bytes: checks that they are well-formed and, when
-// Write is set, decodes them into Dst (room for N units is enough, as UTF-8
-// never takes fewer bytes than UTF-16 units). Returns the number of units, or
-// -1 at the first malformed sequence.
+// Write is set, decodes them into Dst, writing nothing at or past Dst + Room
+// (room for N units is always enough, as UTF-8 never takes fewer bytes than
+// UTF-16 units). Returns the number of units, or -1 at the first malformed
+// sequence or the first unit that would not fit.
 template <bool Write>
-qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii, bool *hasNul)
+qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, qsizetype room, bool *nonAscii, bool *hasNul)
 {
     qsizetype i = 0;
     qsizetype out = 0;
@@ -42,6 +44,8 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
                 // When decoding in place the store reaches at most this
                 // chunk, which is already loaded.
                 if constexpr (Write) {
+                    if (room - out < 16)
+                        break;
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), _mm_unpacklo_epi8(chunk, zero));
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out + 8), _mm_unpackhi_epi8(chunk, zero));
                 }
@@ -56,6 +60,10 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
             // copies them one by one.
             const int ascii = __builtin_ctz(unsigned(high));
             if constexpr (Write) {
+                // The store covers sixteen units whatever the count: near
+                // the end of the room the loop below copies them one by one.
+                if (room - out < 16)
+                    break;
                 const auto storeBegin = reinterpret_cast<std::uintptr_t>(dst + out);
                 const auto storeEnd = reinterpret_cast<std::uintptr_t>(dst + out + 16);
                 const auto unreadBegin = reinterpret_cast<std::uintptr_t>(src + i + ascii);
@@ -79,6 +87,8 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
             if ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL)
                 sawNul = true;
             if constexpr (Write) {
+                if (room - out < 8)
+                    break;
                 for (int k = 0; k < 8; ++k)
                     dst[out + k] = src[i + k];
             }
@@ -88,8 +98,11 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
 #endif
         while (i < n && src[i] < 0x80) {
             sawNul |= src[i] == 0;
-            if constexpr (Write)
+            if constexpr (Write) {
+                if (out >= room)
+                    return -1;
                 dst[out] = src[i];
+            }
             ++i;
             ++out;
         }
@@ -100,8 +113,11 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
             if (b >= 0xC2 && b <= 0xDF) {
                 if (left < 2 || (src[i + 1] & 0xC0) != 0x80)
                     return -1;
-                if constexpr (Write)
+                if constexpr (Write) {
+                    if (out >= room)
+                        return -1;
                     dst[out] = char16_t(((b & 0x1F) << 6) | (src[i + 1] & 0x3F));
+                }
                 i += 2;
                 out += 1;
             } else if (b >= 0xE0 && b <= 0xEF) {
@@ -109,8 +125,11 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
                     return -1;
                 if ((b == 0xE0 && src[i + 1] < 0xA0) || (b == 0xED && src[i + 1] > 0x9F))
                     return -1; // overlong, or a surrogate
-                if constexpr (Write)
+                if constexpr (Write) {
+                    if (out >= room)
+                        return -1;
                     dst[out] = char16_t(((b & 0x0F) << 12) | ((src[i + 1] & 0x3F) << 6) | (src[i + 2] & 0x3F));
+                }
                 i += 3;
                 out += 1;
             } else if (b >= 0xF0 && b <= 0xF4) {
@@ -120,6 +139,8 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
                 if ((b == 0xF0 && src[i + 1] < 0x90) || (b == 0xF4 && src[i + 1] > 0x8F))
                     return -1; // overlong, or above U+10FFFF
                 if constexpr (Write) {
+                    if (room - out < 2)
+                        return -1;
                     const char32_t cp = (char32_t(b & 0x07) << 18) | (char32_t(src[i + 1] & 0x3F) << 12)
                                         | (char32_t(src[i + 2] & 0x3F) << 6) | char32_t(src[i + 3] & 0x3F);
                     dst[out] = char16_t(0xD7C0 + (cp >> 10));
@@ -514,21 +535,29 @@ bool LooksLikeUtf8(QByteArrayView bytes)
 
 bool IsWellFormedUtf8(QByteArrayView bytes, bool *nonAscii, bool *hasNul)
 {
-    const qsizetype units = Utf8Pass<false>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), nullptr,
+    const qsizetype units = Utf8Pass<false>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), nullptr, 0,
                                              nonAscii, hasNul);
     return units >= 0;
 }
 
 qsizetype DecodeWellFormedUtf8To(QByteArrayView bytes, char16_t *out, bool *nonAscii, bool *hasNul)
 {
-    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out, nonAscii, hasNul);
+    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out, bytes.size(), nonAscii,
+                          hasNul);
+}
+
+qsizetype DecodeWellFormedUtf8Within(QByteArrayView bytes, char16_t *out, qsizetype room, bool *nonAscii,
+                                     bool *hasNul)
+{
+    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out, std::max<qsizetype>(room, 0),
+                          nonAscii, hasNul);
 }
 
 bool DecodeWellFormedUtf8(QByteArrayView bytes, QString &text, bool *nonAscii, bool *hasNul)
 {
     text = AllocateText(bytes.size());
     const qsizetype units = Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(),
-                                           reinterpret_cast<char16_t *>(text.data()), nonAscii, hasNul);
+                                           reinterpret_cast<char16_t *>(text.data()), bytes.size(), nonAscii, hasNul);
     if (units < 0) {
         text = QString();
         return false;

@@ -109,6 +109,65 @@ TEST(DecodeWellFormedUtf8To, DecodesInPlace)
     EXPECT_EQ(DecodeWellFormedUtf8To(QByteArrayView("abcdefghijklmnopq\xFF"), std::vector<char16_t>(18).data()), -1);
 }
 
+// Decoding into a range of a shared buffer: whatever the bytes, nothing lands
+// past the room given, where the neighbouring range lives. The guard units
+// after the room must come out as they went in.
+TEST(DecodeWellFormedUtf8Within, NeverWritesPastTheRoom)
+{
+    // Counted as UTF-8, these bytes take 8 units; decoding them fails only
+    // after the first 8.
+    const QByteArray strays = QByteArray(8, 'a') + QByteArray(8, '\x80');
+    QByteArray longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "abc \xD0\xBF\xD1\x80 \xE6\x9D\xB1 \xF0\x9F\x98\x80 ";
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        qsizetype Room;      // -1: the units of the text
+        qsizetype Expected;  // -1: the units of the text
+    } cases[] = {
+        {"mixed text, exact room", longLine, -1, -1},
+        {"mixed text, one unit short", longLine, QString::fromUtf8(longLine).size() - 1, -2},
+        {"ascii, exact room", QByteArray(100, 'x'), 100, 100},
+        {"ascii, room of 17", QByteArray(100, 'x'), 17, -2},
+        {"ascii, no room", QByteArray("ab"), 0, -2},
+        {"stray continuation bytes after ascii", strays, 8, -2},
+        {"stray byte late in a long line", longLine + "\xFF", QString::fromUtf8(longLine).size(), -2},
+        {"empty", QByteArray(), 0, 0},
+    };
+    constexpr char16_t kGuard = 0xBEEF;
+    for (const auto &c : cases) {
+        const QString expected = QString::fromUtf8(c.Bytes);
+        const qsizetype room = c.Room < 0 ? expected.size() : c.Room;
+        std::vector<char16_t> buffer(size_t(room + 64), kGuard);
+        const qsizetype units = DecodeWellFormedUtf8Within(c.Bytes, buffer.data(), room);
+        if (c.Expected == -2) {
+            EXPECT_EQ(units, -1) << c.Name;
+        } else {
+            ASSERT_EQ(units, c.Expected < 0 ? expected.size() : c.Expected) << c.Name;
+            EXPECT_EQ(QStringView(buffer.data(), units), expected) << c.Name;
+        }
+        for (size_t k = size_t(room); k < buffer.size(); ++k)
+            ASSERT_EQ(buffer[k], kGuard) << c.Name << " unit " << k;
+    }
+    // A character of every width at every place of ASCII runs up to 40
+    // bytes, with the exact room: the wide stores near the end must not spill.
+    const QByteArray characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    for (const QByteArray &character : characters)
+        for (int length = 0; length <= 40; ++length)
+            for (int at = 0; at <= length; ++at) {
+                QByteArray bytes(length, 'q');
+                bytes.insert(at, character);
+                const QString expected = QString::fromUtf8(bytes);
+                std::vector<char16_t> buffer(size_t(expected.size() + 32), kGuard);
+                ASSERT_EQ(DecodeWellFormedUtf8Within(bytes, buffer.data(), expected.size()), expected.size());
+                ASSERT_EQ(QStringView(buffer.data(), expected.size()), expected) << length << " " << at;
+                for (size_t k = size_t(expected.size()); k < buffer.size(); ++k)
+                    ASSERT_EQ(buffer[k], kGuard) << length << " " << at;
+            }
+}
+
 TEST(EncodingTypes, CodesAndEncodings)
 {
     EXPECT_EQ(EncodingFromType(0), TEncoding::ANSI());
