@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -168,6 +171,10 @@ struct TTextStreamDecoder::TPieces
         for (unsigned k = 0; k < workers; ++k) {
             try {
                 Threads.emplace_back([this, k, workers, pages] {
+                    // Decoding is background work: waking up, it does not
+                    // take the core from the thread that receives the bytes.
+                    sched_param batch{};
+                    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
                     for (unsigned page = k; page < pages; page += workers)
                         PrefaultForWrite(Block + size_t(page) * LargeMemory::kHugePage,
                                          qsizetype(std::min(LargeMemory::kHugePage,
