@@ -267,10 +267,10 @@ struct TTextStreamDecoder::TPieces
                 PrefaultForWrite(reinterpret_cast<void *>(block), qsizetype(blockEnd - block));
             {
                 std::lock_guard<std::mutex> lock(M);
-                if (text && job.OwnsBuffer)
-                    Free.push_back(job.Buffer);
-                else
+                if (!text)
                     --Prefaulting;
+                else if (job.OwnsBuffer)
+                    Free.push_back(job.Buffer);
                 --Busy;
             }
             DoneCv.notify_all();
