@@ -17,8 +17,151 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VELLUMO_MIXED_UTF8_BLOCKS 1
+
+// Text that mixes ASCII with two- and three-byte sequences, sixteen bytes at
+// a time (SSSE3). A block goes only when it is well-formed (each lead with its
+// continuation bytes, also those that spill into the next block, no
+// overlong form, no surrogate) and holds no four-byte sequence; otherwise the
+// byte-by-byte loop takes over at the last character start before it.
+//
+// For each set of character starts among eight bytes, the table gives the
+// byte shuffle that puts, for output unit t, the character's first byte in
+// the high half and its second byte in the low half of lane t.
+struct TMixedBlockTable
+{
+    alignas(16) uchar Shuffle[256][16];
+    uchar Units[256];
+    constexpr TMixedBlockTable() : Shuffle{}, Units{}
+    {
+        for (int mask = 0; mask < 256; ++mask) {
+            int t = 0;
+            for (int b = 0; b < 16; ++b)
+                Shuffle[mask][b] = 0x80;
+            for (int p = 0; p < 8; ++p) {
+                if (!(mask & (1 << p)))
+                    continue;
+                Shuffle[mask][2 * t] = uchar(p + 1);
+                Shuffle[mask][2 * t + 1] = uchar(p);
+                ++t;
+            }
+            Units[mask] = uchar(t);
+        }
+    }
+};
+constexpr TMixedBlockTable kMixedBlocks;
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// The units of the characters that start at the eight bytes whose starts
+// are Mask, from the sixteen bytes V that begin with them.
+__attribute__((target("ssse3"))) inline __m128i MixedUnits(__m128i v, unsigned mask)
+{
+    const __m128i lane00ff = _mm_set1_epi16(0x00FF);
+    const __m128i low3f = _mm_set1_epi16(0x3F);
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(kMixedBlocks.Shuffle[mask]));
+    // Lane t: first byte << 8 | second byte; and the third byte alone.
+    const __m128i pair = _mm_shuffle_epi8(v, shuffle);
+    const __m128i third = _mm_shuffle_epi8(
+        v, _mm_or_si128(_mm_add_epi16(_mm_and_si128(shuffle, lane00ff), _mm_set1_epi16(1)),
+                        _mm_set1_epi16(short(0x8000))));
+    const __m128i lead = _mm_srli_epi16(pair, 8);
+    const __m128i second = _mm_and_si128(pair, low3f);
+    const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x1F)), 6), second);
+    const __m128i three = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x0F)), 12),
+                                                    _mm_slli_epi16(second, 6)),
+                                       _mm_and_si128(third, low3f));
+    const __m128i is2 = _mm_cmpgt_epi16(lead, _mm_set1_epi16(0xBF));
+    const __m128i is3 = _mm_cmpgt_epi16(lead, _mm_set1_epi16(0xDF));
+    const __m128i unit = _mm_or_si128(_mm_andnot_si128(is2, lead), _mm_and_si128(is2, two));
+    return _mm_or_si128(_mm_andnot_si128(is3, unit), _mm_and_si128(is3, three));
+}
+
+// Decodes blocks from Src + I on while they qualify, at least 32 bytes are
+// left and Room takes the wide stores; advances I and Out past what it
+// decoded, to a character start. I must be at a character start.
+__attribute__((target("ssse3"))) void DecodeMixedBlocks(const uchar *src, qsizetype &i, qsizetype n, char16_t *dst,
+                                                         qsizetype &out, qsizetype room, bool &sawHigh, bool &sawNul)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top2 = _mm_set1_epi8(char(0xC0));
+    const __m128i cont = _mm_set1_epi8(char(0x80));
+    const __m128i xc2 = _mm_set1_epi8(char(0xC2));
+    const __m128i xdf = _mm_set1_epi8(char(0xDF));
+    const __m128i xe0 = _mm_set1_epi8(char(0xE0));
+    const __m128i xef = _mm_set1_epi8(char(0xEF));
+    const __m128i xed = _mm_set1_epi8(char(0xED));
+    const __m128i xa0 = _mm_set1_epi8(char(0xA0));
+    const __m128i x9f = _mm_set1_epi8(char(0x9F));
+    const auto atLeast = [](__m128i x, __m128i a) { return _mm_cmpeq_epi8(_mm_max_epu8(x, a), x); };
+    const auto atMost = [](__m128i x, __m128i b) { return _mm_cmpeq_epi8(_mm_min_epu8(x, b), x); };
+    // Continuation bytes that the last block's characters expect at the
+    // start of this one, and where the character that spills began.
+    unsigned carry = 0;
+    qsizetype spillStart = 0;
+    while (n - i >= 32 && room - out >= 17) {
+        // The stores cover sixteen units; decoding in place they must not
+        // reach bytes not yet loaded.
+        const auto storeBegin = reinterpret_cast<std::uintptr_t>(dst + out);
+        const auto storeEnd = reinterpret_cast<std::uintptr_t>(dst + out + 16);
+        const auto unreadBegin = reinterpret_cast<std::uintptr_t>(src + i + 24);
+        const auto unreadEnd = reinterpret_cast<std::uintptr_t>(src + n);
+        if (storeEnd > unreadBegin && storeBegin < unreadEnd)
+            break;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 1));
+        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        const unsigned nul = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        const unsigned conts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), cont)));
+        const unsigned lead2 = unsigned(_mm_movemask_epi8(_mm_and_si128(atLeast(v, xc2), atMost(v, xdf))));
+        const unsigned lead3 = unsigned(_mm_movemask_epi8(_mm_and_si128(atLeast(v, xe0), atMost(v, xef))));
+        if (((~high | conts | lead2 | lead3) & 0xFFFFu) != 0xFFFFu)
+            break; // a four-byte sequence, or a byte that belongs nowhere
+        const unsigned expected = carry | (lead2 << 1) | (lead3 << 1) | (lead3 << 2);
+        if (conts != (expected & 0xFFFFu))
+            break;
+        // After E0 at least A0, after ED at most 9F.
+        const unsigned overlong =
+            unsigned(_mm_movemask_epi8(_mm_andnot_si128(atLeast(next, xa0), _mm_cmpeq_epi8(v, xe0))));
+        const unsigned surrogate =
+            unsigned(_mm_movemask_epi8(_mm_andnot_si128(atMost(next, x9f), _mm_cmpeq_epi8(v, xed))));
+        if (overlong | surrogate)
+            break;
+        const unsigned starts = ~conts & 0xFFFFu;
+        const unsigned lowStarts = starts & 0xFFu;
+        const unsigned highStarts = starts >> 8;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), MixedUnits(v, lowStarts));
+        out += kMixedBlocks.Units[lowStarts];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), MixedUnits(upper, highStarts));
+        out += kMixedBlocks.Units[highStarts];
+        sawHigh |= high != 0;
+        sawNul |= nul != 0;
+        carry = expected >> 16;
+        if (carry)
+            spillStart = i + 31 - __builtin_clz(starts);
+        i += 16;
+    }
+    if (carry) {
+        // The last character's continuation bytes were not checked: the
+        // byte-by-byte loop decodes it again.
+        i = spillStart;
+        out -= 1;
+    }
+}
+#endif
+
 
 // One pass over UTF-8 bytes: checks that they are well-formed and, when
 // Write is set, decodes them into Dst, writing nothing at or past Dst + Room
@@ -106,6 +249,12 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, qsizetype room,
             ++i;
             ++out;
         }
+#ifdef VELLUMO_MIXED_UTF8_BLOCKS
+        if constexpr (Write) {
+            if (i < n && src[i] >= 0x80 && HasSsse3())
+                DecodeMixedBlocks(src, i, n, dst, out, room, sawHigh, sawNul);
+        }
+#endif
         // Multi-byte sequences, as long as they follow one another.
         while (i < n && src[i] >= 0x80) {
             const uchar b = src[i];

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -166,6 +170,60 @@ TEST(DecodeWellFormedUtf8Within, NeverWritesPastTheRoom)
                 for (size_t k = size_t(expected.size()); k < buffer.size(); ++k)
                     ASSERT_EQ(buffer[k], kGuard) << length << " " << at;
             }
+}
+
+// Random mixes of well-formed and malformed sequences between runs of
+// ASCII, long enough for the block-wise path and its hand-overs to the
+// byte-wise one: the result must be Qt's strict decoding, or -1 where Qt
+// finds an error, whether decoded into a separate buffer, within exact room
+// (never past it) or in place.
+TEST(DecodeWellFormedUtf8, AgreesWithAStrictDecoderOnRandomMixes)
+{
+    const QByteArray pieces[] = {
+        "a", "b c", "0123456789abcdef", "\xC3\xA9", "\xD0\xBF\xD1\x80", "\xC2\x80", "\xDF\xBF", "\xE6\x9D\xB1",
+        "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBB\xBF", "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF", QByteArray("\0", 1),
+        // malformed from here on
+        "\x80", "\xBF", "\xC0\xAF", "\xC3", "\xE2\x82", "\xE0\x80\x80", "\xED\xA0\x80", "\xF0\x80\x80\x80",
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF"};
+    constexpr int kWellFormed = 16;
+    constexpr int kAll = int(std::size(pieces));
+    std::mt19937 random(5);
+    for (int round = 0; round < 200000; ++round) {
+        QByteArray bytes;
+        const bool clean = random() % 2 == 0;
+        for (int k = int(random() % 48); k > 0; --k)
+            bytes += pieces[random() % (clean ? kWellFormed : kAll)];
+        QStringDecoder strict(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString expected = strict.decode(bytes);
+        const bool ok = !strict.hasError();
+        const std::string where = bytes.toHex().toStdString();
+
+        std::vector<char16_t> separate(size_t(bytes.size() + 32));
+        const qsizetype units = DecodeWellFormedUtf8To(bytes, separate.data());
+        ASSERT_EQ(units, ok ? expected.size() : -1) << where;
+        if (ok)
+            ASSERT_EQ(QStringView(separate.data(), units), expected) << where;
+
+        std::vector<char16_t> inPlace(size_t(bytes.size()));
+        char *upperHalf = reinterpret_cast<char *>(inPlace.data()) + bytes.size();
+        if (!bytes.isEmpty())
+            std::memcpy(upperHalf, bytes.constData(), size_t(bytes.size()));
+        const qsizetype placed = DecodeWellFormedUtf8To(QByteArrayView(upperHalf, bytes.size()), inPlace.data());
+        ASSERT_EQ(placed, ok ? expected.size() : -1) << where;
+        if (ok)
+            ASSERT_EQ(QStringView(inPlace.data(), placed), expected) << where;
+
+        if (ok) {
+            constexpr char16_t kGuard = 0xBEEF;
+            std::vector<char16_t> exact(size_t(expected.size() + 32), kGuard);
+            ASSERT_EQ(DecodeWellFormedUtf8Within(bytes, exact.data(), expected.size()), expected.size()) << where;
+            ASSERT_EQ(QStringView(exact.data(), expected.size()), expected) << where;
+            for (size_t k = size_t(expected.size()); k < exact.size(); ++k)
+                ASSERT_EQ(exact[k], kGuard) << where;
+        }
+    }
 }
 
 TEST(EncodingTypes, CodesAndEncodings)
