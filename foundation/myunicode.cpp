@@ -27,7 +27,7 @@ namespace {
 #define VELLUMO_MIXED_UTF8_BLOCKS 1
 
 // Text that mixes ASCII with two- and three-byte sequences, sixteen bytes at
-// a time (SSSE3). A block goes only when it is well-formed (each lead with its
+// a time (SSSE3 and POPCNT). A block goes only when it is well-formed (each lead with its
 // continuation bytes, also those that spill into the next block, no
 // overlong form, no surrogate) and holds no four-byte sequence; otherwise the
 // byte-by-byte loop takes over at the last character start before it.
@@ -38,8 +38,7 @@ namespace {
 struct TMixedBlockTable
 {
     alignas(16) uchar Shuffle[256][16];
-    uchar Units[256];
-    constexpr TMixedBlockTable() : Shuffle{}, Units{}
+    constexpr TMixedBlockTable() : Shuffle{}
     {
         for (int mask = 0; mask < 256; ++mask) {
             int t = 0;
@@ -52,15 +51,14 @@ struct TMixedBlockTable
                 Shuffle[mask][2 * t + 1] = uchar(p);
                 ++t;
             }
-            Units[mask] = uchar(t);
         }
     }
 };
 constexpr TMixedBlockTable kMixedBlocks;
 
-bool HasSsse3()
+bool HasMixedBlocks()
 {
-    static const bool has = __builtin_cpu_supports("ssse3");
+    static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
     return has;
 }
 
@@ -91,7 +89,7 @@ __attribute__((target("ssse3"))) inline __m128i MixedUnits(__m128i v, unsigned m
 // Decodes blocks from Src + I on while they qualify, at least 32 bytes are
 // left and Room takes the wide stores; advances I and Out past what it
 // decoded, to a character start. I must be at a character start.
-__attribute__((target("ssse3"))) void DecodeMixedBlocks(const uchar *src, qsizetype &i, qsizetype n, char16_t *dst,
+__attribute__((target("ssse3,popcnt"))) void DecodeMixedBlocks(const uchar *src, qsizetype &i, qsizetype n, char16_t *dst,
                                                          qsizetype &out, qsizetype room, bool &sawHigh, bool &sawNul)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -143,14 +141,13 @@ __attribute__((target("ssse3"))) void DecodeMixedBlocks(const uchar *src, qsizet
         const unsigned lowStarts = starts & 0xFFu;
         const unsigned highStarts = starts >> 8;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), MixedUnits(v, lowStarts));
-        out += kMixedBlocks.Units[lowStarts];
+        out += __builtin_popcount(lowStarts);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), MixedUnits(upper, highStarts));
-        out += kMixedBlocks.Units[highStarts];
+        out += __builtin_popcount(highStarts);
         sawHigh |= high != 0;
         sawNul |= nul != 0;
         carry = expected >> 16;
-        if (carry)
-            spillStart = i + 31 - __builtin_clz(starts);
+        spillStart = i + 31 - __builtin_clz(starts); // the last start: it spills when Carry is set
         i += 16;
     }
     if (carry) {
@@ -251,7 +248,7 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, qsizetype room,
         }
 #ifdef VELLUMO_MIXED_UTF8_BLOCKS
         if constexpr (Write) {
-            if (i < n && src[i] >= 0x80 && HasSsse3())
+            if (i < n && src[i] >= 0x80 && HasMixedBlocks())
                 DecodeMixedBlocks(src, i, n, dst, out, room, sawHigh, sawNul);
         }
 #endif
