@@ -27,10 +27,11 @@ namespace {
 #define VELLUMO_MIXED_UTF8_BLOCKS 1
 
 // Text that mixes ASCII with two- and three-byte sequences, sixteen bytes at
-// a time (SSSE3 and POPCNT). A block goes only when it is well-formed (each lead with its
-// continuation bytes, also those that spill into the next block, no
-// overlong form, no surrogate) and holds no four-byte sequence; otherwise the
-// byte-by-byte loop takes over at the last character start before it.
+// a time (SSSE3 and POPCNT). A block goes only when it is well-formed (each
+// lead with its continuation bytes, also those that spill into the next
+// block, no overlong form, no surrogate) and holds no four-byte sequence;
+// otherwise the byte-by-byte loop takes over at the last character start
+// before it.
 //
 // For each set of character starts among eight bytes, the table gives the
 // byte shuffle that puts, for output unit t, the character's first byte in
@@ -89,8 +90,9 @@ __attribute__((target("ssse3"))) inline __m128i MixedUnits(__m128i v, unsigned m
 // Decodes blocks from Src + I on while they qualify, at least 32 bytes are
 // left and Room takes the wide stores; advances I and Out past what it
 // decoded, to a character start. I must be at a character start.
-__attribute__((target("ssse3,popcnt"))) void DecodeMixedBlocks(const uchar *src, qsizetype &i, qsizetype n, char16_t *dst,
-                                                         qsizetype &out, qsizetype room, bool &sawHigh, bool &sawNul)
+__attribute__((target("ssse3,popcnt"))) void DecodeMixedBlocks(const uchar *src, qsizetype &i, qsizetype n,
+                                                                char16_t *dst, qsizetype &out, qsizetype room,
+                                                                bool &sawHigh, bool &sawNul)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top2 = _mm_set1_epi8(char(0xC0));
@@ -147,7 +149,7 @@ __attribute__((target("ssse3,popcnt"))) void DecodeMixedBlocks(const uchar *src,
         sawHigh |= high != 0;
         sawNul |= nul != 0;
         carry = expected >> 16;
-        spillStart = i + 31 - __builtin_clz(starts); // the last start: it spills when Carry is set
+        spillStart = i + 31 - __builtin_clz(starts); // the last start, which spills when Carry is set
         i += 16;
     }
     if (carry) {
@@ -158,7 +160,6 @@ __attribute__((target("ssse3,popcnt"))) void DecodeMixedBlocks(const uchar *src,
     }
 }
 #endif
-
 
 // One pass over UTF-8 bytes: checks that they are well-formed and, when
 // Write is set, decodes them into Dst, writing nothing at or past Dst + Room
@@ -695,8 +696,8 @@ qsizetype DecodeWellFormedUtf8To(QByteArrayView bytes, char16_t *out, bool *nonA
 qsizetype DecodeWellFormedUtf8Within(QByteArrayView bytes, char16_t *out, qsizetype room, bool *nonAscii,
                                      bool *hasNul)
 {
-    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out, std::max<qsizetype>(room, 0),
-                          nonAscii, hasNul);
+    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out,
+                          std::max<qsizetype>(room, 0), nonAscii, hasNul);
 }
 
 bool DecodeWellFormedUtf8(QByteArrayView bytes, QString &text, bool *nonAscii, bool *hasNul)
