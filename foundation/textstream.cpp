@@ -157,6 +157,7 @@ struct TTextStreamDecoder::TPieces
     std::atomic_bool HasNul{false};
     char *Staging = nullptr; // the piece being filled, with Fill bytes
     qsizetype Fill = 0;
+    qsizetype FillUnits = 0; // the units of those bytes, counted as they came
     std::vector<std::thread> Threads;
 
     TPieces(unsigned workers, char16_t *text) : Text(text), PrefaultMax(int(std::max(1u, workers - 1)))
@@ -326,9 +327,12 @@ void TTextStreamDecoder::FeedPieces(QByteArrayView bytes)
         if (!p.Staging) {
             p.Staging = p.TakeBuffer();
             p.Fill = 0;
+            p.FillUnits = 0;
         }
         const qsizetype take = std::min(kPieceBytes - p.Fill, bytes.size());
         std::memcpy(p.Staging + p.Fill, bytes.data(), size_t(take));
+        // Counted while the received bytes are still in the cache.
+        p.FillUnits += CountUtf16Units(reinterpret_cast<const uchar *>(bytes.data()), take);
         p.Fill += take;
         bytes = bytes.sliced(take);
         if (p.Fill == kPieceBytes)
@@ -344,9 +348,12 @@ void TTextStreamDecoder::SendPiece()
     const qsizetype tail = p.Fill - cut;
     if (tail > 0)
         std::memcpy(next, p.Staging + cut, size_t(tail));
-    QueuePiece(p.Staging, cut, true);
+    // Units add up byte by byte: the cut sequence's go with the next piece.
+    const qsizetype tailUnits = CountUtf16Units(reinterpret_cast<const uchar *>(next), tail);
+    QueuePiece(p.Staging, cut, true, p.FillUnits - tailUnits);
     p.Staging = next;
     p.Fill = tail;
+    p.FillUnits = tailUnits;
 }
 
 void TTextStreamDecoder::SendLastPieces()
@@ -368,9 +375,10 @@ void TTextStreamDecoder::SendLastPieces()
         QueuePiece(p.Staging + at, p.Fill - at, false); // a sequence cut by the end fails there
     p.Staging = nullptr;
     p.Fill = 0;
+    p.FillUnits = 0;
 }
 
-void TTextStreamDecoder::QueuePiece(char *bytes, qsizetype size, bool ownsBuffer)
+void TTextStreamDecoder::QueuePiece(char *bytes, qsizetype size, bool ownsBuffer, qsizetype units)
 {
     TPieces &p = *FPieces;
     TPieces::TPiece &piece = p.Pieces.emplace_back();
@@ -383,7 +391,8 @@ void TTextStreamDecoder::QueuePiece(char *bytes, qsizetype size, bool ownsBuffer
         }
         return;
     }
-    const qsizetype units = CountUtf16Units(reinterpret_cast<const uchar *>(bytes), size);
+    if (units < 0)
+        units = CountUtf16Units(reinterpret_cast<const uchar *>(bytes), size);
     if (FText.size() - FUnits < units) {
         // The announced length was too small: the text moves, once the
         // pieces under way have landed.

@@ -52,7 +52,8 @@ private:
     void FeedPieces(QByteArrayView bytes);
     void SendPiece();
     void SendLastPieces();
-    void QueuePiece(char *bytes, qsizetype size, bool ownsBuffer);
+    // Units: those of the bytes when already counted, else -1.
+    void QueuePiece(char *bytes, qsizetype size, bool ownsBuffer, qsizetype units = -1);
     QString FinishPieces(const TEncoding *&encoding, bool &detected, int defaultCodePage, bool scanHtmlMeta);
 
     bool FUtf8 = true;        // still well-formed UTF-8, decoded into FText
