@@ -29,9 +29,10 @@ namespace {
 // Text that mixes ASCII with two- and three-byte sequences, sixteen bytes at
 // a time (SSSE3 and POPCNT). A block goes only when it is well-formed (each
 // lead with its continuation bytes, also those that spill into the next
-// block, no overlong form, no surrogate) and holds no four-byte sequence;
-// otherwise the byte-by-byte loop takes over at the last character start
-// before it.
+// block, no overlong form, no surrogate), and only up to its first
+// four-byte sequence or byte that starts nothing; the byte-by-byte loop
+// takes over there, or at the last character start before a block that
+// fails.
 //
 // For each set of character starts among eight bytes, the table gives the
 // byte shuffle that puts, for output unit t, the character's first byte in
@@ -127,27 +128,40 @@ __attribute__((target("ssse3,popcnt"))) void DecodeMixedBlocks(const uchar *src,
         const unsigned conts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), cont)));
         const unsigned lead2 = unsigned(_mm_movemask_epi8(_mm_and_si128(atLeast(v, xc2), atMost(v, xdf))));
         const unsigned lead3 = unsigned(_mm_movemask_epi8(_mm_and_si128(atLeast(v, xe0), atMost(v, xef))));
-        if (((~high | conts | lead2 | lead3) & 0xFFFFu) != 0xFFFFu)
-            break; // a four-byte sequence, or a byte that belongs nowhere
+        // A four-byte sequence, or a byte that belongs nowhere, ends the
+        // block early: the characters before it still go.
+        const unsigned other = ~(~high | conts | lead2 | lead3) & 0xFFFFu;
+        const unsigned within = other ? (1u << __builtin_ctz(other)) - 1 : 0xFFFFu;
         const unsigned expected = carry | (lead2 << 1) | (lead3 << 1) | (lead3 << 2);
-        if (conts != (expected & 0xFFFFu))
+        if ((conts & within) != (expected & within))
             break;
+        if (other && (expected & (within + 1)) != 0)
+            break; // a sequence cut short by that byte
         // After E0 at least A0, after ED at most 9F.
         const unsigned overlong =
             unsigned(_mm_movemask_epi8(_mm_andnot_si128(atLeast(next, xa0), _mm_cmpeq_epi8(v, xe0))));
         const unsigned surrogate =
             unsigned(_mm_movemask_epi8(_mm_andnot_si128(atMost(next, x9f), _mm_cmpeq_epi8(v, xed))));
-        if (overlong | surrogate)
+        if ((overlong | surrogate) & within)
             break;
-        const unsigned starts = ~conts & 0xFFFFu;
+        const unsigned starts = ~conts & within;
         const unsigned lowStarts = starts & 0xFFu;
         const unsigned highStarts = starts >> 8;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), MixedUnits(v, lowStarts));
         out += __builtin_popcount(lowStarts);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), MixedUnits(upper, highStarts));
         out += __builtin_popcount(highStarts);
-        sawHigh |= high != 0;
-        sawNul |= nul != 0;
+        sawHigh |= (high & within) != 0;
+        sawNul |= (nul & within) != 0;
+        if (other) {
+            // The byte-by-byte loop goes on at that byte (or, when it is the
+            // first, where the last block's spilling character began).
+            if (within) {
+                i += __builtin_ctz(other);
+                carry = 0;
+            }
+            break;
+        }
         carry = expected >> 16;
         spillStart = i + 31 - __builtin_clz(starts); // the last start, which spills when Carry is set
         i += 16;
