@@ -234,7 +234,9 @@ struct TTextStreamDecoder::TPieces
             const qsizetype written = (job.Piece->Offset + job.Piece->Units) * qsizetype(sizeof(char16_t));
             PrefaultUpTo(written, prefaultTo);
         }
-        WorkCv.notify_all();
+        // One helper is enough: each wake-up costs the receiving thread a
+        // call into the kernel; a helper that maps pages wakes the next one.
+        WorkCv.notify_one();
     }
     void Work()
     {
