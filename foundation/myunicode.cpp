@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -16,15 +17,171 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
+#define VELLUMO_MIXED_UTF8_BLOCKS 1
+
+// Text that mixes ASCII with two- and three-byte sequences, sixteen bytes at
+// a time (SSSE3 and POPCNT). A block goes only when it is well-formed (each
+// lead with its continuation bytes, also those that spill into the next
+// block, no overlong form, no surrogate), and only up to its first
+// four-byte sequence or byte that starts nothing; the byte-by-byte loop
+// takes over there, or at the last character start before a block that
+// fails.
+//
+// For each set of character starts among eight bytes, the table gives the
+// byte shuffle that puts, for output unit t, the character's first byte in
+// the high half and its second byte in the low half of lane t.
+struct TMixedBlockTable
+{
+    alignas(16) uchar Shuffle[256][16];
+    constexpr TMixedBlockTable() : Shuffle{}
+    {
+        for (int mask = 0; mask < 256; ++mask) {
+            int t = 0;
+            for (int b = 0; b < 16; ++b)
+                Shuffle[mask][b] = 0x80;
+            for (int p = 0; p < 8; ++p) {
+                if (!(mask & (1 << p)))
+                    continue;
+                Shuffle[mask][2 * t] = uchar(p + 1);
+                Shuffle[mask][2 * t + 1] = uchar(p);
+                ++t;
+            }
+        }
+    }
+};
+constexpr TMixedBlockTable kMixedBlocks;
+
+bool HasMixedBlocks()
+{
+    static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+
+// The units of the characters that start at the eight bytes whose starts
+// are Mask, from the sixteen bytes V that begin with them.
+__attribute__((target("ssse3"))) inline __m128i MixedUnits(__m128i v, unsigned mask)
+{
+    const __m128i lane00ff = _mm_set1_epi16(0x00FF);
+    const __m128i low3f = _mm_set1_epi16(0x3F);
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(kMixedBlocks.Shuffle[mask]));
+    // Lane t: first byte << 8 | second byte; and the third byte alone.
+    const __m128i pair = _mm_shuffle_epi8(v, shuffle);
+    const __m128i third = _mm_shuffle_epi8(
+        v, _mm_or_si128(_mm_add_epi16(_mm_and_si128(shuffle, lane00ff), _mm_set1_epi16(1)),
+                        _mm_set1_epi16(short(0x8000))));
+    const __m128i lead = _mm_srli_epi16(pair, 8);
+    const __m128i second = _mm_and_si128(pair, low3f);
+    const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x1F)), 6), second);
+    const __m128i three = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x0F)), 12),
+                                                    _mm_slli_epi16(second, 6)),
+                                       _mm_and_si128(third, low3f));
+    const __m128i is2 = _mm_cmpgt_epi16(lead, _mm_set1_epi16(0xBF));
+    const __m128i is3 = _mm_cmpgt_epi16(lead, _mm_set1_epi16(0xDF));
+    const __m128i unit = _mm_or_si128(_mm_andnot_si128(is2, lead), _mm_and_si128(is2, two));
+    return _mm_or_si128(_mm_andnot_si128(is3, unit), _mm_and_si128(is3, three));
+}
+
+// Decodes blocks from Src + I on while they qualify, at least 32 bytes are
+// left and Room takes the wide stores; advances I and Out past what it
+// decoded, to a character start. I must be at a character start.
+__attribute__((target("ssse3,popcnt"))) void DecodeMixedBlocks(const uchar *src, qsizetype &i, qsizetype n,
+                                                                char16_t *dst, qsizetype &out, qsizetype room,
+                                                                bool &sawHigh, bool &sawNul)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top2 = _mm_set1_epi8(char(0xC0));
+    const __m128i cont = _mm_set1_epi8(char(0x80));
+    const __m128i xc2 = _mm_set1_epi8(char(0xC2));
+    const __m128i xdf = _mm_set1_epi8(char(0xDF));
+    const __m128i xe0 = _mm_set1_epi8(char(0xE0));
+    const __m128i xef = _mm_set1_epi8(char(0xEF));
+    const __m128i xed = _mm_set1_epi8(char(0xED));
+    const __m128i xa0 = _mm_set1_epi8(char(0xA0));
+    const __m128i x9f = _mm_set1_epi8(char(0x9F));
+    const auto atLeast = [](__m128i x, __m128i a) { return _mm_cmpeq_epi8(_mm_max_epu8(x, a), x); };
+    const auto atMost = [](__m128i x, __m128i b) { return _mm_cmpeq_epi8(_mm_min_epu8(x, b), x); };
+    // Continuation bytes that the last block's characters expect at the
+    // start of this one, and where the character that spills began.
+    unsigned carry = 0;
+    qsizetype spillStart = 0;
+    while (n - i >= 32 && room - out >= 17) {
+        // The stores cover sixteen units; decoding in place they must not
+        // reach bytes not yet loaded.
+        const auto storeBegin = reinterpret_cast<std::uintptr_t>(dst + out);
+        const auto storeEnd = reinterpret_cast<std::uintptr_t>(dst + out + 16);
+        const auto unreadBegin = reinterpret_cast<std::uintptr_t>(src + i + 24);
+        const auto unreadEnd = reinterpret_cast<std::uintptr_t>(src + n);
+        if (storeEnd > unreadBegin && storeBegin < unreadEnd)
+            break;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 1));
+        const __m128i upper = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i + 8));
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        const unsigned nul = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        const unsigned conts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), cont)));
+        const unsigned lead2 = unsigned(_mm_movemask_epi8(_mm_and_si128(atLeast(v, xc2), atMost(v, xdf))));
+        const unsigned lead3 = unsigned(_mm_movemask_epi8(_mm_and_si128(atLeast(v, xe0), atMost(v, xef))));
+        // A four-byte sequence, or a byte that belongs nowhere, ends the
+        // block early: the characters before it still go.
+        const unsigned other = ~(~high | conts | lead2 | lead3) & 0xFFFFu;
+        const unsigned within = other ? (1u << __builtin_ctz(other)) - 1 : 0xFFFFu;
+        const unsigned expected = carry | (lead2 << 1) | (lead3 << 1) | (lead3 << 2);
+        if ((conts & within) != (expected & within))
+            break;
+        if (other && (expected & (within + 1)) != 0)
+            break; // a sequence cut short by that byte
+        // After E0 at least A0, after ED at most 9F.
+        const unsigned overlong =
+            unsigned(_mm_movemask_epi8(_mm_andnot_si128(atLeast(next, xa0), _mm_cmpeq_epi8(v, xe0))));
+        const unsigned surrogate =
+            unsigned(_mm_movemask_epi8(_mm_andnot_si128(atMost(next, x9f), _mm_cmpeq_epi8(v, xed))));
+        if ((overlong | surrogate) & within)
+            break;
+        const unsigned starts = ~conts & within;
+        const unsigned lowStarts = starts & 0xFFu;
+        const unsigned highStarts = starts >> 8;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), MixedUnits(v, lowStarts));
+        out += __builtin_popcount(lowStarts);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), MixedUnits(upper, highStarts));
+        out += __builtin_popcount(highStarts);
+        sawHigh |= (high & within) != 0;
+        sawNul |= (nul & within) != 0;
+        if (other) {
+            // The byte-by-byte loop goes on at that byte (or, when it is the
+            // first, where the last block's spilling character began).
+            if (within) {
+                i += __builtin_ctz(other);
+                carry = 0;
+            }
+            break;
+        }
+        carry = expected >> 16;
+        spillStart = i + 31 - __builtin_clz(starts); // the last start, which spills when Carry is set
+        i += 16;
+    }
+    if (carry) {
+        // The last character's continuation bytes were not checked: the
+        // byte-by-byte loop decodes it again.
+        i = spillStart;
+        out -= 1;
+    }
+}
+#endif
+
 // One pass over UTF-8 bytes: checks that they are well-formed and, when
-// Write is set, decodes them into Dst (room for N units is enough, as UTF-8
-// never takes fewer bytes than UTF-16 units). Returns the number of units, or
-// -1 at the first malformed sequence.
+// Write is set, decodes them into Dst, writing nothing at or past Dst + Room
+// (room for N units is always enough, as UTF-8 never takes fewer bytes than
+// UTF-16 units). Returns the number of units, or -1 at the first malformed
+// sequence or the first unit that would not fit.
 template <bool Write>
-qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii, bool *hasNul)
+qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, qsizetype room, bool *nonAscii, bool *hasNul)
 {
     qsizetype i = 0;
     qsizetype out = 0;
@@ -42,6 +199,8 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
                 // When decoding in place the store reaches at most this
                 // chunk, which is already loaded.
                 if constexpr (Write) {
+                    if (room - out < 16)
+                        break;
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out), _mm_unpacklo_epi8(chunk, zero));
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + out + 8), _mm_unpackhi_epi8(chunk, zero));
                 }
@@ -56,6 +215,10 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
             // copies them one by one.
             const int ascii = __builtin_ctz(unsigned(high));
             if constexpr (Write) {
+                // The store covers sixteen units whatever the count: near
+                // the end of the room the loop below copies them one by one.
+                if (room - out < 16)
+                    break;
                 const auto storeBegin = reinterpret_cast<std::uintptr_t>(dst + out);
                 const auto storeEnd = reinterpret_cast<std::uintptr_t>(dst + out + 16);
                 const auto unreadBegin = reinterpret_cast<std::uintptr_t>(src + i + ascii);
@@ -79,6 +242,8 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
             if ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL)
                 sawNul = true;
             if constexpr (Write) {
+                if (room - out < 8)
+                    break;
                 for (int k = 0; k < 8; ++k)
                     dst[out + k] = src[i + k];
             }
@@ -88,11 +253,20 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
 #endif
         while (i < n && src[i] < 0x80) {
             sawNul |= src[i] == 0;
-            if constexpr (Write)
+            if constexpr (Write) {
+                if (out >= room)
+                    return -1;
                 dst[out] = src[i];
+            }
             ++i;
             ++out;
         }
+#ifdef VELLUMO_MIXED_UTF8_BLOCKS
+        if constexpr (Write) {
+            if (i < n && src[i] >= 0x80 && HasMixedBlocks())
+                DecodeMixedBlocks(src, i, n, dst, out, room, sawHigh, sawNul);
+        }
+#endif
         // Multi-byte sequences, as long as they follow one another.
         while (i < n && src[i] >= 0x80) {
             const uchar b = src[i];
@@ -100,8 +274,11 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
             if (b >= 0xC2 && b <= 0xDF) {
                 if (left < 2 || (src[i + 1] & 0xC0) != 0x80)
                     return -1;
-                if constexpr (Write)
+                if constexpr (Write) {
+                    if (out >= room)
+                        return -1;
                     dst[out] = char16_t(((b & 0x1F) << 6) | (src[i + 1] & 0x3F));
+                }
                 i += 2;
                 out += 1;
             } else if (b >= 0xE0 && b <= 0xEF) {
@@ -109,8 +286,11 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
                     return -1;
                 if ((b == 0xE0 && src[i + 1] < 0xA0) || (b == 0xED && src[i + 1] > 0x9F))
                     return -1; // overlong, or a surrogate
-                if constexpr (Write)
+                if constexpr (Write) {
+                    if (out >= room)
+                        return -1;
                     dst[out] = char16_t(((b & 0x0F) << 12) | ((src[i + 1] & 0x3F) << 6) | (src[i + 2] & 0x3F));
+                }
                 i += 3;
                 out += 1;
             } else if (b >= 0xF0 && b <= 0xF4) {
@@ -120,6 +300,8 @@ qsizetype Utf8Pass(const uchar *src, qsizetype n, char16_t *dst, bool *nonAscii,
                 if ((b == 0xF0 && src[i + 1] < 0x90) || (b == 0xF4 && src[i + 1] > 0x8F))
                     return -1; // overlong, or above U+10FFFF
                 if constexpr (Write) {
+                    if (room - out < 2)
+                        return -1;
                     const char32_t cp = (char32_t(b & 0x07) << 18) | (char32_t(src[i + 1] & 0x3F) << 12)
                                         | (char32_t(src[i + 2] & 0x3F) << 6) | char32_t(src[i + 3] & 0x3F);
                     dst[out] = char16_t(0xD7C0 + (cp >> 10));
@@ -514,21 +696,29 @@ bool LooksLikeUtf8(QByteArrayView bytes)
 
 bool IsWellFormedUtf8(QByteArrayView bytes, bool *nonAscii, bool *hasNul)
 {
-    const qsizetype units = Utf8Pass<false>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), nullptr,
+    const qsizetype units = Utf8Pass<false>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), nullptr, 0,
                                              nonAscii, hasNul);
     return units >= 0;
 }
 
 qsizetype DecodeWellFormedUtf8To(QByteArrayView bytes, char16_t *out, bool *nonAscii, bool *hasNul)
 {
-    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out, nonAscii, hasNul);
+    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out, bytes.size(), nonAscii,
+                          hasNul);
+}
+
+qsizetype DecodeWellFormedUtf8Within(QByteArrayView bytes, char16_t *out, qsizetype room, bool *nonAscii,
+                                     bool *hasNul)
+{
+    return Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), out,
+                          std::max<qsizetype>(room, 0), nonAscii, hasNul);
 }
 
 bool DecodeWellFormedUtf8(QByteArrayView bytes, QString &text, bool *nonAscii, bool *hasNul)
 {
     text = AllocateText(bytes.size());
     const qsizetype units = Utf8Pass<true>(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(),
-                                           reinterpret_cast<char16_t *>(text.data()), nonAscii, hasNul);
+                                           reinterpret_cast<char16_t *>(text.data()), bytes.size(), nonAscii, hasNul);
     if (units < 0) {
         text = QString();
         return false;

@@ -138,6 +138,12 @@ bool DecodeWellFormedUtf8(QByteArrayView bytes, QString &text, bool *nonAscii = 
 // decoded where it lies.
 qsizetype DecodeWellFormedUtf8To(QByteArrayView bytes, char16_t *out, bool *nonAscii = nullptr,
                                  bool *hasNul = nullptr);
+// The same into a buffer of Room units: nothing is ever written at or past
+// Out + Room, even for bytes that turn out malformed, so the neighbouring
+// ranges of one buffer can be decoded side by side. Returns -1 also when the
+// text needs more than Room units.
+qsizetype DecodeWellFormedUtf8Within(QByteArrayView bytes, char16_t *out, qsizetype room, bool *nonAscii = nullptr,
+                                     bool *hasNul = nullptr);
 
 // Word capitalisation.
 // True for the characters after which CapitalizeWords starts a new word:

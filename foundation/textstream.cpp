@@ -7,12 +7,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -86,13 +90,31 @@ qsizetype SequenceCut(const uchar *p, qsizetype n)
 }
 
 constexpr qsizetype kPieceBytes = qsizetype(1) * 1024 * 1024;
+constexpr qsizetype kFinalPieceBytes = qsizetype(128) * 1024;
 constexpr qsizetype kPiecesMinimum = qsizetype(8) * 1024 * 1024;
+// Fresh pages of the text are mapped ahead of the pieces in blocks of this
+// size (a huge page).
+constexpr std::uintptr_t kPrefaultBlock = std::uintptr_t(2) * 1024 * 1024;
+// How far ahead of the pieces handed out, in units of text.
+constexpr qsizetype kPrefaultAheadUnits = qsizetype(16) * 1024 * 1024;
+
+// The helper threads for a large body: four decode faster than a local
+// connection delivers; more only contend for the cores and the memory. One
+// core is left to the receiving thread, and one to the sender (it may be on
+// this machine too).
+unsigned PieceWorkers()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores <= 2 ? cores - 1 : std::min(4u, cores - 2);
+}
 
 } // namespace
 
-// The large-body path: pieces decoded by helper threads, each into its own
-// scratch buffer and then copied to its place (the decoder's wide stores may
-// run past a piece's last unit, into its neighbour's place).
+// The large-body path: pieces decoded by helper threads straight into their
+// places in the text (a piece's place follows from counting its units, and
+// the decoding never writes outside it). A helper with no piece to decode
+// maps the text's next fresh pages, so that the kernel's zeroing of them runs
+// on the idle cores ahead of the decoding.
 struct TTextStreamDecoder::TPieces
 {
     struct TPiece
@@ -107,6 +129,7 @@ struct TTextStreamDecoder::TPieces
         TPiece *Piece = nullptr;
         char *Buffer = nullptr;
         qsizetype Size = 0;
+        bool OwnsBuffer = true; // the buffer goes back to Free afterwards
     };
 
     std::mutex M;
@@ -114,26 +137,59 @@ struct TTextStreamDecoder::TPieces
     std::condition_variable DoneCv;
     std::deque<TPiece> Pieces; // appended only by the receiving thread
     std::deque<TJob> Queue;
-    std::vector<std::unique_ptr<char[]>> Owned;
+    // The staging buffers, in one block of huge pages; the helpers map them
+    // as they start, before the first bytes are copied in.
+    char *Block = nullptr;
+    size_t BlockBytes = 0;
     std::vector<char *> Free;
     int Busy = 0;
     bool Quit = false;
     char16_t *Text = nullptr; // the text's buffer, under M
+    // Pages of the text still to map ahead: [PrefaultNext, PrefaultEnd), under
+    // M; at most PrefaultMax helpers at a time, so one is always ready for
+    // the next piece.
+    std::uintptr_t PrefaultNext = 0;
+    std::uintptr_t PrefaultEnd = 0;
+    int Prefaulting = 0;
+    int PrefaultMax = 0;
     std::atomic_bool Failed{false};
     std::atomic_bool NonAscii{false};
     std::atomic_bool HasNul{false};
     char *Staging = nullptr; // the piece being filled, with Fill bytes
     qsizetype Fill = 0;
+    qsizetype FillUnits = 0; // the units of those bytes, counted as they came
     std::vector<std::thread> Threads;
 
-    TPieces(unsigned workers, char16_t *text) : Text(text)
+    TPieces(unsigned workers, char16_t *text) : Text(text), PrefaultMax(int(std::max(1u, workers - 1)))
     {
-        for (unsigned k = 0; k < 2 * workers + 2; ++k) {
-            Owned.emplace_back(new char[size_t(kPieceBytes)]);
-            Free.push_back(Owned.back().get());
+        const unsigned buffers = 2 * workers + 2;
+        BlockBytes = size_t(buffers) * size_t(kPieceBytes);
+        Block = static_cast<char *>(LargeMemory::MapHuge(BlockBytes));
+        // Taken from the back: the first buffers used lie at the start.
+        for (unsigned k = buffers; k-- > 0;)
+            Free.push_back(Block + size_t(k) * size_t(kPieceBytes));
+        const unsigned pages = unsigned((BlockBytes + LargeMemory::kHugePage - 1) / LargeMemory::kHugePage);
+        for (unsigned k = 0; k < workers; ++k) {
+            try {
+                Threads.emplace_back([this, k, workers, pages] {
+                    // Decoding is background work: waking up, it does not
+                    // take the core from the thread that receives the bytes.
+                    sched_param batch{};
+                    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+                    for (unsigned page = k; page < pages; page += workers)
+                        PrefaultForWrite(Block + size_t(page) * LargeMemory::kHugePage,
+                                         qsizetype(std::min(LargeMemory::kHugePage,
+                                                            BlockBytes - size_t(page) * LargeMemory::kHugePage)));
+                    Work();
+                });
+            } catch (const std::system_error &) {
+                break; // fewer helpers
+            }
         }
-        for (unsigned k = 0; k < workers; ++k)
-            Threads.emplace_back([this] { Work(); });
+        if (Threads.empty()) {
+            LargeMemory::UnmapHuge(Block, BlockBytes);
+            throw std::runtime_error("no helper thread");
+        }
     }
     ~TPieces()
     {
@@ -145,6 +201,7 @@ struct TTextStreamDecoder::TPieces
         WorkCv.notify_all();
         for (std::thread &t : Threads)
             t.join();
+        LargeMemory::UnmapHuge(Block, BlockBytes);
     }
     char *TakeBuffer()
     {
@@ -154,56 +211,92 @@ struct TTextStreamDecoder::TPieces
         Free.pop_back();
         return buffer;
     }
+    // Stops the mapping ahead and waits for the pieces under way.
     void Drain()
     {
         std::unique_lock<std::mutex> lock(M);
+        PrefaultEnd = PrefaultNext;
         DoneCv.wait(lock, [this] { return Queue.empty() && Busy == 0; });
     }
-    void Post(const TJob &job)
+    // Maps ahead the pages of [From, To) of the text (bytes from Text), past
+    // the pages already mapped or written; under M.
+    void PrefaultUpTo(qsizetype from, qsizetype to)
+    {
+        const auto base = reinterpret_cast<std::uintptr_t>(Text);
+        PrefaultNext = std::max(PrefaultNext, base + std::uintptr_t(from));
+        PrefaultEnd = std::max(PrefaultEnd, base + std::uintptr_t(to));
+    }
+    void Post(const TJob &job, qsizetype prefaultTo)
     {
         {
             std::lock_guard<std::mutex> lock(M);
             Queue.push_back(job);
+            const qsizetype written = (job.Piece->Offset + job.Piece->Units) * qsizetype(sizeof(char16_t));
+            PrefaultUpTo(written, prefaultTo);
         }
+        // One helper is enough: each wake-up costs the receiving thread a
+        // call into the kernel; a helper that maps pages wakes the next one.
         WorkCv.notify_one();
     }
     void Work()
     {
-        const std::unique_ptr<char16_t[]> scratch(new char16_t[size_t(kPieceBytes)]);
         for (;;) {
             TJob job;
             char16_t *text = nullptr;
+            std::uintptr_t block = 0;
+            std::uintptr_t blockEnd = 0;
             {
                 std::unique_lock<std::mutex> lock(M);
-                WorkCv.wait(lock, [this] { return Quit || !Queue.empty(); });
+                WorkCv.wait(lock, [this] {
+                    return Quit || !Queue.empty() || (PrefaultNext < PrefaultEnd && Prefaulting < PrefaultMax);
+                });
                 if (Quit)
                     return;
-                job = Queue.front();
-                Queue.pop_front();
                 ++Busy;
-                text = Text;
+                if (!Queue.empty()) {
+                    job = Queue.front();
+                    Queue.pop_front();
+                    text = Text;
+                } else {
+                    block = PrefaultNext;
+                    blockEnd = std::min(PrefaultEnd, (block / kPrefaultBlock + 1) * kPrefaultBlock);
+                    PrefaultNext = blockEnd;
+                    ++Prefaulting;
+                }
             }
-            bool nonAscii = false;
-            bool hasNul = false;
-            const qsizetype units =
-                DecodeWellFormedUtf8To(QByteArrayView(job.Buffer, job.Size), scratch.get(), &nonAscii, &hasNul);
-            if (units >= 0 && units == job.Piece->Units) {
-                std::memcpy(text + job.Piece->Offset, scratch.get(), size_t(units) * sizeof(char16_t));
-                job.Piece->Ok = true;
-                if (nonAscii)
-                    NonAscii = true;
-                if (hasNul)
-                    HasNul = true;
-            } else {
-                job.Piece->Raw = QByteArray(job.Buffer, job.Size);
-                Failed = true;
-            }
+            if (text)
+                Decode(job, text);
+            else
+                PrefaultForWrite(reinterpret_cast<void *>(block), qsizetype(blockEnd - block));
             {
                 std::lock_guard<std::mutex> lock(M);
-                Free.push_back(job.Buffer);
+                if (!text)
+                    --Prefaulting;
+                else if (job.OwnsBuffer)
+                    Free.push_back(job.Buffer);
                 --Busy;
             }
             DoneCv.notify_all();
+            if (!text)
+                WorkCv.notify_one(); // another helper may map the next block
+        }
+    }
+    void Decode(const TJob &job, char16_t *text)
+    {
+        bool nonAscii = false;
+        bool hasNul = false;
+        const qsizetype units = DecodeWellFormedUtf8Within(QByteArrayView(job.Buffer, job.Size),
+                                                           text + job.Piece->Offset, job.Piece->Units, &nonAscii,
+                                                           &hasNul);
+        if (units >= 0 && units == job.Piece->Units) {
+            job.Piece->Ok = true;
+            if (nonAscii)
+                NonAscii = true;
+            if (hasNul)
+                HasNul = true;
+        } else {
+            job.Piece->Raw = QByteArray(job.Buffer, job.Size);
+            Failed = true;
         }
     }
 };
@@ -218,9 +311,15 @@ void TTextStreamDecoder::Reserve(qsizetype bytes)
     if (bytes <= 0 || !FUtf8 || FUnits > 0 || FCarryLen > 0 || bytes <= FText.size())
         return;
     FText = AllocateText(bytes);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    if (bytes >= kPiecesMinimum && cores > 1 && !FPieces)
-        FPieces = new TPieces(std::min(3u, cores - 1), reinterpret_cast<char16_t *>(FText.data()));
+    FAnnounced = bytes;
+    const unsigned workers = PieceWorkers();
+    if (bytes >= kPiecesMinimum && workers > 0 && !FPieces) {
+        try {
+            FPieces = new TPieces(workers, reinterpret_cast<char16_t *>(FText.data()));
+        } catch (const std::exception &) {
+            FPieces = nullptr; // the body is decoded on the receiving thread
+        }
+    }
 }
 
 void TTextStreamDecoder::FeedPieces(QByteArrayView bytes)
@@ -230,52 +329,97 @@ void TTextStreamDecoder::FeedPieces(QByteArrayView bytes)
         if (!p.Staging) {
             p.Staging = p.TakeBuffer();
             p.Fill = 0;
+            p.FillUnits = 0;
         }
         const qsizetype take = std::min(kPieceBytes - p.Fill, bytes.size());
         std::memcpy(p.Staging + p.Fill, bytes.data(), size_t(take));
+        // Counted while the received bytes are still in the cache.
+        p.FillUnits += CountUtf16Units(reinterpret_cast<const uchar *>(bytes.data()), take);
         p.Fill += take;
         bytes = bytes.sliced(take);
         if (p.Fill == kPieceBytes)
-            SendPiece(false);
+            SendPiece();
     }
 }
 
-void TTextStreamDecoder::SendPiece(bool last)
+void TTextStreamDecoder::SendPiece()
 {
     TPieces &p = *FPieces;
-    const auto *data = reinterpret_cast<const uchar *>(p.Staging);
-    const qsizetype cut = last ? p.Fill : SequenceCut(data, p.Fill);
-    TPieces::TPiece &piece = p.Pieces.emplace_back();
-    char *next = last ? nullptr : p.TakeBuffer();
+    const qsizetype cut = SequenceCut(reinterpret_cast<const uchar *>(p.Staging), p.Fill);
+    char *next = p.TakeBuffer();
     const qsizetype tail = p.Fill - cut;
-    if (next && tail > 0)
+    if (tail > 0)
         std::memcpy(next, p.Staging + cut, size_t(tail));
+    // Units add up byte by byte: the cut sequence's go with the next piece.
+    const qsizetype tailUnits = CountUtf16Units(reinterpret_cast<const uchar *>(next), tail);
+    QueuePiece(p.Staging, cut, true, p.FillUnits - tailUnits);
+    p.Staging = next;
+    p.Fill = tail;
+    p.FillUnits = tailUnits;
+}
+
+void TTextStreamDecoder::SendLastPieces()
+{
+    TPieces &p = *FPieces;
+    if (!p.Staging)
+        return;
+    // Smaller pieces, so that the helpers share the work that remains once
+    // the body has arrived; they all read the staging buffer, which goes back
+    // with the helpers themselves.
+    const auto *data = reinterpret_cast<const uchar *>(p.Staging);
+    qsizetype at = 0;
+    while (p.Fill - at > kFinalPieceBytes) {
+        const qsizetype cut = at + SequenceCut(data + at, kFinalPieceBytes);
+        QueuePiece(p.Staging + at, cut - at, false);
+        at = cut;
+    }
+    if (p.Fill > at)
+        QueuePiece(p.Staging + at, p.Fill - at, false); // a sequence cut by the end fails there
+    p.Staging = nullptr;
+    p.Fill = 0;
+    p.FillUnits = 0;
+}
+
+void TTextStreamDecoder::QueuePiece(char *bytes, qsizetype size, bool ownsBuffer, qsizetype units)
+{
+    TPieces &p = *FPieces;
+    TPieces::TPiece &piece = p.Pieces.emplace_back();
     if (p.Failed) {
         // The detection will look at the bytes anyway.
-        piece.Raw = QByteArray(p.Staging, cut);
-        std::lock_guard<std::mutex> lock(p.M);
-        p.Free.push_back(p.Staging);
-    } else {
-        const qsizetype units = CountUtf16Units(data, cut);
-        if (FText.size() - FUnits < units) {
-            // The announced length was too small: the text moves, once the
-            // pieces under way have landed.
-            p.Drain();
-            const qsizetype size = std::max(FUnits + units, FText.size() * 2);
-            QString bigger = AllocateText(size);
-            if (FUnits > 0)
-                std::memcpy(bigger.data(), FText.constData(), size_t(FUnits) * sizeof(char16_t));
-            FText.swap(bigger);
+        piece.Raw = QByteArray(bytes, size);
+        if (ownsBuffer) {
             std::lock_guard<std::mutex> lock(p.M);
-            p.Text = reinterpret_cast<char16_t *>(FText.data());
+            p.Free.push_back(bytes);
         }
-        piece.Offset = FUnits;
-        piece.Units = units;
-        FUnits += units;
-        p.Post({&piece, p.Staging, cut});
+        return;
     }
-    p.Staging = next;
-    p.Fill = next ? tail : 0;
+    if (units < 0)
+        units = CountUtf16Units(reinterpret_cast<const uchar *>(bytes), size);
+    if (FText.size() - FUnits < units) {
+        // The announced length was too small: the text moves, once the
+        // pieces under way have landed.
+        p.Drain();
+        const qsizetype room = std::max(FUnits + units, FText.size() * 2);
+        QString bigger = AllocateText(room);
+        if (FUnits > 0)
+            std::memcpy(bigger.data(), FText.constData(), size_t(FUnits) * sizeof(char16_t));
+        FText.swap(bigger);
+        std::lock_guard<std::mutex> lock(p.M);
+        p.Text = reinterpret_cast<char16_t *>(FText.data());
+        p.PrefaultNext = p.PrefaultEnd = 0;
+    }
+    piece.Offset = FUnits;
+    piece.Units = units;
+    FUnits += units;
+    FCounted += size;
+    // The text's pages are mapped ahead up to its likely end (from the units
+    // per byte so far and the bytes still announced), but never far beyond
+    // what has arrived: an announced length may be false.
+    qsizetype expected = FUnits;
+    if (FAnnounced > FCounted && FCounted > 0)
+        expected += qsizetype(double(FAnnounced - FCounted) * double(FUnits) / double(FCounted));
+    expected = std::min({expected, FUnits + kPrefaultAheadUnits, FText.size()});
+    p.Post({&piece, bytes, size, ownsBuffer}, expected * qsizetype(sizeof(char16_t)));
 }
 
 void TTextStreamDecoder::EnsureRoom(qsizetype units)
@@ -362,8 +506,7 @@ QString TTextStreamDecoder::Finish(const TEncoding *&encoding, bool &detected, i
 {
     if (FPieces) {
         TPieces &p = *FPieces;
-        if (p.Staging && p.Fill > 0)
-            SendPiece(true); // a sequence cut by the end fails there
+        SendLastPieces();
         p.Drain();
         FNonAscii = p.NonAscii;
         FHasNul = p.HasNul;
@@ -394,6 +537,8 @@ QString TTextStreamDecoder::Finish(const TEncoding *&encoding, bool &detected, i
     FNonAscii = false;
     FHasNul = false;
     FReceived = 0;
+    FAnnounced = 0;
+    FCounted = 0;
 
     if (!utf8)
         return DecodeBytesToText(bytes, encoding, detected, defaultCodePage, scanHtmlMeta);

@@ -16,8 +16,9 @@
 // A large body (an announced length of several megabytes) is cut into
 // pieces of about a megabyte at sequence boundaries; each piece's place in
 // the text follows from counting its units, so a few helper threads decode
-// the pieces side by side while the next bytes arrive. A piece that is not
-// well-formed keeps its bytes for the general detection at the end.
+// the pieces side by side, straight into the text, while the next bytes
+// arrive; between pieces they map the text's fresh pages ahead. A piece that
+// is not well-formed keeps its bytes for the general detection at the end.
 #include "myunicode.h"
 
 #include <QByteArray>
@@ -49,7 +50,10 @@ private:
     bool DecodeInto(QByteArrayView bytes);
     void SwitchToBytes(QByteArrayView pending);
     void FeedPieces(QByteArrayView bytes);
-    void SendPiece(bool last);
+    void SendPiece();
+    void SendLastPieces();
+    // Units: those of the bytes when already counted, else -1.
+    void QueuePiece(char *bytes, qsizetype size, bool ownsBuffer, qsizetype units = -1);
     QString FinishPieces(const TEncoding *&encoding, bool &detected, int defaultCodePage, bool scanHtmlMeta);
 
     bool FUtf8 = true;        // still well-formed UTF-8, decoded into FText
@@ -61,6 +65,8 @@ private:
     bool FHasNul = false;
     QByteArray FBytes;        // all the bytes, once not well-formed UTF-8
     qsizetype FReceived = 0;
+    qsizetype FAnnounced = 0; // the length Reserve was given
+    qsizetype FCounted = 0;   // the bytes of the pieces handed to the helpers
     struct TPieces;
     TPieces *FPieces = nullptr; // the large-body path, when active
 };

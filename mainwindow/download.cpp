@@ -37,12 +37,11 @@ struct TTransfer
     curl_off_t LastReceived = 0;
     bool TimedOut = false;
     bool Cancelled = false;
+    QString StoreError; // why the body could not be kept
 };
 
-size_t WriteBody(char *Data, size_t Size, size_t Count, void *User)
+size_t StoreBody(TTransfer *t, char *Data, size_t n)
 {
-    auto *t = static_cast<TTransfer *>(User);
-    const size_t n = Size * Count;
     if (!t->BodyStarted && t->Curl) {
         t->BodyStarted = true;
         long code = 0;
@@ -52,10 +51,14 @@ size_t WriteBody(char *Data, size_t Size, size_t Count, void *User)
         curl_off_t length = -1;
         if (curl_easy_getinfo(t->Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
             const qsizetype room = qsizetype(std::min<curl_off_t>(length, 1LL << 30));
-            if (t->Decoding)
-                t->Decoder->Reserve(room);
-            else
-                t->Body->reserve(room);
+            try {
+                if (t->Decoding)
+                    t->Decoder->Reserve(room);
+                else
+                    t->Body->reserve(room);
+            } catch (const std::bad_alloc &) {
+                // No room at once: the body grows as it arrives.
+            }
         }
     }
     if (t->Decoding)
@@ -64,6 +67,24 @@ size_t WriteBody(char *Data, size_t Size, size_t Count, void *User)
         t->Body->append(Data, qsizetype(n));
     t->LastActivity = t->Clock.elapsed();
     return n;
+}
+
+size_t WriteBody(char *Data, size_t Size, size_t Count, void *User)
+{
+    auto *t = static_cast<TTransfer *>(User);
+    const size_t n = Size * Count;
+    // Nothing may be thrown through the network library: a body too large
+    // for memory ends the transfer with an error.
+    try {
+        return StoreBody(t, Data, n);
+    } catch (const std::bad_alloc &) {
+        t->StoreError = QStringLiteral("Out of memory");
+    } catch (const std::exception &e) {
+        t->StoreError = QString::fromUtf8(e.what());
+    } catch (...) {
+        t->StoreError = QStringLiteral("Unexpected error");
+    }
+    return 0;
 }
 
 // Runs at least once a second while the transfer waits: the cancel flag, and
@@ -158,6 +179,8 @@ static TDownloadResult Fetch(const QString &Url, int TimeoutMs, const std::atomi
             r.Error = QStringLiteral("Cancelled");
         else if (t.TimedOut)
             r.Error = QStringLiteral("Timeout was reached");
+        else if (!t.StoreError.isEmpty())
+            r.Error = t.StoreError;
         else
             r.Error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(code));
     }
@@ -282,3 +305,7 @@ int TDownloadThr::RunningCount()
         n += t->isRunning() ? 1 : 0;
     return n;
 }
+
+// The thread class's meta-object code is compiled here, so that a program
+// using only the download links none of the main window's other classes.
+#include "moc_download.cpp"

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -107,6 +111,119 @@ TEST(DecodeWellFormedUtf8To, DecodesInPlace)
     EXPECT_FALSE(DecodeWellFormedUtf8("abc\xC3", text));
     EXPECT_TRUE(text.isEmpty());
     EXPECT_EQ(DecodeWellFormedUtf8To(QByteArrayView("abcdefghijklmnopq\xFF"), std::vector<char16_t>(18).data()), -1);
+}
+
+// Decoding into a range of a shared buffer: whatever the bytes, nothing lands
+// past the room given, where the neighbouring range lives. The guard units
+// after the room must come out as they went in.
+TEST(DecodeWellFormedUtf8Within, NeverWritesPastTheRoom)
+{
+    // Counted as UTF-8, these bytes take 8 units; decoding them fails only
+    // after the first 8.
+    const QByteArray strays = QByteArray(8, 'a') + QByteArray(8, '\x80');
+    QByteArray longLine;
+    for (int i = 0; i < 40; ++i)
+        longLine += "abc \xD0\xBF\xD1\x80 \xE6\x9D\xB1 \xF0\x9F\x98\x80 ";
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        qsizetype Room;      // -1: the units of the text
+        qsizetype Expected;  // -1: the units of the text
+    } cases[] = {
+        {"mixed text, exact room", longLine, -1, -1},
+        {"mixed text, one unit short", longLine, QString::fromUtf8(longLine).size() - 1, -2},
+        {"ascii, exact room", QByteArray(100, 'x'), 100, 100},
+        {"ascii, room of 17", QByteArray(100, 'x'), 17, -2},
+        {"ascii, no room", QByteArray("ab"), 0, -2},
+        {"stray continuation bytes after ascii", strays, 8, -2},
+        {"stray byte late in a long line", longLine + "\xFF", QString::fromUtf8(longLine).size(), -2},
+        {"empty", QByteArray(), 0, 0},
+    };
+    constexpr char16_t kGuard = 0xBEEF;
+    for (const auto &c : cases) {
+        const QString expected = QString::fromUtf8(c.Bytes);
+        const qsizetype room = c.Room < 0 ? expected.size() : c.Room;
+        std::vector<char16_t> buffer(size_t(room + 64), kGuard);
+        const qsizetype units = DecodeWellFormedUtf8Within(c.Bytes, buffer.data(), room);
+        if (c.Expected == -2) {
+            EXPECT_EQ(units, -1) << c.Name;
+        } else {
+            ASSERT_EQ(units, c.Expected < 0 ? expected.size() : c.Expected) << c.Name;
+            EXPECT_EQ(QStringView(buffer.data(), units), expected) << c.Name;
+        }
+        for (size_t k = size_t(room); k < buffer.size(); ++k)
+            ASSERT_EQ(buffer[k], kGuard) << c.Name << " unit " << k;
+    }
+    // A character of every width at every place of ASCII runs up to 40
+    // bytes, with the exact room: the wide stores near the end must not spill.
+    const QByteArray characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    for (const QByteArray &character : characters)
+        for (int length = 0; length <= 40; ++length)
+            for (int at = 0; at <= length; ++at) {
+                QByteArray bytes(length, 'q');
+                bytes.insert(at, character);
+                const QString expected = QString::fromUtf8(bytes);
+                std::vector<char16_t> buffer(size_t(expected.size() + 32), kGuard);
+                ASSERT_EQ(DecodeWellFormedUtf8Within(bytes, buffer.data(), expected.size()), expected.size());
+                ASSERT_EQ(QStringView(buffer.data(), expected.size()), expected) << length << " " << at;
+                for (size_t k = size_t(expected.size()); k < buffer.size(); ++k)
+                    ASSERT_EQ(buffer[k], kGuard) << length << " " << at;
+            }
+}
+
+// Random mixes of well-formed and malformed sequences between runs of
+// ASCII, long enough for the block-wise path and its hand-overs to the
+// byte-wise one: the result must be Qt's strict decoding, or -1 where Qt
+// finds an error, whether decoded into a separate buffer, within exact room
+// (never past it) or in place.
+TEST(DecodeWellFormedUtf8, AgreesWithAStrictDecoderOnRandomMixes)
+{
+    const QByteArray pieces[] = {
+        "a", "b c", "0123456789abcdef", "\xC3\xA9", "\xD0\xBF\xD1\x80", "\xC2\x80", "\xDF\xBF", "\xE6\x9D\xB1",
+        "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBB\xBF", "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF", QByteArray("\0", 1),
+        // malformed from here on
+        "\x80", "\xBF", "\xC0\xAF", "\xC3", "\xE2\x82", "\xE0\x80\x80", "\xED\xA0\x80", "\xF0\x80\x80\x80",
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF"};
+    constexpr int kWellFormed = 16;
+    constexpr int kAll = int(std::size(pieces));
+    std::mt19937 random(5);
+    for (int round = 0; round < 200000; ++round) {
+        QByteArray bytes;
+        const bool clean = random() % 2 == 0;
+        for (int k = int(random() % 48); k > 0; --k)
+            bytes += pieces[random() % (clean ? kWellFormed : kAll)];
+        QStringDecoder strict(QStringDecoder::Utf8,
+                              QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString expected = strict.decode(bytes);
+        const bool ok = !strict.hasError();
+        const std::string where = bytes.toHex().toStdString();
+
+        std::vector<char16_t> separate(size_t(bytes.size() + 32));
+        const qsizetype units = DecodeWellFormedUtf8To(bytes, separate.data());
+        ASSERT_EQ(units, ok ? expected.size() : -1) << where;
+        if (ok)
+            ASSERT_EQ(QStringView(separate.data(), units), expected) << where;
+
+        std::vector<char16_t> inPlace(size_t(bytes.size()));
+        char *upperHalf = reinterpret_cast<char *>(inPlace.data()) + bytes.size();
+        if (!bytes.isEmpty())
+            std::memcpy(upperHalf, bytes.constData(), size_t(bytes.size()));
+        const qsizetype placed = DecodeWellFormedUtf8To(QByteArrayView(upperHalf, bytes.size()), inPlace.data());
+        ASSERT_EQ(placed, ok ? expected.size() : -1) << where;
+        if (ok)
+            ASSERT_EQ(QStringView(inPlace.data(), placed), expected) << where;
+
+        if (ok) {
+            constexpr char16_t kGuard = 0xBEEF;
+            std::vector<char16_t> exact(size_t(expected.size() + 32), kGuard);
+            ASSERT_EQ(DecodeWellFormedUtf8Within(bytes, exact.data(), expected.size()), expected.size()) << where;
+            ASSERT_EQ(QStringView(exact.data(), expected.size()), expected) << where;
+            for (size_t k = size_t(expected.size()); k < exact.size(); ++k)
+                ASSERT_EQ(exact[k], kGuard) << where;
+        }
+    }
 }
 
 TEST(EncodingTypes, CodesAndEncodings)

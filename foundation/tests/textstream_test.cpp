@@ -176,6 +176,14 @@ TEST(TextStreamDecoder, LargeAnnouncedBodiesDecodeAsTheWholeOnHelperThreads)
     strayMiddle[size / 2] = '\xFF';
     QByteArray strayLate = mixed;
     strayLate[strayLate.size() - 3] = '\x80';
+    // Stray continuation bytes after ASCII just before and after the first
+    // megabyte, where the body is cut into pieces decoded side by side: the
+    // broken piece must leave its neighbours' text alone.
+    QByteArray straysAtCut = mixed;
+    for (qsizetype at : {qsizetype(1024 * 1024 - 24), qsizetype(1024 * 1024 + 8)}) {
+        straysAtCut.replace(at, 8, QByteArray(8, 'a'));
+        straysAtCut.replace(at + 8, 8, QByteArray(8, '\x80'));
+    }
     QByteArray truncated = mixed;
     truncated += "\xF0\x9F\x98";
     QByteArray ansi = repeat("plain text\n");
@@ -187,6 +195,7 @@ TEST(TextStreamDecoder, LargeAnnouncedBodiesDecodeAsTheWholeOnHelperThreads)
         {"ascii with nul", repeat(QByteArray("a\0b\0", 4))},
         {"stray byte in the middle", strayMiddle},
         {"stray byte at the end", strayLate},
+        {"stray continuation bytes around a cut", straysAtCut},
         {"ends inside a sequence", truncated},
         {"windows-1252", ansi},
     };
