@@ -177,6 +177,12 @@ QString InterfaceStyleSheet(int Index, int Dpi)
     return css;
 }
 
+void UseInterfaceWidgetStyle()
+{
+    if (!qApp->style() || qApp->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
 void ApplyInterfaceStyle(QMainWindow *Window, int Index, int Dpi)
 {
     Index = ClampInterfaceStyle(Index);
@@ -184,8 +190,7 @@ void ApplyInterfaceStyle(QMainWindow *Window, int Index, int Dpi)
         Dpi = ScreenDpi();
     const TInterfaceStyle &s = InterfaceStyle(Index);
     UIStyle2 = Index; // always the style shown: the dark look needs no file
-    if (!qApp->style() || qApp->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    UseInterfaceWidgetStyle();
     if (!DarkModeHooks.RefreshEditors)
         DarkModeHooks.RefreshEditors = RefreshEditorsForScheme;
     SetDarkMode(s.Dark);

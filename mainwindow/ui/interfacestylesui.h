@@ -25,6 +25,11 @@ QPalette DarkInterfacePalette();
 // the file can be read (else the missing file is reported once).
 QString InterfaceStyleSheet(int Index, int Dpi);
 
+// Makes Fusion the application's widget style (nothing when it is already).
+// The main window calls it before it makes its widgets, which then take the
+// style as they are made instead of all being restyled afterwards.
+void UseInterfaceWidgetStyle();
+
 // Applies style Index (out of range: Flat Blue) to the application and to
 // Window: stores it in UIStyle2, sets the dark mode, the palette, the style
 // sheet and the icon theme ("breeze-dark" in dark mode, "breeze" otherwise,

@@ -208,6 +208,8 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     : QMainWindow(Parent), FActions(Actions), FParams(Params), FStart(Start)
 {
     gMainWindow = this;
+    // The widgets below take the interface's widget style as they are made.
+    UseInterfaceWidgetStyle();
     setObjectName(QStringLiteral("Quarnfold"));
     setWindowTitle(ApplicationTitle());
     setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
