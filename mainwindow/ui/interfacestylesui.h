@@ -25,15 +25,12 @@ QPalette DarkInterfacePalette();
 // the file can be read (else the missing file is reported once).
 QString InterfaceStyleSheet(int Index, int Dpi);
 
-// Makes Fusion the application's widget style (nothing when it is already).
-// The main window calls it before it makes its widgets, which then take the
-// style as they are made instead of all being restyled afterwards.
-void UseInterfaceWidgetStyle();
-
 // Applies style Index (out of range: Flat Blue) to the application and to
 // Window: stores it in UIStyle2, sets the dark mode, the palette, the style
 // sheet and the icon theme ("breeze-dark" in dark mode, "breeze" otherwise,
-// when installed). Dpi 0: the primary screen's.
+// when installed). Dpi 0: the primary screen's. Window nullptr: the
+// application only. A palette, theme or style sheet already in place is not
+// set again.
 void ApplyInterfaceStyle(QMainWindow *Window, int Index, int Dpi = 0);
 
 // The screen's dots per inch used for the file variants.
