@@ -125,8 +125,9 @@ TEST(WebEnginePreview, TheSharedContextIsMadeForTheFirstViewAndThePageShows)
     Preview.Widget()->resize(400, 300);
     Window.show();
     EXPECT_EQ(QOpenGLContext::globalShareContext(), Shared);
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         EXPECT_TRUE(Shared->isValid());
+    }
     EXPECT_EQ(StartWebEngineGraphics(), Shared->isValid());
     int Loads = 0;
     Preview.OnLoadFinished = [&](bool Ok) { Loads += Ok ? 1 : 100; };
