@@ -88,6 +88,7 @@ void DropTrailingBlanks(QStringList &lines)
 QStringList SplitLines(const QString &text)
 {
     QStringList lines;
+    lines.reserve(text.count(QLatin1Char('\n')) + 1);
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -542,6 +543,11 @@ void TMemDataFile::SetStrings(const QStringList &List)
 {
     Clear();
     FModified = true;
+    qsizetype sections = 0;
+    for (const QString &line : List)
+        if (IsHeaderLine(line))
+            ++sections;
+    FSections.reserve(sections);
     QStringList pending; // comments and blank lines not yet placed
     TDataSection *current = nullptr;
     for (const QString &line : List) {
@@ -554,8 +560,12 @@ void TMemDataFile::SetStrings(const QStringList &List)
             // right after the previous section are not kept again.
             if (current)
                 DropLeadingBlanks(pending);
-            FSections.append(TDataSection{line.mid(1, line.size() - 2), pending, {}});
-            pending.clear();
+            // The lines move to the section and the next ones start a new list:
+            // a list that lost its first lines keeps that room, and a shared
+            // one carries it into the copy made for the next line, so each
+            // section's list would be larger than the last.
+            FSections.append(TDataSection{line.mid(1, line.size() - 2), std::move(pending), {}});
+            pending = QStringList();
             current = &FSections.last();
             continue;
         }

@@ -184,24 +184,34 @@ void ApplyInterfaceStyle(QMainWindow *Window, int Index, int Dpi)
         Dpi = ScreenDpi();
     const TInterfaceStyle &s = InterfaceStyle(Index);
     UIStyle2 = Index; // always the style shown: the dark look needs no file
-    if (!qApp->style() || qApp->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+    // With a style sheet in place the application's style is the sheet's, set
+    // over Fusion here before.
+    if (qApp->styleSheet().isEmpty() &&
+        (!qApp->style() || qApp->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0))
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (!DarkModeHooks.RefreshEditors)
         DarkModeHooks.RefreshEditors = RefreshEditorsForScheme;
     SetDarkMode(s.Dark);
-    QApplication::setPalette(s.Dark ? DarkInterfacePalette() : LightInterfacePalette());
+    // What is already in place is not set again: each of these restyles
+    // every widget of the application.
+    const QPalette palette = s.Dark ? DarkInterfacePalette() : LightInterfacePalette();
+    if (QApplication::palette() != palette)
+        QApplication::setPalette(palette);
     const QString theme = s.Dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
-    for (const QString &path : QIcon::themeSearchPaths())
-        if (QFile::exists(path + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) {
-            QIcon::setThemeName(theme);
-            break;
-        }
-    qApp->setStyleSheet(InterfaceStyleSheet(Index, Dpi));
+    if (QIcon::themeName() != theme)
+        for (const QString &path : QIcon::themeSearchPaths())
+            if (QFile::exists(path + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) {
+                QIcon::setThemeName(theme);
+                break;
+            }
+    const QString css = InterfaceStyleSheet(Index, Dpi);
+    if (qApp->styleSheet() != css)
+        qApp->setStyleSheet(css);
     if (Window) {
         const QRect geometry = Window->geometry();
         const Qt::WindowStates state = Window->windowState();
-        Window->setPalette(QApplication::palette());
-        Window->setWindowState(state);
+            Window->setPalette(QApplication::palette());
+            Window->setWindowState(state);
         if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             Window->setGeometry(geometry);
     }

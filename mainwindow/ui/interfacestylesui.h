@@ -28,7 +28,9 @@ QString InterfaceStyleSheet(int Index, int Dpi);
 // Applies style Index (out of range: Flat Blue) to the application and to
 // Window: stores it in UIStyle2, sets the dark mode, the palette, the style
 // sheet and the icon theme ("breeze-dark" in dark mode, "breeze" otherwise,
-// when installed). Dpi 0: the primary screen's.
+// when installed). Dpi 0: the primary screen's. Window nullptr: the
+// application only. A palette, theme or style sheet already in place is not
+// set again.
 void ApplyInterfaceStyle(QMainWindow *Window, int Index, int Dpi = 0);
 
 // The screen's dots per inch used for the file variants.

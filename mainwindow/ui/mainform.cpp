@@ -208,6 +208,10 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     : QMainWindow(Parent), FActions(Actions), FParams(Params), FStart(Start)
 {
     gMainWindow = this;
+    // The widgets below take the interface style as they are made (the
+    // settings' style, once read, is applied again in FormCreate and only
+    // restyles them when it differs).
+    Guarded("applying the interface style", [] { ApplyInterfaceStyle(nullptr, UIStyle2); });
     setObjectName(QStringLiteral("Quarnfold"));
     setWindowTitle(ApplicationTitle());
     setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);

@@ -1,5 +1,7 @@
 #include "notificationview.h"
 
+#include "webengine.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWebEnginePage>
@@ -52,6 +54,7 @@ private:
 QWidget *CreateNotificationWebView(QWidget *Parent, const QString &Url,
                                    std::function<void(const QString &Url)> OpenExternal)
 {
+    StartWebEngineGraphics();
     auto *view = new QWebEngineView(Parent);
     auto *page = new TNotificationPage(view, std::move(OpenExternal));
     view->setPage(page);

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -20,6 +22,13 @@
 
 #include <cmath>
 #include <unistd.h>
+
+// The GUI library's shared context, which the engine's views and its GPU
+// thread share their textures with.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *Context);
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace {
 
@@ -51,6 +60,7 @@ void ApplySafeSettings(QWebEngineSettings *S)
 
 QWebEngineProfile *MakeProfile(const QString &Name)
 {
+    StartWebEngineGraphics();
     auto *Profile = new QWebEngineProfile(qApp); // off the record: nothing stored on disk
     Profile->setObjectName(Name);
     Profile->setUrlRequestInterceptor(new TFileHostInterceptor(Profile));
@@ -94,13 +104,48 @@ private:
     bool FDone = false;
 };
 
+// The shared context, set before the application object exists and made
+// when the engine is first used.
+QOpenGLContext *SharedGl = nullptr;
+bool SharedGlTried = false;
+
+void DeleteSharedGl()
+{
+    if (qt_gl_global_share_context() == SharedGl)
+        qt_gl_set_global_share_context(nullptr);
+    delete SharedGl;
+    SharedGl = nullptr;
+}
+
 } // namespace
 
 void PrepareWebEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Making a GL context loads the GL driver (a software one starts a
+    // thread per processor): a context that is set already keeps the GUI
+    // library and the engine from making one while the application object
+    // is made. StartWebEngineGraphics makes it.
+    if (!qt_gl_global_share_context()) {
+        SharedGl = new QOpenGLContext;
+        qt_gl_set_global_share_context(SharedGl);
+    }
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+bool StartWebEngineGraphics()
+{
+    if (!SharedGl)
+        return qt_gl_global_share_context() && qt_gl_global_share_context()->isValid();
+    if (!SharedGlTried && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        SharedGlTried = true;
+        SharedGl->setScreen(QGuiApplication::primaryScreen());
+        SharedGl->setFormat(QSurfaceFormat::defaultFormat());
+        SharedGl->create();
+        qAddPostRoutine(DeleteSharedGl);
+    }
+    return SharedGl->isValid();
 }
 
 QWebEngineProfile *PreviewProfile()
@@ -152,7 +197,7 @@ QWebEnginePage *TPreviewPage::createWindow(WebWindowType)
 
 // ---------------------------------------------------------------------------
 
-TWebEnginePreview::TWebEnginePreview(QWidget *Parent) : FView(new QWebEngineView(Parent))
+TWebEnginePreview::TWebEnginePreview(QWidget *Parent) : FView((StartWebEngineGraphics(), new QWebEngineView(Parent)))
 {
     FView->setObjectName(QStringLiteral("PreviewBrowser"));
     FPage = new TPreviewPage(PreviewProfile(), FView);

@@ -21,8 +21,13 @@ class QWebChannel;
 
 // Before the application object exists: shared GL contexts, and the
 // sandbox switched off when running as root (the engine refuses to start
-// otherwise).
+// otherwise). The shared context is only set here; it is made by
+// StartWebEngineGraphics, so that a start loads no GL driver.
 void PrepareWebEngine();
+// Makes the shared GL context once (the application object must exist),
+// before the engine's first profile or view; every maker of those calls it.
+// True when the context is usable (else the engine draws without the GPU).
+bool StartWebEngineGraphics();
 
 QWebEngineProfile *PreviewProfile();
 QWebEngineProfile *OwnPagesProfile();

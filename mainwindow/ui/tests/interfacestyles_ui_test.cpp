@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStyle>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -200,6 +201,40 @@ TEST_F(StyledWindow, DarkToLightRestoresTheLightLook)
     const QImage light = Shot(QStringLiteral("interface-back-to-blue.png"));
     EXPECT_GT(Lightness(light, Where().Text), 180);
     EXPECT_GT(Lightness(light, Where().Gutter), 150);
+}
+
+// The style in place is not set again (each setting restyles every widget);
+// another style is, and the window looks like it.
+TEST_F(StyledWindow, AnUnchangedStyleRestylesNothing)
+{
+    struct TCounter : QObject
+    {
+        int Restyled = 0;
+        bool eventFilter(QObject *, QEvent *E) override
+        {
+            if (E->type() == QEvent::StyleChange || E->type() == QEvent::PaletteChange)
+                ++Restyled;
+            return false;
+        }
+    } counter;
+    for (const int Index : {0, 2}) {
+        ApplyInterfaceStyle(Host.get(), Index, 96);
+        Settle();
+        Bar->installEventFilter(&counter);
+        counter.Restyled = 0;
+        ApplyInterfaceStyle(Host.get(), Index, 96);
+        Settle();
+        EXPECT_EQ(counter.Restyled, 0) << "style " << Index;
+        Bar->removeEventFilter(&counter);
+    }
+    EXPECT_EQ(qApp->style()->metaObject()->className(), QByteArray("QStyleSheetStyle"));
+    Bar->installEventFilter(&counter);
+    counter.Restyled = 0;
+    ApplyInterfaceStyle(Host.get(), 0, 96);
+    Settle();
+    EXPECT_GT(counter.Restyled, 0);
+    EXPECT_FALSE(DarkMode);
+    EXPECT_GT(Lightness(Shot(QStringLiteral("interface-unchanged-then-blue.png")), Where().Text), 180);
 }
 
 TEST_F(StyledWindow, FlatDarkNeedsNoFile)

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +106,39 @@ TEST(WebEnginePreview, ScrollIsKeptAcrossRefreshesAndPreviewsHaveNoBridge)
     Preview.Navigate(QUrl::fromLocalFile(Copy), true);
     ASSERT_TRUE(WaitFor([&] { return Loads > Before; }));
     EXPECT_TRUE(WaitFor([&] { return Evaluate(P, QStringLiteral("window.pageYOffset")).toInt() == 1500; }));
+}
+
+// The shared GL context is set before the application object and made for
+// the first view; the page then shows (on an X server with GL, where the
+// engine composes with it, as well as offscreen without it).
+TEST(WebEnginePreview, TheSharedContextIsMadeForTheFirstViewAndThePageShows)
+{
+    QOpenGLContext *Shared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(Shared, nullptr);
+    QTemporaryDir Dir;
+    const QString Page = Dir.filePath(QStringLiteral("red.html"));
+    WriteFile(Page, "<!DOCTYPE html><html><body style='margin:0;background:#ff0000'></body></html>");
+
+    QWidget Window;
+    Window.resize(400, 300);
+    TWebEnginePreview Preview(&Window);
+    Preview.Widget()->resize(400, 300);
+    Window.show();
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), Shared);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_TRUE(Shared->isValid());
+    }
+    EXPECT_EQ(StartWebEngineGraphics(), Shared->isValid());
+    int Loads = 0;
+    Preview.OnLoadFinished = [&](bool Ok) { Loads += Ok ? 1 : 100; };
+    Preview.Navigate(QUrl::fromLocalFile(Page), false);
+    ASSERT_TRUE(WaitFor([&] { return Loads >= 1; }));
+    ASSERT_EQ(Loads, 1);
+    QColor Centre;
+    EXPECT_TRUE(WaitFor([&] {
+        Centre = Preview.Widget()->grab().toImage().pixelColor(200, 150);
+        return Centre == QColor(255, 0, 0);
+    })) << Centre.name().toStdString();
 }
 
 TEST(WebEnginePreview, ZoomKeysStepTheFactor)
