@@ -144,9 +144,10 @@ static TDbState CheckProjectDatabase(TSqlDatabase &Db)
 // reads the whole file, so it runs once per file (again when the file was
 // replaced or a write failed).
 namespace {
-// The file's device, inode, size and modification time: a file written by
-// anyone but this run's own jobs looks changed and is checked again.
-using TFileIdentity = std::array<qint64, 4>;
+// The file's device, inode, size, modification and status change times: a
+// file written (or given other permissions) by anyone but this run's own jobs
+// looks changed and is checked again.
+using TFileIdentity = std::array<qint64, 5>;
 std::mutex CheckedLock;
 QHash<QString, TFileIdentity> CheckedFiles;
 
@@ -154,9 +155,10 @@ TFileIdentity FileIdentity(const QString &FileName)
 {
     struct stat St;
     if (::stat(QFile::encodeName(FileName).constData(), &St) != 0)
-        return {0, 0, 0, 0};
+        return {0, 0, 0, 0, 0};
     return {qint64(St.st_dev), qint64(St.st_ino), qint64(St.st_size),
-            qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec};
+            qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec,
+            qint64(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec};
 }
 
 bool IsCheckedDatabase(const QString &FileName)
@@ -285,6 +287,12 @@ bool OpenProjectDatabaseForWrite(const QString &ProjectName, TSqlDatabase &Db, b
 
 bool CreateProjectDatabase(const QString &ProjectName, bool *Rebuilt)
 {
+    // Checked in this run and not changed since: ready as it is.
+    if (IsCheckedDatabase(GetProjectDatabaseFile(ProjectName))) {
+        if (Rebuilt)
+            *Rebuilt = false;
+        return true;
+    }
     TSqlDatabase Db;
     if (!OpenProjectDatabaseForWrite(ProjectName, Db, Rebuilt))
         return false;
@@ -512,88 +520,88 @@ TFileStamp GetFileStamp(const QString &Path)
     return Stamp;
 }
 
-bool ReadIndexedFiles(const QString &ProjectName, std::vector<TIndexedFileRow> &Rows, const std::atomic_bool *Abort)
+bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const std::atomic_bool *Abort)
 {
-    struct TStored
-    {
-        qint64 Age = 0, Size = 0;
-    };
-    std::vector<TStored> Stored;
-    Rows.clear();
+    Rows.Rows.clear();
+    Rows.Names.clear();
     TSqlDatabase Db;
     if (!OpenForRead(Db, true, ProjectName))
         return true;
     try {
         Db.Begin();
-        TSqlStatement Q(Db.Handle(), QStringLiteral("SELECT id, filename, fileage, filesize FROM files"));
-        while (Q.Step()) {
-            if (Abort && Abort->load())
-                return false;
-            TIndexedFileRow Row;
-            Row.Id = Q.ColumnInt(0);
-            Row.Path = DecodePortablePath(Q.ColumnText(1));
-            Rows.push_back(std::move(Row));
-            Stored.push_back({Q.ColumnInt(2), Q.ColumnInt(3)});
-        }
-    } catch (const TSqlError &) {
-        Rows.clear();
-        return false;
-    }
-    Db.Close();
-    // One file status at a time is a system call each: a project's thousands
-    // of them are spread over a few threads.
-    std::atomic<size_t> Next{0};
-    auto Work = [&] {
-        constexpr size_t Chunk = 64;
-        while (!(Abort && Abort->load())) {
-            const size_t From = Next.fetch_add(Chunk);
-            if (From >= Rows.size())
-                break;
-            const size_t To = std::min(Rows.size(), From + Chunk);
-            for (size_t i = From; i < To; ++i) {
-                try {
-                    const TFileStamp Stamp = GetFileStamp(Rows[i].Path);
-                    Rows[i].Unchanged = Stamp.Found && Stamp.Age == Stored[i].Age && Stamp.Size == Stored[i].Size;
-                } catch (...) {
-                    // not known to be unchanged: parsed again
-                }
+        {
+            TSqlStatement Count(Db.Handle(), QStringLiteral("SELECT COUNT(*) FROM files"));
+            if (Count.Step()) {
+                const qint64 N = std::clamp<qint64>(Count.ColumnInt(0), 0, qint64(1) << 22);
+                Rows.Rows.reserve(size_t(N));
+                Rows.Names.reserve(qsizetype(N) * 96);
             }
         }
-    };
-    const int Threads = Rows.size() < 512 ? 0 : std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
-    std::vector<std::thread> Pool;
-    for (int t = 0; t < Threads; ++t)
-        Pool.emplace_back(Work);
-    Work();
-    for (std::thread &T : Pool)
-        T.join();
+        TSqlStatement Q(Db.Handle(), QStringLiteral("SELECT id, filename, fileage, filesize FROM files"));
+        while (Q.Step()) {
+            if (Abort && Abort->load(std::memory_order_relaxed))
+                return false;
+            TIndexedFileRows::TRow Row{Q.ColumnInt(0), Q.ColumnInt(2), Q.ColumnInt(3), Rows.Names.size(), 0};
+            const QByteArrayView Name = Q.ColumnBytes(1);
+            if (Name.startsWith('%')) // perhaps a portable path
+                Rows.Names += DecodePortablePath(QString::fromUtf8(Name)).toUtf8();
+            else
+                Rows.Names += Name;
+            Row.Length = Rows.Names.size() - Row.At;
+            Rows.Rows.push_back(Row);
+        }
+    } catch (const TSqlError &) {
+        Rows.Rows.clear();
+        Rows.Names.clear();
+        return false;
+    }
     return !(Abort && Abort->load());
 }
 
-void CompareIndexedFileRows(const std::vector<TIndexedFileRow> &Rows, const QStringList &Files,
-                            QList<qint64> &Changed, QStringList &ToParse)
+void CompareIndexedFileRows(const TIndexedFileRows &Rows, const QStringList &Files,
+                            const std::vector<TFileStamp> &Stamps, QList<qint64> &Changed, QStringList &ToParse)
 {
-    QSet<QString> Listed(Files.cbegin(), Files.cend());
-    QSet<QString> Unchanged;
-    for (const TIndexedFileRow &Row : Rows) {
-        // The first sound row of a listed file keeps it; any other row goes.
-        if (Row.Unchanged && Listed.contains(Row.Path) && !Unchanged.contains(Row.Path))
-            Unchanged.insert(Row.Path);
+    // Each listed file by its exact path; Kept marks those a sound row keeps.
+    QHash<QString, qsizetype> Listed;
+    Listed.reserve(Files.size());
+    for (qsizetype i = 0; i < Files.size(); ++i)
+        Listed.insert(Files[i], i);
+    std::vector<bool> Kept(size_t(Files.size()), false);
+    for (const TIndexedFileRows::TRow &Row : Rows.Rows) {
+        const auto It = Listed.constFind(Rows.Path(Row));
+        bool Keep = false;
+        if (It != Listed.constEnd() && !Kept[size_t(*It)] && size_t(*It) < Stamps.size()) {
+            const TFileStamp &Stamp = Stamps[size_t(*It)];
+            Keep = Stamp.Found && Stamp.Age == Row.Age && Stamp.Size == Row.Size;
+        }
+        if (Keep)
+            Kept[size_t(*It)] = true;
         else
             Changed.append(Row.Id);
     }
-    for (const QString &Path : Files)
-        if (!Unchanged.contains(Path))
-            ToParse.append(Path);
+    for (qsizetype i = 0; i < Files.size(); ++i)
+        if (!Kept[size_t(i)])
+            ToParse.append(Files[i]);
 }
 
 bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, QList<qint64> &Changed,
                          QStringList &ToParse, const std::atomic_bool *Abort)
 {
-    std::vector<TIndexedFileRow> Rows;
+    TIndexedFileRows Rows;
     if (!ReadIndexedFiles(ProjectName, Rows, Abort))
         return false;
-    CompareIndexedFileRows(Rows, Files, Changed, ToParse);
+    // Duplicates of the list are compared once, at their first place.
+    QStringList Unique;
+    std::vector<TFileStamp> Stamps;
+    QSet<QString> Seen;
+    for (const QString &File : Files) {
+        if (Seen.contains(File))
+            continue;
+        Seen.insert(File);
+        Unique.append(File);
+        Stamps.push_back(GetFileStamp(File));
+    }
+    CompareIndexedFileRows(Rows, Unique, Stamps, Changed, ToParse);
     return true;
 }
 

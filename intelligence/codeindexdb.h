@@ -97,20 +97,30 @@ bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, Q
                          QStringList &ToParse, const std::atomic_bool *Abort = nullptr);
 
 // The same in two steps, so that the first can run while the folders are
-// listed: ReadIndexedFiles reads the file rows and looks at each file on disk
-// (several files at a time); false when Abort becomes set or the database
-// cannot be read (a missing database has no rows). CompareIndexedFileRows then
-// sorts the rows against the listing as CompareIndexedFiles does.
-struct TIndexedFileRow
+// listed: ReadIndexedFiles reads the file rows as stored; false when Abort
+// becomes set or the database cannot be read (a missing database has no
+// rows). CompareIndexedFileRows then sorts the rows against a listing (no
+// duplicates) and what the disk says of each listed file (Stamps, in the
+// order of Files): a row is kept when its file is listed and found with the
+// stored time and size, the first such row of a file only.
+struct TIndexedFileRows
 {
-    qint64 Id = 0;
-    QString Path;
-    bool Unchanged = false; // the file exists with the stored time and size
+    struct TRow
+    {
+        qint64 Id = 0;
+        qint64 Age = 0; // as stored
+        qint64 Size = 0;
+        qsizetype At = 0, Length = 0; // the path in Names
+    };
+    std::vector<TRow> Rows;
+    // The paths (portable ones already decoded) as UTF-8, one after another:
+    // a project's thousands of rows make a few blocks, not a string each.
+    QByteArray Names;
+    QString Path(const TRow &Row) const { return QString::fromUtf8(Names.constData() + Row.At, Row.Length); }
 };
-bool ReadIndexedFiles(const QString &ProjectName, std::vector<TIndexedFileRow> &Rows,
-                      const std::atomic_bool *Abort = nullptr);
-void CompareIndexedFileRows(const std::vector<TIndexedFileRow> &Rows, const QStringList &Files,
-                            QList<qint64> &Changed, QStringList &ToParse);
+bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const std::atomic_bool *Abort = nullptr);
+void CompareIndexedFileRows(const TIndexedFileRows &Rows, const QStringList &Files,
+                            const std::vector<TFileStamp> &Stamps, QList<qint64> &Changed, QStringList &ToParse);
 
 // The work of one scan job, written in one transaction: the rows of
 // DeleteIds and of every file named in DeletePaths go with their items, then

@@ -38,15 +38,49 @@ QString ExtensionsOf(int DocType)
     return Result;
 }
 
+// The extensions of one document type, taken apart once: a scan tests every
+// listed file against them (as MatchesExtensionList does).
+class TExtensionSet
+{
+public:
+    explicit TExtensionSet(const QString &Extensions)
+    {
+        FNone = Extensions.contains(QLatin1String("<none>"));
+        for (const QString &Entry : Extensions.split(u','))
+            if (const QString E = Entry.trimmed(); !E.isEmpty())
+                FEntries.append(u'.' + E.toLower());
+    }
+    bool Matches(const QString &LowerExt) const
+    {
+        return LowerExt.isEmpty() ? FNone : FEntries.contains(LowerExt);
+    }
+
+private:
+    QStringList FEntries;
+    bool FNone = false;
+};
+
 struct TKinds
 {
-    QString Php = ExtensionsOf(dtPHP);
-    QString Css = ExtensionsOf(dtCSS);
-    QString Js = ExtensionsOf(dtJavaScript);
-    bool IsPhp(const QString &F) const { return !Php.isEmpty() && MatchesExtensionList(Php, F); }
-    bool IsCss(const QString &F) const { return !Css.isEmpty() && MatchesExtensionList(Css, F); }
-    bool IsJs(const QString &F) const { return !Js.isEmpty() && MatchesExtensionList(Js, F); }
-    bool IsCode(const QString &F) const { return IsPhp(F) || IsCss(F) || IsJs(F); }
+    TExtensionSet Php{ExtensionsOf(dtPHP)};
+    TExtensionSet Css{ExtensionsOf(dtCSS)};
+    TExtensionSet Js{ExtensionsOf(dtJavaScript)};
+    // The extension of the file name ("" when it has none), lower case.
+    static QString Ext(const QString &F)
+    {
+        const qsizetype Dot = F.lastIndexOf(u'.');
+        if (Dot < 0 || Dot < F.lastIndexOf(u'/'))
+            return QString();
+        return F.mid(Dot).toLower().trimmed();
+    }
+    bool IsPhp(const QString &F) const { return Php.Matches(Ext(F)); }
+    bool IsCss(const QString &F) const { return Css.Matches(Ext(F)); }
+    bool IsJs(const QString &F) const { return Js.Matches(Ext(F)); }
+    bool IsCode(const QString &F) const
+    {
+        const QString E = Ext(F);
+        return Php.Matches(E) || Css.Matches(E) || Js.Matches(E);
+    }
 };
 
 } // namespace
@@ -280,20 +314,22 @@ QStringList SubFolders(const QString &Folder)
 
 } // namespace
 
-QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
-                                                    const QStringList &Filters, const QString &RootFolder)
+std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
+                                                                const QStringList &Filters, const QString &RootFolder,
+                                                                const std::function<void()> &Meanwhile)
 {
     const TKinds Kinds;
+    const std::function<bool(const QString &)> IsCode = [&Kinds](const QString &File) { return Kinds.IsCode(File); };
     // A project's folders are listed in parts on a few threads (reading
-    // folders is mostly waiting for the system): the files of the folder
-    // itself and of its sub-folders, each deeper tree as a whole. The parts
-    // together hold what one listing of the folder holds; the result is
-    // sorted below, so their order does not matter.
+    // folders and file states is mostly waiting for the system): the files
+    // of the folder itself and of its sub-folders, each deeper tree as a
+    // whole. The parts together hold what one listing of the folder holds;
+    // the result is sorted below, so their order does not matter.
     struct TPart
     {
         QString Folder;
         bool Recurse = false;
-        QStringList Files;
+        std::vector<TListedFile> Files;
     };
     std::vector<TPart> Parts;
     for (QString Folder : Folders) {
@@ -316,10 +352,8 @@ QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, 
             if (i >= Parts.size())
                 break;
             TPart &Part = Parts[i];
-            int Excluded = 0;
             try {
-                ListFiles(Part.Folder, FileTypes, Part.Recurse, TListProgress(), QDateTime(), true, Excluded, false,
-                          Part.Files, &AbortFlag);
+                ListFilesWithStatus(Part.Folder, FileTypes, Part.Recurse, IsCode, Part.Files, &AbortFlag);
             } catch (...) {
                 Failed = true;
             }
@@ -329,23 +363,30 @@ QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, 
     std::vector<std::thread> Pool;
     for (int t = 0; t < Threads; ++t)
         Pool.emplace_back(Work);
+    if (Meanwhile)
+        Meanwhile();
     Work();
     for (std::thread &T : Pool)
         T.join();
     if (Failed) // a listing with a part missing would drop that part's rows
         throw std::runtime_error("the project folders could not be listed");
-    QStringList Result;
+    std::vector<TListedFile> Result;
     if (AbortFlag)
         return Result;
-    for (TPart &Part : Parts) {
-        if (!RootFolder.isEmpty() && !Filters.isEmpty())
-            RemoveFilteredPaths(Part.Files, Filters, RootFolder);
-        for (const QString &File : Part.Files)
-            if (Kinds.IsCode(File))
-                Result.append(File);
-    }
-    Result.sort(Qt::CaseSensitive);
-    Result.removeDuplicates();
+    size_t Count = 0;
+    for (const TPart &Part : Parts)
+        Count += Part.Files.size();
+    Result.reserve(Count);
+    const bool Filtered = !RootFolder.isEmpty() && !Filters.isEmpty();
+    for (TPart &Part : Parts)
+        for (TListedFile &File : Part.Files)
+            if (!Filtered || !MatchesAnyFilter(File.Path, Filters, RootFolder))
+                Result.push_back(std::move(File));
+    // In the order of the paths (with their case), each file once.
+    std::sort(Result.begin(), Result.end(), [](const TListedFile &A, const TListedFile &B) { return A.Path < B.Path; });
+    Result.erase(std::unique(Result.begin(), Result.end(),
+                             [](const TListedFile &A, const TListedFile &B) { return A.Path == B.Path; }),
+                 Result.end());
     return Result;
 }
 
@@ -358,7 +399,9 @@ QStringList TLibraryScannerThread::GetFilesList(const QString &ProjectName, cons
         if (FFilesListCacheValid && FCachedProjectName == ProjectName && FCachedFileTypes == FileTypes)
             return FCachedFileList;
     }
-    const QStringList Listing = ListProjectFiles(Folders, FileTypes, ExcludeFilters, RootFolder);
+    QStringList Listing;
+    for (TListedFile &File : ListProjectFiles(Folders, FileTypes, ExcludeFilters, RootFolder))
+        Listing.append(std::move(File.Path));
     std::lock_guard<std::mutex> G(FLock);
     if (!AbortFlag) {
         FCachedFileList = Listing;
@@ -416,11 +459,11 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
     QStringList ToParse;
     if (Job.Full) {
         // The database first (a damaged one is made anew, and then every
-        // file is parsed), then its file rows against the files on disk:
-        // both on a second thread while this one lists the folders.
+        // file is parsed), then its file rows as stored: both on this thread
+        // while helpers list the folders with each file's status.
         bool DbReady = false, RowsRead = false;
-        std::vector<TIndexedFileRow> Rows;
-        std::thread DbThread([&] {
+        TIndexedFileRows Rows;
+        const std::function<void()> ReadDatabase = [&] {
             try {
                 DbReady = CreateProjectDatabase(Job.Project);
                 if (DbReady && !Job.DontDeleteMissingFiles)
@@ -428,15 +471,9 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
             } catch (...) {
                 DbReady = false;
             }
-        });
-        QStringList Found;
-        try {
-            Found = ListProjectFiles(Job.Folders, Job.FileTypes, Job.ExcludeFilters, Job.RootFolder);
-        } catch (...) {
-            DbThread.join();
-            throw;
-        }
-        DbThread.join();
+        };
+        const std::vector<TListedFile> Found =
+            ListProjectFiles(Job.Folders, Job.FileTypes, Job.ExcludeFilters, Job.RootFolder, ReadDatabase);
         if (!DbReady) {
             WriteLog(QStringLiteral("Index database not available: ") + Job.Project);
             return;
@@ -444,22 +481,47 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         if (AbortFlag)
             return;
         FScannedFilesCount = int(Found.size());
-        QStringList Listing = Job.Files;
-        Listing += Found;
-        Listing.sort(Qt::CaseSensitive);
-        Listing.removeDuplicates();
+        // The listing with what the disk says of each file.
+        QStringList FoundPaths;
+        std::vector<TFileStamp> Stamps;
+        FoundPaths.reserve(qsizetype(Found.size()));
+        Stamps.reserve(Found.size());
+        for (const TListedFile &File : Found) {
+            FoundPaths.append(File.Path);
+            Stamps.push_back({true, File.Regular, File.ModifiedNs, File.Size});
+        }
+        QStringList Listing = FoundPaths;
+        if (!Job.Files.isEmpty()) {
+            // The files named by the request join it with their own status.
+            std::vector<std::pair<QString, TFileStamp>> Listed;
+            for (qsizetype i = 0; i < Listing.size(); ++i)
+                Listed.push_back({Listing[i], Stamps[size_t(i)]});
+            for (const QString &File : Job.Files)
+                Listed.push_back({File, GetFileStamp(File)});
+            std::stable_sort(Listed.begin(), Listed.end(),
+                             [](const auto &A, const auto &B) { return A.first < B.first; });
+            Listed.erase(std::unique(Listed.begin(), Listed.end(),
+                                     [](const auto &A, const auto &B) { return A.first == B.first; }),
+                         Listed.end());
+            Listing.clear();
+            Stamps.clear();
+            for (const auto &[Path, Stamp] : Listed) {
+                Listing.append(Path);
+                Stamps.push_back(Stamp);
+            }
+        }
         if (Job.DontDeleteMissingFiles) {
             Data.DeletePaths = Listing;
             ToParse = Listing;
         } else {
             if (!RowsRead)
                 return;
-            CompareIndexedFileRows(Rows, Listing, Data.DeleteIds, ToParse);
+            CompareIndexedFileRows(Rows, Listing, Stamps, Data.DeleteIds, ToParse);
         }
         if (!Job.DontDeleteMissingFiles) {
             std::lock_guard<std::mutex> G(FLock);
             if (!AbortFlag) {
-                FCachedFileList = Found;
+                FCachedFileList = FoundPaths;
                 FCachedProjectName = Job.Project;
                 FCachedFileTypes = Job.FileTypes;
                 FFilesListCacheValid = true;

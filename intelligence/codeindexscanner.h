@@ -9,12 +9,14 @@
 //
 // One object is made at program start and lives for the whole run; its
 // destructor aborts the running job (waiting up to 5000 ms) and joins the
-// thread. A scan lists the project's folders on a few threads while another
-// opens the database and compares its file rows with the disk; the files it
-// then finds new or changed are parsed by up to four threads at the lowest
-// priority. A saved file is parsed at once on the scanner thread. Files are
+// thread. A scan lists the project's folders, with each file's time and
+// size, on a few threads while another opens the database and reads its file
+// rows; the files it then finds new or changed are parsed by up to four
+// threads at the lowest priority. A saved file is parsed at once on the scanner thread. Files are
 // parsed with CR LF breaks, so stored Starts are 1-based editor positions.
 #include "codeindexdb.h"
+
+#include "../foundation/paths.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Files larger than this get a files row and no items.
 inline constexpr qint64 IndexFileSizeLimit = 16 * 1024 * 1024;
@@ -104,8 +107,11 @@ private:
     };
     void Execute();
     void RunJob(const TJob &Job);
-    QStringList ListProjectFiles(const QStringList &Folders, const QString &FileTypes, const QStringList &Filters,
-                                 const QString &RootFolder);
+    // The listing with each file's status, sorted by path, each path once.
+    // Meanwhile (when given) runs on this thread while helpers list.
+    std::vector<TListedFile> ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
+                                              const QStringList &Filters, const QString &RootFolder,
+                                              const std::function<void()> &Meanwhile = {});
     void WriteLog(const QString &Text);
     void ClearCachedFileList();
 

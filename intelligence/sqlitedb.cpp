@@ -91,6 +91,15 @@ QString TSqlStatement::ColumnText(int Index) const
     return QString::fromUtf8(Data, Bytes);
 }
 
+QByteArrayView TSqlStatement::ColumnBytes(int Index) const
+{
+    const auto *Data = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, Index));
+    const int Bytes = sqlite3_column_bytes(FStmt, Index);
+    if (!Data || Bytes <= 0)
+        return QByteArrayView();
+    return QByteArrayView(Data, Bytes);
+}
+
 TSqlDatabase::~TSqlDatabase() { Close(); }
 
 void TSqlDatabase::Open(const QString &FileName, TOpenMode Mode, int BusyTimeoutMs)

@@ -3,6 +3,7 @@
 // on the thread that made it; statements with named parameters (":name"),
 // explicit transactions. Every failure throws TSqlError; the destructors
 // never throw (an open transaction is rolled back on close).
+#include <QByteArrayView>
 #include <QString>
 
 #include <stdexcept>
@@ -41,6 +42,8 @@ public:
     qint64 ColumnInt(int Index) const;
     // NULL gives an empty text; text and blob columns are decoded as UTF-8.
     QString ColumnText(int Index) const;
+    // The column's UTF-8 bytes, valid until the next Step or Reset.
+    QByteArrayView ColumnBytes(int Index) const;
 
 private:
     int ParamIndex(const char *Name) const;
