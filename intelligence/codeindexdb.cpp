@@ -144,10 +144,12 @@ static TDbState CheckProjectDatabase(TSqlDatabase &Db)
 // reads the whole file, so it runs once per file (again when the file was
 // replaced or a write failed).
 namespace {
-// The file's device, inode, size, modification and status change times: a
-// file written (or given other permissions) by anyone but this run's own jobs
-// looks changed and is checked again.
-using TFileIdentity = std::array<qint64, 5>;
+// The file's device, inode, size, modification and status change times,
+// and the size and modification time of its write-ahead log (which a
+// connection leaves when it closes): a database written (or given other
+// permissions) by anyone but this run's own jobs looks changed and is
+// checked again.
+using TFileIdentity = std::array<qint64, 7>;
 std::mutex CheckedLock;
 QHash<QString, TFileIdentity> CheckedFiles;
 
@@ -155,10 +157,15 @@ TFileIdentity FileIdentity(const QString &FileName)
 {
     struct stat St;
     if (::stat(QFile::encodeName(FileName).constData(), &St) != 0)
-        return {0, 0, 0, 0, 0};
-    return {qint64(St.st_dev), qint64(St.st_ino), qint64(St.st_size),
-            qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec,
-            qint64(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec};
+        return {};
+    TFileIdentity Id{qint64(St.st_dev), qint64(St.st_ino), qint64(St.st_size),
+                     qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec,
+                     qint64(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec, -1, -1};
+    if (::stat(QFile::encodeName(FileName + QStringLiteral("-wal")).constData(), &St) == 0) {
+        Id[5] = qint64(St.st_size);
+        Id[6] = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+    }
+    return Id;
 }
 
 bool IsCheckedDatabase(const QString &FileName)

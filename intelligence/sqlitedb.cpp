@@ -131,6 +131,11 @@ void TSqlDatabase::Open(const QString &FileName, TOpenMode Mode, int BusyTimeout
         if (Mode == omReadWrite) {
             Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            // The log stays when the connection closes: the next one (a scan
+            // job each) writes on without making it anew, and the automatic
+            // checkpoint moves it into the database once it has grown.
+            sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            Exec(QStringLiteral("PRAGMA journal_size_limit=4194304"));
         }
     } catch (...) {
         Close();

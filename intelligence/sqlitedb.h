@@ -55,7 +55,9 @@ class TSqlDatabase
 {
 public:
     enum TOpenMode {
-        omReadWrite,     // created when missing; WAL, synchronous=NORMAL
+        omReadWrite,     // created when missing; WAL, synchronous=NORMAL; closing
+                         // leaves the log (checkpoints run as it grows; a log
+                         // past 4 MB is cut back to that size)
         omReadOnly,      // an existing file, read only
         omReadImmutable, // read only and immutable (a file on read-only media)
     };
