@@ -534,6 +534,13 @@ bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const 
     TSqlDatabase Db;
     if (!OpenForRead(Db, true, ProjectName))
         return true;
+    return ReadIndexedFiles(Db, Rows, Abort);
+}
+
+bool ReadIndexedFiles(TSqlDatabase &Db, TIndexedFileRows &Rows, const std::atomic_bool *Abort)
+{
+    Rows.Rows.clear();
+    Rows.Names.clear();
     try {
         Db.Begin();
         {
@@ -546,8 +553,10 @@ bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const 
         }
         TSqlStatement Q(Db.Handle(), QStringLiteral("SELECT id, filename, fileage, filesize FROM files"));
         while (Q.Step()) {
-            if (Abort && Abort->load(std::memory_order_relaxed))
+            if (Abort && Abort->load(std::memory_order_relaxed)) {
+                Db.Rollback();
                 return false;
+            }
             TIndexedFileRows::TRow Row{Q.ColumnInt(0), Q.ColumnInt(2), Q.ColumnInt(3), Rows.Names.size(), 0};
             const QByteArrayView Name = Q.ColumnBytes(1);
             if (Name.startsWith('%')) // perhaps a portable path
@@ -557,7 +566,9 @@ bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const 
             Row.Length = Rows.Names.size() - Row.At;
             Rows.Rows.push_back(Row);
         }
+        Db.Commit(); // the read ends here: a writer's checkpoint need not wait for it
     } catch (const TSqlError &) {
+        Db.Rollback();
         Rows.Rows.clear();
         Rows.Names.clear();
         return false;
@@ -769,6 +780,11 @@ bool CommitIndexJob(const QString &ProjectName, const TIndexJobData &Job, QStrin
             *Error = QStringLiteral("the index database cannot be opened");
         return false;
     }
+    return CommitIndexJob(Db, ProjectName, Job, Error);
+}
+
+bool CommitIndexJob(TSqlDatabase &Db, const QString &ProjectName, const TIndexJobData &Job, QString *Error)
+{
     try {
         Db.Begin(true);
         DeleteIndexedFiles(Db, Job.DeleteIds);
@@ -783,6 +799,7 @@ bool CommitIndexJob(const QString &ProjectName, const TIndexJobData &Job, QStrin
         return true;
     } catch (const TSqlError &E) {
         Db.Rollback();
+        Db.Close();
         // Anything but a busy database is checked in full at the next open.
         if ((E.Code & 0xff) != 5 /* SQLITE_BUSY */ && (E.Code & 0xff) != 6 /* SQLITE_LOCKED */)
             ForgetCheckedDatabase(GetProjectDatabaseFile(ProjectName));

@@ -3,6 +3,7 @@
 #include "jsparser.h"
 #include "phpmembers.h"
 #include "phpparser.h"
+#include "sqlitedb.h"
 
 #include "../foundation/constants.h"
 #include "../foundation/filetypes.h"
@@ -332,18 +333,6 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
         std::vector<TListedFile> Files;
     };
     std::vector<TPart> Parts;
-    for (QString Folder : Folders) {
-        if (AbortFlag)
-            break;
-        while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
-            Folder.chop(1);
-        Parts.push_back({Folder, false, {}});
-        for (const QString &Sub : SubFolders(Folder)) {
-            Parts.push_back({Sub, false, {}});
-            for (const QString &Deeper : SubFolders(Sub))
-                Parts.push_back({Deeper, true, {}});
-        }
-    }
     std::atomic<size_t> Next{0};
     std::atomic_bool Failed{false};
     auto Work = [&] {
@@ -359,15 +348,42 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
             }
         }
     };
-    const int Threads = Parts.size() < 4 ? 0 : std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4) - 1;
-    std::vector<std::thread> Pool;
-    for (int t = 0; t < Threads; ++t)
-        Pool.emplace_back(Work);
-    if (Meanwhile)
+    // Finds the parts, then lists them with helpers when there are a few.
+    // With Meanwhile this runs on a thread of its own from the start, so the
+    // calling thread turns to Meanwhile at once.
+    const int Workers = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+    auto Lead = [&](int Helpers) {
+        try {
+            for (QString Folder : Folders) {
+                if (AbortFlag)
+                    break;
+                while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
+                    Folder.chop(1);
+                Parts.push_back({Folder, false, {}});
+                for (const QString &Sub : SubFolders(Folder)) {
+                    Parts.push_back({Sub, false, {}});
+                    for (const QString &Deeper : SubFolders(Sub))
+                        Parts.push_back({Deeper, true, {}});
+                }
+            }
+        } catch (...) {
+            Failed = true;
+            return;
+        }
+        std::vector<std::thread> Pool;
+        for (int t = 0; t < (Parts.size() < 4 ? 0 : Helpers); ++t)
+            Pool.emplace_back(Work);
+        Work();
+        for (std::thread &T : Pool)
+            T.join();
+    };
+    if (Meanwhile) {
+        std::thread Leader(Lead, Workers - 1);
         Meanwhile();
-    Work();
-    for (std::thread &T : Pool)
-        T.join();
+        Leader.join();
+    } else {
+        Lead(Workers - 1);
+    }
     if (Failed) // a listing with a part missing would drop that part's rows
         throw std::runtime_error("the project folders could not be listed");
     std::vector<TListedFile> Result;
@@ -457,6 +473,9 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
     const TKinds Kinds;
     TIndexJobData Data;
     QStringList ToParse;
+    // A scan keeps the connection it reads the file rows through for storing
+    // its work (on this thread); a saved file's job opens one when it stores.
+    TSqlDatabase Db;
     if (Job.Full) {
         // The database first (a damaged one is made anew, and then every
         // file is parsed), then its file rows as stored: both on this thread
@@ -465,9 +484,9 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         TIndexedFileRows Rows;
         const std::function<void()> ReadDatabase = [&] {
             try {
-                DbReady = CreateProjectDatabase(Job.Project);
+                DbReady = OpenProjectDatabaseForWrite(Job.Project, Db);
                 if (DbReady && !Job.DontDeleteMissingFiles)
-                    RowsRead = ReadIndexedFiles(Job.Project, Rows, &AbortFlag);
+                    RowsRead = ReadIndexedFiles(Db, Rows, &AbortFlag);
             } catch (...) {
                 DbReady = false;
             }
@@ -626,7 +645,7 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         return;
     WriteLog(QStringLiteral("Saving project: ") + Job.Project);
     QString Error;
-    if (!CommitIndexJob(Job.Project, Data, &Error))
+    if (!(Db.IsOpen() ? CommitIndexJob(Db, Job.Project, Data, &Error) : CommitIndexJob(Job.Project, Data, &Error)))
         WriteLog(QStringLiteral("Saving failed: ") + Error);
     WriteLog(QStringLiteral("Finished saving project: ") + Job.Project);
 }
