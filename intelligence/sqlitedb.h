@@ -56,8 +56,8 @@ class TSqlDatabase
 public:
     enum TOpenMode {
         omReadWrite,     // created when missing; WAL, synchronous=NORMAL; closing
-                         // leaves the log (checkpoints run as it grows; a log
-                         // past 4 MB is cut back to that size)
+                         // leaves a short log for the next connection and
+                         // moves a long one (past 256 KB) into the database
         omReadOnly,      // an existing file, read only
         omReadImmutable, // read only and immutable (a file on read-only media)
     };
@@ -80,4 +80,5 @@ public:
 
 private:
     sqlite3 *FDb = nullptr;
+    bool FWritable = false;
 };
