@@ -221,6 +221,7 @@ struct ListContext {
     // With status: the files go here instead, when they pass accept.
     std::vector<TListedFile> *withStatus = nullptr;
     const std::function<bool(const QString &Path)> *accept = nullptr;
+    QStringList *subFolders = nullptr; // without recursion: the folders not walked
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -382,6 +383,9 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
                 if (ctx.stopped || !ctx.step())
                     return;
             }
+        } else if (ctx.subFolders) {
+            for (size_t at : dirs)
+                ctx.subFolders->append(prefix + QFile::decodeName(names.c_str() + at));
         }
         return;
     }
@@ -668,7 +672,7 @@ void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const 
 
 void ListFilesWithStatus(const QString &Folder, const QString &Masks, bool Recurse,
                          const std::function<bool(const QString &Path)> &Accept, std::vector<TListedFile> &List,
-                         std::atomic<bool> *Cancel)
+                         std::atomic<bool> *Cancel, QStringList *SubFolders)
 {
     static const TListProgress NoProgress;
     ListContext ctx{MaskList(Masks.isEmpty() ? QStringLiteral("*") : Masks, false),
@@ -685,6 +689,7 @@ void ListFilesWithStatus(const QString &Folder, const QString &Masks, bool Recur
                     {}};
     ctx.withStatus = &List;
     ctx.accept = &Accept;
+    ctx.subFolders = Recurse ? nullptr : SubFolders;
     try {
         if (!Folder.isEmpty())
             FindFilesRecursive(Folder, Recurse, ctx);

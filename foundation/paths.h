@@ -158,9 +158,11 @@ struct TListedFile
 // skip) that also pass Accept (given the full path; every file when empty),
 // each with its status; appended to List in no particular order. A file
 // whose status cannot be read (gone since the folder was read) is left out.
+// Without Recurse, SubFolders (when given) receives the full paths of the
+// folder's sub-folders, those a recursive listing would walk.
 void ListFilesWithStatus(const QString &Folder, const QString &Masks, bool Recurse,
                          const std::function<bool(const QString &Path)> &Accept, std::vector<TListedFile> &List,
-                         std::atomic<bool> *Cancel);
+                         std::atomic<bool> *Cancel, QStringList *SubFolders = nullptr);
 
 // List cleared; when Folder (ending with "/") exists, the names of all its
 // entries (files and folders) that match Mask, each without its extension.

@@ -19,7 +19,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -285,104 +284,89 @@ void TLibraryScannerThread::ClearCachedFileList()
     FFilesListCacheValid = false;
 }
 
-namespace {
-
-// The sub-folders of Folder (links to folders are not followed, as the
-// listing does not follow them).
-QStringList SubFolders(const QString &Folder)
-{
-    QStringList Result;
-    const QString Prefix = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
-    const QByteArray Native = QFile::encodeName(Prefix);
-    DIR *Dir = opendir(Native.constData());
-    if (!Dir)
-        return Result;
-    while (dirent *E = readdir(Dir)) {
-        const char *N = E->d_name;
-        if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
-            continue;
-        bool IsDir = E->d_type == DT_DIR;
-        if (E->d_type == DT_UNKNOWN) {
-            struct stat St {};
-            IsDir = lstat((Native + N).constData(), &St) == 0 && S_ISDIR(St.st_mode);
-        }
-        if (IsDir)
-            Result.append(Prefix + QFile::decodeName(N));
-    }
-    closedir(Dir);
-    return Result;
-}
-
-} // namespace
-
 std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
                                                                 const QStringList &Filters, const QString &RootFolder,
                                                                 const std::function<void()> &Meanwhile)
 {
     const TKinds Kinds;
     const std::function<bool(const QString &)> IsCode = [&Kinds](const QString &File) { return Kinds.IsCode(File); };
-    // A project's folders are listed in parts on a few threads (reading
-    // folders and file states is mostly waiting for the system): the files
-    // of the folder itself and of its sub-folders, each deeper tree as a
-    // whole. The parts together hold what one listing of the folder holds;
+    // A project's folders are listed on a few threads (reading folders and
+    // file states is mostly waiting for the system) from one queue of
+    // folders: a thread takes a folder, lists its files with their states
+    // and queues its sub-folders, until no folder is left and none is being
+    // listed. Together the threads list what one walk of the folders lists;
     // the result is sorted below, so their order does not matter.
-    struct TPart
-    {
-        QString Folder;
-        bool Recurse = false;
-        std::vector<TListedFile> Files;
-    };
-    std::vector<TPart> Parts;
-    std::atomic<size_t> Next{0};
+    const int Workers = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+    std::mutex QueueLock;
+    std::condition_variable QueueChanged;
+    std::deque<QString> Queue;
+    int Busy = 0;
+    for (QString Folder : Folders) {
+        while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
+            Folder.chop(1);
+        Queue.push_back(Folder);
+    }
+    std::vector<std::vector<TListedFile>> Found(static_cast<size_t>(Workers));
     std::atomic_bool Failed{false};
-    auto Work = [&] {
-        while (!AbortFlag) {
-            const size_t i = Next++;
-            if (i >= Parts.size())
+    auto Work = [&](int Index) {
+        std::vector<TListedFile> &Out = Found[size_t(Index)];
+        std::unique_lock<std::mutex> L(QueueLock);
+        while (true) {
+            QueueChanged.wait(L, [&] { return !Queue.empty() || Busy == 0 || AbortFlag; });
+            if (Queue.empty() || AbortFlag)
                 break;
-            TPart &Part = Parts[i];
+            const QString Folder = std::move(Queue.front());
+            Queue.pop_front();
+            ++Busy;
+            L.unlock();
+            QStringList Subs;
             try {
-                ListFilesWithStatus(Part.Folder, FileTypes, Part.Recurse, IsCode, Part.Files, &AbortFlag);
+                ListFilesWithStatus(Folder, FileTypes, false, IsCode, Out, &AbortFlag, &Subs);
             } catch (...) {
                 Failed = true;
             }
+            L.lock();
+            for (QString &Sub : Subs)
+                Queue.push_back(std::move(Sub));
+            --Busy;
+            QueueChanged.notify_all();
         }
     };
-    // Finds the parts, then lists them with helpers when there are a few.
-    // With Meanwhile this runs on a thread of its own from the start, so the
+    // The first thread starts the others once there are folders enough to
+    // share. With Meanwhile it is a thread of its own from the start, so the
     // calling thread turns to Meanwhile at once.
-    const int Workers = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
-    auto Lead = [&](int Helpers) {
-        try {
-            for (QString Folder : Folders) {
-                if (AbortFlag)
-                    break;
-                while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
-                    Folder.chop(1);
-                Parts.push_back({Folder, false, {}});
-                for (const QString &Sub : SubFolders(Folder)) {
-                    Parts.push_back({Sub, false, {}});
-                    for (const QString &Deeper : SubFolders(Sub))
-                        Parts.push_back({Deeper, true, {}});
-                }
-            }
-        } catch (...) {
-            Failed = true;
-            return;
-        }
+    auto Lead = [&] {
         std::vector<std::thread> Pool;
-        for (int t = 0; t < (Parts.size() < 4 ? 0 : Helpers); ++t)
-            Pool.emplace_back(Work);
-        Work();
+        {
+            std::unique_lock<std::mutex> L(QueueLock);
+            while (Workers > 1 && !Queue.empty() && Queue.size() < 3 && !AbortFlag) {
+                const QString Folder = std::move(Queue.front());
+                Queue.pop_front();
+                L.unlock();
+                QStringList Subs;
+                try {
+                    ListFilesWithStatus(Folder, FileTypes, false, IsCode, Found[0], &AbortFlag, &Subs);
+                } catch (...) {
+                    Failed = true;
+                }
+                L.lock();
+                for (QString &Sub : Subs)
+                    Queue.push_back(std::move(Sub));
+            }
+            if (Queue.size() >= 3)
+                for (int t = 1; t < Workers; ++t)
+                    Pool.emplace_back(Work, t);
+        }
+        Work(0);
         for (std::thread &T : Pool)
             T.join();
     };
     if (Meanwhile) {
-        std::thread Leader(Lead, Workers - 1);
+        std::thread Leader(Lead);
         Meanwhile();
         Leader.join();
     } else {
-        Lead(Workers - 1);
+        Lead();
     }
     if (Failed) // a listing with a part missing would drop that part's rows
         throw std::runtime_error("the project folders could not be listed");
@@ -390,12 +374,12 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
     if (AbortFlag)
         return Result;
     size_t Count = 0;
-    for (const TPart &Part : Parts)
-        Count += Part.Files.size();
+    for (const std::vector<TListedFile> &Files : Found)
+        Count += Files.size();
     Result.reserve(Count);
     const bool Filtered = !RootFolder.isEmpty() && !Filters.isEmpty();
-    for (TPart &Part : Parts)
-        for (TListedFile &File : Part.Files)
+    for (std::vector<TListedFile> &Files : Found)
+        for (TListedFile &File : Files)
             if (!Filtered || !MatchesAnyFilter(File.Path, Filters, RootFolder))
                 Result.push_back(std::move(File));
     // In the order of the paths (with their case), each file once.

@@ -453,6 +453,19 @@ TEST_F(ListFilesTest, WithStatusGivesEachAcceptedFileTheStateOfWhatItsNameLeadsT
     EXPECT_TRUE(byName[QStringLiteral("a.php")].Regular);
     EXPECT_FALSE(byName[QStringLiteral("pipe.php")].Regular);
 
+    // Without recursion the sub-folders a walk would enter come back apart
+    // (a link to a folder is not among them).
+    QStringList subs;
+    listed.clear();
+    ListFilesWithStatus(root + QStringLiteral("/sub"), QStringLiteral("*.php"), false, {}, listed, nullptr, &subs);
+    EXPECT_EQ(subs, QStringList{root + QStringLiteral("/sub/deeper")});
+    EXPECT_EQ(listed.size(), 2u); // d.php and alias.php
+    subs.clear();
+    listed.clear();
+    ListFilesWithStatus(root, QStringLiteral("*.php"), false, {}, listed, nullptr, &subs);
+    subs.sort();
+    EXPECT_EQ(subs, (QStringList{root + QStringLiteral("/sub"), root + QStringLiteral("/vendor")}));
+
     // A cancelled listing finds at most the entry it was at.
     std::atomic<bool> cancel{true};
     listed.clear();
