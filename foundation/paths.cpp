@@ -324,7 +324,7 @@ void OfferFileWithStatus(int dirFd, const char *rawName, size_t len, const QStri
     struct stat st {};
     if (fstatat(dirFd, rawName, &st, 0) != 0)
         return;
-    ctx.withStatus->push_back({std::move(path), S_ISREG(st.st_mode),
+    ctx.withStatus->push_back({std::move(path), true, S_ISREG(st.st_mode),
                                qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec, qint64(st.st_size)});
 }
 

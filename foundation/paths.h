@@ -150,6 +150,7 @@ void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const 
 struct TListedFile
 {
     QString Path;
+    bool Exists = true;    // false only for a path added by hand that names nothing
     bool Regular = false;  // a regular file
     qint64 ModifiedNs = 0; // modification time, nanoseconds since the epoch
     qint64 Size = 0;

@@ -576,30 +576,45 @@ bool ReadIndexedFiles(TSqlDatabase &Db, TIndexedFileRows &Rows, const std::atomi
     return !(Abort && Abort->load());
 }
 
-void CompareIndexedFileRows(const TIndexedFileRows &Rows, const QStringList &Files,
-                            const std::vector<TFileStamp> &Stamps, QList<qint64> &Changed, QStringList &ToParse)
+void CompareIndexedFileRows(const TIndexedFileRows &Rows, const std::vector<TListedFile> &Files,
+                            QList<qint64> &Changed, QStringList &ToParse)
 {
-    // Each listed file by its exact path; Kept marks those a sound row keeps.
-    QHash<QString, qsizetype> Listed;
-    Listed.reserve(Files.size());
-    for (qsizetype i = 0; i < Files.size(); ++i)
-        Listed.insert(Files[i], i);
-    std::vector<bool> Kept(size_t(Files.size()), false);
+    // Each listed file by its exact path, in a table of list places (-1:
+    // free) probed in turn from the path's hash: one block, not an entry
+    // each, for a project's thousands of files.
+    const size_t Count = Files.size();
+    size_t Size = 16;
+    while (Size < 2 * Count)
+        Size *= 2;
+    std::vector<qint32> Table(Size, -1);
+    for (size_t i = 0; i < Count; ++i) {
+        size_t At = qHash(Files[i].Path) & (Size - 1);
+        while (Table[At] >= 0)
+            At = (At + 1) & (Size - 1);
+        Table[At] = qint32(i);
+    }
+    std::vector<bool> Kept(Count, false);
     for (const TIndexedFileRows::TRow &Row : Rows.Rows) {
-        const auto It = Listed.constFind(Rows.Path(Row));
+        const QString Path = Rows.Path(Row);
+        qint32 Found = -1;
+        for (size_t At = qHash(Path) & (Size - 1); Table[At] >= 0; At = (At + 1) & (Size - 1))
+            if (Files[size_t(Table[At])].Path == Path) {
+                Found = Table[At];
+                break;
+            }
         bool Keep = false;
-        if (It != Listed.constEnd() && !Kept[size_t(*It)] && size_t(*It) < Stamps.size()) {
-            const TFileStamp &Stamp = Stamps[size_t(*It)];
-            Keep = Stamp.Found && Stamp.Age == Row.Age && Stamp.Size == Row.Size;
+        if (Found >= 0 && !Kept[size_t(Found)]) {
+            const TListedFile &File = Files[size_t(Found)];
+            Keep = File.Exists && File.ModifiedNs == Row.Age && File.Size == Row.Size;
         }
         if (Keep)
-            Kept[size_t(*It)] = true;
+            Kept[size_t(Found)] = true;
         else
             Changed.append(Row.Id);
     }
-    for (qsizetype i = 0; i < Files.size(); ++i)
-        if (!Kept[size_t(i)])
-            ToParse.append(Files[i]);
+    for (size_t i = 0; i < Count; ++i)
+        if (!Kept[i])
+            ToParse.append(Files[i].Path);
 }
 
 bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, QList<qint64> &Changed,
@@ -609,17 +624,16 @@ bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, Q
     if (!ReadIndexedFiles(ProjectName, Rows, Abort))
         return false;
     // Duplicates of the list are compared once, at their first place.
-    QStringList Unique;
-    std::vector<TFileStamp> Stamps;
+    std::vector<TListedFile> Listed;
     QSet<QString> Seen;
     for (const QString &File : Files) {
         if (Seen.contains(File))
             continue;
         Seen.insert(File);
-        Unique.append(File);
-        Stamps.push_back(GetFileStamp(File));
+        const TFileStamp Stamp = GetFileStamp(File);
+        Listed.push_back({File, Stamp.Found, Stamp.Regular, Stamp.Age, Stamp.Size});
     }
-    CompareIndexedFileRows(Rows, Unique, Stamps, Changed, ToParse);
+    CompareIndexedFileRows(Rows, Listed, Changed, ToParse);
     return true;
 }
 

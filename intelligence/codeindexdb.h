@@ -17,6 +17,8 @@
 #include "langutil_cssitems.h"
 #include "phpmodel.h"
 
+#include "../foundation/paths.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -99,10 +101,10 @@ bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, Q
 // The same in two steps, so that the first can run while the folders are
 // listed: ReadIndexedFiles reads the file rows as stored; false when Abort
 // becomes set or the database cannot be read (a missing database has no
-// rows). CompareIndexedFileRows then sorts the rows against a listing (no
-// duplicates) and what the disk says of each listed file (Stamps, in the
-// order of Files): a row is kept when its file is listed and found with the
-// stored time and size, the first such row of a file only.
+// rows). CompareIndexedFileRows then sorts the rows against a listing (each
+// path once) with what the disk said of each file: a row is kept when its
+// file is listed and exists with the stored time and size, the first such
+// row of a file only.
 struct TIndexedFileRows
 {
     struct TRow
@@ -122,8 +124,8 @@ bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const 
 // The same through an open connection (of this thread), in a read
 // transaction of its own.
 bool ReadIndexedFiles(TSqlDatabase &Db, TIndexedFileRows &Rows, const std::atomic_bool *Abort = nullptr);
-void CompareIndexedFileRows(const TIndexedFileRows &Rows, const QStringList &Files,
-                            const std::vector<TFileStamp> &Stamps, QList<qint64> &Changed, QStringList &ToParse);
+void CompareIndexedFileRows(const TIndexedFileRows &Rows, const std::vector<TListedFile> &Files,
+                            QList<qint64> &Changed, QStringList &ToParse);
 
 // The work of one scan job, written in one transaction: the rows of
 // DeleteIds and of every file named in DeletePaths go with their items, then

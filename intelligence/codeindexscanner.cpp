@@ -279,10 +279,31 @@ void TLibraryScannerThread::WriteLog(const QString &Text)
 void TLibraryScannerThread::ClearCachedFileList()
 {
     FCachedFileList.clear();
+    FCachedListing.reset();
     FCachedProjectName.clear();
     FCachedFileTypes.clear();
     FFilesListCacheValid = false;
 }
+
+namespace {
+// In the order of the paths (with their case), each file once.
+void SortListedFiles(std::vector<TListedFile> &Files)
+{
+    std::sort(Files.begin(), Files.end(), [](const TListedFile &A, const TListedFile &B) { return A.Path < B.Path; });
+    Files.erase(std::unique(Files.begin(), Files.end(),
+                            [](const TListedFile &A, const TListedFile &B) { return A.Path == B.Path; }),
+                Files.end());
+}
+
+QStringList PathsOf(const std::vector<TListedFile> &Files)
+{
+    QStringList Paths;
+    Paths.reserve(qsizetype(Files.size()));
+    for (const TListedFile &File : Files)
+        Paths.append(File.Path);
+    return Paths;
+}
+} // namespace
 
 std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
                                                                 const QStringList &Filters, const QString &RootFolder,
@@ -382,11 +403,7 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
         for (TListedFile &File : Files)
             if (!Filtered || !MatchesAnyFilter(File.Path, Filters, RootFolder))
                 Result.push_back(std::move(File));
-    // In the order of the paths (with their case), each file once.
-    std::sort(Result.begin(), Result.end(), [](const TListedFile &A, const TListedFile &B) { return A.Path < B.Path; });
-    Result.erase(std::unique(Result.begin(), Result.end(),
-                             [](const TListedFile &A, const TListedFile &B) { return A.Path == B.Path; }),
-                 Result.end());
+    SortListedFiles(Result);
     return Result;
 }
 
@@ -394,17 +411,30 @@ QStringList TLibraryScannerThread::GetFilesList(const QString &ProjectName, cons
                                                 const QStringList &Folders, const QStringList &ExcludeFilters,
                                                 const QString &RootFolder)
 {
+    std::shared_ptr<const std::vector<TListedFile>> Cached;
     {
         std::lock_guard<std::mutex> G(FLock);
-        if (FFilesListCacheValid && FCachedProjectName == ProjectName && FCachedFileTypes == FileTypes)
-            return FCachedFileList;
+        if (FFilesListCacheValid && FCachedProjectName == ProjectName && FCachedFileTypes == FileTypes) {
+            if (!FCachedListing)
+                return FCachedFileList;
+            Cached = FCachedListing;
+        }
     }
-    QStringList Listing;
-    for (TListedFile &File : ListProjectFiles(Folders, FileTypes, ExcludeFilters, RootFolder))
-        Listing.append(std::move(File.Path));
+    if (Cached) {
+        // A scan's listing, made into the list when first asked for.
+        const QStringList Paths = PathsOf(*Cached);
+        std::lock_guard<std::mutex> G(FLock);
+        if (FCachedListing == Cached) {
+            FCachedFileList = Paths;
+            FCachedListing.reset();
+        }
+        return Paths;
+    }
+    const QStringList Listing = PathsOf(ListProjectFiles(Folders, FileTypes, ExcludeFilters, RootFolder));
     std::lock_guard<std::mutex> G(FLock);
     if (!AbortFlag) {
         FCachedFileList = Listing;
+        FCachedListing.reset();
         FCachedProjectName = ProjectName;
         FCachedFileTypes = FileTypes;
         FFilesListCacheValid = true;
@@ -475,7 +505,7 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
                 DbReady = false;
             }
         };
-        const std::vector<TListedFile> Found =
+        std::vector<TListedFile> Found =
             ListProjectFiles(Job.Folders, Job.FileTypes, Job.ExcludeFilters, Job.RootFolder, ReadDatabase);
         if (!DbReady) {
             WriteLog(QStringLiteral("Index database not available: ") + Job.Project);
@@ -484,47 +514,30 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         if (AbortFlag)
             return;
         FScannedFilesCount = int(Found.size());
-        // The listing with what the disk says of each file.
-        QStringList FoundPaths;
-        std::vector<TFileStamp> Stamps;
-        FoundPaths.reserve(qsizetype(Found.size()));
-        Stamps.reserve(Found.size());
-        for (const TListedFile &File : Found) {
-            FoundPaths.append(File.Path);
-            Stamps.push_back({true, File.Regular, File.ModifiedNs, File.Size});
-        }
-        QStringList Listing = FoundPaths;
+        // The files named by the request join the listing with their own status.
+        std::vector<TListedFile> Joined;
         if (!Job.Files.isEmpty()) {
-            // The files named by the request join it with their own status.
-            std::vector<std::pair<QString, TFileStamp>> Listed;
-            for (qsizetype i = 0; i < Listing.size(); ++i)
-                Listed.push_back({Listing[i], Stamps[size_t(i)]});
-            for (const QString &File : Job.Files)
-                Listed.push_back({File, GetFileStamp(File)});
-            std::stable_sort(Listed.begin(), Listed.end(),
-                             [](const auto &A, const auto &B) { return A.first < B.first; });
-            Listed.erase(std::unique(Listed.begin(), Listed.end(),
-                                     [](const auto &A, const auto &B) { return A.first == B.first; }),
-                         Listed.end());
-            Listing.clear();
-            Stamps.clear();
-            for (const auto &[Path, Stamp] : Listed) {
-                Listing.append(Path);
-                Stamps.push_back(Stamp);
+            Joined = Found;
+            for (const QString &File : Job.Files) {
+                const TFileStamp Stamp = GetFileStamp(File);
+                Joined.push_back({File, Stamp.Found, Stamp.Regular, Stamp.Age, Stamp.Size});
             }
+            SortListedFiles(Joined);
         }
+        const std::vector<TListedFile> &Listing = Job.Files.isEmpty() ? Found : Joined;
         if (Job.DontDeleteMissingFiles) {
-            Data.DeletePaths = Listing;
-            ToParse = Listing;
+            Data.DeletePaths = PathsOf(Listing);
+            ToParse = Data.DeletePaths;
         } else {
             if (!RowsRead)
                 return;
-            CompareIndexedFileRows(Rows, Listing, Stamps, Data.DeleteIds, ToParse);
+            CompareIndexedFileRows(Rows, Listing, Data.DeleteIds, ToParse);
         }
         if (!Job.DontDeleteMissingFiles) {
             std::lock_guard<std::mutex> G(FLock);
             if (!AbortFlag) {
-                FCachedFileList = FoundPaths;
+                FCachedFileList.clear();
+                FCachedListing = std::make_shared<const std::vector<TListedFile>>(std::move(Found));
                 FCachedProjectName = Job.Project;
                 FCachedFileTypes = Job.FileTypes;
                 FFilesListCacheValid = true;

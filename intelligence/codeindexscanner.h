@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -125,7 +126,10 @@ private:
     TJob FFullJob;
     std::deque<TJob> FFileQueue;
     bool FRefreshPhp = true, FRefreshCss = true, FRefreshJs = true;
+    // The cached listing: a scan leaves its listing, made into the list when
+    // GetFilesList first needs it.
     QStringList FCachedFileList;
+    std::shared_ptr<const std::vector<TListedFile>> FCachedListing;
     QString FCachedProjectName, FCachedFileTypes;
     bool FFilesListCacheValid = false;
     QString FLogFileName;

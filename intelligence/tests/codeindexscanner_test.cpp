@@ -253,11 +253,17 @@ TEST_F(CodeIndexScanner, ARescanParsesExactlyTheFilesChangedSinceTheLastScan)
     }
     // (the link's copy of "e" is a duplicate of the job)
     EXPECT_EQ(PhpNames(), (QStringList{QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("shared")}));
+    // The last scan's listing is the cached one (the requested file is no
+    // part of it): a file made after the scan is not in it.
+    const QString Late = Write(QStringLiteral("late.php"), "<?php\n");
+    const QStringList Cached = S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"), {Root}, {}, Root);
+    EXPECT_EQ(Cached, (QStringList{Alias, B, C, D, Root + QStringLiteral("/one/two/three/four/f.inc")}));
+    EXPECT_EQ(S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"), {Root}, {}, Root), Cached);
+    QFile::remove(Late);
+
     QList<qint64> Changed;
     QStringList ToParse;
-    ASSERT_TRUE(CompareIndexedFiles(QStringLiteral("site"), S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"),
-                                                                           {Root}, {}, Root) << Outside,
-                                    Changed, ToParse));
+    ASSERT_TRUE(CompareIndexedFiles(QStringLiteral("site"), QStringList(Cached) << Outside, Changed, ToParse));
     EXPECT_TRUE(Changed.isEmpty());
     EXPECT_TRUE(ToParse.isEmpty());
 }
