@@ -317,7 +317,9 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
     // and queues its sub-folders, until no folder is left and none is being
     // listed. Together the threads list what one walk of the folders lists;
     // the result is sorted below, so their order does not matter.
-    const int Workers = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+    // Two threads (three once a caller's Meanwhile is done): on a busy machine
+    // more threads cost more to start and to schedule than they save.
+    const int Workers = std::clamp(int(std::thread::hardware_concurrency()) / 4, 1, 2);
     std::mutex QueueLock;
     std::condition_variable QueueChanged;
     std::deque<QString> Queue;
@@ -327,7 +329,8 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
             Folder.chop(1);
         Queue.push_back(Folder);
     }
-    std::vector<std::vector<TListedFile>> Found(static_cast<size_t>(Workers));
+    // One list for each thread (the calling thread's, with Meanwhile, last).
+    std::vector<std::vector<TListedFile>> Found(static_cast<size_t>(Workers) + 1);
     std::atomic_bool Failed{false};
     auto Work = [&](int Index) {
         std::vector<TListedFile> &Out = Found[size_t(Index)];
@@ -360,7 +363,7 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
         std::vector<std::thread> Pool;
         {
             std::unique_lock<std::mutex> L(QueueLock);
-            while (Workers > 1 && !Queue.empty() && Queue.size() < 3 && !AbortFlag) {
+            while (Workers > 1 && !Queue.empty() && Queue.size() < size_t(Workers) + 1 && !AbortFlag) {
                 const QString Folder = std::move(Queue.front());
                 Queue.pop_front();
                 L.unlock();
@@ -374,7 +377,7 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
                 for (QString &Sub : Subs)
                     Queue.push_back(std::move(Sub));
             }
-            if (Queue.size() >= 3)
+            if (Queue.size() >= size_t(Workers) + 1)
                 for (int t = 1; t < Workers; ++t)
                     Pool.emplace_back(Work, t);
         }
@@ -385,6 +388,7 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
     if (Meanwhile) {
         std::thread Leader(Lead);
         Meanwhile();
+        Work(Workers); // then it lists what is left with the others
         Leader.join();
     } else {
         Lead();
