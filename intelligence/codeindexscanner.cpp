@@ -332,54 +332,55 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
     // One list for each thread (the calling thread's, with Meanwhile, last).
     std::vector<std::vector<TListedFile>> Found(static_cast<size_t>(Workers) + 1);
     std::atomic_bool Failed{false};
+    // Takes the next folder (the lock held), lists it and queues its sub-folders.
+    auto ListNext = [&](std::unique_lock<std::mutex> &L, std::vector<TListedFile> &Out) {
+        const QString Folder = std::move(Queue.front());
+        Queue.pop_front();
+        ++Busy;
+        L.unlock();
+        QStringList Subs;
+        try {
+            ListFilesWithStatus(Folder, FileTypes, false, IsCode, Out, &AbortFlag, &Subs);
+        } catch (...) {
+            Failed = true;
+        }
+        L.lock();
+        try {
+            for (QString &Sub : Subs)
+                Queue.push_back(std::move(Sub));
+        } catch (...) {
+            Failed = true;
+        }
+        --Busy; // always: the others wait for it
+        QueueChanged.notify_all();
+    };
     auto Work = [&](int Index) {
-        std::vector<TListedFile> &Out = Found[size_t(Index)];
         std::unique_lock<std::mutex> L(QueueLock);
         while (true) {
             QueueChanged.wait(L, [&] { return !Queue.empty() || Busy == 0 || AbortFlag; });
             if (Queue.empty() || AbortFlag)
                 break;
-            const QString Folder = std::move(Queue.front());
-            Queue.pop_front();
-            ++Busy;
-            L.unlock();
-            QStringList Subs;
-            try {
-                ListFilesWithStatus(Folder, FileTypes, false, IsCode, Out, &AbortFlag, &Subs);
-            } catch (...) {
-                Failed = true;
-            }
-            L.lock();
-            for (QString &Sub : Subs)
-                Queue.push_back(std::move(Sub));
-            --Busy;
-            QueueChanged.notify_all();
+            ListNext(L, Found[size_t(Index)]);
         }
     };
     // The first thread starts the others once there are folders enough to
     // share. With Meanwhile it is a thread of its own from the start, so the
-    // calling thread turns to Meanwhile at once.
+    // calling thread turns to Meanwhile at once (and joins in when done).
     auto Lead = [&] {
         std::vector<std::thread> Pool;
         {
             std::unique_lock<std::mutex> L(QueueLock);
-            while (Workers > 1 && !Queue.empty() && Queue.size() < size_t(Workers) + 1 && !AbortFlag) {
-                const QString Folder = std::move(Queue.front());
-                Queue.pop_front();
-                L.unlock();
-                QStringList Subs;
-                try {
-                    ListFilesWithStatus(Folder, FileTypes, false, IsCode, Found[0], &AbortFlag, &Subs);
-                } catch (...) {
-                    Failed = true;
+            while (Workers > 1 && !Queue.empty() && Queue.size() < size_t(Workers) + 1 && !AbortFlag)
+                ListNext(L, Found[0]);
+            if (Queue.size() >= size_t(Workers) + 1) {
+                for (int t = 1; t < Workers; ++t) {
+                    try {
+                        Pool.emplace_back(Work, t);
+                    } catch (...) {
+                        break; // fewer threads list the same files
+                    }
                 }
-                L.lock();
-                for (QString &Sub : Subs)
-                    Queue.push_back(std::move(Sub));
             }
-            if (Queue.size() >= size_t(Workers) + 1)
-                for (int t = 1; t < Workers; ++t)
-                    Pool.emplace_back(Work, t);
         }
         Work(0);
         for (std::thread &T : Pool)
@@ -387,9 +388,13 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
     };
     if (Meanwhile) {
         std::thread Leader(Lead);
+        struct TJoin
+        {
+            std::thread &T;
+            ~TJoin() { T.join(); }
+        } JoinLeader{Leader};
         Meanwhile();
         Work(Workers); // then it lists what is left with the others
-        Leader.join();
     } else {
         Lead();
     }
