@@ -317,9 +317,10 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
     // and queues its sub-folders, until no folder is left and none is being
     // listed. Together the threads list what one walk of the folders lists;
     // the result is sorted below, so their order does not matter.
-    // Two threads (three once a caller's Meanwhile is done): on a busy machine
-    // more threads cost more to start and to schedule than they save.
-    const int Workers = std::clamp(int(std::thread::hardware_concurrency()) / 4, 1, 2);
+    // At most three threads (four once a caller's Meanwhile is done): on a
+    // busy machine more threads cost more to start and to schedule than they
+    // save.
+    const int Workers = std::clamp(int(std::thread::hardware_concurrency()) * 3 / 8, 1, 3);
     std::mutex QueueLock;
     std::condition_variable QueueChanged;
     std::deque<QString> Queue;
