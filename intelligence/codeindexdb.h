@@ -121,8 +121,7 @@ struct TIndexedFileRows
     QString Path(const TRow &Row) const { return QString::fromUtf8(Names.constData() + Row.At, Row.Length); }
 };
 bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const std::atomic_bool *Abort = nullptr);
-// The same through an open connection (of this thread), in a read
-// transaction of its own.
+// The same through an open connection, in a read transaction of its own.
 bool ReadIndexedFiles(TSqlDatabase &Db, TIndexedFileRows &Rows, const std::atomic_bool *Abort = nullptr);
 void CompareIndexedFileRows(const TIndexedFileRows &Rows, const std::vector<TListedFile> &Files,
                             QList<qint64> &Changed, QStringList &ToParse);
@@ -144,8 +143,8 @@ struct TIndexJobData
 // full disk, a damaged file) everything is rolled back and Error says why.
 bool CommitIndexJob(const QString &ProjectName, const TIndexJobData &Job, QString *Error = nullptr);
 // The same through Db, a connection OpenProjectDatabaseForWrite opened for
-// the project on this thread (a scan reads its rows through it first); Db is
-// closed afterwards.
+// the project (a scan reads its rows through it first); Db is closed
+// afterwards.
 bool CommitIndexJob(TSqlDatabase &Db, const QString &ProjectName, const TIndexJobData &Job, QString *Error = nullptr);
 
 // The separate steps of a job on an open connection inside a transaction;

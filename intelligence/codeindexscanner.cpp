@@ -317,7 +317,7 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
     // and queues its sub-folders, until no folder is left and none is being
     // listed. Together the threads list what one walk of the folders lists;
     // the result is sorted below, so their order does not matter.
-    // At most three threads (four once a caller's Meanwhile is done): on a
+    // At most three threads (four once Meanwhile is done): on a
     // busy machine more threads cost more to start and to schedule than they
     // save.
     const int Workers = std::clamp(int(std::thread::hardware_concurrency()) * 3 / 8, 1, 3);
@@ -330,7 +330,7 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
             Folder.chop(1);
         Queue.push_back(Folder);
     }
-    // One list for each thread (the calling thread's, with Meanwhile, last).
+    // One list for each thread (Meanwhile's thread's last).
     std::vector<std::vector<TListedFile>> Found(static_cast<size_t>(Workers) + 1);
     std::atomic_bool Failed{false};
     // Takes the next folder (the lock held), lists it and queues its sub-folders.
@@ -364,9 +364,9 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
             ListNext(L, Found[size_t(Index)]);
         }
     };
-    // The first thread starts the others once there are folders enough to
-    // share. With Meanwhile it is a thread of its own from the start, so the
-    // calling thread turns to Meanwhile at once (and joins in when done).
+    // The calling thread starts the others once there are folders enough to
+    // share. Meanwhile runs on a thread of its own from the start (the
+    // listing starts at once) and that thread joins in when done.
     auto Lead = [&] {
         std::vector<std::thread> Pool;
         {
@@ -387,18 +387,22 @@ std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringLi
         for (std::thread &T : Pool)
             T.join();
     };
-    if (Meanwhile) {
-        std::thread Leader(Lead);
-        struct TJoin
+    std::thread Side;
+    if (Meanwhile)
+        Side = std::thread([&] {
+            Meanwhile();
+            Work(Workers); // then it lists what is left with the others
+        });
+    struct TJoin
+    {
+        std::thread &T;
+        ~TJoin()
         {
-            std::thread &T;
-            ~TJoin() { T.join(); }
-        } JoinLeader{Leader};
-        Meanwhile();
-        Work(Workers); // then it lists what is left with the others
-    } else {
-        Lead();
-    }
+            if (T.joinable())
+                T.join();
+        }
+    } JoinSide{Side};
+    Lead();
     if (Failed) // a listing with a part missing would drop that part's rows
         throw std::runtime_error("the project folders could not be listed");
     std::vector<TListedFile> Result;
@@ -498,12 +502,13 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
     TIndexJobData Data;
     QStringList ToParse;
     // A scan keeps the connection it reads the file rows through for storing
-    // its work (on this thread); a saved file's job opens one when it stores.
+    // its work; a saved file's job opens one when it stores.
     TSqlDatabase Db;
     if (Job.Full) {
         // The database first (a damaged one is made anew, and then every
-        // file is parsed), then its file rows as stored: both on this thread
-        // while helpers list the folders with each file's status.
+        // file is parsed), then its file rows as stored: both on a thread of
+        // their own while this one lists the folders with each file's status.
+        // The connection comes back to this thread to store the job.
         bool DbReady = false, RowsRead = false;
         TIndexedFileRows Rows;
         const std::function<void()> ReadDatabase = [&] {

@@ -9,11 +9,11 @@
 //
 // One object is made at program start and lives for the whole run; its
 // destructor aborts the running job (waiting up to 5000 ms) and joins the
-// thread. A scan lists the project's folders, with each file's time and
-// size, on a few threads while the scanner thread opens the database and
-// reads its file rows (through the connection that later stores the job);
-// the files it then finds new or changed are parsed by up to four threads at
-// the lowest priority. A saved file is parsed at once on the scanner thread. Files are
+// thread. The scanner thread lists a project's folders, with each file's
+// time and size, with a few helpers while another thread opens the database
+// and reads its file rows (through the connection that later stores the
+// job); the files it then finds new or changed are parsed by up to four
+// threads at the lowest priority. A saved file is parsed at once on the scanner thread. Files are
 // parsed with CR LF breaks, so stored Starts are 1-based editor positions.
 #include "codeindexdb.h"
 
@@ -110,7 +110,7 @@ private:
     void Execute();
     void RunJob(const TJob &Job);
     // The listing with each file's status, sorted by path, each path once.
-    // Meanwhile (when given) runs on this thread while other threads list.
+    // Meanwhile (when given) runs on a thread of its own while this one lists.
     std::vector<TListedFile> ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
                                               const QStringList &Filters, const QString &RootFolder,
                                               const std::function<void()> &Meanwhile = {});

@@ -1,8 +1,9 @@
 #pragma once
 // A small wrapper over the SQLite 3 C API: one connection per object, used
-// on the thread that made it; statements with named parameters (":name"),
-// explicit transactions. Every failure throws TSqlError; the destructors
-// never throw (an open transaction is rolled back on close).
+// by one thread at a time (it may pass to another between uses); statements
+// with named parameters (":name"), explicit transactions. Every failure
+// throws TSqlError; the destructors never throw (an open transaction is
+// rolled back on close).
 #include <QByteArrayView>
 #include <QString>
 
