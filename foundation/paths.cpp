@@ -218,6 +218,10 @@ struct ListContext {
     qint64 entries = 0;
     bool stopped = false;
     std::vector<QString> found;
+    // With status: the files go here instead, when they pass accept.
+    std::vector<TListedFile> *withStatus = nullptr;
+    const std::function<bool(const QString &Path)> *accept = nullptr;
+    QStringList *subFolders = nullptr; // without recursion: the folders not walked
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -294,6 +298,36 @@ void OfferFile(const char *rawName, size_t len, const QByteArray &native, const 
         ++ctx.excluded;
 }
 
+// Takes one file with its status, read relative to the open folder dirFd.
+void OfferFileWithStatus(int dirFd, const char *rawName, size_t len, const QString &prefix, ListContext &ctx)
+{
+    QString path;
+    if (IsAscii(rawName, len)) {
+        const QLatin1StringView name(rawName, qsizetype(len));
+        if (!ctx.masks.matches(name)) {
+            ++ctx.excluded;
+            return;
+        }
+        path = prefix + name;
+    } else {
+        const QString name = QFile::decodeName(QByteArray(rawName, qsizetype(len)));
+        if (!ctx.masks.matches(QStringView(name))) {
+            ++ctx.excluded;
+            return;
+        }
+        path = prefix + name;
+    }
+    if (ctx.accept && *ctx.accept && !(*ctx.accept)(path)) {
+        ++ctx.excluded;
+        return;
+    }
+    struct stat st {};
+    if (fstatat(dirFd, rawName, &st, 0) != 0)
+        return;
+    ctx.withStatus->push_back({std::move(path), true, S_ISREG(st.st_mode),
+                               qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec, qint64(st.st_size)});
+}
+
 void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
 {
     const QString folder = ExcludeTrailingSlash(Folder);
@@ -329,12 +363,34 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
         (type == DT_DIR ? dirs : files).push_back(names.size());
         names.append(n, std::strlen(n) + 1);
     }
-    closedir(dir.d);
-    dir.d = nullptr;
-
     // Each entry is counted once it has been handled, so a cancel takes
     // effect after the current entry.
     const QString prefix = folder + QLatin1Char('/');
+    if (ctx.withStatus) {
+        // The files first, while their folder is open: each status is read
+        // relative to it, without walking the whole path again.
+        for (size_t at : files) {
+            const char *n = names.c_str() + at;
+            OfferFileWithStatus(dirfd(dir.d), n, std::strlen(n), prefix, ctx);
+            if (!ctx.step())
+                return;
+        }
+        closedir(dir.d);
+        dir.d = nullptr;
+        if (Recurse) {
+            for (size_t at : dirs) {
+                FindFilesRecursive(prefix + QFile::decodeName(names.c_str() + at), true, ctx);
+                if (ctx.stopped || !ctx.step())
+                    return;
+            }
+        } else if (ctx.subFolders) {
+            for (size_t at : dirs)
+                ctx.subFolders->append(prefix + QFile::decodeName(names.c_str() + at));
+        }
+        return;
+    }
+    closedir(dir.d);
+    dir.d = nullptr;
     if (Recurse) {
         for (size_t at : dirs) {
             FindFilesRecursive(prefix + QFile::decodeName(names.c_str() + at), true, ctx);
@@ -612,6 +668,34 @@ void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const 
     ctx.found.erase(std::unique(ctx.found.begin(), ctx.found.end()), ctx.found.end());
     List = QStringList(ctx.found.begin(), ctx.found.end());
     ExcludedCount = ctx.excluded;
+}
+
+void ListFilesWithStatus(const QString &Folder, const QString &Masks, bool Recurse,
+                         const std::function<bool(const QString &Path)> &Accept, std::vector<TListedFile> &List,
+                         std::atomic<bool> *Cancel, QStringList *SubFolders)
+{
+    static const TListProgress NoProgress;
+    ListContext ctx{MaskList(Masks.isEmpty() ? QStringLiteral("*") : Masks, false),
+                    MaskList(QString(), false),
+                    false,
+                    -1,
+                    true,
+                    false,
+                    &NoProgress,
+                    Cancel,
+                    0,
+                    0,
+                    false,
+                    {}};
+    ctx.withStatus = &List;
+    ctx.accept = &Accept;
+    ctx.subFolders = Recurse ? nullptr : SubFolders;
+    try {
+        if (!Folder.isEmpty())
+            FindFilesRecursive(Folder, Recurse, ctx);
+    } catch (...) {
+        // Whatever was found up to the error is still handed over.
+    }
 }
 
 void ListFileNamesNoExt(QStringList &List, const QString &Folder, const QString &Mask)

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // ---- Program and temporary locations ----
 
@@ -143,6 +144,26 @@ using TListProgress = std::function<void(bool &Cancel)>;
 void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const TListProgress &Progress,
                const QDateTime &ModifiedAfter, bool InThread, int &ExcludedCount, bool SkipBinary,
                QStringList &List, std::atomic<bool> *Cancel);
+
+// A listed file with its status, read relative to its open folder as the
+// walk meets it (links followed).
+struct TListedFile
+{
+    QString Path;
+    bool Exists = true;    // false only for a path added by hand that names nothing
+    bool Regular = false;  // a regular file
+    qint64 ModifiedNs = 0; // modification time, nanoseconds since the epoch
+    qint64 Size = 0;
+};
+// The files ListFiles finds in a thread (no progress, time filter or binary
+// skip) that also pass Accept (given the full path; every file when empty),
+// each with its status; appended to List in no particular order. A file
+// whose status cannot be read (gone since the folder was read) is left out.
+// Without Recurse, SubFolders (when given) receives the full paths of the
+// folder's sub-folders, those a recursive listing would walk.
+void ListFilesWithStatus(const QString &Folder, const QString &Masks, bool Recurse,
+                         const std::function<bool(const QString &Path)> &Accept, std::vector<TListedFile> &List,
+                         std::atomic<bool> *Cancel, QStringList *SubFolders = nullptr);
 
 // List cleared; when Folder (ending with "/") exists, the names of all its
 // entries (files and folders) that match Mask, each without its extension.

@@ -144,9 +144,12 @@ static TDbState CheckProjectDatabase(TSqlDatabase &Db)
 // reads the whole file, so it runs once per file (again when the file was
 // replaced or a write failed).
 namespace {
-// The file's device, inode, size and modification time: a file written by
-// anyone but this run's own jobs looks changed and is checked again.
-using TFileIdentity = std::array<qint64, 4>;
+// The file's device, inode, size, modification and status change times,
+// and the size and modification time of its write-ahead log (which a
+// connection leaves when it closes): a database written (or given other
+// permissions) by anyone but this run's own jobs looks changed and is
+// checked again.
+using TFileIdentity = std::array<qint64, 7>;
 std::mutex CheckedLock;
 QHash<QString, TFileIdentity> CheckedFiles;
 
@@ -154,9 +157,15 @@ TFileIdentity FileIdentity(const QString &FileName)
 {
     struct stat St;
     if (::stat(QFile::encodeName(FileName).constData(), &St) != 0)
-        return {0, 0, 0, 0};
-    return {qint64(St.st_dev), qint64(St.st_ino), qint64(St.st_size),
-            qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec};
+        return {};
+    TFileIdentity Id{qint64(St.st_dev), qint64(St.st_ino), qint64(St.st_size),
+                     qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec,
+                     qint64(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec, -1, -1};
+    if (::stat(QFile::encodeName(FileName + QStringLiteral("-wal")).constData(), &St) == 0) {
+        Id[5] = qint64(St.st_size);
+        Id[6] = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+    }
+    return Id;
 }
 
 bool IsCheckedDatabase(const QString &FileName)
@@ -285,6 +294,12 @@ bool OpenProjectDatabaseForWrite(const QString &ProjectName, TSqlDatabase &Db, b
 
 bool CreateProjectDatabase(const QString &ProjectName, bool *Rebuilt)
 {
+    // Checked in this run and not changed since: ready as it is.
+    if (IsCheckedDatabase(GetProjectDatabaseFile(ProjectName))) {
+        if (Rebuilt)
+            *Rebuilt = false;
+        return true;
+    }
     TSqlDatabase Db;
     if (!OpenProjectDatabaseForWrite(ProjectName, Db, Rebuilt))
         return false;
@@ -512,88 +527,113 @@ TFileStamp GetFileStamp(const QString &Path)
     return Stamp;
 }
 
-bool ReadIndexedFiles(const QString &ProjectName, std::vector<TIndexedFileRow> &Rows, const std::atomic_bool *Abort)
+bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const std::atomic_bool *Abort)
 {
-    struct TStored
-    {
-        qint64 Age = 0, Size = 0;
-    };
-    std::vector<TStored> Stored;
-    Rows.clear();
+    Rows.Rows.clear();
+    Rows.Names.clear();
     TSqlDatabase Db;
     if (!OpenForRead(Db, true, ProjectName))
         return true;
+    return ReadIndexedFiles(Db, Rows, Abort);
+}
+
+bool ReadIndexedFiles(TSqlDatabase &Db, TIndexedFileRows &Rows, const std::atomic_bool *Abort)
+{
+    Rows.Rows.clear();
+    Rows.Names.clear();
     try {
         Db.Begin();
-        TSqlStatement Q(Db.Handle(), QStringLiteral("SELECT id, filename, fileage, filesize FROM files"));
-        while (Q.Step()) {
-            if (Abort && Abort->load())
-                return false;
-            TIndexedFileRow Row;
-            Row.Id = Q.ColumnInt(0);
-            Row.Path = DecodePortablePath(Q.ColumnText(1));
-            Rows.push_back(std::move(Row));
-            Stored.push_back({Q.ColumnInt(2), Q.ColumnInt(3)});
-        }
-    } catch (const TSqlError &) {
-        Rows.clear();
-        return false;
-    }
-    Db.Close();
-    // One file status at a time is a system call each: a project's thousands
-    // of them are spread over a few threads.
-    std::atomic<size_t> Next{0};
-    auto Work = [&] {
-        constexpr size_t Chunk = 64;
-        while (!(Abort && Abort->load())) {
-            const size_t From = Next.fetch_add(Chunk);
-            if (From >= Rows.size())
-                break;
-            const size_t To = std::min(Rows.size(), From + Chunk);
-            for (size_t i = From; i < To; ++i) {
-                try {
-                    const TFileStamp Stamp = GetFileStamp(Rows[i].Path);
-                    Rows[i].Unchanged = Stamp.Found && Stamp.Age == Stored[i].Age && Stamp.Size == Stored[i].Size;
-                } catch (...) {
-                    // not known to be unchanged: parsed again
-                }
+        {
+            TSqlStatement Count(Db.Handle(), QStringLiteral("SELECT COUNT(*) FROM files"));
+            if (Count.Step()) {
+                const qint64 N = std::clamp<qint64>(Count.ColumnInt(0), 0, qint64(1) << 22);
+                Rows.Rows.reserve(size_t(N));
+                Rows.Names.reserve(qsizetype(N) * 96);
             }
         }
-    };
-    const int Threads = Rows.size() < 512 ? 0 : std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
-    std::vector<std::thread> Pool;
-    for (int t = 0; t < Threads; ++t)
-        Pool.emplace_back(Work);
-    Work();
-    for (std::thread &T : Pool)
-        T.join();
+        TSqlStatement Q(Db.Handle(), QStringLiteral("SELECT id, filename, fileage, filesize FROM files"));
+        while (Q.Step()) {
+            if (Abort && Abort->load(std::memory_order_relaxed)) {
+                Db.Rollback();
+                return false;
+            }
+            TIndexedFileRows::TRow Row{Q.ColumnInt(0), Q.ColumnInt(2), Q.ColumnInt(3), Rows.Names.size(), 0};
+            const QByteArrayView Name = Q.ColumnBytes(1);
+            if (Name.startsWith('%')) // perhaps a portable path
+                Rows.Names += DecodePortablePath(QString::fromUtf8(Name)).toUtf8();
+            else
+                Rows.Names += Name;
+            Row.Length = Rows.Names.size() - Row.At;
+            Rows.Rows.push_back(Row);
+        }
+        Db.Commit(); // the read ends here: a writer's checkpoint need not wait for it
+    } catch (const TSqlError &) {
+        Db.Rollback();
+        Rows.Rows.clear();
+        Rows.Names.clear();
+        return false;
+    }
     return !(Abort && Abort->load());
 }
 
-void CompareIndexedFileRows(const std::vector<TIndexedFileRow> &Rows, const QStringList &Files,
+void CompareIndexedFileRows(const TIndexedFileRows &Rows, const std::vector<TListedFile> &Files,
                             QList<qint64> &Changed, QStringList &ToParse)
 {
-    QSet<QString> Listed(Files.cbegin(), Files.cend());
-    QSet<QString> Unchanged;
-    for (const TIndexedFileRow &Row : Rows) {
-        // The first sound row of a listed file keeps it; any other row goes.
-        if (Row.Unchanged && Listed.contains(Row.Path) && !Unchanged.contains(Row.Path))
-            Unchanged.insert(Row.Path);
+    // Each listed file by its exact path, in a table of list places (-1:
+    // free) probed in turn from the path's hash: one block, not an entry
+    // each, for a project's thousands of files.
+    const size_t Count = Files.size();
+    size_t Size = 16;
+    while (Size < 2 * Count)
+        Size *= 2;
+    std::vector<qint32> Table(Size, -1);
+    for (size_t i = 0; i < Count; ++i) {
+        size_t At = qHash(Files[i].Path) & (Size - 1);
+        while (Table[At] >= 0)
+            At = (At + 1) & (Size - 1);
+        Table[At] = qint32(i);
+    }
+    std::vector<bool> Kept(Count, false);
+    for (const TIndexedFileRows::TRow &Row : Rows.Rows) {
+        const QString Path = Rows.Path(Row);
+        qint32 Found = -1;
+        for (size_t At = qHash(Path) & (Size - 1); Table[At] >= 0; At = (At + 1) & (Size - 1))
+            if (Files[size_t(Table[At])].Path == Path) {
+                Found = Table[At];
+                break;
+            }
+        bool Keep = false;
+        if (Found >= 0 && !Kept[size_t(Found)]) {
+            const TListedFile &File = Files[size_t(Found)];
+            Keep = File.Exists && File.ModifiedNs == Row.Age && File.Size == Row.Size;
+        }
+        if (Keep)
+            Kept[size_t(Found)] = true;
         else
             Changed.append(Row.Id);
     }
-    for (const QString &Path : Files)
-        if (!Unchanged.contains(Path))
-            ToParse.append(Path);
+    for (size_t i = 0; i < Count; ++i)
+        if (!Kept[i])
+            ToParse.append(Files[i].Path);
 }
 
 bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, QList<qint64> &Changed,
                          QStringList &ToParse, const std::atomic_bool *Abort)
 {
-    std::vector<TIndexedFileRow> Rows;
+    TIndexedFileRows Rows;
     if (!ReadIndexedFiles(ProjectName, Rows, Abort))
         return false;
-    CompareIndexedFileRows(Rows, Files, Changed, ToParse);
+    // Duplicates of the list are compared once, at their first place.
+    std::vector<TListedFile> Listed;
+    QSet<QString> Seen;
+    for (const QString &File : Files) {
+        if (Seen.contains(File))
+            continue;
+        Seen.insert(File);
+        const TFileStamp Stamp = GetFileStamp(File);
+        Listed.push_back({File, Stamp.Found, Stamp.Regular, Stamp.Age, Stamp.Size});
+    }
+    CompareIndexedFileRows(Rows, Listed, Changed, ToParse);
     return true;
 }
 
@@ -754,6 +794,11 @@ bool CommitIndexJob(const QString &ProjectName, const TIndexJobData &Job, QStrin
             *Error = QStringLiteral("the index database cannot be opened");
         return false;
     }
+    return CommitIndexJob(Db, ProjectName, Job, Error);
+}
+
+bool CommitIndexJob(TSqlDatabase &Db, const QString &ProjectName, const TIndexJobData &Job, QString *Error)
+{
     try {
         Db.Begin(true);
         DeleteIndexedFiles(Db, Job.DeleteIds);
@@ -768,6 +813,7 @@ bool CommitIndexJob(const QString &ProjectName, const TIndexJobData &Job, QStrin
         return true;
     } catch (const TSqlError &E) {
         Db.Rollback();
+        Db.Close();
         // Anything but a busy database is checked in full at the next open.
         if ((E.Code & 0xff) != 5 /* SQLITE_BUSY */ && (E.Code & 0xff) != 6 /* SQLITE_LOCKED */)
             ForgetCheckedDatabase(GetProjectDatabaseFile(ProjectName));

@@ -17,6 +17,8 @@
 #include "langutil_cssitems.h"
 #include "phpmodel.h"
 
+#include "../foundation/paths.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -97,19 +99,31 @@ bool CompareIndexedFiles(const QString &ProjectName, const QStringList &Files, Q
                          QStringList &ToParse, const std::atomic_bool *Abort = nullptr);
 
 // The same in two steps, so that the first can run while the folders are
-// listed: ReadIndexedFiles reads the file rows and looks at each file on disk
-// (several files at a time); false when Abort becomes set or the database
-// cannot be read (a missing database has no rows). CompareIndexedFileRows then
-// sorts the rows against the listing as CompareIndexedFiles does.
-struct TIndexedFileRow
+// listed: ReadIndexedFiles reads the file rows as stored; false when Abort
+// becomes set or the database cannot be read (a missing database has no
+// rows). CompareIndexedFileRows then sorts the rows against a listing (each
+// path once) with what the disk said of each file: a row is kept when its
+// file is listed and exists with the stored time and size, the first such
+// row of a file only.
+struct TIndexedFileRows
 {
-    qint64 Id = 0;
-    QString Path;
-    bool Unchanged = false; // the file exists with the stored time and size
+    struct TRow
+    {
+        qint64 Id = 0;
+        qint64 Age = 0; // as stored
+        qint64 Size = 0;
+        qsizetype At = 0, Length = 0; // the path in Names
+    };
+    std::vector<TRow> Rows;
+    // The paths (portable ones already decoded) as UTF-8, one after another:
+    // a project's thousands of rows make a few blocks, not a string each.
+    QByteArray Names;
+    QString Path(const TRow &Row) const { return QString::fromUtf8(Names.constData() + Row.At, Row.Length); }
 };
-bool ReadIndexedFiles(const QString &ProjectName, std::vector<TIndexedFileRow> &Rows,
-                      const std::atomic_bool *Abort = nullptr);
-void CompareIndexedFileRows(const std::vector<TIndexedFileRow> &Rows, const QStringList &Files,
+bool ReadIndexedFiles(const QString &ProjectName, TIndexedFileRows &Rows, const std::atomic_bool *Abort = nullptr);
+// The same through an open connection, in a read transaction of its own.
+bool ReadIndexedFiles(TSqlDatabase &Db, TIndexedFileRows &Rows, const std::atomic_bool *Abort = nullptr);
+void CompareIndexedFileRows(const TIndexedFileRows &Rows, const std::vector<TListedFile> &Files,
                             QList<qint64> &Changed, QStringList &ToParse);
 
 // The work of one scan job, written in one transaction: the rows of
@@ -128,6 +142,10 @@ struct TIndexJobData
 // True when committed; on any failure (a lock held past the busy timeout, a
 // full disk, a damaged file) everything is rolled back and Error says why.
 bool CommitIndexJob(const QString &ProjectName, const TIndexJobData &Job, QString *Error = nullptr);
+// The same through Db, a connection OpenProjectDatabaseForWrite opened for
+// the project (a scan reads its rows through it first); Db is closed
+// afterwards.
+bool CommitIndexJob(TSqlDatabase &Db, const QString &ProjectName, const TIndexJobData &Job, QString *Error = nullptr);
 
 // The separate steps of a job on an open connection inside a transaction;
 // they throw TSqlError.

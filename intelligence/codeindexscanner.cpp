@@ -3,6 +3,7 @@
 #include "jsparser.h"
 #include "phpmembers.h"
 #include "phpparser.h"
+#include "sqlitedb.h"
 
 #include "../foundation/constants.h"
 #include "../foundation/filetypes.h"
@@ -18,7 +19,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -38,15 +38,49 @@ QString ExtensionsOf(int DocType)
     return Result;
 }
 
+// The extensions of one document type, taken apart once: a scan tests every
+// listed file against them (as MatchesExtensionList does).
+class TExtensionSet
+{
+public:
+    explicit TExtensionSet(const QString &Extensions)
+    {
+        FNone = Extensions.contains(QLatin1String("<none>"));
+        for (const QString &Entry : Extensions.split(u','))
+            if (const QString E = Entry.trimmed(); !E.isEmpty())
+                FEntries.append(u'.' + E.toLower());
+    }
+    bool Matches(const QString &LowerExt) const
+    {
+        return LowerExt.isEmpty() ? FNone : FEntries.contains(LowerExt);
+    }
+
+private:
+    QStringList FEntries;
+    bool FNone = false;
+};
+
 struct TKinds
 {
-    QString Php = ExtensionsOf(dtPHP);
-    QString Css = ExtensionsOf(dtCSS);
-    QString Js = ExtensionsOf(dtJavaScript);
-    bool IsPhp(const QString &F) const { return !Php.isEmpty() && MatchesExtensionList(Php, F); }
-    bool IsCss(const QString &F) const { return !Css.isEmpty() && MatchesExtensionList(Css, F); }
-    bool IsJs(const QString &F) const { return !Js.isEmpty() && MatchesExtensionList(Js, F); }
-    bool IsCode(const QString &F) const { return IsPhp(F) || IsCss(F) || IsJs(F); }
+    TExtensionSet Php{ExtensionsOf(dtPHP)};
+    TExtensionSet Css{ExtensionsOf(dtCSS)};
+    TExtensionSet Js{ExtensionsOf(dtJavaScript)};
+    // The extension of the file name ("" when it has none), lower case.
+    static QString Ext(const QString &F)
+    {
+        const qsizetype Dot = F.lastIndexOf(u'.');
+        if (Dot < 0 || Dot < F.lastIndexOf(u'/'))
+            return QString();
+        return F.mid(Dot).toLower().trimmed();
+    }
+    bool IsPhp(const QString &F) const { return Php.Matches(Ext(F)); }
+    bool IsCss(const QString &F) const { return Css.Matches(Ext(F)); }
+    bool IsJs(const QString &F) const { return Js.Matches(Ext(F)); }
+    bool IsCode(const QString &F) const
+    {
+        const QString E = Ext(F);
+        return Php.Matches(E) || Css.Matches(E) || Js.Matches(E);
+    }
 };
 
 } // namespace
@@ -245,107 +279,145 @@ void TLibraryScannerThread::WriteLog(const QString &Text)
 void TLibraryScannerThread::ClearCachedFileList()
 {
     FCachedFileList.clear();
+    FCachedListing.reset();
     FCachedProjectName.clear();
     FCachedFileTypes.clear();
     FFilesListCacheValid = false;
 }
 
 namespace {
-
-// The sub-folders of Folder (links to folders are not followed, as the
-// listing does not follow them).
-QStringList SubFolders(const QString &Folder)
+// In the order of the paths (with their case), each file once.
+void SortListedFiles(std::vector<TListedFile> &Files)
 {
-    QStringList Result;
-    const QString Prefix = Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
-    const QByteArray Native = QFile::encodeName(Prefix);
-    DIR *Dir = opendir(Native.constData());
-    if (!Dir)
-        return Result;
-    while (dirent *E = readdir(Dir)) {
-        const char *N = E->d_name;
-        if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
-            continue;
-        bool IsDir = E->d_type == DT_DIR;
-        if (E->d_type == DT_UNKNOWN) {
-            struct stat St {};
-            IsDir = lstat((Native + N).constData(), &St) == 0 && S_ISDIR(St.st_mode);
-        }
-        if (IsDir)
-            Result.append(Prefix + QFile::decodeName(N));
-    }
-    closedir(Dir);
-    return Result;
+    std::sort(Files.begin(), Files.end(), [](const TListedFile &A, const TListedFile &B) { return A.Path < B.Path; });
+    Files.erase(std::unique(Files.begin(), Files.end(),
+                            [](const TListedFile &A, const TListedFile &B) { return A.Path == B.Path; }),
+                Files.end());
 }
 
+QStringList PathsOf(const std::vector<TListedFile> &Files)
+{
+    QStringList Paths;
+    Paths.reserve(qsizetype(Files.size()));
+    for (const TListedFile &File : Files)
+        Paths.append(File.Path);
+    return Paths;
+}
 } // namespace
 
-QStringList TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
-                                                    const QStringList &Filters, const QString &RootFolder)
+std::vector<TListedFile> TLibraryScannerThread::ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
+                                                                const QStringList &Filters, const QString &RootFolder,
+                                                                const std::function<void()> &Meanwhile)
 {
     const TKinds Kinds;
-    // A project's folders are listed in parts on a few threads (reading
-    // folders is mostly waiting for the system): the files of the folder
-    // itself and of its sub-folders, each deeper tree as a whole. The parts
-    // together hold what one listing of the folder holds; the result is
-    // sorted below, so their order does not matter.
-    struct TPart
-    {
-        QString Folder;
-        bool Recurse = false;
-        QStringList Files;
-    };
-    std::vector<TPart> Parts;
+    const std::function<bool(const QString &)> IsCode = [&Kinds](const QString &File) { return Kinds.IsCode(File); };
+    // A project's folders are listed on a few threads (reading folders and
+    // file states is mostly waiting for the system) from one queue of
+    // folders: a thread takes a folder, lists its files with their states
+    // and queues its sub-folders, until no folder is left and none is being
+    // listed. Together the threads list what one walk of the folders lists;
+    // the result is sorted below, so their order does not matter.
+    // At most three threads (four once Meanwhile is done): on a
+    // busy machine more threads cost more to start and to schedule than they
+    // save.
+    const int Workers = std::clamp(int(std::thread::hardware_concurrency()) * 3 / 8, 1, 3);
+    std::mutex QueueLock;
+    std::condition_variable QueueChanged;
+    std::deque<QString> Queue;
+    int Busy = 0;
     for (QString Folder : Folders) {
-        if (AbortFlag)
-            break;
         while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
             Folder.chop(1);
-        Parts.push_back({Folder, false, {}});
-        for (const QString &Sub : SubFolders(Folder)) {
-            Parts.push_back({Sub, false, {}});
-            for (const QString &Deeper : SubFolders(Sub))
-                Parts.push_back({Deeper, true, {}});
-        }
+        Queue.push_back(Folder);
     }
-    std::atomic<size_t> Next{0};
+    // One list for each thread (Meanwhile's thread's last).
+    std::vector<std::vector<TListedFile>> Found(static_cast<size_t>(Workers) + 1);
     std::atomic_bool Failed{false};
-    auto Work = [&] {
-        while (!AbortFlag) {
-            const size_t i = Next++;
-            if (i >= Parts.size())
+    // Takes the next folder (the lock held), lists it and queues its sub-folders.
+    auto ListNext = [&](std::unique_lock<std::mutex> &L, std::vector<TListedFile> &Out) {
+        const QString Folder = std::move(Queue.front());
+        Queue.pop_front();
+        ++Busy;
+        L.unlock();
+        QStringList Subs;
+        try {
+            ListFilesWithStatus(Folder, FileTypes, false, IsCode, Out, &AbortFlag, &Subs);
+        } catch (...) {
+            Failed = true;
+        }
+        L.lock();
+        try {
+            for (QString &Sub : Subs)
+                Queue.push_back(std::move(Sub));
+        } catch (...) {
+            Failed = true;
+        }
+        --Busy; // always: the others wait for it
+        QueueChanged.notify_all();
+    };
+    auto Work = [&](int Index) {
+        std::unique_lock<std::mutex> L(QueueLock);
+        while (true) {
+            QueueChanged.wait(L, [&] { return !Queue.empty() || Busy == 0 || AbortFlag; });
+            if (Queue.empty() || AbortFlag)
                 break;
-            TPart &Part = Parts[i];
-            int Excluded = 0;
-            try {
-                ListFiles(Part.Folder, FileTypes, Part.Recurse, TListProgress(), QDateTime(), true, Excluded, false,
-                          Part.Files, &AbortFlag);
-            } catch (...) {
-                Failed = true;
-            }
+            ListNext(L, Found[size_t(Index)]);
         }
     };
-    const int Threads = Parts.size() < 4 ? 0 : std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4) - 1;
-    std::vector<std::thread> Pool;
-    for (int t = 0; t < Threads; ++t)
-        Pool.emplace_back(Work);
-    Work();
-    for (std::thread &T : Pool)
-        T.join();
+    // The calling thread starts the others once there are folders enough to
+    // share. Meanwhile runs on a thread of its own from the start (the
+    // listing starts at once) and that thread joins in when done.
+    auto Lead = [&] {
+        std::vector<std::thread> Pool;
+        {
+            std::unique_lock<std::mutex> L(QueueLock);
+            while (Workers > 1 && !Queue.empty() && Queue.size() < size_t(Workers) + 1 && !AbortFlag)
+                ListNext(L, Found[0]);
+            if (Queue.size() >= size_t(Workers) + 1) {
+                for (int t = 1; t < Workers; ++t) {
+                    try {
+                        Pool.emplace_back(Work, t);
+                    } catch (...) {
+                        break; // fewer threads list the same files
+                    }
+                }
+            }
+        }
+        Work(0);
+        for (std::thread &T : Pool)
+            T.join();
+    };
+    std::thread Side;
+    if (Meanwhile)
+        Side = std::thread([&] {
+            Meanwhile();
+            Work(Workers); // then it lists what is left with the others
+        });
+    struct TJoin
+    {
+        std::thread &T;
+        ~TJoin()
+        {
+            if (T.joinable())
+                T.join();
+        }
+    } JoinSide{Side};
+    Lead();
     if (Failed) // a listing with a part missing would drop that part's rows
         throw std::runtime_error("the project folders could not be listed");
-    QStringList Result;
+    std::vector<TListedFile> Result;
     if (AbortFlag)
         return Result;
-    for (TPart &Part : Parts) {
-        if (!RootFolder.isEmpty() && !Filters.isEmpty())
-            RemoveFilteredPaths(Part.Files, Filters, RootFolder);
-        for (const QString &File : Part.Files)
-            if (Kinds.IsCode(File))
-                Result.append(File);
-    }
-    Result.sort(Qt::CaseSensitive);
-    Result.removeDuplicates();
+    size_t Count = 0;
+    for (const std::vector<TListedFile> &Files : Found)
+        Count += Files.size();
+    Result.reserve(Count);
+    const bool Filtered = !RootFolder.isEmpty() && !Filters.isEmpty();
+    for (std::vector<TListedFile> &Files : Found)
+        for (TListedFile &File : Files)
+            if (!Filtered || !MatchesAnyFilter(File.Path, Filters, RootFolder))
+                Result.push_back(std::move(File));
+    SortListedFiles(Result);
     return Result;
 }
 
@@ -353,15 +425,30 @@ QStringList TLibraryScannerThread::GetFilesList(const QString &ProjectName, cons
                                                 const QStringList &Folders, const QStringList &ExcludeFilters,
                                                 const QString &RootFolder)
 {
+    std::shared_ptr<const std::vector<TListedFile>> Cached;
     {
         std::lock_guard<std::mutex> G(FLock);
-        if (FFilesListCacheValid && FCachedProjectName == ProjectName && FCachedFileTypes == FileTypes)
-            return FCachedFileList;
+        if (FFilesListCacheValid && FCachedProjectName == ProjectName && FCachedFileTypes == FileTypes) {
+            if (!FCachedListing)
+                return FCachedFileList;
+            Cached = FCachedListing;
+        }
     }
-    const QStringList Listing = ListProjectFiles(Folders, FileTypes, ExcludeFilters, RootFolder);
+    if (Cached) {
+        // A scan's listing, made into the list when first asked for.
+        const QStringList Paths = PathsOf(*Cached);
+        std::lock_guard<std::mutex> G(FLock);
+        if (FCachedListing == Cached) {
+            FCachedFileList = Paths;
+            FCachedListing.reset();
+        }
+        return Paths;
+    }
+    const QStringList Listing = PathsOf(ListProjectFiles(Folders, FileTypes, ExcludeFilters, RootFolder));
     std::lock_guard<std::mutex> G(FLock);
     if (!AbortFlag) {
         FCachedFileList = Listing;
+        FCachedListing.reset();
         FCachedProjectName = ProjectName;
         FCachedFileTypes = FileTypes;
         FFilesListCacheValid = true;
@@ -414,29 +501,27 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
     const TKinds Kinds;
     TIndexJobData Data;
     QStringList ToParse;
+    // A scan keeps the connection it reads the file rows through for storing
+    // its work; a saved file's job opens one when it stores.
+    TSqlDatabase Db;
     if (Job.Full) {
         // The database first (a damaged one is made anew, and then every
-        // file is parsed), then its file rows against the files on disk:
-        // both on a second thread while this one lists the folders.
+        // file is parsed), then its file rows as stored: both on a thread of
+        // their own while this one lists the folders with each file's status.
+        // The connection comes back to this thread to store the job.
         bool DbReady = false, RowsRead = false;
-        std::vector<TIndexedFileRow> Rows;
-        std::thread DbThread([&] {
+        TIndexedFileRows Rows;
+        const std::function<void()> ReadDatabase = [&] {
             try {
-                DbReady = CreateProjectDatabase(Job.Project);
+                DbReady = OpenProjectDatabaseForWrite(Job.Project, Db);
                 if (DbReady && !Job.DontDeleteMissingFiles)
-                    RowsRead = ReadIndexedFiles(Job.Project, Rows, &AbortFlag);
+                    RowsRead = ReadIndexedFiles(Db, Rows, &AbortFlag);
             } catch (...) {
                 DbReady = false;
             }
-        });
-        QStringList Found;
-        try {
-            Found = ListProjectFiles(Job.Folders, Job.FileTypes, Job.ExcludeFilters, Job.RootFolder);
-        } catch (...) {
-            DbThread.join();
-            throw;
-        }
-        DbThread.join();
+        };
+        std::vector<TListedFile> Found =
+            ListProjectFiles(Job.Folders, Job.FileTypes, Job.ExcludeFilters, Job.RootFolder, ReadDatabase);
         if (!DbReady) {
             WriteLog(QStringLiteral("Index database not available: ") + Job.Project);
             return;
@@ -444,13 +529,20 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         if (AbortFlag)
             return;
         FScannedFilesCount = int(Found.size());
-        QStringList Listing = Job.Files;
-        Listing += Found;
-        Listing.sort(Qt::CaseSensitive);
-        Listing.removeDuplicates();
+        // The files named by the request join the listing with their own status.
+        std::vector<TListedFile> Joined;
+        if (!Job.Files.isEmpty()) {
+            Joined = Found;
+            for (const QString &File : Job.Files) {
+                const TFileStamp Stamp = GetFileStamp(File);
+                Joined.push_back({File, Stamp.Found, Stamp.Regular, Stamp.Age, Stamp.Size});
+            }
+            SortListedFiles(Joined);
+        }
+        const std::vector<TListedFile> &Listing = Job.Files.isEmpty() ? Found : Joined;
         if (Job.DontDeleteMissingFiles) {
-            Data.DeletePaths = Listing;
-            ToParse = Listing;
+            Data.DeletePaths = PathsOf(Listing);
+            ToParse = Data.DeletePaths;
         } else {
             if (!RowsRead)
                 return;
@@ -459,7 +551,8 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         if (!Job.DontDeleteMissingFiles) {
             std::lock_guard<std::mutex> G(FLock);
             if (!AbortFlag) {
-                FCachedFileList = Found;
+                FCachedFileList.clear();
+                FCachedListing = std::make_shared<const std::vector<TListedFile>>(std::move(Found));
                 FCachedProjectName = Job.Project;
                 FCachedFileTypes = Job.FileTypes;
                 FFilesListCacheValid = true;
@@ -564,7 +657,7 @@ void TLibraryScannerThread::RunJob(const TJob &Job)
         return;
     WriteLog(QStringLiteral("Saving project: ") + Job.Project);
     QString Error;
-    if (!CommitIndexJob(Job.Project, Data, &Error))
+    if (!(Db.IsOpen() ? CommitIndexJob(Db, Job.Project, Data, &Error) : CommitIndexJob(Job.Project, Data, &Error)))
         WriteLog(QStringLiteral("Saving failed: ") + Error);
     WriteLog(QStringLiteral("Finished saving project: ") + Job.Project);
 }

@@ -9,12 +9,15 @@
 //
 // One object is made at program start and lives for the whole run; its
 // destructor aborts the running job (waiting up to 5000 ms) and joins the
-// thread. A scan lists the project's folders on a few threads while another
-// opens the database and compares its file rows with the disk; the files it
-// then finds new or changed are parsed by up to four threads at the lowest
-// priority. A saved file is parsed at once on the scanner thread. Files are
+// thread. The scanner thread lists a project's folders, with each file's
+// time and size, with a few helpers while another thread opens the database
+// and reads its file rows (through the connection that later stores the
+// job); the files it then finds new or changed are parsed by up to four
+// threads at the lowest priority. A saved file is parsed at once on the scanner thread. Files are
 // parsed with CR LF breaks, so stored Starts are 1-based editor positions.
 #include "codeindexdb.h"
+
+#include "../foundation/paths.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,8 +26,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Files larger than this get a files row and no items.
 inline constexpr qint64 IndexFileSizeLimit = 16 * 1024 * 1024;
@@ -104,8 +109,11 @@ private:
     };
     void Execute();
     void RunJob(const TJob &Job);
-    QStringList ListProjectFiles(const QStringList &Folders, const QString &FileTypes, const QStringList &Filters,
-                                 const QString &RootFolder);
+    // The listing with each file's status, sorted by path, each path once.
+    // Meanwhile (when given) runs on a thread of its own while this one lists.
+    std::vector<TListedFile> ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
+                                              const QStringList &Filters, const QString &RootFolder,
+                                              const std::function<void()> &Meanwhile = {});
     void WriteLog(const QString &Text);
     void ClearCachedFileList();
 
@@ -118,7 +126,10 @@ private:
     TJob FFullJob;
     std::deque<TJob> FFileQueue;
     bool FRefreshPhp = true, FRefreshCss = true, FRefreshJs = true;
+    // The cached listing: a scan leaves its listing, made into the list when
+    // GetFilesList first needs it.
     QStringList FCachedFileList;
+    std::shared_ptr<const std::vector<TListedFile>> FCachedListing;
     QString FCachedProjectName, FCachedFileTypes;
     bool FFilesListCacheValid = false;
     QString FLogFileName;

@@ -3,7 +3,6 @@
 #include "langutil_funccall.h"
 #include "langutil_scan.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <array>
@@ -1119,9 +1118,28 @@ void TPhpPass::Use()
     }
 }
 
+// The lines of a text broken at CR LF, CR or LF, empty ones kept (as a split
+// at those breaks gives them, without making a pattern for every comment).
+static QStringList SplitAtLineBreaks(const QString &Text)
+{
+    QStringList Lines;
+    qsizetype Start = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar C = Text[i];
+        if (C != u'\r' && C != u'\n')
+            continue;
+        Lines.append(Text.mid(Start, i - Start));
+        if (C == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n')
+            ++i;
+        Start = i + 1;
+    }
+    Lines.append(Text.mid(Start));
+    return Lines;
+}
+
 void TPhpPass::DocComment(const QString &Comment)
 {
-    QStringList lines = Comment.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    QStringList lines = SplitAtLineBreaks(Comment);
     if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("/**"))
         return;
     DocDesc.clear();

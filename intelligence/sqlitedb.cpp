@@ -1,6 +1,7 @@
 #include "sqlitedb.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -91,6 +92,15 @@ QString TSqlStatement::ColumnText(int Index) const
     return QString::fromUtf8(Data, Bytes);
 }
 
+QByteArrayView TSqlStatement::ColumnBytes(int Index) const
+{
+    const auto *Data = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, Index));
+    const int Bytes = sqlite3_column_bytes(FStmt, Index);
+    if (!Data || Bytes <= 0)
+        return QByteArrayView();
+    return QByteArrayView(Data, Bytes);
+}
+
 TSqlDatabase::~TSqlDatabase() { Close(); }
 
 void TSqlDatabase::Open(const QString &FileName, TOpenMode Mode, int BusyTimeoutMs)
@@ -122,6 +132,11 @@ void TSqlDatabase::Open(const QString &FileName, TOpenMode Mode, int BusyTimeout
         if (Mode == omReadWrite) {
             Exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            // A short log stays when the connection closes: the next one (a
+            // scan job each) writes on without making it anew. Close moves a
+            // long one into the database.
+            sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            FWritable = true;
         }
     } catch (...) {
         Close();
@@ -135,6 +150,18 @@ void TSqlDatabase::Close()
         return;
     if (!sqlite3_get_autocommit(FDb))
         sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (FWritable) {
+        // Every first connection reads the whole log back, so a long one (a
+        // full scan's) is moved into the database and cut to nothing; a
+        // busy database keeps it for a later close.
+        constexpr qint64 LongLog = 256 * 1024;
+        const char *Main = sqlite3_db_filename(FDb, "main");
+        if (Main && *Main && QFileInfo(QString::fromUtf8(Main) + QStringLiteral("-wal")).size() > LongLog) {
+            sqlite3_busy_timeout(FDb, 0); // closing never waits for readers
+            sqlite3_wal_checkpoint_v2(FDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
+    }
+    FWritable = false;
     sqlite3_close_v2(FDb);
     FDb = nullptr;
 }

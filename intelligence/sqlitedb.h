@@ -1,8 +1,10 @@
 #pragma once
 // A small wrapper over the SQLite 3 C API: one connection per object, used
-// on the thread that made it; statements with named parameters (":name"),
-// explicit transactions. Every failure throws TSqlError; the destructors
-// never throw (an open transaction is rolled back on close).
+// by one thread at a time (it may pass to another between uses); statements
+// with named parameters (":name"), explicit transactions. Every failure
+// throws TSqlError; the destructors never throw (an open transaction is
+// rolled back on close).
+#include <QByteArrayView>
 #include <QString>
 
 #include <stdexcept>
@@ -41,6 +43,8 @@ public:
     qint64 ColumnInt(int Index) const;
     // NULL gives an empty text; text and blob columns are decoded as UTF-8.
     QString ColumnText(int Index) const;
+    // The column's UTF-8 bytes, valid until the next Step or Reset.
+    QByteArrayView ColumnBytes(int Index) const;
 
 private:
     int ParamIndex(const char *Name) const;
@@ -52,7 +56,9 @@ class TSqlDatabase
 {
 public:
     enum TOpenMode {
-        omReadWrite,     // created when missing; WAL, synchronous=NORMAL
+        omReadWrite,     // created when missing; WAL, synchronous=NORMAL; closing
+                         // leaves a short log for the next connection and
+                         // moves a long one (past 256 KB) into the database
         omReadOnly,      // an existing file, read only
         omReadImmutable, // read only and immutable (a file on read-only media)
     };
@@ -75,4 +81,5 @@ public:
 
 private:
     sqlite3 *FDb = nullptr;
+    bool FWritable = false;
 };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include "delayqueue.h"
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <thread>
 #include <utime.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -370,6 +373,104 @@ TEST_F(ListFilesTest, LinkLoopsAreNotFollowed)
     int excluded = 0;
     EXPECT_EQ(list(QStringLiteral("*.txt"), true, false, excluded),
               (QStringList{QStringLiteral("c.txt"), QStringLiteral("sub/link.txt")}));
+}
+
+// The listing with status holds what ListFiles holds (less what Accept
+// refuses), each file with the state of what its name leads to.
+TEST_F(ListFilesTest, WithStatusGivesEachAcceptedFileTheStateOfWhatItsNameLeadsTo)
+{
+    const auto setTime = [&](const char *rel, time_t sec, long nsec) {
+        const struct timespec times[2] = {{sec, nsec}, {sec, nsec}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(root + QLatin1Char('/') + QLatin1String(rel)).constData(),
+                            times, 0),
+                  0);
+    };
+    setTime("a.php", 1500000000, 123456789);
+    setTime("sub/deeper/f.php", 1600000000, 1);
+    {
+        QFile f(root + QStringLiteral("/sub/d.php"));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("more");
+    }
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/a.php"), root + QStringLiteral("/sub/alias.php")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone.php"), root + QStringLiteral("/sub/dangling.php")));
+    ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/sub/loop.php")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.php")).constData(), 0644), 0);
+
+    struct
+    {
+        const char *name;
+        QString masks;
+        bool recurse;
+        std::function<bool(const QString &)> accept;
+    } cases[] = {
+        {"every php file", QStringLiteral("*.php"), true, {}},
+        {"this folder only", QStringLiteral("*.php"), false, {}},
+        {"accepted by path", QStringLiteral("*.*"), true,
+         [](const QString &path) { return path.contains(QLatin1String("/sub/")); }},
+        {"refused by the masks before accept", QStringLiteral("*.txt"), true,
+         [](const QString &path) { return path.endsWith(QLatin1String(".php")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList expected;
+        int excluded = 0;
+        ListFiles(root, c.masks, c.recurse, nullptr, QDateTime(), true, excluded, false, expected, nullptr);
+        expected.removeIf([&](const QString &path) { return c.accept && !c.accept(path); });
+        expected.sort(Qt::CaseSensitive);
+
+        std::vector<TListedFile> listed;
+        ListFilesWithStatus(root, c.masks, c.recurse, c.accept, listed, nullptr);
+        QStringList paths;
+        for (const TListedFile &file : listed) {
+            paths << file.Path;
+            struct stat st {};
+            ASSERT_EQ(stat(QFile::encodeName(file.Path).constData(), &st), 0) << file.Path.toStdString();
+            EXPECT_EQ(file.Regular, S_ISREG(st.st_mode)) << file.Path.toStdString();
+            EXPECT_EQ(file.Size, qint64(st.st_size)) << file.Path.toStdString();
+            EXPECT_EQ(file.ModifiedNs, qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec)
+                << file.Path.toStdString();
+        }
+        paths.sort(Qt::CaseSensitive);
+        EXPECT_EQ(paths, expected);
+    }
+
+    // By hand: the link has its target's state, the pipe is no regular file,
+    // the dangling link and the link to a folder are not there.
+    std::vector<TListedFile> listed;
+    ListFilesWithStatus(root, QStringLiteral("*.php"), true, {}, listed, nullptr);
+    QMap<QString, TListedFile> byName;
+    for (const TListedFile &file : listed)
+        byName.insert(file.Path.mid(root.size() + 1), file);
+    EXPECT_EQ(byName.keys(), (QStringList{QStringLiteral("B.php"), QStringLiteral("a.php"), QStringLiteral("b.php"),
+                                          QStringLiteral("pipe.php"), QStringLiteral("sub/alias.php"),
+                                          QStringLiteral("sub/d.php"), QStringLiteral("sub/deeper/f.php"),
+                                          QStringLiteral("vendor/lib/g.php")}));
+    EXPECT_EQ(byName[QStringLiteral("sub/alias.php")].ModifiedNs, 1500000000123456789LL);
+    EXPECT_EQ(byName[QStringLiteral("a.php")].ModifiedNs, 1500000000123456789LL);
+    EXPECT_EQ(byName[QStringLiteral("sub/deeper/f.php")].ModifiedNs, 1600000000000000001LL);
+    EXPECT_EQ(byName[QStringLiteral("sub/d.php")].Size, 5);
+    EXPECT_TRUE(byName[QStringLiteral("a.php")].Regular);
+    EXPECT_FALSE(byName[QStringLiteral("pipe.php")].Regular);
+
+    // Without recursion the sub-folders a walk would enter come back apart
+    // (a link to a folder is not among them).
+    QStringList subs;
+    listed.clear();
+    ListFilesWithStatus(root + QStringLiteral("/sub"), QStringLiteral("*.php"), false, {}, listed, nullptr, &subs);
+    EXPECT_EQ(subs, QStringList{root + QStringLiteral("/sub/deeper")});
+    EXPECT_EQ(listed.size(), 2u); // d.php and alias.php
+    subs.clear();
+    listed.clear();
+    ListFilesWithStatus(root, QStringLiteral("*.php"), false, {}, listed, nullptr, &subs);
+    subs.sort();
+    EXPECT_EQ(subs, (QStringList{root + QStringLiteral("/sub"), root + QStringLiteral("/vendor")}));
+
+    // A cancelled listing finds at most the entry it was at.
+    std::atomic<bool> cancel{true};
+    listed.clear();
+    ListFilesWithStatus(root, QString(), true, {}, listed, &cancel);
+    EXPECT_LE(listed.size(), 1u);
 }
 
 TEST(ListFilesCancel, StopsAfterTheCurrentEntry)

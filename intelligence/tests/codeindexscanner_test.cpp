@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <future>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -165,6 +167,105 @@ TEST_F(CodeIndexScanner, FullScanIndexesTheReadableRestOfABadTree)
     Css.clear();
     LoadCssItemsFromDatabase(Css, QStringLiteral("site"));
     EXPECT_TRUE(Css.isEmpty());
+}
+
+// Each rescan parses exactly the files whose state changed since the last
+// scan: the listing's own file states decide, down to the nanosecond.
+TEST_F(CodeIndexScanner, ARescanParsesExactlyTheFilesChangedSinceTheLastScan)
+{
+    const auto SetTime = [&](const QString &Path, time_t Sec, long NSec) {
+        const struct timespec Times[2] = {{Sec, NSec}, {Sec, NSec}};
+        return utimensat(AT_FDCWD, QFile::encodeName(Path).constData(), Times, 0) == 0;
+    };
+    const QString A = Write(QStringLiteral("a.php"), "<?php function a() {}\n");
+    const QString B = Write(QStringLiteral("one/b.js"), "var b = 1;\n");
+    const QString C = Write(QStringLiteral("one/two/c.css"), ".c { }\n");
+    const QString D = Write(QStringLiteral("one/two/three/d.php"), "<?php function d() {}\n");
+    const QString Outside = Dir.path() + QStringLiteral("/shared/lib.php");
+    QDir().mkpath(QFileInfo(Outside).absolutePath());
+    {
+        QFile F(Outside);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("<?php function shared() {}\n");
+    }
+    const QString Alias = Root + QStringLiteral("/one/alias.php");
+    ASSERT_TRUE(QFile::link(D, Alias));
+    for (const QString &P : {A, B, C, D, Outside})
+        ASSERT_TRUE(SetTime(P, 1700000000, 500));
+
+    TLibraryScannerThread S;
+    std::mutex Lock;
+    QStringList Parsed;
+    S.BeforeParseHook = [&](const QString &File) {
+        std::lock_guard<std::mutex> G(Lock);
+        Parsed << File;
+    };
+    const auto Scan = [&]() {
+        {
+            std::lock_guard<std::mutex> G(Lock);
+            Parsed.clear();
+        }
+        EXPECT_TRUE(S.StartScanning(QStringLiteral("site"), QStringLiteral("*.*"), {Outside}, {Root}, {}, Root, false));
+        WaitIdle(S);
+        std::lock_guard<std::mutex> G(Lock);
+        QStringList Sorted = Parsed;
+        Sorted.sort();
+        return Sorted;
+    };
+    const auto Rewrite = [&](const QString &Path, const QByteArray &Data) {
+        QFile F(Path);
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Data);
+    };
+    QStringList All{A, Alias, B, C, D, Outside};
+    All.sort();
+    ASSERT_EQ(Scan(), All);
+
+    struct
+    {
+        const char *Name;
+        std::function<void()> Change;
+        QStringList Expected;
+    } Cases[] = {
+        {"nothing changed", [] {}, {}},
+        {"the same size in the same second, a nanosecond later",
+         [&] {
+             Rewrite(B, "var c = 1;\n");
+             SetTime(B, 1700000000, 501);
+         },
+         {B}},
+        {"a line appended", [&] { Rewrite(C, ".c { }\n.e { }\n"); }, {C}},
+        {"the target of a link: the file and the link",
+         [&] { Rewrite(D, "<?php function e() {}\n"); },
+         {Alias, D}},
+        {"a new file deep down",
+         [&] { Write(QStringLiteral("one/two/three/four/f.inc"), "<?php function f() {}\n"); },
+         {Root + QStringLiteral("/one/two/three/four/f.inc")}},
+        {"a requested file outside the folders", [&] { SetTime(Outside, 1700000001, 0); }, {Outside}},
+        {"a file gone", [&] { QFile::remove(A); }, {}},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        C.Change();
+        QStringList Expected = C.Expected;
+        Expected.sort();
+        EXPECT_EQ(Scan(), Expected);
+    }
+    // (the link's copy of "e" is a duplicate of the job)
+    EXPECT_EQ(PhpNames(), (QStringList{QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("shared")}));
+    // The last scan's listing is the cached one (the requested file is no
+    // part of it): a file made after the scan is not in it.
+    const QString Late = Write(QStringLiteral("late.php"), "<?php\n");
+    const QStringList Cached = S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"), {Root}, {}, Root);
+    EXPECT_EQ(Cached, (QStringList{Alias, B, C, D, Root + QStringLiteral("/one/two/three/four/f.inc")}));
+    EXPECT_EQ(S.GetFilesList(QStringLiteral("site"), QStringLiteral("*.*"), {Root}, {}, Root), Cached);
+    QFile::remove(Late);
+
+    QList<qint64> Changed;
+    QStringList ToParse;
+    ASSERT_TRUE(CompareIndexedFiles(QStringLiteral("site"), QStringList(Cached) << Outside, Changed, ToParse));
+    EXPECT_TRUE(Changed.isEmpty());
+    EXPECT_TRUE(ToParse.isEmpty());
 }
 
 // The project listing is made in parts (a folder's own files, its
