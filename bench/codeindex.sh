@@ -29,11 +29,13 @@ bench_code_vars() {
   BENCH_CODE_PMA="$BENCH_CODE_SRC/usr/share/phpmyadmin"
   BENCH_CODE_SETTINGS="$BENCH_DATA/codeindex-settings"
   BENCH_CODE_TOUCHED="$BENCH_CODE_WP/wp-includes/class-wp-post.php"
+  # Its text as unpacked: every rescan run appends a line to the file.
+  BENCH_CODE_PRISTINE="$BENCH_DATA/codeindex-class-wp-post.php"
 }
 
 bench_code_unpack() {
   bench_code_vars
-  if [ ! -d "$BENCH_CODE_WP" ] || [ ! -d "$BENCH_CODE_PMA" ]; then
+  if [ ! -d "$BENCH_CODE_WP" ] || [ ! -d "$BENCH_CODE_PMA" ] || [ ! -f "$BENCH_CODE_PRISTINE" ]; then
     local dl
     dl=$(mktemp -d)
     (cd "$dl" && apt-get download wordpress phpmyadmin >/dev/null 2>&1) || {
@@ -47,6 +49,7 @@ bench_code_unpack() {
     for deb in "$dl"/*.deb; do dpkg-deb -x "$deb" "$BENCH_CODE_SRC"; done
     rm -rf "$dl"
     find "$BENCH_CODE_SRC" -type l -delete
+    cp "$BENCH_CODE_TOUCHED" "$BENCH_CODE_PRISTINE"
   fi
   [ -s "$BENCH_DATA/php-all.list" ] ||
     find "$BENCH_CODE_WP" "$BENCH_CODE_PMA" -type f -name '*.php' | LC_ALL=C sort > "$BENCH_DATA/php-all.list"
@@ -109,9 +112,10 @@ bench_code_inproc() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { printf "%.4f", a[int((NR + 1) / 2)] }'
 }
 
-# The rescans start from a complete index.
+# The rescans start from a complete index of the file as unpacked.
 bench_index_rescan_prepare() {
   bench_code_unpack
+  cp "$BENCH_CODE_PRISTINE" "$BENCH_CODE_TOUCHED"
   "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" >/dev/null
 }
 bench_index_rescan_ours() { bench_code_vars; "${BENCH_BIN}_core" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED"; }
