@@ -6,30 +6,13 @@
 # start waits for its answer once (10 s), then runs as a further instance
 # without waiting a second time.
 # Usage: handovertest.sh PATH-TO-VELLUMO
-set -u
 prog="$1"
-work=$(mktemp -d)
-trap 'kill "$first" 2>/dev/null; wait "$first" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/run" && chmod 700 "$work/run"
-export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/.config" \
-       XDG_DATA_HOME="$work/.local/share" XDG_STATE_HOME="$work/.local/state" VELLUMO_TEST=1
-# Without the first-run wizard, which would wait for the user.
-mkdir -p "$work/.config/Dorwen Harrowmere"
-printf '[HKEY_CURRENT_USER\\Software\\Dorwen Harrowmere\\Vellumo\\7.0\\General]\nShowWelcome=i:0\n' \
-  >"$work/.config/Dorwen Harrowmere/registry.dat"
+source "$(dirname "$0")/startenv.sh"
 echo "<p>a</p>" >"$work/a.html"
 echo "<p>b</p>" >"$work/b.html"
 QT_QPA_PLATFORM=offscreen "$prog" -nocheckfreezes "$work/a.html" >"$work/first.log" 2>&1 &
 first=$!
-ready="$work/run/vellumo/Quarnfold_Ready"
-for _ in $(seq 600); do
-  [ -e "$ready" ] && ! flock -n "$ready" true 2>/dev/null && break
-  kill -0 "$first" 2>/dev/null || { echo "the first start ended early"; cat "$work/first.log"; exit 1; }
-  sleep 0.1
-done
-if flock -n "$ready" true 2>/dev/null; then
-  echo "the first start never became ready"; exit 1
-fi
+wait_ready
 QT_QPA_PLATFORM=no-such-platform timeout 30 "$prog" "$work/b.html" >"$work/second.log" 2>&1
 rc=$?
 if [ "$rc" -ne 0 ]; then

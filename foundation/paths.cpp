@@ -366,6 +366,15 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
     // Each entry is counted once it has been handled, so a cancel takes
     // effect after the current entry.
     const QString prefix = folder + QLatin1Char('/');
+    // The sub-folders, each counted once handled; false when stopped.
+    auto intoSubFolders = [&]() {
+        for (size_t at : dirs) {
+            FindFilesRecursive(prefix + QFile::decodeName(names.c_str() + at), true, ctx);
+            if (ctx.stopped || !ctx.step())
+                return false;
+        }
+        return true;
+    };
     if (ctx.withStatus) {
         // The files first, while their folder is open: each status is read
         // relative to it, without walking the whole path again.
@@ -378,11 +387,7 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
         closedir(dir.d);
         dir.d = nullptr;
         if (Recurse) {
-            for (size_t at : dirs) {
-                FindFilesRecursive(prefix + QFile::decodeName(names.c_str() + at), true, ctx);
-                if (ctx.stopped || !ctx.step())
-                    return;
-            }
+            intoSubFolders();
         } else if (ctx.subFolders) {
             for (size_t at : dirs)
                 ctx.subFolders->append(prefix + QFile::decodeName(names.c_str() + at));
@@ -391,13 +396,8 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
     }
     closedir(dir.d);
     dir.d = nullptr;
-    if (Recurse) {
-        for (size_t at : dirs) {
-            FindFilesRecursive(prefix + QFile::decodeName(names.c_str() + at), true, ctx);
-            if (ctx.stopped || !ctx.step())
-                return;
-        }
-    }
+    if (Recurse && !intoSubFolders())
+        return;
     for (size_t at : files) {
         const char *n = names.c_str() + at;
         OfferFile(n, std::strlen(n), native, prefix, ctx);
