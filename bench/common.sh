@@ -1,6 +1,15 @@
 # Shared input generators for the benchmarks.
 BENCH_NAMES=()
 
+# bench_on_exit PID... : processes (servers, displays, running instances) the
+# benchmarks started, ended when scripts/bench ends, however many
+# benchmarks of one run started some.
+BENCH_EXIT_PIDS=()
+bench_on_exit() {
+  BENCH_EXIT_PIDS+=("$@")
+  trap '[ ${#BENCH_EXIT_PIDS[@]} -gt 0 ] && kill "${BENCH_EXIT_PIDS[@]}" 2>/dev/null' EXIT
+}
+
 # bench_text_file PATH MEGABYTES : mixed ASCII and non-ASCII UTF-8 prose and
 # code, made once and cached.
 bench_text_file() {

@@ -12,7 +12,7 @@ bench_download_prepare() {
   BENCH_DOWNLOAD_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   python3 -m http.server "$BENCH_DOWNLOAD_PORT" --bind 127.0.0.1 --directory "$BENCH_DATA/web" >/dev/null 2>&1 &
   BENCH_DOWNLOAD_PID=$!
-  trap 'kill "$BENCH_DOWNLOAD_PID" 2>/dev/null' EXIT
+  bench_on_exit "$BENCH_DOWNLOAD_PID"
   BENCH_DOWNLOAD_URL="http://127.0.0.1:$BENCH_DOWNLOAD_PORT/page.txt"
   for _ in $(seq 1 100); do
     curl -s -o /dev/null "$BENCH_DOWNLOAD_URL" && return 0

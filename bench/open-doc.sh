@@ -21,7 +21,7 @@ bench_open_doc_display() {
       DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
       sleep 0.1
     done
-    trap 'kill "$BENCH_XVFB_PID" 2>/dev/null' EXIT
+    bench_on_exit "$BENCH_XVFB_PID"
     return 0
   done
   echo "bench open-doc: no free X display" >&2

@@ -65,7 +65,6 @@ bench_startup_peer() {
     "$BENCH_DATA/page.html"
 }
 
-BENCH_HANDOVER_PIDS=()
 # The next file number; kept in a file, as every timed run is a subshell.
 bench_handover_next() {
   local n
@@ -82,11 +81,12 @@ bench_handover_prepare() {
   for side in ours peer; do bench_fresh_env "$BENCH_DATA/handover-$side"; done
   echo 0 >"$BENCH_DATA/handover-n"
   # The running instances, each with its first document.
-  bench_handover_env ours env QT_QPA_PLATFORM=xcb "$VELLUMO_BUILD/app/vellumo" "$BENCH_DATA/first.html" &
-  BENCH_HANDOVER_PIDS+=($!)
-  bench_handover_env peer geany -c "$BENCH_DATA/handover-peer/config" "$BENCH_DATA/first.html" &
-  BENCH_HANDOVER_PIDS+=($!)
-  trap 'kill "$BENCH_XVFB_PID" "${BENCH_HANDOVER_PIDS[@]}" 2>/dev/null' EXIT
+  # (exec: the process ended at exit is the program itself, not a shell
+  # around it.)
+  bench_handover_env ours exec env QT_QPA_PLATFORM=xcb "$VELLUMO_BUILD/app/vellumo" "$BENCH_DATA/first.html" &
+  bench_on_exit $!
+  bench_handover_env peer exec geany -c "$BENCH_DATA/handover-peer/config" "$BENCH_DATA/first.html" &
+  bench_on_exit $!
   bench_wait_title 'first\.html'
   sleep 1
 }
