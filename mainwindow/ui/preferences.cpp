@@ -411,6 +411,32 @@ QPushButton *TfmPreferences::AddButton(QLayout *Layout, const QString &Name, con
     return b;
 }
 
+TfmPreferences::TEntryList TfmPreferences::BeginEntryList(const QString &ListName, const QString &EditName,
+                                                           const QString &AddName, const QString &RemoveName)
+{
+    TEntryList e;
+    e.List = new QListWidget;
+    e.List->setObjectName(ListName);
+    FControls.insert(ListName, e.List);
+    e.Buttons = new QVBoxLayout;
+    auto *edit = new QLineEdit;
+    edit->setObjectName(EditName);
+    FControls.insert(EditName, edit);
+    e.Buttons->addWidget(edit);
+    e.Add = AddButton(e.Buttons, AddName, QStringLiteral("&Add"));
+    e.Remove = AddButton(e.Buttons, RemoveName, QStringLiteral("&Remove"));
+    return e;
+}
+
+void TfmPreferences::EndEntryList(QVBoxLayout *Page, const TEntryList &List)
+{
+    List.Buttons->addStretch();
+    auto *row = new QHBoxLayout;
+    row->addWidget(List.List, 1);
+    row->addLayout(List.Buttons);
+    Page->addLayout(row, 1);
+}
+
 void TfmPreferences::AddTableControls(const QString &Page, QVBoxLayout *Layout)
 {
     QFormLayout *form = nullptr;
@@ -780,20 +806,12 @@ void TfmPreferences::BuildAssociationsPage()
     QVBoxLayout *l = nullptr;
     NewPage(QStringLiteral("Files - Associations"), l);
     l->addWidget(new QLabel(QStringLiteral("Open these file types with Vellumo:")));
-    auto *row = new QHBoxLayout;
-    auto *list = new QListWidget;
-    list->setObjectName(QStringLiteral("lvAssociations"));
-    FControls.insert(list->objectName(), list);
-    row->addWidget(list, 1);
-    auto *buttons = new QVBoxLayout;
-    auto *edit = new QLineEdit;
-    edit->setObjectName(QStringLiteral("edAssocExt"));
-    FControls.insert(edit->objectName(), edit);
-    buttons->addWidget(edit);
-    connect(AddButton(buttons, QStringLiteral("btnAddAssoc"), QStringLiteral("&Add")), &QPushButton::clicked, this,
-            &TfmPreferences::AddAssociation);
-    connect(AddButton(buttons, QStringLiteral("btnRemoveAssoc"), QStringLiteral("&Remove")), &QPushButton::clicked,
-            this, [this, list] {
+    const TEntryList entries = BeginEntryList(QStringLiteral("lvAssociations"), QStringLiteral("edAssocExt"),
+                                              QStringLiteral("btnAddAssoc"), QStringLiteral("btnRemoveAssoc"));
+    QListWidget *list = entries.List;
+    QVBoxLayout *buttons = entries.Buttons;
+    connect(entries.Add, &QPushButton::clicked, this, &TfmPreferences::AddAssociation);
+    connect(entries.Remove, &QPushButton::clicked, this, [this, list] {
                 const int r = list->currentRow();
                 if (r < 0)
                     return;
@@ -812,9 +830,7 @@ void TfmPreferences::BuildAssociationsPage()
                 for (int i = 0; i < list->count(); ++i)
                     list->item(i)->setCheckState(Qt::Unchecked);
             });
-    buttons->addStretch();
-    row->addLayout(buttons);
-    l->addLayout(row, 1);
+    EndEntryList(l, entries);
     connect(list, &QListWidget::itemChanged, this, [this] { FFlagNeedAssoc = true; });
 }
 
@@ -887,23 +903,11 @@ void TfmPreferences::BuildDocumentTypesPage()
     caption->setObjectName(QStringLiteral("lbExtensions"));
     FControls.insert(caption->objectName(), caption);
     l->addWidget(caption);
-    auto *row = new QHBoxLayout;
-    auto *list = new QListWidget;
-    list->setObjectName(QStringLiteral("lbFileExts"));
-    FControls.insert(list->objectName(), list);
-    row->addWidget(list, 1);
-    auto *buttons = new QVBoxLayout;
-    auto *edit = new QLineEdit;
-    edit->setObjectName(QStringLiteral("edFileExt"));
-    FControls.insert(edit->objectName(), edit);
-    buttons->addWidget(edit);
-    connect(AddButton(buttons, QStringLiteral("btnAddExt"), QStringLiteral("&Add")), &QPushButton::clicked, this,
-            &TfmPreferences::AddExtension);
-    connect(AddButton(buttons, QStringLiteral("btnRemoveExt"), QStringLiteral("&Remove")), &QPushButton::clicked,
-            this, &TfmPreferences::RemoveExtension);
-    buttons->addStretch();
-    row->addLayout(buttons);
-    l->addLayout(row, 1);
+    const TEntryList entries = BeginEntryList(QStringLiteral("lbFileExts"), QStringLiteral("edFileExt"),
+                                              QStringLiteral("btnAddExt"), QStringLiteral("btnRemoveExt"));
+    connect(entries.Add, &QPushButton::clicked, this, &TfmPreferences::AddExtension);
+    connect(entries.Remove, &QPushButton::clicked, this, &TfmPreferences::RemoveExtension);
+    EndEntryList(l, entries);
     l->addWidget(new QLabel(QStringLiteral("For extensionless files add <none>")));
 }
 

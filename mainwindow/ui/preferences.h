@@ -146,6 +146,19 @@ private:
     void AddTableControls(const QString &Page, QVBoxLayout *Layout);
     void AddColorSwatches(const QString &Page, QVBoxLayout *Layout);
     QPushButton *AddButton(QLayout *Layout, const QString &Name, const QString &Caption);
+    // A named list with, beside it, a named entry box over "&Add" and
+    // "&Remove"; further buttons may go below them before EndEntryList
+    // places the row on the page.
+    struct TEntryList
+    {
+        QListWidget *List = nullptr;
+        QVBoxLayout *Buttons = nullptr;
+        QPushButton *Add = nullptr;
+        QPushButton *Remove = nullptr;
+    };
+    TEntryList BeginEntryList(const QString &ListName, const QString &EditName, const QString &AddName,
+                              const QString &RemoveName);
+    void EndEntryList(QVBoxLayout *Page, const TEntryList &List);
     void BuildGeneralPage();
     void BuildColorsPage();
     void BuildAutoReplacePage();
