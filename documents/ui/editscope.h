@@ -28,6 +28,15 @@ struct TUndoGroup
     TUndoGroup &operator=(const TUndoGroup &) = delete;
 };
 
+// Runs Body as one source update and one undo step (an exception leaves
+// both closed).
+template <typename F> void OneStep(TCustomEasyEdit &E, F Body)
+{
+    TSourceUpdate update(E.EditSource());
+    TUndoGroup undo(E.EditSource());
+    Body();
+}
+
 // The editor's text with CR LF breaks, so string indexes are flat positions.
 inline QString Text(TCustomEasyEdit &E) { return CodeText(*E.Lines()); }
 

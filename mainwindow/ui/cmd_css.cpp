@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "dataactions.h"
 #include "editprocs.h"
+#include "editscope.h"
 #include "editprocs_css.h"
 #include "editprocs_html.h"
 #include "hooks.h"
@@ -179,22 +180,7 @@ void SelectRule(TEasyEdit &E, bool Whole)
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// Runs Body as one source update and one undo step.
-template <typename F> void OneStep(TEasyEdit &E, F Body)
-{
-    TCustomEasyEditSource *source = E.EditSource();
-    source->BeginSourceUpdate(oprOther);
-    source->LockUndo();
-    try {
-        Body();
-    } catch (...) {
-        source->UnlockUndo();
-        source->EndSourceUpdate();
-        throw;
-    }
-    source->UnlockUndo();
-    source->EndSourceUpdate();
-}
+using editscope::OneStep;
 
 // The declarations of the rule around the caret, one name=value a line.
 QString RuleDeclarations(TEasyEdit &E, const QString &Skip = QString())

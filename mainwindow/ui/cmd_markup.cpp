@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "dataactions.h"
 #include "editprocs.h"
+#include "editscope.h"
 #include "editprocs_css.h"
 #include "editprocs_html.h"
 #include "hooks.h"
@@ -150,22 +151,7 @@ bool CallDialog(const TAction &Sender, TTagDialog Dialog, bool Edit, const QStri
     return true;
 }
 
-// Runs Body as one source update and one undo step.
-template <typename F> void OneStep(TEasyEdit &E, F Body)
-{
-    TCustomEasyEditSource *source = E.EditSource();
-    source->BeginSourceUpdate(oprOther);
-    source->LockUndo();
-    try {
-        Body();
-    } catch (...) {
-        source->UnlockUndo();
-        source->EndSourceUpdate();
-        throw;
-    }
-    source->UnlockUndo();
-    source->EndSourceUpdate();
-}
+using editscope::OneStep;
 
 void ReplaceText(TEasyEdit &E, int From, int Length, const QString &Text)
 {
