@@ -43,40 +43,12 @@ bool PrecededByAny(const QString &Lower, int Pos, std::initializer_list<const ch
     return false;
 }
 
-// Splits at "." outside brackets and quotes.
-QStringList SplitSegments(const QString &Expression)
+// The positions of the "." outside brackets and quotes, in order.
+QList<int> TopLevelDots(const QString &Expression)
 {
-    QStringList out;
-    QString cur;
+    QList<int> dots;
     int depth = 0;
     QChar quote;
-    for (QChar c : Expression) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (IsQuote(c)) {
-            quote = c;
-        } else if (c == u'(' || c == u'[') {
-            ++depth;
-        } else if ((c == u')' || c == u']') && depth > 0) {
-            --depth;
-        } else if (c == u'.' && depth == 0) {
-            out << cur;
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    out << cur;
-    return out;
-}
-
-// The last "." outside brackets and quotes; -1 when none.
-int LastTopLevelDot(const QString &Expression)
-{
-    int depth = 0;
-    QChar quote;
-    int last = -1;
     for (int i = 0; i < Expression.size(); ++i) {
         const QChar c = Expression.at(i);
         if (!quote.isNull()) {
@@ -89,10 +61,30 @@ int LastTopLevelDot(const QString &Expression)
         } else if ((c == u')' || c == u']') && depth > 0) {
             --depth;
         } else if (c == u'.' && depth == 0) {
-            last = i;
+            dots << i;
         }
     }
-    return last;
+    return dots;
+}
+
+// Splits at "." outside brackets and quotes.
+QStringList SplitSegments(const QString &Expression)
+{
+    QStringList out;
+    int from = 0;
+    for (const int dot : TopLevelDots(Expression)) {
+        out << Expression.mid(from, dot - from);
+        from = dot + 1;
+    }
+    out << Expression.mid(from);
+    return out;
+}
+
+// The last "." outside brackets and quotes; -1 when none.
+int LastTopLevelDot(const QString &Expression)
+{
+    const QList<int> dots = TopLevelDots(Expression);
+    return dots.isEmpty() ? -1 : dots.last();
 }
 
 void ParseDocument(const QString &Text, bool IsHtml, int Caret, bool KeepRefs, const QString &FilePath,
