@@ -38,7 +38,7 @@ template <typename F> void OneStep(TCustomEasyEdit &E, F Body)
 }
 
 // The editor's text with CR LF breaks, so string indexes are flat positions.
-inline QString Text(TCustomEasyEdit &E) { return CodeText(*E.Lines()); }
+inline QString Text(const TCustomEasyEdit &E) { return CodeText(*E.Lines()); }
 
 // Selects Length characters from the 0-based flat position From (none when
 // Length is 0: the caret goes there).

@@ -1,4 +1,5 @@
 #include "cmd_editing_ui.h"
+#include "editscope.h"
 
 #include "childform.h"
 #include "childformmanager.h"
@@ -39,14 +40,6 @@ namespace {
 
 TChildForm *Active() { return DocumentManager().ActiveChild(); }
 
-// The whole text with CR LF line breaks, as the tag readers count it.
-QString EditorText(const TCustomEasyEdit &E)
-{
-    QStringList lines;
-    for (int i = 0; i < E.LineCount(); ++i)
-        lines << E.Lines()->GetStr(i);
-    return lines.join(QStringLiteral("\r\n"));
-}
 
 // The code context of the active document: its kind, its word and the
 // token before the caret (an invalid context gives 0).
@@ -106,7 +99,7 @@ void OpenLinkedFile()
     TLinkedFileStep step;
     if ((kind == 1 && word == QLatin1String("img")) || word == QLatin1String("script") || word == QLatin1String("a") ||
         word == QLatin1String("link")) {
-        const QString text = EditorText(e);
+        const QString text = editscope::Text(e);
         TTagData tag;
         QStringList params;
         tag.Params = &params;

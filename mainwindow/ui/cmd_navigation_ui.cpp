@@ -1,4 +1,5 @@
 #include "cmd_navigation_ui.h"
+#include "editscope.h"
 
 #include "appfolders.h"
 #include "childform.h"
@@ -39,13 +40,6 @@ namespace {
 
 TChildForm *Active() { return DocumentManager().ActiveChild(); }
 
-QString EditorText(const TCustomEasyEdit &E)
-{
-    QStringList lines;
-    for (int i = 0; i < E.LineCount(); ++i)
-        lines << E.Lines()->GetStr(i);
-    return lines.join(QStringLiteral("\r\n"));
-}
 
 void ReplaceSelection(TEasyEdit &E, const QString &Text)
 {
@@ -118,7 +112,7 @@ void UpdateImageSize()
     if (w->GetCodeData(word) != clMarkup || word != QLatin1String("img"))
         return;
     TEasyEdit &e = w->Editor->Editor();
-    const QString text = EditorText(e);
+    const QString text = editscope::Text(e);
     TTagData tag;
     QStringList params;
     tag.Params = &params;
@@ -167,7 +161,7 @@ void PrefixizeCss()
     const QString data = ProgramDataFolder();
     const QString rules = QDir(data).filePath(QStringLiteral("prefixizer.ini"));
     const QString colors = QDir(data).filePath(QStringLiteral("colors.ini"));
-    const QString text = EditorText(e);
+    const QString text = editscope::Text(e);
     const QString out = w->DocType == 3 ? PrefixizeCSS(text, rules, colors) : PrefixizeHtmlStyles(text, rules, colors);
     if (out == text)
         return;
