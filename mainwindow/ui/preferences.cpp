@@ -1515,25 +1515,41 @@ void TfmPreferences::UpdateListButtons()
 // ---------------------------------------------------------------------------
 // Lists
 
-void TfmPreferences::AddReplaceRule()
+void TfmPreferences::AddPair(const QString &ListName, const std::function<bool(QString &, QString &)> &Ask)
 {
     QString a, b;
-    if (!InputQuery2(this, QStringLiteral("Replace Rule"), QStringLiteral("&Replace:"), QStringLiteral("&With:"), a, b))
+    if (!Ask(a, b))
         return;
-    auto *list = static_cast<QTreeWidget *>(Control(QStringLiteral("lvAutoReplace")));
+    auto *list = static_cast<QTreeWidget *>(Control(ListName));
     list->setCurrentItem(AddListViewItem(list, a, b, false, -1));
     UpdateListButtons();
 }
 
+void TfmPreferences::EditPair(const QString &ListName, const std::function<bool(QString &, QString &)> &Ask)
+{
+    auto *list = static_cast<QTreeWidget *>(Control(ListName));
+    QTreeWidgetItem *item = list->currentItem();
+    if (!item)
+        return;
+    QString a = item->text(0), b = item->text(1);
+    if (Ask(a, b))
+        SetListItemTexts(item, a, b, false);
+}
+
+bool TfmPreferences::AskReplaceRule(QString &Replace, QString &With)
+{
+    return InputQuery2(this, QStringLiteral("Replace Rule"), QStringLiteral("&Replace:"), QStringLiteral("&With:"),
+                       Replace, With);
+}
+
+void TfmPreferences::AddReplaceRule()
+{
+    AddPair(QStringLiteral("lvAutoReplace"), [this](QString &a, QString &b) { return AskReplaceRule(a, b); });
+}
+
 void TfmPreferences::EditReplaceRule()
 {
-    auto *list = static_cast<QTreeWidget *>(Control(QStringLiteral("lvAutoReplace")));
-    QTreeWidgetItem *i = list->currentItem();
-    if (!i)
-        return;
-    QString a = i->text(0), b = i->text(1);
-    if (InputQuery2(this, QStringLiteral("Replace Rule"), QStringLiteral("&Replace:"), QStringLiteral("&With:"), a, b))
-        SetListItemTexts(i, a, b, false);
+    EditPair(QStringLiteral("lvAutoReplace"), [this](QString &a, QString &b) { return AskReplaceRule(a, b); });
 }
 
 void TfmPreferences::AddTool(QTreeWidget *List, int ImageIndex)
@@ -1608,23 +1624,14 @@ void TfmPreferences::EditProgram()
 
 void TfmPreferences::AddMapping()
 {
-    QString local, web;
-    if (!ShowFolderMappingDialog(this, local, web))
-        return;
-    auto *maps = static_cast<QTreeWidget *>(Control(QStringLiteral("lvMappings")));
-    maps->setCurrentItem(AddListViewItem(maps, local, web, false, -1));
-    UpdateListButtons();
+    AddPair(QStringLiteral("lvMappings"),
+            [this](QString &Local, QString &Web) { return ShowFolderMappingDialog(this, Local, Web); });
 }
 
 void TfmPreferences::EditMapping()
 {
-    auto *maps = static_cast<QTreeWidget *>(Control(QStringLiteral("lvMappings")));
-    QTreeWidgetItem *item = maps->currentItem();
-    if (!item)
-        return;
-    QString local = item->text(0), web = item->text(1);
-    if (ShowFolderMappingDialog(this, local, web))
-        SetListItemTexts(item, local, web, false);
+    EditPair(QStringLiteral("lvMappings"),
+             [this](QString &Local, QString &Web) { return ShowFolderMappingDialog(this, Local, Web); });
 }
 
 void TfmPreferences::AddExtension()

@@ -156,6 +156,12 @@ private:
         QPushButton *Add = nullptr;
         QPushButton *Remove = nullptr;
     };
+    // A row of two texts the user gives through Ask (false: cancelled),
+    // added to the named two-column list and selected; or the current row's
+    // texts edited the same way.
+    void AddPair(const QString &ListName, const std::function<bool(QString &, QString &)> &Ask);
+    void EditPair(const QString &ListName, const std::function<bool(QString &, QString &)> &Ask);
+    bool AskReplaceRule(QString &Replace, QString &With);
     TEntryList BeginEntryList(const QString &ListName, const QString &EditName, const QString &AddName,
                               const QString &RemoveName);
     void EndEntryList(QVBoxLayout *Page, const TEntryList &List);
