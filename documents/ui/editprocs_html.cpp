@@ -174,14 +174,28 @@ void InsertSpanStyle(const QString &Property, const QString &Value)
 // ---------------------------------------------------------------------------
 // Attributes
 
-bool SetStyleAttributeProperty(TCustomEasyEdit &E, const QString &Property, const QString &Value)
+bool ReadTagAroundCaret(const TCustomEasyEdit &E, TTagData &Tag, QStringList &Params)
 {
     const QString text = Text(E);
+    Params.clear();
+    Tag.Params = &Params;
+    Tag.TagStart = FindEnclosingTagStart(text, E.SelStart());
+    return Tag.TagStart > 0 && ParseTagParams(text, Tag);
+}
+
+bool HasTagParam(const QStringList &Params, const QString &Name)
+{
+    for (const QString &p : Params)
+        if (p.section(u'=', 0, 0).trimmed().compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool SetStyleAttributeProperty(TCustomEasyEdit &E, const QString &Property, const QString &Value)
+{
     TTagData tag;
     QStringList params;
-    tag.Params = &params;
-    tag.TagStart = FindEnclosingTagStart(text, E.SelStart());
-    if (tag.TagStart <= 0 || !ParseTagParams(text, tag))
+    if (!ReadTagAroundCaret(E, tag, params))
         return false;
     QString style = GetTagParamValue(tag, QStringLiteral("style"));
     SetStyleProperty(style, Property, Value);

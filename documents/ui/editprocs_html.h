@@ -36,6 +36,12 @@ void InsertInHeadSection(TCustomEasyEdit &Editor, const QString &Before, const Q
 void InsertInHeadSection(const QString &Before, const QString &After);
 void InsertSpanStyle(const QString &Property, const QString &Value);
 // Sets one property in the style attribute of the tag at the caret.
+// The tag around the caret, its attribute lines ("name=value") read into
+// Params (Tag.Params points at it); false when the caret is in no tag or the
+// tag cannot be read.
+bool ReadTagAroundCaret(const TCustomEasyEdit &Editor, TTagData &Tag, QStringList &Params);
+// Whether the attribute lines hold the attribute Name (any letter case).
+bool HasTagParam(const QStringList &Params, const QString &Name);
 bool SetStyleAttributeProperty(TCustomEasyEdit &Editor, const QString &Property, const QString &Value);
 bool SetStyleAttributeProperty(const QString &Property, const QString &Value);
 // Sets, changes or (empty value, no Force) removes one attribute of the tag

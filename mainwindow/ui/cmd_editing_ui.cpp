@@ -1,5 +1,4 @@
 #include "cmd_editing_ui.h"
-#include "editscope.h"
 
 #include "childform.h"
 #include "childformmanager.h"
@@ -15,6 +14,7 @@
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "editprocs.h"
+#include "editprocs_html.h"
 #include "hooks.h"
 #include "langutil_markup.h"
 #include "macros.h"
@@ -99,18 +99,10 @@ void OpenLinkedFile()
     TLinkedFileStep step;
     if ((kind == 1 && word == QLatin1String("img")) || word == QLatin1String("script") || word == QLatin1String("a") ||
         word == QLatin1String("link")) {
-        const QString text = editscope::Text(e);
         TTagData tag;
         QStringList params;
-        tag.Params = &params;
-        tag.TagStart = FindEnclosingTagStart(text, e.SelStart());
-        if (tag.TagStart <= 0 || !ParseTagParams(text, tag))
-            return;
         const QString attr = LinkedFileAttribute(word);
-        bool has = false;
-        for (const QString &p : params)
-            has = has || p.section(u'=', 0, 0).trimmed().compare(attr, Qt::CaseInsensitive) == 0;
-        if (!has)
+        if (!ReadTagAroundCaret(e, tag, params) || !HasTagParam(params, attr))
             return;
         step = LinkedFileStep(word, GetTagParamValue(tag, attr), w->FName, ResolveInProjectHook);
     } else if (kind == 6) {

@@ -1,5 +1,4 @@
 #include "cmd_navigation_ui.h"
-#include "editscope.h"
 
 #include "appfolders.h"
 #include "childform.h"
@@ -14,6 +13,7 @@
 #include "easysource.h"
 #include "editprocs.h"
 #include "editprocs_html.h"
+#include "editscope.h"
 #include "hooks.h"
 #include "langutil_markup.h"
 #include "langutil_prefixes.h"
@@ -112,17 +112,9 @@ void UpdateImageSize()
     if (w->GetCodeData(word) != clMarkup || word != QLatin1String("img"))
         return;
     TEasyEdit &e = w->Editor->Editor();
-    const QString text = editscope::Text(e);
     TTagData tag;
     QStringList params;
-    tag.Params = &params;
-    tag.TagStart = FindEnclosingTagStart(text, e.SelStart());
-    if (tag.TagStart <= 0 || !ParseTagParams(text, tag))
-        return;
-    bool has = false;
-    for (const QString &p : params)
-        has = has || p.section(u'=', 0, 0).trimmed().compare(QLatin1String("src"), Qt::CaseInsensitive) == 0;
-    if (!has)
+    if (!ReadTagAroundCaret(e, tag, params) || !HasTagParam(params, QStringLiteral("src")))
         return;
     const QString src = QUrl::fromPercentEncoding(GetTagParamValue(tag, QStringLiteral("src")).toUtf8());
     QString path;
