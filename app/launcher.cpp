@@ -61,13 +61,7 @@ int main(int argc, char **argv)
     if (!wire::EnsurePrivateFolder(folder) || !wire::IsLockHeldByAnyone(folder, wire::InstanceLockName))
         return StartProgram(argv, nullptr);
 
-    // An instance runs: it is taken at once when ready, else looked at again
-    // every 20 ms for a while.
-    for (int i = 0; i < wire::ReadyTries; ++i) {
-        if (wire::IsLockHeldByAnyone(folder, wire::ReadyLockName))
-            break;
-        ::usleep(useconds_t(wire::ReadyIntervalMs) * 1000);
-    }
+    // An instance runs.
     const std::u16string cwd = CurrentFolder();
     std::vector<std::u16string> params;
     for (int i = 1; i < argc; ++i)
@@ -75,7 +69,7 @@ int main(int argc, char **argv)
     const std::string frame =
         wire::EncodeFrame(wire::HandOverNumber(), params, wire::FromUtf8(wire::ActivationToken()));
     std::string error;
-    switch (wire::SendFrame(folder + '/' + wire::ServerName, frame, wire::AnswerTimeoutMs, &error)) {
+    switch (wire::HandOverTo(folder, frame, wire::ReadyTries, wire::ReadyIntervalMs, wire::AnswerTimeoutMs, &error)) {
     case wire::SendResult::Accepted:
         return 0;
     case wire::SendResult::NoInstance:

@@ -2,7 +2,7 @@
 
 #include "privatedir.h"
 
-#include <QThread>
+#include <QFile>
 
 TSingleInstance::TSingleInstance(const QString &Folder) : FFolder(Folder.isEmpty() ? PrivateTempFolder() : Folder) {}
 
@@ -29,7 +29,6 @@ TInstanceRole TSingleInstance::Start(const QStringList &Params, QString *Message
     if (const std::optional<TInstanceRole> decided = TakeLauncherDecision(Message))
         return *decided;
     const QString instanceName = InstanceMutexName();
-    const QString readyName = ReadyMutexName();
     QString error;
     if (FFolder.isEmpty()) {
         if (Message)
@@ -46,24 +45,22 @@ TInstanceRole TSingleInstance::Start(const QStringList &Params, QString *Message
     case TInstanceLock::HeldElsewhere:
         break;
     }
-    // A ready instance is taken at once; otherwise the lock is looked at
-    // again every 20 ms, at most ReadyTries times.
-    for (int i = 0; i < ReadyTries; ++i) {
-        if (TInstanceLock::IsHeldByAnyone(FFolder, readyName))
-            break;
-        QThread::msleep(ulong(ReadyIntervalMs));
-    }
     THandOverRequest request;
     request.Number = HandOverNumber();
     request.Params = Params;
     request.ActivationToken = StartActivationToken();
-    switch (SendHandOver(ServerPath(), request, AnswerTimeoutMs, &error)) {
-    case THandOverResult::Accepted:
+    std::string sendError;
+    const QByteArray frame = EncodeHandOver(request);
+    const wire::SendResult sent = wire::HandOverTo(QFile::encodeName(FFolder).toStdString(), frame.toStdString(),
+                                                   ReadyTries, ReadyIntervalMs, AnswerTimeoutMs, &sendError);
+    error = QString::fromStdString(sendError);
+    switch (sent) {
+    case wire::SendResult::Accepted:
         return TInstanceRole::HandedOver;
-    case THandOverResult::NoInstance:
-    case THandOverResult::TimedOut:
+    case wire::SendResult::NoInstance:
+    case wire::SendResult::TimedOut:
         return TInstanceRole::FurtherInstance;
-    case THandOverResult::Failed:
+    case wire::SendResult::Failed:
         break;
     }
     // Never silent: the files either open here or the failure is reported.

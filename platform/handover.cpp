@@ -82,25 +82,6 @@ std::optional<THandOverRequest> DecodeHandOver(const QByteArray &Frame, bool *Pa
     return r;
 }
 
-THandOverResult SendHandOver(const QString &Path, const THandOverRequest &Request, int TimeoutMs, QString *Error)
-{
-    const QByteArray frame = EncodeHandOver(Request);
-    std::string error;
-    switch (wire::SendFrame(QFile::encodeName(Path).toStdString(), frame.toStdString(), TimeoutMs, &error)) {
-    case wire::SendResult::NoInstance:
-        return THandOverResult::NoInstance;
-    case wire::SendResult::Accepted:
-        return THandOverResult::Accepted;
-    case wire::SendResult::TimedOut:
-        return THandOverResult::TimedOut;
-    case wire::SendResult::Failed:
-        break;
-    }
-    if (Error)
-        *Error = QString::fromStdString(error);
-    return THandOverResult::Failed;
-}
-
 THandOverServer::THandOverServer(QObject *Parent) : QObject(Parent)
 {
     FServer.setSocketOptions(QLocalServer::UserAccessOption);

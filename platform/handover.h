@@ -54,18 +54,6 @@ qint32 HandOverNumber();
 // else DESKTOP_STARTUP_ID; empty without either.
 QString StartActivationToken();
 
-enum class THandOverResult {
-    NoInstance, // nothing listens (connection refused or no socket)
-    Accepted,   // the instance answered 0
-    TimedOut,   // connected, but no answer within the time-out
-    Failed,     // connected, then refused, closed or an error
-};
-
-// Sends Request to the socket at Path and waits up to TimeoutMs for the
-// answer. Error gets a message for Failed.
-THandOverResult SendHandOver(const QString &Path, const THandOverRequest &Request, int TimeoutMs = 10000,
-                             QString *Error = nullptr);
-
 // The receiving side: listens at a path and serves every connection on the
 // thread that owns it (the main thread: also while a modal dialog runs its
 // own event loop), raising Received for each accepted frame.

@@ -1864,6 +1864,19 @@ void TfmPreferences::PickStyleColor(bool Background)
     ShowPreviewStyle();
 }
 
+QList<TSchemeLanguage> TfmPreferences::SchemeState(TEditorColors &Colors)
+{
+    if (!ColorsLoaded())
+        LoadLanguages();
+    Colors = CurrentColors;
+    for (const TPrefColor &c : PreferenceColors())
+        Colors.*c.Field = std::uint32_t(GetColorPanelValue(FSwatches.value(c.Control)));
+    QList<TSchemeLanguage> langs;
+    for (const TParserEntry &e : FParserArray)
+        langs << TSchemeLanguage{e.Name, e.Parser.get()};
+    return langs;
+}
+
 void TfmPreferences::SaveScheme()
 {
     ForceDirectoryPath(ColorSchemeFolder());
@@ -1873,14 +1886,8 @@ void TfmPreferences::SaveScheme()
         return;
     if (QFileInfo(f).suffix().isEmpty())
         f += QStringLiteral(".xsc");
-    if (!ColorsLoaded())
-        LoadLanguages();
-    TEditorColors colors = CurrentColors;
-    for (const TPrefColor &c : PreferenceColors())
-        colors.*c.Field = std::uint32_t(GetColorPanelValue(FSwatches.value(c.Control)));
-    QList<TSchemeLanguage> langs;
-    for (const TParserEntry &e : FParserArray)
-        langs << TSchemeLanguage{e.Name, e.Parser.get()};
+    TEditorColors colors;
+    const QList<TSchemeLanguage> langs = SchemeState(colors);
     try {
         SaveColorScheme(f, colors, langs);
     } catch (const EDataFileError &e) {
@@ -1894,14 +1901,8 @@ void TfmPreferences::LoadScheme()
                                    QStringLiteral("Color Scheme (*.xsc)"));
     if (f.isEmpty() || !QFileInfo(f).isFile())
         return;
-    if (!ColorsLoaded())
-        LoadLanguages();
-    TEditorColors colors = CurrentColors;
-    for (const TPrefColor &c : PreferenceColors())
-        colors.*c.Field = std::uint32_t(GetColorPanelValue(FSwatches.value(c.Control)));
-    QList<TSchemeLanguage> langs;
-    for (const TParserEntry &e : FParserArray)
-        langs << TSchemeLanguage{e.Name, e.Parser.get()};
+    TEditorColors colors;
+    const QList<TSchemeLanguage> langs = SchemeState(colors);
     try {
         LoadColorScheme(f, colors, langs);
     } catch (const EDataFileError &e) {

@@ -4,6 +4,7 @@
 // into the settings, apply them to the running program and save them;
 // Cancel copies nothing. Also the tool editor and the folder mapping editor
 // its list pages use.
+#include "colorscheme.h"
 #include "fileassoc.h"
 #include "prefscore.h"
 
@@ -187,6 +188,9 @@ private:
     void PickStyleColor(bool Background);
     void ShowPreviewStyle();
     QList<TEasyEditorParser *> PrivateParsers() const;
+    // What a colour scheme saves or loads: the dialog's colours (the swatches
+    // over the current ones) into Colors, and the private parser copies.
+    QList<TSchemeLanguage> SchemeState(TEditorColors &Colors);
     void SaveScheme();
     void LoadScheme();
     void RefreshFontPanel();

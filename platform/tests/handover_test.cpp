@@ -18,6 +18,12 @@
 
 namespace {
 
+// Sends a request's frame as a second start does.
+wire::SendResult SendHandOver(const QString &Path, const THandOverRequest &R, int TimeoutMs = 10000)
+{
+    return wire::SendFrame(QFile::encodeName(Path).toStdString(), EncodeHandOver(R).toStdString(), TimeoutMs);
+}
+
 THandOverRequest Request(QStringList Params, QString Token = QString(), qint32 Number = 7)
 {
     THandOverRequest r;
@@ -132,12 +138,12 @@ protected:
         return answer;
     }
 
-    THandOverResult SendFromThread(const THandOverRequest &R, int TimeoutMs = 5000, QString Path = QString())
+    wire::SendResult SendFromThread(const THandOverRequest &R, int TimeoutMs = 5000, QString Path = QString())
     {
         if (Path.isEmpty())
             Path = m_path;
         std::atomic<bool> done{false};
-        THandOverResult result = THandOverResult::Failed;
+        wire::SendResult result = wire::SendResult::Failed;
         std::thread t([&] {
             result = SendHandOver(Path, R, TimeoutMs);
             done = true;
@@ -181,7 +187,7 @@ TEST_F(HandOverServerTest, BadFramesAreRefusedAndTheServerRunsOn)
     }
 
     EXPECT_EQ(SendFromThread(Request({QStringLiteral("a.html"), QStringLiteral("b c.css")})),
-              THandOverResult::Accepted);
+              wire::SendResult::Accepted);
     ASSERT_TRUE(Spin([&] { return m_received.size() == 1; }));
     EXPECT_EQ(m_received.first(), QStringLiteral("a.html|b c.css"));
     EXPECT_TRUE(m_server.IsListening());
@@ -189,18 +195,18 @@ TEST_F(HandOverServerTest, BadFramesAreRefusedAndTheServerRunsOn)
 
 TEST_F(HandOverServerTest, SenderOutcomes)
 {
-    EXPECT_EQ(SendHandOver(m_dir.filePath(QStringLiteral("nobody")), Request({})), THandOverResult::NoInstance);
+    EXPECT_EQ(SendHandOver(m_dir.filePath(QStringLiteral("nobody")), Request({})), wire::SendResult::NoInstance);
     // A listener that never answers: the sender times out.
     QLocalServer silent;
     const QString silentPath = m_dir.filePath(QStringLiteral("silent"));
     ASSERT_TRUE(silent.listen(silentPath));
-    EXPECT_EQ(SendFromThread(Request({QStringLiteral("a")}), 300, silentPath), THandOverResult::TimedOut);
+    EXPECT_EQ(SendFromThread(Request({QStringLiteral("a")}), 300, silentPath), wire::SendResult::TimedOut);
     // A listener that closes without answering: failed, with a message.
     QObject::connect(&silent, &QLocalServer::newConnection, [&] {
         while (QLocalSocket *s = silent.nextPendingConnection())
             s->abort();
     });
-    EXPECT_EQ(SendFromThread(Request({QStringLiteral("a")}), 3000, silentPath), THandOverResult::Failed);
+    EXPECT_EQ(SendFromThread(Request({QStringLiteral("a")}), 3000, silentPath), wire::SendResult::Failed);
 }
 
 TEST(InstanceLock, OneHolderAtATime)

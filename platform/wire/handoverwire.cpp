@@ -385,4 +385,15 @@ SendResult SendFrame(const std::string &SocketPath, const std::string &Frame, in
     }
 }
 
+SendResult HandOverTo(const std::string &Folder, const std::string &Frame, int Tries, int IntervalMs, int TimeoutMs,
+                      std::string *Error)
+{
+    for (int i = 0; i < Tries; ++i) {
+        if (IsLockHeldByAnyone(Folder, ReadyLockName))
+            break;
+        ::usleep(useconds_t(IntervalMs) * 1000);
+    }
+    return SendFrame(Folder + '/' + ServerName, Frame, TimeoutMs, Error);
+}
+
 } // namespace wire

@@ -82,4 +82,11 @@ enum class SendResult {
 SendResult SendFrame(const std::string &SocketPath, const std::string &Frame, int TimeoutMs,
                      std::string *Error = nullptr);
 
+// A second start's hand-over to the instance running in Folder: waits until
+// it is ready (its ready lock is looked at every IntervalMs, at most Tries
+// times; a ready one is taken at once), then sends Frame to its socket and
+// waits up to TimeoutMs for the answer.
+SendResult HandOverTo(const std::string &Folder, const std::string &Frame, int Tries = ReadyTries,
+                      int IntervalMs = ReadyIntervalMs, int TimeoutMs = AnswerTimeoutMs, std::string *Error = nullptr);
+
 } // namespace wire
