@@ -116,25 +116,21 @@ bench_code_inproc() {
 bench_index_rescan_prepare() {
   bench_code_unpack
   cp "$BENCH_CODE_PRISTINE" "$BENCH_CODE_TOUCHED"
-  "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" >/dev/null
+  bench_index_full_ours >/dev/null
 }
-bench_index_rescan_ours() { bench_code_vars; "${BENCH_BIN}_core" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED"; }
-bench_index_rescan_peer() { bench_code_vars; "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS"; }
-bench_index_rescan_extra() {
-  bench_code_vars
-  echo "bench index-rescan: $("${BENCH_BIN}_core" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")"
-  bench_report "index-rescan-inprocess" \
-    "$(bench_code_inproc "${BENCH_BIN}_core" index-rescan "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")" \
-    "$(bench_code_inproc "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS")"
+# bench_code_job JOB : our job (index-rescan or index-save) on the touched file.
+bench_code_job() { bench_code_vars; "${BENCH_BIN}_core" "$1" "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED"; }
+# bench_code_job_extra JOB : its own report, and its seconds inside the
+# process beside those of index-full.
+bench_code_job_extra() {
+  echo "bench $1: $(bench_code_job "$1")"
+  bench_report "$1-inprocess" "$(bench_code_inproc bench_code_job "$1")" "$(bench_code_inproc bench_index_full_ours)"
 }
+bench_index_rescan_ours() { bench_code_job index-rescan; }
+bench_index_rescan_peer() { bench_index_full_ours; }
+bench_index_rescan_extra() { bench_code_job_extra index-rescan; }
 
 bench_index_save_prepare() { bench_index_rescan_prepare; }
-bench_index_save_ours() { bench_code_vars; "${BENCH_BIN}_core" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED"; }
-bench_index_save_peer() { bench_code_vars; "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS"; }
-bench_index_save_extra() {
-  bench_code_vars
-  echo "bench index-save: $("${BENCH_BIN}_core" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")"
-  bench_report "index-save-inprocess" \
-    "$(bench_code_inproc "${BENCH_BIN}_core" index-save "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS" "$BENCH_CODE_TOUCHED")" \
-    "$(bench_code_inproc "${BENCH_BIN}_core" index-full "$BENCH_CODE_WP" "$BENCH_CODE_SETTINGS")"
-}
+bench_index_save_ours() { bench_code_job index-save; }
+bench_index_save_peer() { bench_index_full_ours; }
+bench_index_save_extra() { bench_code_job_extra index-save; }
