@@ -10,6 +10,7 @@
 // when the file was written); --dark uses the dark colours; --resave saves
 // every file as Ctrl+S would and quits.
 #include "childform.h"
+#include "programservices.h"
 #include "childformmanager.h"
 #include "docloader.h"
 #include "docrecovery.h"
@@ -92,7 +93,6 @@ public:
         });
         CreateMenus();
         InstallHooks();
-        InstallPreviewHost();
         // The title names the document only once an editor has painted.
         qApp->installEventFilter(this);
     }
@@ -173,7 +173,6 @@ private:
         EnableActionsHook = [this] { UpdateActions(); };
         IsDocumentHostWindowHook = [this](const QWidget *w) { return w == this; };
         ClosedWindowHook = [this](bool) { QTimer::singleShot(0, this, [this] { UpdateActions(); }); };
-        ActiveDocumentFileNameHook = [] { return ActiveDocumentFileName(); };
         InstallDocumentDialogs(this);
     }
 
@@ -330,11 +329,8 @@ int main(int argc, char **argv)
     PrepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
-    // Also made as the application object is created; named here so that
-    // the program links them.
-    InstallFoundationUiServices();
-    InstallEditorServices();
-    InstallWebTools();
+    // The program's own services; this window adds only itself.
+    InstallProgramServices(nullptr);
     QStringList args = app.arguments().mid(1);
     bool dark = false, resave = false;
     QString shot, typed;
@@ -364,13 +360,6 @@ int main(int argc, char **argv)
         DarkThemeActiveHook = [] { return true; };
         SetGeneralColorsDarkOrLight();
     }
-    // Token colours of the light or dark scheme, as the program sets them.
-    InstallParserStylesHook();
-    // Desktop services of code intelligence (installed font families).
-    InstallIntelligenceUiHooks();
-    // JSX tags in scripts are told apart from comparisons by the JSX scanner.
-    InstallJsxTagChecker();
-    InstallJsCompletionHooks();
     TSharedParsers parsers;
     TDevWindow window;
     window.resize(size);

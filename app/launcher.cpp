@@ -54,8 +54,8 @@ std::u16string CurrentFolder()
 
 int main(int argc, char **argv)
 {
-    // Help requests are decided by the program itself.
-    if (argc > 1 && std::strcmp(argv[1], "-cmd") == 0)
+    // Help requests and the census are the program's own business.
+    if (argc > 1 && (std::strcmp(argv[1], "-cmd") == 0 || std::strcmp(argv[1], "--census") == 0))
         return StartProgram(argv, nullptr);
     const std::string folder = wire::PrivateTempFolderPath();
     if (!wire::EnsurePrivateFolder(folder) || !wire::IsLockHeldByAnyone(folder, wire::InstanceLockName))

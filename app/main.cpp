@@ -1,47 +1,73 @@
 // The program's entry: the main block runs the start (a help request, a
 // second start that hands its files to the running instance, or the
-// instance), creates the data modules and the main window, and runs the
-// event loop until the window closes.
+// instance), then the program (TProgram: its services, data modules and
+// main window) and the event loop until the window closes.
 //
-// The services of the GUI libraries (message boxes for the user, fonts and
-// screen sizes, the keyboard state and desktop opener of the editor) are
-// installed as the application object is made.
-#include "codeindexitems.h"
-#include "hooks.h"
-#include "handoverwire.h"
+//   vellumo-main --census   starts the program off-screen as a fresh user of
+//                           its own, prints one line per hook and command of
+//                           the program with its state, and ends (exit 0).
+#include "census.h"
+#include "program.h"
+
 #include "buildinfo.h"
 #include "dataactions.h"
-#include "docsyntaxcheck.h"
-#include "doctyping.h"
-#include "editorservices.h"
-#include "intelligenceui.h"
+#include "handoverwire.h"
 #include "mainform.h"
-#include "jscompletion.h"
-#include "jsxparser.h"
-#include "livesyntaxcheck.h"
-#include "parserstyledefaults.h"
-#include "smallforms.h"
-#include "stat_actions.h"
 #include "startup.h"
-#include "uiservices.h"
-#include "previewhost.h"
 #include "webengine.h"
-#include "codetoolrunners.h"
-#include "notificationcenter.h"
-#include "notificationview.h"
-#include "welcomewizard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QMessageBox>
+#include <QEventLoop>
+#include <QTimer>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+
+namespace {
+
+// The census: the whole start-up as a user would get it, without touching
+// the user's folders or a running instance.
+int RunCensus(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TFreshUser user;
+    if (!user.IsValid()) {
+        std::fprintf(stderr, "vellumo: no temporary folder for the census\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellumo"));
+    auto start = std::make_unique<TProgramStart>(QStringList());
+    TProgram program(std::move(start));
+    if (program.Start() >= 0 || !program.Window()) {
+        std::fprintf(stderr, "vellumo: the program did not start\n");
+        return 1;
+    }
+    // The census is taken once the first show has ended.
+    QEventLoop loop;
+    QObject::connect(program.Window(), &TQuarnfold::FirstShowDone, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (!program.Window()->FirstShowFinished())
+        loop.exec();
+    for (const QString &line : CensusText(*DataActions()))
+        std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+    program.Close();
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     // The browser engine's process settings come before the application.
     PrepareWebEngine();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--census") == 0)
+            return RunCensus(argc, argv);
     // The launcher `vellumo` hands a second start's files over before this
     // program is loaded. Started by itself, a second start hands its files to
     // the running instance here, before the GUI libraries start (a core
@@ -65,63 +91,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION_STRING));
-    // Also made when the application object is created; named here so that
-    // the program links them.
-    InstallFoundationUiServices();
-    InstallEditorServices();
-    // The settings save stores which commands this run used.
-    InstallUsageStringHook();
-    InstallParserStylesHook();
-    // Desktop services of code intelligence (installed font families).
-    InstallIntelligenceUiHooks();
-    // JSX tags in scripts are told apart from comparisons by the JSX scanner.
-    InstallJsxTagChecker();
-    // Script completion in event attributes and the hints of script calls.
-    InstallJsCompletionHooks();
-    // Document windows get their preview pane, on the WebEngine engine.
-    InstallWebTools();
-    InstallCodeToolRunners();
-    InstallPreviewHost();
-    // The first-run wizard, and web notifications on the browser engine.
-    WelcomeWizardHook = ShowWelcomeWizard;
-    NotificationWebViewHook = CreateNotificationWebView;
-    // Typing aids of the document windows (end tags, pairs, Enter in pairs).
-    InstallDocumentTypingHooks();
-    // Escape removes the background check's error mark.
-    InstallDocumentSyntaxCheckHooks();
-    // The background check runs JSHint in the tool runner's page.
-    InstallLiveSyntaxCheck();
-    // The code index: its scanner thread runs until the end of main.
-    TCodeIndex codeIndex;
-    QueueSavedFileScanHook = [&codeIndex](const QString &FileName) { codeIndex.Items.QueueSavedFileScan(FileName); };
-
-    std::unique_ptr<TQuarnfold> window;
-    std::unique_ptr<TfmSplash> splash;
-    TStartupHooks hooks;
-    hooks.ShowSplash = [&] {
-        splash = std::make_unique<TfmSplash>();
-        splash->ShowAndPaint();
-    };
-    hooks.CreateMainWindow = [&] {
-        TDataActions *actions = DataActions();
-        if (!actions)
-            return false;
-        // The code-library catalogue, read as the main window is made.
-        LoadExtLibraries();
-        window = std::make_unique<TQuarnfold>(*actions, start->Params(), start.get());
-        // The first show ends with the splash window gone.
-        QObject::connect(window.get(), &TQuarnfold::FirstShowDone, [&splash] { splash.reset(); });
-        window->show();
-        return true;
-    };
-    hooks.ReportError = [](const QString &Message) {
-        QMessageBox::critical(nullptr, ApplicationTitle(), Message);
-    };
-    const int code = start->Run(hooks);
-    window.reset();
-    // Closed document windows go before the parsers they use.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The start (with the data modules) goes while the application lives.
-    start.reset();
-    return code;
+    TProgram program(std::move(start));
+    const int early = program.Start();
+    if (early >= 0)
+        return early;
+    return program.Exec();
 }

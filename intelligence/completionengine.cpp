@@ -11,12 +11,9 @@
 #include <QFileInfo>
 #include <QSet>
 
-TFillJsAttributeCompletion FillJsAttributeCompletionHook = [](TCompletionHost &, const QString &, QStringList &,
-                                                              QStringList &, QList<int> &, int &, int &) {
-    return false;
-};
-std::function<QStringList()> ScreenFontsHook = [] { return QStringList(); };
-std::function<QStringList()> CssFontListHook = [] { return QStringList(); };
+TFillJsAttributeCompletion FillJsAttributeCompletionHook;
+std::function<QStringList()> ScreenFontsHook;
+std::function<QStringList()> CssFontListHook;
 std::function<bool(bool Tags, bool Attributes, THtmlItems &Items)> GetLibItemsHTMLHook;
 
 namespace {
@@ -305,7 +302,7 @@ void CompletionEngine::FillHtmlCompletion(QStringList &Strings, QChar Key, bool 
                 }
             }
         } else if (event) {
-            const bool made = FillJsAttributeCompletionHook(FHost, word, Strings, CodeStrings, Images, ACWordStart,
+            const bool made = FillJsAttributeCompletionHook && FillJsAttributeCompletionHook(FHost, word, Strings, CodeStrings, Images, ACWordStart,
                                                             ACWordLength);
             AllowPopup = made;
             UseImages = made;
@@ -407,7 +404,7 @@ void CompletionEngine::AddMarkupTypeValues(const TMemDataFile &MarkupFile, QStri
         return;
     }
     if (type == QLatin1String("<font>")) {
-        for (const QString &f : ScreenFontsHook())
+        for (const QString &f : ScreenFontsHook ? ScreenFontsHook() : QStringList())
             AddRow(Strings, f, f);
         AddGenericFontFamilies(Strings);
         return;
@@ -567,7 +564,7 @@ void CompletionEngine::AddCssValueItems(const TMemDataFile &Profile, const QStri
                 InsertRow(Strings, 0, BoldRow(QStringLiteral("Choose Font...")), QStringLiteral("Choose Font..."));
                 ++insertIndex;
                 ++i;
-                const QStringList fonts = CssFontListHook();
+                const QStringList fonts = CssFontListHook ? CssFontListHook() : QStringList();
                 for (qsizetype k = 1; k < fonts.size(); ++k)
                     AddRow(Strings, fonts[k], fonts[k]);
                 AddGenericFontFamilies(Strings);

@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-TJsSignatureAtCaret JsSignatureAtCaretHook = [](TCompletionHost &, bool, QString &, int &, int &) { return false; };
+TJsSignatureAtCaret JsSignatureAtCaretHook;
 
 namespace {
 
@@ -111,7 +111,7 @@ bool ShowJsParameterHint(TCompletionHost &Host, CompletionEngine &Engine, QStrin
     QString signatures;
     int index = 0;
     int callStart = 0;
-    if (!JsSignatureAtCaretHook(Host, inString, signatures, index, callStart))
+    if (!JsSignatureAtCaretHook || !JsSignatureAtCaretHook(Host, inString, signatures, index, callStart))
         signatures.clear();
     Engine.HintCache = signatures;
     HintText = signatures.isEmpty() ? QString() : FormatSignatureHint(signatures, index);

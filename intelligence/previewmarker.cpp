@@ -7,9 +7,8 @@
 #include "langutil_markup.h"
 #include "langutil_scan.h"
 
-std::function<QString(const QString &)> MapPreviewFileHook = [](const QString &FileName) { return FileName; };
-std::function<void(TCompletionHost &, const QString &)> NavigatePreviewHook = [](TCompletionHost &,
-                                                                                  const QString &) {};
+std::function<QString(const QString &)> MapPreviewFileHook;
+std::function<void(TCompletionHost &, const QString &)> NavigatePreviewHook;
 
 namespace {
 
@@ -181,7 +180,7 @@ bool InsertCaretMarkerElement(QString &Text, int CaretOffset, QString &ElementId
     return true;
 }
 
-QString FixProtocolRelativeUrls(const QString &Text)
+QString SecureProtocolRelativeUrls(const QString &Text)
 {
     static const QStringList starts{QStringLiteral("href=\"//"), QStringLiteral("href='//"),
                                     QStringLiteral("src=\"//"), QStringLiteral("src='//")};
@@ -232,8 +231,9 @@ QString PreviewCssRuleAtCaret(TCompletionHost &Host, int PreviewTab, int Preview
     const int i = CssRuleIndexAt(CodeText(Host), Host.SelStart() + 1);
     if (i < 0)
         return QString();
-    const QString address = (UseMappings ? MapPreviewFileHook(PreviewFileName) : PreviewFileName)
+    const QString address = (UseMappings && MapPreviewFileHook ? MapPreviewFileHook(PreviewFileName) : PreviewFileName)
                             + QLatin1Char('#') + QString::number(i);
-    NavigatePreviewHook(Host, address);
+    if (NavigatePreviewHook)
+        NavigatePreviewHook(Host, address);
     return address;
 }

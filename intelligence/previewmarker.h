@@ -27,7 +27,7 @@ bool InsertCaretMarkerElement(QString &Text, int CaretOffset, QString &ElementId
 // href and src values inside tags that start with "//" get "https:" in
 // front (the preview page holds the program's page bridge: no cleartext
 // scripts).
-QString FixProtocolRelativeUrls(const QString &Text);
+QString SecureProtocolRelativeUrls(const QString &Text);
 
 // The 0-based index of the first rule of a style sheet whose block holds
 // the caret (1-based Position), or -1.

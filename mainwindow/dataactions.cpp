@@ -142,6 +142,15 @@ void TAction::SetOnExecute(TActionHandler Handler)
     Notify();
 }
 
+void TAction::SetPlanned(const QString &PlannedId, const QString &Feature)
+{
+    FPlannedId = PlannedId;
+    FPlannedFeature = Feature;
+    Notify();
+}
+
+QString PlannedCommandTip(const QString &Feature) { return Feature + QStringLiteral(" comes in a later version."); }
+
 bool TAction::IsDocumentCommand() const { return IsDocumentCommandTag(FList, FTag); }
 
 bool TAction::Execute() { return FModule->Execute(*this); }

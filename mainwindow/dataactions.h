@@ -67,7 +67,16 @@ public:
     const TActionHandler &OnExecute() const { return FOnExecute; }
     void SetOnExecute(TActionHandler Handler);
     // Enabled and with a handler: what menus, toolbars and keys may run.
-    bool CanExecute() const { return FEnabled && FOnExecute != nullptr; }
+    // A planned command never can.
+    bool CanExecute() const { return FEnabled && FOnExecute != nullptr && FPlannedId.isEmpty(); }
+
+    // A command whose feature comes in a later version: it stays disabled
+    // whatever state is pushed, and its status tip names the feature
+    // ("<Feature> comes in a later version."). PlannedId is the roadmap
+    // number of the feature ("7.101"), which the program's census prints.
+    void SetPlanned(const QString &PlannedId, const QString &Feature);
+    QString PlannedId() const { return FPlannedId; }
+    QString PlannedFeature() const { return FPlannedFeature; }
 
     // A document command needs an open document (the Tag rule of its list).
     bool IsDocumentCommand() const;
@@ -96,7 +105,11 @@ private:
     bool FEnabled = true;
     bool FVisible = true;
     TActionHandler FOnExecute;
+    QString FPlannedId, FPlannedFeature;
 };
+
+// The status tip of a planned command: "<Feature> comes in a later version."
+QString PlannedCommandTip(const QString &Feature);
 
 // The Tag rule: whether an action of List with Tag is a document command.
 // alStandard and alMarkup: Tag 0 or greater (1-9 bookmark numbers, 1-6

@@ -177,6 +177,16 @@ void TProgramStart::LoadInterfaceLanguage()
 
 int TProgramStart::Run(const TStartupHooks &Hooks)
 {
+    const int early = Start(Hooks);
+    if (early >= 0)
+        return early;
+    const int code = Hooks.RunMessageLoop ? Hooks.RunMessageLoop() : QCoreApplication::exec();
+    Finish();
+    return code;
+}
+
+int TProgramStart::Start(const TStartupHooks &Hooks)
+{
     gStart = this;
     const int early = Begin(Hooks);
     if (early >= 0)
@@ -194,10 +204,13 @@ int TProgramStart::Run(const TStartupHooks &Hooks)
     LoadInterfaceLanguage();
     if (Hooks.CreateMainWindow && !Hooks.CreateMainWindow())
         return 1;
-    const int code = Hooks.RunMessageLoop ? Hooks.RunMessageLoop() : QCoreApplication::exec();
+    return -1;
+}
+
+void TProgramStart::Finish()
+{
     Instance.Release();
     Watchdog.Stop();
-    return code;
 }
 
 bool TProgramStart::ListenForHandOvers(TPendingFiles &Queue)

@@ -128,6 +128,12 @@ public:
     // data modules, language, main window, event loop, release. Returns the
     // exit code.
     int Run(const TStartupHooks &Hooks);
+    // Run in two halves, for a caller that runs the event loop itself: Start
+    // goes up to the created main window (-1 while the program runs, else
+    // the exit code of a start that ended); Finish releases the instance
+    // lock and stops the freeze detection.
+    int Start(const TStartupHooks &Hooks);
+    void Finish();
 
     // The main window's creation: listen for hand-overs, each of which goes
     // to Queue (the main window's pending files). Not in an import run, nor

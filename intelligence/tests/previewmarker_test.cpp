@@ -84,9 +84,9 @@ TEST(PreviewMarkers, CaretElement)
 
 TEST(PreviewMarkers, ProtocolRelativeUrlsBecomeHttps)
 {
-    EXPECT_EQ(FixProtocolRelativeUrls(QStringLiteral("<script src=\"//cdn.x/a.js\"></script><a href='//b'>//c</a>")),
+    EXPECT_EQ(SecureProtocolRelativeUrls(QStringLiteral("<script src=\"//cdn.x/a.js\"></script><a href='//b'>//c</a>")),
               QStringLiteral("<script src=\"https://cdn.x/a.js\"></script><a href='https://b'>//c</a>"));
-    EXPECT_EQ(FixProtocolRelativeUrls(QStringLiteral("<p>text href=\"//x\"</p>")),
+    EXPECT_EQ(SecureProtocolRelativeUrls(QStringLiteral("<p>text href=\"//x\"</p>")),
               QStringLiteral("<p>text href=\"//x\"</p>"));
 }
 

@@ -79,7 +79,7 @@ void TActionBinder::Sync(const TAction *Action)
     q->setText(MenuText(*Action));
     q->setIconText(PlainCaption(Action->Caption()));
     q->setToolTip(shortHint.isEmpty() ? PlainCaption(Action->Caption()) : shortHint);
-    q->setStatusTip(longHint);
+    q->setStatusTip(Action->PlannedId().isEmpty() ? longHint : PlannedCommandTip(Action->PlannedFeature()));
     q->setCheckable(Action->Checkable());
     q->setChecked(Action->Checked());
     q->setVisible(Action->Visible());

@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "plannedcommands.h"
 #include "cmd_ai.h"
 #include "cmd_codetools.h"
 #include "networkcommands.h"
@@ -782,6 +783,8 @@ void TQuarnfold::FormCreate()
     // 3000 ms once the window has been shown.
     InstallDocumentRecovery();
     connect(&RecoveryTimer, &QTimer::timeout, this, [] { AutoSaveRecoveryData(); });
+    // Commands of features that come later stay disabled and say so.
+    ApplyPlannedCommands(FActions);
 }
 
 void TQuarnfold::LoadEnvironment()
@@ -869,6 +872,7 @@ void TQuarnfold::ReopenOpenDocuments()
 void TQuarnfold::FormShow()
 {
     if (FinishImportRunShow(*this)) {
+        FFirstShowFinished = true;
         emit FirstShowDone();
         return;
     }
@@ -911,6 +915,7 @@ void TQuarnfold::FormShow()
     if (FStart)
         FStart->FinishFirstShow({});
     UpdateAppTitle();
+    FFirstShowFinished = true;
     emit FirstShowDone();
 }
 

@@ -128,6 +128,8 @@ public:
 
     bool CssToolbarVisibilityToSet = false;
     QTimer TmpTimer, RecoveryTimer, ToolbarTimer;
+    // True once FirstShowDone was sent.
+    bool FirstShowFinished() const { return FFirstShowFinished; }
 
 signals:
     // The first show is complete (documents opened, "ready" raised).
@@ -178,6 +180,7 @@ private:
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
     QList<TListSlot> FListSlots;
     bool FFirstShowDone = false;
+    bool FFirstShowFinished = false;
     bool FSettingsLoaded = false;
     bool FReopened = false;
     bool FClosed = false;

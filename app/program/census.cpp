@@ -1,0 +1,336 @@
+// The census table: one row per hook of the program.
+#include "census.h"
+
+#include "appfolders.h"
+#include "childform.h"
+#include "childformmanager.h"
+#include "cmd_codetools.h"
+#include "cmd_css.h"
+#include "cmd_editing_ui.h"
+#include "cmd_markup.h"
+#include "cmd_navigation_ui.h"
+#include "cmd_preview.h"
+#include "cmd_print.h"
+#include "codeindexdb.h"
+#include "codeindexitems.h"
+#include "codetoolhooks.h"
+#include "commandstates.h"
+#include "completionengine.h"
+#include "dataactions.h"
+#include "datamain.h"
+#include "docrecovery.h"
+#include "docsyntaxcheck.h"
+#include "documentdialogs.h"
+#include "docwords.h"
+#include "easykeys.h"
+#include "editorevents.h"
+#include "editprocs.h"
+#include "editprocs_css.h"
+#include "fileage.h"
+#include "fileassoc.h"
+#include "hooks.h"
+#include "jstypes.h"
+#include "keyboardshortcuts.h"
+#include "langutil_pagestyles.h"
+#include "macrosedit.h"
+#include "newdocs.h"
+#include "newdocuments.h"
+#include "notificationcenter.h"
+#include "paramhints.h"
+#include "pendingfiles.h"
+#include "plannedcommands.h"
+#include "previewhost.h"
+#include "previewmarker.h"
+#include "previewpages.h"
+#include "qf_editor.h"
+#include "services.h"
+#include "settingstransfer.h"
+#include "shortcutsdialog.h"
+#include "spelling.h"
+#include "welcomewizard.h"
+#include "zoom.h"
+
+namespace {
+
+struct THookRow
+{
+    const char *Name;
+    const char *Folder;  // the folder that installs it (empty for a waiting or default row)
+    const char *Waits;   // roadmap number of the feature that installs it, when that comes later
+    const char *Default; // why the default is what the program wants
+    bool (*IsSet)();
+};
+
+#define HOOK(N, FOLDER) {#N, FOLDER, nullptr, nullptr, [] { return bool(N); }}
+#define WAITS(N, ID) {#N, "", ID, nullptr, [] { return bool(N); }}
+#define BYDEFAULT(N, WHY) {#N, "", nullptr, WHY, [] { return bool(N); }}
+// Members of the action module's hooks and document host.
+#define ACTIONHOOK(M, FOLDER)                                                                                           \
+    {"ActionsHooks." #M, FOLDER, nullptr, nullptr, [] { return DataActions() && bool(DataActions()->Hooks.M); }}
+#define ACTIONHOOK_WAITS(M, ID)                                                                                         \
+    {"ActionsHooks." #M, "", ID, nullptr, [] { return DataActions() && bool(DataActions()->Hooks.M); }}
+#define ACTIONHOOK_DEFAULT(M, WHY)                                                                                      \
+    {"ActionsHooks." #M, "", nullptr, WHY, [] { return DataActions() && bool(DataActions()->Hooks.M); }}
+#define DOCHOST(M, FOLDER)                                                                                              \
+    {"ActionsDocument." #M, FOLDER, nullptr, nullptr, [] { return DataActions() && bool(DataActions()->Document.M); }}
+#define CODETOOL(M, FOLDER) {"CodeToolHooks." #M, FOLDER, nullptr, nullptr, [] { return bool(CodeToolHooks().M); }}
+
+const THookRow HookRows[] = {
+
+    // Declared by foundation
+    HOOK(CodeIndexLogFileHook, "intelligence"),
+    HOOK(ActiveDocumentFileNameHook, "app"),
+    HOOK(ScreenDpiScaleHook, "foundation"),
+    HOOK(ScreenSizeHook, "foundation"),
+    HOOK(DesktopSizeHook, "foundation"),
+    HOOK(DarkThemeActiveHook, "mainwindow"),
+    BYDEFAULT(GeneralColorsChangedHook, "the editors take the new colours as they repaint"),
+    HOOK(FontInstalledHook, "foundation"),
+    BYDEFAULT(FallbackFontNameHook, "the system's fixed-pitch family, Monospace"),
+    HOOK(MergeCustomReservedWordsHook, "mainwindow"),
+    HOOK(SetupParserStylesHook, "mainwindow"),
+    BYDEFAULT(InitParserScriptHook, "the built-in reading of the parser's definition file"),
+    HOOK(CustomParserFailedHook, "mainwindow"),
+    HOOK(UsageStringHook, "mainwindow"),
+    HOOK(GetMainWindowPlacementHook, "mainwindow"),
+    HOOK(SetMainWindowPlacementHook, "mainwindow"),
+    WAITS(FilePanelHook, "8.114"),
+    BYDEFAULT(OpenUrlHook, "xdg-open for http and https addresses"),
+    HOOK(JsxTagCheckerHook, "intelligence"),
+
+    // Declared by editor
+    BYDEFAULT(EasyBracketKeyHook, "the unshifted key of the US layout"),
+
+    // Declared by documents
+    HOOK(PushCommandStatesHook, "mainwindow"),
+    HOOK(HasClosedTabHook, "mainwindow"),
+    BYDEFAULT(FileAgeQueryHook, "the file system's own answer"),
+    HOOK(DocumentPromptHook, "documents"),
+    HOOK(ApplicationTitleHook, "mainwindow"),
+    HOOK(SetStatusTextHook, "mainwindow"),
+    HOOK(GetStatusTextHook, "mainwindow"),
+    HOOK(ShowStatusModifiedHook, "mainwindow"),
+    HOOK(ShowStatusSizeHook, "mainwindow"),
+    HOOK(ShowStatusEncodingHook, "mainwindow"),
+    HOOK(ShowStatusPositionHook, "mainwindow"),
+    HOOK(EnableActionsHook, "mainwindow"),
+    HOOK(UpdateAppTitleHook, "mainwindow"),
+    HOOK(StartTmpTimerHook, "mainwindow"),
+    HOOK(InvokeCodeFeaturesHook, "mainwindow"),
+    WAITS(RefreshFilePanelHook, "8.114"),
+    HOOK(RefreshVisiblePreviewsHook, "documents"),
+    HOOK(ReopenListHook, "mainwindow"),
+    HOOK(OpenFromListHook, "mainwindow"),
+    BYDEFAULT(AddToRecentDocumentsHook, "the desktop's recently-used list is not written"),
+    HOOK(RemoveFromClosedTabsListHook, "mainwindow"),
+    HOOK(AddToClosedTabsListHook, "mainwindow"),
+    HOOK(GetRecoveryFileNameHook, "documents"),
+    HOOK(QueueSavedFileScanHook, "app"),
+    HOOK(AutoInsertClosingTagHook, "documents"),
+    HOOK(AutoInsertClosingBraceHook, "documents"),
+    HOOK(AutoInsertClosingPairHook, "documents"),
+    HOOK(CompleteClosingTagNameHook, "documents"),
+    HOOK(SplitTagPairOnEnterHook, "documents"),
+    HOOK(SplitBracesOnEnterHook, "documents"),
+    HOOK(ParameterHintVisibleHook, "intelligence"),
+    HOOK(RefreshActiveParameterHintHook, "intelligence"),
+    HOOK(HideParameterHintHook, "intelligence"),
+    HOOK(RequestCompletionHook, "documents"),
+    HOOK(ClearInvalidSyntaxLineHook, "documents"),
+    HOOK(UpdatePreviewFileHook, "documents"),
+    WAITS(ReloadMarkupDataHook, "7.114"),
+    WAITS(OpenTextFromFtpHook, "8.108"),
+    WAITS(SaveTextToFtpHook, "8.108"),
+    WAITS(NotifyAgentSelectionChangedHook, "9.140"),
+    WAITS(RaiseDocumentSignalHook, "10.102"),
+    WAITS(RaiseKeySignalHook, "10.102"),
+    WAITS(RaiseAutoCompleteSignalHook, "10.112"),
+    WAITS(RaiseAutoCompleteInsertSignalHook, "10.112"),
+    WAITS(RaiseShowHintSignalHook, "10.112"),
+    HOOK(ChooseCompletionFileHook, "mainwindow"),
+    BYDEFAULT(NavBackItemCounterHook, "one counter of the run"),
+    WAITS(FontLinkTagHook, "6.107"),
+    HOOK(MarkdownToHtmlHook, "webtools"),
+    HOOK(MarkdownPageColorsHook, "documents"),
+    HOOK(SpellServiceHook, "mainwindow"),
+    HOOK(LoadDocumentMemoryHook, "documents"),
+    HOOK(SaveDocumentMemoryHook, "documents"),
+    HOOK(RemovePreviewFileHook, "documents"),
+    HOOK(IsDocumentHostWindowHook, "mainwindow"),
+    HOOK(ActiveChildOfFormHook, "mainwindow"),
+    HOOK(ClosedWindowHook, "mainwindow"),
+    HOOK(ActiveWindowChangedHook, "mainwindow"),
+    WAITS(GoToAnythingWindowsOpenHook, "7.113"),
+    HOOK(PreviewFileChoiceHook, "documents"),
+    HOOK(SetPreviewFileChoiceHook, "documents"),
+    HOOK(StartSyntaxCheckHook, "webtools"),
+    HOOK(SaveAsDialogHook, "mainwindow"),
+    HOOK(AutoReplaceListHook, "mainwindow"),
+    HOOK(ShowEditorPopupMenuHook, "mainwindow"),
+    HOOK(PanelDragDropHook, "mainwindow"),
+    BYDEFAULT(ShiftKeyDownHook, "the application's keyboard state"),
+    WAITS(ShowNewSelectorDialogHook, "6.105"),
+    HOOK(MacroShortcutDialogHook, "mainwindow"),
+    HOOK(ShortcutHolderHook, "mainwindow"),
+    HOOK(RebuildMacroShortcutsHook, "mainwindow"),
+    BYDEFAULT(MacroNameInputHook, "an input box"),
+    WAITS(FontDialogHook, "6.107"),
+    HOOK(CreatePreviewEngineHook, "webtools"),
+    BYDEFAULT(OpenPreviewFileDialogHook, "an open dialog for HTML files"),
+    HOOK(CreatePreviewHostHook, "documents"),
+    WAITS(ExpandSnippetPromptsHook, "7.117"),
+    WAITS(TemplateSnippetsHook, "7.117"),
+    HOOK(SetBookmarkActionCheckedHook, "mainwindow"),
+
+    // Declared by mainwindow
+    HOOK(CssColorValueAtHook, "intelligence"),
+    BYDEFAULT(StartAssociationProgramHook, "a detached process"),
+    HOOK(KeyFocusStateHook, "mainwindow"),
+    HOOK(OpenFileHook, "mainwindow"),
+    HOOK(OpenFileListHook, "documents"),
+    WAITS(ShowGradientDialogHook, "6.113"),
+    WAITS(ShowToolMessagesHook, "7.107"),
+    BYDEFAULT(FileListDialogHook, "the system's file dialogs"),
+    WAITS(ShowEditValueDialogHook, "6.106"),
+    WAITS(ShowSelectFontDialogHook, "6.107"),
+    WAITS(ShowTextShadowDialogHook, "6.108"),
+    WAITS(ShowBoxDialogHook, "6.112"),
+    WAITS(ShowParagraphDialogHook, "6.206"),
+    WAITS(ShowMediaQueryDialogHook, "6.206"),
+    BYDEFAULT(NewPageWizardHook, "the documents' own wizard"),
+    BYDEFAULT(NewStyleSheetWizardHook, "the documents' own wizard"),
+    WAITS(ResolveInProjectHook, "7.109"),
+    BYDEFAULT(MarkupClockHook, "the local time"),
+    BYDEFAULT(MarkupInputHook, "an input box over the active window"),
+    WAITS(RunAppDataExtensionHook, "6.201"),
+    WAITS(CallAppDataExtensionHook, "6.201"),
+    WAITS(ShowMetaViewportDialogHook, "6.206"),
+    BYDEFAULT(MarkupOpenFileHook, "the system's open dialog"),
+    WAITS(SelectedProjectRootHook, "7.109"),
+    WAITS(CompareWithRemoteHook, "8.108"),
+    WAITS(ProjectColorsHook, "7.109"),
+    BYDEFAULT(PrintDialogHook, "the print dialog"),
+    BYDEFAULT(NotificationClockHook, "the current time"),
+    BYDEFAULT(NotificationTickHook, "a monotonic clock"),
+    HOOK(NotificationWebViewHook, "app"),
+    BYDEFAULT(ChooseSettingsArchiveHook, "a file dialog for .szip archives"),
+    BYDEFAULT(RestartProgramHook, "the program started again, detached"),
+    BYDEFAULT(AssignShortcutDialogHook, "the shortcut dialog"),
+    BYDEFAULT(ShortcutTakeOverHook, "a Yes/No message box"),
+    BYDEFAULT(WizardDpiHook, "the primary screen's logical DPI"),
+    HOOK(WelcomeWizardHook, "app"),
+
+    // Declared by intelligence
+    HOOK(CodeIndexLogHook, "intelligence"),
+    WAITS(CurrentProjectHook, "7.109"),
+    HOOK(LibraryPhpItemsHook, "intelligence"),
+    BYDEFAULT(CodeLibraryErrorHook, "a warning on the error output and in the code-index log"),
+    HOOK(ScreenFontsHook, "intelligence"),
+    HOOK(CssFontListHook, "mainwindow"),
+    HOOK(GetLibItemsHTMLHook, "intelligence"),
+    HOOK(FillJsAttributeCompletionHook, "intelligence"),
+    HOOK(DocumentLibraryItemsHook, "intelligence"),
+    HOOK(LibraryJsItemsHook, "intelligence"),
+    HOOK(GetLibItemsCSSHook, "intelligence"),
+    HOOK(JsSignatureAtCaretHook, "intelligence"),
+    HOOK(MapPreviewFileHook, "webtools"),
+    HOOK(NavigatePreviewHook, "documents"),
+
+    // Declared by webtools
+    HOOK(StartBrowserEngineHook, "webtools"),
+
+    // The action module's services
+    DOCHOST(ActiveDocument, "mainwindow"),
+    DOCHOST(DocumentText, "mainwindow"),
+    DOCHOST(GetCodeData, "mainwindow"),
+    DOCHOST(CodeStatusData, "mainwindow"),
+    DOCHOST(ReadTagAtCaret, "mainwindow"),
+    DOCHOST(FindEnclosingRuleStart, "mainwindow"),
+    DOCHOST(ParseStyleData, "mainwindow"),
+    DOCHOST(TakeSourceHasChanged, "mainwindow"),
+    DOCHOST(HasClosedTabs, "mainwindow"),
+    DOCHOST(SetCssEditLock, "mainwindow"),
+    DOCHOST(SetCurrentCssValues, "mainwindow"),
+    ACTIONHOOK_WAITS(LoadMarkupTag, "7.114"),
+    ACTIONHOOK_WAITS(InspectorLoadHtmlTag, "6.114"),
+    ACTIONHOOK_WAITS(InspectorLoadCss, "6.114"),
+    ACTIONHOOK(OutlineCurrentLang, "mainwindow"),
+    ACTIONHOOK(OutlineSetCurrentLang, "mainwindow"),
+    ACTIONHOOK(OutlineExecute, "mainwindow"),
+    ACTIONHOOK(PreviewCssRuleAtCaret, "mainwindow"),
+    ACTIONHOOK(ExecAutoComplete, "mainwindow"),
+    ACTIONHOOK_WAITS(CloseFindDialog, "7.103"),
+    ACTIONHOOK_WAITS(RaiseUpdateCodeTypeSignal, "10.102"),
+    ACTIONHOOK_DEFAULT(ShortCutInUse, "any action of the module holding the key"),
+    ACTIONHOOK(SettingsImportPending, "mainwindow"),
+    ACTIONHOOK(RunUserTool, "mainwindow"),
+
+    // The code tools
+    CODETOOL(RunPrettierCss, "webtools"),
+    CODETOOL(RunPrettierJs, "webtools"),
+    CODETOOL(RunCSSComb, "webtools"),
+    CODETOOL(RunCSSO, "webtools"),
+    CODETOOL(RunJsHint, "webtools"),
+    CODETOOL(RunTerser, "webtools"),
+    CODETOOL(RunHTMLBeautify, "webtools"),
+};
+
+#undef HOOK
+#undef WAITS
+#undef BYDEFAULT
+#undef ACTIONHOOK
+#undef ACTIONHOOK_WAITS
+#undef ACTIONHOOK_DEFAULT
+#undef DOCHOST
+#undef CODETOOL
+
+QString FeatureText(const char *Id) { return QStringLiteral("Part ") + QLatin1String(Id); }
+
+} // namespace
+
+QList<TCensusLine> HookCensus()
+{
+    QList<TCensusLine> lines;
+    for (const THookRow &row : HookRows) {
+        const bool set = row.IsSet();
+        QString state;
+        if (row.Waits)
+            state = set                            ? QStringLiteral("installed")
+                    : IsBuiltFeature(QLatin1String(row.Waits)) ? QStringLiteral("MISSING")
+                                                               : QStringLiteral("waiting: ") + FeatureText(row.Waits);
+        else if (row.Default)
+            state = set ? QStringLiteral("installed") : QStringLiteral("default: ") + QString::fromUtf8(row.Default);
+        else
+            state = set ? QStringLiteral("installed") : QStringLiteral("MISSING");
+        lines.append({QStringLiteral("hook"), QString::fromLatin1(row.Name), state});
+    }
+    return lines;
+}
+
+QList<TCensusLine> CommandCensus(const TDataActions &Actions)
+{
+    QList<TCensusLine> lines;
+    for (TAction *a : Actions.AllActions()) {
+        if (!a->Spec())
+            continue; // a runtime action (user tools, macros)
+        QString state;
+        if (!a->PlannedId().isEmpty())
+            state = IsBuiltFeature(a->PlannedId())
+                        ? QStringLiteral("MISSING")
+                        : QStringLiteral("disabled: ") + FeatureText(a->PlannedId().toLatin1().constData());
+        else
+            state = a->OnExecute() ? QStringLiteral("handled") : QStringLiteral("MISSING");
+        lines.append({QStringLiteral("command"), a->Name(), state});
+    }
+    return lines;
+}
+
+QStringList CensusText(const TDataActions &Actions)
+{
+    QStringList text;
+    for (const TCensusLine &l : HookCensus())
+        text << l.Text();
+    for (const TCensusLine &l : CommandCensus(Actions))
+        text << l.Text();
+    return text;
+}

@@ -1,0 +1,62 @@
+// The program's wiring: every service the running program installs before
+// its data modules and main window exist.
+#include "programservices.h"
+
+#include "codeindexitems.h"
+#include "codetoolrunners.h"
+#include "docsyntaxcheck.h"
+#include "doctyping.h"
+#include "editorservices.h"
+#include "hooks.h"
+#include "intelligenceui.h"
+#include "jscompletion.h"
+#include "jsxparser.h"
+#include "livesyntaxcheck.h"
+#include "notificationcenter.h"
+#include "notificationview.h"
+#include "parserstyledefaults.h"
+#include "previewhost.h"
+#include "qf_documents.h"
+#include "services.h"
+#include "stat_actions.h"
+#include "uiservices.h"
+#include "webengine.h"
+#include "welcomewizard.h"
+
+void InstallProgramServices(TCodeIndex *Index)
+{
+    // The services of the GUI libraries: message boxes for the user, fonts
+    // and screen sizes, the keyboard state and desktop opener of the editor.
+    InstallFoundationUiServices();
+    InstallEditorServices();
+    // The settings save stores which commands this run used.
+    InstallUsageStringHook();
+    // Token colours of the light or dark scheme.
+    InstallParserStylesHook();
+    // Desktop services of code intelligence (installed font families).
+    InstallIntelligenceUiHooks();
+    // JSX tags in scripts are told apart from comparisons by the JSX scanner.
+    InstallJsxTagChecker();
+    // Script completion in event attributes and the hints of script calls.
+    InstallJsCompletionHooks();
+    // Document windows get their preview pane, on the WebEngine engine.
+    InstallWebTools();
+    InstallCodeToolRunners();
+    InstallPreviewHost();
+    // The first-run wizard, and web notifications on the browser engine.
+    WelcomeWizardHook = ShowWelcomeWizard;
+    NotificationWebViewHook = CreateNotificationWebView;
+    // Typing aids of the document windows (end tags, pairs, Enter in pairs).
+    InstallDocumentTypingHooks();
+    // Escape removes the background check's error mark.
+    InstallDocumentSyntaxCheckHooks();
+    // The background check runs JSHint in the tool runner's page.
+    InstallLiveSyntaxCheck();
+    // The code tools and the folder mappings name the active document.
+    ActiveDocumentFileNameHook = [] { return ActiveDocumentFileName(); };
+    // The code index's scanner takes every saved file.
+    if (Index)
+        QueueSavedFileScanHook = [Index](const QString &FileName) { Index->Items.QueueSavedFileScan(FileName); };
+    else
+        QueueSavedFileScanHook = nullptr;
+}

@@ -1,0 +1,194 @@
+#include "programharness.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "dataactions.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+#include "easystrings.h"
+#include "mainform.h"
+#include "qf_documents.h"
+#include "startup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+TProgramHarness::TProgramHarness(const QStringList &Params) { FStarted = StartProgram(Params); }
+
+TProgramHarness::~TProgramHarness()
+{
+    if (FProgram) {
+        // Nothing may wait for an answer at the end of a test: whatever is
+        // still modified is dropped with its window.
+        for (TChildForm *w : DocumentManager().Children())
+            if (w->EditSource())
+                w->EditSource()->SetModified(false);
+        FProgram->Close();
+        FProgram.reset();
+    }
+}
+
+bool TProgramHarness::StartProgram(const QStringList &Params)
+{
+    if (!FUser.IsValid())
+        return false;
+    auto start = std::make_unique<TProgramStart>(Params);
+    FProgram = std::make_unique<TProgram>(std::move(start));
+    if (FProgram->Start() >= 0 || !FProgram->Window())
+        return false;
+    TQuarnfold *w = FProgram->Window();
+    return WaitFor([w] { return w->FirstShowFinished(); }, 30000);
+}
+
+TQuarnfold &TProgramHarness::Window() const { return *FProgram->Window(); }
+
+QString TProgramHarness::WriteFile(const QString &Name, const QByteArray &Bytes) const
+{
+    const QString path = FUser.FilePath(Name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size())
+        return QString();
+    return path;
+}
+
+bool TProgramHarness::Close()
+{
+    if (!FProgram)
+        return true;
+    if (!FProgram->Close())
+        return false;
+    FProgram.reset();
+    FStarted = false;
+    return true;
+}
+
+bool TProgramHarness::Restart(const QStringList &Params)
+{
+    if (!Close())
+        return false;
+    FStarted = StartProgram(Params);
+    return FStarted;
+}
+
+TChildForm *TProgramHarness::Open(const QString &FileName)
+{
+    const QString path = QFileInfo(FileName).absoluteFilePath();
+    if (!OpenFile(path, false))
+        return nullptr;
+    TChildForm *found = nullptr;
+    WaitFor([&] {
+        TChildForm *w = DocumentManager().ActiveChild();
+        if (w && w->FName == path && w->Editor && w->Editor->isVisible())
+            found = w;
+        return found != nullptr;
+    });
+    return found;
+}
+
+TChildForm *TProgramHarness::Active() const { return DocumentManager().ActiveChild(); }
+
+TEasyEditWidget *TProgramHarness::Editor() const
+{
+    TChildForm *w = Active();
+    return w ? w->Editor : nullptr;
+}
+
+QString TProgramHarness::Text() const
+{
+    TChildForm *w = Active();
+    return w && w->EditSource() ? w->EditSource()->Strings().Text() : QString();
+}
+
+QPoint TProgramHarness::Caret() const
+{
+    TEasyEditWidget *e = Editor();
+    return e ? e->Editor().CurrentPosition() : QPoint(-1, -1);
+}
+
+bool TProgramHarness::Modified() const
+{
+    TChildForm *w = Active();
+    return w && w->EditSource() && w->EditSource()->Modified();
+}
+
+void TProgramHarness::SetCaret(int Column, int Line)
+{
+    if (TEasyEditWidget *e = Editor())
+        e->Editor().SetCurrentPosition(QPoint(Column, Line));
+    QCoreApplication::processEvents();
+}
+
+QAction *TProgramHarness::Action(const QString &Name) const
+{
+    for (QAction *a : Window().findChildren<QAction *>())
+        if (a->objectName() == Name)
+            return a;
+    return nullptr;
+}
+
+bool TProgramHarness::Run(const QString &Name)
+{
+    QAction *a = Action(Name);
+    if (!a || !a->isEnabled())
+        return false;
+    a->trigger();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void TProgramHarness::Type(const QString &Text)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target && Editor())
+        target = Editor()->viewport();
+    if (!target)
+        return;
+    for (const QChar c : Text) {
+        if (c == u'\n')
+            QTest::keyClick(target, Qt::Key_Return);
+        else
+            QTest::keyClicks(target, QString(c));
+        QCoreApplication::processEvents();
+    }
+}
+
+void TProgramHarness::Key(Qt::Key K, Qt::KeyboardModifiers Modifiers)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target && Editor())
+        target = Editor()->viewport();
+    if (target)
+        QTest::keyClick(target, K, Modifiers);
+    QCoreApplication::processEvents();
+}
+
+void TProgramHarness::Keys(const QKeySequence &Sequence)
+{
+    for (int i = 0; i < Sequence.count(); ++i) {
+        const QKeyCombination k = Sequence[i];
+        Key(k.key(), k.keyboardModifiers());
+    }
+}
+
+bool TProgramHarness::WaitFor(const std::function<bool()> &Condition, int TimeoutMs)
+{
+    QDeadlineTimer deadline(TimeoutMs);
+    while (!Condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+void TProgramHarness::Wait(int Ms) { QTest::qWait(Ms); }
+
+QImage TProgramHarness::Grab() const { return Window().grab().toImage(); }

@@ -1,0 +1,94 @@
+#pragma once
+// End-to-end tests of the real program. The harness starts the program in
+// the test's process through the same start-up as app/main.cpp (TProgram:
+// InstallProgramServices, the data modules, the main window and its first
+// show), off-screen, as a fresh user of its own (TFreshUser). A test then
+// opens files, runs commands by their action names, types keys, reads the
+// active document and grabs the window, as a user would.
+//
+// Fakes belong only to what lies outside the process (a remote server, the
+// clock, a prompt that the test answers); the program's own subsystems are
+// the real ones.
+//
+// Positions: Caret() is the editor's (column, line), both 0-based, as the
+// editor keeps them.
+#include "program.h"
+
+#include <QImage>
+#include <QKeySequence>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class TChildForm;
+class TEasyEditWidget;
+class TQuarnfold;
+
+class TProgramHarness
+{
+public:
+    // Starts the program with Params (as on its command line: files,
+    // switches) and waits for the end of its first show.
+    explicit TProgramHarness(const QStringList &Params = {});
+    ~TProgramHarness();
+
+    // False when the program did not start or its first show did not end.
+    bool Started() const { return FStarted; }
+    TQuarnfold &Window() const;
+    TProgram &Program() const { return *FProgram; }
+    // The fresh user's home, and a file below it.
+    QString Home() const { return FUser.Home(); }
+    QString Path(const QString &Name) const { return FUser.FilePath(Name); }
+    // Writes Bytes to Name below the home (folders made); returns its path.
+    QString WriteFile(const QString &Name, const QByteArray &Bytes) const;
+
+    // Closes the program as the user would (false when a document kept it
+    // open) and starts it again as the same user with Params.
+    bool Restart(const QStringList &Params = {});
+    // Closes the program; false when a document kept it open.
+    bool Close();
+
+    // Opens a file as the open dialog would; returns its document window
+    // once it is the active one, nullptr when it did not open.
+    TChildForm *Open(const QString &FileName);
+    // The active document window, its editor widget, text, caret and
+    // modified mark.
+    TChildForm *Active() const;
+    TEasyEditWidget *Editor() const;
+    QString Text() const;
+    QPoint Caret() const;
+    bool Modified() const;
+    // Puts the caret at (Column, Line), 0-based.
+    void SetCaret(int Column, int Line);
+
+    // The main window's action by name (nullptr when there is none).
+    QAction *Action(const QString &Name) const;
+    // Runs the action as the menu would: false when it does not exist or is
+    // disabled.
+    bool Run(const QString &Name);
+    // Types Text into the focused editor, one key per character.
+    void Type(const QString &Text);
+    // Sends one key (with modifiers) to the focused widget, else the
+    // active editor.
+    void Key(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+    void Keys(const QKeySequence &Sequence);
+
+    // Lets the program work until Condition holds (true) or TimeoutMs passes
+    // (false).
+    bool WaitFor(const std::function<bool()> &Condition, int TimeoutMs = 5000);
+    // Lets the program work for Ms milliseconds.
+    void Wait(int Ms);
+    // The main window as painted now.
+    QImage Grab() const;
+
+private:
+    bool StartProgram(const QStringList &Params);
+
+    TFreshUser FUser;
+    std::unique_ptr<TProgram> FProgram;
+    bool FStarted = false;
+};
