@@ -56,6 +56,12 @@ int CountUtf8Units(const QByteArray &text, int byteCount, bool stepBySequence)
 
 } // namespace
 
+bool SearchPromptHookInstalled()
+{
+    std::lock_guard<std::mutex> lock(HookMutex());
+    return bool(PromptHook());
+}
+
 void SetSearchPromptHook(TSearchPromptHook Hook)
 {
     std::lock_guard<std::mutex> lock(HookMutex());

@@ -27,6 +27,7 @@ using TSearchWnd = quintptr;
 // foundation/ui/uiservices.h); tests install a fake.
 using TSearchPromptHook = std::function<void(TSearchWnd Wnd, const QString &Caption, const QString &Text)>;
 void SetSearchPromptHook(TSearchPromptHook Hook);
+bool SearchPromptHookInstalled();
 
 // Tells the user through the hook that the regular expression is bad
 // ("Find" / "The regular expression you entered is incomplete or

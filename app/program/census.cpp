@@ -12,6 +12,11 @@
 #include "cmd_preview.h"
 #include "cmd_print.h"
 #include "codeindexdb.h"
+#include "colorpicker.h"
+#include "easyutils.h"
+#include "interfacestyles.h"
+#include "preferences.h"
+#include "regexprocs.h"
 #include "codeindexitems.h"
 #include "codetoolhooks.h"
 #include "commandstates.h"
@@ -74,6 +79,10 @@ struct THookRow
 #define DOCHOST(M, FOLDER)                                                                                              \
     {"ActionsDocument." #M, FOLDER, nullptr, nullptr, [] { return DataActions() && bool(DataActions()->Document.M); }}
 #define CODETOOL(M, FOLDER) {"CodeToolHooks." #M, FOLDER, nullptr, nullptr, [] { return bool(CodeToolHooks().M); }}
+// Members of a global structure of hooks, and hooks set through a setter.
+#define MEMBER(S, M, FOLDER) {#S "." #M, FOLDER, nullptr, nullptr, [] { return bool(S.M); }}
+#define MEMBER_WAITS(S, M, ID) {#S "." #M, "", ID, nullptr, [] { return bool(S.M); }}
+#define MEMBER_DEFAULT(S, M, WHY) {#S "." #M, "", nullptr, WHY, [] { return bool(S.M); }}
 
 const THookRow HookRows[] = {
 
@@ -273,6 +282,40 @@ const THookRow HookRows[] = {
     CODETOOL(RunJsHint, "webtools"),
     CODETOOL(RunTerser, "webtools"),
     CODETOOL(RunHTMLBeautify, "webtools"),
+
+    // The editor's desktop services
+    MEMBER(EasyUtilsHooks(), IsAltDown, "editor"),
+    MEMBER(EasyUtilsHooks(), KeyShiftState, "editor"),
+    MEMBER(EasyUtilsHooks(), ShellOpen, "editor"),
+    {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
+    {"ColorPickerHooks", "", "6.207", nullptr, [] { return ColorPickerHooksInstalled(); }},
+
+    // The interface styles
+    MEMBER(DarkModeHooks, MainFormCreating, "mainwindow"),
+    MEMBER(DarkModeHooks, RefreshEditors, "mainwindow"),
+    MEMBER(DarkModeHooks, ReportStatus, "mainwindow"),
+
+    // The key dispatch of snippets, library items and macros
+    MEMBER_WAITS(KeyboardHooks, JavaScriptStructures, "7.117"),
+    MEMBER_WAITS(KeyboardHooks, PhpStructures, "7.117"),
+    MEMBER_WAITS(KeyboardHooks, LibraryItems, "7.116"),
+    MEMBER_DEFAULT(KeyboardHooks, SavedMacros, "the macro collection of the settings folder"),
+    MEMBER(KeyboardHooks, DocumentActive, "mainwindow"),
+    MEMBER_WAITS(KeyboardHooks, InsertStructure, "7.117"),
+    MEMBER_WAITS(KeyboardHooks, InsertLibraryItem, "7.116"),
+    MEMBER(KeyboardHooks, RunMacro, "mainwindow"),
+    MEMBER(KeyboardHooks, ShowInformation, "mainwindow"),
+
+    // The services the preferences reach
+    MEMBER(PreferencesHooks, ConfigureSpellChecker, "mainwindow"),
+    MEMBER_WAITS(PreferencesHooks, AIModelListForDisplay, "9.115"),
+    MEMBER_WAITS(PreferencesHooks, AIModelRequestName, "9.115"),
+    MEMBER_WAITS(PreferencesHooks, AIModelDisplayName, "9.115"),
+    MEMBER_WAITS(PreferencesHooks, RequestRemainingCredits, "9.103"),
+    MEMBER_WAITS(PreferencesHooks, LoginRequest, "9.103"),
+    MEMBER_WAITS(PreferencesHooks, RegisterRequest, "9.103"),
+    MEMBER_WAITS(PreferencesHooks, LogoutRequest, "9.103"),
+    MEMBER_WAITS(PreferencesHooks, BrowseFtpFolder, "8.109"),
 };
 
 #undef HOOK
@@ -283,6 +326,9 @@ const THookRow HookRows[] = {
 #undef ACTIONHOOK_DEFAULT
 #undef DOCHOST
 #undef CODETOOL
+#undef MEMBER
+#undef MEMBER_WAITS
+#undef MEMBER_DEFAULT
 
 QString FeatureText(const char *Id) { return QStringLiteral("Part ") + QLatin1String(Id); }
 

@@ -94,6 +94,8 @@ bool ShowColorPickerForColor(QWidget *Owner, TColor &Color)
     return DefaultPickerForColor(Owner, Color);
 }
 
+bool ColorPickerHooksInstalled() { return TextHook() && ColorHook(); }
+
 void SetColorPickerHooks(TShowColorPickerForText ForText, TShowColorPickerForColor ForColor)
 {
     TextHook() = std::move(ForText);

@@ -25,6 +25,8 @@ bool ShowColorPickerForText(QWidget *Owner, QString &ColorText, const QString &E
 bool ShowColorPickerForColor(QWidget *Owner, TColor &Color);
 // Installs the pickers; an empty function restores the QColorDialog default.
 void SetColorPickerHooks(TShowColorPickerForText ForText, TShowColorPickerForColor ForColor);
+// True while both pickers are installed.
+bool ColorPickerHooksInstalled();
 
 // The output form (FormatColorText's Format) that a colour text asks for:
 // 2 "rgb(", 3 "rgba(", 4 "hsl(", 5 "hsla(", otherwise 0 (hex).

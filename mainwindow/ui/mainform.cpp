@@ -277,6 +277,8 @@ TQuarnfold::~TQuarnfold()
     FActions.SetMainWindowItems(nullptr);
     ResetMainWindowDocumentHooks();
     OpenFileHook = nullptr;
+    DarkModeHooks.MainFormCreating = nullptr;
+    DarkModeHooks.ReportStatus = nullptr;
     FinishNetworkCommands();
     if (gMainWindow == this)
         gMainWindow = nullptr;
@@ -1223,6 +1225,10 @@ void TQuarnfold::InstallServices()
     InstallMainWindowDocumentHooks(this);
     InstallActionsDocumentHost(FActions);
     InstallOutlinePanel(this);
+    // A dark-mode switch while the window is made reloads no parser, and a
+    // missing style file is reported in the status bar.
+    DarkModeHooks.MainFormCreating = [this] { return DocksLoading(); };
+    DarkModeHooks.ReportStatus = [](const QString &Text) { SetStatusText(Text); };
 }
 
 // ---------------------------------------------------------------------------
