@@ -11,6 +11,7 @@
 #include "parserstyles.h"
 #include "programfolder.h"
 #include "services.h"
+#include "settingsstore.h"
 #include "spelling.h"
 
 #include <QFileInfo>
@@ -66,14 +67,61 @@ void SetBuiltInStyles(TEasyEditorParser &Parser, bool TextParser)
 
 } // namespace
 
+namespace {
+
+// The spell checker's configuration: one key per user under the shared key.
+QString SpellConfigKey()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QStringLiteral("default");
+    return QStringLiteral("\\Software\\Dorwen Harrowmere\\Common\\Spell\\") + user;
+}
+
+const QString MainDictionaryValue = QStringLiteral("MainDictionary");
+
+} // namespace
+
 TSpellChecker &TDataMain::AddictSpell()
 {
     if (!FSpell) {
+        try {
+            TRegistryAPI reg(IsPortable || ImportRun);
+            reg.SetRootKey(HKEY_CURRENT_USER);
+            if (reg.OpenKey(SpellConfigKey(), false) && reg.ValueExists(MainDictionaryValue)) {
+                const QString name = reg.ReadString(MainDictionaryValue);
+                if (!name.isEmpty())
+                    SpellDictionaryName = name;
+            }
+        } catch (const std::exception &) {
+            // An unreadable configuration leaves the default dictionary.
+        }
         FSpell = std::make_unique<TSpellChecker>();
         FSpell->SetUserWordList(GetBaseFolder() + QStringLiteral("spelling/user.dic"));
         FSpell->Load(SpellDictionaryName);
     }
     return *FSpell;
+}
+
+bool TDataMain::SetSpellDictionary(const QString &Name)
+{
+    TSpellChecker &checker = AddictSpell();
+    const QString old = checker.Name();
+    if (!checker.Load(Name)) {
+        if (!old.isEmpty())
+            checker.Load(old);
+        return false;
+    }
+    SpellDictionaryName = Name;
+    try {
+        TRegistryAPI reg(IsPortable || ImportRun);
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (reg.OpenKey(SpellConfigKey(), true))
+            reg.WriteString(MainDictionaryValue, Name);
+    } catch (const std::exception &) {
+        // The choice holds for this run.
+    }
+    return true;
 }
 
 TDataMain::TDataMain(QObject *Parent) : QObject(Parent)

@@ -115,8 +115,13 @@ public:
     // word list "spelling/user.dic" in the user data folder. The first
     // module created makes it the documents' checker (SpellServiceHook).
     TSpellChecker &AddictSpell();
-    // The dictionary's name; "en_US" unless set before the first use.
+    // The dictionary's name: the user's choice of the spell checker's
+    // set-up (kept in the shared "Spell" key of the settings under the
+    // user's name), else "en_US"; read at the checker's first use.
     QString SpellDictionaryName = QStringLiteral("en_US");
+    // Takes another main dictionary: loads it into the checker and stores
+    // the choice. False (nothing changed) when it cannot be loaded.
+    bool SetSpellDictionary(const QString &Name);
 
     // ---- Other shared state ----
 

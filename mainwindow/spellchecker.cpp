@@ -62,6 +62,21 @@ QStringList TSpellChecker::DictionaryFolders()
             QStringLiteral("/usr/share/myspell/dicts/")};
 }
 
+QStringList TSpellChecker::AvailableDictionaries()
+{
+    QStringList names;
+    for (const QString &folder : DictionaryFolders()) {
+        const QDir dir(folder);
+        for (const QFileInfo &dic : dir.entryInfoList({QStringLiteral("*.dic")}, QDir::Files | QDir::Readable)) {
+            const QString name = dic.completeBaseName();
+            if (!names.contains(name) && QFileInfo(dir.filePath(name + QStringLiteral(".aff"))).isReadable())
+                names << name;
+        }
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
 bool TSpellChecker::Load(const QString &Name)
 {
     for (const QString &folder : DictionaryFolders()) {

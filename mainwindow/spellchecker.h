@@ -22,6 +22,9 @@ public:
     // The folders searched for "<name>.aff" and "<name>.dic", in order: the
     // user's spelling folder first, then the system's.
     static QStringList DictionaryFolders();
+    // The names of the dictionaries found there (each with its ".aff" and
+    // ".dic" file), sorted, each once.
+    static QStringList AvailableDictionaries();
     // Loads a dictionary by name ("en_US"); false (and no dictionary) when
     // it is not found or cannot be read.
     bool Load(const QString &Name = QStringLiteral("en_US"));

@@ -7,6 +7,7 @@
 #include "mainform.h"
 #include "preferences.h"
 #include "services.h"
+#include "spellsetup.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -16,6 +17,7 @@
 void BindPreferencesCommands(TDataActions &Actions, TQuarnfold &Window)
 {
     QPointer<TQuarnfold> w(&Window);
+    PreferencesHooks.ConfigureSpellChecker = ShowSpellCheckerSetup;
     PreferencesHooks.RefreshTabCloseButtons = [w] {
         if (!w || !w->DocumentArea())
             return;
