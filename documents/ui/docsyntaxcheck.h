@@ -20,9 +20,11 @@
 
 class TChildForm;
 
-// Sends the text of Document to the checker. Answers 0 (nothing to check)
-// or 2 (sent; the reply arrives at DeliverSyntaxCheckReply). Installed by
-// web tools; the default answers 0.
+// Sends the text of Document to the checker. Answers 0 (nothing to check),
+// 2 (sent to the JavaScript checker) or SyntaxCheckStartedPhp (the PHP
+// interpreter checks it); the reply arrives at DeliverSyntaxCheckReply.
+// Installed by web tools; the default answers 0.
+constexpr int SyntaxCheckStartedPhp = 9;
 extern std::function<int(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text)>
     StartSyntaxCheckHook;
 
