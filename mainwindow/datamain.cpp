@@ -165,6 +165,9 @@ TDataMain::~TDataMain()
     if (gInstance != this)
         return;
     gInstance = nullptr;
+    // The document memory keeps the newest 99 documents.
+    if (!SettingsFolder.isEmpty() && QFileInfo::exists(SettingsFolder + QStringLiteral("memory.ini")))
+        TrimDocumentMemoryFile();
     SpellServiceHook = nullptr;
     // Nothing may keep pointing at the parsers that go now.
     TEasyEditorParser **fields[] = {&DataMain.HTMLParser, &DataMain.CSSParser, &DataMain.SassParser,

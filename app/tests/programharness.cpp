@@ -10,6 +10,10 @@
 #include "mainform.h"
 #include "qf_documents.h"
 #include "startup.h"
+#include "docrecovery.h"
+#include "recovery.h"
+
+#include "appfolders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QTimer>
 #include <QTest>
 
 TProgramHarness::TProgramHarness(const QStringList &Params) { FStarted = StartProgram(Params); }
@@ -67,6 +75,59 @@ bool TProgramHarness::Close()
     FProgram.reset();
     FStarted = false;
     return true;
+}
+
+bool TProgramHarness::Crash()
+{
+    if (!FProgram)
+        return false;
+    AutoSaveRecoveryData();
+    RecoveryWriter().WaitIdle();
+    // What the recovery folder holds now is what a crash leaves behind.
+    const QString root = RecoveryFolder();
+    QList<QPair<QString, QByteArray>> left;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            left.append({file, f.readAll()});
+    }
+    for (TChildForm *w : DocumentManager().Children())
+        if (w->EditSource())
+            w->EditSource()->SetModified(false);
+    if (!Close())
+        return false;
+    for (const auto &[file, bytes] : left) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return false;
+    }
+    return !left.isEmpty();
+}
+
+void TProgramHarness::AnswerPrompts(int Button)
+{
+    FAnswer = Button;
+    if (Button == QMessageBox::NoButton) {
+        FAnswerTimer.reset();
+        return;
+    }
+    if (!FAnswerTimer) {
+        FAnswerTimer = std::make_unique<QTimer>();
+        FAnswerTimer->setInterval(20);
+        QObject::connect(FAnswerTimer.get(), &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (QAbstractButton *b = box->button(QMessageBox::StandardButton(FAnswer))) {
+                ++FPrompts;
+                b->click();
+            }
+        });
+    }
+    FAnswerTimer->start();
 }
 
 bool TProgramHarness::Restart(const QStringList &Params)

@@ -51,6 +51,14 @@ public:
     bool Restart(const QStringList &Params = {});
     // Closes the program; false when a document kept it open.
     bool Close();
+    // Ends the run the way a crash would: the recovery copies of the last
+    // recovery tick (run now) are left behind, nothing else of a proper end
+    // reaches them; the program is gone afterwards (Restart starts it).
+    bool Crash();
+    // Answers every message box the program asks from now on with Button
+    // (QMessageBox::NoButton stops answering). Prompts counts them.
+    void AnswerPrompts(int Button);
+    int Prompts() const { return FPrompts; }
 
     // Opens a file as the open dialog would; returns its document window
     // once it is the active one, nullptr when it did not open.
@@ -91,4 +99,7 @@ private:
     TFreshUser FUser;
     std::unique_ptr<TProgram> FProgram;
     bool FStarted = false;
+    std::unique_ptr<class QTimer> FAnswerTimer;
+    int FAnswer = 0;
+    int FPrompts = 0;
 };

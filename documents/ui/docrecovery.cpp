@@ -3,6 +3,7 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "docloader.h"
+#include "documentarea.h"
 #include "doctext.h"
 #include "filelists.h"
 #include "fileage.h"
@@ -21,6 +22,7 @@
 #include "uitexts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -190,6 +192,31 @@ static void MarkDirty(const TCustomEasyEditSource *Source)
             w->FlagIsDirty = true;
 }
 
+// The zones of the document area as last written to "layout.dat".
+static QByteArray &LastRecoveryLayout()
+{
+    static QByteArray xml;
+    return xml;
+}
+
+// "layout.dat": the tabs and splits of the document area, rewritten when
+// they changed since the last tick.
+static void SaveRecoveryLayout(const QString &Root)
+{
+    TDocumentArea *area = TDocumentArea::Main();
+    if (!area)
+        return;
+    const QByteArray xml = area->SaveZones();
+    if (xml.isEmpty() || xml == LastRecoveryLayout())
+        return;
+    LastRecoveryLayout() = xml;
+    RecoveryWriter().Submit(Root, Root + QStringLiteral("layout.dat"), QString::fromUtf8(xml), NoBOMUtf8Encoding,
+                            [](bool Ok) {
+                                if (!Ok)
+                                    LastRecoveryLayout().clear();
+                            });
+}
+
 void AutoSaveRecoveryData()
 {
     if (!CrashRecovery)
@@ -247,6 +274,7 @@ void AutoSaveRecoveryData()
         break;
     }
     case TRecoveryListStep::DeleteLists:
+        LastRecoveryLayout().clear();
         for (const char *name : {"tabs.dat", "layout.dat"}) {
             const QString path = root + QLatin1String(name);
             if (QFileInfo::exists(path)) {
@@ -259,6 +287,8 @@ void AutoSaveRecoveryData()
     case TRecoveryListStep::Nothing:
         break;
     }
+    if (open > 0)
+        SaveRecoveryLayout(root);
 }
 
 static bool IsPlainAscii(const QString &Text)
@@ -324,6 +354,18 @@ bool OfferCrashRecovery()
         return false;
     }
     OpenFileList(tabs, true);
+    // The tabs and splits of the lost run, once the documents are placed.
+    QFile layout(root + QStringLiteral("layout.dat"));
+    if (layout.open(QIODevice::ReadOnly)) {
+        const QByteArray xml = layout.readAll();
+        if (TDocumentArea *area = TDocumentArea::Main())
+            QTimer::singleShot(0, area, [area, xml] {
+                if (area->LoadZones(xml))
+                    if (TChildForm *w = DocumentManager().ActiveChild(); w && w->Editor)
+                        w->Editor->setFocus();
+            });
+    }
+    LastRecoveryLayout().clear();
     DocumentTabsChanged = true;
     return true;
 }
@@ -331,6 +373,7 @@ bool OfferCrashRecovery()
 void EndCrashRecovery()
 {
     RecoveryWriter().CancelAll();
+    LastRecoveryLayout().clear();
     PendingCopies().clear();
     if (CrashRecovery)
         DeleteRecoveryFolder(RecoveryFolder());

@@ -48,13 +48,15 @@ void TDocSyntaxCheck::StartCounter()
 {
     Stop();
     F->LastEditedLineForSyntaxCheck = -1;
-    if (F->FlagClosed || !SilentSyntaxChckJavaScript)
+    if (F->FlagClosed)
         return;
     const int t = F->DocType;
     if (t != dtHTML && t != dtJavaScript && t != dtPHP && t != dtSVG)
         return;
+    // PHP documents are checked as a whole wherever the caret is; scripts
+    // when the JavaScript check is on and the caret is in script code.
     QString word;
-    if (F->GetCodeData(word) != clJavaScript)
+    if (t != dtPHP && (!SilentSyntaxChckJavaScript || F->GetCodeData(word) != clJavaScript))
         return;
     Timer.start();
 }
@@ -75,7 +77,7 @@ void TDocSyntaxCheck::OnTimer()
     const QString text = WindowText(F);
     const TSyntaxCheckRequest request{F, ++Sequence, SyntaxCheckFingerprint(text)};
     const int answer = StartSyntaxCheckHook ? StartSyntaxCheckHook(F, request, text) : 0;
-    CheckerKind = answer == 0 ? -1 : 4;
+    CheckerKind = answer == 0 ? -1 : answer == SyntaxCheckStartedPhp ? 9 : 4;
     if (answer == 0)
         Stop();
 }

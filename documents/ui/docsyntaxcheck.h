@@ -1,12 +1,14 @@
 #pragma once
-// The background JavaScript check of a document window: after a pause of
+// The background check of a document window (scripts, and PHP documents as
+// a whole; a PHP file is also checked as it opens): after a pause of
 // 600 ms (started when the caret leaves an edited line, when lines are
 // added or removed, or after a save) the window's text goes to the tool
 // runner's checker through StartSyntaxCheckHook; the reply comes back
 // through DeliverSyntaxCheckReply with the request it answers. The first
 // error marks its line with the "Error" line style, a hint shows the
 // message above the line (once per message, visible lines of the active
-// document only) and the status bar reads "JavaScript error on line N".
+// document only) and the status bar reads "JavaScript error on line N"
+// ("error on line N" for PHP).
 //
 // A reply marks only the document that asked, only for its newest request
 // and only while the text is the one sent; a stale reply schedules the
@@ -20,17 +22,20 @@
 
 class TChildForm;
 
-// Sends the text of Document to the checker. Answers 0 (nothing to check)
-// or 2 (sent; the reply arrives at DeliverSyntaxCheckReply). Installed by
-// web tools; the default answers 0.
+// Sends the text of Document to the checker. Answers 0 (nothing to check),
+// 2 (sent to the JavaScript checker) or SyntaxCheckStartedPhp (the PHP
+// interpreter checks it); the reply arrives at DeliverSyntaxCheckReply.
+// Installed by web tools; the default answers 0.
+constexpr int SyntaxCheckStartedPhp = 9;
 extern std::function<int(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text)>
     StartSyntaxCheckHook;
 
 // The checker's messages for Request (read from its reply by web tools).
 void DeliverSyntaxCheckReply(const TSyntaxCheckRequest &Request, const QList<TLintMessage> &Messages);
 
-// Schedules a check of Form (see above); nothing unless the setting is on,
-// the document is HTML, JavaScript, PHP or SVG and the caret is in script.
+// Schedules a check of Form (see above): always for a PHP document; for an
+// HTML, JavaScript or SVG document when the setting is on and the caret is
+// in script.
 void StartSyntaxCheckCounter(TChildForm *Form);
 
 // Binds ClearInvalidSyntaxLineHook (Escape in the editor) to the window's

@@ -1,5 +1,7 @@
 #include "previewhost.h"
 
+#include "docrecovery.h"
+
 #include "appfolders.h"
 #include "customparser.h"
 #include "parserstyles.h"
@@ -772,4 +774,37 @@ void InstallPreviewHost()
         if (TPreviewHost *H = TPreviewHost::Of(Form))
             H->RemovePreviewFile();
     };
+    // The document memory keeps the preview file chosen in the box.
+    PreviewFileChoiceHook = [](TChildForm *Form) {
+        TPreviewHost *H = TPreviewHost::Of(Form);
+        return H ? H->PreviewFileChoice() : QString();
+    };
+    SetPreviewFileChoiceHook = [](TChildForm *Form, const QString &Text) {
+        if (TPreviewHost *H = TPreviewHost::Of(Form))
+            H->SetPreviewFileChoice(Text);
+    };
+}
+
+QString TPreviewHost::PreviewFileChoice() const
+{
+    const QString text = FLocation->currentText();
+    if (text.isEmpty() || text == QLatin1String(GeneratePreviewItem))
+        return QString();
+    return FLocation->currentIndex() > 0 || FLocation->isEditable() ? text : QString();
+}
+
+void TPreviewHost::SetPreviewFileChoice(const QString &Text)
+{
+    if (!FForm || Text.isEmpty())
+        return;
+    if (FLocation->count() == 0)
+        RefreshPreviewBar();
+    const int index = FLocation->findText(Text);
+    if (index > 0) {
+        FLocation->setCurrentIndex(index);
+        FileLocationChosen(index, Text);
+    } else if (FLocation->isEditable()) {
+        FLocation->setEditText(Text);
+        FileLocationChosen(-1, Text);
+    }
 }

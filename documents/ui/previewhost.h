@@ -90,6 +90,12 @@ public:
     // The file-location box: its items and the choice made in it.
     void RefreshPreviewBar();
     void FileLocationChosen(int Index, const QString &Text);
+    // The preview file box as the document memory keeps it: its text when
+    // another entry than "Generate preview file" is chosen, else empty; and
+    // choosing that text again (a name the box does not list is typed into
+    // an editable box).
+    QString PreviewFileChoice() const;
+    void SetPreviewFileChoice(const QString &Text);
     // "Open Preview File..." of CSS documents: a page to show the style
     // sheet in; it goes to the top of the recent CSS preview pages.
     void ActOpenPreviewFileExecute();

@@ -1,5 +1,7 @@
 #include "qf_documents.h"
 
+#include "docsyntaxcheck.h"
+
 #include "childform.h"
 #include "childformmanager.h"
 #include "docloader.h"
@@ -143,6 +145,9 @@ static TChildForm *FinishDocumentWindow(TChildForm *Form, const QString &Name, c
         Form->Editor->Editor().EnsureCaretVisible();
     }
     Form->EditSource()->ResetNavigateBackMarks();
+    // A PHP file is checked in the background as soon as it is open.
+    if (Form->DocType == dtPHP)
+        StartSyntaxCheckCounter(Form);
     if (!Name.isEmpty() && !Hidden)
         RaiseDocumentSignal(QStringLiteral("document_open"), Form);
     return Form;

@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "newdocuments.h"
 #include "plannedcommands.h"
 #include "cmd_ai.h"
 #include "cmd_codetools.h"
@@ -277,6 +278,7 @@ TQuarnfold::~TQuarnfold()
     FActions.SetMainWindowItems(nullptr);
     ResetMainWindowDocumentHooks();
     OpenFileHook = nullptr;
+    OpenFileListHook = nullptr;
     DarkModeHooks.MainFormCreating = nullptr;
     DarkModeHooks.ReportStatus = nullptr;
     FinishNetworkCommands();
@@ -697,6 +699,9 @@ void TQuarnfold::FormCreate()
         activateWindow();
     };
     OpenFileHook = [](const QString &FileName) { OpenFile(FileName, false); };
+    // A ".flist" on the command line, handed over by a second start or
+    // dropped on the window opens the files it lists.
+    OpenFileListHook = [](const QString &FileName, bool Restore) { OpenFileList(FileName, Restore); };
     setAcceptDrops(true);
     if (FStart)
         FStart->ListenForHandOvers(*FPending);
@@ -1026,8 +1031,9 @@ void TQuarnfold::ClosedWindow(bool)
 
 void TQuarnfold::NewDocument()
 {
-    CreateDocumentWindow(QStringLiteral("*.") + QString(::DocType).toLower(), QString(), QString(), false, false,
-                         EncodingFromType(quint8(DefaultEncoding)));
+    // A document of the default type, from the default template (for HTML
+    // without one: the built-in page).
+    NewDefaultDocument();
 }
 
 void TQuarnfold::OpenWithDialog()

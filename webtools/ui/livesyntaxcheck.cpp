@@ -1,7 +1,10 @@
 #include "livesyntaxcheck.h"
 
 #include "childform.h"
+#include "codecontext.h"
 #include "constants.h"
+#include "docwords.h"
+#include "doctype.h"
 #include "docsyntaxcheck.h"
 #include "jsexecuter.h"
 #include "jslint.h"
@@ -14,6 +17,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -28,11 +33,64 @@ bool JsHintFilesPresent()
            QFileInfo(ToolScriptsFolder() + QStringLiteral("/jshint/jshint.js")).isFile();
 }
 
+QString PhpInterpreter() { return QStringLiteral("php"); }
+
+int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, const QString &Text)
+{
+    auto dir = std::make_shared<QTemporaryDir>();
+    if (!dir->isValid())
+        return 0;
+    const QString file = dir->filePath(QStringLiteral("vellumo-check.php"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(Text.toUtf8()) < 0)
+            return 0;
+    }
+    const QString shown = Form->FName;
+    auto *p = new QProcess(QCoreApplication::instance());
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    // Errors once, on the output the parser reads; no user ini file.
+    p->setArguments({QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("display_errors=1"),
+                     QStringLiteral("-d"), QStringLiteral("log_errors=0"), QStringLiteral("-l"), file});
+    p->setProgram(PhpInterpreter());
+    QObject::connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError Error) {
+        // No interpreter: nothing is marked and nothing cleared.
+        if (Error == QProcess::FailedToStart)
+            p->deleteLater();
+    });
+    QObject::connect(p, &QProcess::finished, p,
+                     [p, dir, file, shown, Request](int ExitCode, QProcess::ExitStatus Status) {
+                         p->deleteLater();
+                         const QString out = QString::fromUtf8(p->readAll());
+                         int line = 0;
+                         QString message;
+                         bool found = true, passed = false;
+                         ParsePhpSyntaxCheckOutput(out, file, shown, true,
+                                                   {true, Status == QProcess::CrashExit, ExitCode}, line, message,
+                                                   found, passed);
+                         if (!found || Status == QProcess::CrashExit)
+                             return;
+                         QList<TLintMessage> messages;
+                         if (!passed)
+                             messages.append({line, 0, QStringLiteral("E"), message});
+                         DeliverSyntaxCheckReply(Request, messages);
+                     });
+    p->start();
+    return SyntaxCheckStartedPhp;
+}
+
 int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text)
 {
     auto *f = qobject_cast<TChildForm *>(Document);
     if (!f || f->FlagClosed || !f->EditSource())
         return 0;
+    if (f->DocType == dtPHP) {
+        // The script block at the caret goes to the JavaScript checker, the
+        // rest of a PHP document to the interpreter.
+        QString word;
+        if (!SilentSyntaxChckJavaScript || f->GetCodeData(word) != clJavaScript)
+            return StartPhpSyntaxCheck(f, Request, Text);
+    }
     if (!JsHintFilesPresent()) {
         // Later edits do not try again.
         SilentSyntaxChckJavaScript = false;

@@ -1,6 +1,7 @@
 #pragma once
-// The background JavaScript check of the document windows on the tool
-// runner's JSHint. Each request gets a results channel of its own
+// The background check of the document windows: PHP documents on the PHP
+// interpreter's lint mode ("php -l", run as a separate process on a copy of
+// the text, so typing never waits), scripts on the tool runner's JSHint. Each request gets a results channel of its own
 // ("QF_EXEC_JSHINT:bgN"), so a reply reaches the document and request that
 // sent it, whoever else uses the JSHint channel meanwhile; the window then
 // decides whether the reply still fits its text.
@@ -9,12 +10,20 @@
 
 #include "syntaxcheck.h"
 
-// Starts a check of Document's script (the whole JavaScript document, or
-// the script block at its caret): 2 when sent, 0 when there is nothing to
+// Starts a check of Document: a PHP document goes to the interpreter
+// (SyntaxCheckStartedPhp; its first parse error is the reply, a missing
+// interpreter marks nothing) unless the caret is in a script block while the
+// JavaScript check is on. Scripts (the whole JavaScript document, or the
+// script block at its caret): 2 when sent, 0 when there is nothing to
 // check (empty text, no script block, a PHP block holding "<?"). Without
 // the checker's files the live check setting is switched off and 0 is
 // answered.
 int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text);
+
+// The PHP check alone; PhpInterpreter() names the program ("php").
+class TChildForm;
+int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, const QString &Text);
+QString PhpInterpreter();
 
 // Installs StartLiveSyntaxCheck as the document windows' checker.
 void InstallLiveSyntaxCheck();
