@@ -408,7 +408,7 @@ void BindDocumentCompletion(TChildForm *Form)
             t->Host.SetCaret(t->Host.SelStart() + 1 - t->CaretBack);
             t->CaretBack = 0;
         }
-        InvokeCodeFeatures(cfInspector | cfExplorer | cfCssToolbar);
+        InvokeCodeFeatures(cfInspector | cfExplorer | cfCssToolbar | cfCssPreview);
         if (f->NeedFocusToEditor()) {
             f->Editor->setFocus();
             t->FlagAlreadySentFocus = true;

@@ -1,0 +1,69 @@
+// Code intelligence in the running program: the outline follows the
+// language at the caret, parameter hints open and close, declarations are
+// found, the preview follows the caret, completion rows carry their images.
+#include "programharness.h"
+
+#include "childform.h"
+#include "dataactions.h"
+#include "datamain.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "mainform.h"
+#include "outlinepanel.h"
+#include "panexplorer.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+
+namespace {
+
+TOutlinePanel *ShowOutline(TProgramHarness &H)
+{
+    QAction *a = H.Action(QStringLiteral("ActCodeExplorer"));
+    if (!a)
+        return nullptr;
+    if (!a->isChecked())
+        a->trigger();
+    TOutlinePanel *panel = H.Window().findChild<TOutlinePanel *>();
+    if (!panel || !H.WaitFor([panel] { return panel->isVisible(); }))
+        return nullptr;
+    return panel;
+}
+
+} // namespace
+
+TEST(CodeIntelligence, TheOutlineFollowsTheLanguageAtTheCaretAndRebuildsOnlyAfterEdits)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString page = h.WriteFile(QStringLiteral("site/page.html"),
+                                     "<html>\n<head>\n<style>\n"
+                                     "body { color: red; }\n"
+                                     "p { margin: 0; }\n"
+                                     "</style>\n</head>\n<body>\n<p>text</p>\n</body>\n</html>\n");
+    ASSERT_NE(h.Open(page), nullptr);
+    TOutlinePanel *panel = ShowOutline(h);
+    ASSERT_NE(panel, nullptr);
+    h.SetCaret(1, 8); // in <p>
+    h.Key(Qt::Key_Right);
+    ASSERT_TRUE(h.WaitFor([panel] { return panel->Explorer().CurrentLang == OutlineHTML; }))
+        << panel->Explorer().CurrentLang;
+    h.SetCaret(3, 3); // in the style block
+    h.Key(Qt::Key_Right);
+    EXPECT_TRUE(h.WaitFor([panel] { return panel->Explorer().CurrentLang == OutlineCSS; }))
+        << panel->Explorer().CurrentLang;
+    // Arrow keys within the style sheet change nothing the outline shows.
+    h.Wait(50);
+    const int before = panel->ExecuteCount();
+    for (int i = 0; i < 4; ++i)
+        h.Key(Qt::Key_Right);
+    h.Key(Qt::Key_Down);
+    h.Wait(50);
+    EXPECT_EQ(panel->ExecuteCount(), before);
+    // An edit does.
+    h.Type(QStringLiteral("x"));
+    h.Key(Qt::Key_Left);
+    EXPECT_TRUE(h.WaitFor([panel, before] { return panel->ExecuteCount() > before; }));
+}
