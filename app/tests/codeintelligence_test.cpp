@@ -67,3 +67,33 @@ TEST(CodeIntelligence, TheOutlineFollowsTheLanguageAtTheCaretAndRebuildsOnlyAfte
     h.Key(Qt::Key_Left);
     EXPECT_TRUE(h.WaitFor([panel, before] { return panel->ExecuteCount() > before; }));
 }
+
+TEST(CodeIntelligence, FindDeclarationGoesToThePhpFunctionAndToAClassInAnIncludedFile)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString lib = h.WriteFile(QStringLiteral("site/lib/Shop.php"),
+                                    "<?php\nnamespace Lib;\n\nclass Shop {\n  function open() {}\n}\n");
+    const QString main = h.WriteFile(QStringLiteral("site/main.php"),
+                                     "<?php\n"
+                                     "require_once 'lib/Shop.php';\n"
+                                     "use Lib\\Shop;\n"
+                                     "\n"
+                                     "function greet($name) {\n"
+                                     "  return 'Hi ' . $name;\n"
+                                     "}\n"
+                                     "echo greet('you');\n"
+                                     "$s = new Shop();\n");
+    ASSERT_NE(h.Open(main), nullptr);
+    h.SetCaret(7, 7); // in "greet" of the call
+    h.Key(Qt::Key_Right);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFindDeclaration")));
+    EXPECT_EQ(h.Caret().y(), 4) << h.Caret().x();
+    EXPECT_EQ(h.Active()->FName, main);
+
+    h.SetCaret(11, 8); // in "Shop" after "new"
+    h.Key(Qt::Key_Left);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFindDeclaration")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() && h.Active()->FName == lib; })) << h.Active()->FName.toStdString();
+    EXPECT_EQ(h.Caret(), QPoint(0, 3));
+}
