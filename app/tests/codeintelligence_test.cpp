@@ -8,6 +8,7 @@
 #include "datamain.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
+#include "easypopup.h"
 #include "mainform.h"
 #include "outlinepanel.h"
 #include "panexplorer.h"
@@ -96,4 +97,36 @@ TEST(CodeIntelligence, FindDeclarationGoesToThePhpFunctionAndToAClassInAnInclude
     ASSERT_TRUE(h.Run(QStringLiteral("ActFindDeclaration")));
     ASSERT_TRUE(h.WaitFor([&] { return h.Active() && h.Active()->FName == lib; })) << h.Active()->FName.toStdString();
     EXPECT_EQ(h.Caret(), QPoint(0, 3));
+}
+
+TEST(CodeIntelligence, TheParameterHintClosesAfterTheCallAndOnEscapeAndCompletionOpensAgain)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/app.js"), "var n = 1;\n")), nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    h.SetCaret(0, 1);
+    h.Type(QStringLiteral("parseInt("));
+    ASSERT_TRUE(h.WaitFor([&] { return e.HintShowing(); }));
+    const QString first = e.PopupHint()->Caption();
+    EXPECT_TRUE(first.contains(QStringLiteral("{\\b string"))) << first.toStdString();
+    // The bold parameter follows the caret.
+    h.Type(QStringLiteral("s, "));
+    ASSERT_TRUE(e.HintShowing());
+    EXPECT_TRUE(e.PopupHint()->Caption().contains(QStringLiteral("{\\b  [radix}")))
+        << e.PopupHint()->Caption().toStdString();
+    // Past the call's ")" the hint closes.
+    h.Type(QStringLiteral("10)"));
+    EXPECT_TRUE(h.WaitFor([&] { return !e.HintShowing(); }));
+    // Completion is no longer held back by a hint.
+    h.Type(QStringLiteral(";\n"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActShowAutoComplete")));
+    EXPECT_TRUE(h.WaitFor([&] { return e.PopupListShowing(); }));
+    h.Key(Qt::Key_Escape);
+    ASSERT_TRUE(h.WaitFor([&] { return !e.PopupListShowing(); }));
+    // Escape closes a hint as well.
+    h.Type(QStringLiteral("alert("));
+    ASSERT_TRUE(h.WaitFor([&] { return e.HintShowing(); }));
+    h.Key(Qt::Key_Escape);
+    EXPECT_TRUE(h.WaitFor([&] { return !e.HintShowing(); }));
 }

@@ -1,6 +1,7 @@
 #include "intelligenceui.h"
 
 #include "completionengine.h"
+#include "paramhintui.h"
 
 #include <QFontDatabase>
 
@@ -12,4 +13,6 @@ void InstallIntelligenceUiHooks()
         families.removeIf([](const QString &F) { return F.startsWith(u'.'); });
         return families;
     };
+    // The document windows' parameter hint follows the caret and closes.
+    InstallParameterHintHooks();
 }
