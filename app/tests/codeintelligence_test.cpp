@@ -130,3 +130,37 @@ TEST(CodeIntelligence, TheParameterHintClosesAfterTheCallAndOnEscapeAndCompletio
     h.Key(Qt::Key_Escape);
     EXPECT_TRUE(h.WaitFor([&] { return !e.HintShowing(); }));
 }
+
+TEST(CodeIntelligence, CompletionRowsShowTheirImages)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/index.html"), "<html>\n<body>\n\n</body>\n</html>\n")),
+              nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    h.SetCaret(0, 2);
+    h.Type(QStringLiteral("<"));
+    if (!h.WaitFor([&] { return e.PopupListShowing(); }, 2000))
+        ASSERT_TRUE(h.Run(QStringLiteral("ActShowAutoComplete")));
+    ASSERT_TRUE(h.WaitFor([&] { return e.PopupListShowing(); }));
+    TEasyListBox *list = e.PopupListBox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->Images(), nullptr);
+    ASSERT_GT(list->Items().size(), 0);
+    const int index = list->GetImageIndex(0);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, list->Images()->Count());
+    const QImage &image = list->Images()->Images[size_t(index)];
+    ASSERT_FALSE(image.isNull());
+    // The row paints its image at the left of the row.
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    ASSERT_GT(shot.width(), row.height() + 4);
+    const QColor background = shot.pixelColor(shot.width() - 2, row.center().y());
+    int differing = 0;
+    for (int x = 0; x < row.height(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            if (y >= 0 && y < shot.height() && shot.pixelColor(x, y) != background)
+                ++differing;
+    EXPECT_GT(differing, 20);
+}
