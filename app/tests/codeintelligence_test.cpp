@@ -12,11 +12,14 @@
 #include "mainform.h"
 #include "outlinepanel.h"
 #include "panexplorer.h"
+#include "previewhost.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -163,4 +166,34 @@ TEST(CodeIntelligence, CompletionRowsShowTheirImages)
             if (y >= 0 && y < shot.height() && shot.pixelColor(x, y) != background)
                 ++differing;
     EXPECT_GT(differing, 20);
+}
+
+TEST(CodeIntelligence, TheStyleSheetPreviewGoesToTheRuleClickedInTheEditor)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("site/style.css"),
+                                       "body {\n  color: red;\n}\n\np {\n  margin: 0;\n}\n\nh1 {\n  color: blue;\n}\n"));
+    ASSERT_NE(w, nullptr);
+    w->TabSet->setCurrentIndex(2); // the editor above the preview
+    TPreviewHost *host = TPreviewHost::Of(w);
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(h.WaitFor([&] { return host->Engine() && !host->Engine()->Url().isEmpty(); }));
+    const QString page = host->Engine()->Url().toLocalFile();
+    ASSERT_FALSE(page.isEmpty()) << host->Engine()->Url().toString().toStdString();
+    // A click in the third rule.
+    h.SetCaret(4, 9);
+    TEasyEditWidget *ed = h.Editor();
+    const QRect caret = ed->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QPoint at = caret.center() - ed->viewport()->pos();
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(h.WaitFor([&] { return host->Engine()->Url().fragment() == QLatin1String("2"); }))
+        << host->Engine()->Url().toString().toStdString();
+    EXPECT_EQ(host->Engine()->Url().toLocalFile(), page);
+    // and in the first.
+    h.SetCaret(2, 1);
+    const QPoint first = ed->inputMethodQuery(Qt::ImCursorRectangle).toRect().center() - ed->viewport()->pos();
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    EXPECT_TRUE(h.WaitFor([&] { return host->Engine()->Url().fragment() == QLatin1String("0"); }))
+        << host->Engine()->Url().toString().toStdString();
 }
