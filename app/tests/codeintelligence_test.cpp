@@ -197,3 +197,25 @@ TEST(CodeIntelligence, TheStyleSheetPreviewGoesToTheRuleClickedInTheEditor)
     EXPECT_TRUE(h.WaitFor([&] { return host->Engine()->Url().fragment() == QLatin1String("0"); }))
         << host->Engine()->Url().toString().toStdString();
 }
+
+TEST(CodeIntelligence, ColourFunctionsInStyleSheetsArePaintedOnTheirColour)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    // The program reads colour functions and short hex values through the
+    // style-sheet reader (0-based positions here).
+    EXPECT_EQ(CssColorValueAt(QStringLiteral("c: rgb(255, 0, 0);"), 5), QStringLiteral("#FF0000"));
+    EXPECT_EQ(CssColorValueAt(QStringLiteral("color: #abc;"), 8), QStringLiteral("#AABBCC"));
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/colours.css"), "p {\n  color: rgb(0, 200, 0);\n}\n")), nullptr);
+    h.SetCaret(0, 2);
+    const auto greenPixels = [&] {
+        const QImage shot = h.Editor()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == qRgb(0, 200, 0))
+                    ++n;
+        return n;
+    };
+    EXPECT_TRUE(h.WaitFor([&] { return greenPixels() > 50; })) << greenPixels();
+}
