@@ -102,6 +102,7 @@ enum TDocCodeFeature : uint32_t {
     cfMarkup = 1u << 2,
     cfObjects = 1u << 3,
     cfCssToolbar = 1u << 4,
+    cfCssPreview = 1u << 5,
 };
 // Default: nothing.
 extern std::function<void(uint32_t Features)> InvokeCodeFeaturesHook;

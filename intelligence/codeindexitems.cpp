@@ -355,6 +355,8 @@ TCodeIndex::TCodeIndex()
         return Items.GetLibItemsCSS(Text, Types, Found, IncludeProject, IncludeLibraries);
     };
     CodeIndexLogFileHook = [this](const QString &LogFile) { Scanner.SetLogFileName(LogFile); };
+    // The index's own lines join the scanner's in the log file ("-loglibrary").
+    CodeIndexLogHook = [this](const QString &Line) { Scanner.WriteLog(Line); };
     // A malformed library file costs its items, never the request.
     DocumentLibraryItemsHook = [this](int DocType, const QString &Object, TDefaultACItems &Found) {
         TPArrJsItems Js;
@@ -399,6 +401,7 @@ TCodeIndex::~TCodeIndex()
 {
     GetLibItemsCSSHook = nullptr;
     CodeIndexLogFileHook = nullptr;
+    CodeIndexLogHook = nullptr;
     DocumentLibraryItemsHook = nullptr;
     LibraryPhpItemsHook = nullptr;
     GetLibItemsHTMLHook = nullptr;

@@ -88,6 +88,9 @@ public:
     int QueueLength();
     // Log file ("library.log"); empty: no log. Lines are UTF-8.
     void SetLogFileName(const QString &FileName);
+    // Appends a time-stamped line to the log file when there is one; any
+    // thread may call it.
+    void WriteLog(const QString &Text);
 
     // Number of PHP, CSS and JavaScript files of the last full listing.
     std::atomic<int> FScannedFilesCount{0};
@@ -114,7 +117,6 @@ private:
     std::vector<TListedFile> ListProjectFiles(const QStringList &Folders, const QString &FileTypes,
                                               const QStringList &Filters, const QString &RootFolder,
                                               const std::function<void()> &Meanwhile = {});
-    void WriteLog(const QString &Text);
     void ClearCachedFileList();
 
     std::mutex FLock;

@@ -442,7 +442,6 @@ const QList<TUnavailableCommand> &UnavailableCommands()
         {u"ActSelectFrameworks", u"Frameworks"},
         {u"ActTidyRun", u"Tidy"},
         {u"ActTidyConfig", u"Tidy"},
-        {u"ActFindDeclaration", u"Find Declaration"},
         {u"ActFolderOpen", u"Folder projects"},
         {u"ActJSLibrary", u"JavaScript library picker"},
         {u"ActJavaScriptSnippets", u"Code snippet editor"},

@@ -25,6 +25,7 @@
 #include "datamain.h"
 #include "docrecovery.h"
 #include "docsyntaxcheck.h"
+#include "doctyping.h"
 #include "documentdialogs.h"
 #include "docwords.h"
 #include "easykeys.h"
@@ -190,6 +191,7 @@ const THookRow HookRows[] = {
     WAITS(ExpandSnippetPromptsHook, "7.117"),
     WAITS(TemplateSnippetsHook, "7.117"),
     HOOK(SetBookmarkActionCheckedHook, "mainwindow"),
+    HOOK(CompletionImagesHook, "intelligence"),
 
     // Declared by mainwindow
     HOOK(CssColorValueAtHook, "intelligence"),
@@ -242,7 +244,7 @@ const THookRow HookRows[] = {
     HOOK(LibraryJsItemsHook, "intelligence"),
     HOOK(GetLibItemsCSSHook, "intelligence"),
     HOOK(JsSignatureAtCaretHook, "intelligence"),
-    HOOK(MapPreviewFileHook, "webtools"),
+    HOOK(MapPreviewFileHook, "documents"),
     HOOK(NavigatePreviewHook, "documents"),
 
     // Declared by webtools

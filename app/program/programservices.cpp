@@ -4,6 +4,7 @@
 
 #include "codeindexitems.h"
 #include "codetoolrunners.h"
+#include "datamain.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
 #include "editorservices.h"
@@ -11,6 +12,7 @@
 #include "intelligenceui.h"
 #include "jscompletion.h"
 #include "jsxparser.h"
+#include "langutil_declarations.h"
 #include "livesyntaxcheck.h"
 #include "notificationcenter.h"
 #include "notificationview.h"
@@ -35,6 +37,11 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallParserStylesHook();
     // Desktop services of code intelligence (installed font families).
     InstallIntelligenceUiHooks();
+    // Colour values painted on their own colour: hex values and the rgb(),
+    // hsl() functions, read by the style-sheet reader (1-based positions).
+    CssColorValueAtHook = [](const QString &Line, int Position, const QString &) {
+        return GetColorValueAt(Line, Position + 1);
+    };
     // JSX tags in scripts are told apart from comparisons by the JSX scanner.
     InstallJsxTagChecker();
     // Script completion in event attributes and the hints of script calls.

@@ -430,7 +430,7 @@ bool TChildForm::eventFilter(QObject *o, QEvent *e)
         if (viewport) {
             FlagIsDirty = true;
             ManageActns(true);
-            InvokeCodeFeatures(cfInspector | cfExplorer | cfMarkup | cfObjects | cfCssToolbar);
+            InvokeCodeFeatures(cfInspector | cfExplorer | cfMarkup | cfObjects | cfCssToolbar | cfCssPreview);
             // A double-clicked colour or id takes its "#" along.
             if (FlagDblClick && CodeDataCache.Data().Valid) {
                 FlagDblClick = false;

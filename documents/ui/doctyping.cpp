@@ -208,6 +208,8 @@ template <typename A> bool RunAid(QObject *Document, A Aid)
 
 } // namespace
 
+std::function<const TEasyImageList *()> CompletionImagesHook;
+
 void InstallDocumentTypingHooks()
 {
     AutoInsertClosingTagHook = [](QObject *D) {
@@ -345,8 +347,14 @@ void BindDocumentCompletion(TChildForm *Form)
             }
         }
         TEasyPopupWindow *popup = f->Editor->Editor().PopupWindow();
-        if (popup)
+        if (popup) {
             popup->CodeStrings() = AllowPopup ? g.CodeStrings : QStringList();
+            // The shared images when the list asked for them; each row's
+            // image comes from the engine's parallel list.
+            popup->Images = AllowPopup && images && CompletionImagesHook ? CompletionImagesHook() : nullptr;
+            for (int i = 0; i < Strings.size(); ++i)
+                popup->SetImageIndex(i, popup->Images && i < g.Images.size() ? g.Images[i] : -1);
+        }
     };
     e.OnBeforeInsertPopup = [f](QString &S, bool &) {
         f->FlagAfterPopup = true;
@@ -408,7 +416,7 @@ void BindDocumentCompletion(TChildForm *Form)
             t->Host.SetCaret(t->Host.SelStart() + 1 - t->CaretBack);
             t->CaretBack = 0;
         }
-        InvokeCodeFeatures(cfInspector | cfExplorer | cfCssToolbar);
+        InvokeCodeFeatures(cfInspector | cfExplorer | cfCssToolbar | cfCssPreview);
         if (f->NeedFocusToEditor()) {
             f->Editor->setFocus();
             t->FlagAlreadySentFocus = true;

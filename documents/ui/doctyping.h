@@ -14,6 +14,8 @@
 #include "typingaids.h"
 
 #include <QObject>
+
+#include <functional>
 #include <QPointer>
 
 class TChildForm;
@@ -81,6 +83,12 @@ private:
 };
 
 void InstallDocumentTypingHooks();
+
+// The image list of the completion rows (the program's shared completion
+// images; an entry's image index picks one). Default: none, the rows show
+// no images.
+struct TEasyImageList;
+extern std::function<const TEasyImageList *()> CompletionImagesHook;
 
 // Completion asked for by command (Show Auto Complete): the list opens at
 // once, with the words of the document where no other list applies.

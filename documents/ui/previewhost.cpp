@@ -17,6 +17,8 @@
 #include "textfile.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "doctyping.h"
+#include "previewmarker.h"
 #include "constants.h"
 #include "doctext.h"
 #include "easyedit.h"
@@ -332,6 +334,34 @@ void TPreviewHost::Navigate(const QString &Name, bool KeepScroll)
     FShownName = Name;
     if (FEngine)
         FEngine->Navigate(PreviewUrl(Name), KeepScroll);
+}
+
+QString TPreviewHost::PreviewCssRuleAtCaret()
+{
+    if (!FForm || FForm->FlagClosed || !FForm->TabSet)
+        return QString();
+    TDocumentTyping *T = TDocumentTyping::Of(FForm);
+    if (!T)
+        return QString();
+    SyncFromForm();
+    return ::PreviewCssRuleAtCaret(T->Host, FForm->TabSet->currentIndex(), FLocation->currentIndex(), FDoc.PName,
+                                   UseMappings);
+}
+
+void TPreviewHost::NavigateToAddress(const QString &Address)
+{
+    if (!FForm)
+        return;
+    const qsizetype hash = Address.lastIndexOf(u'#');
+    const QString Name = hash >= 0 ? Address.left(hash) : Address;
+    FDoc.FlagReloadWebBrowser = false;
+    FShownName = Name;
+    if (!FEngine)
+        return;
+    QUrl Url = PreviewUrl(Name);
+    if (hash >= 0)
+        Url.setFragment(Address.mid(hash + 1));
+    FEngine->Navigate(Url, false);
 }
 
 void TPreviewHost::TabSetChange(int Index)
@@ -782,6 +812,15 @@ void InstallPreviewHost()
     SetPreviewFileChoiceHook = [](TChildForm *Form, const QString &Text) {
         if (TPreviewHost *H = TPreviewHost::Of(Form))
             H->SetPreviewFileChoice(Text);
+    };
+    // The preview side of the code intelligence's preview helpers: files
+    // become addresses under the folder mappings, and a window's preview
+    // goes where they point.
+    MapPreviewFileHook = [](const QString &FileName) { return MapFileToUrl(FileName); };
+    NavigatePreviewHook = [](TCompletionHost &Host, const QString &Address) {
+        auto *Typing = dynamic_cast<TDocumentTypingHost *>(&Host);
+        if (TPreviewHost *H = Typing ? TPreviewHost::Of(Typing->Form()) : nullptr)
+            H->NavigateToAddress(Address);
     };
 }
 

@@ -118,6 +118,14 @@ public:
     // the editor's focus and shows the line.
     void DoCursorSync(int TextPos);
 
+    // Style sheets: with the generated page chosen and a split tab shown,
+    // the preview goes to the anchor of the rule at the caret. Answers the
+    // address, empty when nothing was done.
+    QString PreviewCssRuleAtCaret();
+    // Shows Address (a file name or web address, maybe ending in
+    // "#fragment") in the preview; the pending reload is dropped.
+    void NavigateToAddress(const QString &Address);
+
     // Tools: scripts run in the page, rulers, preview sizes, bookmarklets.
     void RunScriptInPreview(const QString &Script);
     void RunScriptFile(const QString &FileName);

@@ -6,6 +6,8 @@
 
 #include "codeindexdb.h"
 #include "codeindexitems.h"
+#include "docwords.h"
+#include "../../foundation/appfolders.h"
 #include "jstypes.h"
 #include "sqlitedb.h"
 
@@ -371,6 +373,31 @@ TEST_F(CodeLibrariesTest, WithoutTheProgramsIndexScriptCompletionGetsNoLibraryIt
     TPArrJsItems Found;
     AddLibraryJsItems(QStringLiteral("O"), Found);
     EXPECT_TRUE(Found.empty());
+}
+
+TEST_F(CodeLibrariesTest, AMalformedLibraryIsReportedInTheIndexLogOnlyWhileTheLogIsOn)
+{
+    TCodeIndex Index;
+    Index.Libraries.LibrariesFolder = Libs.LibrariesFolder;
+    WriteLib(QStringLiteral("libraries.ini"),
+             QStringLiteral("[%ext_libraries]\n1=bad\n[%bad]\nentries=bad.ini\nfiletype=JavaScript\n"));
+    WriteLib(QStringLiteral("bad.ini"), QStringLiteral("[a]\nname=x\nsignatureCount=many\n"));
+    Index.Libraries.LoadExtLibraries();
+    Switch(QStringLiteral("bad"), true);
+    const QString log = Dir.path() + QStringLiteral("/logs/library.log");
+    QDir().mkpath(QFileInfo(log).absolutePath());
+    TDefaultACItems Found;
+    ASSERT_TRUE(DocumentLibraryItemsHook);
+    DocumentLibraryItemsHook(dtJavaScript, QString(), Found);
+    EXPECT_FALSE(QFileInfo::exists(log)); // the log is off
+    ASSERT_TRUE(CodeIndexLogFileHook);
+    CodeIndexLogFileHook(log);
+    DocumentLibraryItemsHook(dtJavaScript, QString(), Found);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Code library file not read: "))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("bad.ini"))) << qPrintable(text);
 }
 
 TEST_F(CodeLibrariesTest, HtmlNamesOfHtmlAndJavaScriptLibraries)

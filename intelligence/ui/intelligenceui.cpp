@@ -1,6 +1,9 @@
 #include "intelligenceui.h"
 
 #include "completionengine.h"
+#include "completionimages.h"
+#include "doctyping.h"
+#include "paramhintui.h"
 
 #include <QFontDatabase>
 
@@ -12,4 +15,8 @@ void InstallIntelligenceUiHooks()
         families.removeIf([](const QString &F) { return F.startsWith(u'.'); });
         return families;
     };
+    // The completion rows show the program's completion images.
+    CompletionImagesHook = [] { return &CompletionImages(); };
+    // The document windows' parameter hint follows the caret and closes.
+    InstallParameterHintHooks();
 }

@@ -302,6 +302,7 @@ void TOutlinePanel::RunOption(bool *Setting, QAction *Action)
 
 void TOutlinePanel::Execute(bool ClearCache)
 {
+    ++FExecuteCount;
     FExplorer.ExecuteExplorer(ClearCache);
     SyncControls();
 }

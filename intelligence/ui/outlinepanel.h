@@ -31,6 +31,8 @@ public:
     void SyncControls();
     // Refresh request of the action module (after SetCurrentLang).
     void Execute(bool ClearCache);
+    // How many refresh requests the panel has run.
+    int ExecuteCount() const { return FExecuteCount; }
 
     // The CSS rule commands of the popup menu; defaults: nothing happens.
     std::function<void()> InsertNewCssRule, DuplicateCssRuleAtCaret, DeleteCssRuleAtCaret;
@@ -83,6 +85,7 @@ private:
     int FUpdateDepth = 0;
     bool FSilentExpansion = false; // FullExpand's own expansions are not reported
     int FImageLang = OutlineNone;
+    int FExecuteCount = 0;
 };
 
 // An item image of the outline: a small drawn badge per language and index

@@ -15,12 +15,16 @@
 #include "editprocs_html.h"
 #include "editscope.h"
 #include "hooks.h"
+#include "codeindexitems.h"
+#include "doctyping.h"
+#include "langutil_funccall.h"
 #include "langutil_markup.h"
 #include "langutil_prefixes.h"
 #include "mainform.h"
 #include "myunicode.h"
 #include "newdocuments.h"
 #include "paths.h"
+#include "phpcaret.h"
 #include "proclib.h"
 #include "programfolder.h"
 #include "qf_documents.h"
@@ -101,6 +105,48 @@ void HelpForCurrentItem()
         else
             OpenCssPropertyReference(word);
     }
+}
+
+// The caret goes to the declaration of the PHP name at the caret: in this
+// document, in an open document of the declaring file, or in that file
+// opened now.
+void FindDeclaration()
+{
+    TChildForm *w = Active();
+    if (!w || !w->Editor || w->FlagClosed)
+        return;
+    TDocumentTyping *typing = TDocumentTyping::Of(w);
+    TCustomEasyEditSource *source = w->EditSource();
+    if (!typing || !source)
+        return;
+    int position = 0; // 1-based
+    QString declFile;
+    {
+        const TEditSourceStyleAccess styles(*source);
+        const TPhpEditorAdapter editor(typing->Host, styles);
+        const TPhpLookupSources sources{CodeIndexItems, nullptr};
+        if (!FindPhpDeclaration(editor, 18, w->FName, sources, {}, position, declFile))
+            return;
+    }
+    TEasyEdit &e = w->Editor->Editor();
+    const QPoint caret = e.CurrentPosition();
+    source->PlaceNavigateBackMark(caret.y(), caret.x(), QPoint(-1, -1), true);
+    if (!declFile.isEmpty() && declFile.compare(w->FName, Qt::CaseInsensitive) != 0) {
+        bool shown = false;
+        for (TChildForm *other : DocumentManager().Children())
+            if (!other->FlagClosed && other->FName.compare(declFile, Qt::CaseInsensitive) == 0) {
+                other->Show();
+                other->FormShow();
+                shown = true;
+            }
+        if (!shown && !OpenFile(declFile))
+            return;
+    }
+    TChildForm *target = Active();
+    if (!target || !target->Editor)
+        return;
+    GoToTextPosition(target->Editor->Editor(), std::max(position - 1, 0), true);
+    target->Editor->setFocus();
 }
 
 void UpdateImageSize()
@@ -301,6 +347,7 @@ void BindNavigationCommands(TDataActions &Actions, QWidget *MainWindow)
     Actions.Bind(QStringLiteral("ActHelpCode"), [](TAction &) { HelpForCurrentItem(); });
 
     Actions.Bind(QStringLiteral("ActUpdateImageSize"), [](TAction &) { UpdateImageSize(); });
+    Actions.Bind(QStringLiteral("ActFindDeclaration"), [](TAction &) { FindDeclaration(); });
     Actions.Bind(QStringLiteral("ActCSSPrefixize"), [](TAction &) { PrefixizeCss(); });
     Actions.Bind(QStringLiteral("ActEditThisTag"), [&Actions](TAction &) { Actions.RunActionRef(); });
 }

@@ -10,6 +10,9 @@
 #include "easysource.h"
 #include "langutil_declarations.h"
 #include "langutil_markup.h"
+#include "previewhost.h"
+
+#include <utility>
 
 namespace {
 
@@ -80,6 +83,46 @@ void InstallActionsDocumentHost(TDataActions &Actions)
         data.StyleStart = StyleStart;
         data.Params = &Params;
         return ParseStyleData(Text, data, -1);
+    };
+    // The code type at the caret from the window's code-context cache; the
+    // cache stays valid until the next key, click or edit.
+    Actions.Document.GetCodeData = [](QString &Word, bool Advanced) {
+        TChildForm *w = ActiveForm();
+        if (!w) {
+            Word.clear();
+            return 0;
+        }
+        return w->GetCodeData(Word, Advanced);
+    };
+    Actions.Document.CodeStatusData = []() -> TCodeStatusInfo {
+        TChildForm *w = ActiveForm();
+        TCodeStatusInfo info;
+        if (!w)
+            return info;
+        const TCodeStatusData &d = w->CodeDataCache.Data();
+        info.Valid = d.Valid;
+        info.LanguageType = d.LanguageType;
+        info.TagName = d.HtmlTagData.TagName;
+        info.TagStart = d.HtmlTagData.TagStart;
+        if (d.Valid && d.HtmlTagData.TagStart > 0)
+            info.TagParams = w->CodeDataCache.Params();
+        return info;
+    };
+    // The text source's change mark: read and cleared.
+    Actions.Document.TakeSourceHasChanged = [] {
+        TChildForm *w = ActiveForm();
+        TCustomEasyEditSource *s = w ? w->EditSource() : nullptr;
+        return s && std::exchange(s->SourceHasChanged, false);
+    };
+    // The active window's preview shows the style-sheet rule at the caret.
+    Actions.Hooks.PreviewCssRuleAtCaret = [] {
+        if (TPreviewHost *host = TPreviewHost::Of(ActiveForm()))
+            host->PreviewCssRuleAtCaret();
+    };
+    // The active editor schedules completion as for a typed character.
+    Actions.Hooks.ExecAutoComplete = [](QChar Typed) {
+        if (TChildForm *w = ActiveForm())
+            w->Editor->Editor().ExecAutoComplete(Typed);
     };
     Actions.Document.HasClosedTabs = [] {
         TDataMain *data = DataMainModule();

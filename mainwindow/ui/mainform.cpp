@@ -190,9 +190,10 @@ void InvokeActionCodeFeatures(unsigned DocumentFeatures)
     if (!module)
         return;
     static const TCodeFeature map[] = {TCodeFeature::cfInspector, TCodeFeature::cfExplorer, TCodeFeature::cfMarkup,
-                                       TCodeFeature::cfObjects, TCodeFeature::cfCssToolbar};
+                                       TCodeFeature::cfObjects, TCodeFeature::cfCssToolbar,
+                                       TCodeFeature::cfCssPreview};
     TCodeFeatures set = 0;
-    for (unsigned i = 0; i < 5; ++i)
+    for (unsigned i = 0; i < std::size(map); ++i)
         if (DocumentFeatures & (1u << i))
             set |= CodeFeature(map[i]);
     module->InvokeCodeFeatures(set);
