@@ -16,6 +16,8 @@
 #include "appmessages.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "datamainui.h"
+#include "services.h"
 #include "cmd_everyday_ui.h"
 #include "dataactions.h"
 #include "datamain.h"
@@ -41,6 +43,7 @@
 #include "appsettings.h"
 #include "constants.h"
 #include "filetypes.h"
+#include "newdocs.h"
 #include "myunicode.h"
 #include "paths.h"
 #include "settingsstore.h"
@@ -84,6 +87,8 @@
 // closed tabs, dialogs) with this window's; mainform_hooks.cpp.
 void InstallMainWindowDocumentHooks(TQuarnfold *Window);
 void ResetMainWindowDocumentHooks();
+// The settings read and write the window's placement through these.
+void InstallMainWindowPlacementHooks(TQuarnfold *Window);
 // The documents' open batch (recent lists merged once at its end).
 void BeginDocumentOpenBatch();
 void EndDocumentOpenBatch();
@@ -95,6 +100,8 @@ namespace {
 TQuarnfold *gMainWindow = nullptr;
 
 const QString NoProjectLoaded = QStringLiteral("no project loaded");
+// The first entry of the line-spacing list: no value.
+const QString CssLineSpacingDefault = QStringLiteral("default");
 
 // The bar manager's item categories.
 constexpr int BarCategories = 25;
@@ -275,6 +282,10 @@ TQuarnfold::~TQuarnfold()
         Guarded("saving the hidden panels", [this] { SaveHiddenPanels(); });
     qApp->removeEventFilter(this);
     FActions.SetMainWindowItems(nullptr);
+    if (FClipboardListener)
+        FClipboardListener->StopClipboardMonitoring();
+    GetMainWindowPlacementHook = nullptr;
+    SetMainWindowPlacementHook = nullptr;
     ResetMainWindowDocumentHooks();
     OpenFileHook = nullptr;
     FinishNetworkCommands();
@@ -517,8 +528,17 @@ void TQuarnfold::BuildDocks()
 // ---------------------------------------------------------------------------
 // List items
 
+QStringList TQuarnfold::CssFontList() const
+{
+    QStringList fonts = DataFileSectionLines(CssFontsIniFile(), QStringLiteral("Fonts"));
+    fonts.prepend(CssLineSpacingDefault);
+    return fonts;
+}
+
 QStringList TQuarnfold::ListEntries(const QString &ListName)
 {
+    if (ListName == u"ListCSSFont")
+        return CssFontList();
     if (ListName == u"ReopenMenuList") {
         // A local file that no longer exists leaves the list; remote ones stay.
         QStringList &l = Environment.RecentFiles.Items;
@@ -722,6 +742,7 @@ void TQuarnfold::FormCreate()
             TmpTimer.start();
     });
     Guarded("reading the file types", [] { InitFileTypes(); });
+    InstallMainWindowPlacementHooks(this);
     LoadEnvironment();
     // The main settings in their own guard: when they fail, they are not
     // written back at the end.
@@ -758,6 +779,12 @@ void TQuarnfold::FormCreate()
     SetItemText(QStringLiteral("StatusPanelProject"), NoProjectLoaded);
     // The user's keys, the interface style, the tab lists and the hints.
     Guarded("reading the keyboard file", [this] { LoadKeyboardShortcuts(FActions, IsNewVersionRun()); });
+    // The clipboard history records every text put on the clipboard.
+    if (TDataMain *data = DataMainModule()) {
+        FClipboardListener = new TClipboardListener(*data, this);
+        if (WatchClipboard)
+            FClipboardListener->StartClipboardMonitoring();
+    }
     if (TAction *a = FActions.FindAction(QStringLiteral("ActKeyboardShortcuts")))
         a->SetOnExecute([this](TAction &) {
             TfmShortcuts dlg(FActions, this);
@@ -802,6 +829,33 @@ void TQuarnfold::SaveEnvironment()
     Environment.Save();
     if (FSettingsLoaded)
         Guarded("saving the settings", [] { SaveSettings(); });
+}
+
+TMainWindowPlacement TQuarnfold::Placement() const
+{
+    TMainWindowPlacement p;
+    const QRect bounds = geometry();
+    p.Top = bounds.top();
+    p.Left = bounds.left();
+    p.Height = bounds.height();
+    p.Width = bounds.width();
+    p.Maximized = isMaximized();
+    p.NormalBounds = p.Maximized ? normalGeometry() : bounds;
+    return p;
+}
+
+void TQuarnfold::ApplyPlacement(const TMainWindowPlacement &Placement)
+{
+    const QRect bounds = Placement.Maximized && Placement.NormalBounds.isValid()
+                             ? Placement.NormalBounds
+                             : QRect(Placement.Left, Placement.Top, Placement.Width, Placement.Height);
+    if (bounds.width() > 0 && bounds.height() > 0)
+        setGeometry(bounds);
+    else
+        move(bounds.topLeft());
+    if (Placement.Maximized != isMaximized())
+        setWindowState(Placement.Maximized ? windowState() | Qt::WindowMaximized
+                                           : windowState() & ~Qt::WindowMaximized);
 }
 
 void TQuarnfold::showEvent(QShowEvent *Event)
@@ -998,7 +1052,7 @@ QString TQuarnfold::LayoutsDir() const
 
 void TQuarnfold::UpdateAppTitle()
 {
-    TChildForm *w = DocumentManager().ActiveChild();
+    TChildForm *w = ActiveChildOfForm;
     if (!w || w->FlagClosed)
         setWindowTitle(ApplicationTitle());
     else

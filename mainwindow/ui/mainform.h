@@ -32,6 +32,7 @@ class TDataActions;
 class TDocumentArea;
 class TPendingFiles;
 class TProgramStart;
+struct TMainWindowPlacement;
 
 // The tool panels, in the order the first show creates their content.
 struct TToolPanelSpec
@@ -68,6 +69,11 @@ public:
     TDocumentArea *DocumentArea() const { return FArea; }
     TActionBinder &Binder() const { return *FBinder; }
     TEnvironment Environment;
+    // The document the title shows (the active one of those docked here).
+    QPointer<class TChildForm> ActiveChildOfForm;
+    // The CSS toolbar's font list: the line-spacing list's default entry,
+    // then the font families of "cssfonts.ini" in the settings folder.
+    QStringList CssFontList() const;
     TPendingFiles &PendingFiles() const { return *FPending; }
 
     // Named items: menus, popups, toolbars, toolbar boxes, status panes, docks.
@@ -185,4 +191,13 @@ private:
     bool FReopened = false;
     bool FClosed = false;
     bool FlagWindowsShuttingDown = false;
+    // The clipboard history's listener (runs while WatchClipboard is on).
+    class TClipboardListener *FClipboardListener = nullptr;
+
+public:
+    // The window's placement as the settings keep it, and its application
+    // (before the first show: the bounds and the maximized state it shows
+    // with).
+    TMainWindowPlacement Placement() const;
+    void ApplyPlacement(const TMainWindowPlacement &Placement);
 };
