@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 
 namespace {
 
@@ -102,4 +103,75 @@ TEST(MainWindow, TitleFollowsTheActiveDocument)
     one->Show();
     ASSERT_TRUE(h.WaitFor([&] { return h.Window().ActiveChildOfForm == one; }));
     EXPECT_TRUE(h.Window().windowTitle().contains(QStringLiteral("one.html"))) << h.Window().windowTitle().toStdString();
+}
+
+TEST(MainWindow, BookmarkCommandsShowTheActiveDocumentsBookmarks)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TChildForm *marked = h.Open(h.WriteFile(QStringLiteral("marked.html"), "<p>1</p>\n<p>2</p>\n"));
+    TChildForm *plain = h.Open(h.WriteFile(QStringLiteral("plain.html"), "<p>3</p>\n"));
+    ASSERT_TRUE(marked && plain);
+    marked->Show();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == marked; }));
+    QAction *bookmark1 = h.Action(QStringLiteral("Bookmark1Act"));
+    ASSERT_NE(bookmark1, nullptr);
+    EXPECT_FALSE(bookmark1->isChecked());
+    // The toggle menu opens, then its entry sets bookmark 1 on line 2.
+    QMenu *toggle = h.Window().MenuByName(QStringLiteral("MenuToggleBookmarks"));
+    ASSERT_NE(toggle, nullptr);
+    emit toggle->aboutToShow();
+    h.SetCaret(0, 1);
+    ASSERT_TRUE(h.Run(QStringLiteral("Bookmark1Act")));
+    EXPECT_TRUE(bookmark1->isChecked());
+    EXPECT_FALSE(h.Action(QStringLiteral("Bookmark2Act"))->isChecked());
+
+    // Another document has no bookmark 1; back again, it is there.
+    plain->Show();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == plain; }));
+    EXPECT_FALSE(bookmark1->isChecked());
+    marked->Show();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == marked; }));
+    EXPECT_TRUE(bookmark1->isChecked());
+
+    // The go-to menu's entry goes there.
+    h.SetCaret(0, 0);
+    emit h.Window().MenuByName(QStringLiteral("MenuGotoBookmarks"))->aboutToShow();
+    ASSERT_TRUE(h.Run(QStringLiteral("Bookmark1Act")));
+    EXPECT_EQ(h.Caret().y(), 1);
+    EXPECT_TRUE(bookmark1->isChecked());
+}
+
+TEST(MainWindow, MatchBracketGoesFromTagToPartnerTag)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("nested.html"),
+                                 "<div>\n  <div>\n    <p>x</p>\n  </div>\n</div>\n")),
+              nullptr);
+    struct Case { QPoint From; int ToLine; };
+    const Case cases[] = {
+        {{1, 0}, 4}, // outer <div> to outer </div>
+        {{3, 1}, 3}, // inner <div> to inner </div>
+        {{4, 3}, 1}, // inner </div> back to inner <div>
+    };
+    for (const Case &c : cases) {
+        h.SetCaret(c.From.x(), c.From.y());
+        ASSERT_TRUE(h.Run(QStringLiteral("ActFindBrace")));
+        EXPECT_EQ(h.Caret().y(), c.ToLine) << "from line " << c.From.y();
+        const QString line = h.Text().split(u'\n').value(h.Caret().y());
+        EXPECT_TRUE(line.contains(QStringLiteral("div"))) << line.toStdString();
+    }
+}
+
+TEST(MainWindow, PastedLinesFollowTheCaretsIndentation)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("list.html"), "<ul>\n    \n</ul>\n")), nullptr);
+    h.SetCaret(4, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("<li>one</li>\n<li>two</li>"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActPaste")));
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<ul>\n    <li>one</li>\n    <li>two</li>\n</ul>")))
+        << h.Text().toStdString();
 }

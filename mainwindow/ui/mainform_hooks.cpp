@@ -61,7 +61,11 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
     // CSS completion offers the font families of the CSS toolbar's list.
     CssFontListHook = [Window] { return Window->CssFontList(); };
     ClosedWindowHook = [Window](bool WasActive) { Window->ClosedWindow(WasActive); };
-    ActiveWindowChangedHook = [Window] { Window->UpdateAppTitle(); };
+    // Another document became active: its title and its bookmarks.
+    ActiveWindowChangedHook = [Window] {
+        Window->UpdateAppTitle();
+        UpdateBookmarkActionStates();
+    };
     InstallDocumentDialogs(Window);
     // The states the document window computes for its caret and text reach
     // the actions and the bar items of this window.
