@@ -8,6 +8,7 @@
 #include "doctyping.h"
 #include "newdocs.h"
 #include "mainform.h"
+#include "actionbinder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QToolBar>
 
 namespace {
 
@@ -174,4 +176,93 @@ TEST(MainWindow, PastedLinesFollowTheCaretsIndentation)
     ASSERT_TRUE(h.Run(QStringLiteral("ActPaste")));
     EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<ul>\n    <li>one</li>\n    <li>two</li>\n</ul>")))
         << h.Text().toStdString();
+}
+
+namespace {
+
+bool Holds(QWidget *Bar, const TQuarnfold &W, const QString &Action)
+{
+    QAction *a = W.Binder().QActionFor(Action);
+    return Bar && a && Bar->actions().contains(a);
+}
+
+} // namespace
+
+TEST(MainWindow, KeepsItsToolbarsAndPopupMenusFromRunToRun)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const auto bar = [&h](const char *Name) { return h.Window().ToolbarByName(QString::fromLatin1(Name)); };
+    const auto menu = [&h](const char *Name) { return h.Window().MenuByName(QString::fromLatin1(Name)); };
+    // The rows of the top: Standard, Search and AI in the second one from
+    // the top, then HTML, HTML Formatting and Navigate below.
+    const auto expectRows = [&] {
+        EXPECT_EQ(bar("barStandard")->y(), bar("barAI")->y());
+        EXPECT_LT(bar("barStandard")->x(), bar("barAI")->x());
+        EXPECT_LT(bar("barStandard")->y(), bar("barHTML")->y());
+        EXPECT_EQ(bar("barHTML")->y(), bar("barHTMLFormatting")->y());
+        EXPECT_LT(bar("barHTML")->x(), bar("barHTMLFormatting")->x());
+    };
+    // The designed layout of a first start.
+    const auto expectDesignedToolbars = [&](const char *When) {
+        SCOPED_TRACE(When);
+        EXPECT_FALSE(bar("barWeb")->isVisibleTo(&h.Window()));
+        EXPECT_TRUE(bar("barSearch")->isVisibleTo(&h.Window()));
+        EXPECT_EQ(h.Window().toolBarArea(bar("barNavigate")), Qt::TopToolBarArea);
+        EXPECT_EQ(h.Window().toolBarArea(bar("barCSS")), Qt::LeftToolBarArea);
+        EXPECT_TRUE(Holds(bar("barStandard"), h.Window(), QStringLiteral("ActRedo")));
+        EXPECT_NE(bar("barSearch")->findChild<QWidget *>(QStringLiteral("cbxFind")), nullptr);
+        expectRows();
+    };
+    expectDesignedToolbars("first start");
+    ASSERT_TRUE(Holds(menu("PopupMenu"), h.Window(), QStringLiteral("ActCustomizePopup")));
+    ASSERT_TRUE(Holds(menu("TaskbarPopup"), h.Window(), QStringLiteral("ActFileDelete")));
+
+    // The user shows, hides and moves toolbars, takes a button off one and
+    // an item out of each popup menu.
+    bar("barWeb")->show();
+    bar("barSearch")->hide();
+    h.Window().addToolBar(Qt::BottomToolBarArea, bar("barNavigate"));
+    bar("barStandard")->removeAction(h.Window().Binder().QActionFor(QStringLiteral("ActRedo")));
+    menu("PopupMenu")->removeAction(h.Window().Binder().QActionFor(QStringLiteral("ActCustomizePopup")));
+    menu("TaskbarPopup")->removeAction(h.Window().Binder().QActionFor(QStringLiteral("ActFileDelete")));
+    ASSERT_TRUE(h.Restart());
+
+    const QString dir = h.Window().LayoutsDir();
+    for (const char *file : {"Default.lay", "Editor.pop", "Tab.pop"})
+        EXPECT_TRUE(QFile::exists(dir + QString::fromLatin1(file))) << file;
+    EXPECT_TRUE(bar("barWeb")->isVisibleTo(&h.Window()));
+    EXPECT_FALSE(bar("barSearch")->isVisibleTo(&h.Window()));
+    EXPECT_EQ(h.Window().toolBarArea(bar("barNavigate")), Qt::BottomToolBarArea);
+    EXPECT_EQ(h.Window().toolBarArea(bar("barCSS")), Qt::LeftToolBarArea);
+    expectRows();
+    EXPECT_FALSE(Holds(bar("barStandard"), h.Window(), QStringLiteral("ActRedo")));
+    EXPECT_TRUE(Holds(bar("barStandard"), h.Window(), QStringLiteral("ActUndo")));
+    EXPECT_FALSE(Holds(menu("PopupMenu"), h.Window(), QStringLiteral("ActCustomizePopup")));
+    EXPECT_TRUE(Holds(menu("PopupMenu"), h.Window(), QStringLiteral("ActCut")));
+    EXPECT_FALSE(Holds(menu("TaskbarPopup"), h.Window(), QStringLiteral("ActFileDelete")));
+    EXPECT_TRUE(Holds(menu("TaskbarPopup"), h.Window(), QStringLiteral("ActCloseAll")));
+
+    // A damaged toolbar file leaves the designed toolbars; the popup menus
+    // keep their own files.
+    ASSERT_TRUE(h.Close());
+    QFile saved(dir + QStringLiteral("Default.lay"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray whole = saved.readAll();
+    saved.close();
+    const struct { const char *What; QByteArray Bytes; } damages[] = {
+        {"cut in half", whole.left(whole.size() / 2)},
+        {"garbage", QByteArray("\x00\xff\xfe[Quarnfold.barStandard\n\x01\x02ItemCount=zz\n", 41) + QByteArray(300, '\x9c')},
+    };
+    for (const auto &d : damages) {
+        SCOPED_TRACE(d.What);
+        QFile f(dir + QStringLiteral("Default.lay"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(d.Bytes);
+        f.close();
+        ASSERT_TRUE(h.Restart());
+        expectDesignedToolbars(d.What);
+        EXPECT_FALSE(Holds(menu("PopupMenu"), h.Window(), QStringLiteral("ActCustomizePopup")));
+        ASSERT_TRUE(h.Close());
+    }
 }

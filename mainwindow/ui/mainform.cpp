@@ -280,6 +280,15 @@ TQuarnfold::~TQuarnfold()
         FormClose();
     if (HidePanels)
         Guarded("saving the hidden panels", [this] { SaveHiddenPanels(); });
+    // The toolbars, then the editor's and the document tab's popup menus.
+    Guarded("saving the toolbar and menu layouts", [this] {
+        const QString dir = LayoutsDir();
+        QDir().mkpath(dir);
+        if (!SaveToolbarLayout(dir + QStringLiteral("Default.lay"))
+            || !SavePopupMenuLayout(dir + QStringLiteral("Editor.pop"), QStringLiteral("PopupMenu"))
+            || !SavePopupMenuLayout(dir + QStringLiteral("Tab.pop"), QStringLiteral("TaskbarPopup")))
+            std::fprintf(stderr, "vellumo: the toolbar and menu layouts could not be saved\n");
+    });
     qApp->removeEventFilter(this);
     FActions.SetMainWindowItems(nullptr);
     if (FClipboardListener)
@@ -405,14 +414,14 @@ void TQuarnfold::BuildToolbars()
                     button->setText(m->title());
                     button->setMenu(m);
                     button->setPopupMode(QToolButton::InstantPopup);
-                    tb->addWidget(button);
+                    FBarWidgets.insert(name, tb->addWidget(button));
                 } else if (name.startsWith(u"cmd")) {
                     // A button of the window with its own drop-down.
                     auto *button = new QToolButton(tb);
                     button->setObjectName(name);
                     button->setText(QString::fromUtf16(item.Caption).remove(u'&'));
                     button->setEnabled(false);
-                    tb->addWidget(button);
+                    FBarWidgets.insert(name, tb->addWidget(button));
                     FBoxes.insert(name, button);
                 } else {
                     // A toolbar box.
@@ -421,42 +430,49 @@ void TQuarnfold::BuildToolbars()
                     box->setEditable(true);
                     box->setToolTip(QString::fromUtf16(item.Caption));
                     box->setMinimumContentsLength(name == u"cbxURL" ? 30 : name == u"cbxFind" ? 16 : 6);
-                    tb->addWidget(box);
+                    FBarWidgets.insert(name, tb->addWidget(box));
                     FBoxes.insert(name, box);
                 }
                 Q_UNUSED(added);
             }
-            // Buttons without an icon show their text.
-            for (QAction *a : tb->actions())
-                if (auto *button = qobject_cast<QToolButton *>(tb->widgetForAction(a)); button && a->icon().isNull())
-                    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             addToolBar(AreaOf(side), tb);
             tb->setVisible(t->ShownAtFirstStart);
             FToolbars.insert(tb->objectName(), tb);
             FToolbars.insert(QString::fromUtf16(t->Name), tb);
+            DecorateToolbar(tb);
         }
     }
-    // Drop-down buttons.
-    for (const TDropDown &d : DropDowns) {
-        QMenu *popup = FMenus.value(QString::fromUtf16(d.Popup));
-        const QString item = QString::fromUtf16(d.Item);
-        for (QToolBar *tb : findChildren<QToolBar *>()) {
-            QToolButton *button = nullptr;
-            if (QAction *a = FBinder->QActionFor(item))
-                button = qobject_cast<QToolButton *>(tb->widgetForAction(a));
-            if (!button)
-                button = tb->findChild<QToolButton *>(item);
-            if (button && popup) {
-                button->setMenu(popup);
-                button->setPopupMode(button->defaultAction() ? QToolButton::MenuButtonPopup
-                                                             : QToolButton::InstantPopup);
-                button->setEnabled(true);
-            }
-        }
+    FBars = DesignedToolbarLayouts();
+    for (int i = 0; i < MainLayout::PopupCount(); ++i) {
+        const QString name = QString::fromUtf16(MainLayout::Popup(i).Name);
+        FPopupLinks.insert(name, DesignedPopupLayout(name).Links);
     }
     // The boxes' Enter keys.
     if (auto *find = qobject_cast<QComboBox *>(FBoxes.value(QStringLiteral("cbxFind"))))
         find->setEnabled(false);
+}
+
+void TQuarnfold::DecorateToolbar(QToolBar *Bar)
+{
+    // Buttons without an icon show their text.
+    for (QAction *a : Bar->actions())
+        if (auto *button = qobject_cast<QToolButton *>(Bar->widgetForAction(a)); button && a->icon().isNull())
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Drop-down buttons.
+    for (const TDropDown &d : DropDowns) {
+        QMenu *popup = FMenus.value(QString::fromUtf16(d.Popup));
+        const QString item = QString::fromUtf16(d.Item);
+        QToolButton *button = nullptr;
+        if (QAction *a = FBinder->QActionFor(item))
+            button = qobject_cast<QToolButton *>(Bar->widgetForAction(a));
+        if (!button)
+            button = Bar->findChild<QToolButton *>(item);
+        if (button && popup) {
+            button->setMenu(popup);
+            button->setPopupMode(button->defaultAction() ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+            button->setEnabled(true);
+        }
+    }
 }
 
 void TQuarnfold::BuildStatusBar()
@@ -770,6 +786,22 @@ void TQuarnfold::FormCreate()
     if (!restored)
         for (QDockWidget *d : std::as_const(FDocks))
             d->hide();
+    // The toolbars and the popup menus as the user left them. The dock
+    // layout above holds the toolbars' places of its own run too, so the
+    // toolbars are put in place after it: as "Default.lay" says, or as
+    // designed when that file is missing or damaged.
+    Guarded("reading the toolbar layout", [this] {
+        const QString lay = LayoutsDir() + QStringLiteral("Default.lay");
+        if (LoadToolbarLayout(lay))
+            return;
+        if (QFileInfo::exists(lay))
+            std::fprintf(stderr, "vellumo: the toolbar layout could not be read; the designed one stays\n");
+        ApplyToolbarLayouts(FBars);
+    });
+    Guarded("reading the editor menu layout",
+            [this] { LoadPopupMenuLayout(LayoutsDir() + QStringLiteral("Editor.pop"), QStringLiteral("PopupMenu")); });
+    Guarded("reading the tab menu layout",
+            [this] { LoadPopupMenuLayout(LayoutsDir() + QStringLiteral("Tab.pop"), QStringLiteral("TaskbarPopup")); });
     FActions.InitActionsBySettings();
     if (HidePanels) {
         LoadHiddenPanels();
