@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "mainlayout.h"
+
 #include <functional>
 #include <optional>
 
@@ -79,22 +81,84 @@ std::optional<TItemLink> LoadItemLinkFromIni(const TCustomDataFile &File, const 
                                              bool ToolbarLink, bool RecentState, int Numerator = 1,
                                              int Denominator = 1);
 
-// The bars of one layout file ("Default.lay" for the toolbars and menus,
-// "Editor.pop" and "Tab.pop" for the popups): per bar a section
-// "Quarnfold.<bar>" with "ItemCount", and one section
-// "Quarnfold.<bar>.Item<n>" per link (n from 0).
+// The bars of one layout file ("Default.lay" for the toolbars and the menu
+// bar, "Editor.pop" and "Tab.pop" for the popups): per bar a section
+// "Quarnfold.<bar>" with "ItemCount" (and, for a toolbar, where it stands:
+// "Visible", "Side" top/bottom/left/right, "Row" counted from the window's
+// edge, "Index" within the row), and one section "Quarnfold.<bar>.Item<n>"
+// per link (n from 0).
 struct TBarLayout
 {
     QString Name;
     bool Toolbar = false; // a toolbar's links carry their toolbar values
     QList<TItemLink> Links;
+    // Where a toolbar stands.
+    bool Visible = true;
+    TToolbarSide Side = TToolbarSide::Top;
+    int Row = 0;
+    int Index = 0;
 };
-// Writes the bars (the file's other sections stay); false when the file
-// cannot be written.
+// Writes the bars as the whole file; false when it cannot be written (the
+// write is atomic: the old file stays whole).
 bool SaveBarLayouts(const QString &FileName, const QList<TBarLayout> &Bars, int Numerator = 1, int Denominator = 1);
 // Reads the bars named in Bars (their Toolbar flag tells the kind) from the
 // file; links naming no item (ItemExists) are dropped, a bar missing from the
-// file keeps its links. False when the file cannot be read.
+// file keeps its links and place, a toolbar value missing from a bar keeps
+// its value. False, with Bars unchanged, when the file cannot be read or is
+// damaged: a bar without "ItemCount" or with fewer link sections than it
+// counts (a cut-off file).
 bool LoadBarLayouts(const QString &FileName, QList<TBarLayout> &Bars,
                     const std::function<bool(const QString &Name)> &ItemExists, int Numerator = 1,
                     int Denominator = 1);
+
+// ---- The main window's bars and their layouts
+
+// The designed toolbars ("barMainMenu", the menu bar, first) and a popup
+// menu of the designed layout as bar layouts.
+QList<TBarLayout> DesignedToolbarLayouts();
+TBarLayout DesignedPopupLayout(const QString &Name);
+
+// One item a bar shows.
+struct TShownItem
+{
+    QString Name;
+    bool SeparatorBefore = false;
+    bool operator==(const TShownItem &) const = default;
+};
+// What a bar shows of its links: the visible ones, a separator before each
+// that begins a group.
+QList<TShownItem> ShownItems(const QList<TItemLink> &Links);
+// The links of a bar that shows Shown, built from the links Built: a shown
+// item keeps the values of the first unused link of its name (its user
+// caption, glyph, recent-use counts ...), a hidden link of Built stays after
+// the link it followed there.
+QList<TItemLink> MergeShownLinks(const QList<TShownItem> &Shown, const QList<TItemLink> &Built);
+
+// Where a toolbar stands on the window: its side, whether it is shown, and
+// for a shown one its distance from the window's edge on that side (Across)
+// and its offset along the side (Along).
+struct TToolbarSpot
+{
+    QString Name;
+    TToolbarSide Side = TToolbarSide::Top;
+    bool Shown = false;
+    int Across = 0;
+    int Along = 0;
+};
+// Sets Side, Visible, Row and Index of the toolbars in Bars from the spots.
+// Shown toolbars at an equal distance from the edge share a row; the rows
+// rise from the edge inwards, each the lowest row its toolbars had on that
+// side when that is higher than the row before (so a hidden toolbar stays
+// in the row it shared); indexes follow the offsets. A hidden toolbar keeps
+// its row and index.
+void PlaceToolbars(QList<TBarLayout> &Bars, const QList<TToolbarSpot> &Spots);
+// The toolbars of Bars (the menu bar left out) in the order they are put on
+// the window: side by side (top, bottom, left, right), each side's rows from
+// the edge inwards, each row by index; BreakBefore starts a new row.
+struct TToolbarSlot
+{
+    QString Name;
+    TToolbarSide Side;
+    bool BreakBefore;
+};
+QList<TToolbarSlot> ToolbarOrder(const QList<TBarLayout> &Bars);

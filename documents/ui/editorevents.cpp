@@ -504,7 +504,18 @@ void TChildForm::EditorBeforePaste(QStringList &Lines)
     if (!ReindentOnPaste || Recording(FSource))
         return;
     const QStringList before = Lines;
-    if (AdaptIndentationToDocument(FSource->Strings(), Lines, BlockIndent, !TabsToSpaces) && SmartButton) {
+    bool changed = AdaptIndentationToDocument(FSource->Strings(), Lines, BlockIndent, !TabsToSpaces);
+    // The second and later lines follow the caret's indentation.
+    TEasyEdit &e = Editor->Editor();
+    QPoint selStart = FSource->CurrentPosition(), selEnd = selStart;
+    if (e.SelType() != TEasySelType::slNone && !e.SelText().isEmpty()) {
+        selStart = e.SelRect().topLeft();
+        selEnd = e.SelRect().bottomRight();
+    }
+    const QStringList adapted = Lines;
+    IndentPastedLinesToCaret(FSource->Strings(), selStart, selEnd, Lines, !TabsToSpaces);
+    changed = changed || Lines != adapted;
+    if (changed && SmartButton) {
         SmartTag().CacheUndoPos(&Editor->Editor(), FSource->UndoManager().Undos().Count(), before);
         OfferSmartTag(sbtReindentOnPaste);
     }

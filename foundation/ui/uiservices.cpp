@@ -93,6 +93,11 @@ void InstallFoundationUiServices()
             const QScreen *s = QGuiApplication::primaryScreen();
             return s ? s->size() : QSize(1920, 1080);
         };
+        // Sizes given for 96 dots per inch grow with the screen's logical dots.
+        ScreenDpiScaleHook = [] {
+            const QScreen *s = QGuiApplication::primaryScreen();
+            return s ? s->logicalDotsPerInch() / 96.0 : 1.0;
+        };
         DesktopSizeHook = [] {
             const QScreen *s = QGuiApplication::primaryScreen();
             return s ? s->virtualSize() : QSize(1920, 1080);

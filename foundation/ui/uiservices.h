@@ -25,7 +25,7 @@ void ShowMessagePrompt(QMessageBox::Icon Icon, const QString &Caption, const QSt
 
 // Installs the message handlers (system messages, the search procedures'
 // prompt, the delayed procedures' error handler), the font check, the
-// screen sizes and the palette's system colours. Needs a QApplication for the message boxes (without one the
+// screen sizes and scale (logical dots per inch / 96) and the palette's system colours. Needs a QApplication for the message boxes (without one the
 // messages keep going to the log) and a QGuiApplication for fonts and
 // screens. The GUI library calls it when the application object is made;
 // calling it again does no harm.

@@ -168,4 +168,131 @@ TEST(ItemLinks, LayoutFilesOfBars)
     EXPECT_EQ(f.ReadInteger(QStringLiteral("Quarnfold.Standard"), QStringLiteral("ItemCount"), -1), 1);
 }
 
+TEST(BarLayouts, ToolbarPlacesRoundTripAndDamagedFilesChangeNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Default.lay"));
+    TItemLink find, next;
+    find.ItemName = QStringLiteral("ActFind");
+    next.ItemName = QStringLiteral("ActFindNext");
+    next.BeginGroup = true;
+    TBarLayout search{QStringLiteral("barSearch"), true, {find, next}, false, TToolbarSide::Right, 3, 2};
+    ASSERT_TRUE(SaveBarLayouts(path, {search}));
+
+    QList<TBarLayout> read = {{QStringLiteral("barSearch"), true, {}, true, TToolbarSide::Top, 0, 0}};
+    ASSERT_TRUE(LoadBarLayouts(path, read, {}));
+    EXPECT_FALSE(read[0].Visible);
+    EXPECT_EQ(read[0].Side, TToolbarSide::Right);
+    EXPECT_EQ(read[0].Row, 3);
+    EXPECT_EQ(read[0].Index, 2);
+    ASSERT_EQ(read[0].Links.size(), 2);
+    EXPECT_TRUE(read[0].Links[1].BeginGroup);
+
+    // Files that must leave the bars as they are: the load fails.
+    const QByteArray good = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const struct { const char *What; QByteArray Bytes; bool Loads; qsizetype LinksAfter; } cases[] = {
+        {"cut before the last link", good.left(good.indexOf("[Quarnfold.barSearch.Item1]")), false, 1},
+        {"no item count", QByteArray("[Quarnfold.barSearch]\nVisible=0\n"), false, 1},
+        {"an item count that is no number", QByteArray("[Quarnfold.barSearch]\nItemCount=x\n"), false, 1},
+        {"no section of the bar", QByteArray("garbage\n[Other]\nA=1\n"), true, 1},
+        {"missing places keep theirs", QByteArray("[Quarnfold.barSearch]\nItemCount=0\nSide=middle\n"), true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.Bytes);
+        f.close();
+        QList<TBarLayout> bars = {{QStringLiteral("barSearch"), true, {find}, true, TToolbarSide::Left, 1, 1}};
+        EXPECT_EQ(LoadBarLayouts(path, bars, {}), c.Loads);
+        EXPECT_TRUE(bars[0].Visible);
+        EXPECT_EQ(bars[0].Side, TToolbarSide::Left);
+        EXPECT_EQ(bars[0].Row, 1);
+        EXPECT_EQ(bars[0].Links.size(), c.LinksAfter);
+    }
+}
+
+TEST(BarLayouts, MergingWhatABarShowsKeepsTheLinksValues)
+{
+    TItemLink cut, copy, hidden, paste;
+    cut.ItemName = QStringLiteral("ActCut");
+    cut.UserDefine = udCaption;
+    cut.UserCaption = QStringLiteral("Snip");
+    copy.ItemName = QStringLiteral("ActCopy");
+    hidden.ItemName = QStringLiteral("ActExtClip");
+    hidden.Visible = false;
+    paste.ItemName = QStringLiteral("ActPaste");
+    const QList<TItemLink> built = {cut, copy, hidden, paste};
+    EXPECT_EQ(ShownItems(built), (QList<TShownItem>{{QStringLiteral("ActCut"), false},
+                                                   {QStringLiteral("ActCopy"), false},
+                                                   {QStringLiteral("ActPaste"), false}}));
+    const auto names = [](const QList<TItemLink> &Links) {
+        QStringList n;
+        for (const TItemLink &l : Links)
+            n << l.ItemName + (l.BeginGroup ? QStringLiteral("|") : QString()) + (l.Visible ? QString() : QStringLiteral("-"));
+        return n.join(u' ');
+    };
+    const struct { const char *What; QList<TShownItem> Shown; const char *Links; } cases[] = {
+        {"unchanged", ShownItems(built), "ActCut ActCopy ActExtClip- ActPaste"},
+        {"copy taken off", {{QStringLiteral("ActCut")}, {QStringLiteral("ActPaste")}}, "ActCut ActExtClip- ActPaste"},
+        {"reordered, a group", {{QStringLiteral("ActPaste")}, {QStringLiteral("ActCopy"), true}, {QStringLiteral("ActCut")}},
+         "ActPaste ActCopy| ActExtClip- ActCut"},
+        {"new item, all others off", {{QStringLiteral("ActUndo")}}, "ActExtClip- ActUndo"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QList<TItemLink> merged = MergeShownLinks(c.Shown, built);
+        EXPECT_EQ(names(merged), QString::fromLatin1(c.Links));
+        for (const TItemLink &l : merged)
+            if (l.ItemName == u"ActCut")
+                EXPECT_EQ(l.UserCaption, QStringLiteral("Snip"));
+    }
+}
+
+TEST(BarLayouts, DesignedToolbarsStandInTheirRowsAndKeepThemWhenMoved)
+{
+    QList<TBarLayout> bars = DesignedToolbarLayouts();
+    ASSERT_FALSE(bars.isEmpty());
+    EXPECT_EQ(bars[0].Name, QStringLiteral("barMainMenu"));
+    EXPECT_EQ(bars[0].Links.size(), 18);
+    EXPECT_EQ(DesignedPopupLayout(QStringLiteral("TaskbarPopup")).Links.size(), 9);
+    const auto order = [](const QList<TBarLayout> &Bars) {
+        QStringList o;
+        for (const TToolbarSlot &s : ToolbarOrder(Bars))
+            o << (s.BreakBefore ? QStringLiteral("/ ") : QString()) + s.Name;
+        return o.join(u' ').toStdString();
+    };
+    EXPECT_EQ(order(bars), "barStandard barSearch barAI / barHTML barHTMLFormatting barNavigate / barWeb "
+                           "barHTMLTables barHTMLForms barJavaScript barPHP barCSS");
+
+    // Search hidden, Navigate moved to the bottom, Web shown below HTML;
+    // rows keep their numbers, so hidden Search still shares Standard's row.
+    const int top1 = 30, top2 = 60, top3 = 90;
+    const QList<TToolbarSpot> spots = {
+        {QStringLiteral("barStandard"), TToolbarSide::Top, true, top1, 0},
+        {QStringLiteral("barAI"), TToolbarSide::Top, true, top1, 400},
+        {QStringLiteral("barSearch"), TToolbarSide::Top, false, 0, 0},
+        {QStringLiteral("barHTMLFormatting"), TToolbarSide::Top, true, top2, 300},
+        {QStringLiteral("barHTML"), TToolbarSide::Top, true, top2, 0},
+        {QStringLiteral("barWeb"), TToolbarSide::Top, true, top3, 0},
+        {QStringLiteral("barNavigate"), TToolbarSide::Bottom, true, 0, 0},
+    };
+    PlaceToolbars(bars, spots);
+    const auto find = [&bars](const char *Name) {
+        return *std::find_if(bars.cbegin(), bars.cend(), [Name](const TBarLayout &B) { return B.Name == QLatin1String(Name); });
+    };
+    EXPECT_EQ(find("barStandard").Row, find("barSearch").Row);
+    EXPECT_FALSE(find("barSearch").Visible);
+    EXPECT_EQ(find("barAI").Index, 1);
+    EXPECT_EQ(find("barHTMLFormatting").Index, 1);
+    EXPECT_EQ(find("barHTML").Index, 0);
+    EXPECT_GT(find("barWeb").Row, find("barHTML").Row);
+    EXPECT_EQ(find("barNavigate").Side, TToolbarSide::Bottom);
+    EXPECT_EQ(order(bars), "barStandard barSearch barAI / barHTML barHTMLFormatting / barWeb "
+                           "barHTMLTables barNavigate barHTMLForms barJavaScript barPHP barCSS");
+}
+
 } // namespace

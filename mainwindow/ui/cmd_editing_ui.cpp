@@ -285,12 +285,18 @@ void BindEditingCommands(TDataActions &Actions, QWidget *MainWindow)
     for (const char *menu : {"MenuToggleBookmarks", "MenuGotoBookmarks"}) {
         const int mode = QByteArray(menu) == "MenuToggleBookmarks" ? 1 : 2;
         for (QMenu *m : MainWindow->findChildren<QMenu *>(QString::fromLatin1(menu)))
-            QObject::connect(m, &QMenu::aboutToShow, m, [mode] { BookmarkMenuMode = mode; });
+            QObject::connect(m, &QMenu::aboutToShow, m, [mode] {
+                BookmarkMenuMode = mode;
+                UpdateBookmarkActionStates();
+            });
     }
     for (int n = 0; n <= 9; ++n)
         Actions.Bind(QStringLiteral("Bookmark%1Act").arg(n), [](TAction &Sender) {
-            if (TEasyEdit *e = GetActiveEditor())
+            if (TEasyEdit *e = GetActiveEditor()) {
                 NumberedBookmark(BookmarkAccess(*e), BookmarkMenuMode, Sender.Tag());
+                // The commands' check marks show the bookmarks set now.
+                UpdateBookmarkActionStates();
+            }
         });
 
     // Comments by the code context.

@@ -13,6 +13,8 @@
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
+#include "codecontext.h"
+#include "editprocs.h"
 #include "hooks.h"
 #include "newdocuments.h"
 #include "qf_documents.h"
@@ -122,6 +124,17 @@ void MatchBracket()
     TEasyEdit *e = GetActiveEditor();
     if (!e)
         return;
+    // On a tag's name: to its partner tag (in markup, and on the tags around
+    // a script or a style block).
+    if (TChildForm *w = DocumentManager().ActiveChild()) {
+        QString word;
+        const int kind = w->GetCodeData(word, true);
+        const QString token = w->CodeDataCache.Data().TokenNext;
+        if ((kind == clMarkup || (kind == clJavaScript && token == u"thtmlscript")
+             || (kind == clCSS && token == u"thtmlstyle"))
+            && JumpToMatchingTag(*e))
+            return;
+    }
     TCustomEasyEditSource *s = e->EditSource();
     const TEasyStrings &lines = s->Strings();
     QString text;

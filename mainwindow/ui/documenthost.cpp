@@ -8,6 +8,7 @@
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
+#include "editprocs_css.h"
 #include "langutil_declarations.h"
 #include "langutil_markup.h"
 #include "previewhost.h"
@@ -127,5 +128,15 @@ void InstallActionsDocumentHost(TDataActions &Actions)
     Actions.Document.HasClosedTabs = [] {
         TDataMain *data = DataMainModule();
         return data && !data->RecentlyClosedTabs.isEmpty();
+    };
+    // The CSS toolbar's boxes: their change handlers wait while the refresh
+    // fills them, and the colour and line-height commands start from the
+    // values of the declaration block at the caret.
+    Actions.Document.SetCssEditLock = [](bool Locked) { CSSSettings.FlagLockCSSEdit = Locked; };
+    Actions.Document.SetCurrentCssValues = [](const QString &TextColor, const QString &BgColor,
+                                              const QString &LineHeight) {
+        CSSSettings.CurrCSSTextColor = TextColor;
+        CSSSettings.CurrCSSBgColor = BgColor;
+        CSSSettings.CurrCSSLineH = LineHeight;
     };
 }

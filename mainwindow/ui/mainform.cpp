@@ -17,6 +17,8 @@
 #include "appmessages.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "datamainui.h"
+#include "services.h"
 #include "cmd_everyday_ui.h"
 #include "dataactions.h"
 #include "datamain.h"
@@ -42,6 +44,7 @@
 #include "appsettings.h"
 #include "constants.h"
 #include "filetypes.h"
+#include "newdocs.h"
 #include "myunicode.h"
 #include "paths.h"
 #include "settingsstore.h"
@@ -85,6 +88,8 @@
 // closed tabs, dialogs) with this window's; mainform_hooks.cpp.
 void InstallMainWindowDocumentHooks(TQuarnfold *Window);
 void ResetMainWindowDocumentHooks();
+// The settings read and write the window's placement through these.
+void InstallMainWindowPlacementHooks(TQuarnfold *Window);
 // The documents' open batch (recent lists merged once at its end).
 void BeginDocumentOpenBatch();
 void EndDocumentOpenBatch();
@@ -96,6 +101,8 @@ namespace {
 TQuarnfold *gMainWindow = nullptr;
 
 const QString NoProjectLoaded = QStringLiteral("no project loaded");
+// The first entry of the line-spacing list: no value.
+const QString CssLineSpacingDefault = QStringLiteral("default");
 
 // The bar manager's item categories.
 constexpr int BarCategories = 25;
@@ -275,8 +282,21 @@ TQuarnfold::~TQuarnfold()
         FormClose();
     if (HidePanels)
         Guarded("saving the hidden panels", [this] { SaveHiddenPanels(); });
+    // The toolbars, then the editor's and the document tab's popup menus.
+    Guarded("saving the toolbar and menu layouts", [this] {
+        const QString dir = LayoutsDir();
+        QDir().mkpath(dir);
+        if (!SaveToolbarLayout(dir + QStringLiteral("Default.lay"))
+            || !SavePopupMenuLayout(dir + QStringLiteral("Editor.pop"), QStringLiteral("PopupMenu"))
+            || !SavePopupMenuLayout(dir + QStringLiteral("Tab.pop"), QStringLiteral("TaskbarPopup")))
+            std::fprintf(stderr, "vellumo: the toolbar and menu layouts could not be saved\n");
+    });
     qApp->removeEventFilter(this);
     FActions.SetMainWindowItems(nullptr);
+    if (FClipboardListener)
+        FClipboardListener->StopClipboardMonitoring();
+    GetMainWindowPlacementHook = nullptr;
+    SetMainWindowPlacementHook = nullptr;
     ResetMainWindowDocumentHooks();
     OpenFileHook = nullptr;
     OpenFileListHook = nullptr;
@@ -399,14 +419,14 @@ void TQuarnfold::BuildToolbars()
                     button->setText(m->title());
                     button->setMenu(m);
                     button->setPopupMode(QToolButton::InstantPopup);
-                    tb->addWidget(button);
+                    FBarWidgets.insert(name, tb->addWidget(button));
                 } else if (name.startsWith(u"cmd")) {
                     // A button of the window with its own drop-down.
                     auto *button = new QToolButton(tb);
                     button->setObjectName(name);
                     button->setText(QString::fromUtf16(item.Caption).remove(u'&'));
                     button->setEnabled(false);
-                    tb->addWidget(button);
+                    FBarWidgets.insert(name, tb->addWidget(button));
                     FBoxes.insert(name, button);
                 } else {
                     // A toolbar box.
@@ -415,42 +435,49 @@ void TQuarnfold::BuildToolbars()
                     box->setEditable(true);
                     box->setToolTip(QString::fromUtf16(item.Caption));
                     box->setMinimumContentsLength(name == u"cbxURL" ? 30 : name == u"cbxFind" ? 16 : 6);
-                    tb->addWidget(box);
+                    FBarWidgets.insert(name, tb->addWidget(box));
                     FBoxes.insert(name, box);
                 }
                 Q_UNUSED(added);
             }
-            // Buttons without an icon show their text.
-            for (QAction *a : tb->actions())
-                if (auto *button = qobject_cast<QToolButton *>(tb->widgetForAction(a)); button && a->icon().isNull())
-                    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             addToolBar(AreaOf(side), tb);
             tb->setVisible(t->ShownAtFirstStart);
             FToolbars.insert(tb->objectName(), tb);
             FToolbars.insert(QString::fromUtf16(t->Name), tb);
+            DecorateToolbar(tb);
         }
     }
-    // Drop-down buttons.
-    for (const TDropDown &d : DropDowns) {
-        QMenu *popup = FMenus.value(QString::fromUtf16(d.Popup));
-        const QString item = QString::fromUtf16(d.Item);
-        for (QToolBar *tb : findChildren<QToolBar *>()) {
-            QToolButton *button = nullptr;
-            if (QAction *a = FBinder->QActionFor(item))
-                button = qobject_cast<QToolButton *>(tb->widgetForAction(a));
-            if (!button)
-                button = tb->findChild<QToolButton *>(item);
-            if (button && popup) {
-                button->setMenu(popup);
-                button->setPopupMode(button->defaultAction() ? QToolButton::MenuButtonPopup
-                                                             : QToolButton::InstantPopup);
-                button->setEnabled(true);
-            }
-        }
+    FBars = DesignedToolbarLayouts();
+    for (int i = 0; i < MainLayout::PopupCount(); ++i) {
+        const QString name = QString::fromUtf16(MainLayout::Popup(i).Name);
+        FPopupLinks.insert(name, DesignedPopupLayout(name).Links);
     }
     // The boxes' Enter keys.
     if (auto *find = qobject_cast<QComboBox *>(FBoxes.value(QStringLiteral("cbxFind"))))
         find->setEnabled(false);
+}
+
+void TQuarnfold::DecorateToolbar(QToolBar *Bar)
+{
+    // Buttons without an icon show their text.
+    for (QAction *a : Bar->actions())
+        if (auto *button = qobject_cast<QToolButton *>(Bar->widgetForAction(a)); button && a->icon().isNull())
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Drop-down buttons.
+    for (const TDropDown &d : DropDowns) {
+        QMenu *popup = FMenus.value(QString::fromUtf16(d.Popup));
+        const QString item = QString::fromUtf16(d.Item);
+        QToolButton *button = nullptr;
+        if (QAction *a = FBinder->QActionFor(item))
+            button = qobject_cast<QToolButton *>(Bar->widgetForAction(a));
+        if (!button)
+            button = Bar->findChild<QToolButton *>(item);
+        if (button && popup) {
+            button->setMenu(popup);
+            button->setPopupMode(button->defaultAction() ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+            button->setEnabled(true);
+        }
+    }
 }
 
 void TQuarnfold::BuildStatusBar()
@@ -522,8 +549,17 @@ void TQuarnfold::BuildDocks()
 // ---------------------------------------------------------------------------
 // List items
 
+QStringList TQuarnfold::CssFontList() const
+{
+    QStringList fonts = DataFileSectionLines(CssFontsIniFile(), QStringLiteral("Fonts"));
+    fonts.prepend(CssLineSpacingDefault);
+    return fonts;
+}
+
 QStringList TQuarnfold::ListEntries(const QString &ListName)
 {
+    if (ListName == u"ListCSSFont")
+        return CssFontList();
     if (ListName == u"ReopenMenuList") {
         // A local file that no longer exists leaves the list; remote ones stay.
         QStringList &l = Environment.RecentFiles.Items;
@@ -730,6 +766,7 @@ void TQuarnfold::FormCreate()
             TmpTimer.start();
     });
     Guarded("reading the file types", [] { InitFileTypes(); });
+    InstallMainWindowPlacementHooks(this);
     LoadEnvironment();
     // The main settings in their own guard: when they fail, they are not
     // written back at the end.
@@ -757,6 +794,22 @@ void TQuarnfold::FormCreate()
     if (!restored)
         for (QDockWidget *d : std::as_const(FDocks))
             d->hide();
+    // The toolbars and the popup menus as the user left them. The dock
+    // layout above holds the toolbars' places of its own run too, so the
+    // toolbars are put in place after it: as "Default.lay" says, or as
+    // designed when that file is missing or damaged.
+    Guarded("reading the toolbar layout", [this] {
+        const QString lay = LayoutsDir() + QStringLiteral("Default.lay");
+        if (LoadToolbarLayout(lay))
+            return;
+        if (QFileInfo::exists(lay))
+            std::fprintf(stderr, "vellumo: the toolbar layout could not be read; the designed one stays\n");
+        ApplyToolbarLayouts(FBars);
+    });
+    Guarded("reading the editor menu layout",
+            [this] { LoadPopupMenuLayout(LayoutsDir() + QStringLiteral("Editor.pop"), QStringLiteral("PopupMenu")); });
+    Guarded("reading the tab menu layout",
+            [this] { LoadPopupMenuLayout(LayoutsDir() + QStringLiteral("Tab.pop"), QStringLiteral("TaskbarPopup")); });
     FActions.InitActionsBySettings();
     if (HidePanels) {
         LoadHiddenPanels();
@@ -766,6 +819,12 @@ void TQuarnfold::FormCreate()
     SetItemText(QStringLiteral("StatusPanelProject"), NoProjectLoaded);
     // The user's keys, the interface style, the tab lists and the hints.
     Guarded("reading the keyboard file", [this] { LoadKeyboardShortcuts(FActions, IsNewVersionRun()); });
+    // The clipboard history records every text put on the clipboard.
+    if (TDataMain *data = DataMainModule()) {
+        FClipboardListener = new TClipboardListener(*data, this);
+        if (WatchClipboard)
+            FClipboardListener->StartClipboardMonitoring();
+    }
     if (TAction *a = FActions.FindAction(QStringLiteral("ActKeyboardShortcuts")))
         a->SetOnExecute([this](TAction &) {
             TfmShortcuts dlg(FActions, this);
@@ -810,6 +869,33 @@ void TQuarnfold::SaveEnvironment()
     Environment.Save();
     if (FSettingsLoaded)
         Guarded("saving the settings", [] { SaveSettings(); });
+}
+
+TMainWindowPlacement TQuarnfold::Placement() const
+{
+    TMainWindowPlacement p;
+    const QRect bounds = geometry();
+    p.Top = bounds.top();
+    p.Left = bounds.left();
+    p.Height = bounds.height();
+    p.Width = bounds.width();
+    p.Maximized = isMaximized();
+    p.NormalBounds = p.Maximized ? normalGeometry() : bounds;
+    return p;
+}
+
+void TQuarnfold::ApplyPlacement(const TMainWindowPlacement &Placement)
+{
+    const QRect bounds = Placement.Maximized && Placement.NormalBounds.isValid()
+                             ? Placement.NormalBounds
+                             : QRect(Placement.Left, Placement.Top, Placement.Width, Placement.Height);
+    if (bounds.width() > 0 && bounds.height() > 0)
+        setGeometry(bounds);
+    else
+        move(bounds.topLeft());
+    if (Placement.Maximized != isMaximized())
+        setWindowState(Placement.Maximized ? windowState() | Qt::WindowMaximized
+                                           : windowState() & ~Qt::WindowMaximized);
 }
 
 void TQuarnfold::showEvent(QShowEvent *Event)
@@ -1006,7 +1092,7 @@ QString TQuarnfold::LayoutsDir() const
 
 void TQuarnfold::UpdateAppTitle()
 {
-    TChildForm *w = DocumentManager().ActiveChild();
+    TChildForm *w = ActiveChildOfForm;
     if (!w || w->FlagClosed)
         setWindowTitle(ApplicationTitle());
     else

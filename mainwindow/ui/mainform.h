@@ -7,11 +7,16 @@
 // documents closed last first) and the saves at the end (environment lists,
 // dock layout, hidden panels, settings).
 //
-// Layout files in the layouts folder: "Default.lmd" (the docks' and
-// toolbars' arrangement, QMainWindow::saveState), "docs.xml" (the document
-// zones, only when they are split) and "HiddenPanels.ini".
+// Layout files in the layouts folder: "Default.lay" (the toolbars: shown or
+// not, where they stand, their items; and the menu bar's menus),
+// "Editor.pop" and "Tab.pop" (the items of the editor's and the document
+// tab's popup menus), all read at creation and written at the end;
+// "Default.lmd" (the docks' arrangement, QMainWindow::saveState),
+// "docs.xml" (the document zones, only when they are split) and
+// "HiddenPanels.ini".
 #include "actionshost.h"
 #include "environment.h"
+#include "uireplacements.h"
 
 #include <QHash>
 #include <QList>
@@ -32,6 +37,7 @@ class TDataActions;
 class TDocumentArea;
 class TPendingFiles;
 class TProgramStart;
+struct TMainWindowPlacement;
 
 // The tool panels, in the order the first show creates their content.
 struct TToolPanelSpec
@@ -68,6 +74,11 @@ public:
     TDocumentArea *DocumentArea() const { return FArea; }
     TActionBinder &Binder() const { return *FBinder; }
     TEnvironment Environment;
+    // The document the title shows (the active one of those docked here).
+    QPointer<class TChildForm> ActiveChildOfForm;
+    // The CSS toolbar's font list: the line-spacing list's default entry,
+    // then the font families of "cssfonts.ini" in the settings folder.
+    QStringList CssFontList() const;
     TPendingFiles &PendingFiles() const { return *FPending; }
 
     // Named items: menus, popups, toolbars, toolbar boxes, status panes, docks.
@@ -111,6 +122,27 @@ public:
 
     // Where the layout files go (the layouts folder unless set).
     QString LayoutsDir() const;
+
+    // ---- Toolbar and popup layouts
+    // The toolbars ("barMainMenu", the menu bar, first) as they stand now:
+    // shown or not, side, row, index and items (links the window does not
+    // show, and the values of links it does not use, stay as last applied).
+    QList<TBarLayout> ToolbarLayouts() const;
+    // Gives the toolbars named in Bars those items and puts every toolbar
+    // where the layouts (these, else the last applied) say.
+    void ApplyToolbarLayouts(const QList<TBarLayout> &Bars);
+    // A popup menu's items as a layout, and their replacement.
+    TBarLayout PopupMenuLayout(const QString &PopupName) const;
+    void ApplyPopupMenuLayout(const TBarLayout &Layout);
+    // The toolbars' layout file ("Default.lay", a named workspace's ".lay"):
+    // the save is false when the file cannot be written; the load is false,
+    // changing nothing, when the file is missing, unreadable or damaged.
+    bool SaveToolbarLayout(const QString &FileName) const;
+    bool LoadToolbarLayout(const QString &FileName);
+    // A popup menu's items under "Quarnfold.<popup>" ("Editor.pop" for
+    // "PopupMenu", "Tab.pop" for "TaskbarPopup"); the load as above.
+    bool SavePopupMenuLayout(const QString &FileName, const QString &PopupName) const;
+    bool LoadPopupMenuLayout(const QString &FileName, const QString &PopupName);
 
     // ---- TMainWindowItems ----
     void SetItemEnabled(const QString &Name, bool Enabled) override;
@@ -161,6 +193,12 @@ private:
     void LoadEnvironment();
     void SaveEnvironment();
     void TogglePanel(const QString &DockName, const QString &Command);
+    // Toolbar buttons: drop-down menus, text for those without an icon.
+    void DecorateToolbar(QToolBar *Bar);
+    // The action that shows a named item on a toolbar (the menu bar: its
+    // menus) or in a popup menu; null when there is none.
+    QAction *ToolbarItemAction(const QString &Bar, const QString &Name) const;
+    QAction *PopupItemAction(QMenu *Popup, const QString &Name) const;
 
     TDataActions &FActions;
     QStringList FParams;
@@ -176,6 +214,9 @@ private:
     QHash<QString, QWidget *> FBoxes;
     QHash<QString, QAction *> FPlaced;   // bar items placed at run time
     QHash<QString, QAction *> FWindowCommands; // "cmd..." items of the menus
+    QHash<QString, QAction *> FBarWidgets;     // boxes and buttons of the toolbars, by name
+    QList<TBarLayout> FBars;                   // the toolbars' layouts as last applied
+    QHash<QString, QList<TItemLink>> FPopupLinks; // the popups' links as last applied
     // List items: the marker action in a menu and the entries shown before it.
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
     QList<TListSlot> FListSlots;
@@ -185,4 +226,13 @@ private:
     bool FReopened = false;
     bool FClosed = false;
     bool FlagWindowsShuttingDown = false;
+    // The clipboard history's listener (runs while WatchClipboard is on).
+    class TClipboardListener *FClipboardListener = nullptr;
+
+public:
+    // The window's placement as the settings keep it, and its application
+    // (before the first show: the bounds and the maximized state it shows
+    // with).
+    TMainWindowPlacement Placement() const;
+    void ApplyPlacement(const TMainWindowPlacement &Placement);
 };

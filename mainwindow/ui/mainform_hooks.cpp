@@ -3,7 +3,10 @@
 // the command states, the title, the outside-change timer, the recent lists
 // of the environment, the closed-tabs list of the data module, and the
 // prompt and Save As dialogs.
+#include "childform.h"
 #include "childformmanager.h"
+#include "completionengine.h"
+#include "smallforms.h"
 #include "commandstates.h"
 #include "editorevents.h"
 #include "dataactions.h"
@@ -13,6 +16,7 @@
 #include "mainform.h"
 #include "qf_editor.h"
 #include "myunicode.h"
+#include "services.h"
 #include "startup.h"
 #include "statushelpers.h"
 
@@ -46,8 +50,22 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
             data->RemoveFromClosedTabsList(FileName);
     };
     IsDocumentHostWindowHook = [Window](const QWidget *Top) { return Top == Window; };
+    // The active document is recorded on the window that hosts it: this
+    // window (also when there is none) or a floating one.
+    ActiveChildOfFormHook = [Window](QWidget *Top, TChildForm *Form) {
+        if (!Top || !Form || Top == Window)
+            Window->ActiveChildOfForm = Form;
+        else if (auto *floating = qobject_cast<TfmFloating *>(Top))
+            floating->ActiveChildOfForm = Form;
+    };
+    // CSS completion offers the font families of the CSS toolbar's list.
+    CssFontListHook = [Window] { return Window->CssFontList(); };
     ClosedWindowHook = [Window](bool WasActive) { Window->ClosedWindow(WasActive); };
-    ActiveWindowChangedHook = [Window] { Window->UpdateAppTitle(); };
+    // Another document became active: its title and its bookmarks.
+    ActiveWindowChangedHook = [Window] {
+        Window->UpdateAppTitle();
+        UpdateBookmarkActionStates();
+    };
     InstallDocumentDialogs(Window);
     // The states the document window computes for its caret and text reach
     // the actions and the bar items of this window.
@@ -79,6 +97,14 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
     };
 }
 
+void InstallMainWindowPlacementHooks(TQuarnfold *Window)
+{
+    // The settings read the window's bounds and maximized state from the
+    // window and give the stored ones back to it.
+    GetMainWindowPlacementHook = [Window] { return Window->Placement(); };
+    SetMainWindowPlacementHook = [Window](const TMainWindowPlacement &Placement) { Window->ApplyPlacement(Placement); };
+}
+
 void ResetMainWindowDocumentHooks()
 {
     PushCommandStatesHook = nullptr;
@@ -86,6 +112,7 @@ void ResetMainWindowDocumentHooks()
     ShowEditorPopupMenuHook = nullptr;
     AutoReplaceListHook = nullptr;
     SetBookmarkActionCheckedHook = nullptr;
+    CssFontListHook = nullptr;
     ResetDocumentHooks();
     ResetDocumentManagerState();
     SaveAsDialogHook = nullptr;

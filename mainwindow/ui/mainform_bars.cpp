@@ -1,0 +1,276 @@
+// The toolbars and popup menus of the main window as layouts: what they show
+// read into bar layouts and put back from them, and their layout files.
+#include "mainform.h"
+
+#include "actionbinder.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QWidgetAction>
+
+#include <climits>
+
+namespace {
+
+const QString MenuBarName = QStringLiteral("barMainMenu");
+
+Qt::ToolBarArea AreaOfSide(TToolbarSide Side)
+{
+    switch (Side) {
+    case TToolbarSide::Bottom: return Qt::BottomToolBarArea;
+    case TToolbarSide::Left: return Qt::LeftToolBarArea;
+    case TToolbarSide::Right: return Qt::RightToolBarArea;
+    case TToolbarSide::Top: break;
+    }
+    return Qt::TopToolBarArea;
+}
+
+TToolbarSide SideOfArea(Qt::ToolBarArea Area)
+{
+    switch (Area) {
+    case Qt::BottomToolBarArea: return TToolbarSide::Bottom;
+    case Qt::LeftToolBarArea: return TToolbarSide::Left;
+    case Qt::RightToolBarArea: return TToolbarSide::Right;
+    default: break;
+    }
+    return TToolbarSide::Top;
+}
+
+// Removes every item of a toolbar or menu; the separators it made go.
+void RemoveAllItems(QWidget *Bar)
+{
+    for (QAction *a : Bar->actions()) {
+        Bar->removeAction(a);
+        if (a->isSeparator() && a->parent() == Bar)
+            delete a;
+    }
+}
+
+// The shown items of a toolbar or menu: Name gives an action's item name
+// (empty: not an item of the layout, such as a list's current entries).
+QList<TShownItem> ShownItemsOf(const QWidget *Bar, const std::function<QString(QAction *)> &Name)
+{
+    QList<TShownItem> shown;
+    bool separator = false;
+    for (QAction *a : Bar->actions()) {
+        if (a->isSeparator()) {
+            separator = true;
+            continue;
+        }
+        const QString name = Name(a);
+        if (name.isEmpty())
+            continue;
+        shown.append({name, separator});
+        separator = false;
+    }
+    return shown;
+}
+
+} // namespace
+
+QAction *TQuarnfold::ToolbarItemAction(const QString &Bar, const QString &Name) const
+{
+    if (Bar == MenuBarName) {
+        QMenu *m = FMenus.value(Name);
+        return m && MainLayout::FindMenu(Name) ? m->menuAction() : nullptr;
+    }
+    if (QAction *w = FBarWidgets.value(Name))
+        return w;
+    return FBinder->QActionFor(Name);
+}
+
+QAction *TQuarnfold::PopupItemAction(QMenu *Popup, const QString &Name) const
+{
+    if (QAction *a = FBinder->QActionFor(Name))
+        return a;
+    if (QMenu *m = FMenus.value(Name); m && m != Popup && MainLayout::FindMenu(Name))
+        return m->menuAction();
+    if (QAction *c = FWindowCommands.value(Name))
+        return c;
+    // The popup's own lists.
+    for (const TListSlot &slot : FListSlots)
+        if (slot.Marker->parent() == Popup && slot.Name == Name)
+            return slot.Marker;
+    return nullptr;
+}
+
+QList<TBarLayout> TQuarnfold::ToolbarLayouts() const
+{
+    QList<TBarLayout> bars = FBars;
+    QList<TToolbarSpot> spots;
+    for (TBarLayout &b : bars) {
+        if (b.Name == MenuBarName) {
+            const QList<TShownItem> shown = ShownItemsOf(menuBar(), [](QAction *A) {
+                return A->menu() ? A->menu()->objectName() : QString();
+            });
+            b.Links = MergeShownLinks(shown, b.Links);
+            b.Visible = true;
+            continue;
+        }
+        QToolBar *tb = FToolbars.value(b.Name);
+        if (!tb)
+            continue;
+        const QList<TShownItem> shown = ShownItemsOf(tb, [this](QAction *A) {
+            for (auto i = FBarWidgets.cbegin(); i != FBarWidgets.cend(); ++i)
+                if (i.value() == A)
+                    return i.key();
+            return A->objectName();
+        });
+        b.Links = MergeShownLinks(shown, b.Links);
+        TToolbarSpot spot;
+        spot.Name = b.Name;
+        spot.Side = SideOfArea(toolBarArea(tb));
+        spot.Shown = tb->isVisibleTo(this);
+        // Before the window was first laid out the bars have no places yet.
+        if (!FFirstShowDone && spot.Shown) {
+            spot.Across = b.Row;
+            spot.Along = b.Index;
+        } else if (tb->isFloating()) {
+            spot.Across = INT_MAX; // docks again on the side's innermost row
+            spot.Along = 0;
+        } else {
+            const QRect r = tb->geometry();
+            switch (spot.Side) {
+            case TToolbarSide::Top: spot.Across = r.top(), spot.Along = r.left(); break;
+            case TToolbarSide::Bottom: spot.Across = height() - r.bottom(), spot.Along = r.left(); break;
+            case TToolbarSide::Left: spot.Across = r.left(), spot.Along = r.top(); break;
+            case TToolbarSide::Right: spot.Across = width() - r.right(), spot.Along = r.top(); break;
+            }
+        }
+        spots << spot;
+    }
+    PlaceToolbars(bars, spots);
+    return bars;
+}
+
+void TQuarnfold::ApplyToolbarLayouts(const QList<TBarLayout> &Bars)
+{
+    for (const TBarLayout &given : Bars) {
+        const auto b = std::find_if(FBars.begin(), FBars.end(), [&given](const TBarLayout &B) { return B.Name == given.Name; });
+        if (b == FBars.end())
+            continue;
+        *b = given;
+        b->Toolbar = true;
+        QWidget *bar = given.Name == MenuBarName ? static_cast<QWidget *>(menuBar()) : FToolbars.value(given.Name);
+        if (!bar)
+            continue;
+        RemoveAllItems(bar);
+        bool first = true;
+        for (const TShownItem &item : ShownItems(given.Links)) {
+            QAction *a = ToolbarItemAction(given.Name, item.Name);
+            // A box or button stands on one toolbar only.
+            if (!a || bar->actions().contains(a)
+                || (qobject_cast<QWidgetAction *>(a) && !a->associatedObjects().isEmpty()))
+                continue;
+            if (item.SeparatorBefore && !first) {
+                if (auto *tb = qobject_cast<QToolBar *>(bar))
+                    tb->addSeparator();
+            }
+            bar->addAction(a);
+            first = false;
+        }
+        if (auto *tb = qobject_cast<QToolBar *>(bar))
+            DecorateToolbar(tb);
+    }
+    // Every toolbar to its side, row and place in the row.
+    const QList<TToolbarSlot> order = ToolbarOrder(FBars);
+    for (const TToolbarSlot &slot : order)
+        if (QToolBar *tb = FToolbars.value(slot.Name))
+            removeToolBar(tb);
+    for (const TToolbarSlot &slot : order) {
+        QToolBar *tb = FToolbars.value(slot.Name);
+        if (!tb)
+            continue;
+        if (slot.BreakBefore)
+            addToolBarBreak(AreaOfSide(slot.Side));
+        addToolBar(AreaOfSide(slot.Side), tb);
+    }
+    for (const TBarLayout &b : std::as_const(FBars))
+        if (QToolBar *tb = FToolbars.value(b.Name); tb && b.Name != MenuBarName)
+            tb->setVisible(b.Visible);
+}
+
+TBarLayout TQuarnfold::PopupMenuLayout(const QString &PopupName) const
+{
+    TBarLayout layout;
+    layout.Name = PopupName;
+    QMenu *menu = FMenus.value(PopupName);
+    if (!menu)
+        return layout;
+    const QList<TShownItem> shown = ShownItemsOf(menu, [this](QAction *A) {
+        for (const TListSlot &slot : FListSlots)
+            if (slot.Entries.contains(A))
+                return QString(); // a list's entry of the moment
+        return A->menu() ? A->menu()->objectName() : A->objectName();
+    });
+    layout.Links = MergeShownLinks(shown, FPopupLinks.value(PopupName));
+    return layout;
+}
+
+void TQuarnfold::ApplyPopupMenuLayout(const TBarLayout &Layout)
+{
+    QMenu *menu = FMenus.value(Layout.Name);
+    if (!menu || !FPopupLinks.contains(Layout.Name))
+        return;
+    for (TListSlot &slot : FListSlots)
+        if (slot.Menu == menu) {
+            qDeleteAll(slot.Entries);
+            slot.Entries.clear();
+        }
+    RemoveAllItems(menu);
+    for (const TShownItem &item : ShownItems(Layout.Links)) {
+        QAction *a = PopupItemAction(menu, item.Name);
+        if (!a || menu->actions().contains(a))
+            continue;
+        if (item.SeparatorBefore && !menu->actions().isEmpty())
+            menu->addSeparator();
+        menu->addAction(a);
+    }
+    // A list left out of the menu shows no entries there.
+    for (TListSlot &slot : FListSlots)
+        if (slot.Marker->parent() == menu)
+            slot.Menu = menu->actions().contains(slot.Marker) ? menu : nullptr;
+    FPopupLinks.insert(Layout.Name, Layout.Links);
+}
+
+bool TQuarnfold::SaveToolbarLayout(const QString &FileName) const
+{
+    return SaveBarLayouts(FileName, ToolbarLayouts());
+}
+
+bool TQuarnfold::LoadToolbarLayout(const QString &FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return false;
+    QList<TBarLayout> bars = FBars;
+    const auto exists = [this](const QString &Name) {
+        return ToolbarItemAction(MenuBarName, Name) || ToolbarItemAction(QString(), Name);
+    };
+    if (!LoadBarLayouts(FileName, bars, exists))
+        return false;
+    ApplyToolbarLayouts(bars);
+    return true;
+}
+
+bool TQuarnfold::SavePopupMenuLayout(const QString &FileName, const QString &PopupName) const
+{
+    if (!FMenus.contains(PopupName))
+        return false;
+    return SaveBarLayouts(FileName, {PopupMenuLayout(PopupName)});
+}
+
+bool TQuarnfold::LoadPopupMenuLayout(const QString &FileName, const QString &PopupName)
+{
+    QMenu *menu = FMenus.value(PopupName);
+    if (!menu || !QFileInfo::exists(FileName))
+        return false;
+    QList<TBarLayout> bars = {PopupMenuLayout(PopupName)};
+    const auto exists = [this, menu](const QString &Name) { return PopupItemAction(menu, Name) != nullptr; };
+    if (!LoadBarLayouts(FileName, bars, exists))
+        return false;
+    ApplyPopupMenuLayout(bars.first());
+    return true;
+}
