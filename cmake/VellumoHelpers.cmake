@@ -30,9 +30,11 @@ endfunction()
 # once per kind of target instead of once per source. Four donor targets build
 # them (core and widgets libraries, core and widgets test programs, the test
 # ones with GoogleTest as well); every library and test program reuses its
-# kind's. They are built with the same Qt compile definitions as their users
-# (GCC refuses a header built otherwise; -Winvalid-pch says so). Headers whose
-# meaning depends on the target (QTest reads QT_TESTCASE_BUILDDIR) stay out.
+# kind's. A donor has the Qt compile definitions its headers read; its users
+# may add others the headers do not read (QT_SVG_LIB, QT_PRINTSUPPORT_LIB...).
+# GCC refuses a header built with a definition that matters and differs, and
+# -Winvalid-pch then warns in the build. Headers whose meaning depends on the
+# target (QTest reads QT_TESTCASE_BUILDDIR) stay out.
 # -DVELLUMO_PCH=OFF builds without them (to check that every source includes
 # what it uses).
 option(VELLUMO_PCH "Use precompiled headers" ON)
@@ -82,8 +84,9 @@ endfunction()
 
 # Test programs are unity builds: their sources are compiled a few at a time
 # in one translation unit, which parses the headers and compiles the inline
-# code they share once per batch. Each test file keeps its helpers in its own
-# named or anonymous namespace; names must not clash between files.
+# code they share once per batch. A test file whose helpers share a name with
+# another file's is listed after SEPARATE in vellumo_tests and compiled on its
+# own. -DVELLUMO_TEST_UNITY_BATCH=0 compiles every test file on its own.
 set(VELLUMO_TEST_UNITY_BATCH 8 CACHE STRING "Test sources per unity translation unit (0: no unity build)")
 function(vellumo_test_unity target)
   if(VELLUMO_TEST_UNITY_BATCH GREATER 0)
