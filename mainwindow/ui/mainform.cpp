@@ -56,6 +56,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -212,6 +213,16 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     // The widgets below take the interface style as they are made (the
     // settings' style, once read, is applied again in FormCreate and only
     // restyles them when it differs).
+    // Without a platform theme (an off-screen or bare session) Qt looks for
+    // icon themes only in its resources; the desktop's icon folders are
+    // added so that the toolbars get their icons there too.
+    QStringList iconPaths = QIcon::themeSearchPaths();
+    for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                        QStandardPaths::LocateDirectory))
+        if (!iconPaths.contains(dir))
+            iconPaths << dir;
+    if (iconPaths != QIcon::themeSearchPaths())
+        QIcon::setThemeSearchPaths(iconPaths);
     Guarded("applying the interface style", [] { ApplyInterfaceStyle(nullptr, UIStyle2); });
     setObjectName(QStringLiteral("Quarnfold"));
     setWindowTitle(ApplicationTitle());
