@@ -24,8 +24,13 @@
 #include "interfacestylesui.h"
 #include "keyboardshortcuts.h"
 #include "keyroutingfilter.h"
+#include "layoutsdialog.h"
 #include "shortcutsdialog.h"
 #include "uireplacementsui.h"
+#include "datamainui.h"
+#include "uireplacements.h"
+#include "uitexts.h"
+#include "workspacelayouts.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "documentarea.h"
@@ -540,6 +545,8 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
     }
     if (ListName == u"LstOpenFrom")
         return Environment.RecentFolders.Items;
+    if (ListName == u"LayoutsMenuList")
+        return WorkspaceLayoutNames(LayoutsDir());
     if (ListName == u"ToolbarsMenu") {
         QStringList names;
         for (int i = 0; i < MainLayout::ToolbarCount(); ++i)
@@ -584,6 +591,10 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
                 for (const QString &f : dlg.selectedFiles())
                     OpenFile(f, false);
         }
+    } else if (ListName == u"LayoutsMenuList") {
+        const QStringList names = WorkspaceLayoutNames(LayoutsDir());
+        if (Index >= 0 && Index < names.size())
+            ApplyWorkspaceLayout(names.at(Index));
     } else if (ListName == u"ToolbarsMenu") {
         // Shows or hides the toolbar of that entry.
         for (int i = 1, n = 0; i < MainLayout::ToolbarCount(); ++i, ++n)
@@ -1007,6 +1018,85 @@ QString TQuarnfold::LayoutsDir() const
     return dir;
 }
 
+void TQuarnfold::SaveWorkspaceLayout()
+{
+    const QString folder = LayoutsDir();
+    QDir().mkpath(folder);
+    const QString chosen = SaveFileFromIQ(CaptSaveEnvironment, LabelEnvironmentName, FLastLayout, folder, this);
+    if (chosen.isEmpty() || !QDir(folder).exists())
+        return;
+    const QString name = QFileInfo(chosen).fileName();
+    Guarded("saving the workspace layout", [this, folder, name] {
+        QFile lmd(WorkspaceLayoutFile(folder, name, QStringLiteral(".lmd")));
+        if (!lmd.open(QIODevice::WriteOnly) || lmd.write(saveState()) < 0)
+            std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
+        // The toolbars' item links, in the order and groups they show.
+        QList<TBarLayout> bars;
+        QList<QToolBar *> done;
+        for (QToolBar *tb : findChildren<QToolBar *>()) {
+            if (done.contains(tb) || tb->property("barName").toString().isEmpty())
+                continue;
+            done << tb;
+            TBarLayout bar;
+            bar.Name = tb->property("barName").toString();
+            bar.Toolbar = true;
+            bool group = false;
+            for (QAction *a : tb->actions()) {
+                if (a->isSeparator()) {
+                    group = true;
+                    continue;
+                }
+                QString item = a->objectName();
+                if (item.isEmpty())
+                    if (QWidget *w = tb->widgetForAction(a))
+                        item = w->objectName();
+                if (item.isEmpty())
+                    continue;
+                TItemLink link;
+                link.ItemName = item;
+                link.BeginGroup = group;
+                link.ToolbarLink = true;
+                link.Visible = a->isVisible();
+                link.Position = int(bar.Links.size());
+                bar.Links << link;
+                group = false;
+            }
+            bars << bar;
+        }
+        if (!SaveBarLayouts(WorkspaceLayoutFile(folder, name, QStringLiteral(".lay")), bars))
+            std::fprintf(stderr, "vellumo: the toolbar layout could not be saved\n");
+    });
+    FLastLayout = name;
+}
+
+bool TQuarnfold::ApplyWorkspaceLayout(const QString &Name)
+{
+    QFile lmd(WorkspaceLayoutFile(LayoutsDir(), Name, QStringLiteral(".lmd")));
+    if (Name.isEmpty() || !lmd.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray state = lmd.readAll();
+    LayoutSettings.FlagDocksLoading = true;
+    const bool applied = restoreState(state);
+    LayoutSettings.FlagDocksLoading = false;
+    if (!applied)
+        return false;
+    // A layout shows its own panels: Hide Panels ends.
+    HidePanels = false;
+    LayoutSettings.FHiddenPanels.clear();
+    LayoutSettings.FHiddenActivePanels.clear();
+    if (TAction *a = FActions.FindAction(QStringLiteral("ActHidePanels")))
+        a->SetChecked(false);
+    FLastLayout = Name;
+    return true;
+}
+
+void TQuarnfold::ManageWorkspaceLayouts()
+{
+    TfmLayouts dialog(LayoutsDir(), this);
+    if (dialog.exec() == QDialog::Accepted && !dialog.SelItem.isEmpty())
+        ApplyWorkspaceLayout(dialog.SelItem);
+}
+
 void TQuarnfold::UpdateAppTitle()
 {
     TChildForm *w = DocumentManager().ActiveChild();
@@ -1210,6 +1300,8 @@ void TQuarnfold::BindCommands()
     FActions.Bind(QStringLiteral("ActCloseAllOther"), [](TAction &) { CloseOtherDocuments(); });
     FActions.Bind(QStringLiteral("ActExit"), [this](TAction &) { close(); });
     FActions.Bind(QStringLiteral("ActHidePanels"), [this](TAction &) { ToggleHidePanels(); });
+    FActions.Bind(QStringLiteral("ActSaveLayout"), [this](TAction &) { SaveWorkspaceLayout(); });
+    FActions.Bind(QStringLiteral("ActLayout"), [this](TAction &) { ManageWorkspaceLayouts(); });
     for (const TToolPanelSpec &spec : ToolPanelSpecs()) {
         const QString command = QString::fromUtf16(spec.Command);
         const QString dock = QString::fromUtf16(spec.Name);

@@ -111,6 +111,15 @@ public:
 
     // Where the layout files go (the layouts folder unless set).
     QString LayoutsDir() const;
+    // Named workspace layouts (workspacelayouts.h). Save asks for a name
+    // (proposing the layout applied last) and writes "<name>.lmd" (the docks
+    // and toolbars as QMainWindow::saveState) and "<name>.lay" (the toolbars'
+    // item links). Apply restores "<name>.lmd" and ends Hide Panels; false
+    // when the layout has no ".lmd" file or it cannot be applied. Manage
+    // shows the Environment Layouts dialog and applies the one activated.
+    void SaveWorkspaceLayout();
+    bool ApplyWorkspaceLayout(const QString &Name);
+    void ManageWorkspaceLayouts();
 
     // ---- TMainWindowItems ----
     void SetItemEnabled(const QString &Name, bool Enabled) override;
@@ -175,6 +184,7 @@ private:
     QHash<QString, QLabel *> FPanes;
     QHash<QString, QWidget *> FBoxes;
     QHash<QString, QAction *> FPlaced;   // bar items placed at run time
+    QString FLastLayout;                 // the workspace layout saved or applied last
     QHash<QString, QAction *> FWindowCommands; // "cmd..." items of the menus
     // List items: the marker action in a menu and the entries shown before it.
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
