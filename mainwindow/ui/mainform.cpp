@@ -25,6 +25,7 @@
 #include "keyboardshortcuts.h"
 #include "keyroutingfilter.h"
 #include "layoutsdialog.h"
+#include "customizemenu.h"
 #include "shortcutsdialog.h"
 #include "uireplacementsui.h"
 #include "datamainui.h"
@@ -59,6 +60,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QPixmap>
 #include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
@@ -771,6 +773,7 @@ void TQuarnfold::FormCreate()
     if (!restored)
         for (QDockWidget *d : std::as_const(FDocks))
             d->hide();
+    Guarded("reading the menu layouts", [this] { LoadPopupLayouts(); });
     FActions.InitActionsBySettings();
     if (HidePanels) {
         LoadHiddenPanels();
@@ -1097,6 +1100,150 @@ void TQuarnfold::ManageWorkspaceLayouts()
         ApplyWorkspaceLayout(dialog.SelItem);
 }
 
+QString TQuarnfold::PopupLayoutFile(const QString &MenuName) const
+{
+    return LayoutsDir() + (MenuName == u"TaskbarPopup" ? QStringLiteral("Tab.pop") : QStringLiteral("Editor.pop"));
+}
+
+QAction *TQuarnfold::MenuItemAction(QMenu *Menu, const QString &Name) const
+{
+    if (QAction *a = FBinder->QActionFor(Name))
+        return a;
+    if (QMenu *m = FMenus.value(Name); m && m != Menu)
+        return m->menuAction();
+    if (QAction *a = FWindowCommands.value(Name))
+        return a;
+    for (const TListSlot &slot : FListSlots)
+        if (slot.Menu == Menu && slot.Name == Name)
+            return slot.Marker;
+    return nullptr;
+}
+
+QList<TItemLink> TQuarnfold::MenuLinks(QMenu *Menu) const
+{
+    QList<TItemLink> links;
+    bool group = false;
+    for (QAction *a : Menu->actions()) {
+        if (a->isSeparator()) {
+            group = true;
+            continue;
+        }
+        const bool entry = std::any_of(FListSlots.cbegin(), FListSlots.cend(),
+                                       [a](const TListSlot &S) { return S.Entries.contains(a); });
+        if (entry)
+            continue;
+        QString name = a->property("linkName").toString();
+        if (name.isEmpty())
+            name = a->menu() ? a->menu()->objectName() : a->objectName();
+        if (name.isEmpty())
+            continue;
+        TItemLink link;
+        link.ItemName = name;
+        link.BeginGroup = group && !links.isEmpty();
+        const QByteArray glyph = a->property("userGlyph").toByteArray();
+        if (!glyph.isEmpty()) {
+            link.UserGlyph = glyph;
+            link.UserDefine = udGlyph;
+        }
+        links << link;
+        group = false;
+    }
+    return links;
+}
+
+void TQuarnfold::ApplyMenuLinks(QMenu *Menu, const QList<TItemLink> &Links)
+{
+    for (QAction *a : Menu->actions()) {
+        Menu->removeAction(a);
+        // Group lines and pictured items are the arrangement's own.
+        if ((a->isSeparator() && a->parent() == Menu) || a->property("linkName").isValid())
+            a->deleteLater();
+    }
+    for (const TItemLink &link : Links) {
+        QAction *a = MenuItemAction(Menu, link.ItemName);
+        if (!a)
+            continue;
+        if (link.BeginGroup && !Menu->actions().isEmpty())
+            Menu->addSeparator();
+        QPixmap picture;
+        if ((link.UserDefine & udGlyph) && picture.loadFromData(link.UserGlyph)) {
+            auto *item = new QAction(QIcon(picture), a->text(), Menu);
+            item->setProperty("linkName", link.ItemName);
+            item->setProperty("userGlyph", link.UserGlyph);
+            const auto follow = [item, a] {
+                item->setText(a->text());
+                item->setStatusTip(a->statusTip());
+                item->setEnabled(a->isEnabled());
+                item->setVisible(a->isVisible());
+                item->setCheckable(a->isCheckable());
+                item->setChecked(a->isChecked());
+                item->setMenu(a->menu());
+            };
+            follow();
+            connect(a, &QAction::changed, item, follow);
+            connect(item, &QAction::triggered, a, [a] { a->trigger(); });
+            a = item;
+        }
+        Menu->addAction(a);
+    }
+}
+
+void TQuarnfold::CustomizeMenu(const QString &MenuName)
+{
+    QMenu *menu = FMenus.value(MenuName);
+    if (!menu)
+        return;
+    const auto describe = [this, menu](const QString &Name) {
+        TfmCustomizeMenu::TEntry e{Name, Name, QIcon()};
+        if (QAction *a = MenuItemAction(menu, Name)) {
+            e.Caption = a->text().remove(u'&').section(u'\t', 0, 0);
+            e.Icon = a->icon();
+        }
+        return e;
+    };
+    // What can be added: the items the menu was built with, then every
+    // command of the catalogue.
+    QList<TfmCustomizeMenu::TEntry> available;
+    QStringList names = FPopupItems.value(MenuName);
+    for (const TAction *a : FActions.AllActions())
+        if (a->Spec() && a->Visible() && !names.contains(a->Name()))
+            names << a->Name();
+    for (const QString &name : std::as_const(names))
+        if (MenuItemAction(menu, name))
+            available << describe(name);
+    const QString title = MenuName == u"TaskbarPopup" ? QStringLiteral("Customize Tab Menu")
+                                                      : QStringLiteral("Customize Context Menu");
+    TfmCustomizeMenu dialog(title, available, MenuLinks(menu), describe, [this] {
+        if (TAction *a = FActions.FindAction(QStringLiteral("ActCustomizeToolbarIcon")))
+            a->Execute();
+    }, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ApplyMenuLinks(menu, dialog.Links());
+    QDir().mkpath(LayoutsDir());
+    if (!SaveBarLayouts(PopupLayoutFile(MenuName), {TBarLayout{MenuName, false, dialog.Links()}}))
+        std::fprintf(stderr, "vellumo: the menu layout could not be saved\n");
+}
+
+void TQuarnfold::LoadPopupLayouts()
+{
+    for (const QString &name : {QStringLiteral("PopupMenu"), QStringLiteral("TaskbarPopup")}) {
+        QMenu *menu = FMenus.value(name);
+        if (!menu)
+            continue;
+        QStringList built;
+        for (const TItemLink &l : MenuLinks(menu))
+            built << l.ItemName;
+        FPopupItems.insert(name, built);
+        const QString file = PopupLayoutFile(name);
+        if (!QFileInfo::exists(file))
+            continue;
+        QList<TBarLayout> bars = {TBarLayout{name, false, MenuLinks(menu)}};
+        if (LoadBarLayouts(file, bars, [this, menu](const QString &Item) { return MenuItemAction(menu, Item) != nullptr; }))
+            ApplyMenuLinks(menu, bars.first().Links);
+    }
+}
+
 void TQuarnfold::UpdateAppTitle()
 {
     TChildForm *w = DocumentManager().ActiveChild();
@@ -1302,6 +1449,23 @@ void TQuarnfold::BindCommands()
     FActions.Bind(QStringLiteral("ActHidePanels"), [this](TAction &) { ToggleHidePanels(); });
     FActions.Bind(QStringLiteral("ActSaveLayout"), [this](TAction &) { SaveWorkspaceLayout(); });
     FActions.Bind(QStringLiteral("ActLayout"), [this](TAction &) { ManageWorkspaceLayouts(); });
+    FActions.Bind(QStringLiteral("ActCustomizePopup"), [this](TAction &) { CustomizeMenu(QStringLiteral("PopupMenu")); });
+    FActions.Bind(QStringLiteral("ActCustomizeTabMenu"),
+                  [this](TAction &) { CustomizeMenu(QStringLiteral("TaskbarPopup")); });
+    // Only while a menu is being customised: a picture file of its own for
+    // the item chosen there.
+    FActions.Bind(QStringLiteral("ActCustomizeToolbarIcon"), [this](TAction &) {
+        TfmCustomizeMenu *dialog = TfmCustomizeMenu::Current();
+        if (!dialog || !dialog->CurrentLink())
+            return;
+        const QString file = QFileDialog::getOpenFileName(dialog, QStringLiteral("Change Icon"), QString(),
+                                                          OpenPictureDialogACFilter);
+        if (file.isEmpty())
+            return;
+        const QByteArray png = LoadPictureAsPng(file);
+        if (!png.isEmpty())
+            dialog->SetCurrentGlyph(png);
+    });
     for (const TToolPanelSpec &spec : ToolPanelSpecs()) {
         const QString command = QString::fromUtf16(spec.Command);
         const QString dock = QString::fromUtf16(spec.Name);

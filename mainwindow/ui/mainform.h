@@ -10,6 +10,7 @@
 // Layout files in the layouts folder: "Default.lmd" (the docks' and
 // toolbars' arrangement, QMainWindow::saveState), "docs.xml" (the document
 // zones, only when they are split) and "HiddenPanels.ini".
+#include "uireplacements.h"
 #include "actionshost.h"
 #include "environment.h"
 
@@ -120,6 +121,16 @@ public:
     void SaveWorkspaceLayout();
     bool ApplyWorkspaceLayout(const QString &Name);
     void ManageWorkspaceLayouts();
+    // The popup menus' own arrangement ("PopupMenu", the editor's, kept in
+    // "Editor.pop"; "TaskbarPopup", the document tabs', in "Tab.pop"): the
+    // item links of a menu as it is; a menu rebuilt from links (names no
+    // item has are skipped; a link with its own picture shows as an item of
+    // its own that runs the original); the customising dialog (OK applies
+    // and saves); and the saved arrangements applied at creation.
+    QList<TItemLink> MenuLinks(QMenu *Menu) const;
+    void ApplyMenuLinks(QMenu *Menu, const QList<TItemLink> &Links);
+    void CustomizeMenu(const QString &MenuName);
+    void LoadPopupLayouts();
 
     // ---- TMainWindowItems ----
     void SetItemEnabled(const QString &Name, bool Enabled) override;
@@ -185,6 +196,9 @@ private:
     QHash<QString, QWidget *> FBoxes;
     QHash<QString, QAction *> FPlaced;   // bar items placed at run time
     QString FLastLayout;                 // the workspace layout saved or applied last
+    QHash<QString, QStringList> FPopupItems; // the items each popup menu was built with
+    QAction *MenuItemAction(QMenu *Menu, const QString &Name) const;
+    QString PopupLayoutFile(const QString &MenuName) const;
     QHash<QString, QAction *> FWindowCommands; // "cmd..." items of the menus
     // List items: the marker action in a menu and the entries shown before it.
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
