@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
@@ -154,6 +155,19 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
     const QImage shot = h.Grab().convertToFormat(QImage::Format_ARGB32);
     const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/planned-commands-toolbar.png");
     EXPECT_TRUE(shot.save(png));
+
+    // The Search menu as it drops down, saved beside the toolbar picture.
+    QMenu *search = w.MenuByName(QStringLiteral("SearchMenu"));
+    ASSERT_NE(search, nullptr);
+    search->popup(w.mapToGlobal(QPoint(60, 30)));
+    h.Wait(100);
+    EXPECT_TRUE(search->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/planned-commands-menu.png")));
+    for (QAction *a : search->actions())
+        if (a->objectName() == u"ActFind" || a->objectName() == u"ActGoTo")
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        else if (a->objectName() == u"ActFindNext")
+            EXPECT_TRUE(a->isEnabled());
+    search->hide();
 
     // Find waits for its feature (the Search toolbar), Save is built (the
     // Standard toolbar).
