@@ -410,69 +410,9 @@ QString NextCaseForm(const QString &Text)
 
 // ---------------------------------------------------------------------------
 
-const QList<TUnavailableCommand> &UnavailableCommands()
-{
-    static const QList<TUnavailableCommand> list = {
-        {u"ActFind", u"Find and Replace"},
-        {u"ActReplace", u"Find and Replace"},
-        {u"ActFindInFiles", u"Find in Files"},
-        {u"ActReplaceInFiles", u"Replace in Files"},
-        {u"ActGotoAnything", u"Go To"},
-        {u"ActGoTo", u"Go To Line"},
-        {u"ActLibEdit", u"Library editor"},
-        {u"ActProjectNew", u"Projects"},
-        {u"ActProjectManage", u"Projects"},
-        {u"ActProjectEditCurrent", u"Projects"},
-        {u"ActProjectGoto", u"Projects"},
-        {u"ActProjectToDo", u"Project ToDo"},
-        {u"ActFTPOpen", u"FTP"},
-        {u"ActFTPSave", u"FTP"},
-        {u"ActReloadFromFTP", u"FTP"},
-        {u"ActPublishToWeb", u"Publishing"},
-        {u"ActProjectPublish", u"Publishing"},
-        {u"ActProjectUpload", u"FTP"},
-        {u"ActProjectUploadAll", u"Publishing"},
-        {u"ActProjectOpenFTP", u"FTP"},
-        {u"ActCompareWithRemote", u"Compare with remote"},
-        {u"ActFtpManager", u"FTP Explorer"},
-        {u"ActManagePlugins", u"Plugin manager"},
-        {u"ActCustomizeToolbarIcon", u"Toolbar customizing"},
-        {u"ActCustomizePopup", u"Menu customizing"},
-        {u"ActCustomizeTabMenu", u"Menu customizing"},
-        {u"ActSelectFrameworks", u"Frameworks"},
-        {u"ActTidyRun", u"Tidy"},
-        {u"ActTidyConfig", u"Tidy"},
-        {u"ActFolderOpen", u"Folder projects"},
-        {u"ActJSLibrary", u"JavaScript library picker"},
-        {u"ActJavaScriptSnippets", u"Code snippet editor"},
-        {u"ActPHPSnippets", u"Code snippet editor"},
-        {u"ActPHPVar", u"PHP server variables"},
-        {u"ActPreviewFull", u"Full screen preview"},
-        {u"ActCSSValidate", u"CSS check"},
-        {u"ActActivateFolderOfCurrentFile", u"File Explorer"},
-        {u"ActFileExplorerFocus", u"File Explorer"},
-        {u"ActLibraryFocus", u"Library"},
-        {u"ActExtClip", u"Extended clipboard"},
-        {u"ActLayout", u"Environment layouts"},
-        {u"ActSaveLayout", u"Environment layouts"},
-        {u"ActSpellCheck", u"Spell checking"},
-        {u"ActSpellAddWord", u"Spell checking"},
-    };
-    return list;
-}
-
-QString NotAvailableText(const QString &Feature) { return Feature + QStringLiteral(" is not available yet."); }
-
 void RegisterEverydayCommands(TDataActions &Actions, std::function<QString()> DiffPath,
                               std::function<QString(const QString &ToolId)> ToolEntry)
 {
-    for (const TUnavailableCommand &c : UnavailableCommands()) {
-        TAction *a = Actions.FindAction(QString::fromUtf16(c.Action));
-        if (!a || a->OnExecute())
-            continue;
-        const QString feature = QString::fromUtf16(c.Feature);
-        a->SetOnExecute([feature](TAction &) { Info(NotAvailableText(feature)); });
-    }
     if (TAction *a = Actions.FindAction(QStringLiteral("ActDiffCompare")))
         a->SetOnExecute([DiffPath](TAction &) { CompareWithOtherFile(DiffPath ? DiffPath() : QString()); });
     Actions.Hooks.RunUserTool = [ToolEntry](const QString &ToolId) {

@@ -189,22 +189,8 @@ int MatchBracketTarget(const QString &Text, int CaretPos, bool IsPhp);
 // anything else (capitalised or mixed) -> UPPER.
 QString NextCaseForm(const QString &Text);
 
-// ---------------------------------------------------------------------------
-// Commands whose subsystem is not there yet
-
-struct TUnavailableCommand
-{
-    const char16_t *Action;
-    const char16_t *Feature;
-};
-// Every hooked command with the feature name its message shows.
-const QList<TUnavailableCommand> &UnavailableCommands();
-// "<feature> is not available yet."
-QString NotAvailableText(const QString &Feature);
-
-// Binds the everyday handlers the core can run by itself (user tools,
-// Compare With, and the "not available yet" message of every command whose
-// subsystem is missing; actions that already have a handler keep it).
+// Binds the everyday handlers the core can run by itself (user tools and
+// Compare With).
 // DiffPath and the external-programs list are read when a command runs.
 void RegisterEverydayCommands(TDataActions &Actions, std::function<QString()> DiffPath,
                               std::function<QString(const QString &ToolId)> ToolEntry);

@@ -138,6 +138,19 @@ bool TProgramHarness::Restart(const QStringList &Params)
     return FStarted;
 }
 
+void TProgramHarness::AnswerNextDialog(const std::function<void(QWidget *Dialog)> &Answer)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, Answer] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            Answer(w);
+        }
+    });
+    timer->start(20);
+}
+
 TChildForm *TProgramHarness::Open(const QString &FileName)
 {
     const QString path = QFileInfo(FileName).absoluteFilePath();

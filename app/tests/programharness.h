@@ -59,6 +59,9 @@ public:
     // (QMessageBox::NoButton stops answering). Prompts counts them.
     void AnswerPrompts(int Button);
     int Prompts() const { return FPrompts; }
+    // Calls Answer with the next modal dialog once it shows (a command run
+    // afterwards opens it); Answer ends the dialog.
+    static void AnswerNextDialog(const std::function<void(class QWidget *Dialog)> &Answer);
 
     // Opens a file as the open dialog would; returns its document window
     // once it is the active one, nullptr when it did not open.

@@ -2,6 +2,7 @@
 // bookmarks, Find Next, Match Bracket, Toggle Case, saving after a macro and
 // the messages of commands whose subsystem is missing.
 #include "cmd_everyday.h"
+#include "plannedcommands.h"
 #include "dataactions.h"
 #include "constants.h"
 #include "hooks.h"
@@ -456,26 +457,29 @@ TEST(ToggleCase, Cycle)
     EXPECT_EQ(NextCaseForm(QStringLiteral("it's 42")), QStringLiteral("It's 42"));
 }
 
-TEST_F(Everyday, UnavailableCommandsSaySo)
+TEST_F(Everyday, PlannedCommandsRunNothing)
 {
+    // The everyday handlers leave the commands of later features alone: they
+    // stay without a handler, are disabled whatever state is pushed, and
+    // running one shows nothing.
     TDataActions module;
     RegisterEverydayCommands(module, nullptr, nullptr);
-    for (const TUnavailableCommand &c : UnavailableCommands()) {
+    ApplyPlannedCommands(module);
+    module.EnableActions();
+    ASSERT_FALSE(PlannedCommands().isEmpty());
+    for (const TPlannedCommand &c : PlannedCommands()) {
         TAction *a = module.FindAction(QString::fromUtf16(c.Action));
         ASSERT_NE(a, nullptr) << QString::fromUtf16(c.Action).toStdString();
-        prompts.clear();
-        a->OnExecute()(*a);
-        ASSERT_EQ(prompts.size(), 1u);
-        EXPECT_EQ(prompts[0].Text, QString::fromUtf16(c.Feature) + QStringLiteral(" is not available yet."));
+        EXPECT_FALSE(a->OnExecute()) << a->Name().toStdString();
+        a->SetEnabled(true);
+        EXPECT_FALSE(a->CanExecute()) << a->Name().toStdString();
+        EXPECT_FALSE(a->Execute()) << a->Name().toStdString();
     }
-    // A command with its own handler keeps it.
-    TDataActions other;
-    int own = 0;
-    other.Bind(QStringLiteral("ActFind"), [&](TAction &) { ++own; });
-    RegisterEverydayCommands(other, nullptr, nullptr);
-    TAction *find = other.FindAction(QStringLiteral("ActFind"));
-    find->OnExecute()(*find);
-    EXPECT_EQ(own, 1);
+    EXPECT_TRUE(prompts.empty());
+    // Compare With is the everyday module's own and stays runnable.
+    TAction *compare = module.FindAction(QStringLiteral("ActDiffCompare"));
+    ASSERT_TRUE(compare->OnExecute());
+    EXPECT_TRUE(compare->PlannedId().isEmpty());
 }
 
 TEST_F(Everyday, UserToolActionRunsTheListEntry)

@@ -78,8 +78,17 @@ void TActionBinder::Sync(const TAction *Action)
     const QString longHint = bar >= 0 ? hint.mid(bar + 1) : hint;
     q->setText(MenuText(*Action));
     q->setIconText(PlainCaption(Action->Caption()));
-    q->setToolTip(shortHint.isEmpty() ? PlainCaption(Action->Caption()) : shortHint);
-    q->setStatusTip(Action->PlannedId().isEmpty() ? longHint : PlannedCommandTip(Action->PlannedFeature()));
+    const QString toolTip = shortHint.isEmpty() ? PlainCaption(Action->Caption()) : shortHint;
+    // A planned command tells why it is disabled, in the status bar and in
+    // its tool tip under the short hint.
+    if (Action->PlannedId().isEmpty()) {
+        q->setToolTip(toolTip);
+        q->setStatusTip(longHint);
+    } else {
+        const QString planned = PlannedCommandTip(Action->PlannedFeature());
+        q->setToolTip(toolTip + u'\n' + planned);
+        q->setStatusTip(planned);
+    }
     q->setCheckable(Action->Checkable());
     q->setChecked(Action->Checked());
     q->setVisible(Action->Visible());

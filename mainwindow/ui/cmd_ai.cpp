@@ -18,18 +18,13 @@ TAIServices &AIServices()
 
 namespace {
 
-void NotAvailable(const QString &Feature)
-{
-    DocumentPrompt(TDocPromptKind::Information, NotAvailableText(Feature), dpbOk);
-}
-
 bool HasSelectedText()
 {
     TEasyEdit *e = GetActiveEditor();
     return e && e->SelLength() > 0 && !e->SelText().isEmpty();
 }
 
-void Run(int Type, const QString &Feature)
+void Run(int Type)
 {
     // Everything past asking and writing works on a document's text.
     if (Type >= aiModify && !DocumentManager().ActiveChild())
@@ -40,17 +35,14 @@ void Run(int Type, const QString &Feature)
         DocumentPrompt(TDocPromptKind::Information, QString::fromUtf16(MsgAISelectText), dpbOk);
         return;
     }
-    if (!AIServices().ShowAIPromptForAction)
-        return NotAvailable(Feature);
-    AIServices().ShowAIPromptForAction(Type);
+    if (AIServices().ShowAIPromptForAction)
+        AIServices().ShowAIPromptForAction(Type);
 }
 
-void StartAgent(const std::function<void()> &Start, const QString &Feature)
+void StartAgent(const std::function<void()> &Start)
 {
     if (Start)
         Start();
-    else
-        NotAvailable(Feature);
 }
 
 } // namespace
@@ -64,11 +56,11 @@ void BindAICommands(TDataActions &A)
     };
     for (const auto &[name, type] : types) {
         const int t = type;
-        A.Bind(QString::fromUtf16(name), [t](TAction &Sender) { Run(t, FeatureNameOfCaption(Sender.Caption())); });
+        A.Bind(QString::fromUtf16(name), [t](TAction &) { Run(t); });
     }
-    A.Bind(QStringLiteral("ActAICodex"), [](TAction &) { StartAgent(AIServices().StartCodexSession, QStringLiteral("Codex")); });
+    A.Bind(QStringLiteral("ActAICodex"), [](TAction &) { StartAgent(AIServices().StartCodexSession); });
     A.Bind(QStringLiteral("ActAIClaudeCode"),
-           [](TAction &) { StartAgent(AIServices().StartAgentCli, QStringLiteral("Claude Code")); });
+           [](TAction &) { StartAgent(AIServices().StartAgentCli); });
     A.Bind(QStringLiteral("ActAIToolsDisable"), [](TAction &Sender) {
         AIEnableTools = !AIEnableTools;
         Sender.SetChecked(!AIEnableTools);
@@ -76,8 +68,6 @@ void BindAICommands(TDataActions &A)
     A.Bind(QStringLiteral("ActAITools"), [](TAction &) {
         if (AIServices().ShowAISettings)
             AIServices().ShowAISettings();
-        else
-            NotAvailable(QStringLiteral("AI Settings"));
     });
     // The chat toggle the main window bound (the dock panel) stays the
     // fallback of the agent check.
@@ -87,16 +77,14 @@ void BindAICommands(TDataActions &A)
         chat->SetOnExecute([toggle](TAction &Sender) {
             const TAIServices &ai = AIServices();
             if (ai.IsCodexSelected && ai.IsCodexSelected())
-                StartAgent(ai.StartCodexSession, QStringLiteral("Codex"));
+                StartAgent(ai.StartCodexSession);
             else if (ai.IsClaudeCodeSelected && ai.IsClaudeCodeSelected())
-                StartAgent(ai.StartAgentCli, QStringLiteral("Claude Code"));
+                StartAgent(ai.StartAgentCli);
             else if (toggle)
                 toggle(Sender);
         });
     A.Bind(QStringLiteral("ActAILoadChat"), [chat, toggle](TAction &) {
-        if (!AIServices().ShowAIHistory)
-            return NotAvailable(QStringLiteral("AI Chat History"));
-        if (!AIServices().ShowAIHistory())
+        if (!AIServices().ShowAIHistory || !AIServices().ShowAIHistory())
             return;
         // A loaded conversation shows in the chat panel.
         if (chat && toggle && !chat->Checked())

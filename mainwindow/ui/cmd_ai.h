@@ -2,8 +2,9 @@
 // The AI commands of the action module. They hold no AI logic: each hands
 // its action type to the AI assistant, switches its tools setting, opens its
 // settings or history, or starts a coding-agent session. The assistant and
-// the agents install the services below; a service left empty says that
-// feature is not available yet.
+// the agents install the services below; with a service left empty its
+// command does nothing (the program shows it disabled until that feature
+// comes).
 #include <QString>
 
 #include <functional>

@@ -38,11 +38,6 @@ namespace {
 
 TChildForm *ActiveWindow() { return DocumentManager().ActiveChild(); }
 
-void NotAvailable(const QString &Feature)
-{
-    DocumentPrompt(TDocPromptKind::Information, NotAvailableText(Feature), dpbOk);
-}
-
 QStringList EditorLines(TEasyEdit &E)
 {
     QStringList lines;
@@ -87,8 +82,9 @@ void ShowMessages(const QString &Title, const QStringList &Messages)
                    dpbOk);
 }
 
-// Starts the tool of Call on the active document.
-void StartTool(const QString &Action, const QString &Feature)
+// Starts the tool of Call on the active document; a tool that is not
+// installed does nothing.
+void StartTool(const QString &Action)
 {
     TChildForm *w = ActiveWindow();
     if (!w)
@@ -104,27 +100,27 @@ void StartTool(const QString &Action, const QString &Feature)
     switch (call.Tool) {
     case TCodeTool::PrettierCss:
         if (!hooks.RunPrettierCss)
-            return NotAvailable(Feature);
+            return;
         hooks.RunPrettierCss(call.Mode, MakeToolResultHandler(w), lines, call.Language, call.Markup);
         return;
     case TCodeTool::PrettierJs:
         if (!hooks.RunPrettierJs)
-            return NotAvailable(Feature);
+            return;
         hooks.RunPrettierJs(call.Mode, MakeToolResultHandler(w), lines, call.Markup);
         return;
     case TCodeTool::CSSComb:
         if (!hooks.RunCSSComb)
-            return NotAvailable(Feature);
+            return;
         hooks.RunCSSComb(call.Mode, MakeToolResultHandler(w), lines, call.Markup);
         return;
     case TCodeTool::CSSO:
         if (!hooks.RunCSSO)
-            return NotAvailable(Feature);
+            return;
         hooks.RunCSSO(MakeToolResultHandler(w), lines, call.Markup);
         return;
     case TCodeTool::JsHint: {
         if (!hooks.RunJsHint)
-            return NotAvailable(Feature);
+            return;
         bool started = false;
         hooks.RunJsHint(call.Mode, MakeJsLintResultHandler(), w->DocType, started);
         if (!started)
@@ -133,7 +129,7 @@ void StartTool(const QString &Action, const QString &Feature)
     }
     case TCodeTool::Terser: {
         if (!hooks.RunTerser)
-            return NotAvailable(Feature);
+            return;
         bool started = false;
         hooks.RunTerser(MakeToolResultHandler(w), lines, call.Markup, started);
         if (!started)
@@ -160,11 +156,7 @@ bool GradientBackground(TEasyEdit &E)
         if (p.PropertyName.compare(QLatin1String("background-image"), Qt::CaseInsensitive) == 0
             && p.PropertyValue.toLower().startsWith(QLatin1String("linear-gradient")))
             value = p.PropertyValue;
-    if (!ShowGradientDialogHook) {
-        NotAvailable(QStringLiteral("Gradient Assistant"));
-        return false;
-    }
-    if (!ShowGradientDialogHook(value))
+    if (!ShowGradientDialogHook || !ShowGradientDialogHook(value))
         return false;
     TCustomEasyEditSource *source = E.EditSource();
     source->BeginSourceUpdate(oprOther);
@@ -261,17 +253,18 @@ void BindCodeToolCommands(TDataActions &A)
                                  u"ActCSSCompressLegacy", u"ActJavaScriptFormat", u"ActJavaScriptLint",
                                  u"ActJavascriptMinify"}) {
         const QString action = QString::fromUtf16(name);
-        A.Bind(action, [action](TAction &Sender) { StartTool(action, FeatureNameOfCaption(Sender.Caption())); });
+        A.Bind(action, [action](TAction &) { StartTool(action); });
     }
     A.Bind(QStringLiteral("ActCSSFormatterLegacy"),
            [](TAction &) { DocumentErrorMessage(QStringLiteral("Deprecated action")); });
-    A.Bind(QStringLiteral("ActHTMLFormatter"), [](TAction &Sender) {
+    // Formatting PHP code was dropped; the command stays so that keyboard
+    // files and scripts naming it still load, and it does nothing.
+    A.Bind(QStringLiteral("ActPHPFormatLegacy"), [](TAction &) {});
+    A.Bind(QStringLiteral("ActHTMLFormatter"), [](TAction &) {
         TChildForm *w = ActiveWindow();
         TEasyEdit *e = GetActiveEditor();
-        if (!w || !e)
+        if (!w || !e || !CodeToolHooks().RunHTMLBeautify)
             return;
-        if (!CodeToolHooks().RunHTMLBeautify)
-            return NotAvailable(FeatureNameOfCaption(Sender.Caption()));
         CodeToolHooks().RunHTMLBeautify(1, MakeToolResultHandler(w), EditorLines(*e));
     });
     A.Bind(QStringLiteral("ActCSSGradient"), [&A](TAction &) {
@@ -313,16 +306,8 @@ void BindCodeToolCommands(TDataActions &A)
         if (!name.isEmpty() && QFileInfo(name).isFile())
             OpenFileList(name, false);
     });
-    A.Bind(QStringLiteral("ActHTMLW3Valid"), [](TAction &Sender) {
-        if (ActiveWindow())
-            NotAvailable(FeatureNameOfCaption(Sender.Caption()));
-    });
     A.Bind(QStringLiteral("ActAbout"), [](TAction &) {
         TfmAbout about(QApplication::activeWindow());
         about.exec();
-    });
-    A.Bind(QStringLiteral("ActCseValidator"), [](TAction &) {
-        DocumentPrompt(TDocPromptKind::Information,
-                       QStringLiteral("CSS HTML Validator is a Windows program; it is not available on Linux."), dpbOk);
     });
 }

@@ -3,10 +3,10 @@
 // formatting, minifying and checking hand the active document to the web
 // tools' code tools (codetoolhooks.h) when its type admits the tool; the
 // reply is written back into that document (the whole text, or the block it
-// came from) or its error shown. A tool that is not installed says so. Also
-// the HTML formatter, the gradient background, the file lists, Lock
-// Toolbars, the references, and the outside validator (not on this
-// platform). Without an active document the tool commands do nothing.
+// came from) or its error shown. A tool that is not installed does nothing.
+// Also the HTML formatter, the gradient background, the file lists, Lock
+// Toolbars and the references. Without an active document the tool commands
+// do nothing.
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +19,7 @@ class TChildForm;
 class TDataActions;
 
 // The gradient dialog ("Gradient Assistant") on a "linear-gradient(...)"
-// value; false when cancelled. Default: none (the command says it is not
-// available).
+// value; false when cancelled. Default: none (the command does nothing).
 extern std::function<bool(QString &Value)> ShowGradientDialogHook;
 
 // Lists a tool's messages under Title (the output panel's job). Default:

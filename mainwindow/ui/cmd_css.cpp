@@ -41,11 +41,6 @@ int ActiveDocType()
     return w ? w->DocType : 0;
 }
 
-void NotAvailable(const TAction &Sender)
-{
-    DocumentPrompt(TDocPromptKind::Information, NotAvailableText(FeatureNameOfCaption(Sender.Caption())), dpbOk);
-}
-
 // Where the caret is: in a CSS rule, on an HTML tag, or elsewhere.
 struct TCaretContext
 {
@@ -223,10 +218,10 @@ QString TagStyle(TEasyEdit &E)
     return tag.Found ? tag.Value(QStringLiteral("style")) : QString();
 }
 
-void LineHeight(TEasyEdit &E, TAction &Sender)
+void LineHeight(TEasyEdit &E)
 {
     if (!ShowEditValueDialogHook)
-        return NotAvailable(Sender);
+        return;
     QString value = CSSSettings.CurrCSSLineH;
     if (!ShowEditValueDialogHook(value, 1, QStringLiteral("%|pt|in|pc|mm|cm|px|em|ex")))
         return;
@@ -265,10 +260,10 @@ void AddFontImport(TEasyEdit &E, const QString &ImportCode, int Language)
     E.SetSelStart(caret >= at ? caret + int(insert.size()) : caret);
 }
 
-void Font(TEasyEdit &E, TAction &Sender)
+void Font(TEasyEdit &E)
 {
     if (!ShowSelectFontDialogHook)
-        return NotAvailable(Sender);
+        return;
     const TCaretContext where = CaretContext();
     QString family = where.InRule  ? RuleValue(E, QStringLiteral("font-family"))
                      : where.OnTag ? GetStyleProperty(TagStyle(E), QStringLiteral("font-family"))
@@ -288,12 +283,12 @@ void Font(TEasyEdit &E, TAction &Sender)
         AddFontImport(E, importCode, language);
 }
 
-void TextShadow(TEasyEdit &E, TAction &Sender)
+void TextShadow(TEasyEdit &E)
 {
     if (!CaretContext().InRule)
         return;
     if (!ShowTextShadowDialogHook)
-        return NotAvailable(Sender);
+        return;
     QString value = RuleValue(E, QStringLiteral("text-shadow"));
     QString others;
     for (const auto &[name, v] : DeclarationLines(RuleDeclarations(E, QStringLiteral("text-shadow"))))
@@ -303,10 +298,10 @@ void TextShadow(TEasyEdit &E, TAction &Sender)
     SetCssPropertyAtCaret(E, QStringLiteral("text-shadow"), value);
 }
 
-void Box(TEasyEdit &E, TAction &Sender)
+void Box(TEasyEdit &E)
 {
     if (!ShowBoxDialogHook)
-        return NotAvailable(Sender);
+        return;
     QString declarations = RuleDeclarations(E);
     if (!ShowBoxDialogHook(declarations))
         return;
@@ -316,10 +311,10 @@ void Box(TEasyEdit &E, TAction &Sender)
     });
 }
 
-void Paragraph(TEasyEdit &E, TAction &Sender)
+void Paragraph(TEasyEdit &E)
 {
     if (!ShowParagraphDialogHook)
-        return NotAvailable(Sender);
+        return;
     const TCaretContext where = CaretContext();
     QString declarations;
     if (where.InRule) {
@@ -370,10 +365,10 @@ void ImportRule(TEasyEdit &E)
                              u';');
 }
 
-void MediaRule(TEasyEdit &E, TAction &Sender)
+void MediaRule(TEasyEdit &E)
 {
     if (!ShowMediaQueryDialogHook)
-        return NotAvailable(Sender);
+        return;
     QString query;
     if (!ShowMediaQueryDialogHook(query))
         return;
@@ -456,17 +451,13 @@ void BindCssCommands(TDataActions &A)
     On(A, u"ActCSSBgColor",
        [](TEasyEdit &E, TAction &) { Colour(E, CSSSettings.CurrCSSBgColor, QStringLiteral("background-color")); });
 
-    // Both ask for the new selector; until the selector dialog exists they say so.
-    On(A, u"ActCSSSelector", [](TEasyEdit &E, TAction &Sender) {
-        if (!ShowNewSelectorDialogHook)
-            NotAvailable(Sender);
-        else
+    // Both ask for the new selector; without the selector dialog they do nothing.
+    On(A, u"ActCSSSelector", [](TEasyEdit &E, TAction &) {
+        if (ShowNewSelectorDialogHook)
             InsertNewCssRule(E, ActiveDocType());
     });
-    On(A, u"ActCSSDuplicate", [](TEasyEdit &E, TAction &Sender) {
-        if (!ShowNewSelectorDialogHook)
-            NotAvailable(Sender);
-        else
+    On(A, u"ActCSSDuplicate", [](TEasyEdit &E, TAction &) {
+        if (ShowNewSelectorDialogHook)
             DuplicateCssRuleAtCaret(E, ActiveDocType());
     });
     On(A, u"ActCSSDelete", [](TEasyEdit &E, TAction &) { DeleteCssRuleAtCaret(E, ActiveDocType()); });
@@ -474,14 +465,13 @@ void BindCssCommands(TDataActions &A)
     On(A, u"ActCSSSelSel", [](TEasyEdit &E, TAction &) { SelectRule(E, true); });
 
     On(A, u"ActCSSBraces", [&A](TEasyEdit &E, TAction &) { InsertBraces(A, E); });
-    On(A, u"ActCSSTextShadow", [](TEasyEdit &E, TAction &Sender) { TextShadow(E, Sender); });
-    On(A, u"ActCSSLine", [](TEasyEdit &E, TAction &Sender) { LineHeight(E, Sender); });
-    On(A, u"ActCSSFont", [](TEasyEdit &E, TAction &Sender) { Font(E, Sender); });
-    On(A, u"ActCSSBox", [](TEasyEdit &E, TAction &Sender) { Box(E, Sender); });
-    On(A, u"ActCSSParagraph", [](TEasyEdit &E, TAction &Sender) { Paragraph(E, Sender); });
+    On(A, u"ActCSSTextShadow", [](TEasyEdit &E, TAction &) { TextShadow(E); });
+    On(A, u"ActCSSLine", [](TEasyEdit &E, TAction &) { LineHeight(E); });
+    On(A, u"ActCSSFont", [](TEasyEdit &E, TAction &) { Font(E); });
+    On(A, u"ActCSSBox", [](TEasyEdit &E, TAction &) { Box(E); });
+    On(A, u"ActCSSParagraph", [](TEasyEdit &E, TAction &) { Paragraph(E); });
     On(A, u"ActCSSImport", [](TEasyEdit &E, TAction &) { ImportRule(E); });
-    On(A, u"ActCSSMedia", [](TEasyEdit &E, TAction &Sender) { MediaRule(E, Sender); });
-    On(A, u"ActCSSW3Valid", [](TEasyEdit &, TAction &Sender) { NotAvailable(Sender); });
+    On(A, u"ActCSSMedia", [](TEasyEdit &E, TAction &) { MediaRule(E); });
     // The wizards need no document.
     A.Bind(QStringLiteral("ActCSSWizard"), [](TAction &) { Wizard(NewStyleSheetWizardHook, false); });
     A.Bind(QStringLiteral("ActHTMLNewDoc"), [](TAction &) { Wizard(NewPageWizardHook, true); });

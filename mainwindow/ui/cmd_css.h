@@ -5,9 +5,9 @@
 // the tag's style attribute, elsewhere they wrap the selection in markup
 // (Markdown emphasis in Markdown documents). The colour commands go through
 // the colour picker; the rule commands create, duplicate, delete and select
-// the rule around the caret. Commands whose dialogs are not built yet say so
-// through the prompt service. Without an active document every command does
-// nothing.
+// the rule around the caret. A command whose dialog is not installed does
+// nothing (the program shows such commands disabled until the dialog comes).
+// Without an active document every command does nothing.
 class TDataActions;
 
 void BindCssCommands(TDataActions &Actions);
@@ -17,8 +17,8 @@ void BindCssCommands(TDataActions &Actions);
 #include <functional>
 
 // The dialogs of the web tools the CSS commands open (each false when
-// cancelled). Defaults: none (the command says it is not available), except
-// the two wizards, which are built.
+// cancelled). Defaults: none (the command does nothing), except the two
+// wizards, which are built.
 // A CSS value with its unit ("1.5em"); Kind 1: the unit list Units ("%|pt").
 extern std::function<bool(QString &Value, int Kind, const QString &Units)> ShowEditValueDialogHook;
 // The font family; ImportCode gets a web font's "@import url(...)" snippet

@@ -90,11 +90,6 @@ QString BareTag(const QString &Element, TAttributes Attributes) { return TagStar
 
 QString BreakTag() { return IsXhtmlSyntax() ? QStringLiteral("<br />") : QStringLiteral("<br>"); }
 
-void NotAvailable(const TAction &Sender)
-{
-    DocumentPrompt(TDocPromptKind::Information, NotAvailableText(FeatureNameOfCaption(Sender.Caption())), dpbOk);
-}
-
 // Binds a handler that runs only with an active document and editor.
 void On(TDataActions &A, const char16_t *Name, std::function<void(TEasyEdit &E, TAction &Sender)> Handler)
 {
@@ -129,24 +124,19 @@ private:
 
 void RefreshInspector() { InvokeCodeFeatures(1u); }
 
-QString DialogFeature(const TAction &Sender) { return FeatureNameOfCaption(Sender.Caption()); }
-
-bool RunDialog(const TAction &Sender, TTagDialog Dialog, bool Edit, const QString &Attributes)
+// Without the tag dialogs installed nothing is run (false).
+bool RunDialog(TTagDialog Dialog, bool Edit, const QString &Attributes)
 {
-    if (!RunAppDataExtensionHook) {
-        NotAvailable(Sender);
+    if (!RunAppDataExtensionHook)
         return false;
-    }
     RunAppDataExtensionHook(Dialog, Edit, Attributes);
     return true;
 }
 
-bool CallDialog(const TAction &Sender, TTagDialog Dialog, bool Edit, const QString &Attributes, TTagDialogAnswer &Answer)
+bool CallDialog(TTagDialog Dialog, bool Edit, const QString &Attributes, TTagDialogAnswer &Answer)
 {
-    if (!CallAppDataExtensionHook) {
-        NotAvailable(Sender);
+    if (!CallAppDataExtensionHook)
         return false;
-    }
     Answer = CallAppDataExtensionHook(Dialog, Edit, Attributes);
     return true;
 }
@@ -174,7 +164,7 @@ qsizetype HrefValue(const QString &TagText, QString &Value, qsizetype &Length)
     return m.capturedStart(group);
 }
 
-void EditLink(TEasyEdit &E, TAction &Sender)
+void EditLink(TEasyEdit &E)
 {
     if (ShiftKeyDown()) {
         WrapSelection(E, TagStart(QStringLiteral("a"), {{u"href", u""}}) + u'>', QStringLiteral("</a>"));
@@ -182,11 +172,11 @@ void EditLink(TEasyEdit &E, TAction &Sender)
     }
     const TTagAtCaret tag = TagAtCaret(E);
     if (!tag.Found || tag.Name != QLatin1String("a")) {
-        RunDialog(Sender, TTagDialog::Hyperlink, false, QString());
+        RunDialog(TTagDialog::Hyperlink, false, QString());
         return;
     }
     TTagDialogAnswer a;
-    if (!CallDialog(Sender, TTagDialog::Hyperlink, true, tag.AttributeText, a) || a.Code != 6)
+    if (!CallDialog(TTagDialog::Hyperlink, true, tag.AttributeText, a) || a.Code != 6)
         return;
     QString newTag = a.TextA;
     QString href;
@@ -220,7 +210,7 @@ bool EnclosingLink(const QString &Text, int ImageStart, int ImageEnd, TMarkupTag
     return true;
 }
 
-void EditImage(TEasyEdit &E, TAction &Sender)
+void EditImage(TEasyEdit &E)
 {
     if (ShiftKeyDown()) {
         InsertEmptyTag(BareTag(QStringLiteral("img"), {{u"src", u""}}), false);
@@ -228,7 +218,7 @@ void EditImage(TEasyEdit &E, TAction &Sender)
     }
     const TTagAtCaret tag = TagAtCaret(E);
     if (!tag.Found || tag.Name != QLatin1String("img")) {
-        RunDialog(Sender, TTagDialog::Image, false, QString());
+        RunDialog(TTagDialog::Image, false, QString());
         return;
     }
     QString text = CodeText(*E.Lines());
@@ -247,7 +237,7 @@ void EditImage(TEasyEdit &E, TAction &Sender)
                       l.Value(QStringLiteral("target")) + CrLf;
     }
     TTagDialogAnswer a;
-    if (!CallDialog(Sender, TTagDialog::Image, true, attributes, a) || a.Code != 6)
+    if (!CallDialog(TTagDialog::Image, true, attributes, a) || a.Code != 6)
         return;
     OneStep(E, [&] {
         const int caretInTag = E.SelStart() - tag.Start;
@@ -286,21 +276,21 @@ void EditImage(TEasyEdit &E, TAction &Sender)
 }
 
 // List and cell: the dialog may change the tag's name.
-void EditRenamable(TEasyEdit &E, TAction &Sender, TTagDialog Dialog, const QStringList &Names)
+void EditRenamable(TEasyEdit &E, TTagDialog Dialog, const QStringList &Names)
 {
     const TTagAtCaret tag = TagAtCaret(E);
     if (!tag.Found || !Names.contains(tag.Name)) {
         if (Dialog == TTagDialog::Cell) {
-            RunDialog(Sender, Dialog, false, QString());
+            RunDialog(Dialog, false, QString());
             return;
         }
         TTagDialogAnswer a;
-        if (CallDialog(Sender, Dialog, false, QString(), a) && a.Code > 0)
+        if (CallDialog(Dialog, false, QString(), a) && a.Code > 0)
             InsertListFromLines(E, a.TextA, IndentUnit() + QStringLiteral("<li>"), QStringLiteral("</li>"), a.TextB);
         return;
     }
     TTagDialogAnswer a;
-    if (!CallDialog(Sender, Dialog, true, tag.AttributeText + QStringLiteral("#tag#=") + tag.Name + CrLf, a)
+    if (!CallDialog(Dialog, true, tag.AttributeText + QStringLiteral("#tag#=") + tag.Name + CrLf, a)
         || a.Code != 6)
         return;
     OneStep(E, [&] {
@@ -360,7 +350,7 @@ void DialogCommand(TDataActions &A, const char16_t *Name, TTagDialog Dialog,
                     attributes += QStringLiteral("value=") + line + CrLf;
             }
         }
-        RunDialog(Sender, Dialog, edit, attributes);
+        RunDialog(Dialog, edit, attributes);
     });
 }
 
@@ -389,7 +379,7 @@ void HeadCommand(TDataActions &A, const char16_t *Name, const QString &Bare, TTa
             InsertEmptyTag(Bare, true);
         } else {
             TTagDialogAnswer a;
-            if (!CallDialog(Sender, Dialog, false, QString(), a) || a.Code <= 0)
+            if (!CallDialog(Dialog, false, QString(), a) || a.Code <= 0)
                 return;
             QString word;
             InsertInHeadSection(E, a.TextA, a.TextB, GetActiveCodeData(word));
@@ -803,11 +793,11 @@ void BindMarkupCommands(TDataActions &A)
 
     // Tag commands: Shift forms, the dialogs inserting a tag or editing the
     // one at the caret.
-    On(A, u"ActHTMLLink", [](TEasyEdit &E, TAction &Sender) { EditLink(E, Sender); });
-    On(A, u"ActHTMLImage", [](TEasyEdit &E, TAction &Sender) { EditImage(E, Sender); });
+    On(A, u"ActHTMLLink", [](TEasyEdit &E, TAction &) { EditLink(E); });
+    On(A, u"ActHTMLImage", [](TEasyEdit &E, TAction &) { EditImage(E); });
     DialogCommand(A, u"ActHTMLLine", TTagDialog::Line, EmptyTag(QStringLiteral("hr")), TagIs("hr"));
-    On(A, u"ActHTMLList", [](TEasyEdit &E, TAction &Sender) {
-        EditRenamable(E, Sender, TTagDialog::List, {QStringLiteral("ul"), QStringLiteral("ol")});
+    On(A, u"ActHTMLList", [](TEasyEdit &E, TAction &) {
+        EditRenamable(E, TTagDialog::List, {QStringLiteral("ul"), QStringLiteral("ol")});
     });
     DialogCommand(A, u"ActHTMLTable", TTagDialog::Table,
                   WrapWith(QStringLiteral("<table>") + CrLf + IndentUnit() + QStringLiteral("<tr>") + CrLf +
@@ -815,11 +805,11 @@ void BindMarkupCommands(TDataActions &A)
                            QStringLiteral("</td>") + CrLf + IndentUnit() + QStringLiteral("</tr>") + CrLf +
                                QStringLiteral("</table>")),
                   TagIs("table"));
-    On(A, u"ActHTMLCell", [](TEasyEdit &E, TAction &Sender) {
+    On(A, u"ActHTMLCell", [](TEasyEdit &E, TAction &) {
         if (ShiftKeyDown())
             WrapSelection(E, QStringLiteral("<td>"), QStringLiteral("</td>"));
         else
-            EditRenamable(E, Sender, TTagDialog::Cell, {QStringLiteral("td"), QStringLiteral("th")});
+            EditRenamable(E, TTagDialog::Cell, {QStringLiteral("td"), QStringLiteral("th")});
     });
     DialogCommand(A, u"ActHTMLForm", TTagDialog::Form,
                   WrapWith(TagStart(QStringLiteral("form"), {{u"action", u""}}) + u'>' + CrLf,
@@ -873,7 +863,7 @@ void BindMarkupCommands(TDataActions &A)
     HeadCommand(A, u"ActHTMLMetaRef",
                 BareTag(QStringLiteral("meta"), {{u"http-equiv", u"refresh"}, {u"content", u"5"}}),
                 TTagDialog::MetaRefresh);
-    On(A, u"ActHTMLMetaViewport", [](TEasyEdit &E, TAction &Sender) {
+    On(A, u"ActHTMLMetaViewport", [](TEasyEdit &E, TAction &) {
         if (ShiftKeyDown()) {
             InsertEmptyTag(BareTag(QStringLiteral("meta"),
                                    {{u"name", u"viewport"},
@@ -881,7 +871,7 @@ void BindMarkupCommands(TDataActions &A)
                            true);
         } else {
             if (!ShowMetaViewportDialogHook)
-                return NotAvailable(Sender);
+                return;
             QString tag;
             if (!ShowMetaViewportDialogHook(tag, IsXhtmlSyntax()) || tag.isEmpty())
                 return;
@@ -909,7 +899,7 @@ void BindMarkupCommands(TDataActions &A)
     On(A, u"ActJavaScript", [](TEasyEdit &E, TAction &) { JavaScriptBlock(E); });
     On(A, u"ActFunJS", [](TEasyEdit &E, TAction &) { Function(E); });
 
-    // Dialogs and tools of the web tools not built yet.
+    // Style blocks to a style sheet, and the character map.
     On(A, u"ActHTMLConvertStyle", [](TEasyEdit &E, TAction &) { ConvertStyleBlocks(E); });
     On(A, u"ActHTMLChar", [](TEasyEdit &, TAction &) {
         TfmChar *f = SpecialCharactersWindow(QApplication::activeWindow());

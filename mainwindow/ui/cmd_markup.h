@@ -3,10 +3,9 @@
 // caret of the active document in the user's tag case, bare tags while
 // Shift is held, headings and lists (Markdown aware), script blocks,
 // stamps, line breaks, the head-section tags, and the tag selection and
-// tag-case commands. Commands whose tag dialogs are not built yet say so
-// through the prompt service. Without an active document every command does
-// nothing.
-#include "cmd_everyday.h" // NotAvailableText: a feature not built yet
+// tag-case commands. A command whose tag dialog is not installed does
+// nothing (the program shows such commands disabled until the dialogs come).
+// Without an active document every command does nothing.
 
 #include <QDateTime>
 #include <QString>
@@ -40,8 +39,8 @@ struct TTagDialogAnswer
     QString TextA, TextB, TextC;
 };
 // Runs a tag dialog on the attribute text (one name=value line each, CR LF
-// ended) and applies its answer itself. Default: none (the command says the
-// dialog is not available).
+// ended) and applies its answer itself. Default: none (the command does
+// nothing).
 extern std::function<void(TTagDialog Dialog, bool Edit, const QString &Attributes)> RunAppDataExtensionHook;
 // Runs a tag dialog and returns its answer for the command to apply.
 // Default: none.

@@ -265,8 +265,6 @@ void BindPreviewCommands(TDataActions &A)
             return;
         if (CompareWithRemoteHook)
             CompareWithRemoteHook(name);
-        else
-            DocumentPrompt(TDocPromptKind::Information, NotAvailableText(QStringLiteral("Compare with remote")), dpbOk);
     });
     A.Bind(QStringLiteral("ActPreviewToolbar"), [](TAction &Sender) {
         const bool on = ToggleSetting(Sender, PreviewToolbar);

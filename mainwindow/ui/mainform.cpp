@@ -27,8 +27,13 @@
 #include "interfacestylesui.h"
 #include "keyboardshortcuts.h"
 #include "keyroutingfilter.h"
+#include "layoutsdialog.h"
+#include "customizemenu.h"
 #include "shortcutsdialog.h"
 #include "uireplacementsui.h"
+#include "uireplacements.h"
+#include "uitexts.h"
+#include "workspacelayouts.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "documentarea.h"
@@ -60,6 +65,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -221,6 +227,16 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     // The widgets below take the interface style as they are made (the
     // settings' style, once read, is applied again in FormCreate and only
     // restyles them when it differs).
+    // Without a platform theme (an off-screen or bare session) Qt looks for
+    // icon themes only in its resources; the desktop's icon folders are
+    // added so that the toolbars get their icons there too.
+    QStringList iconPaths = QIcon::themeSearchPaths();
+    for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                        QStandardPaths::LocateDirectory))
+        if (!iconPaths.contains(dir))
+            iconPaths << dir;
+    if (iconPaths != QIcon::themeSearchPaths())
+        QIcon::setThemeSearchPaths(iconPaths);
     Guarded("applying the interface style", [] { ApplyInterfaceStyle(nullptr, UIStyle2); });
     setObjectName(QStringLiteral("Quarnfold"));
     setWindowTitle(ApplicationTitle());
@@ -287,8 +303,8 @@ TQuarnfold::~TQuarnfold()
         const QString dir = LayoutsDir();
         QDir().mkpath(dir);
         if (!SaveToolbarLayout(dir + QStringLiteral("Default.lay"))
-            || !SavePopupMenuLayout(dir + QStringLiteral("Editor.pop"), QStringLiteral("PopupMenu"))
-            || !SavePopupMenuLayout(dir + QStringLiteral("Tab.pop"), QStringLiteral("TaskbarPopup")))
+            || !SavePopupMenuLayout(PopupLayoutFile(QStringLiteral("PopupMenu")), QStringLiteral("PopupMenu"))
+            || !SavePopupMenuLayout(PopupLayoutFile(QStringLiteral("TaskbarPopup")), QStringLiteral("TaskbarPopup")))
             std::fprintf(stderr, "vellumo: the toolbar and menu layouts could not be saved\n");
     });
     qApp->removeEventFilter(this);
@@ -570,6 +586,8 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
     }
     if (ListName == u"LstOpenFrom")
         return Environment.RecentFolders.Items;
+    if (ListName == u"LayoutsMenuList")
+        return WorkspaceLayoutNames(LayoutsDir());
     if (ListName == u"ToolbarsMenu") {
         QStringList names;
         for (int i = 0; i < MainLayout::ToolbarCount(); ++i)
@@ -614,6 +632,10 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
                 for (const QString &f : dlg.selectedFiles())
                     OpenFile(f, false);
         }
+    } else if (ListName == u"LayoutsMenuList") {
+        const QStringList names = WorkspaceLayoutNames(LayoutsDir());
+        if (Index >= 0 && Index < names.size())
+            ApplyWorkspaceLayout(names.at(Index));
     } else if (ListName == u"ToolbarsMenu") {
         // Shows or hides the toolbar of that entry.
         for (int i = 1, n = 0; i < MainLayout::ToolbarCount(); ++i, ++n)
@@ -806,10 +828,8 @@ void TQuarnfold::FormCreate()
             std::fprintf(stderr, "vellumo: the toolbar layout could not be read; the designed one stays\n");
         ApplyToolbarLayouts(FBars);
     });
-    Guarded("reading the editor menu layout",
-            [this] { LoadPopupMenuLayout(LayoutsDir() + QStringLiteral("Editor.pop"), QStringLiteral("PopupMenu")); });
-    Guarded("reading the tab menu layout",
-            [this] { LoadPopupMenuLayout(LayoutsDir() + QStringLiteral("Tab.pop"), QStringLiteral("TaskbarPopup")); });
+    for (const QString &popup : {QStringLiteral("PopupMenu"), QStringLiteral("TaskbarPopup")})
+        Guarded("reading a popup menu layout", [this, popup] { LoadPopupMenuLayout(PopupLayoutFile(popup), popup); });
     FActions.InitActionsBySettings();
     if (HidePanels) {
         LoadHiddenPanels();
@@ -1090,6 +1110,106 @@ QString TQuarnfold::LayoutsDir() const
     return dir;
 }
 
+void TQuarnfold::SaveWorkspaceLayout()
+{
+    const QString folder = LayoutsDir();
+    QDir().mkpath(folder);
+    const QString chosen = SaveFileFromIQ(CaptSaveEnvironment, LabelEnvironmentName, FLastLayout, folder, this);
+    if (chosen.isEmpty() || !QDir(folder).exists())
+        return;
+    const QString name = QFileInfo(chosen).fileName();
+    Guarded("saving the workspace layout", [this, folder, name] {
+        QFile lmd(WorkspaceLayoutFile(folder, name, QStringLiteral(".lmd")));
+        if (!lmd.open(QIODevice::WriteOnly) || lmd.write(saveState()) < 0)
+            std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
+        if (!SaveToolbarLayout(WorkspaceLayoutFile(folder, name, QStringLiteral(".lay"))))
+            std::fprintf(stderr, "vellumo: the toolbar layout could not be saved\n");
+    });
+    FLastLayout = name;
+}
+
+bool TQuarnfold::ApplyWorkspaceLayout(const QString &Name)
+{
+    if (Name.isEmpty())
+        return false;
+    bool applied = false;
+    QFile lmd(WorkspaceLayoutFile(LayoutsDir(), Name, QStringLiteral(".lmd")));
+    if (lmd.open(QIODevice::ReadOnly)) {
+        const QByteArray state = lmd.readAll();
+        LayoutSettings.FlagDocksLoading = true;
+        const bool restored = restoreState(state);
+        LayoutSettings.FlagDocksLoading = false;
+        if (restored) {
+            // A layout shows its own panels: Hide Panels ends.
+            HidePanels = false;
+            LayoutSettings.FHiddenPanels.clear();
+            LayoutSettings.FHiddenActivePanels.clear();
+            if (TAction *a = FActions.FindAction(QStringLiteral("ActHidePanels")))
+                a->SetChecked(false);
+            applied = true;
+        }
+    }
+    // The toolbars after the docks, whose arrangement holds toolbar places
+    // of its own; a damaged ".lay" leaves them as they are.
+    const QString lay = WorkspaceLayoutFile(LayoutsDir(), Name, QStringLiteral(".lay"));
+    if (QFileInfo::exists(lay)) {
+        if (LoadToolbarLayout(lay))
+            applied = true;
+        else
+            std::fprintf(stderr, "vellumo: the toolbar layout could not be read; the toolbars stay as they are\n");
+    }
+    if (applied)
+        FLastLayout = Name;
+    return applied;
+}
+
+void TQuarnfold::ManageWorkspaceLayouts()
+{
+    TfmLayouts dialog(LayoutsDir(), this);
+    if (dialog.exec() == QDialog::Accepted && !dialog.SelItem.isEmpty())
+        ApplyWorkspaceLayout(dialog.SelItem);
+}
+
+void TQuarnfold::CustomizeMenu(const QString &PopupName)
+{
+    QMenu *menu = FMenus.value(PopupName);
+    if (!menu)
+        return;
+    const auto describe = [this, menu](const QString &Name) {
+        TfmCustomizeMenu::TEntry e{Name, Name, QIcon()};
+        if (QAction *a = PopupItemAction(menu, Name)) {
+            e.Caption = a->text().remove(u'&').section(u'\t', 0, 0);
+            e.Icon = a->icon();
+        }
+        return e;
+    };
+    // What can be added: the items the menu is designed with, then every
+    // command of the catalogue.
+    QList<TfmCustomizeMenu::TEntry> available;
+    QStringList names;
+    for (const TItemLink &l : DesignedPopupLayout(PopupName).Links)
+        if (!names.contains(l.ItemName))
+            names << l.ItemName;
+    for (const TAction *a : FActions.AllActions())
+        if (a->Spec() && a->Visible() && !names.contains(a->Name()))
+            names << a->Name();
+    for (const QString &name : std::as_const(names))
+        if (PopupItemAction(menu, name))
+            available << describe(name);
+    const QString title = PopupName == u"TaskbarPopup" ? QStringLiteral("Customize Tab Menu")
+                                                       : QStringLiteral("Customize Context Menu");
+    TfmCustomizeMenu dialog(title, available, MenuLinks(menu), describe, [this] {
+        if (TAction *a = FActions.FindAction(QStringLiteral("ActCustomizeToolbarIcon")))
+            a->Execute();
+    }, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ApplyMenuLinks(menu, dialog.Links());
+    QDir().mkpath(LayoutsDir());
+    if (!SavePopupMenuLayout(PopupLayoutFile(PopupName), PopupName))
+        std::fprintf(stderr, "vellumo: the menu layout could not be saved\n");
+}
+
 void TQuarnfold::UpdateAppTitle()
 {
     TChildForm *w = ActiveChildOfForm;
@@ -1294,6 +1414,25 @@ void TQuarnfold::BindCommands()
     FActions.Bind(QStringLiteral("ActCloseAllOther"), [](TAction &) { CloseOtherDocuments(); });
     FActions.Bind(QStringLiteral("ActExit"), [this](TAction &) { close(); });
     FActions.Bind(QStringLiteral("ActHidePanels"), [this](TAction &) { ToggleHidePanels(); });
+    FActions.Bind(QStringLiteral("ActSaveLayout"), [this](TAction &) { SaveWorkspaceLayout(); });
+    FActions.Bind(QStringLiteral("ActLayout"), [this](TAction &) { ManageWorkspaceLayouts(); });
+    FActions.Bind(QStringLiteral("ActCustomizePopup"), [this](TAction &) { CustomizeMenu(QStringLiteral("PopupMenu")); });
+    FActions.Bind(QStringLiteral("ActCustomizeTabMenu"),
+                  [this](TAction &) { CustomizeMenu(QStringLiteral("TaskbarPopup")); });
+    // Only while a menu is being customised: a picture file of its own for
+    // the item chosen there.
+    FActions.Bind(QStringLiteral("ActCustomizeToolbarIcon"), [this](TAction &) {
+        TfmCustomizeMenu *dialog = TfmCustomizeMenu::Current();
+        if (!dialog || !dialog->CurrentLink())
+            return;
+        const QString file = QFileDialog::getOpenFileName(dialog, QStringLiteral("Change Icon"), QString(),
+                                                          OpenPictureDialogACFilter);
+        if (file.isEmpty())
+            return;
+        const QByteArray png = LoadPictureAsPng(file);
+        if (!png.isEmpty())
+            dialog->SetCurrentGlyph(png);
+    });
     for (const TToolPanelSpec &spec : ToolPanelSpecs()) {
         const QString command = QString::fromUtf16(spec.Command);
         const QString dock = QString::fromUtf16(spec.Name);

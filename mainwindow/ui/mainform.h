@@ -9,11 +9,13 @@
 //
 // Layout files in the layouts folder: "Default.lay" (the toolbars: shown or
 // not, where they stand, their items; and the menu bar's menus),
-// "Editor.pop" and "Tab.pop" (the items of the editor's and the document
-// tab's popup menus), all read at creation and written at the end;
+// "Editor.pop" and "Tab.pop" (the item links of the editor's and the
+// document tab's popup menus), all read at creation and written at the end
+// (the popup files also when the customising dialog applies);
 // "Default.lmd" (the docks' arrangement, QMainWindow::saveState),
-// "docs.xml" (the document zones, only when they are split) and
-// "HiddenPanels.ini".
+// "docs.xml" (the document zones, only when they are split),
+// "HiddenPanels.ini", and the named workspace layouts ("<name>.lay" and
+// "<name>.lmd", written by Save Layout).
 #include "actionshost.h"
 #include "environment.h"
 #include "uireplacements.h"
@@ -122,6 +124,17 @@ public:
 
     // Where the layout files go (the layouts folder unless set).
     QString LayoutsDir() const;
+    // Named workspace layouts (workspacelayouts.h). Save asks for a name
+    // (proposing the layout applied last) and writes "<name>.lmd" (the docks
+    // and toolbars as QMainWindow::saveState) and "<name>.lay" (the toolbars'
+    // layout, SaveToolbarLayout). Apply restores "<name>.lmd" when it exists
+    // (ending Hide Panels), then puts the toolbars as "<name>.lay" says when
+    // it exists (LoadToolbarLayout); false when neither could be applied.
+    // Manage shows the Environment Layouts dialog and applies the one
+    // activated.
+    void SaveWorkspaceLayout();
+    bool ApplyWorkspaceLayout(const QString &Name);
+    void ManageWorkspaceLayouts();
 
     // ---- Toolbar and popup layouts
     // The toolbars ("barMainMenu", the menu bar, first) as they stand now:
@@ -131,18 +144,32 @@ public:
     // Gives the toolbars named in Bars those items and puts every toolbar
     // where the layouts (these, else the last applied) say.
     void ApplyToolbarLayouts(const QList<TBarLayout> &Bars);
-    // A popup menu's items as a layout, and their replacement.
-    TBarLayout PopupMenuLayout(const QString &PopupName) const;
-    void ApplyPopupMenuLayout(const TBarLayout &Layout);
     // The toolbars' layout file ("Default.lay", a named workspace's ".lay"):
     // the save is false when the file cannot be written; the load is false,
     // changing nothing, when the file is missing, unreadable or damaged.
     bool SaveToolbarLayout(const QString &FileName) const;
     bool LoadToolbarLayout(const QString &FileName);
-    // A popup menu's items under "Quarnfold.<popup>" ("Editor.pop" for
-    // "PopupMenu", "Tab.pop" for "TaskbarPopup"); the load as above.
+    // The popup menus ("PopupMenu", the editor's; "TaskbarPopup", the
+    // document tabs'). MenuLinks: the item links of a menu as it shows them
+    // (a list is one link, not its current entries; each link keeps the
+    // values it was last applied with, as MergeShownLinks does; an item
+    // showing a picture of its own carries that picture).
+    // ApplyMenuLinks rebuilds the menu from links: names no item has, and
+    // repeated ones, are skipped; a list left out shows no entries there; a
+    // link with its own picture shows as an item of its own that follows and
+    // runs the original.
+    QList<TItemLink> MenuLinks(QMenu *Menu) const;
+    void ApplyMenuLinks(QMenu *Menu, const QList<TItemLink> &Links);
+    // A popup menu's layout file: "Editor.pop" for "PopupMenu", "Tab.pop"
+    // for "TaskbarPopup", in the layouts folder.
+    QString PopupLayoutFile(const QString &PopupName) const;
+    // A popup menu's links under "Quarnfold.<popup>" in FileName; the save
+    // and the load as the toolbars' above.
     bool SavePopupMenuLayout(const QString &FileName, const QString &PopupName) const;
     bool LoadPopupMenuLayout(const QString &FileName, const QString &PopupName);
+    // Customize Context Menu / Customize Tab Menu: the customising dialog
+    // for a popup menu; OK applies the links and saves the menu's file.
+    void CustomizeMenu(const QString &PopupName);
 
     // ---- TMainWindowItems ----
     void SetItemEnabled(const QString &Name, bool Enabled) override;
@@ -196,7 +223,9 @@ private:
     // Toolbar buttons: drop-down menus, text for those without an icon.
     void DecorateToolbar(QToolBar *Bar);
     // The action that shows a named item on a toolbar (the menu bar: its
-    // menus) or in a popup menu; null when there is none.
+    // menus) or in a popup menu (a command, a sub-menu of the menu bar's
+    // menus, a window command or one of the popup's own lists); null when
+    // there is none.
     QAction *ToolbarItemAction(const QString &Bar, const QString &Name) const;
     QAction *PopupItemAction(QMenu *Popup, const QString &Name) const;
 
@@ -213,6 +242,7 @@ private:
     QHash<QString, QLabel *> FPanes;
     QHash<QString, QWidget *> FBoxes;
     QHash<QString, QAction *> FPlaced;   // bar items placed at run time
+    QString FLastLayout;                 // the workspace layout saved or applied last
     QHash<QString, QAction *> FWindowCommands; // "cmd..." items of the menus
     QHash<QString, QAction *> FBarWidgets;     // boxes and buttons of the toolbars, by name
     QList<TBarLayout> FBars;                   // the toolbars' layouts as last applied

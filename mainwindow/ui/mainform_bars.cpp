@@ -1,5 +1,6 @@
 // The toolbars and popup menus of the main window as layouts: what they show
-// read into bar layouts and put back from them, and their layout files.
+// read into bar layouts and item links and put back from them, and their
+// layout files.
 #include "mainform.h"
 
 #include "actionbinder.h"
@@ -8,9 +9,11 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -193,47 +196,95 @@ void TQuarnfold::ApplyToolbarLayouts(const QList<TBarLayout> &Bars)
             tb->setVisible(b.Visible);
 }
 
-TBarLayout TQuarnfold::PopupMenuLayout(const QString &PopupName) const
+QList<TItemLink> TQuarnfold::MenuLinks(QMenu *Menu) const
 {
-    TBarLayout layout;
-    layout.Name = PopupName;
-    QMenu *menu = FMenus.value(PopupName);
-    if (!menu)
-        return layout;
-    const QList<TShownItem> shown = ShownItemsOf(menu, [this](QAction *A) {
+    // What the menu shows, each item by its link's name (an item with its
+    // own picture by the name of the item it stands for), with the picture
+    // it shows of its own, if any.
+    QList<QByteArray> glyphs;
+    const QList<TShownItem> shown = ShownItemsOf(Menu, [this, &glyphs](QAction *A) {
         for (const TListSlot &slot : FListSlots)
             if (slot.Entries.contains(A))
                 return QString(); // a list's entry of the moment
-        return A->menu() ? A->menu()->objectName() : A->objectName();
+        QString name = A->property("linkName").toString();
+        if (name.isEmpty())
+            name = A->menu() ? A->menu()->objectName() : A->objectName();
+        if (!name.isEmpty())
+            glyphs << A->property("userGlyph").toByteArray();
+        return name;
     });
-    layout.Links = MergeShownLinks(shown, FPopupLinks.value(PopupName));
-    return layout;
+    QList<TItemLink> links = MergeShownLinks(shown, FPopupLinks.value(Menu->objectName()));
+    int k = 0;
+    for (TItemLink &l : links) {
+        if (!l.Visible)
+            continue;
+        l.BeginGroup = l.BeginGroup && k > 0;
+        l.UserGlyph = glyphs.value(k++);
+        if (l.UserGlyph.isEmpty())
+            l.UserDefine &= quint8(~udGlyph);
+        else
+            l.UserDefine |= udGlyph;
+    }
+    return links;
 }
 
-void TQuarnfold::ApplyPopupMenuLayout(const TBarLayout &Layout)
+void TQuarnfold::ApplyMenuLinks(QMenu *Menu, const QList<TItemLink> &Links)
 {
-    QMenu *menu = FMenus.value(Layout.Name);
-    if (!menu || !FPopupLinks.contains(Layout.Name))
-        return;
     for (TListSlot &slot : FListSlots)
-        if (slot.Menu == menu) {
+        if (slot.Marker->parent() == Menu) {
             qDeleteAll(slot.Entries);
             slot.Entries.clear();
         }
-    RemoveAllItems(menu);
-    for (const TShownItem &item : ShownItems(Layout.Links)) {
-        QAction *a = PopupItemAction(menu, item.Name);
-        if (!a || menu->actions().contains(a))
+    for (QAction *a : Menu->actions()) {
+        Menu->removeAction(a);
+        // Group lines and pictured items are the arrangement's own.
+        if ((a->isSeparator() && a->parent() == Menu) || a->property("linkName").isValid())
+            a->deleteLater();
+    }
+    QStringList placed;
+    for (const TItemLink &link : Links) {
+        if (!link.Visible || placed.contains(link.ItemName))
             continue;
-        if (item.SeparatorBefore && !menu->actions().isEmpty())
-            menu->addSeparator();
-        menu->addAction(a);
+        QAction *a = PopupItemAction(Menu, link.ItemName);
+        if (!a)
+            continue;
+        placed << link.ItemName;
+        if (link.BeginGroup && !Menu->actions().isEmpty())
+            Menu->addSeparator();
+        const bool list = std::any_of(FListSlots.cbegin(), FListSlots.cend(),
+                                      [a](const TListSlot &S) { return S.Marker == a; });
+        QPixmap picture;
+        if (!list && (link.UserDefine & udGlyph) && picture.loadFromData(link.UserGlyph)) {
+            // An item of its own with the picture, following the original.
+            auto *item = new QAction(QIcon(picture), a->text(), Menu);
+            item->setProperty("linkName", link.ItemName);
+            item->setProperty("userGlyph", link.UserGlyph);
+            const auto follow = [item, a] {
+                item->setText(a->text());
+                item->setStatusTip(a->statusTip());
+                item->setEnabled(a->isEnabled());
+                item->setVisible(a->isVisible());
+                item->setCheckable(a->isCheckable());
+                item->setChecked(a->isChecked());
+                item->setMenu(a->menu());
+            };
+            follow();
+            connect(a, &QAction::changed, item, follow);
+            connect(item, &QAction::triggered, a, [a] { a->trigger(); });
+            a = item;
+        }
+        Menu->addAction(a);
     }
     // A list left out of the menu shows no entries there.
     for (TListSlot &slot : FListSlots)
-        if (slot.Marker->parent() == menu)
-            slot.Menu = menu->actions().contains(slot.Marker) ? menu : nullptr;
-    FPopupLinks.insert(Layout.Name, Layout.Links);
+        if (slot.Marker->parent() == Menu)
+            slot.Menu = Menu->actions().contains(slot.Marker) ? Menu : nullptr;
+    FPopupLinks.insert(Menu->objectName(), Links);
+}
+
+QString TQuarnfold::PopupLayoutFile(const QString &PopupName) const
+{
+    return LayoutsDir() + (PopupName == u"TaskbarPopup" ? QStringLiteral("Tab.pop") : QStringLiteral("Editor.pop"));
 }
 
 bool TQuarnfold::SaveToolbarLayout(const QString &FileName) const
@@ -257,9 +308,10 @@ bool TQuarnfold::LoadToolbarLayout(const QString &FileName)
 
 bool TQuarnfold::SavePopupMenuLayout(const QString &FileName, const QString &PopupName) const
 {
-    if (!FMenus.contains(PopupName))
+    QMenu *menu = FMenus.value(PopupName);
+    if (!menu)
         return false;
-    return SaveBarLayouts(FileName, {PopupMenuLayout(PopupName)});
+    return SaveBarLayouts(FileName, {TBarLayout{PopupName, false, MenuLinks(menu)}});
 }
 
 bool TQuarnfold::LoadPopupMenuLayout(const QString &FileName, const QString &PopupName)
@@ -267,10 +319,10 @@ bool TQuarnfold::LoadPopupMenuLayout(const QString &FileName, const QString &Pop
     QMenu *menu = FMenus.value(PopupName);
     if (!menu || !QFileInfo::exists(FileName))
         return false;
-    QList<TBarLayout> bars = {PopupMenuLayout(PopupName)};
+    QList<TBarLayout> bars = {TBarLayout{PopupName, false, MenuLinks(menu)}};
     const auto exists = [this, menu](const QString &Name) { return PopupItemAction(menu, Name) != nullptr; };
     if (!LoadBarLayouts(FileName, bars, exists))
         return false;
-    ApplyPopupMenuLayout(bars.first());
+    ApplyMenuLinks(menu, bars.first().Links);
     return true;
 }

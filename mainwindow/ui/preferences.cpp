@@ -246,7 +246,7 @@ bool ShowFolderMappingDialog(QWidget *Owner, QString &LocalPath, QString &WebPat
     QObject::connect(ftp, &QToolButton::clicked, &d, [&] {
         QString location;
         if (!PreferencesHooks.BrowseFtpFolder) {
-            Inform(&d, NotAvailableText(QStringLiteral("FTP")));
+            Inform(&d, PlannedCommandTip(QStringLiteral("FTP")));
             return;
         }
         if (PreferencesHooks.BrowseFtpFolder(&d, location))
@@ -1111,7 +1111,7 @@ void TfmPreferences::BuildSpellingAIAccountPages()
                 if (PreferencesHooks.ConfigureSpellChecker)
                     PreferencesHooks.ConfigureSpellChecker(this);
                 else
-                    Inform(this, NotAvailableText(QStringLiteral("Spell checker set-up")));
+                    Inform(this, PlannedCommandTip(QStringLiteral("Spell checker set-up")));
             });
     AddTableControls(QStringLiteral("Spelling"), l);
     l->addStretch();
@@ -1726,7 +1726,7 @@ void TfmPreferences::AccountAction(int Which)
     }
     if (Which == 2) {
         if (!PreferencesHooks.LogoutRequest) {
-            Inform(this, NotAvailableText(QStringLiteral("Account")));
+            Inform(this, PlannedCommandTip(QStringLiteral("Account")));
             return;
         }
         status->setText(QStringLiteral("Logging out..."));
@@ -1743,7 +1743,7 @@ void TfmPreferences::AccountAction(int Which)
     }
     const auto &request = Which == 0 ? PreferencesHooks.LoginRequest : PreferencesHooks.RegisterRequest;
     if (!request) {
-        Inform(this, NotAvailableText(QStringLiteral("Account")));
+        Inform(this, PlannedCommandTip(QStringLiteral("Account")));
         return;
     }
     status->setText(Which == 0 ? QStringLiteral("Logging in...") : QStringLiteral("Creating account..."));

@@ -54,13 +54,14 @@ struct TPreferencesHooks
     std::function<void(const QList<TAssocRow> &Rows)> ApplyAssociations;
     // Saves every setting. Default: SaveSettings.
     std::function<void()> SaveSettings;
-    // The shared spell checker's set-up. Default: "not available yet".
+    // The shared spell checker's set-up. Default: "Spell checker set-up
+    // comes in a later version.".
     std::function<void(QWidget *Owner)> ConfigureSpellChecker;
     // The AI service: engine display names; request name of a display name
     // and the reverse; the remaining credits (callback: HTTP status and
     // body); login, register and logout (callback when done). Defaults: no
-    // engines, no credits request, the account buttons say "Account is not
-    // available yet.".
+    // engines, no credits request, the account buttons say "Account comes
+    // in a later version.".
     std::function<QStringList()> AIModelListForDisplay;
     std::function<QString(const QString &Display)> AIModelRequestName;
     std::function<QString(const QString &Request)> AIModelDisplayName;
@@ -69,7 +70,7 @@ struct TPreferencesHooks
     std::function<void(const QString &Email, const QString &Password, std::function<void()> Done)> RegisterRequest;
     std::function<void(std::function<void()> Done)> LogoutRequest;
     // The FTP folder browser: true and the "FTP::" location when chosen.
-    // Default: "FTP is not available yet.".
+    // Default: "FTP comes in a later version.".
     std::function<bool(QWidget *Owner, QString &Location)> BrowseFtpFolder;
     // Information boxes (tests record them). Default: a message box.
     std::function<void(QWidget *Owner, const QString &Text)> Inform;

@@ -1,6 +1,7 @@
 // The CSS commands through their actions on a real document window: the
 // formatting toggles and alignments by caret context, the colour commands
 // with a scripted picker, and the rule selections.
+#include "plannedcommands.h"
 #include "commandfixture.h"
 
 #include "colorpicker.h"
@@ -342,7 +343,7 @@ TEST_F(CssDialogCommands, BoxParagraphShadowMediaImport)
     EXPECT_EQ(Std(Shown()), "@import url(\"css/x.css\") print;@import url(\"css/x.css\");|");
 }
 
-TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsSaySo)
+TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsDoNothing)
 {
     NewStyleSheetWizardHook = [](QString &Text) {
         Text = QStringLiteral("body { margin: 0; }");
@@ -361,12 +362,19 @@ TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsSaySo)
     Close();
 
     ASSERT_NE(OpenWith(QStringLiteral("a.css"), QStringLiteral("a { x: 1;| }")), nullptr);
-    Answers = {dpbOk, dpbOk, dpbOk};
-    for (const char *name : {"ActCSSLine", "ActCSSFont", "ActCSSBox"})
-        ASSERT_TRUE(Run(QString::fromLatin1(name)));
-    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Set Line Height is not available yet."),
-                                  QStringLiteral("Font is not available yet."),
-                                  QStringLiteral("Edit Box Properties is not available yet.")}));
+    // Without their dialogs the commands ask nothing and change nothing; the
+    // program shows them disabled (planned), and then they do not run at all.
+    const QStringList dialogs = {QStringLiteral("ActCSSLine"), QStringLiteral("ActCSSFont"),
+                                 QStringLiteral("ActCSSBox"), QStringLiteral("ActCSSTextShadow"),
+                                 QStringLiteral("ActCSSParagraph"), QStringLiteral("ActCSSMedia"),
+                                 QStringLiteral("ActCSSSelector"), QStringLiteral("ActCSSDuplicate")};
+    for (const QString &name : dialogs)
+        ASSERT_TRUE(Run(name)) << name.toStdString();
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
+    ApplyPlannedCommands(Actions);
+    for (const QString &name : dialogs)
+        EXPECT_FALSE(Run(name)) << name.toStdString();
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
 }
 

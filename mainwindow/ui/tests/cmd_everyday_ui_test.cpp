@@ -130,15 +130,33 @@ TEST_F(EverydayWindow, BookmarksAndMatchBracket)
     EXPECT_FALSE(html->FindBookMark(0, p));
 }
 
-TEST_F(EverydayWindow, MissingSubsystemsSaySo)
+TEST_F(EverydayWindow, CommandsOfLaterFeaturesAreDisabledAndSayWhy)
 {
     Start({});
-    for (const char *name : {"ActFind", "ActFtpManager", "ActManagePlugins"}) {
+    const struct
+    {
+        const char *Name, *Tip;
+    } table[] = {
+        {"ActFind", "Find and Replace comes in a later version."},
+        {"ActFtpManager", "The FTP Explorer comes in a later version."},
+        {"ActManagePlugins", "The plug-in manager comes in a later version."},
+    };
+    for (const auto &row : table) {
+        QAction *q = m_window->Binder().QActionFor(QString::fromLatin1(row.Name));
+        ASSERT_NE(q, nullptr) << row.Name;
+        EXPECT_FALSE(q->isEnabled()) << row.Name;
+        EXPECT_EQ(q->statusTip(), QString::fromLatin1(row.Tip));
+        // The tool tip keeps the short hint and adds the reason.
+        const QString hint = m_actions->FindAction(QString::fromLatin1(row.Name))->Hint().section(u'|', 0, 0);
+        EXPECT_EQ(q->toolTip(), hint + u'\n' + QString::fromLatin1(row.Tip)) << row.Name;
         m_prompts.clear();
-        Run(name);
-        ASSERT_EQ(m_prompts.size(), 1) << name;
-        EXPECT_TRUE(m_prompts[0].endsWith(QStringLiteral(" is not available yet."))) << name;
+        Run(row.Name);
+        EXPECT_TRUE(m_prompts.isEmpty()) << row.Name;
     }
+    // A built command keeps its plain hints.
+    QAction *save = m_window->Binder().QActionFor(QStringLiteral("ActFileSave"));
+    EXPECT_FALSE(save->toolTip().contains(QStringLiteral("later version")));
+    EXPECT_FALSE(save->statusTip().contains(QStringLiteral("later version")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // window: inserted and wrapped tags by document kind, the Shift forms, the
 // head section, headings and lists in Markdown, stamps, the function
 // prompt, and the missing dialogs.
+#include "plannedcommands.h"
 #include "commandfixture.h"
 
 namespace {
@@ -158,17 +159,24 @@ TEST_F(MarkupCommands, FunctionAsksUntilNamed)
     EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("function init()\n{\n\n}|")));
 }
 
-TEST_F(MarkupCommands, MissingDialogsSayNotAvailable)
+TEST_F(MarkupCommands, MissingDialogsDoNothing)
 {
     ASSERT_NE(OpenWith(QStringLiteral("page.htm"), QStringLiteral("a|b")), nullptr);
     Shift = false;
-    Answers = {dpbOk, dpbOk, dpbOk};
-    ASSERT_TRUE(Run(QStringLiteral("ActHTMLLink")));
-    ASSERT_TRUE(Run(QStringLiteral("ActHTMLImage")));
-    ASSERT_TRUE(Run(QStringLiteral("ActHTMLIFrame")));
-    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Hyperlink is not available yet."),
-                                  QStringLiteral("Image is not available yet."),
-                                  QStringLiteral("Inline Frame is not available yet.")}));
+    // Without the tag dialogs the commands ask nothing and change nothing;
+    // the program shows them disabled (planned), and then they do not run.
+    const QStringList dialogs = {QStringLiteral("ActHTMLLink"), QStringLiteral("ActHTMLImage"),
+                                 QStringLiteral("ActHTMLIFrame"), QStringLiteral("ActHTMLTable"),
+                                 QStringLiteral("ActHTMLForm"), QStringLiteral("ActHTMLMetaRef"),
+                                 QStringLiteral("ActHTMLMetaViewport")};
+    for (const QString &name : dialogs)
+        ASSERT_TRUE(Run(name)) << name.toStdString();
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("a|b")));
+    ApplyPlannedCommands(Actions);
+    Shift = true; // not even their bare-tag forms
+    for (const QString &name : dialogs)
+        EXPECT_FALSE(Run(name)) << name.toStdString();
     EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("a|b")));
 }
 

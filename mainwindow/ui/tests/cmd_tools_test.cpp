@@ -1,6 +1,7 @@
 // The code-tool, AI and outside-preview commands on real document windows:
 // which tool each document type gets, the replies written back, the AI
 // action types, and the browsers started with the page's address.
+#include "plannedcommands.h"
 #include "commandfixture.h"
 
 #include "appfolders.h"
@@ -156,16 +157,29 @@ TEST_F(ToolCommands, CheckerAndMinifierThatDidNotStartSaySo)
     EXPECT_EQ(Asked[1], QString::fromUtf16(MsgTerserNotStarted));
 }
 
-TEST_F(ToolCommands, ToolsNotInstalledSayNotAvailable)
+TEST_F(ToolCommands, ToolsNotInstalledDoNothing)
 {
     ASSERT_NE(OpenWith(QStringLiteral("s.css"), QStringLiteral("a{}|")), nullptr);
-    Answers = {dpbOk, dpbOk, dpbOk};
+    Answers = {dpbOk};
     ASSERT_TRUE(Run(QStringLiteral("ActCSSFormatter")));
     ASSERT_TRUE(Run(QStringLiteral("ActCSSCompress")));
+    ASSERT_TRUE(Run(QStringLiteral("ActHTMLFormatter")));
+    ASSERT_TRUE(Run(QStringLiteral("ActCSSGradient")));
     ASSERT_TRUE(Run(QStringLiteral("ActCSSFormatterLegacy")));
-    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Format CSS Code is not available yet."),
-                                  QStringLiteral("Compress CSS Code is not available yet."),
-                                  QStringLiteral("Deprecated action")}));
+    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Deprecated action")}));
+    EXPECT_EQ(Std(Shown()), "a{}|");
+}
+
+TEST_F(ToolCommands, LegacyPhpFormatRunsAndChangesNothing)
+{
+    ASSERT_NE(OpenWith(QStringLiteral("p.php"), QStringLiteral("<?php  echo  1 ;|")), nullptr);
+    TAction *a = Actions.FindAction(QStringLiteral("ActPHPFormatLegacy"));
+    ASSERT_TRUE(a->OnExecute());
+    EXPECT_TRUE(a->PlannedId().isEmpty());
+    ASSERT_TRUE(Run(QStringLiteral("ActPHPFormatLegacy")));
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_EQ(Std(Shown()), "<?php  echo  1 ;|");
+    EXPECT_FALSE(GetActiveEditor()->EditSource()->Modified());
 }
 
 TEST_F(ToolCommands, RepliesReplaceTheTextOrTheirBlock)
@@ -307,12 +321,20 @@ TEST_F(ToolCommands, AIChatAgentsToolsSwitchAndMissingServices)
     ASSERT_TRUE(Run(QStringLiteral("ActAILoadChat")));
     EXPECT_EQ(ChatToggles, 2);
 
+    // Without their services the commands do nothing; the program shows
+    // them disabled (planned), and then they do not run at all.
     AIServices() = TAIServices();
-    Answers = {dpbOk, dpbOk};
-    ASSERT_TRUE(Run(QStringLiteral("ActAITools")));
-    ASSERT_TRUE(Run(QStringLiteral("ActAICodex")));
-    EXPECT_EQ(Asked, (QStringList{QStringLiteral("AI Settings is not available yet."),
-                                  QStringLiteral("Codex is not available yet.")}));
+    const QStringList ai = {QStringLiteral("ActAITools"), QStringLiteral("ActAICodex"),
+                            QStringLiteral("ActAIClaudeCode"), QStringLiteral("ActAILoadChat"),
+                            QStringLiteral("ActAIAsk")};
+    for (const QString &name : ai)
+        ASSERT_TRUE(Run(name)) << name.toStdString();
+    EXPECT_TRUE(Asked.isEmpty());
+    ApplyPlannedCommands(Actions);
+    for (const QString &name : ai)
+        EXPECT_FALSE(Run(name)) << name.toStdString();
+    EXPECT_FALSE(Run(QStringLiteral("ActAIToolsDisable")));
+    EXPECT_EQ(AIEnableTools, saved);
 }
 
 TEST_F(ToolCommands, NothingWithoutDocument)

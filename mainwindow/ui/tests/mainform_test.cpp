@@ -229,10 +229,12 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     w.EncodingPopupPopup();
     EXPECT_TRUE(encodings->findChild<QAction *>(QStringLiteral("cmdEncUtf8"))->isChecked());
     EXPECT_FALSE(encodings->findChild<QAction *>(QStringLiteral("cmdEncAnsi"))->isChecked());
-    // Commands with a handler run; those without stay disabled.
+    // Commands with a handler run; those of later features stay disabled,
+    // with or without a handler.
     QAction *save = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     EXPECT_TRUE(save->isEnabled());
-    EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActPHPFormatLegacy"))->isEnabled());
+    EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActFind"))->isEnabled());
+    EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActCSSLine"))->isEnabled());
     // The recent lists are the environment's.
     EXPECT_EQ(w.Environment.RecentFiles.Items.value(0), File("b.css"));
     // Command keys in the window run their command: Ctrl+S saves.
@@ -429,35 +431,39 @@ TEST_F(MainForm, DockLayoutAndHiddenPanelsSurviveARestart)
 {
     {
         TQuarnfold &w = Start({});
-        w.Binder().QActionFor(QStringLiteral("ActWinOutput"))->trigger();
-        w.Binder().QActionFor(QStringLiteral("ActLibrary"))->trigger();
+        // A panel through its command, another one through its dock (the
+        // Library's command waits for its panel).
+        w.Binder().QActionFor(QStringLiteral("ActCodeExplorer"))->trigger();
+        w.DockByName(QStringLiteral("dockPanelLibrary"))->show();
         QApplication::processEvents();
-        EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelOutput"))->isVisible());
-        EXPECT_TRUE(m_actions->FindAction(QStringLiteral("ActWinOutput"))->Checked());
+        EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelCodeExplorer"))->isVisible());
+        EXPECT_TRUE(m_actions->FindAction(QStringLiteral("ActCodeExplorer"))->Checked());
+        EXPECT_TRUE(m_actions->FindAction(QStringLiteral("ActLibrary"))->Checked());
         Close();
     }
     {
         TQuarnfold &w = Start({});
-        EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelOutput"))->isVisible());
+        EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelCodeExplorer"))->isVisible());
         EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelLibrary"))->isVisible());
         EXPECT_FALSE(w.DockByName(QStringLiteral("dockPanelInspector"))->isVisible());
         // Hide Panels closes them and remembers them across the restart.
         w.Binder().QActionFor(QStringLiteral("ActHidePanels"))->trigger();
-        EXPECT_FALSE(w.DockByName(QStringLiteral("dockPanelOutput"))->isVisible());
+        EXPECT_FALSE(w.DockByName(QStringLiteral("dockPanelCodeExplorer"))->isVisible());
+        EXPECT_FALSE(w.DockByName(QStringLiteral("dockPanelLibrary"))->isVisible());
         EXPECT_TRUE(HidePanels);
         Close();
     }
     ASSERT_TRUE(QFile::exists(LayoutsFolder + QStringLiteral("HiddenPanels.ini")));
     {
         TQuarnfold &w = Start({});
-        EXPECT_FALSE(w.DockByName(QStringLiteral("dockPanelOutput"))->isVisible());
+        EXPECT_FALSE(w.DockByName(QStringLiteral("dockPanelLibrary"))->isVisible());
         EXPECT_TRUE(m_actions->FindAction(QStringLiteral("ActHidePanels"))->Checked());
         // Showing a panel ends Hide Panels and brings the hidden ones back.
-        w.Binder().QActionFor(QStringLiteral("ActInspector"))->trigger();
+        w.Binder().QActionFor(QStringLiteral("ActCodeExplorer"))->trigger();
         EXPECT_FALSE(HidePanels);
-        EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelOutput"))->isVisible());
         EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelLibrary"))->isVisible());
-        EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelInspector"))->isVisible());
+        EXPECT_TRUE(w.DockByName(QStringLiteral("dockPanelCodeExplorer"))->isVisible());
+        EXPECT_FALSE(w.DockByName(QStringLiteral("dockPanelInspector"))->isVisible());
         Close();
     }
 }

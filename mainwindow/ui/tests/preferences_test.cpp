@@ -484,7 +484,7 @@ TEST_F(PreferencesDialog, AccountAndCreditsThroughTheirHooks)
     static_cast<QPushButton *>(d.Control("btnLogin"))->click();
     static_cast<QLineEdit *>(d.Control("edPassword"))->setText(QStringLiteral("secret"));
     static_cast<QPushButton *>(d.Control("btnLogin"))->click();
-    EXPECT_EQ(Informed, (QStringList{"Please enter e-mail and password to continue.", "Account is not available yet."}));
+    EXPECT_EQ(Informed, (QStringList{"Please enter e-mail and password to continue.", "Account comes in a later version."}));
 
     // A login that finishes shows the logged-in state.
     PreferencesHooks.LoginRequest = [](const QString &, const QString &, std::function<void()> Done) {

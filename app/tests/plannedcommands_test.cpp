@@ -1,0 +1,195 @@
+// Commands of features that come in a later version, in the running
+// program: disabled from the start, still disabled once a document opens,
+// saying in their tips what is missing, and drawn greyed on the toolbar.
+#include "programharness.h"
+
+#include "actionbinder.h"
+#include "childformmanager.h"
+#include "dataactions.h"
+#include "hooks.h"
+#include "mainform.h"
+#include "plannedcommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <limits>
+
+namespace {
+
+QString Page() { return QStringLiteral("<!DOCTYPE html>\n<html>\n<head><title>t</title></head>\n<body>\n<p>one</p>\n</body>\n</html>\n"); }
+
+// Every planned command: disabled in its menus and toolbars, its status tip
+// and tool tip naming the feature, and running it (as the menu, as the
+// module) doing nothing.
+void ExpectAllPlannedAreDisabled(TProgramHarness &H)
+{
+    for (const TPlannedCommand &c : PlannedCommands()) {
+        const QString name = QString::fromUtf16(c.Action);
+        SCOPED_TRACE(name.toStdString());
+        QAction *q = H.Action(name);
+        ASSERT_NE(q, nullptr);
+        const QString tip = PlannedCommandTip(QString::fromUtf16(c.Feature));
+        EXPECT_FALSE(q->isEnabled());
+        EXPECT_EQ(q->statusTip(), tip);
+        EXPECT_TRUE(q->toolTip().endsWith(u'\n' + tip)) << q->toolTip().toStdString();
+        EXPECT_FALSE(H.Run(name));
+        TAction *a = DataActions()->FindAction(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->PlannedId(), QString::fromLatin1(c.FeatureId));
+        EXPECT_FALSE(a->Execute());
+    }
+}
+
+QToolButton *ButtonOf(QMainWindow &Window, QAction *Action)
+{
+    for (QToolBar *bar : Window.findChildren<QToolBar *>())
+        if (bar->isVisible())
+            if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(Action)); b && b->isVisible())
+                return b;
+    return nullptr;
+}
+
+// How far the icon drawn at the centre of Area in Shot is from Icon painted
+// in Mode over the area's background: the mean difference per channel, at
+// the best of a few pixels of offset.
+double Distance(const QImage &Shot, const QRect &Area, const QIcon &Icon, QIcon::Mode Mode, const QSize &IconSize)
+{
+    const QImage pix = Icon.pixmap(IconSize, 1.0, Mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor background = Shot.pixelColor(Area.topLeft() + QPoint(1, 1));
+    QImage painted(pix.size(), QImage::Format_ARGB32);
+    painted.fill(background);
+    {
+        QPainter p(&painted);
+        p.drawImage(0, 0, pix);
+    }
+    const QPoint origin = Area.center() - QPoint(pix.width() / 2, pix.height() / 2);
+    double best = std::numeric_limits<double>::max();
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            double sum = 0;
+            int count = 0;
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x) {
+                    const QPoint at = origin + QPoint(x + dx, y + dy);
+                    if (!Shot.rect().contains(at))
+                        continue;
+                    const QColor s = Shot.pixelColor(at), e = painted.pixelColor(x, y);
+                    sum += std::abs(s.red() - e.red()) + std::abs(s.green() - e.green()) + std::abs(s.blue() - e.blue());
+                    count += 3;
+                }
+            if (count)
+                best = std::min(best, sum / count);
+        }
+    return best;
+}
+
+} // namespace
+
+TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    // Among them commands that have handlers waiting for their feature's
+    // hooks: the table disables those too.
+    QStringList planned;
+    for (const TPlannedCommand &c : PlannedCommands())
+        planned << QString::fromUtf16(c.Action);
+    for (const char *name : {"ActFind", "ActGoTo", "ActFindInFiles", "ActCSSLine", "ActCSSSelector", "ActHTMLLink",
+                             "ActHTMLTable", "ActEditThisTag", "ActInspector", "ActWinOutput", "ActAIAsk", "ActAITools",
+                             "ActManagePlugins", "ActFtpManager", "ActTidyRun", "ActCompareWithRemote"}) {
+        EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
+    }
+    ExpectAllPlannedAreDisabled(h);
+
+    // A document pushes its command states (EnableActions); the planned
+    // commands stay disabled and do nothing, by menu, module or key.
+    int prompts = 0;
+    const auto oldPrompt = DocumentPromptHook;
+    DocumentPromptHook = [&prompts](TDocPromptKind, const QString &, int) {
+        ++prompts;
+        return dpbOk;
+    };
+    const QString file = h.WriteFile(QStringLiteral("page.html"), Page().toUtf8());
+    ASSERT_NE(h.Open(file), nullptr);
+    h.SetCaret(3, 4);
+    ExpectAllPlannedAreDisabled(h);
+    const QString text = h.Text();
+    const int documents = DocumentManager().FormCount();
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+F")));  // Find
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+G")));  // Go To Line
+    h.Wait(100);
+    EXPECT_EQ(h.Text().toStdString(), text.toStdString());
+    EXPECT_FALSE(h.Modified());
+    EXPECT_EQ(DocumentManager().FormCount(), documents);
+    EXPECT_EQ(prompts, 0);
+    int visible = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        visible += w->isVisible() && w != &h.Window() ? 1 : 0;
+    EXPECT_EQ(visible, 0);
+    // A command of a built feature runs beside them.
+    h.SetCaret(0, 4);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActSelectAll")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActUpperCaseText")));
+    EXPECT_EQ(h.Text().toStdString(), text.toUpper().toStdString());
+    DocumentPromptHook = oldPrompt;
+}
+
+TEST(PlannedCommands, ToolbarDrawsThemGreyed)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("page.html"), Page().toUtf8());
+    ASSERT_NE(h.Open(file), nullptr);
+    TQuarnfold &w = h.Window();
+    w.resize(1280, 800);
+    h.Wait(200);
+    const QImage shot = h.Grab().convertToFormat(QImage::Format_ARGB32);
+    const QString png = QCoreApplication::applicationDirPath() + QStringLiteral("/planned-commands-toolbar.png");
+    EXPECT_TRUE(shot.save(png));
+
+    // The Search menu as it drops down, saved beside the toolbar picture.
+    QMenu *search = w.MenuByName(QStringLiteral("SearchMenu"));
+    ASSERT_NE(search, nullptr);
+    search->popup(w.mapToGlobal(QPoint(60, 30)));
+    h.Wait(100);
+    EXPECT_TRUE(search->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/planned-commands-menu.png")));
+    for (QAction *a : search->actions())
+        if (a->objectName() == u"ActFind" || a->objectName() == u"ActGoTo")
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        else if (a->objectName() == u"ActFindNext")
+            EXPECT_TRUE(a->isEnabled());
+    search->hide();
+
+    // Find waits for its feature (the Search toolbar), Save is built (the
+    // Standard toolbar).
+    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActFind"));
+    QAction *built = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
+    ASSERT_NE(planned, nullptr);
+    ASSERT_NE(built, nullptr);
+    ASSERT_FALSE(planned->isEnabled());
+    ASSERT_TRUE(built->isEnabled());
+    for (QAction *a : {planned, built}) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        QToolButton *button = ButtonOf(w, a);
+        ASSERT_NE(button, nullptr);
+        ASSERT_FALSE(a->icon().isNull());
+        const QRect area(button->mapTo(&w, QPoint(0, 0)), button->size());
+        const double normal = Distance(shot, area, a->icon(), QIcon::Normal, button->iconSize());
+        const double disabled = Distance(shot, area, a->icon(), QIcon::Disabled, button->iconSize());
+        // The two renderings differ, and the button looks like the one of
+        // its state.
+        if (a == planned)
+            EXPECT_LT(disabled, normal) << "disabled " << disabled << ", normal " << normal;
+        else
+            EXPECT_LT(normal, disabled) << "normal " << normal << ", disabled " << disabled;
+    }
+}
