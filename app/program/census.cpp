@@ -84,6 +84,8 @@ struct THookRow
 #define MEMBER(S, M, FOLDER) {#S "." #M, FOLDER, nullptr, nullptr, [] { return bool(S.M); }}
 #define MEMBER_WAITS(S, M, ID) {#S "." #M, "", ID, nullptr, [] { return bool(S.M); }}
 #define MEMBER_DEFAULT(S, M, WHY) {#S "." #M, "", nullptr, WHY, [] { return bool(S.M); }}
+// Members of a structure of hooks that a function gives (named without "()").
+#define FUNCMEMBER(F, M, FOLDER) {#F "." #M, FOLDER, nullptr, nullptr, [] { return bool(F().M); }}
 
 const THookRow HookRows[] = {
 
@@ -286,9 +288,9 @@ const THookRow HookRows[] = {
     CODETOOL(RunHTMLBeautify, "webtools"),
 
     // The editor's desktop services
-    MEMBER(EasyUtilsHooks(), IsAltDown, "editor"),
-    MEMBER(EasyUtilsHooks(), KeyShiftState, "editor"),
-    MEMBER(EasyUtilsHooks(), ShellOpen, "editor"),
+    FUNCMEMBER(EasyUtilsHooks, IsAltDown, "editor"),
+    FUNCMEMBER(EasyUtilsHooks, KeyShiftState, "editor"),
+    FUNCMEMBER(EasyUtilsHooks, ShellOpen, "editor"),
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
     {"ColorPickerHooks", "", "6.207", nullptr, [] { return ColorPickerHooksInstalled(); }},
 
