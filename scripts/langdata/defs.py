@@ -232,7 +232,8 @@ def build_colors(modules):
         if value not in seen:
             seen.add(value)
             lines.append("%s=%s" % (value, name))
-    return {"data/colors.ini": "\n".join(lines) + "\n"}
+    # Line breaks as the program has always shipped this table: CR LF.
+    return {"data/colors.ini": "\r\n".join(lines) + "\r\n"}
 
 
 def build_fonts(modules):
@@ -471,7 +472,7 @@ def build_doctype_list():
     """data/mldefs/html.dat: the doctypes with a markup definition file,
     the generated HTML 5 profile first."""
     names = ["HTML 5"] + [os.path.splitext(os.path.basename(t))[0] for t in DTDS]
-    return {"data/mldefs/html.dat": "\n".join(names) + "\n"}
+    return {"data/mldefs/html.dat": "\r\n".join(names) + "\r\n"}
 
 
 def flatten_dtd(path):
