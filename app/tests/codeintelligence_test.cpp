@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 
@@ -218,4 +221,51 @@ TEST(CodeIntelligence, ColourFunctionsInStyleSheetsArePaintedOnTheirColour)
         return n;
     };
     EXPECT_TRUE(h.WaitFor([&] { return greenPixels() > 50; })) << greenPixels();
+}
+
+namespace {
+
+// The rows of the open completion list, after Trigger is typed at the caret;
+// asks for the list when typing alone does not open it.
+QStringList CompletionRowsAfter(TProgramHarness &H, const QString &Trigger)
+{
+    TEasyEdit &e = H.Editor()->Editor();
+    H.Type(Trigger);
+    if (!H.WaitFor([&] { return e.PopupListShowing(); }, 2000))
+        H.Run(QStringLiteral("ActShowAutoComplete"));
+    if (!H.WaitFor([&] { return e.PopupListShowing(); }) || !e.PopupListBox())
+        return {};
+    return e.PopupListBox()->Items();
+}
+
+bool HasRow(const QStringList &Rows, const QString &Name)
+{
+    const QRegularExpression word(QStringLiteral("(^|[^\\w-])") + QRegularExpression::escape(Name)
+                                      + QStringLiteral("($|[^\\w-])"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    return std::any_of(Rows.begin(), Rows.end(), [&](const QString &row) { return word.match(row).hasMatch(); });
+}
+
+} // namespace
+
+TEST(CodeIntelligence, CompletionOffersCurrentHtmlElementsAndTheCssColourKeywords)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/index.html"),
+                                 "<!DOCTYPE html>\n<html>\n<body>\n\n</body>\n</html>\n")),
+              nullptr);
+    h.SetCaret(0, 3);
+    const QStringList tags = CompletionRowsAfter(h, QStringLiteral("<"));
+    ASSERT_TRUE(HasRow(tags, QStringLiteral("section"))) << tags.join(u'\n').toStdString();
+    for (const char *obsolete : {"marquee", "blink", "center", "acronym", "frameset"})
+        EXPECT_FALSE(HasRow(tags, QLatin1String(obsolete))) << obsolete;
+    h.Key(Qt::Key_Escape);
+
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/style.css"), "a {\n  \n}\n")), nullptr);
+    h.SetCaret(2, 1);
+    const QStringList values = CompletionRowsAfter(h, QStringLiteral("color: "));
+    ASSERT_FALSE(values.isEmpty());
+    for (const char *keyword : {"rebeccapurple", "currentcolor", "transparent", "inherit"})
+        EXPECT_TRUE(HasRow(values, QLatin1String(keyword))) << keyword << "\n" << values.join(u'\n').toStdString();
 }

@@ -5,6 +5,7 @@
 #include "fakeview.h"
 #include "langdefs.h"
 #include "langutil_markup.h"
+#include "programfolder.h"
 #include "typingaids.h"
 
 #include <QDir>
@@ -289,6 +290,113 @@ TEST(CompletionBadInput, GarbageDefinitionFilesGiveNoList)
         aids.AutoInsertClosingTag(true);
         EXPECT_EQ(view.FOpenSteps, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The status the open data carries: obsolete elements are out of the HTML 5
+// definitions, deprecated attributes carry ",d", current ones do not.
+TEST(GeneratedDefinitions, Html5LeavesObsoleteElementsOutAndMarksDeprecatedAttributes)
+{
+    const auto m = DefinitionFile(MarkupDefinitionFileName(QStringLiteral("HTML 5")));
+    QStringList tags, svg;
+    m->ReadSectionValues(QStringLiteral("%tags"), tags);
+    m->ReadSectionValues(QStringLiteral("%svgtags"), svg);
+    ASSERT_GT(tags.size(), 100);
+    for (const char *name : {"blink", "center", "font", "marquee", "acronym", "applet", "basefont", "big",
+                             "frame", "frameset", "noframes", "strike", "tt", "xmp", "keygen", "menuitem"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(tags.contains(QLatin1String(name), Qt::CaseInsensitive));
+        EXPECT_FALSE(m->SectionExists(QLatin1String(name)));
+    }
+    // SVG 1.1's fonts and glyphs are gone from SVG as well.
+    for (const char *name : {"font", "font-face", "glyph", "tref", "altGlyph", "hkern"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(svg.contains(QLatin1String(name), Qt::CaseInsensitive));
+        EXPECT_FALSE(m->SectionExists(QLatin1String(name)));
+    }
+    for (const char *name : {"main", "search", "dialog", "template", "picture", "section"})
+        EXPECT_TRUE(tags.contains(QLatin1String(name))) << name;
+    for (const char *name : {"circle", "feDropShadow", "foreignObject", "animateMotion"})
+        EXPECT_TRUE(svg.contains(QLatin1String(name))) << name;
+
+    static const struct
+    {
+        const char *Tag, *Attribute;
+        bool Deprecated;
+    } attributes[] = {
+        {"table", "bgcolor", true}, {"td", "nowrap", true}, {"h1", "align", true},   {"img", "border", true},
+        {"body", "link", true},     {"script", "language", true}, {"dl", "compact", true},
+        {"img", "alt", false},      {"input", "type", false},     {"input", "list", false},
+        {"a", "href", false},       {"td", "colspan", false},     {"details", "open", false},
+    };
+    for (const auto &a : attributes) {
+        SCOPED_TRACE(std::string(a.Tag) + " " + a.Attribute);
+        const QString name = QLatin1String(a.Attribute);
+        EXPECT_EQ(m->ValueExists(QLatin1String(a.Tag), name + QStringLiteral(",r,d")), a.Deprecated);
+        EXPECT_EQ(m->ValueExists(QLatin1String(a.Tag), name + QStringLiteral(",r")), !a.Deprecated);
+    }
+}
+
+// Every property takes the CSS-wide keywords directly in its value list.
+TEST(GeneratedDefinitions, EveryCssPropertyTakesTheCssWideKeywords)
+{
+    const auto p = DefinitionFile(CssProfileFileName(QStringLiteral("CSS Actual")));
+    QStringList names;
+    p->ReadSectionValues(QStringLiteral("%properties"), names);
+    ASSERT_GT(names.size(), 500);
+    for (const QString &name : names) {
+        const QStringList items = p->ReadString(name, QStringLiteral("value"), QString()).split(u'|');
+        for (const char *keyword : {"inherit", "initial", "unset", "revert", "revert-layer"})
+            ASSERT_TRUE(items.contains(QLatin1String(keyword))) << name.toStdString() << " " << keyword;
+    }
+}
+
+// The colour keywords reach the list that completion builds for a colour
+// property, next to the colour dialog row: through the real reader.
+TEST(GeneratedDefinitions, ColourValuesOfferTheColourKeywords)
+{
+    for (const char *page : {"a { color: | }", "a { background-color: | }", "a { border: 1px solid | }",
+                             "a { outline-color: | }"}) {
+        SCOPED_TRACE(page);
+        FakeView view(QString::fromLatin1(page), true);
+        view.Kind = 3;
+        view.DocType = 3;
+        CompletionEngine e(view);
+        e.UserForcedAC = true;
+        QStringList rows;
+        bool images = false;
+        e.RequestCompletion(rows, u' ', images);
+        const QStringList &insert = e.CodeStrings;
+        for (const char *item : {"Choose Color...", "rebeccapurple", "aliceblue", "yellowgreen", "currentColor",
+                                 "transparent", "inherit", "initial", "unset"})
+            EXPECT_TRUE(insert.contains(QLatin1String(item), Qt::CaseInsensitive)) << item;
+        // Deprecated system colours stay out.
+        EXPECT_FALSE(insert.contains(QStringLiteral("ThreeDFace"), Qt::CaseInsensitive));
+        EXPECT_FALSE(insert.contains(QStringLiteral("<named-color>")));
+    }
+}
+
+// The starting font lists and the doctype list are generated too.
+TEST(GeneratedDefinitions, FontListsAndDoctypes)
+{
+    const QString data = ProgramDataFolder();
+    TMemDataFile fonts(data + QStringLiteral("/cssfonts.ini"));
+    QStringList lists;
+    fonts.ReadSectionValues(QStringLiteral("Fonts"), lists);
+    ASSERT_GT(lists.size(), 5);
+    EXPECT_TRUE(lists.contains(QStringLiteral("Arial, Helvetica, sans-serif")));
+    for (const QString &line : lists)
+        EXPECT_FALSE(line.startsWith(u';') || line.trimmed().isEmpty()) << line.toStdString();
+    QFile dat(data + QStringLiteral("/mldefs/html.dat"));
+    ASSERT_TRUE(dat.open(QIODevice::ReadOnly));
+    const QStringList doctypes = QString::fromUtf8(dat.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(doctypes, (QStringList{QStringLiteral("HTML 5"), QStringLiteral("HTML 4.01"), QStringLiteral("XHTML 1.0"),
+                                     QStringLiteral("XHTML 1.1")}));
+    for (const QString &doctype : doctypes)
+        EXPECT_TRUE(QFileInfo::exists(MarkupDefinitionFileName(doctype))) << doctype.toStdString();
 }
 
 } // namespace

@@ -26,6 +26,8 @@ CSS_KIND_MAP = {
     "family-name": "<font>",
     "generic-family": "<font>",
     "url": "<url>",
+    # What the colour dialog writes.
+    "hex-color": "<color>",
 }
 UNIT_KINDS = ["number", "length", "percentage", "angle", "flex", "frequency", "time", "semitones", "decibel",
               "resolution"]
@@ -93,6 +95,17 @@ def build_css(modules, bcd):
     props = flat["properties"]
     subs = flat["syntaxes"]
 
+    def items_of(items):
+        # Kinds the grammar itself calls deprecated (the deprecated system
+        # colours) are left out.
+        return [css_item(it) for it in items if not it.startswith("<deprecated-")]
+
+    # Wherever a colour is taken, the dialog row "<color>" is followed by
+    # what the grammar of <color> holds: the named colours (as the
+    # "<named-color>" kind of "%types"), currentColor, transparent, the
+    # system colours and the colour functions.
+    color_items = [v for v in items_of(subs.get("color", [])) if v != "<color>"]
+
     def expand(items, seen):
         # "<'prop'>" items bring in that property's items.
         out = []
@@ -100,11 +113,11 @@ def build_css(modules, bcd):
             if it.startswith("<'") and it.endswith("'>"):
                 ref = it[2:-2]
                 if ref in props and ref not in seen:
-                    out += expand(props[ref], seen | {ref})
+                    out += [v for v in expand(props[ref], seen | {ref}) if v not in out]
                 continue
-            v = css_item(it)
-            if v not in out:
-                out.append(v)
+            for v in items_of([it]) + (color_items if it == "<color>" else []):
+                if v not in out:
+                    out.append(v)
         return out
 
     # Named sub-syntaxes reached from any property become "%types" entries.
@@ -126,6 +139,14 @@ def build_css(modules, bcd):
         types[it] = items
         pending += items
 
+    # Every property takes the CSS-wide keywords (initial, inherit, unset,
+    # revert, revert-layer) besides its own values.
+    # The parts of a shorthand list their own values only.
+    wide = css_wide_keywords(modules)
+
+    def value_list(name):
+        return "|".join(values[name] + [k for k in wide if k not in values[name]])
+
     groups = {}
     lines = ["[%properties]"] + sorted(values)
     for name in sorted(values):
@@ -133,11 +154,11 @@ def build_css(modules, bcd):
         p = mdn_props.get(name, {})
         computed = p.get("computed")
         if isinstance(computed, list) and len(computed) > 1:
-            lines.append("value=<mixed>|%s" % "|".join(values[name]))
+            lines.append("value=<mixed>|%s" % value_list(name))
             for i, part in enumerate(computed, 1):
                 lines.append("sub%d=%s,%s" % (i, part, "|".join(values.get(part, []))))
         else:
-            lines.append("value=%s" % "|".join(values[name]))
+            lines.append("value=%s" % value_list(name))
         if p.get("groups"):
             key = group_key(p["groups"][0])
             groups[key] = p["groups"][0]
@@ -168,6 +189,65 @@ def build_css(modules, bcd):
         "data/cssdefs/CSS Actual.ini": profile,
         "data/cssdefs/compat.ini": compat_text,
     }
+
+
+def css_wide_keywords(modules):
+    with open(os.path.join(modules, "css-tree", "lib", "lexer", "generic-const.js"), encoding="utf-8") as f:
+        m = re.search(r"export const cssWideKeywords = \[(.*?)\];", f.read(), re.S)
+    if not m:
+        raise SystemExit("gen-langdata: no CSS-wide keywords in css-tree")
+    return re.findall(r"'([a-z-]+)'", m.group(1))
+
+
+def named_colors(modules):
+    """The named colours of CSS in the order the colour module lists them,
+    each with its six hex digits (upper case)."""
+    webref = load(modules, "@webref", "css", "css.json")
+    syntax = next((t.get("syntax", "") for t in webref["types"] if t.get("name") == "named-color"), "")
+    # "transparent" has an alpha part, which six digits cannot hold.
+    names = [n.strip() for n in syntax.split("|") if n.strip() and n.strip() != "transparent"]
+    # csso's colour table (it writes "#RGB" where the digits pair up).
+    with open(os.path.join(modules, "csso", "lib", "replace", "color.js"), encoding="utf-8") as f:
+        m = re.search(r"const NAME_TO_HEX = \{(.*?)\};", f.read(), re.S)
+    table = {}
+    for name, digits in re.findall(r"'(\w+)': '([0-9a-fA-F]{3}|[0-9a-fA-F]{6})'", m.group(1) if m else ""):
+        table[name] = "".join(c * 2 for c in digits) if len(digits) == 3 else digits
+    missing = [n for n in names if n not in table]
+    if not names or missing:
+        raise SystemExit("gen-langdata: no hex value for the colours %s" % " ".join(missing or ["(none listed)"]))
+    return [(n, table[n].upper()) for n in names]
+
+
+def build_colors(modules):
+    """data/colors.ini: the colour names of CSS to their values and back
+    (the first name listed wins where names share a value)."""
+    colors = named_colors(modules)
+    lines = ["; Named colours of CSS: colour names to their hex values (RRGGBB) and back.",
+             "; Where several names share a value, ColorToName gives the first one listed.",
+             "; Generated by scripts/gen-langdata from @webref/css and csso. Do not edit.",
+             "", "[NameToColor]"] + ["%s=%s" % c for c in colors]
+    lines += ["", "[ColorToName]"]
+    seen = set()
+    for name, value in colors:
+        if value not in seen:
+            seen.add(value)
+            lines.append("%s=%s" % (value, name))
+    # Line breaks as the program has always shipped this table: CR LF.
+    return {"data/colors.ini": "\r\n".join(lines) + "\r\n"}
+
+
+def build_fonts(modules):
+    """data/cssfonts.ini, the font family lists a new user starts with: the
+    font-family values of web-custom-data (names only)."""
+    vs = load(modules, "@vscode", "web-custom-data", "data", "browsers.css-data.json")
+    prop = next((p for p in vs["properties"] if p["name"] == "font-family"), {})
+    fonts = [v["name"] for v in prop.get("values", []) if v.get("name")]
+    if not fonts:
+        raise SystemExit("gen-langdata: no font-family values in web-custom-data")
+    lines = ["; Font family lists offered by the page wizard, one per line.",
+             "; Generated by scripts/gen-langdata from @vscode/web-custom-data. Do not edit.",
+             "[Fonts]"] + fonts
+    return {"data/cssfonts.ini": "\n".join(lines) + "\n"}
 
 
 def support_value(entries):
@@ -266,8 +346,28 @@ def reflected_booleans(modules):
     return of
 
 
+def current_elements(modules, exclude=()):
+    """The elements the current specifications define, by @webref/elements:
+    every spec file but the ones in exclude, without the elements a spec
+    marks obsolete. Returns (names in spec order, interface by name)."""
+    folder = os.path.join(modules, "@webref", "elements")
+    names, interfaces = [], {}
+    for f in sorted(os.listdir(folder)):
+        if not f.endswith(".json") or f == "package.json" or f in exclude:
+            continue
+        for e in load(modules, "@webref", "elements", f).get("elements", []):
+            if e.get("obsolete") or e["name"] in interfaces:
+                continue
+            names.append(e["name"])
+            interfaces[e["name"]] = e.get("interface")
+    return names, interfaces
+
+
 def build_html5(modules, bcd):
-    html_elements = load(modules, "@webref", "elements", "html.json")["elements"]
+    # The HTML standard's own elements; those it lists as obsolete (blink,
+    # center, font, marquee ...) are no part of the profile.
+    html_elements = [e for e in load(modules, "@webref", "elements", "html.json")["elements"]
+                     if not e.get("obsolete")]
     elements = [e["name"] for e in html_elements]
     interface_of = {e["name"]: e.get("interface") for e in html_elements}
     booleans_of = reflected_booleans(modules)
@@ -291,15 +391,27 @@ def build_html5(modules, bcd):
     bcd_global = bcd["html"].get("global_attributes", {})
     webref = load(modules, "@webref", "css", "css.json")
 
-    def deprecated(node):
-        return bool((node or {}).get("__compat", {}).get("status", {}).get("deprecated"))
+    def deprecated(node, current):
+        """Deprecated by the compatibility data, or (for an attribute the
+        compatibility data no longer lists) absent from the current
+        attribute tables of web-custom-data as well."""
+        if node is None:
+            return current is None
+        return bool(node.get("__compat", {}).get("status", {}).get("deprecated"))
+
+    # SVG elements of the current specifications (SVG 2, its animation,
+    # path, filter and masking modules): those SVG 1.1 alone defines (font,
+    # glyph, tref ...) are out; HTML's own elements are not SVG's.
+    svg_current, _ = current_elements(modules, exclude=("SVG11.json", "html.json"))
+    svg_current = set(svg_current)
+    svg_tags = [t for t in js["svgTags"] if t in svg_current]
 
     lines = ["[%tags]"] + sorted(set(elements))
-    lines += ["", "[%svgtags]"] + js["svgTags"]
+    lines += ["", "[%svgtags]"] + svg_tags
     html_names = {e.lower() for e in elements}
     lines += ["", "[#global]"]
     for name in sorted(set(js["attrs"].get("*", [])) - set(events)):
-        flag = ",d" if deprecated(bcd_global.get(name)) else ""
+        flag = ",d" if deprecated(bcd_global.get(name), vs_global.get(name)) else ""
         lines.append("%s%s=%s" % (name, flag, attribute_type("", name, vs_global.get(name), value_sets, set(),
                                                              global_booleans)))
     lines += ["", "[#events]"] + ["%s=<event>" % e for e in events]
@@ -307,15 +419,15 @@ def build_html5(modules, bcd):
         lines += ["", "[%s]" % tag.upper(), "%%endtag=%d" % (0 if tag in voids else 1)]
         own = js["attrs"].get(tag, [])
         for name in own:
-            flag = ",r" + (",d" if deprecated(bcd_el.get(tag, {}).get(name)) else "")
-            lines.append("%s%s=%s" % (name, flag, attribute_type(tag, name, vs_tags.get(tag, {}).get(name),
-                                                                  value_sets, set(events),
-                                                                  booleans_of(interface_of.get(tag)))))
+            vs_attr = vs_tags.get(tag, {}).get(name)
+            flag = ",r" + (",d" if deprecated(bcd_el.get(tag, {}).get(name), vs_attr) else "")
+            lines.append("%s%s=%s" % (name, flag, attribute_type(tag, name, vs_attr, value_sets, set(events),
+                                                                 booleans_of(interface_of.get(tag)))))
         lines += ["#global", "#events"]
     lines += ["", "[#svgglobal]"]
     for name in sorted(set(js["svgAttrs"].get("*", []))):
         lines.append("%s=%s" % (name, attribute_type("", name, None, value_sets, set(events))))
-    for tag in js["svgTags"]:
+    for tag in svg_tags:
         if tag.lower() in html_names:
             continue
         lines += ["", "[%s]" % tag.upper(), "%endtag=1"]
@@ -354,6 +466,13 @@ DTD_KINDS = {"URI": "<url>", "Color": "<color>", "Script": "<event>", "StyleShee
              "URI.datatype": "<url>", "Color.datatype": "<color>", "Script.datatype": "<event>",
              "StyleSheet.datatype": "<style>"}
 DTD_QUOTED = r'"[^"]*"|\'[^\']*\''
+
+
+def build_doctype_list():
+    """data/mldefs/html.dat: the doctypes with a markup definition file,
+    the generated HTML 5 profile first."""
+    names = ["HTML 5"] + [os.path.splitext(os.path.basename(t))[0] for t in DTDS]
+    return {"data/mldefs/html.dat": "\r\n".join(names) + "\r\n"}
 
 
 def flatten_dtd(path):
