@@ -264,15 +264,12 @@ void PrepareCompletionInsert(TCompletionInsert &In, const TCompletionDialogs &D)
     // The caret correction after the insertion: one character back (into
     // the `=""` or the brackets) unless the kind keeps the caret at the end
     // of the inserted text.
-    if (K > 0) {
-        const bool hint = In.ActionAfterAC == TACAction::acaHint;
-        const bool keeps = (K >= 2 && K <= 10) || (K >= 12 && K <= 18) || K == 23 || K == 24
-                           || (K >= 26 && K <= 29) || (K >= 31 && K <= 35) || K == 40 || K == 50 || K == 99
-                           || (hint && ((K >= 19 && K <= 22) || K == 25) && In.HintCache.isEmpty())
-                           || (hint && (K == 19 || K == 21)
-                               && (In.ItemType == QLatin1String("class") || In.ItemType == QLatin1String("const")));
-        In.CaretBack = keeps ? 0 : 1;
-    }
+    const bool hint = In.ActionAfterAC == TACAction::acaHint;
+    const bool call = (K >= 19 && K <= 22) || K == 25;
+    const bool keeps = (hint && call && In.HintCache.isEmpty())
+                       || (hint && (K == 19 || K == 21)
+                           && (In.ItemType == QLatin1String("class") || In.ItemType == QLatin1String("const")));
+    In.CaretBack = (K == 1 || K == 11 || K == 30 || (call && !keeps)) ? 1 : 0;
 }
 
 TCompletionRange CompletionReplacedRange(int Kind, int WordStart, int WordLength, int LineOffset, int D,
