@@ -213,7 +213,6 @@ void PrepareCompletionInsert(TCompletionInsert &In, const TCompletionDialogs &D)
         case 0: T = CssValueEntry(In, D, T, false); break;
         case 1:
             T += QStringLiteral("=\"\"");
-            In.CaretBack = 1;
             In.ActionAfterAC = TACAction::acaDisplayAC;
             break;
         case 2: T = Quoted(CssValueEntry(In, D, T, false), u'"'); break;
@@ -245,7 +244,6 @@ void PrepareCompletionInsert(TCompletionInsert &In, const TCompletionDialogs &D)
         In.ActionAfterAC = TACAction::acaReject;
         if (K == 30) {
             T += QStringLiteral("=\"\"");
-            In.CaretBack = 1;
             In.ActionAfterAC = TACAction::acaHint;
         }
     }
@@ -263,6 +261,15 @@ void PrepareCompletionInsert(TCompletionInsert &In, const TCompletionDialogs &D)
     // 9.
     if (In.ActionAfterAC == TACAction::acaHint)
         In.HintCache = H;
+    // The caret correction after the insertion: one character back (into
+    // the `=""` or the brackets) unless the kind keeps the caret at the end
+    // of the inserted text.
+    const bool hint = In.ActionAfterAC == TACAction::acaHint;
+    const bool call = (K >= 19 && K <= 22) || K == 25;
+    const bool keeps = (hint && call && In.HintCache.isEmpty())
+                       || (hint && (K == 19 || K == 21)
+                           && (In.ItemType == QLatin1String("class") || In.ItemType == QLatin1String("const")));
+    In.CaretBack = (K == 1 || K == 11 || K == 30 || (call && !keeps)) ? 1 : 0;
 }
 
 TCompletionRange CompletionReplacedRange(int Kind, int WordStart, int WordLength, int LineOffset, int D,

@@ -67,7 +67,8 @@ struct TCompletionInsert
     QString HintCache;          // the hint shown after the insertion
     TACAction ActionAfterAC = TACAction::acaNoRestriction;
     // Characters from the inserted text's end back to where the caret goes
-    // (1: between the quotes of an empty attribute value).
+    // (1: between the quotes of an empty attribute value, between the
+    // brackets of a chosen function).
     int CaretBack = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "appfolders.h"
 #include "callinthread.h"
 #include "constants.h"
+#include "previewmarker.h"
 #include "previewpages.h"
 #include "sysprocs.h"
 #include "textfile.h"
@@ -242,30 +243,6 @@ void DeleteTempFiles(TPreviewDocument &Doc)
         if (IsGeneratedPreviewName(Name))
             QFile::remove(Name);
     Doc.TempFiles.clear();
-}
-
-QString FixProtocolRelativeUrls(const QString &Text)
-{
-    static const QRegularExpression Attr(QStringLiteral("(href|src)=[\"']//"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QString Result = Text;
-    int From = 0;
-    while (true) {
-        const QRegularExpressionMatch M = Attr.match(Result, From);
-        if (!M.hasMatch())
-            break;
-        const int End = M.capturedEnd();
-        int i = End - 1;
-        while (i >= 0 && Result[i] != QLatin1Char('<') && Result[i] != QLatin1Char('>'))
-            --i;
-        if (i >= 0 && Result[i] == QLatin1Char('<')) {
-            Result.insert(End - 2, QLatin1String("http:"));
-            From = End + 5;
-        } else {
-            From = End;
-        }
-    }
-    return Result;
 }
 
 QString PreviewNameFromLocationBox(int DocType, int Index, QString &BoxText, bool &Navigate)

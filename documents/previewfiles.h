@@ -78,9 +78,6 @@ void DeleteTempFiles(TPreviewDocument &Doc);
 // The plain copy of HTML-like documents.
 void WritePlainPreviewFile(TPreviewDocument &Doc);
 
-// href and src values starting with "//" inside a tag get "http:" in front.
-QString FixProtocolRelativeUrls(const QString &Text);
-
 // What the file-location box turns its text into. Kind: document type;
 // Index: the selected item (0 "Generate preview file", -1 typed text).
 // Returns the new preview name ("" generates again) and sets Navigate when

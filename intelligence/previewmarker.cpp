@@ -7,6 +7,8 @@
 #include "langutil_markup.h"
 #include "langutil_scan.h"
 
+#include <QRegularExpression>
+
 std::function<QString(const QString &)> MapPreviewFileHook;
 std::function<void(TCompletionHost &, const QString &)> NavigatePreviewHook;
 
@@ -180,26 +182,18 @@ bool InsertCaretMarkerElement(QString &Text, int CaretOffset, QString &ElementId
     return true;
 }
 
-QString SecureProtocolRelativeUrls(const QString &Text)
+QString FixProtocolRelativeUrls(const QString &Text)
 {
-    static const QStringList starts{QStringLiteral("href=\"//"), QStringLiteral("href='//"),
-                                    QStringLiteral("src=\"//"), QStringLiteral("src='//")};
+    static const QRegularExpression attribute(QStringLiteral("(href|src)=[\"']//"),
+                                              QRegularExpression::CaseInsensitiveOption);
     QString out = Text;
     int from = 0;
     for (;;) {
-        int best = -1;
-        int bestLength = 0;
-        for (const QString &s : starts) {
-            const int at = int(out.indexOf(s, from));
-            if (at >= 0 && (best < 0 || at < best)) {
-                best = at;
-                bestLength = int(s.size());
-            }
-        }
-        if (best < 0)
+        const QRegularExpressionMatch m = attribute.match(out, from);
+        if (!m.hasMatch())
             return out;
-        const int slashes = best + bestLength - 2;
-        int k = best;
+        const int slashes = int(m.capturedEnd()) - 2;
+        int k = slashes;
         while (k >= 0 && out.at(k) != u'<' && out.at(k) != u'>')
             --k;
         if (k >= 0 && out.at(k) == u'<') {

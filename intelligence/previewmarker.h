@@ -24,10 +24,11 @@ QString InsertCaretMarkerAttribute(const QString &Text);
 // False when no element encloses the caret.
 bool InsertCaretMarkerElement(QString &Text, int CaretOffset, QString &ElementId, bool &Inserted,
                               const TMemDataFile *Definitions = nullptr);
-// href and src values inside tags that start with "//" get "https:" in
-// front (the preview page holds the program's page bridge: no cleartext
-// scripts).
-QString SecureProtocolRelativeUrls(const QString &Text);
+// href and src values (either quote, any letter case) inside tags that
+// start with "//" get "https:" in front, so that a page shown from a local
+// file loads them; over https, since the preview page holds the program's
+// page bridge and must load no cleartext scripts.
+QString FixProtocolRelativeUrls(const QString &Text);
 
 // The 0-based index of the first rule of a style sheet whose block holds
 // the caret (1-based Position), or -1.

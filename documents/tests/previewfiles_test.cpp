@@ -267,21 +267,6 @@ TEST_F(PreviewFiles, TemporaryCopiesArePrivateExclusiveAndDeletedWithTheWindow)
     EXPECT_FALSE(QFileInfo::exists(Second));
 }
 
-TEST(PreviewHelpers, ProtocolRelativeAddressesInsideTagsGetHttp)
-{
-    struct TCase { const char *In; const char *Out; };
-    const TCase Cases[] = {
-        {"<script src=\"//cdn.test/a.js\"></script>", "<script src=\"http://cdn.test/a.js\"></script>"},
-        {"<a href='//x.test/'>x</a>", "<a href='http://x.test/'>x</a>"},
-        {"<A HREF=\"//x.test\">", "<A HREF=\"http://x.test\">"},
-        {"<p>write href=\"//x\" in text</p>", "<p>write href=\"//x\" in text</p>"}, // not inside a tag
-        {"<img src=\"/local.png\">", "<img src=\"/local.png\">"},
-        {"<img src=\"//a\"><img src=\"//b\">", "<img src=\"http://a\"><img src=\"http://b\">"},
-    };
-    for (const TCase &C : Cases)
-        EXPECT_EQ(FixProtocolRelativeUrls(QString::fromUtf8(C.In)), QString::fromUtf8(C.Out)) << C.In;
-}
-
 TEST(PreviewHelpers, LocationBoxTexts)
 {
     QTemporaryDir Dir;

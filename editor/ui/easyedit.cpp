@@ -1151,11 +1151,13 @@ void TCustomEasyEdit::FocusIn()
         InvalidateSelection();
 }
 
-void TCustomEasyEdit::FocusOut()
+void TCustomEasyEdit::FocusOut(bool ToOtherWidget)
 {
     EditSource()->SetFocused(false);
     if (FPopupHint && !FPopupHint->Visible())
         FPopupHint->CancelHint(); // a hint still waiting to show
+    else if (ToOtherWidget && !FPopupFlag && HintShowing())
+        HidePopupHint(); // the user left the editor; the completion list keeps it
     if (!FPopupFlag && FHost) {
         FHost->HideCaret();
         FCaretShown = false;

@@ -118,7 +118,9 @@ public:
     // The client area changed size.
     void Resized();
     void FocusIn();
-    void FocusOut();
+    // ToOtherWidget: another widget of the program took the focus; a
+    // parameter hint then closes.
+    void FocusOut(bool ToOtherWidget = false);
     void TimerTick(int Id);
 
     // --- source

@@ -477,7 +477,10 @@ void TEasyEditWidget::focusInEvent(QFocusEvent *e)
 void TEasyEditWidget::focusOutEvent(QFocusEvent *e)
 {
     QAbstractScrollArea::focusOutEvent(e);
-    FEditor->FocusOut();
+    // Another widget of the program took the focus (not a popup, not the
+    // window losing its activation to a tool window of its own).
+    const bool otherWidget = e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+    FEditor->FocusOut(otherWidget);
     viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
 }
 

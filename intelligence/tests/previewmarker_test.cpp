@@ -82,12 +82,21 @@ TEST(PreviewMarkers, CaretElement)
     }
 }
 
-TEST(PreviewMarkers, ProtocolRelativeUrlsBecomeHttps)
+TEST(PreviewMarkers, ProtocolRelativeAddressesInsideTagsGetHttps)
 {
-    EXPECT_EQ(SecureProtocolRelativeUrls(QStringLiteral("<script src=\"//cdn.x/a.js\"></script><a href='//b'>//c</a>")),
-              QStringLiteral("<script src=\"https://cdn.x/a.js\"></script><a href='https://b'>//c</a>"));
-    EXPECT_EQ(SecureProtocolRelativeUrls(QStringLiteral("<p>text href=\"//x\"</p>")),
-              QStringLiteral("<p>text href=\"//x\"</p>"));
+    struct TCase { const char *In; const char *Out; };
+    const TCase Cases[] = {
+        {"<script src=\"//cdn.test/a.js\"></script>", "<script src=\"https://cdn.test/a.js\"></script>"},
+        {"<a href='//x.test/'>x</a>", "<a href='https://x.test/'>x</a>"},
+        {"<A HREF=\"//x.test\">", "<A HREF=\"https://x.test\">"},
+        {"<p>write href=\"//x\" in text</p>", "<p>write href=\"//x\" in text</p>"}, // not inside a tag
+        {"<img src=\"/local.png\">", "<img src=\"/local.png\">"},
+        {"<img src=\"//a\"><img src=\"//b\">", "<img src=\"https://a\"><img src=\"https://b\">"},
+        {"<script src=\"//cdn.x/a.js\"></script><a href='//b'>//c</a>",
+         "<script src=\"https://cdn.x/a.js\"></script><a href='https://b'>//c</a>"},
+    };
+    for (const TCase &C : Cases)
+        EXPECT_EQ(FixProtocolRelativeUrls(QString::fromUtf8(C.In)), QString::fromUtf8(C.Out)) << C.In;
 }
 
 TEST(PreviewMarkers, CssRuleAtCaret)

@@ -1,6 +1,9 @@
 #include "outlinepanel.h"
 
+#include "childform.h"
+#include "childformmanager.h"
 #include "constants.h"
+#include "previewhost.h"
 #include "sysprocsui.h"
 
 #include <QAction>
@@ -236,8 +239,19 @@ TOutlinePanel::TOutlinePanel(QWidget *Parent) : QWidget(Parent), FExplorer(this)
     connect(create, &QAction::triggered, this, [this] { if (InsertNewCssRule) InsertNewCssRule(); });
     connect(dup, &QAction::triggered, this, [this] { if (DuplicateCssRuleAtCaret) DuplicateCssRuleAtCaret(); });
     connect(del, &QAction::triggered, this, [this] { if (DeleteCssRuleAtCaret) DeleteCssRuleAtCaret(); });
+    // The active document window's preview refresh.
+    QAction *refreshPreview = new QAction(tr("Refresh Preview"), this);
+    refreshPreview->setObjectName(QStringLiteral("ActRefresh"));
+    connect(refreshPreview, &QAction::triggered, this, [] {
+        if (TChildForm *w = DocumentManager().ActiveChild())
+            if (TPreviewHost *host = TPreviewHost::Of(w))
+                host->ActRefreshExecute();
+    });
     FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("OutlinePopup"));
     FPopup->addAction(open);
+    FPopup->addSeparator();
+    FPopup->addAction(refreshPreview);
     FPopup->addSeparator();
     FPopup->addAction(create);
     FPopup->addAction(dup);
@@ -475,6 +489,10 @@ void TOutlinePanel::SetImageList(int Lang)
 
 void TOutlinePanel::PreparePopup()
 {
+    if (auto *refresh = findChild<QAction *>(QStringLiteral("ActRefresh"))) {
+        TChildForm *w = DocumentManager().ActiveChild();
+        refresh->setEnabled(w && TPreviewHost::Of(w) && w->TabSet->currentIndex() > 0);
+    }
     FCommands.value(QStringLiteral("CmdOpenItem"))->setVisible(FExplorer.CanOpenItem(FocusedNode()));
     const struct { const char *Own, *Module; } css[] = {
         {"CmdCSSCreate", "ActCSSSelector"}, {"CmdCSSDuplicate", "ActCSSDuplicate"}, {"CmdCSSDelete", "ActCSSDelete"}};
