@@ -6,6 +6,7 @@
 #include "childform.h"
 #include "dataactions.h"
 #include "mainform.h"
+#include "services.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +47,15 @@ TEST(Program, ItsCensusFindsNothingBuiltMissing)
         if (line.endsWith(QStringLiteral(" MISSING")))
             missing << line;
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
+}
+
+// The code tools read the syntax of a style sheet from the active
+// document's name (a .scss file is formatted as SCSS).
+TEST(Program, TheCodeToolsNameTheActiveDocument)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("site/theme.scss"), "$c: red;\na { color: $c; }\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    EXPECT_EQ(GetActiveDocumentFileName(), file);
 }
