@@ -574,7 +574,10 @@ void TPreviewHost::SyncPreviewToCaret(bool Init)
     QPoint Start, End;
     E.GetSelectionPoints(Start, End);
     const QPoint At = Start != End ? Start : Caret;
-    const QString Script = XRaySyncScript(Text, TextPosOfLineColumn(Text, At.y(), At.x()), Init, XRayScript());
+    // The editor's column counts tabs to their stops; the text position
+    // counts characters.
+    const int Char = E.GetRealChar(At.y(), At.x());
+    const QString Script = XRaySyncScript(Text, TextPosOfLineColumn(Text, At.y(), Char), Init, XRayScript());
     if (!Script.isEmpty())
         FEngine->RunScript(Script);
 }
@@ -608,12 +611,20 @@ void TPreviewHost::DoCursorSync(int TextPos)
     if (!FForm)
         return;
     const QString Text = DocumentText(FForm->EditSource()->Strings());
-    int Line = 0, Column = 0;
-    LineColumnOfCaretOffset(Text, TextPos, Line, Column);
+    int Line = 0, Char = 0;
+    LineColumnOfCaretOffset(Text, TextPos, Line, Char);
     TEasyEdit &E = FForm->Editor->Editor();
-    E.SetCurrentPosition(QPoint(Column, Line));
-    E.EnsureCaretVisible();
+    TCustomEasyEditSource *Source = E.EditSource();
+    // A character index of the line becomes the editor's column (tabs
+    // expanded to their stops).
+    const QPoint To(Source->GetRelativeChar(Line, Char), Line);
+    const QPoint From = E.CurrentPosition();
+    // Navigate-back marks where the caret was and where it goes.
+    Source->PlaceNavigateBackMark(From.y(), From.x(), QPoint(-1, -1), true);
+    E.SetCurrentPosition(To);
+    Source->PlaceNavigateBackMark(To.y(), To.x(), QPoint(-1, -1), true);
     FForm->Editor->setFocus();
+    E.CenterCurrentLine(false);
 }
 
 bool TPreviewHost::eventFilter(QObject *Watched, QEvent *Event)

@@ -114,8 +114,9 @@ public:
     void ScrollMarkdownPreviewToCursor();
     // A console message of the page: the "MD Sync:" and "QF Sync:" commands.
     void HandlePageMessage(const QString &Message);
-    // Moves the caret after the first TextPos characters of the text, keeps
-    // the editor's focus and shows the line.
+    // Moves the caret after the first TextPos characters of the text (a
+    // count of characters, tabs one each) with navigate-back marks where it
+    // was and where it goes, gives the editor the focus and centres the line.
     void DoCursorSync(int TextPos);
 
     // Style sheets: with the generated page chosen and a split tab shown,

@@ -1,0 +1,158 @@
+// The live preview in the running program: caret synchronisation between
+// the editor and the page, PHP pages through a mapped local server, the
+// preview tabs of each type, refreshing, fixed preview sizes, the preview's
+// context menu and the Markdown page.
+#include "programharness.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "constants.h"
+#include "previewhost.h"
+
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+#include "easystrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QTabBar>
+
+namespace {
+
+// The editor line holding Text (-1 when none).
+int LineWith(TProgramHarness &h, const QString &Text)
+{
+    const QStringList lines = h.Text().split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(Text))
+            return i;
+    return -1;
+}
+
+// A line of the text as stored (tabs kept).
+QString RawLine(TCustomEasyEditSource &Source, int Line)
+{
+    return Source.Strings().Item(Line).FText.Text();
+}
+
+// The tag and text of the element the page's highlight box frames, as
+// "TAG:text" ("" when no box, "?" when it frames no element).
+const char *const FramedElementScript = R"JS(
+(function () {
+  var b = document.querySelector("[data-qf-xray]");
+  if (!b) return "";
+  var r = b.getBoundingClientRect();
+  var all = document.body.getElementsByTagName("*");
+  for (var i = 0; i < all.length; i++) {
+    var e = all[i];
+    if (e === b || e.hasAttribute("data-qf-xray")) continue;
+    var q = e.getBoundingClientRect();
+    if (Math.abs(q.left - r.left - 2) < 1 && Math.abs(q.top - r.top - 2) < 1 &&
+        Math.abs(q.width - r.width + 4) < 1 && Math.abs(q.height - r.height + 4) < 1)
+      return e.tagName + ":" + e.textContent.trim();
+  }
+  return "?";
+})()
+)JS";
+
+// Clicks, in the page, the element whose own text is Text.
+QString ClickScript(const QString &Text)
+{
+    return QStringLiteral("(function(){var a=document.body.getElementsByTagName('*');"
+                          "for(var i=0;i<a.length;i++)if(a[i].textContent.trim()===%1){a[i].click();return true;}"
+                          "return false;})()")
+        .arg(QLatin1Char('"') + Text + QLatin1Char('"'));
+}
+
+} // namespace
+
+// A page indented with tabs, with blanks and with both: a click on an
+// element in the page puts the caret before its text, and the caret inside
+// an element's text frames that element in the page.
+TEST(Preview, CaretSyncLandsOnTheElementTextWhateverTheIndent)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray page = "<!DOCTYPE html>\n<html>\n<body>\n"
+                      "\t<div>\n"
+                      "\t\t<p>Para one</p>\n"
+                      "\t\t<p>Para two</p>\n"
+                      "\t\t<p>Para three</p>\n"
+                      "\t\t<ul>\n"
+                      "\t\t\t<li>Item one</li>\n"
+                      "\t\t\t<li>Item two</li>\n"
+                      "\t\t\t<li>Item three</li>\n"
+                      "\t\t</ul>\n"
+                      "\t\t\t<ol><li>Tab item one</li><li>Tab item two</li></ol>\n"
+                      "\t</div>\n"
+                      "        <p>Blank para</p>\n"
+                      "        <ul><li>Blank item one</li><li>Blank item two</li></ul>\n"
+                      "  \t  \t<p>Mixed para</p>\n"
+                      "\t    <ol>\n"
+                      "\t    \t<li>Mixed item one</li>\n"
+                      "\t    \t<li>Mixed item two</li>\n"
+                      "\t    </ol>\n";
+    for (int i = 0; i < 80; ++i)
+        page += "\t<p>Filler " + QByteArray::number(i) + "</p>\n";
+    page += "\t\t<p>Far para</p>\n</body>\n</html>\n";
+    const QString file = h.WriteFile(QStringLiteral("site/tabs.html"), page);
+    ASSERT_NE(h.Open(file), nullptr);
+    TPreviewHost *host = TPreviewHost::Of(h.Active());
+    ASSERT_NE(host, nullptr);
+    host->SetSynchronize(true);
+    ASSERT_TRUE(h.ShowPreview(3));
+    ASSERT_TRUE(host->IsPreviewSyncActive());
+    TEasyEdit &e = h.Editor()->Editor();
+    TCustomEasyEditSource *source = e.EditSource();
+    ASSERT_TRUE(source->NeedTabs()) << "the page keeps its tabs";
+
+    struct Case
+    {
+        const char *Text;
+        const char *Tag;
+    };
+    const Case cases[] = {
+        {"Para one", "P"},         {"Para three", "P"},       {"Item one", "LI"},
+        {"Item two", "LI"},        {"Item three", "LI"},      {"Tab item one", "LI"},
+        {"Tab item two", "LI"},      {"Blank para", "P"},
+        {"Blank item two", "LI"},  {"Mixed para", "P"},       {"Mixed item one", "LI"},
+        {"Mixed item two", "LI"},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromLatin1(c.Text);
+        SCOPED_TRACE(c.Text);
+        const int line = LineWith(h, QStringLiteral(">") + text + QStringLiteral("<"));
+        ASSERT_GE(line, 0);
+        const int index = int(RawLine(*source, line).indexOf(text));
+
+        // Editor to page: the caret inside the text (near its end) frames its
+        // element.
+        h.SetCaret(source->GetRelativeChar(line, index + int(text.size()) - 2), line);
+        host->SyncPreviewToCaret(false);
+        const QString framed = QString::fromLatin1(c.Tag) + QLatin1Char(':') + text;
+        EXPECT_TRUE(h.WaitFor([&] { return h.PreviewScript(QString::fromLatin1(FramedElementScript)).toString() == framed; }))
+            << h.PreviewScript(QString::fromLatin1(FramedElementScript)).toString().toStdString();
+
+        // Page to editor: a click on the element puts the caret before its
+        // text.
+        h.SetCaret(0, 0);
+        ASSERT_TRUE(h.PreviewScript(ClickScript(text)).toBool());
+        EXPECT_TRUE(h.WaitFor([&] { return h.Caret().y() == line; }));
+        const int at = e.GetRealChar(h.Caret().y(), h.Caret().x());
+        EXPECT_TRUE(RawLine(*source, h.Caret().y()).mid(at).startsWith(text))
+            << "column " << h.Caret().x() << " character " << at << " in "
+            << RawLine(*source, h.Caret().y()).replace(QLatin1Char('\t'), QLatin1String("\\t")).toStdString();
+    }
+
+    // A click far down the page centres the caret's line and leaves a mark
+    // to navigate back to where the caret was.
+    h.SetCaret(2, 1);
+    e.CenterCurrentLine(false);
+    ASSERT_TRUE(h.PreviewScript(ClickScript(QStringLiteral("Far para"))).toBool());
+    const int far = LineWith(h, QStringLiteral("Far para"));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Caret().y() == far; }));
+    EXPECT_EQ(e.WindowLine(), std::max(0, far - (e.GetPageSize().y() - 1) / 2));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActNavigateBack")));
+    EXPECT_EQ(h.Caret().y(), 1);
+}
