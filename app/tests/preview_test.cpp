@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTabBar>
 
 namespace {
@@ -155,4 +157,36 @@ TEST(Preview, CaretSyncLandsOnTheElementTextWhateverTheIndent)
     EXPECT_EQ(e.WindowLine(), std::max(0, far - (e.GetPageSize().y() - 1) / 2));
     ASSERT_TRUE(h.Run(QStringLiteral("ActNavigateBack")));
     EXPECT_EQ(h.Caret().y(), 1);
+}
+
+// Types without a preview (a script, a text file) show no preview tabs, and
+// nothing selects a preview for them: no blank page, no copy beside the
+// user's file, not even after a save. A page keeps its tabs.
+TEST(Preview, TypesWithoutAPreviewHaveNoPreviewTabsAndNoCopy)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString page = h.WriteFile(QStringLiteral("site/page.html"), "<p>Page</p>\n");
+    ASSERT_NE(h.Open(page), nullptr);
+    EXPECT_TRUE(h.Active()->TabSet->isVisible());
+    for (const char *name : {"script/app.js", "notes/readme.txt"}) {
+        SCOPED_TRACE(name);
+        const QString file = h.WriteFile(QString::fromLatin1(name), "var x = 1;\n");
+        ASSERT_NE(h.Open(file), nullptr);
+        TChildForm *w = h.Active();
+        EXPECT_FALSE(w->TabSet->isVisible());
+        // A changed document would get its preview copy beside the file.
+        h.SetCaret(0, 0);
+        h.Type(QStringLiteral("// "));
+        w->TabSet->setCurrentIndex(1);
+        h.Wait(300);
+        EXPECT_EQ(w->TabSet->currentIndex(), 0);
+        EXPECT_TRUE(w->Editor->isVisible());
+        EXPECT_FALSE(w->PreviewPart->isVisible());
+        const QStringList alone{QFileInfo(file).fileName()};
+        EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), alone);
+        ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+        h.Wait(300);
+        EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), alone);
+    }
 }

@@ -369,6 +369,12 @@ void TPreviewHost::TabSetChange(int Index)
     if (!FForm)
         return;
     TChildForm *F = FForm;
+    // A type without a preview shows only its editor (and no preview copy
+    // is written for it).
+    if (Index > 0 && !CanUsePreviewTabs(F->DocType)) {
+        F->TabSet->setCurrentIndex(0);
+        return;
+    }
     switch (Index) {
     case 0:
         F->PreviewPart->hide();
