@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTabBar>
+#include <QToolButton>
 
 namespace {
 
@@ -189,4 +190,31 @@ TEST(Preview, TypesWithoutAPreviewHaveNoPreviewTabsAndNoCopy)
         h.Wait(300);
         EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), alone);
     }
+}
+
+// A preview left on a blank page (whatever blanked it) comes back with
+// Refresh Preview: the refresh looks at what the engine shows.
+TEST(Preview, RefreshBringsBackAPreviewLeftBlank)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("site/page.html"), "<p id=\"x\">Page text</p>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    ASSERT_TRUE(h.ShowPreview(3));
+    TPreviewHost *host = TPreviewHost::Of(h.Active());
+    ASSERT_NE(host, nullptr);
+    const QUrl page = h.PreviewUrl();
+    host->Engine()->Navigate(QUrl(QStringLiteral("about:blank")), false);
+    ASSERT_TRUE(h.WaitFor([&] { return h.PreviewUrl().scheme() == QLatin1String("about"); }));
+    auto *refresh = h.Active()->PreviewPart->findChild<QToolButton *>(QStringLiteral("cmdRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->click();
+    EXPECT_TRUE(h.WaitFor(
+        [&] {
+            return h.PreviewUrl() == page &&
+                   h.PreviewScript(QStringLiteral("document.getElementById('x') ? document.getElementById('x').textContent : ''"))
+                           .toString() == QLatin1String("Page text");
+        },
+        10000))
+        << h.PreviewUrl().toString().toStdString();
 }

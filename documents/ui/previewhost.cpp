@@ -424,8 +424,13 @@ void TPreviewHost::ActRefreshExecute()
     const QString Before = FDoc.PName;
     ::UpdatePreviewFile(FDoc, false, QString());
     SyncToForm();
-    const bool ShowsUnwantedCopy = FShownName.contains(QLatin1String("~.")) && !FDoc.PName.contains(QLatin1String("~."));
-    if (FDoc.PName != Before || FDoc.PName != FShownName || ShowsUnwantedCopy || FDoc.FlagReloadWebBrowser) {
+    // What the engine shows, not what it was last told to show: a page left
+    // blank (or never loaded) is navigated to again rather than reloaded.
+    const QString Shown = FEngine ? FEngine->Url().toString() : FShownName;
+    const bool ShowsNothing = FEngine && (Shown.isEmpty() || FEngine->Url().scheme() == QLatin1String("about"));
+    const bool ShowsUnwantedCopy = Shown.contains(QLatin1String("~.")) && !FDoc.PName.contains(QLatin1String("~."));
+    if (FDoc.PName != Before || FDoc.PName != FShownName || ShowsNothing || ShowsUnwantedCopy ||
+        FDoc.FlagReloadWebBrowser) {
         FDoc.FlagReloadWebBrowser = false;
         Navigate(FDoc.PName, true);
     } else if (FEngine) {

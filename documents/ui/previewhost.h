@@ -75,9 +75,9 @@ public:
     static bool CanUsePreviewTabs(int DocType);
     // Makes the engine, rewrites the preview file and navigates to it.
     void LoadPreview();
-    // Rewrites the preview file; navigates when its name changed (or a
-    // generated copy is shown that is no longer wanted), else reloads; the
-    // scroll position is kept.
+    // Rewrites the preview file; navigates when its name changed, when the
+    // engine shows nothing (about:blank) or a generated copy that is no
+    // longer wanted, else reloads; the scroll position is kept.
     void ActRefreshExecute();
     // The periodic refresh: only the active window, a preview tab, text
     // changed since, not PHP-like types (9, 10, 13, 14).
