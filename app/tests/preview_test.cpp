@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QTabBar>
 #include <QToolButton>
+#include <QMenu>
+#include <QScrollBar>
+#include <QImage>
 
 namespace {
 
@@ -217,4 +220,76 @@ TEST(Preview, RefreshBringsBackAPreviewLeftBlank)
         },
         10000))
         << h.PreviewUrl().toString().toStdString();
+}
+
+namespace {
+
+// The share of pixels of Image inside Area that are near Colour.
+double ShareOf(const QImage &Image, const QRect &Area, QRgb Colour)
+{
+    int near = 0, all = 0;
+    const QRect r = Area.intersected(Image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = Image.pixel(x, y);
+            ++all;
+            near += std::abs(qRed(p) - qRed(Colour)) < 40 && std::abs(qGreen(p) - qGreen(Colour)) < 40 &&
+                    std::abs(qBlue(p) - qBlue(Colour)) < 40;
+        }
+    return all ? double(near) / all : 0;
+}
+
+} // namespace
+
+// A preview size larger than the pane (1920 x 1080) gets scroll bars that
+// reach the page's bottom-right corner.
+TEST(Preview, LargePreviewSizeScrollsToItsBottomRight)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(
+        QStringLiteral("site/big.html"),
+        "<html><body style=\"margin:0;background:#ffffff\">"
+        "<div style=\"position:fixed;left:0;top:0;width:60px;height:60px;background:#00c000\"></div>"
+        "<div style=\"position:fixed;right:0;bottom:0;width:60px;height:60px;background:#ff00ff\"></div>"
+        "</body></html>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    ASSERT_TRUE(h.ShowPreview(1));
+    TPreviewHost *host = TPreviewHost::Of(h.Active());
+    ASSERT_NE(host, nullptr);
+    host->SetShowRulers(false);
+    QAction *size = nullptr;
+    for (QAction *a : host->ToolsMenu()->findChild<QMenu *>(QStringLiteral("miPreviewSizes"))->actions())
+        if (a->text().startsWith(QLatin1String("1920 x 1080")))
+            size = a;
+    ASSERT_NE(size, nullptr);
+    size->trigger();
+    QWidget *box = host->ScrollBox();
+    ASSERT_LT(box->width(), 1920);
+    QScrollBar *hbar = nullptr, *vbar = nullptr;
+    for (QScrollBar *bar : box->findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly))
+        (bar->orientation() == Qt::Horizontal ? hbar : vbar) = bar;
+    ASSERT_TRUE(hbar && vbar);
+    ASSERT_TRUE(hbar->isVisible());
+    ASSERT_TRUE(vbar->isVisible());
+    hbar->setValue(hbar->maximum());
+    vbar->setValue(vbar->maximum());
+    h.Wait(500);
+    // The page's bottom-right corner is at the bottom-right of the area
+    // left beside the bars.
+    QWidget *page = host->Engine()->Widget();
+    const QPoint corner = page->mapTo(box, QPoint(page->width(), page->height()));
+    EXPECT_EQ(corner, QPoint(vbar->x(), hbar->y()));
+    QImage shot;
+    EXPECT_TRUE(h.WaitFor(
+        [&] {
+            shot = box->grab().toImage();
+            return ShareOf(shot, QRect(vbar->x() - 50, hbar->y() - 50, 40, 40), qRgb(255, 0, 255)) > 0.9;
+        },
+        10000));
+    shot.save(h.Path(QStringLiteral("bottom-right.png")));
+    if (qEnvironmentVariableIsSet("VELLUMO_SHOTS"))
+        shot.save(qEnvironmentVariable("VELLUMO_SHOTS") + QStringLiteral("/preview-bottom-right.png"));
+    // The top-left square has scrolled out of sight.
+    EXPECT_LT(ShareOf(shot, QRect(0, 0, 50, 50), qRgb(0, 192, 0)), 0.1);
 }

@@ -37,6 +37,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
@@ -80,13 +81,66 @@ private:
     bool FHorizontal;
 };
 
-// The area of the page and its rulers; lays them out on every resize.
+// The area of the page and its rulers: a client area that clips them and,
+// when a page of a fixed size does not fit, scroll bars along the right and
+// bottom edges. Lays them out on every resize and scroll.
 class TScrollBox : public QWidget
 {
 public:
     TScrollBox(QWidget *Parent, std::function<void()> Layout) : QWidget(Parent), FLayout(std::move(Layout))
     {
         setObjectName(QStringLiteral("ScrollBox"));
+        FClient = new QWidget(this);
+        FClient->setObjectName(QStringLiteral("ScrollBoxClient"));
+        FHBar = new QScrollBar(Qt::Horizontal, this);
+        FVBar = new QScrollBar(Qt::Vertical, this);
+        FHBar->hide();
+        FVBar->hide();
+        for (QScrollBar *Bar : {FHBar, FVBar})
+            connect(Bar, &QScrollBar::valueChanged, this, [this] {
+                if (!FInLayout && FLayout)
+                    FLayout();
+            });
+    }
+    QWidget *Client() const { return FClient; }
+    QScrollBar *HBar() const { return FHBar; }
+    QScrollBar *VBar() const { return FVBar; }
+
+    // Fits content of ExtentWidth x ExtentHeight (0: fills the client
+    // area): the bars that are needed are shown with their ranges and the
+    // client area gets the rest. Answers the client size.
+    QSize Arrange(int ExtentWidth, int ExtentHeight)
+    {
+        FInLayout = true;
+        const int BarW = FVBar->sizeHint().width(), BarH = FHBar->sizeHint().height();
+        bool NeedH = false, NeedV = false;
+        for (int Pass = 0; Pass < 2; ++Pass) {
+            NeedH = ExtentWidth > width() - (NeedV ? BarW : 0);
+            NeedV = ExtentHeight > height() - (NeedH ? BarH : 0);
+        }
+        const int W = std::max(0, width() - (NeedV ? BarW : 0));
+        const int H = std::max(0, height() - (NeedH ? BarH : 0));
+        FClient->setGeometry(0, 0, W, H);
+        FHBar->setVisible(NeedH);
+        FVBar->setVisible(NeedV);
+        if (NeedH) {
+            FHBar->setGeometry(0, H, W, BarH);
+            FHBar->setRange(0, ExtentWidth - W);
+            FHBar->setPageStep(W);
+            FHBar->setSingleStep(20);
+        } else {
+            FHBar->setRange(0, 0);
+        }
+        if (NeedV) {
+            FVBar->setGeometry(W, 0, BarW, H);
+            FVBar->setRange(0, ExtentHeight - H);
+            FVBar->setPageStep(H);
+            FVBar->setSingleStep(20);
+        } else {
+            FVBar->setRange(0, 0);
+        }
+        FInLayout = false;
+        return QSize(W, H);
     }
 
 protected:
@@ -98,6 +152,10 @@ protected:
 
 private:
     std::function<void()> FLayout;
+    QWidget *FClient = nullptr;
+    QScrollBar *FHBar = nullptr;
+    QScrollBar *FVBar = nullptr;
+    bool FInLayout = false;
 };
 
 bool IsPhpLike(int DocType)
@@ -187,8 +245,8 @@ TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
     FToolbar->setVisible(PreviewToolbar);
     Layout->addWidget(FToolbar);
     FScrollBox = new TScrollBox(Part, [this] { LayoutPreviewForCustomSize(); });
-    FRulerX = new TRuler(true, FScrollBox);
-    FRulerY = new TRuler(false, FScrollBox);
+    FRulerX = new TRuler(true, static_cast<TScrollBox *>(FScrollBox)->Client());
+    FRulerY = new TRuler(false, static_cast<TScrollBox *>(FScrollBox)->Client());
     FRulerX->setVisible(PreviewRulers);
     FRulerY->setVisible(PreviewRulers);
     FBrowserSite = new QSplitter(Qt::Horizontal, Part);
@@ -303,7 +361,7 @@ bool TPreviewHost::ApplyPreviewEngine()
         return false;
     }
     QWidget *W = FEngine->Widget();
-    W->setParent(FScrollBox);
+    W->setParent(static_cast<TScrollBox *>(FScrollBox)->Client());
     W->show();
     LayoutPreviewForCustomSize();
     QPointer<TPreviewHost> Self(this);
@@ -757,18 +815,24 @@ void TPreviewHost::LayoutPreviewForCustomSize()
 {
     if (!FForm || !FScrollBox)
         return;
+    auto *Box = static_cast<TScrollBox *>(FScrollBox);
     TPreviewLayoutInput In;
     In.Width = FForm->FCustomPreviewSizeWidth;
     In.Height = FForm->FCustomPreviewSizeHeight;
-    In.ClientWidth = FScrollBox->width();
-    In.ClientHeight = FScrollBox->height();
-    In.RulersVisible = FRulerX->isVisibleTo(FScrollBox);
+    In.RulersVisible = FRulerX->isVisibleTo(Box->Client());
     In.RulerYWidth = In.RulersVisible ? FRulerY->width() : 0;
     In.RulerXHeight = In.RulersVisible ? FRulerX->height() : 0;
+    const bool Fixed = In.Width > 0 && In.Height > 0;
+    // A fixed page with its rulers that does not fit gets scroll bars.
+    const QSize Client = Fixed ? Box->Arrange(In.Width + In.RulerYWidth, In.Height + In.RulerXHeight) : Box->Arrange(0, 0);
+    In.ClientWidth = Client.width();
+    In.ClientHeight = Client.height();
+    In.ScrollX = Box->HBar()->value();
+    In.ScrollY = Box->VBar()->value();
     const TPreviewLayout L = ::LayoutPreviewForCustomSize(In);
     QWidget *Page = FEngine ? FEngine->Widget() : nullptr;
     const int RW = In.RulerYWidth, RH = In.RulerXHeight;
-    if (L.FitToWindow || In.Width <= 0 || In.Height <= 0) {
+    if (L.FitToWindow || !Fixed) {
         // The rulers along the top and the left, the page in the rest.
         FRulerX->setGeometry(0, 0, In.ClientWidth, RH);
         FRulerY->setGeometry(0, RH, RW, std::max(0, In.ClientHeight - RH));
