@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QImage>
+#include <QApplication>
+#include <QTest>
 
 namespace {
 
@@ -292,4 +294,66 @@ TEST(Preview, LargePreviewSizeScrollsToItsBottomRight)
         shot.save(qEnvironmentVariable("VELLUMO_SHOTS") + QStringLiteral("/preview-bottom-right.png"));
     // The top-left square has scrolled out of sight.
     EXPECT_LT(ShareOf(shot, QRect(0, 0, 50, 50), qRgb(0, 192, 0)), 0.1);
+}
+
+// A right click in the page opens the preview's own menu: no Back that
+// leaves the document; Inspect Element opens the developer tools and Close
+// Preview Toolbar goes back to the editor.
+TEST(Preview, ContextMenuIsThePreviewsOwn)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("site/menu.html"),
+                                     "<html><body style=\"background:#ffffff\"><h1 id=\"t\">Title</h1></body></html>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    ASSERT_TRUE(h.ShowPreview(3));
+    TPreviewHost *host = TPreviewHost::Of(h.Active());
+    ASSERT_NE(host, nullptr);
+    QWidget *view = host->Engine()->Widget();
+    QWidget *target = view->focusProxy() ? view->focusProxy() : view;
+    const QPoint at(40, 25);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, at);
+    ASSERT_TRUE(h.WaitFor([&] { return host->ContextMenu() && host->ContextMenu()->isVisible(); }, 10000));
+    QMenu *menu = host->ContextMenu();
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text().remove(QLatin1Char('&'));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Refresh Preview"), QStringLiteral("Copy"), QStringLiteral("Select All"),
+                                  QStringLiteral("Inspect Element"), QStringLiteral("Close Preview Toolbar")}));
+    EXPECT_EQ(QApplication::activePopupWidget(), menu) << "the engine's own menu stays away";
+
+    // The menu as painted: light ground, dark text on every item row.
+    const QImage shot = menu->grab().toImage();
+    shot.save(h.Path(QStringLiteral("menu.png")));
+    if (qEnvironmentVariableIsSet("VELLUMO_SHOTS"))
+        shot.save(qEnvironmentVariable("VELLUMO_SHOTS") + QStringLiteral("/preview-context-menu.png"));
+    ASSERT_FALSE(shot.isNull());
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        SCOPED_TRACE(a->text().toStdString());
+        const QRect row = menu->actionGeometry(a);
+        // Copy is greyed without a selection in the page.
+        const QRgb text = a->isEnabled() ? qRgb(0, 0, 0) : menu->palette().color(QPalette::Disabled, QPalette::WindowText).rgb();
+        EXPECT_EQ(a->isEnabled(), a->text() != QLatin1String("&Copy"));
+        EXPECT_GT(ShareOf(shot, row, text), 0.01) << "text on the row";
+        EXPECT_GT(ShareOf(shot, row, menu->palette().color(QPalette::Window).rgb()), 0.5) << "ground of the row";
+    }
+
+    QAction *inspect = nullptr, *close = nullptr;
+    for (QAction *a : menu->actions()) {
+        if (a->text() == QLatin1String("Inspect Element"))
+            inspect = a;
+        if (a->text() == QLatin1String("Close Preview Toolbar"))
+            close = a;
+    }
+    ASSERT_TRUE(inspect && close);
+    inspect->trigger();
+    menu->close();
+    EXPECT_TRUE(h.WaitFor([&] { return host->DevToolsShown(); }));
+    close->trigger();
+    EXPECT_EQ(h.Active()->TabSet->currentIndex(), 0);
+    EXPECT_TRUE(h.WaitFor([&] { return h.PreviewUrl().scheme() == QLatin1String("about"); }));
 }

@@ -241,6 +241,14 @@ TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
     FSnippetsSeparator->setObjectName(QStringLiteral("miSnippetsSeparator"));
     FSnippetsSeparator->setVisible(false);
     connect(FTools, &QMenu::aboutToShow, this, [this] { UpdateBookmarkletItems(); });
+    FCloseToolbar = new QAction(QStringLiteral("Close Preview Toolbar"), this);
+    FCloseToolbar->setObjectName(QStringLiteral("ActCloseToolbar"));
+    FCloseToolbar->setToolTip(QStringLiteral("Closes this toolbar"));
+    connect(FCloseToolbar, &QAction::triggered, this, [this] { ActCloseToolbarExecute(); });
+    auto *Close = new QToolButton(FToolbar);
+    Close->setObjectName(QStringLiteral("cmdClose"));
+    Close->setDefaultAction(FCloseToolbar);
+    Bar->addWidget(Close);
     FToolbar->setFixedHeight(28);
     FToolbar->setVisible(PreviewToolbar);
     Layout->addWidget(FToolbar);
@@ -375,6 +383,10 @@ bool TPreviewHost::ApplyPreviewEngine()
     FEngine->OnConsoleMessage = [Self](const QString &Message) {
         if (Self)
             Self->HandlePageMessage(Message);
+    };
+    FEngine->OnContextMenu = [Self](const QPoint &GlobalPos) {
+        if (Self)
+            Self->ShowContextMenu(GlobalPos);
     };
     return true;
 }
@@ -796,6 +808,45 @@ void TPreviewHost::SetDevTools(bool Show)
     const int Tools = Below || Total <= 1000 ? Total / 2 : Total / 3;
     FBrowserSite->setSizes({std::max(1, Total - Tools), std::max(1, Tools)});
     FDevTools->show();
+}
+
+void TPreviewHost::ShowContextMenu(const QPoint &GlobalPos)
+{
+    if (!FForm || !FEngine)
+        return;
+    if (!FContextMenu) {
+        FContextMenu = new QMenu(FForm->PreviewPart);
+        FContextMenu->setObjectName(QStringLiteral("PreviewContextMenu"));
+        connect(FContextMenu->addAction(QStringLiteral("Refresh Preview")), &QAction::triggered, this,
+                [this] { ActRefreshExecute(); });
+        QAction *Copy = FContextMenu->addAction(QStringLiteral("&Copy"));
+        Copy->setObjectName(QStringLiteral("miCopy"));
+        connect(Copy, &QAction::triggered, this, [this] {
+            if (FEngine)
+                FEngine->Copy();
+        });
+        connect(FContextMenu->addAction(QStringLiteral("Select &All")), &QAction::triggered, this, [this] {
+            if (FEngine)
+                FEngine->SelectAll();
+        });
+        FContextMenu->addSeparator();
+        connect(FContextMenu->addAction(QStringLiteral("Inspect Element")), &QAction::triggered, this, [this] {
+            SetDevTools(true);
+            if (FEngine && DevToolsShown())
+                FEngine->InspectElement();
+        });
+        FContextMenu->addSeparator();
+        FContextMenu->addAction(FCloseToolbar);
+    }
+    if (QAction *Copy = FContextMenu->findChild<QAction *>(QStringLiteral("miCopy")))
+        Copy->setEnabled(FEngine->HasSelection());
+    FContextMenu->popup(GlobalPos);
+}
+
+void TPreviewHost::ActCloseToolbarExecute()
+{
+    if (FForm && FForm->TabSet)
+        FForm->TabSet->setCurrentIndex(0);
 }
 
 bool TPreviewHost::DevToolsShown() const
