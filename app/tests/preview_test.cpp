@@ -357,3 +357,58 @@ TEST(Preview, ContextMenuIsThePreviewsOwn)
     EXPECT_EQ(h.Active()->TabSet->currentIndex(), 0);
     EXPECT_TRUE(h.WaitFor([&] { return h.PreviewUrl().scheme() == QLatin1String("about"); }));
 }
+
+// A README as people write them: tables, task lists, strikethrough, bare
+// addresses and raw HTML all reach the Markdown preview, and its blocks
+// still know their source lines.
+TEST(Preview, MarkdownPreviewShowsCommonReadmeContent)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("doc/README.md"),
+                                     "<p align=\"center\">Centred <b>logo</b></p>\n"
+                                     "\n"
+                                     "# Title\n"
+                                     "\n"
+                                     "| Name | Value |\n"
+                                     "|------|-------|\n"
+                                     "| a    | 1     |\n"
+                                     "| b    | 2     |\n"
+                                     "\n"
+                                     "- [x] done task\n"
+                                     "- [ ] open task\n"
+                                     "\n"
+                                     "Some ~~old~~ text, see https://example.com/page for more.<br>Next line\n"
+                                     "\n"
+                                     "<details><summary>More</summary>\n"
+                                     "\n"
+                                     "Hidden part\n"
+                                     "\n"
+                                     "</details>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    ASSERT_TRUE(h.ShowPreview(1));
+    struct Case
+    {
+        const char *What;
+        const char *Script;
+        const char *Expected;
+    };
+    const Case cases[] = {
+        {"table cells", "document.querySelectorAll('table td').length", "4"},
+        {"table header", "document.querySelector('table th') ? document.querySelector('table th').textContent : ''", "Name"},
+        {"task boxes", "document.querySelectorAll('li input[type=checkbox]').length", "2"},
+        {"checked task", "document.querySelectorAll('li input[type=checkbox]:checked').length", "1"},
+        {"strikethrough", "document.querySelector('del') ? document.querySelector('del').textContent : ''", "old"},
+        {"bare address", "document.querySelector('a') ? document.querySelector('a').getAttribute('href') : ''",
+         "https://example.com/page"},
+        {"raw paragraph", "document.querySelector('p[align=center] b') ? 'kept' : 'lost'", "kept"},
+        {"raw line break", "document.querySelectorAll('br').length", "1"},
+        {"raw details", "document.querySelector('details summary') ? 'kept' : 'lost'", "kept"},
+        {"heading line", "document.querySelector('h1').getAttribute('data-source-line')", "3"},
+        {"task line", "document.querySelectorAll('li')[1].getAttribute('data-source-line')", "11"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(h.PreviewScript(QString::fromLatin1(c.Script)).toString().toStdString(), c.Expected);
+    }
+}
