@@ -4,9 +4,11 @@
 // context menu and the Markdown page.
 #include "programharness.h"
 
+#include "appfolders.h"
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
+#include "previewfiles.h"
 #include "previewhost.h"
 
 #include "easyedit.h"
@@ -25,6 +27,12 @@
 #include <QImage>
 #include <QApplication>
 #include <QTest>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
 
 namespace {
 
@@ -411,4 +419,112 @@ TEST(Preview, MarkdownPreviewShowsCommonReadmeContent)
         SCOPED_TRACE(c.What);
         EXPECT_EQ(h.PreviewScript(QString::fromLatin1(c.Script)).toString().toStdString(), c.Expected);
     }
+}
+
+namespace {
+
+// A port nobody listens on now.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// Debian's php-cli built-in web server for Folder (the server the user
+// maps the folder to); stopped with the object.
+class TPhpServer
+{
+public:
+    explicit TPhpServer(const QString &Folder)
+    {
+        FPort = FreePort();
+        FProcess.setProcessChannelMode(QProcess::MergedChannels);
+        FProcess.start(QStringLiteral("php"), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(FPort),
+                                                QStringLiteral("-t"), Folder});
+        if (!FProcess.waitForStarted(5000))
+            return;
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, FPort);
+            if (s.waitForConnected(200)) {
+                FReady = true;
+                return;
+            }
+            QTest::qWait(100);
+        }
+    }
+    ~TPhpServer()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+    }
+    bool Ready() const { return FReady; }
+    QString Address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FPort); }
+
+private:
+    QProcess FProcess;
+    quint16 FPort = 0;
+    bool FReady = false;
+};
+
+} // namespace
+
+// A PHP page is previewed through the local web server its folder is
+// mapped to; without a mapping the preview says what to set, and the
+// outside browser gets a page that is there.
+TEST(Preview, PhpPageThroughItsMappedServer)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString page = h.WriteFile(
+        QStringLiteral("site/index.php"),
+        "<html><body style=\"margin:0;background:#ffffff\">"
+        "<?php echo '<div id=\"out\" style=\"width:400px;height:300px;background:#0080ff;color:#ffffff\">Served ' . (6 * 7) . '</div>'; ?>"
+        "</body></html>\n");
+    const QString site = QFileInfo(page).absolutePath();
+    TPhpServer server(site);
+    ASSERT_TRUE(server.Ready()) << "php -S did not start";
+    const bool savedUse = UseMappings;
+    const QStringList savedMaps = FolderMappings;
+    UseMappings = true;
+    FolderMappings = {site + QStringLiteral("/=") + server.Address()};
+
+    ASSERT_NE(h.Open(page), nullptr);
+    ASSERT_TRUE(h.ShowPreview(1));
+    EXPECT_EQ(h.PreviewUrl().toString(), server.Address() + QStringLiteral("index.php"));
+    EXPECT_TRUE(h.WaitFor([&] {
+        return h.PreviewScript(QStringLiteral("document.getElementById('out') ? document.getElementById('out').textContent : ''"))
+                   .toString() == QLatin1String("Served 42");
+    }));
+    // The page as the server rendered it: its blue block fills the top left.
+    QImage shot;
+    EXPECT_TRUE(h.WaitFor(
+        [&] {
+            shot = h.Grab();
+            QWidget *view = TPreviewHost::Of(h.Active())->Engine()->Widget();
+            const QPoint origin = view->mapTo(&h.Window(), QPoint(0, 0));
+            return ShareOf(shot, QRect(origin + QPoint(10, 10), QSize(300, 200)), qRgb(0, 128, 255)) > 0.9;
+        },
+        10000));
+    if (qEnvironmentVariableIsSet("VELLUMO_SHOTS"))
+        shot.save(qEnvironmentVariable("VELLUMO_SHOTS") + QStringLiteral("/preview-php.png"));
+
+    // Without a mapping: the page on what to set, in the preview and for an
+    // outside browser.
+    FolderMappings.clear();
+    const QString other = h.WriteFile(QStringLiteral("elsewhere/other.php"), "<?php echo 'x'; ?>\n");
+    ASSERT_NE(h.Open(other), nullptr);
+    ASSERT_TRUE(h.ShowPreview(1));
+    EXPECT_TRUE(h.PreviewScript(QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QLatin1String("Preview - Mappings")));
+    const QString outside = PreviewAddressFor(other, h.Active()->DocType);
+    EXPECT_TRUE(QFileInfo::exists(outside)) << outside.toStdString();
+    EXPECT_EQ(h.PreviewUrl(), QUrl::fromLocalFile(outside));
+
+    UseMappings = savedUse;
+    FolderMappings = savedMaps;
 }

@@ -402,7 +402,14 @@ void TPreviewHost::PreviewLoaded(bool)
 void TPreviewHost::Navigate(const QString &Name, bool KeepScroll)
 {
     FShownName = Name;
-    if (FEngine)
+    if (!FEngine)
+        return;
+    // PHP-like pages go through their mapped web server, else to the page
+    // that tells how to set one up.
+    const int DocType = FForm ? FForm->DocType : 0;
+    if (!Name.isEmpty() && (DocType == 9 || DocType == 13))
+        FEngine->Navigate(PreviewUrl(PreviewAddressFor(Name, DocType)), KeepScroll);
+    else
         FEngine->Navigate(PreviewUrl(Name), KeepScroll);
 }
 
