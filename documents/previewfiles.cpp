@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "previewmarker.h"
 #include "previewpages.h"
+#include "programfolder.h"
 #include "sysprocs.h"
 #include "textfile.h"
 
@@ -270,4 +271,19 @@ QString PreviewNameFromLocationBox(int DocType, int Index, QString &BoxText, boo
         return {};
     }
     return {};
+}
+
+QString PhpPreviewPage()
+{
+    return ProgramDataFolder() + QStringLiteral("/preview.htm");
+}
+
+QString PreviewAddressFor(const QString &FileName, int DocType)
+{
+    QString Name = FileName;
+    if (UseMappings)
+        Name = MapFileToUrl(Name);
+    if ((DocType == 9 || DocType == 13) && !Name.toLower().startsWith(QLatin1String("http")))
+        Name = PhpPreviewPage();
+    return Name;
 }

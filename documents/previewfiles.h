@@ -78,6 +78,16 @@ void DeleteTempFiles(TPreviewDocument &Doc);
 // The plain copy of HTML-like documents.
 void WritePlainPreviewFile(TPreviewDocument &Doc);
 
+// The page a PHP-like preview shows when no folder mapping gives it a web
+// address: it says how to map the folder to a local web server. Shipped in
+// the program's data folder.
+QString PhpPreviewPage();
+// A preview name turned into what a browser opens: the folder mappings
+// applied (setting UseMappings); a PHP-like document (types 9 and 13) that
+// still has no "http" address gets PhpPreviewPage instead, since only a
+// web server runs its code.
+QString PreviewAddressFor(const QString &FileName, int DocType);
+
 // What the file-location box turns its text into. Kind: document type;
 // Index: the selected item (0 "Generate preview file", -1 typed text).
 // Returns the new preview name ("" generates again) and sets Navigate when

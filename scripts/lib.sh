@@ -18,7 +18,7 @@ VELLUMO_PACKAGES=(
   fonts-dejavu-core xvfb xauth breeze-icon-theme fldiff xdotool imagemagick
   libjs-bootstrap5 libjs-underscore
   w3c-sgml-lib
-  libcmark-dev qt6-webengine-dev qt6-webchannel-dev nodejs
+  libcmark-dev libcmark-gfm-dev libcmark-gfm-extensions-dev qt6-webengine-dev qt6-webchannel-dev nodejs
   php-cli
   cmark
   xdg-utils shared-mime-info

@@ -4,26 +4,51 @@
 
 #include <QRegularExpression>
 
-#include <cmark.h>
+#include <cmark-gfm.h>
+#include <cmark-gfm-core-extensions.h>
 #include <cstdlib>
 
 namespace {
 
-QString Render(const QString &Source, bool LineNumbers)
+// The GitHub extensions the preview renders: tables, ~~strike~~, bare
+// addresses as links and task lists.
+const char *const Extensions[] = {"table", "strikethrough", "autolink", "tasklist"};
+
+// Markdown to HTML with the extensions; RawHtml keeps the author's HTML
+// (the local preview), else it is left out with dangerous link schemes.
+QString RenderHtml(const QByteArray &Utf8, bool RawHtml, bool SourcePos)
 {
-    const QByteArray Utf8 = Source.toUtf8();
-    // Raw HTML and dangerous link schemes are left out (the safe default).
-    const int Options = CMARK_OPT_DEFAULT | (LineNumbers ? CMARK_OPT_SOURCEPOS : 0);
-    char *Html = cmark_markdown_to_html(Utf8.constData(), size_t(Utf8.size()), Options);
-    if (!Html)
+    cmark_gfm_core_extensions_ensure_registered();
+    const int Options = CMARK_OPT_DEFAULT | (RawHtml ? CMARK_OPT_UNSAFE : 0) | (SourcePos ? CMARK_OPT_SOURCEPOS : 0);
+    cmark_parser *Parser = cmark_parser_new(Options);
+    if (!Parser)
         return {};
-    QString Result = QString::fromUtf8(Html);
-    std::free(Html);
+    for (const char *Name : Extensions)
+        if (cmark_syntax_extension *Ext = cmark_find_syntax_extension(Name))
+            cmark_parser_attach_syntax_extension(Parser, Ext);
+    cmark_parser_feed(Parser, Utf8.constData(), size_t(Utf8.size()));
+    cmark_node *Document = cmark_parser_finish(Parser);
+    QString Result;
+    if (Document) {
+        if (char *Html = cmark_render_html(Document, Options, cmark_parser_get_syntax_extensions(Parser))) {
+            Result = QString::fromUtf8(Html);
+            cmark_get_default_mem_allocator()->free(Html);
+        }
+        cmark_node_free(Document);
+    }
+    cmark_parser_free(Parser);
+    return Result;
+}
+
+QString Render(const QString &Source, bool LineNumbers, bool RawHtml)
+{
+    const QString Result = RenderHtml(Source.toUtf8(), RawHtml, LineNumbers);
     if (!LineNumbers)
         return Result;
-    // The renderer writes data-sourcepos="L:C-L:C" on every block; the page
-    // keeps only the start line, and only on the blocks caret sync uses. The
-    // attribute text cannot occur elsewhere: quotes in text are escaped.
+    // The renderer writes data-sourcepos="L:C-L:C" right after the name of
+    // every block's start tag; the page keeps only the start line, and only
+    // on the blocks caret sync uses. Text has its quotes escaped; an author's
+    // raw tag carrying that very attribute loses it, nothing else.
     static const QRegularExpression Pos(QStringLiteral("<([a-z0-9]+) data-sourcepos=\"([0-9]+):[0-9]+-[0-9]+:[0-9]+\""));
     static const QRegularExpression Kept(QStringLiteral("^(p|h[1-6]|blockquote|li)$"));
     QString Out;
@@ -47,12 +72,12 @@ QString Render(const QString &Source, bool LineNumbers)
 
 QString TCommonMarkProcessorLineNumbers::process(const QString &Source) const
 {
-    return Render(Source, FIncludeLineNumbers);
+    return Render(Source, FIncludeLineNumbers, true);
 }
 
 QString CommonMarkToHtml(const QString &Source)
 {
-    return Render(Source, false);
+    return Render(Source, false, false);
 }
 
 void InstallMarkdownProcessor()

@@ -1,6 +1,7 @@
 #pragma once
-// The Markdown processor of the previews: CommonMark (raw HTML omitted)
-// whose paragraphs, headings, block quotes and list items carry
+// The Markdown processor of the previews: CommonMark with the GitHub
+// extensions (tables, strikethrough, autolinks, task lists), the author's
+// raw HTML kept, whose paragraphs, headings, block quotes and list items carry
 // data-source-line="N", N the 1-based line of the source where the block
 // begins. Other blocks carry no position.
 #include <QString>
@@ -16,7 +17,8 @@ private:
     bool FIncludeLineNumbers = true;
 };
 
-// Plain CommonMark HTML without positions.
+// The same HTML without positions and without the author's raw HTML (for
+// pages that do not come from the user's own preview).
 QString CommonMarkToHtml(const QString &Source);
 
 // Installs the processor as the documents' Markdown converter.

@@ -12,6 +12,8 @@
 #include "startup.h"
 #include "docrecovery.h"
 #include "recovery.h"
+#include "previewhost.h"
+#include "webengine.h"
 
 #include "appfolders.h"
 
@@ -25,6 +27,11 @@
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QTimer>
+#include <QTabBar>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QTest>
 
 TProgramHarness::TProgramHarness(const QStringList &Params) { FStarted = StartProgram(Params); }
@@ -266,3 +273,54 @@ bool TProgramHarness::WaitFor(const std::function<bool()> &Condition, int Timeou
 void TProgramHarness::Wait(int Ms) { QTest::qWait(Ms); }
 
 QImage TProgramHarness::Grab() const { return Window().grab().toImage(); }
+
+namespace {
+
+TWebEnginePreview *ActivePreviewEngine()
+{
+    TPreviewHost *host = TPreviewHost::Of(DocumentManager().ActiveChild());
+    return host ? dynamic_cast<TWebEnginePreview *>(host->Engine()) : nullptr;
+}
+
+} // namespace
+
+bool TProgramHarness::ShowPreview(int Tab, int TimeoutMs)
+{
+    TChildForm *w = Active();
+    if (!w || !w->TabSet)
+        return false;
+    w->TabSet->setCurrentIndex(Tab);
+    return WaitFor(
+        [this] {
+            const QUrl url = PreviewUrl();
+            return !url.isEmpty() && url.scheme() != QLatin1String("about") &&
+                   PreviewScript(QStringLiteral("document.readyState"), 1000).toString() == QLatin1String("complete");
+        },
+        TimeoutMs);
+}
+
+QVariant TProgramHarness::PreviewScript(const QString &Script, int TimeoutMs)
+{
+    TWebEnginePreview *engine = ActivePreviewEngine();
+    if (!engine || !engine->View())
+        return {};
+    auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    engine->View()->page()->runJavaScript(Script, [answer](const QVariant &v) {
+        answer->first = true;
+        answer->second = v;
+    });
+    WaitFor([&] { return answer->first; }, TimeoutMs);
+    return answer->second;
+}
+
+QUrl TProgramHarness::PreviewUrl() const
+{
+    TWebEnginePreview *engine = ActivePreviewEngine();
+    return engine ? engine->Url() : QUrl();
+}
+
+QImage TProgramHarness::GrabPreview() const
+{
+    TWebEnginePreview *engine = ActivePreviewEngine();
+    return engine && engine->View() ? engine->View()->grab().toImage() : QImage();
+}

@@ -96,6 +96,18 @@ public:
     // The main window as painted now.
     QImage Grab() const;
 
+    // The preview of the active document window: shows tab Tab (1 preview,
+    // 2 and 3 split) and waits until the page has loaded (false when it did
+    // not within TimeoutMs).
+    bool ShowPreview(int Tab, int TimeoutMs = 20000);
+    // Runs Script in the active window's preview page and waits for its
+    // value (an invalid QVariant when there is no page or no answer came).
+    QVariant PreviewScript(const QString &Script, int TimeoutMs = 5000);
+    // The address the active window's preview shows (empty without one).
+    QUrl PreviewUrl() const;
+    // The preview's page widget as painted now (null image without one).
+    QImage GrabPreview() const;
+
 private:
     bool StartProgram(const QStringList &Params);
 

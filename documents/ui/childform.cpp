@@ -813,7 +813,14 @@ void TChildForm::AdoptDocType(int Type)
         }
         TabSet->setCurrentIndex(0);
     }
+    SetTabVisibility();
     NeedActivate = true;
+}
+
+void TChildForm::SetTabVisibility()
+{
+    if (TabSet)
+        TabSet->setVisible(PreviewTabs && TPreviewHost::CanUsePreviewTabs(DocType));
 }
 
 void TChildForm::InitDocType(bool ResetParser)

@@ -188,6 +188,9 @@ private:
     friend class TPreviewHost;
     void FormCreate(bool HugeNoWrap, bool HugeNoHighlight);
     void AdoptDocType(int Type);
+    // The preview tab set is shown when the setting PreviewTabs is on and
+    // the document's type has a preview.
+    void SetTabVisibility();
     QString FCaption;
     bool BlockEditorAutoFocus = false;
     qint64 MouseIdleCounter = 0;

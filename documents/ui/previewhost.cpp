@@ -37,6 +37,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
@@ -80,13 +81,66 @@ private:
     bool FHorizontal;
 };
 
-// The area of the page and its rulers; lays them out on every resize.
+// The area of the page and its rulers: a client area that clips them and,
+// when a page of a fixed size does not fit, scroll bars along the right and
+// bottom edges. Lays them out on every resize and scroll.
 class TScrollBox : public QWidget
 {
 public:
     TScrollBox(QWidget *Parent, std::function<void()> Layout) : QWidget(Parent), FLayout(std::move(Layout))
     {
         setObjectName(QStringLiteral("ScrollBox"));
+        FClient = new QWidget(this);
+        FClient->setObjectName(QStringLiteral("ScrollBoxClient"));
+        FHBar = new QScrollBar(Qt::Horizontal, this);
+        FVBar = new QScrollBar(Qt::Vertical, this);
+        FHBar->hide();
+        FVBar->hide();
+        for (QScrollBar *Bar : {FHBar, FVBar})
+            connect(Bar, &QScrollBar::valueChanged, this, [this] {
+                if (!FInLayout && FLayout)
+                    FLayout();
+            });
+    }
+    QWidget *Client() const { return FClient; }
+    QScrollBar *HBar() const { return FHBar; }
+    QScrollBar *VBar() const { return FVBar; }
+
+    // Fits content of ExtentWidth x ExtentHeight (0: fills the client
+    // area): the bars that are needed are shown with their ranges and the
+    // client area gets the rest. Answers the client size.
+    QSize Arrange(int ExtentWidth, int ExtentHeight)
+    {
+        FInLayout = true;
+        const int BarW = FVBar->sizeHint().width(), BarH = FHBar->sizeHint().height();
+        bool NeedH = false, NeedV = false;
+        for (int Pass = 0; Pass < 2; ++Pass) {
+            NeedH = ExtentWidth > width() - (NeedV ? BarW : 0);
+            NeedV = ExtentHeight > height() - (NeedH ? BarH : 0);
+        }
+        const int W = std::max(0, width() - (NeedV ? BarW : 0));
+        const int H = std::max(0, height() - (NeedH ? BarH : 0));
+        FClient->setGeometry(0, 0, W, H);
+        FHBar->setVisible(NeedH);
+        FVBar->setVisible(NeedV);
+        if (NeedH) {
+            FHBar->setGeometry(0, H, W, BarH);
+            FHBar->setRange(0, ExtentWidth - W);
+            FHBar->setPageStep(W);
+            FHBar->setSingleStep(20);
+        } else {
+            FHBar->setRange(0, 0);
+        }
+        if (NeedV) {
+            FVBar->setGeometry(W, 0, BarW, H);
+            FVBar->setRange(0, ExtentHeight - H);
+            FVBar->setPageStep(H);
+            FVBar->setSingleStep(20);
+        } else {
+            FVBar->setRange(0, 0);
+        }
+        FInLayout = false;
+        return QSize(W, H);
     }
 
 protected:
@@ -98,6 +152,10 @@ protected:
 
 private:
     std::function<void()> FLayout;
+    QWidget *FClient = nullptr;
+    QScrollBar *FHBar = nullptr;
+    QScrollBar *FVBar = nullptr;
+    bool FInLayout = false;
 };
 
 bool IsPhpLike(int DocType)
@@ -183,12 +241,20 @@ TPreviewHost::TPreviewHost(TChildForm *Form) : QObject(Form), FForm(Form)
     FSnippetsSeparator->setObjectName(QStringLiteral("miSnippetsSeparator"));
     FSnippetsSeparator->setVisible(false);
     connect(FTools, &QMenu::aboutToShow, this, [this] { UpdateBookmarkletItems(); });
+    FCloseToolbar = new QAction(QStringLiteral("Close Preview Toolbar"), this);
+    FCloseToolbar->setObjectName(QStringLiteral("ActCloseToolbar"));
+    FCloseToolbar->setToolTip(QStringLiteral("Closes this toolbar"));
+    connect(FCloseToolbar, &QAction::triggered, this, [this] { ActCloseToolbarExecute(); });
+    auto *Close = new QToolButton(FToolbar);
+    Close->setObjectName(QStringLiteral("cmdClose"));
+    Close->setDefaultAction(FCloseToolbar);
+    Bar->addWidget(Close);
     FToolbar->setFixedHeight(28);
     FToolbar->setVisible(PreviewToolbar);
     Layout->addWidget(FToolbar);
     FScrollBox = new TScrollBox(Part, [this] { LayoutPreviewForCustomSize(); });
-    FRulerX = new TRuler(true, FScrollBox);
-    FRulerY = new TRuler(false, FScrollBox);
+    FRulerX = new TRuler(true, static_cast<TScrollBox *>(FScrollBox)->Client());
+    FRulerY = new TRuler(false, static_cast<TScrollBox *>(FScrollBox)->Client());
     FRulerX->setVisible(PreviewRulers);
     FRulerY->setVisible(PreviewRulers);
     FBrowserSite = new QSplitter(Qt::Horizontal, Part);
@@ -303,7 +369,7 @@ bool TPreviewHost::ApplyPreviewEngine()
         return false;
     }
     QWidget *W = FEngine->Widget();
-    W->setParent(FScrollBox);
+    W->setParent(static_cast<TScrollBox *>(FScrollBox)->Client());
     W->show();
     LayoutPreviewForCustomSize();
     QPointer<TPreviewHost> Self(this);
@@ -317,6 +383,10 @@ bool TPreviewHost::ApplyPreviewEngine()
     FEngine->OnConsoleMessage = [Self](const QString &Message) {
         if (Self)
             Self->HandlePageMessage(Message);
+    };
+    FEngine->OnContextMenu = [Self](const QPoint &GlobalPos) {
+        if (Self)
+            Self->ShowContextMenu(GlobalPos);
     };
     return true;
 }
@@ -332,7 +402,14 @@ void TPreviewHost::PreviewLoaded(bool)
 void TPreviewHost::Navigate(const QString &Name, bool KeepScroll)
 {
     FShownName = Name;
-    if (FEngine)
+    if (!FEngine)
+        return;
+    // PHP-like pages go through their mapped web server, else to the page
+    // that tells how to set one up.
+    const int DocType = FForm ? FForm->DocType : 0;
+    if (!Name.isEmpty() && (DocType == 9 || DocType == 13))
+        FEngine->Navigate(PreviewUrl(PreviewAddressFor(Name, DocType)), KeepScroll);
+    else
         FEngine->Navigate(PreviewUrl(Name), KeepScroll);
 }
 
@@ -369,6 +446,12 @@ void TPreviewHost::TabSetChange(int Index)
     if (!FForm)
         return;
     TChildForm *F = FForm;
+    // A type without a preview shows only its editor (and no preview copy
+    // is written for it).
+    if (Index > 0 && !CanUsePreviewTabs(F->DocType)) {
+        F->TabSet->setCurrentIndex(0);
+        return;
+    }
     switch (Index) {
     case 0:
         F->PreviewPart->hide();
@@ -418,8 +501,13 @@ void TPreviewHost::ActRefreshExecute()
     const QString Before = FDoc.PName;
     ::UpdatePreviewFile(FDoc, false, QString());
     SyncToForm();
-    const bool ShowsUnwantedCopy = FShownName.contains(QLatin1String("~.")) && !FDoc.PName.contains(QLatin1String("~."));
-    if (FDoc.PName != Before || FDoc.PName != FShownName || ShowsUnwantedCopy || FDoc.FlagReloadWebBrowser) {
+    // What the engine shows, not what it was last told to show: a page left
+    // blank (or never loaded) is navigated to again rather than reloaded.
+    const QString Shown = FEngine ? FEngine->Url().toString() : FShownName;
+    const bool ShowsNothing = FEngine && (Shown.isEmpty() || FEngine->Url().scheme() == QLatin1String("about"));
+    const bool ShowsUnwantedCopy = Shown.contains(QLatin1String("~.")) && !FDoc.PName.contains(QLatin1String("~."));
+    if (FDoc.PName != Before || FDoc.PName != FShownName || ShowsNothing || ShowsUnwantedCopy ||
+        FDoc.FlagReloadWebBrowser) {
         FDoc.FlagReloadWebBrowser = false;
         Navigate(FDoc.PName, true);
     } else if (FEngine) {
@@ -574,7 +662,10 @@ void TPreviewHost::SyncPreviewToCaret(bool Init)
     QPoint Start, End;
     E.GetSelectionPoints(Start, End);
     const QPoint At = Start != End ? Start : Caret;
-    const QString Script = XRaySyncScript(Text, TextPosOfLineColumn(Text, At.y(), At.x()), Init, XRayScript());
+    // The editor's column counts tabs to their stops; the text position
+    // counts characters.
+    const int Char = E.GetRealChar(At.y(), At.x());
+    const QString Script = XRaySyncScript(Text, TextPosOfLineColumn(Text, At.y(), Char), Init, XRayScript());
     if (!Script.isEmpty())
         FEngine->RunScript(Script);
 }
@@ -608,12 +699,20 @@ void TPreviewHost::DoCursorSync(int TextPos)
     if (!FForm)
         return;
     const QString Text = DocumentText(FForm->EditSource()->Strings());
-    int Line = 0, Column = 0;
-    LineColumnOfCaretOffset(Text, TextPos, Line, Column);
+    int Line = 0, Char = 0;
+    LineColumnOfCaretOffset(Text, TextPos, Line, Char);
     TEasyEdit &E = FForm->Editor->Editor();
-    E.SetCurrentPosition(QPoint(Column, Line));
-    E.EnsureCaretVisible();
+    TCustomEasyEditSource *Source = E.EditSource();
+    // A character index of the line becomes the editor's column (tabs
+    // expanded to their stops).
+    const QPoint To(Source->GetRelativeChar(Line, Char), Line);
+    const QPoint From = E.CurrentPosition();
+    // Navigate-back marks where the caret was and where it goes.
+    Source->PlaceNavigateBackMark(From.y(), From.x(), QPoint(-1, -1), true);
+    E.SetCurrentPosition(To);
+    Source->PlaceNavigateBackMark(To.y(), To.x(), QPoint(-1, -1), true);
     FForm->Editor->setFocus();
+    E.CenterCurrentLine(false);
 }
 
 bool TPreviewHost::eventFilter(QObject *Watched, QEvent *Event)
@@ -718,6 +817,45 @@ void TPreviewHost::SetDevTools(bool Show)
     FDevTools->show();
 }
 
+void TPreviewHost::ShowContextMenu(const QPoint &GlobalPos)
+{
+    if (!FForm || !FEngine)
+        return;
+    if (!FContextMenu) {
+        FContextMenu = new QMenu(FForm->PreviewPart);
+        FContextMenu->setObjectName(QStringLiteral("PreviewContextMenu"));
+        connect(FContextMenu->addAction(QStringLiteral("Refresh Preview")), &QAction::triggered, this,
+                [this] { ActRefreshExecute(); });
+        QAction *Copy = FContextMenu->addAction(QStringLiteral("&Copy"));
+        Copy->setObjectName(QStringLiteral("miCopy"));
+        connect(Copy, &QAction::triggered, this, [this] {
+            if (FEngine)
+                FEngine->Copy();
+        });
+        connect(FContextMenu->addAction(QStringLiteral("Select &All")), &QAction::triggered, this, [this] {
+            if (FEngine)
+                FEngine->SelectAll();
+        });
+        FContextMenu->addSeparator();
+        connect(FContextMenu->addAction(QStringLiteral("Inspect Element")), &QAction::triggered, this, [this] {
+            SetDevTools(true);
+            if (FEngine && DevToolsShown())
+                FEngine->InspectElement();
+        });
+        FContextMenu->addSeparator();
+        FContextMenu->addAction(FCloseToolbar);
+    }
+    if (QAction *Copy = FContextMenu->findChild<QAction *>(QStringLiteral("miCopy")))
+        Copy->setEnabled(FEngine->HasSelection());
+    FContextMenu->popup(GlobalPos);
+}
+
+void TPreviewHost::ActCloseToolbarExecute()
+{
+    if (FForm && FForm->TabSet)
+        FForm->TabSet->setCurrentIndex(0);
+}
+
 bool TPreviewHost::DevToolsShown() const
 {
     return FDevTools && FDevTools->isVisibleTo(FBrowserSite);
@@ -735,18 +873,24 @@ void TPreviewHost::LayoutPreviewForCustomSize()
 {
     if (!FForm || !FScrollBox)
         return;
+    auto *Box = static_cast<TScrollBox *>(FScrollBox);
     TPreviewLayoutInput In;
     In.Width = FForm->FCustomPreviewSizeWidth;
     In.Height = FForm->FCustomPreviewSizeHeight;
-    In.ClientWidth = FScrollBox->width();
-    In.ClientHeight = FScrollBox->height();
-    In.RulersVisible = FRulerX->isVisibleTo(FScrollBox);
+    In.RulersVisible = FRulerX->isVisibleTo(Box->Client());
     In.RulerYWidth = In.RulersVisible ? FRulerY->width() : 0;
     In.RulerXHeight = In.RulersVisible ? FRulerX->height() : 0;
+    const bool Fixed = In.Width > 0 && In.Height > 0;
+    // A fixed page with its rulers that does not fit gets scroll bars.
+    const QSize Client = Fixed ? Box->Arrange(In.Width + In.RulerYWidth, In.Height + In.RulerXHeight) : Box->Arrange(0, 0);
+    In.ClientWidth = Client.width();
+    In.ClientHeight = Client.height();
+    In.ScrollX = Box->HBar()->value();
+    In.ScrollY = Box->VBar()->value();
     const TPreviewLayout L = ::LayoutPreviewForCustomSize(In);
     QWidget *Page = FEngine ? FEngine->Widget() : nullptr;
     const int RW = In.RulerYWidth, RH = In.RulerXHeight;
-    if (L.FitToWindow || In.Width <= 0 || In.Height <= 0) {
+    if (L.FitToWindow || !Fixed) {
         // The rulers along the top and the left, the page in the rest.
         FRulerX->setGeometry(0, 0, In.ClientWidth, RH);
         FRulerY->setGeometry(0, RH, RW, std::max(0, In.ClientHeight - RH));

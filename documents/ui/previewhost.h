@@ -9,6 +9,7 @@
 // install (a Qt WebEngine view); without one the pane shows the engine
 // error text. Tests install a fake engine.
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -46,11 +47,21 @@ public:
     // closed; null when the engine has none.
     virtual QWidget *ShowDevTools(QWidget *Parent) { return nullptr; }
     virtual void HideDevTools() {}
+    // The element of the last context menu in the developer tools (they
+    // must be shown).
+    virtual void InspectElement() {}
+    // The page's selection.
+    virtual bool HasSelection() const { return false; }
+    virtual void Copy() {}
+    virtual void SelectAll() {}
 
     // Events, raised on the main thread.
     std::function<void(bool Ok)> OnLoadFinished;
     std::function<void(const QString &Text)> OnStatusText;   // link hovered, zoom
     std::function<void(const QString &Message)> OnConsoleMessage;
+    // A context menu asked for at GlobalPos; the engine shows none of its
+    // own.
+    std::function<void(const QPoint &GlobalPos)> OnContextMenu;
 };
 
 // Makes the engine of a preview pane. Default (no hook): none; the pane
@@ -75,9 +86,9 @@ public:
     static bool CanUsePreviewTabs(int DocType);
     // Makes the engine, rewrites the preview file and navigates to it.
     void LoadPreview();
-    // Rewrites the preview file; navigates when its name changed (or a
-    // generated copy is shown that is no longer wanted), else reloads; the
-    // scroll position is kept.
+    // Rewrites the preview file; navigates when its name changed, when the
+    // engine shows nothing (about:blank) or a generated copy that is no
+    // longer wanted, else reloads; the scroll position is kept.
     void ActRefreshExecute();
     // The periodic refresh: only the active window, a preview tab, text
     // changed since, not PHP-like types (9, 10, 13, 14).
@@ -114,8 +125,9 @@ public:
     void ScrollMarkdownPreviewToCursor();
     // A console message of the page: the "MD Sync:" and "QF Sync:" commands.
     void HandlePageMessage(const QString &Message);
-    // Moves the caret after the first TextPos characters of the text, keeps
-    // the editor's focus and shows the line.
+    // Moves the caret after the first TextPos characters of the text (a
+    // count of characters, tabs one each) with navigate-back marks where it
+    // was and where it goes, gives the editor the focus and centres the line.
     void DoCursorSync(int TextPos);
 
     // Style sheets: with the generated page chosen and a split tab shown,
@@ -142,6 +154,13 @@ public:
     // "Developer Tools": beside the page (below it in the side-by-side tab).
     void SetDevTools(bool Show);
     bool DevToolsShown() const;
+    // The page's context menu: Refresh Preview, Copy, Select All, Inspect
+    // Element (opens the developer tools at the element), Close Preview
+    // Toolbar. Made on first use.
+    void ShowContextMenu(const QPoint &GlobalPos);
+    QMenu *ContextMenu() const { return FContextMenu; }
+    // "Close Preview Toolbar": back to the editor tab.
+    void ActCloseToolbarExecute();
     QMenu *ToolsMenu() const { return FTools; }
     QWidget *ScrollBox() const { return FScrollBox; }
     QWidget *RulerX() const { return FRulerX; }
@@ -175,6 +194,8 @@ private:
     QString FShownName;
     bool FSync = false;
     QMenu *FTools = nullptr;
+    QMenu *FContextMenu = nullptr;
+    QAction *FCloseToolbar = nullptr;
     QAction *FSyncAction = nullptr;
     QAction *FRulersAction = nullptr;
     QAction *FSnippetsSeparator = nullptr;

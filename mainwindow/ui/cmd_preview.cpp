@@ -1,4 +1,5 @@
 #include "cmd_preview.h"
+#include "previewfiles.h"
 
 #include "appfolders.h"
 #include "codetext.h"
@@ -194,12 +195,7 @@ QString BrowserPreviewArgument(const QString &Name)
 
 QString PrepareWebserverIfNeeded(const QString &FileName, int DocType)
 {
-    QString name = FileName;
-    if (UseMappings)
-        name = MapFileToUrl(name);
-    if ((DocType == dtPHP || DocType == 13) && !name.toLower().startsWith(QLatin1String("http")))
-        name = GetProgramFolder() + QStringLiteral("preview.htm");
-    return name;
+    return PreviewAddressFor(FileName, DocType);
 }
 
 bool ExecFilePreview(const QString &AppPath, const std::function<bool(const QString &Name)> &Launcher)

@@ -22,7 +22,8 @@ QString BrowserPreviewArgument(const QString &Name);
 
 // The preview name turned into what a browser opens: the folder mappings
 // applied (setting UseMappings); a PHP-like document (types 9 and 13) that
-// still has no "http" address shows "preview.htm" of the program folder.
+// still has no "http" address shows the page that tells how to map its
+// folder to a web server (PreviewAddressFor).
 QString PrepareWebserverIfNeeded(const QString &FileName, int DocType);
 
 // Shows the active document outside the program. Without an active document

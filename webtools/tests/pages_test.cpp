@@ -63,18 +63,48 @@ TEST(MarkdownProcessor, BlocksCarryTheirFirstSourceLine)
     EXPECT_EQ(CommonMarkToHtml(QStringLiteral("Para\n")).toStdString(), "<p>Para</p>\n");
 }
 
-TEST(MarkdownProcessor, RawHtmlAndDangerousLinksAreLeftOut)
+TEST(MarkdownProcessor, RawHtmlKeptInThePreviewLeftOutOfPlainHtml)
 {
-    const QString Html = TCommonMarkProcessorLineNumbers().process(
-        QStringLiteral("<script>alert(1)</script>\n\nx <img src=x onerror=alert(1)> [a](javascript:alert(1))\n\n"
-                       "`data-sourcepos=\"9:1-9:2\"`\n"));
-    EXPECT_FALSE(Html.contains(QLatin1String("<script")));
-    EXPECT_FALSE(Html.contains(QLatin1String("<img")));
-    EXPECT_FALSE(Html.contains(QLatin1String("javascript:")));
-    EXPECT_TRUE(Html.contains(QLatin1String("raw HTML omitted")));
+    const QString Source =
+        QStringLiteral("<p align=\"center\">logo</p>\n\nx <img src=x> a<br>b [a](javascript:void(0))\n\n"
+                       "`data-sourcepos=\"9:1-9:2\"`\n");
+    // The local preview shows the author's HTML as written.
+    const QString Preview = TCommonMarkProcessorLineNumbers().process(Source);
+    EXPECT_TRUE(Preview.contains(QLatin1String("<p align=\"center\">logo</p>")));
+    EXPECT_TRUE(Preview.contains(QLatin1String("<img src=x>")));
+    EXPECT_TRUE(Preview.contains(QLatin1String("a<br>b")));
+    // Other pages get none of it, nor dangerous link schemes.
+    const QString Plain = CommonMarkToHtml(Source);
+    EXPECT_FALSE(Plain.contains(QLatin1String("<img")));
+    EXPECT_FALSE(Plain.contains(QLatin1String("javascript:")));
+    EXPECT_TRUE(Plain.contains(QLatin1String("raw HTML omitted")));
     // Text that looks like the attribute stays text.
-    EXPECT_TRUE(Html.contains(QLatin1String("data-sourcepos=&quot;9:1-9:2&quot;")));
-    EXPECT_FALSE(Html.contains(QLatin1String("data-source-line=\"9\"")));
+    EXPECT_TRUE(Preview.contains(QLatin1String("data-sourcepos=&quot;9:1-9:2&quot;")));
+    EXPECT_FALSE(Preview.contains(QLatin1String("data-source-line=\"9\"")));
+}
+
+TEST(MarkdownProcessor, GithubExtensionsWithSourceLines)
+{
+    struct Case
+    {
+        const char *Markdown;
+        const char *Html;
+    };
+    const Case Cases[] = {
+        {"| a | b |\n|---|---|\n| 1 | 2 |\n",
+         "<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n<td>2</td>\n"
+         "</tr>\n</tbody>\n</table>\n"},
+        {"x ~~gone~~ y\n", "<p data-source-line=\"1\">x <del>gone</del> y</p>\n"},
+        {"see https://example.com/a.\n",
+         "<p data-source-line=\"1\">see <a href=\"https://example.com/a\">https://example.com/a</a>.</p>\n"},
+        {"- [x] done\n- [ ] open\n",
+         "<ul>\n<li data-source-line=\"1\"><input type=\"checkbox\" checked=\"\" disabled=\"\" /> done</li>\n"
+         "<li data-source-line=\"2\"><input type=\"checkbox\" disabled=\"\" /> open</li>\n</ul>\n"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Markdown);
+        EXPECT_EQ(TCommonMarkProcessorLineNumbers().process(QString::fromUtf8(C.Markdown)).toStdString(), C.Html);
+    }
 }
 
 TEST(FrontMatter, StripTable)
@@ -123,7 +153,8 @@ TEST_F(Pages, MarkdownGoldenPages)
     const QString Dark = BuildMarkdownPreviewPage(ReadUtf8(DataDir + QStringLiteral("notes.md")),
                                                   TMarkdownPageColors{0x1e1e1e, 0xd4d4d4, 0x264f78, true}, Lines);
     EXPECT_EQ(Lines, 5);
-    EXPECT_FALSE(Dark.contains(QLatin1String("<script>alert")));
+    // The author's own HTML stays in the local preview.
+    EXPECT_TRUE(Dark.contains(QLatin1String("<script>alert")));
     // The first paragraph after the front matter is line 1 of the rendered
     // text: line 6 of the document.
     EXPECT_TRUE(Dark.contains(QLatin1String("<p data-source-line=\"1\">First paragraph")));

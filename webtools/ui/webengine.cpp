@@ -225,6 +225,13 @@ TWebEnginePreview::TWebEnginePreview(QWidget *Parent) : FView((StartWebEngineGra
                                               Qt::QueuedConnection);
             });
     FView->installEventFilter(this);
+    // The preview's own menu (the host's) instead of the engine's, whose
+    // Back would leave the document.
+    FView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FView, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) {
+        if (OnContextMenu && FView)
+            OnContextMenu(FView->mapToGlobal(Pos));
+    });
 }
 
 TWebEnginePreview::~TWebEnginePreview()
@@ -250,6 +257,26 @@ void TWebEnginePreview::HideDevTools()
 {
     if (FDevTools)
         FPage->setDevToolsPage(nullptr);
+}
+
+void TWebEnginePreview::InspectElement()
+{
+    FPage->triggerAction(QWebEnginePage::InspectElement);
+}
+
+bool TWebEnginePreview::HasSelection() const
+{
+    return FPage->hasSelection();
+}
+
+void TWebEnginePreview::Copy()
+{
+    FPage->triggerAction(QWebEnginePage::Copy);
+}
+
+void TWebEnginePreview::SelectAll()
+{
+    FPage->triggerAction(QWebEnginePage::SelectAll);
 }
 
 QWidget *TWebEnginePreview::Widget()

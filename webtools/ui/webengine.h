@@ -66,6 +66,10 @@ public:
     void SetZoomStep(int Step) override;
     QWidget *ShowDevTools(QWidget *Parent) override;
     void HideDevTools() override;
+    void InspectElement() override;
+    bool HasSelection() const override;
+    void Copy() override;
+    void SelectAll() override;
     int ZoomStep() const { return FZoomStep; }
     QWebEngineView *View() const { return FView; }
 

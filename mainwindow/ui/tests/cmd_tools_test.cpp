@@ -9,10 +9,12 @@
 #include "cmd_codetools.h"
 #include "cmd_everyday.h"
 #include "codetoolgate.h"
+#include "previewfiles.h"
 #include "previewhost.h"
 #include "qf_documents.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
@@ -487,9 +489,10 @@ TEST_F(BrowserPreview, AddressesAndServerPages)
         EXPECT_EQ(Std(BrowserPreviewArgument(QString::fromUtf8(a.Name))), a.Expected);
 
     // A PHP page without a mapping to a web address shows the program's
-    // preview page; with one, the mapped address.
-    EXPECT_EQ(PrepareWebserverIfNeeded(QStringLiteral("/srv/site/p.php"), dtPHP),
-              GetProgramFolder() + QStringLiteral("preview.htm"));
+    // page on setting up a server (a file that is there); with one, the
+    // mapped address.
+    EXPECT_EQ(PrepareWebserverIfNeeded(QStringLiteral("/srv/site/p.php"), dtPHP), PhpPreviewPage());
+    EXPECT_TRUE(QFileInfo::exists(PhpPreviewPage()));
     EXPECT_EQ(PrepareWebserverIfNeeded(QStringLiteral("/srv/site/p.htm"), dtHTML), QStringLiteral("/srv/site/p.htm"));
     const QStringList saved = FolderMappings;
     UseMappings = true;
