@@ -977,6 +977,8 @@ void TQuarnfold::FormShow()
     // The copies of a run that did not end properly are offered first.
     bool restored = false;
     Guarded("offering the recovered documents", [&restored] { restored = OfferCrashRecovery(); });
+    // Saves in place that a crash interrupted give back the files' old content.
+    Guarded("offering the interrupted saves", [&restored] { restored = OfferInterruptedSaves() || restored; });
     DocumentTabsChanged = true;
     RecoveryTimer.start();
     if (files.isEmpty()) {
