@@ -321,13 +321,19 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
             ::fchmod(file.handle(), mode_t(Mode) & 07777);
         const TEncodeStatus s = Encode([&file](QByteArrayView piece) { return WriteAll(file, piece); });
         if (s != TEncodeStatus::Done) {
+            // The reason of the failed write, before cancelling replaces it.
+            result.Error = s == TEncodeStatus::CannotEncode ? CannotEncodeReason() : file.errorString();
             file.cancelWriting();
             result.Status = s == TEncodeStatus::CannotEncode ? TWriteStatus::CannotEncode : TWriteStatus::Failed;
-            result.Error = s == TEncodeStatus::CannotEncode ? CannotEncodeReason() : file.errorString();
             return result;
         }
-        if (!file.flush() || ::fsync(file.handle()) != 0) {
-            result.Error = QString::fromLocal8Bit(std::strerror(errno));
+        if (!file.flush()) {
+            result.Error = file.errorString();
+            file.cancelWriting();
+            return result;
+        }
+        if (::fsync(file.handle()) != 0) {
+            result.Error = SystemReason(errno);
             file.cancelWriting();
             return result;
         }
