@@ -758,3 +758,18 @@ void SetTextEncodingAllViews(IDocumentWindow &Window, const TEncoding *Encoding)
     for (IDocumentWindow *view : AllViews(Window))
         view->SetTextEncoding(Encoding);
 }
+
+bool ChangeDocumentEncoding(IDocumentWindow &Window, const TEncoding *Encoding)
+{
+    if (!Encoding || Window.TextEncoding() == Encoding)
+        return false;
+    SetTextEncodingAllViews(Window, Encoding);
+    Window.Source().SetModified(true);
+    DocShowStatusModified(true);
+    for (IDocumentWindow *view : AllViews(Window)) {
+        view->SetFlagIsDirty(true);
+        view->UpdateDocumentPanel(1);
+    }
+    DocShowStatusEncoding(Encoding);
+    return true;
+}

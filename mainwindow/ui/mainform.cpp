@@ -1249,7 +1249,8 @@ void TQuarnfold::ExecChangeEncoding(int Code)
     if (!w || w->FlagClosed)
         return;
     const TEncoding *encoding = EncodingFromType(quint8(Code));
-    SetTextEncodingAllViews(w->Document(), encoding);
+    // A new encoding changes what a save writes: the document is modified.
+    ChangeDocumentEncoding(w->Document(), encoding);
     ShowStatusEncoding(encoding);
 }
 
