@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <sys/stat.h>
@@ -98,7 +101,11 @@ TEST(SaveFiles, TextTypedIntoAnAsciiFileIsSavedAsUtf8)
     ASSERT_NE(h.Open(file), nullptr);
     EXPECT_EQ(h.Active()->TextEncoding, NoBOMUtf8Encoding);
     h.SetCaret(3, 0);
-    h.Type(QStringLiteral("caf\u00e9 \u2014"));
+    // Keys whose text is not ASCII, as a keyboard layout sends them.
+    for (const QChar c : QStringLiteral("caf\u00e9 \u2014")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(h.Editor(), &press);
+    }
     ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
     ASSERT_TRUE(h.WaitFor([&] { return !h.Modified(); }));
     EXPECT_EQ(FileBytes(file), QByteArray("<p>caf\xc3\xa9 \xe2\x80\x94\n</p>\n"));
@@ -190,4 +197,47 @@ TEST(SaveFiles, AFailedSaveSaysWhyAndBackupsStayPrivate)
     EXPECT_EQ(shown, CannotSaveFileMessage(QStringLiteral("Is a directory")));
     EXPECT_TRUE(h.Modified());
     QDir(file).removeRecursively();
+}
+
+TEST(SaveFiles, ADockLayoutCutShortGivesTheDefaultLayout)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.Window().resize(900, 600);
+    const QList<QDockWidget *> docks = h.Window().findChildren<QDockWidget *>();
+    ASSERT_FALSE(docks.isEmpty());
+    docks.first()->show();
+    ASSERT_TRUE(h.Close());
+    const QString lmd = h.Home() + QStringLiteral("/.local/share/Harrowmere/Vellumo/layouts/14.0/Default.lmd");
+    QByteArray layout = FileBytes(lmd);
+    ASSERT_GT(layout.size(), 40) << lmd.toStdString();
+    // The whole file was written: it restores.
+    ASSERT_TRUE(h.Restart());
+    EXPECT_TRUE(h.Window().findChildren<QDockWidget *>().first()->isVisible());
+    ASSERT_TRUE(h.Close());
+    layout = FileBytes(lmd);
+    // Cut at several places: each start has the default layout.
+    for (const int eighths : {1, 2, 4, 6, 7}) {
+        SCOPED_TRACE(eighths);
+        {
+            QFile f(lmd);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(layout.left(layout.size() * eighths / 8));
+        }
+        ASSERT_TRUE(h.Close());
+        {
+            QFile f(lmd);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(layout.left(layout.size() * eighths / 8));
+        }
+        ASSERT_TRUE(h.Restart());
+        for (QDockWidget *d : h.Window().findChildren<QDockWidget *>())
+            EXPECT_FALSE(d->isVisible()) << d->objectName().toStdString();
+        EXPECT_EQ(h.Window().size(), QSize(900, 600));
+        if (QWidget *c = h.Window().centralWidget())
+            EXPECT_GE(c->width(), 600);
+    }
+    // The next end writes a whole layout again.
+    ASSERT_TRUE(h.Restart());
+    EXPECT_GT(FileBytes(lmd).size(), layout.size() / 2);
 }

@@ -57,6 +57,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -785,12 +786,20 @@ void TQuarnfold::FormCreate()
     if (TAction *lock = FActions.FindAction(QStringLiteral("ActLockToolbars")))
         lock->SetChecked(LockToolbars);
     InstallNetworkCommands(*this, FActions);
-    // The dock layout; without one every tool panel is closed.
+    // The dock layout; without one every tool panel is closed. A layout
+    // that cannot be read (cut short, damaged) may have been taken in part:
+    // the designed layout comes back whole instead.
     const QString lmd = LayoutsDir() + QStringLiteral("Default.lmd");
     QFile f(lmd);
     bool restored = false;
-    if (f.open(QIODevice::ReadOnly))
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray designed = saveState();
         restored = restoreState(f.readAll());
+        if (!restored) {
+            std::fprintf(stderr, "vellumo: the dock layout could not be read; the default one is used\n");
+            restoreState(designed);
+        }
+    }
     if (!restored)
         for (QDockWidget *d : std::as_const(FDocks))
             d->hide();
@@ -1061,9 +1070,11 @@ void TQuarnfold::FormClose()
     SaveEnvironment();
     Guarded("saving the dock layout", [this] {
         QDir().mkpath(LayoutsDir());
-        QFile f(LayoutsDir() + QStringLiteral("Default.lmd"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(saveState()) < 0)
-            std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
+        // Written whole or not at all: a crash or a full disk leaves the
+        // previous layout.
+        QSaveFile f(LayoutsDir() + QStringLiteral("Default.lmd"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(saveState()) < 0 || !f.commit())
+            std::fprintf(stderr, "vellumo: the dock layout could not be saved: %s\n", qPrintable(f.errorString()));
     });
 }
 
