@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -240,4 +241,44 @@ TEST(SaveFiles, ADockLayoutCutShortGivesTheDefaultLayout)
     // The next end writes a whole layout again.
     ASSERT_TRUE(h.Restart());
     EXPECT_GT(FileBytes(lmd).size(), layout.size() / 2);
+}
+
+TEST(SaveFiles, ASaveInPlaceThatACrashCutShortIsOfferedBackAtTheNextStart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    // What a kill during a save in place leaves: the file cut short, and in
+    // the state folder its old content with the record naming it. A second
+    // file's save had finished before the kill: its record goes silently.
+    const QByteArray newText = "the new text, written whole\n";
+    const QString cut = h.WriteFile(QStringLiteral("site/cut.txt"), newText.left(9));
+    const QString done = h.WriteFile(QStringLiteral("site/done.txt"), newText);
+    const QString keep = InPlaceSaveFolder();
+    ASSERT_TRUE(QDir().mkpath(keep));
+    const auto plant = [&](const QString &Key, const QString &File, const QByteArray &Old) {
+        QFile old(keep + Key + QStringLiteral(".old"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(Old);
+        QFile record(keep + Key + QStringLiteral(".save"));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("file=" + QFile::encodeName(File).toHex() + "\nsize=" + QByteArray::number(newText.size())
+                     + "\nsha256=" + QCryptographicHash::hash(newText, QCryptographicHash::Sha256).toHex() + "\n");
+    };
+    plant(QStringLiteral("a"), cut, "the old text\nof two lines\n");
+    plant(QStringLiteral("b"), done, "older\n");
+    ASSERT_TRUE(h.Close());
+    h.AnswerPrompts(QMessageBox::Yes);
+    ASSERT_TRUE(h.Restart());
+    EXPECT_EQ(h.Prompts(), 1);
+    ASSERT_NE(h.Active(), nullptr);
+    EXPECT_EQ(h.Active()->FName, cut);
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("the old text\nof two lines"))) << h.Text().toStdString();
+    EXPECT_TRUE(h.Modified());
+    EXPECT_TRUE(QDir(keep).entryList(QDir::Files).isEmpty());
+    // Save puts the old content back.
+    h.AnswerPrompts(QMessageBox::Yes);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    ASSERT_TRUE(h.WaitFor([&] { return !h.Modified(); }));
+    EXPECT_EQ(FileBytes(cut), QByteArray("the old text\nof two lines\n"));
+    EXPECT_EQ(FileBytes(done), newText);
 }
