@@ -615,8 +615,12 @@ QList<TInterruptedSave> InterruptedSaves()
             else if (line.startsWith("sha256="))
                 hash = line.mid(7);
         }
-        if (name.isEmpty() || !QFileInfo::exists(save.OldCopy))
+        if (name.isEmpty() || !QFileInfo::exists(save.OldCopy)) {
+            // A record without its copy keeps nothing: it goes.
+            record.close();
+            QFile::remove(save.Record);
             continue;
+        }
         save.FileName = QFile::decodeName(name);
         QFile file(save.FileName);
         if (file.size() == size && file.open(QIODevice::ReadOnly))
