@@ -375,7 +375,7 @@ QString InterruptedSaveQuestion(const QString &FileName)
 {
     return QStringLiteral("Saving the file\r\n%1\r\nwas interrupted, so the file may be incomplete.\r\n\r\n"
                           "Would you like to load its content from before the save?")
-        .arg(DisplayPathName(FileName));
+        .arg(FileName);
 }
 
 bool OfferInterruptedSaves()
