@@ -79,6 +79,7 @@ struct TDetection
     QString Text;
     bool Direct = false;
     bool AddMark = false;
+    bool Ascii = false; // every byte below 0x80 (known for the direct path)
 };
 
 // The foundation's detection with the meta scan. A meta charset naming a
@@ -167,12 +168,26 @@ TDetection Detect(QByteArrayView Bytes)
     d.Encoding = TEncoding::ANSI();
     d.Guessed = false;
     d.Direct = true;
+    d.Ascii = wellFormed && !nonAscii;
     return d;
 }
 
-void ApplyAnsiUtf8(const TEncoding *&Encoding)
+bool IsAsciiText(const QString &Text)
 {
-    if (AnsiUtf8 && Encoding && Encoding->IsSingleByte())
+    for (const QChar c : Text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// With the setting AnsiUtf8, a file read with a single-byte encoding whose
+// bytes are all ASCII is taken as UTF-8 without BOM: its bytes are the same
+// in both, and what is typed into it is then saved as UTF-8. A file with
+// other bytes is not UTF-8 and keeps its code page, so saving it never
+// rewrites bytes that were not edited.
+void ApplyAnsiUtf8(const TEncoding *&Encoding, bool Ascii)
+{
+    if (AnsiUtf8 && Ascii && Encoding && Encoding->IsSingleByte())
         Encoding = NoBOMUtf8Encoding;
 }
 
@@ -212,6 +227,7 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
     } catch (const std::exception &) {
         return fail(); // no memory for the text
     }
+    const bool ascii = d.Decoded ? IsAsciiText(d.Text) : d.Ascii;
     try {
         if (d.Decoded) {
             buffer = QByteArray(); // the bytes are no longer needed
@@ -247,7 +263,7 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
     } catch (const std::bad_alloc &) {
         return fail();
     }
-    ApplyAnsiUtf8(d.Encoding);
+    ApplyAnsiUtf8(d.Encoding, ascii);
     Info = TDocumentLoadInfo();
     Info.Encoding = d.Encoding;
     Info.Guessed = d.Guessed;
@@ -277,7 +293,7 @@ bool ReadDocumentText(const QString &FileName, QString &Text, const TEncoding *&
     } catch (...) {
         return fail();
     }
-    ApplyAnsiUtf8(encoding);
+    ApplyAnsiUtf8(encoding, IsAsciiText(text));
     Text = std::move(text);
     Encoding = encoding;
     Guessed = guessed;

@@ -10,9 +10,12 @@
 #include "hooks.h"
 #include "myunicode.h"
 #include "paths.h"
+#include "recovery.h"
 #include "savemarkers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -125,8 +128,161 @@ bool WriteAll(QFileDevice &File, QByteArrayView Bytes)
     return true;
 }
 
+QString CannotEncodeReason()
+{
+    return QStringLiteral("The encoding cannot hold a character of the text");
+}
+
+QString SystemReason(int Error)
+{
+    return QString::fromLocal8Bit(std::strerror(Error));
+}
+
+bool PWriteAll(int Fd, QByteArrayView Bytes)
+{
+    qsizetype done = 0;
+    while (done < Bytes.size()) {
+        const ssize_t w = ::pwrite(Fd, Bytes.data() + done, size_t(Bytes.size() - done), off_t(done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = EIO;
+            return false;
+        }
+        done += qsizetype(w);
+    }
+    return true;
+}
+
+void SyncFolder(const QString &Folder)
+{
+    const int dir = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+QByteArray Sha256(QByteArrayView Bytes)
+{
+    return QCryptographicHash::hash(Bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The two files that keep a file's old content while it is written in
+// place: "<key>.old" (the old bytes) and "<key>.save" (the file's name as
+// the file system's bytes, and the size and hash of the new content). The
+// record is written last, so a record always names a whole copy.
+struct TKeepFiles
+{
+    QString Old, Record;
+};
+
+TKeepFiles KeepFilesFor(const QByteArray &TargetBytes)
+{
+    const QString base = InPlaceSaveFolder()
+                         + QString::fromLatin1(QCryptographicHash::hash(TargetBytes, QCryptographicHash::Sha1).toHex());
+    return {base + QStringLiteral(".old"), base + QStringLiteral(".save")};
+}
+
+void DropKeepFiles(const TKeepFiles &Keep)
+{
+    QFile::remove(Keep.Record);
+    QFile::remove(Keep.Old);
+    SyncFolder(InPlaceSaveFolder());
+}
+
+// Writes Bytes over the file Target without a temporary file beside it:
+//  1. the old content goes to a flushed private copy in the user's state
+//     folder (InPlaceSaveFolder), named by a record, so a crash during the
+//     write leaves it to be offered back at the next start;
+//  2. the new size is reserved on the disk before the file is touched, so
+//     a full disk fails here with the file unchanged;
+//  3. the text is written, the file cut to its length and flushed;
+//  4. only then the copy goes.
+// A write that fails after the file was touched puts the old content back
+// (it fitted before); the copy stays when even that fails. The result is
+// empty on success, otherwise the system's reason.
+QString WriteInPlace(const QString &Target, const QByteArray &Bytes)
+{
+    const QByteArray targetBytes = QFile::encodeName(Target);
+    const int fd = ::open(targetBytes.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return SystemReason(errno);
+    const auto fail = [fd](int Error) {
+        ::close(fd);
+        return SystemReason(Error);
+    };
+    // 1. The old content, kept.
+    QByteArray old;
+    {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            return fail(errno);
+        try {
+            old.resize(qsizetype(st.st_size));
+        } catch (const std::bad_alloc &) {
+            return fail(ENOMEM);
+        }
+        qsizetype got = 0;
+        while (got < old.size()) {
+            const ssize_t n = ::pread(fd, old.data() + got, size_t(old.size() - got), off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(errno);
+            if (n == 0)
+                break;
+            got += qsizetype(n);
+        }
+        old.truncate(got);
+    }
+    const TKeepFiles keep = KeepFilesFor(targetBytes);
+    QString error;
+    // The state folder and the program's folder in it may not exist yet.
+    QDir().mkpath(QFileInfo(InPlaceSaveFolder().chopped(1)).absolutePath());
+    if (!WriteRecoveryFile(InPlaceSaveFolder(), keep.Old, old, &error)) {
+        ::close(fd);
+        QFile::remove(keep.Old);
+        return error;
+    }
+    const QByteArray record = "file=" + targetBytes.toHex() + "\nsize=" + QByteArray::number(Bytes.size())
+                              + "\nsha256=" + Sha256(Bytes) + "\n";
+    if (!WriteRecoveryFile(InPlaceSaveFolder(), keep.Record, record, &error)) {
+        ::close(fd);
+        DropKeepFiles(keep);
+        return error;
+    }
+    SyncFolder(InPlaceSaveFolder());
+    // 2. The new size, reserved. A file system that cannot reserve space
+    // ahead is written without the reservation.
+    if (Bytes.size() > 0) {
+        const int rc = ::posix_fallocate(fd, 0, off_t(Bytes.size()));
+        if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
+            ::close(fd);
+            DropKeepFiles(keep);
+            return SystemReason(rc);
+        }
+    }
+    // 3. The text.
+    if (!PWriteAll(fd, Bytes) || ::ftruncate(fd, off_t(Bytes.size())) != 0 || ::fsync(fd) != 0) {
+        const int e = errno;
+        // The old content fitted before: put it back.
+        if (PWriteAll(fd, old) && ::ftruncate(fd, off_t(old.size())) == 0 && ::fsync(fd) == 0)
+            DropKeepFiles(keep);
+        return fail(e);
+    }
+    ::close(fd);
+    // 4. The copy goes.
+    DropKeepFiles(keep);
+    return QString();
+}
+
 // Writes what Encode produces to FileName, safely (see the header).
-TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatus(const TSink &)> &Encode)
+// Mode, when not negative, is the mode of the written file (instead of the
+// old file's mode, or the default for a new file).
+TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatus(const TSink &)> &Encode,
+                       int Mode = -1)
 {
     TWriteResult result;
     const QString target = ResolveLinks(FileName);
@@ -134,14 +290,18 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
     const QByteArray targetBytes = QFile::encodeName(target);
     const bool exists = ::stat(targetBytes.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
-        result.Error = QStringLiteral("%1 is not a regular file").arg(target);
+        result.Error = S_ISDIR(old.st_mode) ? SystemReason(EISDIR) : QStringLiteral("Not a regular file");
         return result;
     }
     // A read-only file is not replaced: a rename over it would succeed in a
     // writable folder. A file nobody may write counts as read-only also for
     // the superuser.
-    if (exists && ((old.st_mode & 0222) == 0 || ::access(targetBytes.constData(), W_OK) != 0)) {
-        result.Error = QStringLiteral("%1 is read-only").arg(target);
+    if (exists && (old.st_mode & 0222) == 0) {
+        result.Error = SystemReason(EACCES);
+        return result;
+    }
+    if (exists && ::access(targetBytes.constData(), W_OK) != 0) {
+        result.Error = SystemReason(errno);
         return result;
     }
 
@@ -157,15 +317,23 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
                 (void)::fchown(file.handle(), uid_t(-1), old.st_gid);
             }
         }
+        if (Mode >= 0)
+            ::fchmod(file.handle(), mode_t(Mode) & 07777);
         const TEncodeStatus s = Encode([&file](QByteArrayView piece) { return WriteAll(file, piece); });
         if (s != TEncodeStatus::Done) {
+            // The reason of the failed write, before cancelling replaces it.
+            result.Error = s == TEncodeStatus::CannotEncode ? CannotEncodeReason() : file.errorString();
             file.cancelWriting();
             result.Status = s == TEncodeStatus::CannotEncode ? TWriteStatus::CannotEncode : TWriteStatus::Failed;
-            result.Error = file.errorString();
             return result;
         }
-        if (!file.flush() || ::fsync(file.handle()) != 0) {
-            result.Error = QString::fromLocal8Bit(std::strerror(errno));
+        if (!file.flush()) {
+            result.Error = file.errorString();
+            file.cancelWriting();
+            return result;
+        }
+        if (::fsync(file.handle()) != 0) {
+            result.Error = SystemReason(errno);
             file.cancelWriting();
             return result;
         }
@@ -198,20 +366,16 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
     });
     if (s == TEncodeStatus::CannotEncode) {
         result.Status = TWriteStatus::CannotEncode;
+        result.Error = CannotEncodeReason();
         return result;
     }
-    QFile direct(target);
-    if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        result.Error = direct.errorString();
-        return result;
+    result.Error = WriteInPlace(target, all);
+    if (result.Error.isEmpty()) {
+        if (Mode >= 0)
+            ::chmod(QFile::encodeName(target).constData(), mode_t(Mode) & 07777);
+        result.Status = TWriteStatus::Written;
+        result.InPlace = true;
     }
-    if (!WriteAll(direct, all) || !direct.flush() || ::fsync(direct.handle()) != 0) {
-        result.Error = direct.errorString();
-        return result;
-    }
-    direct.close();
-    result.Status = TWriteStatus::Written;
-    result.InPlace = true;
     return result;
 }
 
@@ -293,7 +457,7 @@ TSaveStep SaveLocal(IDocumentWindow &Window, const QString &FileName)
         }
     }
     if (r.Status != TWriteStatus::Written) {
-        DocumentErrorMessage(CannotSaveFileMessage());
+        DocumentErrorMessage(CannotSaveFileMessage(r.Error));
         return TSaveStep::Failed;
     }
     DocShowStatusModified(false);
@@ -415,11 +579,88 @@ QString CannotSaveFileMessage()
                           "* The drive is full or write-protected");
 }
 
+QString CannotSaveFileMessage(const QString &Reason)
+{
+    if (Reason.isEmpty())
+        return CannotSaveFileMessage();
+    return CannotSaveFileMessage() + QStringLiteral("\r\n\r\nThe system reported: %1").arg(Reason);
+}
+
+QString InPlaceSaveFolder()
+{
+    QString f = GetRecoveryFolder();
+    while (f.endsWith(u'/'))
+        f.chop(1);
+    return QFileInfo(f).absolutePath() + QStringLiteral("/SavesInPlace/");
+}
+
+QList<TInterruptedSave> InterruptedSaves()
+{
+    QList<TInterruptedSave> out;
+    QDirIterator it(InPlaceSaveFolder(), {QStringLiteral("*.save")}, QDir::Files);
+    while (it.hasNext()) {
+        TInterruptedSave save;
+        save.Record = it.next();
+        save.OldCopy = save.Record.chopped(5) + QStringLiteral(".old");
+        QFile record(save.Record);
+        if (!record.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray name, hash;
+        qint64 size = -1;
+        for (const QByteArray &line : record.readAll().split('\n')) {
+            if (line.startsWith("file="))
+                name = QByteArray::fromHex(line.mid(5));
+            else if (line.startsWith("size="))
+                size = line.mid(5).toLongLong();
+            else if (line.startsWith("sha256="))
+                hash = line.mid(7);
+        }
+        if (name.isEmpty() || !QFileInfo::exists(save.OldCopy)) {
+            // A record without its copy keeps nothing: it goes.
+            record.close();
+            QFile::remove(save.Record);
+            continue;
+        }
+        save.FileName = QFile::decodeName(name);
+        QFile file(save.FileName);
+        if (file.size() == size && file.open(QIODevice::ReadOnly))
+            save.Finished = Sha256(file.readAll()) == hash;
+        out << save;
+    }
+    return out;
+}
+
+void DropInterruptedSave(const TInterruptedSave &Save)
+{
+    QFile::remove(Save.Record);
+    QFile::remove(Save.OldCopy);
+    SyncFolder(InPlaceSaveFolder());
+}
+
 QString BackupCopyName(const QString &FileName)
 {
     if (!BackupDir.isEmpty() && QFileInfo(BackupDir).isDir())
         return IncludeTrailingSlash(BackupDir) + BackupSubfolderForFile(FileName) + PathFileName(FileName);
     return FileName + QStringLiteral(".bak");
+}
+
+// Creates the missing folders of Folder, each private (0700); folders that
+// exist keep their mode.
+bool ForcePrivateFolders(const QString &Folder)
+{
+    QStringList missing;
+    QString f = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+    while (!QFileInfo::exists(f)) {
+        missing.prepend(f);
+        const QString up = QFileInfo(f).absolutePath();
+        if (up == f)
+            break;
+        f = up;
+    }
+    for (const QString &m : std::as_const(missing))
+        if (::mkdir(QFile::encodeName(m).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    return QFileInfo(Folder).isDir();
 }
 
 bool MakeBackupCopy(const QString &FileName)
@@ -429,14 +670,20 @@ bool MakeBackupCopy(const QString &FileName)
     QFile source(FileName);
     if (!source.open(QIODevice::ReadOnly))
         return false;
+    struct stat st;
+    if (::fstat(source.handle(), &st) != 0)
+        return false;
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
         return false;
     const QString copy = BackupCopyName(FileName);
-    ForceDirectoryPath(QFileInfo(copy).absolutePath());
-    const TWriteResult r = SafeWrite(copy, [&bytes](const TSink &sink) {
-        return sink(bytes) ? TEncodeStatus::Done : TEncodeStatus::SinkFailed;
-    });
+    // A mirror folder below the backup folder shows the file's path: it is
+    // private, and the copy takes the file's own permissions.
+    if (!ForcePrivateFolders(QFileInfo(copy).absolutePath()))
+        return false;
+    const TWriteResult r = SafeWrite(
+        copy, [&bytes](const TSink &sink) { return sink(bytes) ? TEncodeStatus::Done : TEncodeStatus::SinkFailed; },
+        int(st.st_mode & 07777));
     return r.Status == TWriteStatus::Written;
 }
 
@@ -514,4 +761,19 @@ void SetTextEncodingAllViews(IDocumentWindow &Window, const TEncoding *Encoding)
 {
     for (IDocumentWindow *view : AllViews(Window))
         view->SetTextEncoding(Encoding);
+}
+
+bool ChangeDocumentEncoding(IDocumentWindow &Window, const TEncoding *Encoding)
+{
+    if (!Encoding || Window.TextEncoding() == Encoding)
+        return false;
+    SetTextEncodingAllViews(Window, Encoding);
+    Window.Source().SetModified(true);
+    DocShowStatusModified(true);
+    for (IDocumentWindow *view : AllViews(Window)) {
+        view->SetFlagIsDirty(true);
+        view->UpdateDocumentPanel(1);
+    }
+    DocShowStatusEncoding(Encoding);
+    return true;
 }

@@ -8,10 +8,16 @@
 // symbolic link stays a link and the file it points to gets the text. Only
 // when the folder is not writable but the file is, the file is written in
 // place (after the whole text was encoded, so an encoding failure changes
-// nothing).
+// nothing), and then safely too: the old content is first kept in a flushed
+// private copy in the user's state folder (InPlaceSaveFolder), the new size
+// is reserved on the disk before the file is touched (a full disk fails
+// with the file unchanged), and the copy goes only once the new text is
+// flushed. A crash during the write leaves the copy, which the next start
+// offers back (InterruptedSaves).
 #include "docwindow.h"
 #include "easystrings.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -31,7 +37,7 @@ struct TWriteResult
 {
     TWriteStatus Status = TWriteStatus::Failed;
     bool InPlace = false;   // written in place (read-only folder)
-    QString Error;          // the system's reason, for the log (not shown)
+    QString Error;          // the system's reason ("No space left on device")
 };
 
 // Writes the document text of Lines (see doctext.h: each line's own break,
@@ -48,6 +54,29 @@ TWriteResult WriteDocumentText(const QString &Text, const QString &FileName, con
 // is locked by some other application or background service" CR LF "* File
 // is read-only" CR LF "* The drive is full or write-protected".
 QString CannotSaveFileMessage();
+// The same followed by CR LF CR LF "The system reported: " and Reason (the
+// system's reason the write failed); just the message when Reason is empty.
+QString CannotSaveFileMessage(const QString &Reason);
+
+// ---------------------------------------------------------------------------
+// Saves in place that a crash interrupted
+
+// The private folder (below the user's state folder, beside the recovery
+// folder) that holds the old content of files being written in place; with
+// a trailing "/".
+QString InPlaceSaveFolder();
+
+struct TInterruptedSave
+{
+    QString FileName;      // the file that was being written
+    QString OldCopy;       // its whole content from before the save
+    QString Record;        // the record naming both
+    bool Finished = false; // the file already holds the whole new text
+};
+// The in-place saves whose process ended before they finished cleaning up.
+QList<TInterruptedSave> InterruptedSaves();
+// Deletes the copy and record of Save.
+void DropInterruptedSave(const TInterruptedSave &Save);
 
 // ---------------------------------------------------------------------------
 // Backups
@@ -59,8 +88,9 @@ QString CannotSaveFileMessage();
 QString BackupCopyName(const QString &FileName);
 // Before a local write: nothing when the setting Backups is off or the file
 // does not exist; otherwise copies the file to BackupCopyName (missing
-// folders created, an earlier copy replaced, the copy written safely as
-// above). True when a copy was made; failures are ignored by the caller.
+// folders created private, mode 0700; an earlier copy replaced; the copy
+// written safely as above and with the file's own mode, so a private file's
+// copy stays private). True when a copy was made; failures are ignored by the caller.
 bool MakeBackupCopy(const QString &FileName);
 
 // ---------------------------------------------------------------------------

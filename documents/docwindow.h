@@ -83,3 +83,9 @@ public:
 void SetFileAgeAllViews(IDocumentWindow &Window, const TFileAge &Age);
 // TextEncoding := Encoding for Window and every window sharing its source.
 void SetTextEncodingAllViews(IDocumentWindow &Window, const TEncoding *Encoding);
+// The user's choice of another encoding for the document (the status bar's
+// encoding menu): every view takes Encoding and, when it differs from the
+// document's, the document counts as modified (tabs marked, status bar,
+// recovery copy due), since its file no longer holds what a save writes.
+// True when the encoding changed.
+bool ChangeDocumentEncoding(IDocumentWindow &Window, const TEncoding *Encoding);

@@ -13,9 +13,11 @@ QString Blanks(int n)
     return n > 0 ? QString(n, u' ') : QString();
 }
 
+// Trailing blanks are blanks and tabs only: NUL and the other control
+// characters at a line's end are text (a binary file keeps them).
 bool IsTrailBlank(QChar c)
 {
-    return c.unicode() <= 32 && c.unicode() != 1;
+    return c == u' ' || c == u'\t';
 }
 
 int LeadingBlanks(const QString &s)

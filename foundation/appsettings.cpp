@@ -42,11 +42,32 @@ QString Name(const Value &V)
     return QString::fromLatin1(V.Name);
 }
 
+// Runs one read of a stored value. A value that cannot be read (a wrong
+// type, text where a number belongs) leaves its variable as it was, so it
+// keeps its default alone and the other values still load.
+template <typename F> void ReadGuarded(F &&Read)
+{
+    try {
+        Read();
+    } catch (const std::exception &) {
+    }
+}
+
+// The stored number Name, or Default when it is missing or cannot be read.
+int ReadIntegerOr(const TRegistryAPI &Reg, const QString &Name, int Default)
+{
+    int v = Default;
+    if (Reg.ValueExists(Name))
+        ReadGuarded([&] { v = Reg.ReadInteger(Name); });
+    return v;
+}
+
 void ReadValue(const TRegistryAPI &Reg, const Value &V)
 {
     const QString name = Name(V);
     if (!Reg.ValueExists(name))
         return;
+    ReadGuarded([&] {
     switch (V.K) {
     case Kind::Bool:
         *static_cast<bool *>(V.Var) = Reg.ReadBool(name);
@@ -61,6 +82,7 @@ void ReadValue(const TRegistryAPI &Reg, const Value &V)
         *static_cast<QString *>(V.Var) = DecodePortablePath(Reg.ReadString(name));
         break;
     }
+    });
 }
 
 void WriteValue(TRegistryAPI &Reg, const Value &V)
@@ -327,10 +349,7 @@ void ReadPlacement(const TRegistryAPI &Reg, const QString &Prefix, int &Top, int
 {
     const QSize screen = ScreenSize();
     const QSize desktop = DesktopSize();
-    auto read = [&](const char *name, int def) {
-        const QString n = Prefix + QLatin1String(name);
-        return Reg.ValueExists(n) ? Reg.ReadInteger(n) : def;
-    };
+    auto read = [&](const char *name, int def) { return ReadIntegerOr(Reg, Prefix + QLatin1String(name), def); };
     Top = read("Top", 20);
     Left = read("Left", 20);
     Height = read("Height", screen.height() / 6 * 5);
@@ -339,9 +358,7 @@ void ReadPlacement(const TRegistryAPI &Reg, const QString &Prefix, int &Top, int
         Top = 20;
     if (Left >= desktop.width() - 5)
         Left = 20;
-    const QString maxName = Prefix + QStringLiteral("Maximized");
-    if (Reg.ValueExists(maxName))
-        Maximized = Reg.ReadBool(maxName);
+    Maximized = ReadIntegerOr(Reg, Prefix + QStringLiteral("Maximized"), Maximized ? 1 : 0) != 0;
 }
 
 void ReadAIPlacement(const TRegistryAPI &Reg, const QString &Prefix, TWindowPlacementRec &P)
@@ -370,8 +387,7 @@ void ReadColors(const TRegistryAPI &Reg, TEditorColors &Colors)
 {
     for (const auto &[name, member] : ColorValues) {
         const QString n = QString::fromLatin1(name);
-        if (Reg.ValueExists(n))
-            Colors.*member = std::uint32_t(Reg.ReadInteger(n));
+        Colors.*member = std::uint32_t(ReadIntegerOr(Reg, n, int(Colors.*member)));
     }
     if (!Reg.ValueExists(QStringLiteral("IndentLineColor")))
         Colors.IndentLineColor = Colors.FmtMarkColor;
@@ -562,11 +578,10 @@ void LoadSettings()
                 SetMainWindowPlacement(p);
                 ReadAIPlacement(reg, QStringLiteral("AIAddFile"), AIAddFilePlacement);
                 ReadAIPlacement(reg, QStringLiteral("AIPreview"), AIPreviewPlacement);
-                if (reg.ValueExists(QStringLiteral("ShowWelcome")))
-                    ShowWelcome = reg.ReadBool(QStringLiteral("ShowWelcome"));
+                ShowWelcome = ReadIntegerOr(reg, QStringLiteral("ShowWelcome"), ShowWelcome ? 1 : 0) != 0;
                 if (reg.ValueExists(QStringLiteral("OpenDlgDir")))
-                    OpenDlgDir = DecodePortablePath(reg.ReadString(QStringLiteral("OpenDlgDir")));
-                StoredBuildNumber = reg.ValueExists(VersionRunName()) ? reg.ReadInteger(VersionRunName()) : 0;
+                    ReadGuarded([&] { OpenDlgDir = DecodePortablePath(reg.ReadString(QStringLiteral("OpenDlgDir"))); });
+                StoredBuildNumber = ReadIntegerOr(reg, VersionRunName(), 0);
                 ReadValues(reg, FilePanelValues);
                 ReadValues(reg, FtpWindowValues);
             }
@@ -602,28 +617,29 @@ void LoadSettings()
             if (reg.OpenKey(ProductKey + QStringLiteral("Tools"), false)) {
                 ReadValues(reg, BrowserValues);
                 ReadValues(reg, ToolsValues);
-                if (reg.ValueExists(QStringLiteral("PreviewBrowser"))) {
-                    const int engine = reg.ReadInteger(QStringLiteral("PreviewBrowser"));
-                    if (engine >= pbIE && engine <= pbEdge)
-                        PreviewBrowser = TPreviewBrowser(engine);
-                }
+                const int engine = ReadIntegerOr(reg, QStringLiteral("PreviewBrowser"), int(PreviewBrowser));
+                if (engine >= pbIE && engine <= pbEdge)
+                    PreviewBrowser = TPreviewBrowser(engine);
                 if (reg.ValueExists(QStringLiteral("AIEngine")))
-                    AIEngine = reg.ReadString(QStringLiteral("AIEngine"));
+                    ReadGuarded([&] { AIEngine = reg.ReadString(QStringLiteral("AIEngine")); });
                 AIEngine = MigrateAIEngine(AIEngine);
                 ReadValues(reg, AIValues);
                 if (reg.ValueExists(QStringLiteral("AIUserContext")))
-                    AIUserContext = reg.ReadString(QStringLiteral("AIUserContext")).replace(ContextBreak, QStringLiteral("\n"));
+                    ReadGuarded([&] {
+                        AIUserContext =
+                            reg.ReadString(QStringLiteral("AIUserContext")).replace(ContextBreak, QStringLiteral("\n"));
+                    });
                 if (reg.ValueExists(QStringLiteral("AccountPassword")))
-                    AccountPassword = ReverseXorText(reg.ReadString(QStringLiteral("AccountPassword")));
+                    ReadGuarded([&] { AccountPassword = ReverseXorText(reg.ReadString(QStringLiteral("AccountPassword"))); });
             }
 
             if (reg.OpenKey(ProductKey + QStringLiteral("Font"), false)) {
-                QString name = reg.ReadString(QStringLiteral("Name"));
+                QString name;
+                ReadGuarded([&] { name = reg.ReadString(QStringLiteral("Name")); });
                 if (name.isEmpty() || !IsFontInstalled(name))
                     name = FallbackFontName();
                 EditorFontName = name;
-                if (reg.ValueExists(QStringLiteral("Size")))
-                    EditorFontSize = reg.ReadInteger(QStringLiteral("Size"));
+                EditorFontSize = ReadIntegerOr(reg, QStringLiteral("Size"), EditorFontSize);
             }
 
             if (reg.OpenKey(ProductKey + QStringLiteral("Files"), false)) {
@@ -634,10 +650,10 @@ void LoadSettings()
 
             if (reg.OpenKey(ProductKey + QStringLiteral("Files\\Types"), false)) {
                 if (reg.ValueExists(QStringLiteral("Associations")))
-                    Associations = reg.ReadString(QStringLiteral("Associations"));
+                    ReadGuarded([&] { Associations = reg.ReadString(QStringLiteral("Associations")); });
                 for (TSupportedFileType &t : SupportedFileTypes)
                     if (reg.ValueExists(t.Name))
-                        t.Extensions = reg.ReadString(t.Name);
+                        ReadGuarded([&] { t.Extensions = reg.ReadString(t.Name); });
             }
 
             if (StoredBuildNumber < 228)
@@ -660,7 +676,7 @@ void LoadSettings()
             if (reg.OpenKey(ProductKey + QStringLiteral("Parsers"), false))
                 for (TParserData &d : ParserList)
                     if (reg.ValueExists(d.ParserName))
-                        d.CustomParser = DecodePortablePath(reg.ReadString(d.ParserName));
+                        ReadGuarded([&] { d.CustomParser = DecodePortablePath(reg.ReadString(d.ParserName)); });
         } catch (const std::exception &) {
             // The rest keeps its defaults; the program starts normally.
         }
@@ -801,15 +817,18 @@ void LoadParserColors(TEasyEditorParser &Parser, const QString &KeyPath, const Q
                         continue;
                     TEasyParserStyle &style = styles.GetItem(index);
                     if (reg.ValueExists(token + QStringLiteral("_Color")))
-                        style.SetColor(TEasyColor(reg.ReadInteger(token + QStringLiteral("_Color"))));
+                        ReadGuarded([&] { style.SetColor(TEasyColor(reg.ReadInteger(token + QStringLiteral("_Color")))); });
                     if (reg.ValueExists(token + QStringLiteral("_FontColor")))
-                        style.SetFontColor(TEasyColor(reg.ReadInteger(token + QStringLiteral("_FontColor"))));
+                        ReadGuarded([&] {
+                            style.SetFontColor(TEasyColor(reg.ReadInteger(token + QStringLiteral("_FontColor"))));
+                        });
                     TEasyFontStyles fs = style.FontStyle();
                     for (int bit = 0; bit < 4; ++bit) {
                         const QString name = token + QLatin1String(FontStyleSuffixes[bit]);
-                        if (!reg.ValueExists(name))
+                        const int on = ReadIntegerOr(reg, name, -1);
+                        if (on < 0)
                             continue;
-                        if (reg.ReadBool(name))
+                        if (on != 0)
                             fs |= TEasyFontStyles(1u << bit);
                         else
                             fs &= TEasyFontStyles(~(1u << bit));

@@ -174,7 +174,7 @@ int EditorFontSize = 10;
 int OnChanged = 0;
 int TextFormat = LineBreakLF;
 int DefaultEncoding = EncodingUtf8;
-bool AnsiUtf8 = false;
+bool AnsiUtf8 = true;
 bool Backups = false;
 bool CrashRecovery = true;
 QString BackupDir;

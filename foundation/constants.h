@@ -261,7 +261,7 @@ extern int EditorFontSize;               // 10
 extern int OnChanged;                    // 0: ask
 extern int TextFormat;                   // LineBreakLF for new text on this system
 extern int DefaultEncoding;              // EncodingUtf8
-extern bool AnsiUtf8;                    // false
+extern bool AnsiUtf8;                    // true: ASCII files open as UTF-8 without BOM
 extern bool Backups;                     // false
 extern bool CrashRecovery;               // true
 extern QString BackupDir;                // empty

@@ -213,6 +213,7 @@ TEST_F(Reload, AGuessedEncodingOfTheNewFileReachesEveryView)
 {
     const QString file = Path(QStringLiteral("e.txt"));
     WriteBytes(file, "plain\n");
+    AnsiUtf8 = false; // the ASCII file opens as ANSI
     TFakeWindow w;
     ASSERT_TRUE(Open(w, file));
     auto view = w.Split();

@@ -9,6 +9,8 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -129,6 +131,10 @@ TEST_F(RoundTrip, OpenThenSaveIsByteIdenticalForEveryEncodingAndBreak)
                 const TEncoding *expected = nullptr;
                 bool guessed = false;
                 const QString decoded = DecodeBytesToText(bytes, expected, guessed, 0, true);
+                // ASCII bytes read as a code page are taken as UTF-8 (the same bytes).
+                if (AnsiUtf8 && expected->IsSingleByte()
+                    && std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+                    expected = NoBOMUtf8Encoding;
                 EXPECT_EQ(w.Encoding, expected);
                 EXPECT_EQ(DocumentText(w.Source().Strings()), decoded);
                 const TWriteResult r = WriteDocumentFile(w.Source().Strings(), out, w.Encoding);
@@ -262,19 +268,43 @@ TEST_F(RoundTrip, OnlyRegularFilesOpen)
     EXPECT_EQ(prompts.Asked[2].Kind, TDocPromptKind::Error);
 }
 
-TEST_F(RoundTrip, AnsiFilesOpenAsUtf8WithTheSetting)
+TEST_F(RoundTrip, AsciiFilesOpenAsUtf8AndOtherCodePageFilesKeepTheirBytes)
 {
-    AnsiUtf8 = true;
-    const QString file = Path(QStringLiteral("ansi.txt"));
-    const QByteArray bytes = QByteArray("caf\xe9\n");
-    WriteBytes(file, bytes);
-    TFakeWindow w;
-    ASSERT_TRUE(Open(w, file));
-    EXPECT_EQ(w.Encoding, NoBOMUtf8Encoding);
-    EXPECT_EQ(w.Source().Strings().GetStr(0), QStringLiteral("caf\u00e9"));
-    w.Source().SetModified(true);
-    ASSERT_TRUE(SaveFile(w, file));
-    EXPECT_EQ(ReadBytes(file), QByteArray("caf\xc3\xa9\n"));
+    // The setting is on unless the user turned it off. Only files whose
+    // bytes are all ASCII become UTF-8: a windows-1252 file is not UTF-8 and
+    // keeps its code page, so its unedited bytes never change.
+    struct TCase
+    {
+        const char *Name;
+        bool Setting;
+        QByteArray Bytes;
+        bool OpensAsUtf8;
+        QByteArray AfterTypingEAcute; // "\u00e9" typed at the start of the first line
+    };
+    const QByteArray pad = QByteArray("padding line of the text\n").repeated(2000); // the direct path
+    const TCase cases[] = {
+        {"ascii", true, "plain\r\nascii\n", true, "\xc3\xa9plain\r\nascii\n"},
+        {"ascii-large", true, "plain\n" + pad, true, "\xc3\xa9plain\n" + pad},
+        {"windows-1252", true, "caf\xe9\n", false, "\xe9" "caf\xe9\n"},
+        {"windows-1252-large", true, "caf\xe9\n" + pad, false, "\xe9" "caf\xe9\n" + pad},
+        {"ascii-setting-off", false, "plain\n", false, "\xe9plain\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        AnsiUtf8 = c.Setting;
+        const QString file = Path(QStringLiteral("enc.txt"));
+        WriteBytes(file, c.Bytes);
+        TFakeWindow w;
+        ASSERT_TRUE(Open(w, file));
+        EXPECT_EQ(w.Encoding == NoBOMUtf8Encoding, c.OpensAsUtf8);
+        w.Source().SetModified(true);
+        ASSERT_TRUE(SaveFile(w, file));
+        EXPECT_EQ(ReadBytes(file), c.Bytes);
+        w.Source().JumpTo(0, 0);
+        w.Source().InsertString(QStringLiteral("\u00e9"));
+        ASSERT_TRUE(SaveFile(w, file));
+        EXPECT_EQ(ReadBytes(file), c.AfterTypingEAcute);
+    }
 }
 
 TEST_F(RoundTrip, NewTextTakesTheBreakOfNewDocuments)

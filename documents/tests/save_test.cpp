@@ -56,7 +56,7 @@ TEST_F(Save, FailedWritesKeepTheOldFileAndTheDocumentModified)
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_FALSE(SaveFile(*w, folder));
     ASSERT_EQ(prompts.Asked.size(), 1u);
-    EXPECT_EQ(prompts.Asked[0].Text, CannotSaveFileMessage());
+    EXPECT_EQ(prompts.Asked[0].Text, CannotSaveFileMessage(QStringLiteral("Is a directory")));
     EXPECT_EQ(prompts.Asked[0].Kind, TDocPromptKind::Error);
     EXPECT_TRUE(w->Source().Modified());
     EXPECT_EQ(w->Name, Path(QStringLiteral("a.htm")));
@@ -90,7 +90,7 @@ TEST_F(Save, AFullDiskLeavesTheOldFileIntact)
         int code = 0;
         if (saved)
             code |= 1;
-        if (prompts.Asked.size() != 1 || prompts.Asked[0].Text != CannotSaveFileMessage())
+        if (prompts.Asked.size() != 1 || prompts.Asked[0].Text != CannotSaveFileMessage(QStringLiteral("File too large")))
             code |= 2;
         if (!w.Source().Modified())
             code |= 4;
@@ -115,7 +115,7 @@ TEST_F(Save, ReadOnlyFilesAreNotReplaced)
     ASSERT_EQ(::chmod(QFile::encodeName(w->Name).constData(), 0444), 0);
     Type(*w, QStringLiteral("change "));
     EXPECT_FALSE(SaveFile(*w, w->Name));
-    EXPECT_EQ(prompts.Asked.back().Text, CannotSaveFileMessage());
+    EXPECT_EQ(prompts.Asked.back().Text, CannotSaveFileMessage(QStringLiteral("Permission denied")));
     EXPECT_TRUE(w->Source().Modified());
     EXPECT_EQ(prompts.Count(QStringLiteral("document_after_save")), 0);
     EXPECT_EQ(ReadBytes(w->Name), QByteArray("locked\n"));
@@ -163,11 +163,18 @@ TEST_F(Save, WritableFileInReadOnlyFolderIsWrittenInPlace)
     }
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    // The old content is kept in the user's state folder during the write.
+    const QString state = Path(QStringLiteral("state"));
+    ASSERT_TRUE(QDir().mkpath(state));
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(state).constData(), user, gid_t(-1)), 0);
+    }
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (root && (::setgid(user) != 0 || ::setuid(user) != 0))
             ::_exit(10);
+        ::setenv("XDG_STATE_HOME", QFile::encodeName(state).constData(), 1);
         TEasyEditSource source;
         SetDocumentText(source.Strings(), QStringLiteral("new\n"), TEasyLineBreak::lbLF);
         // Text the encoding cannot hold changes nothing, also in place.
@@ -176,7 +183,10 @@ TEST_F(Save, WritableFileInReadOnlyFolderIsWrittenInPlace)
         if (WriteDocumentFile(wide.Strings(), file, TEncoding::ANSI()).Status != TWriteStatus::CannotEncode)
             ::_exit(11);
         const TWriteResult r = WriteDocumentFile(source.Strings(), file, NoBOMUtf8Encoding);
-        ::_exit(r.Status == TWriteStatus::Written && r.InPlace ? 0 : 12);
+        if (r.Status != TWriteStatus::Written || !r.InPlace)
+            ::_exit(12);
+        // The kept copy went with the finished write.
+        ::_exit(InterruptedSaves().isEmpty() && QDir(InPlaceSaveFolder()).isEmpty() ? 0 : 13);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -215,6 +225,54 @@ TEST_F(Save, BackupsBesideTheFileAndInTheBackupFolder)
     EXPECT_EQ(BackupCopyName(file), file + QStringLiteral(".bak"));
 }
 
+TEST_F(Save, BackupsKeepTheFilesPermissionsAndMirrorFoldersArePrivate)
+{
+    Backups = true;
+    const mode_t mask = ::umask(022);
+    struct TCase
+    {
+        const char *Name;
+        mode_t FileMode;
+        bool BackupFolder;
+    };
+    const TCase cases[] = {
+        {"private beside", 0600, false},
+        {"group beside", 0640, false},
+        {"private mirrored", 0600, true},
+        {"public mirrored", 0644, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString folder = Path(QString::fromLatin1(c.Name).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/a.htm");
+        WriteBytes(file, "secret\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.FileMode), 0);
+        const QString backups = folder + QStringLiteral("/bak");
+        BackupDir = c.BackupFolder ? backups : QString();
+        if (c.BackupFolder) {
+            ASSERT_TRUE(QDir().mkpath(backups));
+            ASSERT_EQ(::chmod(QFile::encodeName(backups).constData(), 0755), 0);
+        }
+        // An earlier, public copy is replaced by one with the file's mode.
+        const QString copy = BackupCopyName(file);
+        if (!c.BackupFolder) {
+            WriteBytes(copy, "older\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(copy).constData(), 0644), 0);
+        }
+        ASSERT_TRUE(MakeBackupCopy(file));
+        EXPECT_EQ(ReadBytes(copy), QByteArray("secret\n"));
+        EXPECT_EQ(ModeOf(copy), c.FileMode);
+        if (c.BackupFolder) {
+            EXPECT_EQ(ModeOf(backups), mode_t(0755)) << "an existing folder keeps its mode";
+            // Every folder made below the backup folder is private.
+            for (QString f = QFileInfo(copy).absolutePath(); f != backups; f = QFileInfo(f).absolutePath())
+                EXPECT_EQ(ModeOf(f), mode_t(0700)) << f.toStdString();
+        }
+    }
+    ::umask(mask);
+}
+
 TEST_F(Save, TextTheEncodingCannotHoldOffersUtf8)
 {
     TPromptRecorder prompts;
@@ -250,7 +308,7 @@ TEST_F(Save, ALoneSurrogateInUtf8IsAFailureNotAnOffer)
     w->Source().InsertString(QString(QChar(0xD800)));
     EXPECT_FALSE(SaveFile(*w, w->Name));
     ASSERT_EQ(prompts.Asked.size(), 1u);
-    EXPECT_EQ(prompts.Asked[0].Text, CannotSaveFileMessage());
+    EXPECT_EQ(prompts.Asked[0].Text, CannotSaveFileMessage(QStringLiteral("The encoding cannot hold a character of the text")));
     EXPECT_EQ(ReadBytes(w->Name), QByteArray("\xc3\xa9\n"));
 }
 
@@ -317,6 +375,7 @@ TEST_F(Save, SaveAsOntoAnOpenModifiedDocumentClosesItOnlyAfterTheWrite)
 {
     TPromptRecorder prompts;
     prompts.Install();
+    AnsiUtf8 = false; // the ASCII file stays ANSI, so a kept encoding shows
     auto w = OpenFile(QStringLiteral("a.txt"), "a\n");
     auto view = w->Split();
     auto other = OpenFile(QStringLiteral("b.html"), "b\n");

@@ -1,4 +1,5 @@
 #include "docrecovery.h"
+#include "docsave.h"
 
 #include "childform.h"
 #include "childformmanager.h"
@@ -368,6 +369,35 @@ bool OfferCrashRecovery()
     LastRecoveryLayout().clear();
     DocumentTabsChanged = true;
     return true;
+}
+
+QString InterruptedSaveQuestion(const QString &FileName)
+{
+    return QStringLiteral("Saving the file\r\n%1\r\nwas interrupted, so the file may be incomplete.\r\n\r\n"
+                          "Would you like to load its content from before the save?")
+        .arg(FileName);
+}
+
+bool OfferInterruptedSaves()
+{
+    bool opened = false;
+    for (const TInterruptedSave &save : InterruptedSaves()) {
+        if (!save.Finished) {
+            if (DocumentPrompt(TDocPromptKind::Question, InterruptedSaveQuestion(save.FileName), dpbYes | dpbNo)
+                == dpbYes) {
+                QString text;
+                const TEncoding *enc = nullptr;
+                if (!ReadDocumentFile(save.OldCopy, text, enc, true))
+                    continue; // named by the loader and kept
+                if (CreateDocumentWindow(save.FileName, save.FileName, text, false, true, enc))
+                    opened = true;
+                else
+                    continue;
+            }
+        }
+        DropInterruptedSave(save);
+    }
+    return opened;
 }
 
 void EndCrashRecovery()

@@ -59,6 +59,14 @@ void AutoSaveRecoveryData();
 // copy until the next tick has rewritten it; copies that cannot be read are
 // named and kept.
 bool OfferCrashRecovery();
+// The start-up offer of saves in place that a crash interrupted (docsave.h):
+// for each file that does not hold its new text, the question
+// InterruptedSaveQuestion; Yes opens the kept content as a modified document
+// under the file's name (Save then writes it back). Either way, and for a
+// save that had finished, the kept copy is deleted; a copy that cannot be
+// read is named and kept. True when a document was opened.
+bool OfferInterruptedSaves();
+QString InterruptedSaveQuestion(const QString &FileName);
 // A restored document: a hidden, modified window under Name and Caption
 // with the text of RecoveryFile; null when the copy cannot be read.
 TChildForm *RestoreRecoveredDocument(const QString &RecoveryFile, const QString &Name, const QString &Caption);

@@ -325,6 +325,35 @@ TEST(Source, LeavingALineTrimsItsTrailingBlanks)
     }
 }
 
+// Trimming takes trailing blanks and tabs only: NUL and other control
+// characters at a line's end are the text of a binary file.
+TEST(Source, TrimmingTakesBlanksAndTabsOnly)
+{
+    struct Case
+    {
+        const char *Name;
+        QString Line, Want;
+    };
+    const Case cases[] = {
+        {"blanks and tabs", QStringLiteral("ab \t \t"), QStringLiteral("ab")},
+        {"NUL at the end", QString::fromLatin1("ab\0", 3), QString::fromLatin1("ab\0", 3)},
+        {"NUL then blanks", QString::fromLatin1("ab\0  ", 5), QString::fromLatin1("ab\0", 3)},
+        {"control characters", QStringLiteral("ab\x01\x02\x1f\x0b\x0c"), QStringLiteral("ab\x01\x02\x1f\x0b\x0c")},
+        {"blank between controls", QStringLiteral("\x02 \x03\t"), QStringLiteral("\x02 \x03")},
+    };
+    for (const TEasySourceOptions extra : {TEasySourceOptions(0), TEasySourceOptions(srBeyondEol)}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (extra ? " / beyond the end" : " / undoable"));
+            UndoSource s;
+            s.SetOptions(kNoEol | extra);
+            s.SetStrings(QStringList{c.Line, QStringLiteral("c")});
+            s.JumpTo(1, 0);
+            s.JumpTo(0, 1);
+            EXPECT_EQ(s.Strings().GetStr(0), c.Want);
+        }
+    }
+}
+
 // Modified follows every edit, with or without undo; a load resets the saved point.
 TEST(Source, ModifiedAndTheSavedPoint)
 {

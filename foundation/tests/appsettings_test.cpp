@@ -267,7 +267,8 @@ std::vector<Row> SettingRows()
         // New text gets LF line breaks on this system.
         I_("Files", "TextFormat", TextFormat, LineBreakLF),
         Row{"Files", "DefaultEncoding", T::I, &DefaultEncoding, 2, 1},
-        B_("Files", "AnsiUtf8", AnsiUtf8, false),
+        // ASCII files open as UTF-8 without BOM on this system.
+        B_("Files", "AnsiUtf8", AnsiUtf8, true),
         B_("Files", "Backups", Backups, false),
         B_("Files", "CrashRecovery", CrashRecovery, true),
         S_("Files", "BackupDir", BackupDir, ""),
@@ -640,16 +641,28 @@ TEST_F(AppSettingsTest, AIEngineNamesAreMigrated)
         EXPECT_EQ(MigrateAIEngine(QString::fromLatin1(from)), QString::fromLatin1(to)) << from;
 }
 
-TEST_F(AppSettingsTest, AnErrorStopsTheReadingButNotTheStart)
+TEST_F(AppSettingsTest, AValueThatCannotBeReadKeepsItsDefaultAlone)
 {
+    // Each bad value (a string where a number belongs, a number where a
+    // string belongs) keeps its own default; every other value still loads.
     Start(false);
     Store(QStringLiteral("General"), QStringLiteral("ShowWelcome"), false);
-    Store(QStringLiteral("Settings"), QStringLiteral("TabSize"), QStringLiteral("eight")); // a string where a number belongs
+    Store(QStringLiteral("General"), QStringLiteral("Top"), QStringLiteral("x"));
+    Store(QStringLiteral("General"), QStringLiteral("Left"), 33);
+    Store(QStringLiteral("Settings"), QStringLiteral("TabSize"), QStringLiteral("eight"));
     Store(QStringLiteral("CSS"), QStringLiteral("RuleFormat"), 2);
+    Store(QStringLiteral("Font"), QStringLiteral("Size"), QStringLiteral("big"));
+    Store(QStringLiteral("Files"), QStringLiteral("BackupDir"), 5);
+    Store(QStringLiteral("Files"), QStringLiteral("Backups"), true);
     EXPECT_NO_THROW(LoadSettings());
     EXPECT_FALSE(ShowWelcome);
+    EXPECT_EQ(GetMainWindowPlacement().Top, 20);
+    EXPECT_EQ(GetMainWindowPlacement().Left, 33);
     EXPECT_EQ(TabSize, 4);
-    EXPECT_EQ(RuleFormat, 1) << "the reading stopped at the bad value";
+    EXPECT_EQ(RuleFormat, 2);
+    EXPECT_EQ(EditorFontSize, 10);
+    EXPECT_EQ(BackupDir, QString());
+    EXPECT_TRUE(Backups);
     EXPECT_EQ(FireFoxPath, QStringLiteral("firefox")) << "browsers are still looked for";
 }
 

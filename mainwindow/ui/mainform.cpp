@@ -62,6 +62,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -807,12 +808,20 @@ void TQuarnfold::FormCreate()
     if (TAction *lock = FActions.FindAction(QStringLiteral("ActLockToolbars")))
         lock->SetChecked(LockToolbars);
     InstallNetworkCommands(*this, FActions);
-    // The dock layout; without one every tool panel is closed.
+    // The dock layout; without one every tool panel is closed. A layout
+    // that cannot be read (cut short, damaged) may have been taken in part:
+    // the designed layout comes back whole instead.
     const QString lmd = LayoutsDir() + QStringLiteral("Default.lmd");
     QFile f(lmd);
     bool restored = false;
-    if (f.open(QIODevice::ReadOnly))
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray designed = saveState();
         restored = restoreState(f.readAll());
+        if (!restored) {
+            std::fprintf(stderr, "vellumo: the dock layout could not be read; the default one is used\n");
+            restoreState(designed);
+        }
+    }
     if (!restored)
         for (QDockWidget *d : std::as_const(FDocks))
             d->hide();
@@ -997,6 +1006,8 @@ void TQuarnfold::FormShow()
     // The copies of a run that did not end properly are offered first.
     bool restored = false;
     Guarded("offering the recovered documents", [&restored] { restored = OfferCrashRecovery(); });
+    // Saves in place that a crash interrupted give back the files' old content.
+    Guarded("offering the interrupted saves", [&restored] { restored = OfferInterruptedSaves() || restored; });
     DocumentTabsChanged = true;
     RecoveryTimer.start();
     if (files.isEmpty()) {
@@ -1079,9 +1090,11 @@ void TQuarnfold::FormClose()
     SaveEnvironment();
     Guarded("saving the dock layout", [this] {
         QDir().mkpath(LayoutsDir());
-        QFile f(LayoutsDir() + QStringLiteral("Default.lmd"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(saveState()) < 0)
-            std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
+        // Written whole or not at all: a crash or a full disk leaves the
+        // previous layout.
+        QSaveFile f(LayoutsDir() + QStringLiteral("Default.lmd"));
+        if (!f.open(QIODevice::WriteOnly) || f.write(saveState()) < 0 || !f.commit())
+            std::fprintf(stderr, "vellumo: the dock layout could not be saved: %s\n", qPrintable(f.errorString()));
     });
 }
 
@@ -1367,7 +1380,8 @@ void TQuarnfold::ExecChangeEncoding(int Code)
     if (!w || w->FlagClosed)
         return;
     const TEncoding *encoding = EncodingFromType(quint8(Code));
-    SetTextEncodingAllViews(w->Document(), encoding);
+    // A new encoding changes what a save writes: the document is modified.
+    ChangeDocumentEncoding(w->Document(), encoding);
     ShowStatusEncoding(encoding);
 }
 

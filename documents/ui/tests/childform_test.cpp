@@ -205,7 +205,7 @@ TEST_F(DocWindowTest, SaveAsOntoOpenDocumentAndAfterFailure)
     EXPECT_FALSE(a->SaveFileAs(false));
     EXPECT_EQ(SaveAsRequests.size(), 3) << "the dialog opened again after the failed write";
     ASSERT_EQ(Asked.size(), 2);
-    EXPECT_EQ(Asked[1], CannotSaveFileMessage());
+    EXPECT_EQ(Asked[1], CannotSaveFileMessage(QStringLiteral("Is a directory")));
     EXPECT_EQ(a->FName, Dir.filePath(QStringLiteral("b.txt")));
     EXPECT_TRUE(a->EditSource()->Modified());
     EXPECT_EQ(Read(a->FName), QByteArray("mine\n"));
