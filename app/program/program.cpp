@@ -7,6 +7,7 @@
 #include "dataactions.h"
 #include "hooks.h"
 #include "mainform.h"
+#include "navigationservices.h"
 #include "newdocuments.h"
 #include "smallforms.h"
 #include "startup.h"
@@ -40,6 +41,8 @@ int TProgram::Start()
         InstallUserTemplates();
         LoadExtLibraries();
         FWindow = std::make_unique<TQuarnfold>(*actions, FStart->Params(), FStart.get());
+        // The commands of search, navigation and projects.
+        BindNavigationCommands(*actions, *FWindow);
         // The first show ends with the splash window gone.
         QObject::connect(FWindow.get(), &TQuarnfold::FirstShowDone, [this] { FSplash.reset(); });
         FWindow->show();

@@ -14,6 +14,7 @@
 #include "jsxparser.h"
 #include "langutil_declarations.h"
 #include "livesyntaxcheck.h"
+#include "navigationservices.h"
 #include "notificationcenter.h"
 #include "notificationview.h"
 #include "parserstyledefaults.h"
@@ -59,6 +60,8 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallDocumentSyntaxCheckHooks();
     // The background check runs JSHint in the tool runner's page.
     InstallLiveSyntaxCheck();
+    // Search, navigation and projects.
+    InstallNavigationServices();
     // The code tools and the folder mappings name the active document.
     ActiveDocumentFileNameHook = [] { return ActiveDocumentFileName(); };
     // The code index's scanner takes every saved file.
