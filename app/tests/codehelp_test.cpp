@@ -137,7 +137,8 @@ TEST(CodeHelp, AChosenJavaScriptFunctionGetsItsBracketsAndHint)
     EXPECT_TRUE(h.WaitFor([&] { return e.HintShowing(); }));
     h.Key(Qt::Key_Escape);
 
-    // getElementById opens the list of the page's ids again.
+    // getElementById opens the list of the page's ids again, between its
+    // brackets.
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/page.html"),
                                  "<html><body>\n<p id=\"note\">x</p>\n<script>\n\n</script>\n</body></html>\n")),
               nullptr);
@@ -150,6 +151,12 @@ TEST(CodeHelp, AChosenJavaScriptFunctionGetsItsBracketsAndHint)
     ASSERT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("document.getElementById()")); }))
         << h.Text().toStdString();
     EXPECT_EQ(h.Caret(), QPoint(24, 3));
+    EXPECT_TRUE(h.WaitFor([&] { return page.PopupListShowing(); }));
+    const QStringList ids = TDocumentTyping::Of(h.Active())->Engine.CodeStrings;
+    ASSERT_TRUE(ids.contains(QStringLiteral("'note'"))) << ids.join(u'|').toStdString();
+    h.Key(Qt::Key_Return);
+    EXPECT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("document.getElementById('note')")); }))
+        << h.Text().toStdString();
 }
 
 // Fails today: neither aid acts in the running program yet.
