@@ -159,17 +159,25 @@ TEST(CodeHelp, AChosenJavaScriptFunctionGetsItsBracketsAndHint)
         << h.Text().toStdString();
 }
 
-// Fails today: neither aid acts in the running program yet.
-TEST(CodeHelp, DISABLED_TypingAidsCloseJsxTagsAndOpenThePropertyListAfterABrace)
+TEST(CodeHelp, TypingTheEndOfAJsxOpeningTagAddsItsEndTag)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/view.jsx"), "const v = (\n  \n);\n")), nullptr);
     h.SetCaret(2, 1);
     h.Type(QStringLiteral("<div>"));
-    EXPECT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("<div></div>")); })) << h.Text().toStdString();
+    EXPECT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("  <div></div>\n")); })) << h.Text().toStdString();
     EXPECT_EQ(h.Caret(), QPoint(7, 1));
+    // A tag that closes itself gets nothing.
+    h.Key(Qt::Key_End);
+    h.Type(QStringLiteral("<br/>"));
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("  <div></div><br/>\n"))) << h.Text().toStdString();
+}
 
+TEST(CodeHelp, ABraceInAStyleSheetOpensThePropertyList)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/style.css"), "\n")), nullptr);
     TEasyEdit &e = EditOf(h);
     h.SetCaret(0, 0);
@@ -177,6 +185,12 @@ TEST(CodeHelp, DISABLED_TypingAidsCloseJsxTagsAndOpenThePropertyListAfterABrace)
     ASSERT_TRUE(h.Text().contains(QStringLiteral("}"))) << h.Text().toStdString();
     ASSERT_TRUE(h.WaitFor([&] { return e.PopupListShowing(); }));
     EXPECT_TRUE(TDocumentTyping::Of(h.Active())->Engine.CodeStrings.contains(QStringLiteral("color")));
+    // The property chosen goes between the braces.
+    h.Type(QStringLiteral("colo"));
+    h.Key(Qt::Key_Return);
+    EXPECT_TRUE(h.WaitFor([&] {
+        return h.Text().startsWith(QStringLiteral("p {\n")) && h.Text().section(u'\n', 1, 1).trimmed() == QStringLiteral("color:");
+    })) << h.Text().toStdString();
 }
 
 TEST(CodeHelp, ThePreviewCopyOfAPageLoadsProtocolRelativeAddressesOverHttps)
