@@ -263,3 +263,27 @@ TEST(CodeHelp, TheOutlinePopupOffersRefreshPreview)
                                               QStringLiteral("Create &Selector...")}))
         << entries.join(u'|').toStdString();
 }
+
+// A built-in class's method and a property set on the fly have no place to
+// go to: the lookup answers nothing (it reads no built-in class file, whose
+// members have no position) and the caret stays.
+TEST(CodeHelp, FindDeclarationOfANameDeclaredNowhereLeavesTheCaret)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/date.php"),
+                                 "<?php\n"
+                                 "$d = new DateTime();\n"
+                                 "$d->format('Y');\n"
+                                 "$d->x = 1;\n"
+                                 "echo $d->x;\n")),
+              nullptr);
+    const QPoint places[] = {{6, 2}, {10, 4}};
+    for (const QPoint &at : places) {
+        h.SetCaret(at.x() - 1, at.y());
+        h.Key(Qt::Key_Right); // the command follows the caret's code
+        ASSERT_TRUE(h.Run(QStringLiteral("ActFindDeclaration")));
+        h.Wait(100);
+        EXPECT_EQ(h.Caret(), at) << at.x() << "," << at.y();
+    }
+}
