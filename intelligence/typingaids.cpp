@@ -1,6 +1,7 @@
 #include "typingaids.h"
 
 #include "datafile.h"
+#include "jsxparser.h"
 #include "langdefs.h"
 #include "langutil_markup.h"
 #include "langutil_scan.h"
@@ -56,6 +57,31 @@ QString EndTagValue(const TMemDataFile &File, const QString &Tag)
     return File.ReadString(Tag.toUpper(), QStringLiteral("%endtag"), QString()).trimmed();
 }
 
+// The name of the opening JSX tag that a '>' typed at the 1-based
+// position P of T would end: the caret line gets the '>' and, from its last
+// '<' before the caret, must hold an opening tag that ends right after it.
+// Empty when there is none, and for a tag that closes itself ("/>"): it
+// needs no end tag.
+QString JsxTagClosedAt(const QString &T, int P)
+{
+    const int start = LineStartOf(T, P);
+    const int end = LineEndOf(T, P);
+    QString line = CopyText(T, start, end - start);
+    const int caret = P - start; // 0-based in the line
+    line.insert(caret, u'>');
+    const int lt = int(line.lastIndexOf(u'<', caret));
+    if (lt < 0)
+        return QString();
+    int pos = lt + 1;
+    bool selfClosing = false;
+    if (!TJsxParser::CheckJsxOpeningTagString(line, pos, selfClosing) || selfClosing || pos != caret + 2)
+        return QString();
+    int e = lt + 1;
+    while (e < line.size() && (line.at(e).isLetterOrNumber()))
+        ++e;
+    return line.mid(lt + 1, e - lt - 1);
+}
+
 } // namespace
 
 int TypingAids::CodeLength(const QString &Text) const
@@ -78,8 +104,11 @@ bool TypingAids::AutoInsertClosingTag(bool KeepCaret)
     const int code = FHost.CodeKind();
     const QString prev = TokenStyleOfChar(FHost, sel);
     const QString next = TokenStyleOfChar(FHost, P);
+    // In a script, the '>' may end an opening JSX tag: the caret line with
+    // the '>' in place must hold one from its last '<' before the caret.
+    const QString jsxName = code == 4 ? JsxTagClosedAt(T, P) : QString();
     bool markup = false;
-    if (code == 1)
+    if (code == 1 || !jsxName.isEmpty())
         markup = next != QLatin1String("tstring");
     else if (code == 4)
         markup = prev == QLatin1String("thtmlscript");
@@ -87,29 +116,32 @@ bool TypingAids::AutoInsertClosingTag(bool KeepCaret)
         markup = prev == QLatin1String("thtmlstyle");
     if (!markup)
         return false;
-    // The tag the caret ends, with quoted values passed over (a '>' inside
-    // one does not end it).
-    int H = FindEnclosingTagStart(T, P);
-    if (H == 0)
-        H = FindEnclosingTagStartQuoted(T, P);
-    if (H == 0 || H >= P)
-        return false;
-    // A caret inside a quoted value of the tag: the '>' is text.
-    QChar quote;
-    for (int i = H + 1; i < P; ++i) {
-        const QChar c = T.at(i - 1);
-        if (quote.isNull() && (c == u'"' || c == u'\'') && i > 1 && (T.at(i - 2) == u'=' || T.at(i - 2) == u' '))
-            quote = c;
-        else if (c == quote)
-            quote = QChar();
+    QString name = jsxName;
+    if (name.isEmpty()) {
+        // The tag the caret ends, with quoted values passed over (a '>'
+        // inside one does not end it).
+        int H = FindEnclosingTagStart(T, P);
+        if (H == 0)
+            H = FindEnclosingTagStartQuoted(T, P);
+        if (H == 0 || H >= P)
+            return false;
+        // A caret inside a quoted value of the tag: the '>' is text.
+        QChar quote;
+        for (int i = H + 1; i < P; ++i) {
+            const QChar c = T.at(i - 1);
+            if (quote.isNull() && (c == u'"' || c == u'\'') && i > 1 && (T.at(i - 2) == u'=' || T.at(i - 2) == u' '))
+                quote = c;
+            else if (c == quote)
+                quote = QChar();
+        }
+        if (!quote.isNull())
+            return false;
+        static const TCharSet nameSet = CharSets::LettersDigits + TCharSet("-:_");
+        int e = H + 1;
+        while (e < P && nameSet.Has(CharAt(T, e)))
+            ++e;
+        name = CopyText(T, H + 1, e - H - 1);
     }
-    if (!quote.isNull())
-        return false;
-    static const TCharSet nameSet = CharSets::LettersDigits + TCharSet("-:_");
-    int e = H + 1;
-    while (e < P && nameSet.Has(CharAt(T, e)))
-        ++e;
-    const QString name = CopyText(T, H + 1, e - H - 1);
     if (name.isEmpty())
         return false;
     const QString doctype = FHost.DocumentType() == 22 ? QStringLiteral("HTML 5") : FHost.DoctypeName();
@@ -141,6 +173,7 @@ bool TypingAids::AutoInsertClosingBrace()
     if (rule == 0) {
         FHost.ReplaceText(after, 0, QStringLiteral("  }"));
         FHost.SetCaret(after + 1);
+        FEngine.ActionAfterAC = TACAction::acaDisplayAC;
         return true;
     }
     // Line breaks among the blanks after the caret.
@@ -163,6 +196,7 @@ bool TypingAids::AutoInsertClosingBrace()
     const QString inner = FHost.IndentUnit() + indent;
     FHost.ReplaceText(nextLine, 0, inner);
     FHost.SetCaret(nextLine + CodeLength(inner));
+    FEngine.ActionAfterAC = TACAction::acaDisplayAC;
     return true;
 }
 

@@ -71,9 +71,11 @@ public:
 
     TTypingSettings Settings;
 
-    // On the key press of '>'.
+    // On the key press of '>': in markup, and in a script after the name of
+    // an opening JSX tag.
     bool AutoInsertClosingTag(bool KeepCaret);
-    // On the key press of '{' in CSS.
+    // On the key press of '{' in CSS; the property list follows
+    // (ActionAfterAC becomes acaDisplayAC).
     bool AutoInsertClosingBrace();
     // On the key press of an opening character; PairCode 94..98.
     bool AutoInsertClosingPair(int PairCode);

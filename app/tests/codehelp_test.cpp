@@ -137,7 +137,8 @@ TEST(CodeHelp, AChosenJavaScriptFunctionGetsItsBracketsAndHint)
     EXPECT_TRUE(h.WaitFor([&] { return e.HintShowing(); }));
     h.Key(Qt::Key_Escape);
 
-    // getElementById opens the list of the page's ids again.
+    // getElementById opens the list of the page's ids again, between its
+    // brackets.
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/page.html"),
                                  "<html><body>\n<p id=\"note\">x</p>\n<script>\n\n</script>\n</body></html>\n")),
               nullptr);
@@ -150,19 +151,33 @@ TEST(CodeHelp, AChosenJavaScriptFunctionGetsItsBracketsAndHint)
     ASSERT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("document.getElementById()")); }))
         << h.Text().toStdString();
     EXPECT_EQ(h.Caret(), QPoint(24, 3));
+    EXPECT_TRUE(h.WaitFor([&] { return page.PopupListShowing(); }));
+    const QStringList ids = TDocumentTyping::Of(h.Active())->Engine.CodeStrings;
+    ASSERT_TRUE(ids.contains(QStringLiteral("'note'"))) << ids.join(u'|').toStdString();
+    h.Key(Qt::Key_Return);
+    EXPECT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("document.getElementById('note')")); }))
+        << h.Text().toStdString();
 }
 
-// Fails today: neither aid acts in the running program yet.
-TEST(CodeHelp, DISABLED_TypingAidsCloseJsxTagsAndOpenThePropertyListAfterABrace)
+TEST(CodeHelp, TypingTheEndOfAJsxOpeningTagAddsItsEndTag)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/view.jsx"), "const v = (\n  \n);\n")), nullptr);
     h.SetCaret(2, 1);
     h.Type(QStringLiteral("<div>"));
-    EXPECT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("<div></div>")); })) << h.Text().toStdString();
+    EXPECT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("  <div></div>\n")); })) << h.Text().toStdString();
     EXPECT_EQ(h.Caret(), QPoint(7, 1));
+    // A tag that closes itself gets nothing.
+    h.Key(Qt::Key_End);
+    h.Type(QStringLiteral("<br/>"));
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("  <div></div><br/>\n"))) << h.Text().toStdString();
+}
 
+TEST(CodeHelp, ABraceInAStyleSheetOpensThePropertyList)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/style.css"), "\n")), nullptr);
     TEasyEdit &e = EditOf(h);
     h.SetCaret(0, 0);
@@ -170,6 +185,12 @@ TEST(CodeHelp, DISABLED_TypingAidsCloseJsxTagsAndOpenThePropertyListAfterABrace)
     ASSERT_TRUE(h.Text().contains(QStringLiteral("}"))) << h.Text().toStdString();
     ASSERT_TRUE(h.WaitFor([&] { return e.PopupListShowing(); }));
     EXPECT_TRUE(TDocumentTyping::Of(h.Active())->Engine.CodeStrings.contains(QStringLiteral("color")));
+    // The property chosen goes between the braces.
+    h.Type(QStringLiteral("colo"));
+    h.Key(Qt::Key_Return);
+    EXPECT_TRUE(h.WaitFor([&] {
+        return h.Text().startsWith(QStringLiteral("p {\n")) && h.Text().section(u'\n', 1, 1).trimmed() == QStringLiteral("color:");
+    })) << h.Text().toStdString();
 }
 
 TEST(CodeHelp, ThePreviewCopyOfAPageLoadsProtocolRelativeAddressesOverHttps)
@@ -241,4 +262,28 @@ TEST(CodeHelp, TheOutlinePopupOffersRefreshPreview)
                                               QStringLiteral("Refresh Preview"), QStringLiteral("-"),
                                               QStringLiteral("Create &Selector...")}))
         << entries.join(u'|').toStdString();
+}
+
+// A built-in class's method and a property set on the fly have no place to
+// go to: the lookup answers nothing (it reads no built-in class file, whose
+// members have no position) and the caret stays.
+TEST(CodeHelp, FindDeclarationOfANameDeclaredNowhereLeavesTheCaret)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/date.php"),
+                                 "<?php\n"
+                                 "$d = new DateTime();\n"
+                                 "$d->format('Y');\n"
+                                 "$d->x = 1;\n"
+                                 "echo $d->x;\n")),
+              nullptr);
+    const QPoint places[] = {{6, 2}, {10, 4}};
+    for (const QPoint &at : places) {
+        h.SetCaret(at.x() - 1, at.y());
+        h.Key(Qt::Key_Right); // the command follows the caret's code
+        ASSERT_TRUE(h.Run(QStringLiteral("ActFindDeclaration")));
+        h.Wait(100);
+        EXPECT_EQ(h.Caret(), at) << at.x() << "," << at.y();
+    }
 }

@@ -397,6 +397,11 @@ void BindDocumentCompletion(TChildForm *Form)
         g.ACItemType = in.ItemType;
         g.ACWordLength = in.WordLength;
         g.ActionAfterAC = in.ActionAfterAC;
+        // A script list opens for a typed space only when asked for: the
+        // list a chosen function opens again between its brackets (the ids
+        // of the page after getElementById) is the user's own request.
+        if (in.ActionAfterAC == TACAction::acaDisplayAC && (in.Kind == 10 || in.Kind == 11))
+            g.UserForcedAC = true;
         if (in.ActionAfterAC == TACAction::acaHint)
             g.HintCache = in.HintCache;
         g.ACSetCaretFlag = in.Kind > 0;

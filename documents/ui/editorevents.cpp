@@ -361,12 +361,15 @@ bool TChildForm::EditorKeyPress(const QString &Char)
     if ((c == u'"' || c == u'\'' || c == u':' || c == u'=' || c == u'>') && E.PopupListShowing())
         E.HidePopupListBox();
     // 2.
-    if (c == u'>' && HtmlAutoComplete && AutoInsertClosingTag(this))
+    if (c == u'>' && HtmlAutoComplete && AutoInsertClosingTag(this)) {
         consumed = true;
+        OfferSmartTag(sbtTagAutoComplete);
+    }
     // 3.
     if (!consumed && c == u'{' && CompleteBraces && AutoInsertClosingBrace(this)) {
         InvokeCodeFeatures(cfCssToolbar);
         consumed = true;
+        OfferSmartTag(sbtCSSBraceComplete);
     }
     // 4. Pairs.
     if (!consumed) {

@@ -35,6 +35,15 @@ const AidCase AidCases[] = {
     {"void element after / in XHTML", "<br/|", false, 1, Aid::Tag, true, false, "<br/|"},
     {"inside a quoted value", "<a title=\"x|\"", false, 1, Aid::Tag, false, false, "<a title=\"x|\""},
     {"unknown element", "<foo|", false, 1, Aid::Tag, false, false, "<foo|"},
+    {"JSX: end tag after an opening tag", "const v = (<div className=\"a\"|", false, 4, Aid::Tag, false, true,
+     "const v = (<div className=\"a\">|</div>"},
+    {"JSX: braced attribute value", "  return <ul key={id}|", false, 4, Aid::Tag, false, true,
+     "  return <ul key={id}>|</ul>"},
+    {"JSX: caret not kept", "x = <p|", false, 4, Aid::TagMoveBack, false, true, "x = <p|></p>"},
+    {"JSX: a tag that closes itself", "x = <div /|", false, 4, Aid::Tag, false, false, "x = <div /|"},
+    {"JSX: a comparison", "if (a < b|", false, 4, Aid::Tag, false, false, "if (a < b|"},
+    {"JSX: a script tag is none", "x = <script|", false, 4, Aid::Tag, false, false, "x = <script|"},
+    {"JSX: an unknown element", "x = <MyList|", false, 4, Aid::Tag, false, false, "x = <MyList|"},
     {"brace, several lines", "a |", true, 3, Aid::Brace, false, true, "a {\n  |\n}"},
     {"brace, indented rule", "  a |", true, 3, Aid::Brace, false, true, "  a {\n    |\n  }"},
     {"brace, one line", "a |", true, 3, Aid::BraceOneLine, false, true, "a { | }"},
@@ -110,6 +119,9 @@ TEST_P(TypingAid, KeyScript)
         break;
     }
     EXPECT_EQ(acted, c.Acts);
+    // The property list follows a rule's braces.
+    if (acted && (c.Action == Aid::Brace || c.Action == Aid::BraceOneLine || c.Action == Aid::BraceEmptyLine))
+        EXPECT_EQ(engine.ActionAfterAC, TACAction::acaDisplayAC);
     QString want = QString::fromUtf8(c.After);
     if (crlf)
         want.replace(QLatin1String("\n"), QLatin1String("\r\n"));
