@@ -14,6 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QFile>
@@ -134,4 +138,77 @@ TEST(EditingKeys, GoToTheFocusedToolbarBoxNotTheDocument)
         EXPECT_EQ(box->currentText(), QString());
         EXPECT_EQ(h.Text(), typed);
     }
+}
+
+namespace {
+
+// The name filters of the next file dialog a command opens (the dialog is
+// cancelled); its picture is saved beside the tests as Shot.
+QStringList DialogFilters(TProgramHarness &H, const QString &Command, const QString &Shot = QString())
+{
+    QStringList filters;
+    TProgramHarness::AnswerNextDialog([&filters, Shot](QWidget *Dialog) {
+        if (auto *dlg = qobject_cast<QFileDialog *>(Dialog)) {
+            filters = dlg->nameFilters();
+            if (!Shot.isEmpty()) {
+                dlg->resize(900, 560);
+                QCoreApplication::processEvents();
+                // The type list dropped down, as the user opens it.
+                if (auto *types = dlg->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+                    types->showPopup();
+                QCoreApplication::processEvents();
+                const QImage window = dlg->grab().toImage();
+                QImage shot = window;
+                if (auto *types = dlg->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+                    if (QWidget *popup = types->view()->window(); popup && popup->isVisible()) {
+                        const QPoint at = types->mapTo(dlg, QPoint(0, types->height()));
+                        const QPixmap list = popup->grab();
+                        shot = QImage(window.width(), std::max(window.height(), at.y() + list.height()), QImage::Format_RGB32);
+                        shot.fill(Qt::white);
+                        QPainter p(&shot);
+                        p.drawImage(0, 0, window);
+                        p.drawPixmap(at, list);
+                    }
+                    types->hidePopup();
+                }
+                shot.save(QCoreApplication::applicationDirPath() + u'/' + Shot + QStringLiteral(".png"));
+            }
+        }
+        Dialog->close();
+        if (auto *d = qobject_cast<QDialog *>(Dialog))
+            d->reject();
+    });
+    H.Run(Command);
+    return filters;
+}
+
+} // namespace
+
+// The Open and Save As dialogs offer the shipped file types, Favorite
+// Online Resources lists the shipped links, and a run that ends with the
+// lists as shipped leaves them to come back at the next start.
+TEST(EnvironmentLists, DialogTypesAndWebLinksComeFromTheDataFile)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TQuarnfold &w = h.Window();
+    const QStringList links = w.ListEntries(QStringLiteral("LstWebLinks"));
+    EXPECT_TRUE(links.contains(QStringLiteral("MDN Web Docs: HTML"))) << links.join(u',').toStdString();
+
+    const QStringList open = DialogFilters(h, QStringLiteral("ActFileOpen"), QStringLiteral("opendialog"));
+    EXPECT_TRUE(open.contains(QStringLiteral("HTML documents (*.htm *.html *.xhtml *.shtml)"))) << open.join(u'\n').toStdString();
+    EXPECT_TRUE(open.contains(QStringLiteral("Style sheets (*.css *.scss *.sass *.less)"))) << open.join(u'\n').toStdString();
+    EXPECT_EQ(open.value(open.size() - 1), QStringLiteral("All files (*)"));
+
+    // A new HTML page: Save As offers HTML first among the shipped types.
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileNew")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() != nullptr; }));
+    const QStringList save = DialogFilters(h, QStringLiteral("ActFileSaveAs"));
+    EXPECT_TRUE(save.contains(QStringLiteral("HTML document (*.html)"))) << save.join(u'\n').toStdString();
+    EXPECT_TRUE(save.contains(QStringLiteral("Style sheet (*.css)"))) << save.join(u'\n').toStdString();
+    EXPECT_TRUE(save.contains(QStringLiteral("Markdown document (*.md)"))) << save.join(u'\n').toStdString();
+    h.AnswerPrompts(QMessageBox::No);
+    ASSERT_TRUE(h.Restart());
+    EXPECT_TRUE(h.Window().ListEntries(QStringLiteral("LstWebLinks")).contains(QStringLiteral("MDN Web Docs: HTML")));
+    EXPECT_TRUE(DialogFilters(h, QStringLiteral("ActFileOpen")).contains(QStringLiteral("HTML documents (*.htm *.html *.xhtml *.shtml)")));
 }

@@ -1001,7 +1001,11 @@ static QString SaveFilter(const QString &Ext, int &Index)
         QStringList pats = masks.split(u';', Qt::SkipEmptyParts);
         for (QString &p : pats)
             p = p.trimmed();
-        lines << QStringLiteral("%1 (%2)").arg(name, pats.join(u' '));
+        // A description that names its masks already keeps only its text.
+        QString text = name.trimmed();
+        if (const qsizetype open = text.lastIndexOf(u'('); open > 0 && text.endsWith(u')'))
+            text = text.left(open).trimmed();
+        lines << QStringLiteral("%1 (%2)").arg(text, pats.join(u' '));
         if (!Index && !Ext.isEmpty() && pats.contains(QStringLiteral("*.") + Ext.toLower(), Qt::CaseInsensitive))
             Index = int(lines.size());
     }

@@ -800,6 +800,12 @@ void TQuarnfold::FormCreate()
     } catch (...) {
         std::fprintf(stderr, "vellumo: the settings could not be read\n");
     }
+    // A new version may add file types to the dialogs' lists while the
+    // settings load; the environment keeps them from now on.
+    if (Environment.OpenDialogTypes.Loaded && !OpenDialogFilterList.isEmpty())
+        Environment.OpenDialogTypes.Items = OpenDialogFilterList;
+    if (Environment.SaveDialogTypes.Loaded && !SaveDialogFilterList.isEmpty())
+        Environment.SaveDialogTypes.Items = SaveDialogFilterList;
     FActions.SetMainWindowItems(this);
     InstallServices();
     // Toolbars stay where they are while they are locked.
@@ -878,6 +884,8 @@ void TQuarnfold::LoadEnvironment()
 {
     Environment.AutoReplaceFolder = SettingsFolder;
     Environment.Load();
+    // The open and save dialogs offer the environment's file types.
+    SetDialogTypeLists(Environment.OpenDialogTypes.Items, Environment.SaveDialogTypes.Items);
     // The preview host keeps the recent CSS preview pages while running.
     RecentCssPreviewPages = Environment.CssPreviewFiles.Items;
 }
@@ -1250,7 +1258,7 @@ void TQuarnfold::OpenWithDialog()
     dlg.setFileMode(QFileDialog::ExistingFiles);
     QStringList filters;
     for (const QString &line : std::as_const(Environment.OpenDialogTypes.Items))
-        filters << ListLineName(line) + QStringLiteral(" (") + ListLineValue(line).replace(u';', u' ') + u')';
+        filters << DialogNameFilter(ListLineName(line), ListLineValue(line));
     if (!filters.isEmpty())
         dlg.setNameFilters(filters);
     if (dlg.exec() != QDialog::Accepted)
