@@ -8,6 +8,8 @@
 #include "easyeditwidget.h"
 #include "mainform.h"
 #include "shortcutsdialog.h"
+#include "handover.h"
+#include "pendingfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -211,4 +213,23 @@ TEST(EnvironmentLists, DialogTypesAndWebLinksComeFromTheDataFile)
     ASSERT_TRUE(h.Restart());
     EXPECT_TRUE(h.Window().ListEntries(QStringLiteral("LstWebLinks")).contains(QStringLiteral("MDN Web Docs: HTML")));
     EXPECT_TRUE(DialogFilters(h, QStringLiteral("ActFileOpen")).contains(QStringLiteral("HTML documents (*.htm *.html *.xhtml *.shtml)")));
+}
+
+// A second start without files brings the window to the front and leaves it
+// minimised; one with a file restores it as the file opens.
+TEST(SecondStart, WithoutFilesOnlyRaises)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TQuarnfold &w = h.Window();
+    w.showMinimized();
+    ASSERT_TRUE(h.WaitFor([&] { return w.isMinimized(); }));
+    THandOverRequest request;
+    w.PendingFiles().HandOverReceived(request);
+    h.Wait(200);
+    EXPECT_TRUE(w.isMinimized());
+
+    request.Params = {h.WriteFile(QStringLiteral("a.html"), "<p>a</p>\n")};
+    w.PendingFiles().HandOverReceived(request);
+    EXPECT_TRUE(h.WaitFor([&] { return h.Active() != nullptr && !w.isMinimized(); }));
 }

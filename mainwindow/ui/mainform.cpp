@@ -751,9 +751,9 @@ void TQuarnfold::FormCreate()
             showNormal();
         update();
     };
+    // A second start comes to the front; a minimised window stays
+    // minimised until a handed-over file opens.
     FPending->Activate = [this](const QString &) {
-        if (isMinimized())
-            showNormal();
         raise();
         activateWindow();
     };
