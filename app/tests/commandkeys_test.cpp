@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QAbstractItemView>
@@ -232,4 +234,30 @@ TEST(SecondStart, WithoutFilesOnlyRaises)
     request.Params = {h.WriteFile(QStringLiteral("a.html"), "<p>a</p>\n")};
     w.PendingFiles().HandOverReceived(request);
     EXPECT_TRUE(h.WaitFor([&] { return h.Active() != nullptr && !w.isMinimized(); }));
+}
+
+// A command's status tip shows in the main pane; the position, size and
+// encoding panes stay in view beside it.
+TEST(StatusBar, TipsGoToTheMainPaneAndLeaveThePanesInView)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<p>one</p>\n")), nullptr);
+    TQuarnfold &w = h.Window();
+    QStatusBar *bar = w.statusBar();
+    const auto pane = [bar](const char *Name) { return bar->findChild<QLabel *>(QString::fromLatin1(Name)); };
+    ASSERT_TRUE(pane("StatusPanelPosition") && pane("StatusPanelSize") && pane("StatusPanelEncoding") && pane("StatusPanelMain"));
+    ASSERT_TRUE(h.WaitFor([&] { return pane("StatusPanelPosition")->isVisible(); }));
+    const QString position = pane("StatusPanelPosition")->text();
+
+    QAction *save = h.Action(QStringLiteral("ActFileSave"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_FALSE(save->statusTip().isEmpty());
+    save->showStatusText(&w);
+    h.Wait(50);
+    EXPECT_EQ(pane("StatusPanelMain")->text(), save->statusTip());
+    EXPECT_EQ(bar->currentMessage(), QString());
+    for (const char *name : {"StatusPanelPosition", "StatusPanelSize", "StatusPanelEncoding"})
+        EXPECT_TRUE(pane(name)->isVisible()) << name;
+    EXPECT_EQ(pane("StatusPanelPosition")->text(), position);
 }

@@ -58,6 +58,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QStatusTipEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -924,6 +925,15 @@ void TQuarnfold::ApplyPlacement(const TMainWindowPlacement &Placement)
     if (Placement.Maximized != isMaximized())
         setWindowState(Placement.Maximized ? windowState() | Qt::WindowMaximized
                                            : windowState() & ~Qt::WindowMaximized);
+}
+
+bool TQuarnfold::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::StatusTip) {
+        SetStatusText(static_cast<QStatusTipEvent *>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
 }
 
 void TQuarnfold::showEvent(QShowEvent *Event)
