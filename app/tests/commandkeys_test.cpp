@@ -9,6 +9,7 @@
 #include "mainform.h"
 #include "shortcutsdialog.h"
 #include "handover.h"
+#include "documentarea.h"
 #include "pendingfiles.h"
 
 #include <gtest/gtest.h>
@@ -260,4 +261,21 @@ TEST(StatusBar, TipsGoToTheMainPaneAndLeaveThePanesInView)
     for (const char *name : {"StatusPanelPosition", "StatusPanelSize", "StatusPanelEncoding"})
         EXPECT_TRUE(pane(name)->isVisible()) << name;
     EXPECT_EQ(pane("StatusPanelPosition")->text(), position);
+}
+
+// The tabs' close buttons, turned off, stay off after a restart.
+TEST(TabOptions, CloseButtonsSettingAppliesAtStart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ShowTabClose = false;
+    h.Window().DocumentArea()->ApplyTabOptions();
+    ASSERT_TRUE(h.Restart());
+    ASSERT_FALSE(ShowTabClose) << "the setting was kept";
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("a.html"), "<p>a</p>\n")), nullptr);
+    const QList<TDocumentTabZone *> zones = h.Window().DocumentArea()->TabZones();
+    ASSERT_FALSE(zones.isEmpty());
+    for (TDocumentTabZone *z : zones)
+        EXPECT_FALSE(z->tabsClosable());
+    ShowTabClose = true;
 }

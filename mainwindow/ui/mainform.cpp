@@ -801,6 +801,9 @@ void TQuarnfold::FormCreate()
     } catch (...) {
         std::fprintf(stderr, "vellumo: the settings could not be read\n");
     }
+    // The tab area was made before the settings were read.
+    if (FArea)
+        FArea->ApplyTabOptions();
     // A new version may add file types to the dialogs' lists while the
     // settings load; the environment keeps them from now on.
     if (Environment.OpenDialogTypes.Loaded && !OpenDialogFilterList.isEmpty())
