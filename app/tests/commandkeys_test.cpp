@@ -270,8 +270,12 @@ TEST(TabOptions, CloseButtonsSettingAppliesAtStart)
     ASSERT_TRUE(h.Started());
     ShowTabClose = false;
     h.Window().DocumentArea()->ApplyTabOptions();
+    ASSERT_TRUE(h.Close());
+    ShowTabClose = true; // a new process starts from the built-in value
     ASSERT_TRUE(h.Restart());
     ASSERT_FALSE(ShowTabClose) << "the setting was kept";
+    for (TDocumentTabZone *z : h.Window().DocumentArea()->TabZones())
+        EXPECT_FALSE(z->tabsClosable()) << "before a document opens";
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("a.html"), "<p>a</p>\n")), nullptr);
     const QList<TDocumentTabZone *> zones = h.Window().DocumentArea()->TabZones();
     ASSERT_FALSE(zones.isEmpty());
