@@ -9,6 +9,9 @@
 #include "mainform.h"
 #include "shortcutsdialog.h"
 #include "handover.h"
+#include "childform.h"
+#include "interfacestrings.h"
+#include "uitexts.h"
 #include "documentarea.h"
 #include "pendingfiles.h"
 
@@ -282,4 +285,33 @@ TEST(TabOptions, CloseButtonsSettingAppliesAtStart)
     for (TDocumentTabZone *z : zones)
         EXPECT_FALSE(z->tabsClosable());
     ShowTabClose = true;
+}
+
+// The document's bottom tabs carry the interface strings, so a language
+// that replaces them renames the tabs.
+TEST(DocumentTabs, CaptionsAreInterfaceStrings)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QHash<QString, QString> language{{QStringLiteral("strTab1"), QStringLiteral("Quelltext")},
+                                           {QStringLiteral("strTab2"), QStringLiteral("Vorschau")},
+                                           {QStringLiteral("strTab3"), QStringLiteral("Geteilt waagrecht")},
+                                           {QStringLiteral("strTab4"), QStringLiteral("Geteilt senkrecht")}};
+    // As a language file answers: these four replaced, the rest as they are.
+    UpdateStrings([&language](const QString &Key) {
+        const QString *current = InterfaceStringVariable(Key);
+        return language.value(Key, current ? *current : QString());
+    });
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("a.html"), "<p>a</p>\n"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->TabSet->count(), 4);
+    QStringList captions;
+    for (int i = 0; i < 4; ++i)
+        captions << w->TabSet->tabText(i);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Quelltext"), QStringLiteral("Vorschau"),
+                                     QStringLiteral("Geteilt waagrecht"), QStringLiteral("Geteilt senkrecht")}));
+    strTab1 = QStringLiteral("Code Editor");
+    strTab2 = QStringLiteral("Preview");
+    strTab3 = QStringLiteral("Split Screen Hor");
+    strTab4 = QStringLiteral("Split Screen Ver");
 }

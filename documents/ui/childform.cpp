@@ -212,8 +212,9 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
     TabSet->setShape(QTabBar::RoundedSouth);
     TabSet->setDrawBase(false);
     TabSet->setExpanding(false);
-    for (const char *t : {"Code Editor", "Preview", "H-Split Preview", "V-Split Preview"})
-        TabSet->addTab(QString::fromLatin1(t));
+    // The captions are interface strings: a language replaces them.
+    for (const QString *t : {&strTab1, &strTab2, &strTab3, &strTab4})
+        TabSet->addTab(*t);
     inner->addWidget(RzSplitter, 1);
     inner->addWidget(TabSet);
 
