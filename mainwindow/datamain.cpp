@@ -408,6 +408,29 @@ void RebuildDialogFilters()
             DataMain.SaveDialogFileTypes.append({parts[i], parts[i + 1]});
 }
 
+void SetDialogTypeLists(const QStringList &Open, const QStringList &Save)
+{
+    OpenDialogFilterList = Open;
+    SaveDialogFilterList = Save;
+    RebuildDialogFilters();
+}
+
+QString DialogNameFilter(const QString &Description, const QString &Masks)
+{
+    QString name = Description.trimmed();
+    if (name.endsWith(u')')) {
+        const qsizetype open = name.lastIndexOf(u'(');
+        if (open > 0)
+            name = name.left(open).trimmed();
+    }
+    QStringList patterns = Masks.split(u';', Qt::SkipEmptyParts);
+    for (QString &p : patterns)
+        p = p.trimmed();
+    if (patterns == QStringList{QStringLiteral("*.*")})
+        patterns = {QStringLiteral("*")};
+    return name + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
 QString FileNameForSaveType(const QString &FileName, const QString &Mask, QString *DefaultExt)
 {
     QString ext;

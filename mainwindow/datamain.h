@@ -197,6 +197,14 @@ QString ImageListNameForDpi(const QString &Name, int Dpi, int *SourceDpi = nullp
 // first filled from the file-type table (one "<name> files=*.ext;..." line
 // per kind, then "All files=*.*").
 void RebuildDialogFilters();
+// Makes Open and Save the open and save filter lists ("description=masks"
+// lines) and rebuilds the dialog filters; an empty list is filled as
+// RebuildDialogFilters says.
+void SetDialogTypeLists(const QStringList &Open, const QStringList &Save);
+// A file dialog's name filter for a description and its masks separated by
+// ";": "HTML documents (*.htm *.html)". A description that already ends with
+// its masks in parentheses keeps only its text before them.
+QString DialogNameFilter(const QString &Description, const QString &Masks);
 // The file name after the save dialog's type changed to one with Mask: the
 // extension after the mask's last dot replaces the name's, "*" or "*.*"
 // removes it; an empty name stays empty. DefaultExt gets the extension.

@@ -53,16 +53,22 @@ TEnvironmentList RecentPathList(const QString &Name)
     return l;
 }
 
-// A name=value list with a default used when its key is missing.
-TEnvironmentList NameValueList(const QString &Name, std::function<QStringList()> Default, bool Escape = false)
+// A name=value list with a default used when its key is missing (with
+// EmptyIsMissing, also when the key holds no line: a list that is of no use
+// empty, such as the dialogs' file types).
+TEnvironmentList NameValueList(const QString &Name, std::function<QStringList()> Default, bool Escape = false,
+                               bool EmptyIsMissing = false)
 {
     TEnvironmentList l;
     l.Name = Name;
-    l.Load = [Default, Escape](TEnvironmentList &Self) {
+    l.Load = [Default, Escape, EmptyIsMissing](TEnvironmentList &Self) {
         if (!LoadNameValueListChecked(Self.Items, Key(Self.Name), Escape, false))
             return false;
-        if (Self.Items.isEmpty() && !KeyExists(Key(Self.Name)) && Default)
-            Self.Items = Default();
+        if (Self.Items.isEmpty() && (EmptyIsMissing || !KeyExists(Key(Self.Name)))) {
+            Self.Stored = false;
+            if (Default)
+                Self.Items = Default();
+        }
         return true;
     };
     l.Save = [Escape](const TEnvironmentList &Self) {
@@ -186,9 +192,9 @@ TEnvironment::TEnvironment()
         };
     }
     OpenDialogTypes = NameValueList(QStringLiteral("Files\\Open Dialog Types"),
-                                    [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultOpenFilter")); });
+                                    [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultOpenFilter")); }, false, true);
     SaveDialogTypes = NameValueList(QStringLiteral("Files\\Save Dialog Types"),
-                                    [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultSaveFilter")); });
+                                    [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultSaveFilter")); }, false, true);
     CssPreviewFiles.Name = QStringLiteral("Tools\\CSS Preview");
     CssPreviewFiles.Load = [](TEnvironmentList &Self) {
         if (!LoadRecentListChecked(Self.Items, Key(Self.Name), false))
@@ -210,7 +216,7 @@ TEnvironment::TEnvironment()
         return SaveRecentList(items, Key(Self.Name), false);
     };
     WebLinks = NameValueList(QStringLiteral("Web Links"),
-                             [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultWebLinks")); });
+                             [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultWebLinks")); }, false, true);
 }
 
 QList<TEnvironmentList *> TEnvironment::Lists()
@@ -224,6 +230,7 @@ QStringList TEnvironment::Load()
     QStringList failed;
     for (TEnvironmentList *l : Lists()) {
         QString detail;
+        l->Stored = true;
         try {
             l->Loaded = l->Load && l->Load(*l);
         } catch (const std::exception &e) {
@@ -245,6 +252,10 @@ QStringList TEnvironment::Save()
     QStringList failed;
     for (TEnvironmentList *l : Lists()) {
         if (!l->Loaded || !l->Save)
+            continue;
+        // Nothing stored and nothing to store: writing the empty list would
+        // hide the defaults from every later run.
+        if (!l->Stored && l->Items.isEmpty())
             continue;
         QString detail;
         bool ok = false;

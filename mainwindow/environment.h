@@ -6,7 +6,9 @@
 // Each list loads in its own guard. A list whose load failed (an error was
 // raised, or its key exists but could not be read) keeps its defaults for
 // this run and is not saved at exit, so defaults never overwrite what the
-// user stored. Each save runs in its own guard too and logs its error.
+// user stored. A list that found nothing stored and holds nothing is not
+// saved either, so its defaults come back at the next run. Each save runs in
+// its own guard too and logs its error.
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,7 @@ struct TEnvironmentList
     QString Name;         // "MRU\Files", as the settings key below the product key
     QStringList Items;
     bool Loaded = false;  // false: the load failed; the list is not saved
+    bool Stored = true;   // false: nothing was stored, the list holds its defaults; saved only when not empty
     // Loads Items (true) or reports a failure (false or an error raised).
     std::function<bool(TEnvironmentList &)> Load;
     // Saves Items; false or an error raised is a failure (logged).

@@ -223,13 +223,39 @@ bool IsTextEditingKey(int Key, int Shift)
     }
 }
 
-bool ActionShortcutAllowed(int Key, int Shift)
+bool IsLineEditingKey(int Key, int Shift)
 {
+    if (IsTextEditingKey(Key, Shift))
+        return true;
+    Key &= scKeyMask;
+    Shift &= ModifierMask;
+    if (Shift & scAlt)
+        return false;
+    switch (Key) {
+    case 0x08: // Backspace
+    case 0x2E: // Delete
+    case 0x24: // Home
+    case 0x23: // End
+        return true;
+    case 0x2D: // Insert
+        return Shift == scShift || Shift == scCtrl;
+    case 'Z':
+        return Shift == (scCtrl | scShift);
+    default:
+        return false;
+    }
+}
+
+bool ActionShortcutAllowed(int Key, int Shift, const TKeyFocusState &Focus)
+{
+    if (Focus.LineEditFocused && IsLineEditingKey(Key, Shift))
+        return false;
     if (!IsTextEditingKey(Key, Shift))
         return true;
-    const TKeyFocusState s = KeyFocusState();
-    return !(s.FindPanelFocused || s.FindWindowActive || s.PromptWindowActive || s.ModalActive);
+    return !(Focus.FindPanelFocused || Focus.FindWindowActive || Focus.PromptWindowActive || Focus.ModalActive);
 }
+
+bool ActionShortcutAllowed(int Key, int Shift) { return ActionShortcutAllowed(Key, Shift, KeyFocusState()); }
 
 QList<TShortcutRow> LoadShortcutRows(const TDataActions &Module)
 {
@@ -244,8 +270,17 @@ QList<TShortcutRow> LoadShortcutRows(const TDataActions &Module)
 bool SaveShortcutRows(const QList<TShortcutRow> &Rows, const QString &FileName, TDataActions *Module)
 {
     RebuildShortcutTable(Module);
+    const bool anyKey = std::any_of(Rows.begin(), Rows.end(), [](const TShortcutRow &r) { return !r.Shortcut.isEmpty(); });
     try {
         TMemDataFile file(FileOr(FileName));
+        if (!anyKey) {
+            // Rows without a single key come from a list that was never
+            // filled: writing them would take every key away for good.
+            QStringList kept;
+            file.ReadSection(KeyboardSection, kept);
+            if (!kept.isEmpty())
+                return false;
+        }
         file.EraseSection(KeyboardSection);
         for (const TShortcutRow &r : Rows)
             if (!r.Shortcut.isEmpty())

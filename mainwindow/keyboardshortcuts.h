@@ -84,6 +84,7 @@ struct TKeyFocusState
     bool FindWindowActive = false;   // the active window is the find or find-in-files window
     bool PromptWindowActive = false; // the active window is go-to-anything or the AI prompt
     bool ModalActive = false;        // the active window is modal
+    bool LineEditFocused = false;    // a one-line box (toolbar box, panel field) outside the editor has the focus
 };
 extern std::function<TKeyFocusState()> KeyFocusStateHook;
 TKeyFocusState KeyFocusState();
@@ -129,9 +130,15 @@ bool RunMacroByShortcut(int Shortcut);
 // Enter with any modifiers; A, C, V, X, Y, Z and Insert with exactly Ctrl.
 // Key: the key code (low byte); Shift: the modifier bits of shortcuttext.h.
 bool IsTextEditingKey(int Key, int Shift);
+// The keys a one-line box edits with: the text-editing keys, Ctrl+Shift+Z,
+// Shift+Insert, Delete, Backspace, Home and End (with Shift and Ctrl or
+// not), Shift+Delete and Ctrl+Insert.
+bool IsLineEditingKey(int Key, int Shift);
 // False when Key is an editing key and the focus is in a find panel or a
-// find, go-to-anything, AI prompt or modal window.
+// find, go-to-anything, AI prompt or modal window, or when Key is a line
+// editing key and a one-line box outside the editor has the focus.
 bool ActionShortcutAllowed(int Key, int Shift);
+bool ActionShortcutAllowed(int Key, int Shift, const TKeyFocusState &Focus);
 
 // ---- The rows of the Keyboard Shortcuts dialog ----
 
@@ -148,7 +155,8 @@ struct TShortcutRow
 QList<TShortcutRow> LoadShortcutRows(const TDataActions &Module);
 // Rebuilds the table, then replaces the "Shortcuts" section of the keyboard
 // file with the rows that carry a key, and saves it. False (the file left
-// as it was) when it cannot be written.
+// as it was) when it cannot be written, or when no row carries a key while
+// the file holds keys: an empty list never replaces the user's keys.
 bool SaveShortcutRows(const QList<TShortcutRow> &Rows, const QString &FileName = QString(),
                       TDataActions *Module = nullptr);
 // Sorts by Column (0 caption, 1 key text; without regard to case).

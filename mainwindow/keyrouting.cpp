@@ -55,9 +55,7 @@ TKeyRoute RouteKey(TShortCut ShortCut, const TKeyRoutingHost &Host)
 
     // The editing keys of a window that types text stay with it (the test of
     // ActionShortcutAllowed, over the host's view of the focus).
-    const bool allowed = Host.ActionAllowed ? Host.ActionAllowed(key, shift)
-                                            : !IsTextEditingKey(key, shift) ||
-                                                  !(focus.PromptWindowActive || focus.ModalActive);
+    const bool allowed = Host.ActionAllowed ? Host.ActionAllowed(key, shift) : ActionShortcutAllowed(key, shift, focus);
     if (!allowed)
         return TKeyRoute::Unhandled;
 

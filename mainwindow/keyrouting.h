@@ -12,7 +12,8 @@
 //  5. With Shift, Ctrl or Alt held, or an F key: the user's table (snippets,
 //     library items, macros; keyboardshortcuts.h).
 //  6. Editing keys that a find, go-to-anything, AI prompt or modal window
-//     owns stop here (ActionShortcutAllowed).
+//     owns, and the editing keys of a focused one-line box (a toolbar box,
+//     a panel's field), stop here (ActionShortcutAllowed).
 //  7. The action lists alStandard, alTools, alMarkup, alCSS, alScript: the
 //     first enabled action holding the key.
 //

@@ -212,8 +212,9 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
     TabSet->setShape(QTabBar::RoundedSouth);
     TabSet->setDrawBase(false);
     TabSet->setExpanding(false);
-    for (const char *t : {"Code Editor", "Preview", "H-Split Preview", "V-Split Preview"})
-        TabSet->addTab(QString::fromLatin1(t));
+    // The captions are interface strings: a language replaces them.
+    for (const QString *t : {&strTab1, &strTab2, &strTab3, &strTab4})
+        TabSet->addTab(*t);
     inner->addWidget(RzSplitter, 1);
     inner->addWidget(TabSet);
 
@@ -1008,7 +1009,11 @@ static QString SaveFilter(const QString &Ext, int &Index)
         QStringList pats = masks.split(u';', Qt::SkipEmptyParts);
         for (QString &p : pats)
             p = p.trimmed();
-        lines << QStringLiteral("%1 (%2)").arg(name, pats.join(u' '));
+        // A description that names its masks already keeps only its text.
+        QString text = name.trimmed();
+        if (const qsizetype open = text.lastIndexOf(u'('); open > 0 && text.endsWith(u')'))
+            text = text.left(open).trimmed();
+        lines << QStringLiteral("%1 (%2)").arg(text, pats.join(u' '));
         if (!Index && !Ext.isEmpty() && pats.contains(QStringLiteral("*.") + Ext.toLower(), Qt::CaseInsensitive))
             Index = int(lines.size());
     }

@@ -56,7 +56,7 @@ public:
     QSplitter *RzSplitter = nullptr;     // editor above, preview part below (hidden at first)
     TEasyEditWidget *Editor = nullptr;
     QWidget *PreviewPart = nullptr;      // filled by the preview host
-    QTabBar *TabSet = nullptr;           // "Code Editor", "Preview", "H-Split Preview", "V-Split Preview"
+    QTabBar *TabSet = nullptr;           // the interface strings strTab1 to strTab4 (editor, preview, two splits)
     TCustomEasyEditSource *EditSource() const;
 
     // --- timers of the window

@@ -96,6 +96,12 @@ TDocumentPanel *TDocumentTabZone::Panel(int Index) const
 
 void TDocumentTabZone::SetCloseButtons(bool On) { setTabsClosable(On); }
 
+void TDocumentArea::ApplyTabOptions()
+{
+    for (TDocumentTabZone *z : TabZones())
+        z->SetCloseButtons(ShowTabClose);
+}
+
 // ---------------------------------------------------------------------------
 // Area
 
@@ -424,8 +430,7 @@ bool TDocumentArea::LoadZones(const QByteArray &Xml)
         target->addTab(p, QString());
         p->SetCaptionAndHint(c, h);
     }
-    for (TDocumentTabZone *t : TabZones())
-        t->setTabsClosable(ShowTabClose);
+    ApplyTabOptions();
     if (TChildForm *active = DocumentManager().ActiveChild())
         if (TDocumentPanel *p = active->Panel())
             p->ShowPanel();

@@ -63,6 +63,9 @@ public:
     TDocumentTabZone *FirstTabZone() const;
     // Every tab zone, depth first.
     QList<TDocumentTabZone *> TabZones() const;
+    // Applies the tab settings (ShowTabClose) to every tab zone: after the
+    // settings load at start and after Preferences change them.
+    void ApplyTabOptions();
     // Every panel, in tab order (zones depth first, tabs in order).
     QList<TDocumentPanel *> Panels() const;
     // The document windows of Panels().

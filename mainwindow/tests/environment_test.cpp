@@ -84,6 +84,40 @@ TEST_F(Environment, AListThatFailedToLoadIsNotSavedOverTheUsersEntries)
     EXPECT_EQ(after.WebLinks.Items.size(), 2);
 }
 
+// The shipped defaults of the dialogs' types and the web links fill the
+// lists; a list that stayed empty is not written, and an empty list stored
+// by an earlier run gives way to the defaults.
+TEST_F(Environment, EmptyListsNeverHideTheDefaults)
+{
+    TEnvironment env;
+    ASSERT_TRUE(env.Load().isEmpty());
+    EXPECT_FALSE(env.OpenDialogTypes.Items.isEmpty());
+    EXPECT_FALSE(env.SaveDialogTypes.Items.isEmpty());
+    EXPECT_FALSE(env.WebLinks.Items.isEmpty());
+    EXPECT_FALSE(env.OpenDialogTypes.Stored);
+    const QStringList shipped = env.OpenDialogTypes.Items;
+
+    // Nothing found (a data file missing), nothing stored: nothing written.
+    env.OpenDialogTypes.Items.clear();
+    EXPECT_TRUE(env.Save().isEmpty());
+    TRegistryAPI reg(false);
+    EXPECT_FALSE(reg.KeyExists(ProductKey + QStringLiteral("Files\\Open Dialog Types")));
+
+    // An empty key left by an earlier run: the defaults come back.
+    SaveNameValueListToSettings({}, ProductKey + QStringLiteral("Files\\Open Dialog Types"), false, false);
+    TEnvironment again;
+    ASSERT_TRUE(again.Load().isEmpty());
+    EXPECT_EQ(again.OpenDialogTypes.Items, shipped);
+
+    // The user's own list is kept as it is.
+    again.OpenDialogTypes.Items = {QStringLiteral("Pages (*.html)=*.html")};
+    EXPECT_TRUE(again.Save().isEmpty());
+    TEnvironment third;
+    third.Load();
+    EXPECT_EQ(third.OpenDialogTypes.Items, QStringList{QStringLiteral("Pages (*.html)=*.html")});
+    EXPECT_TRUE(third.OpenDialogTypes.Stored);
+}
+
 TEST_F(Environment, ASaveErrorIsReportedAndTheOtherListsStillSave)
 {
     TEnvironment env;

@@ -317,6 +317,14 @@ TEST(KeyRouting, OrderTable)
         {"ctrl+c in modal", "Ctrl+C", [](RouteProbe &p) { p.Focus.ModalActive = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
         {"ctrl+b in modal", "Ctrl+B", [](RouteProbe &p) { p.Focus.ModalActive = true; }, TKeyRoute::Action, "table,actions:Ctrl+B"},
         {"enter in go-to", "Enter", [](RouteProbe &p) { p.Focus.PromptWindowActive = true; }, TKeyRoute::Unhandled, ""},
+        {"undo in a toolbar box", "Ctrl+Z", [](RouteProbe &p) { p.Focus.LineEditFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
+        {"redo in a toolbar box", "Ctrl+Shift+Z", [](RouteProbe &p) { p.Focus.LineEditFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
+        {"select all in a panel field", "Ctrl+A", [](RouteProbe &p) { p.Focus.LineEditFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
+        {"delete in a toolbar box", "Del", [](RouteProbe &p) { p.Focus.LineEditFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, ""},
+        {"end in a toolbar box", "Shift+End", [](RouteProbe &p) { p.Focus.LineEditFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
+        {"paste in a toolbar box", "Shift+Ins", [](RouteProbe &p) { p.Focus.LineEditFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
+        {"a command key in a toolbar box", "Ctrl+S", [](RouteProbe &p) { p.Focus.LineEditFocused = true; p.Focused = false; }, TKeyRoute::Action, "table,actions:Ctrl+S"},
+        {"F3 in a toolbar box", "F3", [](RouteProbe &p) { p.Focus.LineEditFocused = true; p.Focused = false; }, TKeyRoute::Action, "table,actions:F3"},
     };
     for (const Case &c : cases) {
         RouteProbe p;

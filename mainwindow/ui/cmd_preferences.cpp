@@ -19,10 +19,8 @@ void BindPreferencesCommands(TDataActions &Actions, TQuarnfold &Window)
     QPointer<TQuarnfold> w(&Window);
     PreferencesHooks.ConfigureSpellChecker = ShowSpellCheckerSetup;
     PreferencesHooks.RefreshTabCloseButtons = [w] {
-        if (!w || !w->DocumentArea())
-            return;
-        for (TDocumentTabZone *z : w->DocumentArea()->TabZones())
-            z->SetCloseButtons(ShowTabClose);
+        if (w && w->DocumentArea())
+            w->DocumentArea()->ApplyTabOptions();
     };
     // A custom highlighter script that could not be used is named once.
     CustomParserFailedHook = [w](const QString &FileName, const QString &Problem) {

@@ -11,7 +11,10 @@
 #include "qf_documents.h"
 #include "shortcutsdialog.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -25,6 +28,18 @@ bool HasAncestorWithRole(const QWidget *W, const QString &Role)
         if (RoleOf(W) == Role)
             return true;
     return false;
+}
+
+// A box that edits one line of text: a line edit, an editable combo box
+// (its line edit gives the focus to the box) or a spin box.
+bool IsOneLineBox(const QWidget *W)
+{
+    if (!W)
+        return false;
+    if (qobject_cast<const QLineEdit *>(W) || qobject_cast<const QAbstractSpinBox *>(W))
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(W);
+    return combo && combo->isEditable();
 }
 
 } // namespace
@@ -150,6 +165,7 @@ TKeyFocusState TKeyRoutingFilter::FocusState() const
     s.FindWindowActive = RoleOf(active) == QStringLiteral("FindWindow");
     s.PromptWindowActive = RoleOf(active) == QStringLiteral("PromptWindow");
     s.ModalActive = active && (active->isModal() || QApplication::activeModalWidget() == active);
+    s.LineEditFocused = IsOneLineBox(focus) && !HasAncestorWithRole(focus, QStringLiteral("KeyCapture"));
     return s;
 }
 

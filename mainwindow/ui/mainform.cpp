@@ -58,6 +58,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QStatusTipEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
@@ -752,9 +753,9 @@ void TQuarnfold::FormCreate()
             showNormal();
         update();
     };
+    // A second start comes to the front; a minimised window stays
+    // minimised until a handed-over file opens.
     FPending->Activate = [this](const QString &) {
-        if (isMinimized())
-            showNormal();
         raise();
         activateWindow();
     };
@@ -801,6 +802,15 @@ void TQuarnfold::FormCreate()
     } catch (...) {
         std::fprintf(stderr, "vellumo: the settings could not be read\n");
     }
+    // The tab area was made before the settings were read.
+    if (FArea)
+        FArea->ApplyTabOptions();
+    // A new version may add file types to the dialogs' lists while the
+    // settings load; the environment keeps them from now on.
+    if (Environment.OpenDialogTypes.Loaded && !OpenDialogFilterList.isEmpty())
+        Environment.OpenDialogTypes.Items = OpenDialogFilterList;
+    if (Environment.SaveDialogTypes.Loaded && !SaveDialogFilterList.isEmpty())
+        Environment.SaveDialogTypes.Items = SaveDialogFilterList;
     FActions.SetMainWindowItems(this);
     InstallServices();
     // Toolbars stay where they are while they are locked.
@@ -887,6 +897,8 @@ void TQuarnfold::LoadEnvironment()
 {
     Environment.AutoReplaceFolder = SettingsFolder;
     Environment.Load();
+    // The open and save dialogs offer the environment's file types.
+    SetDialogTypeLists(Environment.OpenDialogTypes.Items, Environment.SaveDialogTypes.Items);
     // The preview host keeps the recent CSS preview pages while running.
     RecentCssPreviewPages = Environment.CssPreviewFiles.Items;
 }
@@ -925,6 +937,15 @@ void TQuarnfold::ApplyPlacement(const TMainWindowPlacement &Placement)
     if (Placement.Maximized != isMaximized())
         setWindowState(Placement.Maximized ? windowState() | Qt::WindowMaximized
                                            : windowState() & ~Qt::WindowMaximized);
+}
+
+bool TQuarnfold::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::StatusTip) {
+        SetStatusText(static_cast<QStatusTipEvent *>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
 }
 
 void TQuarnfold::showEvent(QShowEvent *Event)
@@ -1263,7 +1284,7 @@ void TQuarnfold::OpenWithDialog()
     dlg.setFileMode(QFileDialog::ExistingFiles);
     QStringList filters;
     for (const QString &line : std::as_const(Environment.OpenDialogTypes.Items))
-        filters << ListLineName(line) + QStringLiteral(" (") + ListLineValue(line).replace(u';', u' ') + u')';
+        filters << DialogNameFilter(ListLineName(line), ListLineValue(line));
     if (!filters.isEmpty())
         dlg.setNameFilters(filters);
     if (dlg.exec() != QDialog::Accepted)

@@ -195,6 +195,9 @@ signals:
     void FirstShowDone();
 
 protected:
+    // Status tips (a hint of a menu item or a button) go to the main status
+    // pane only; the position, size and encoding panes stay in view.
+    bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;

@@ -2040,7 +2040,7 @@ void TfmPreferences::ApplySettings()
         if (PreferencesHooks.LoadBrowserMenu)
             PreferencesHooks.LoadBrowserMenu();
     };
-    s.RebuildDialogFilters = [] { RebuildDialogFilters(); };
+    s.RebuildDialogFilters = [this] { SetDialogTypeLists(FEnv.OpenDialogTypes.Items, FEnv.SaveDialogTypes.Items); };
     s.StoreBrowsers = [this] {
         const int index = static_cast<QComboBox *>(Control(QStringLiteral("cbDefaultBrowser")))->currentIndex();
         DefaultBrowser = qMax(0, index);

@@ -186,6 +186,8 @@ TfmShortcuts::TfmShortcuts(TDataActions &Module, QWidget *Parent) : QDialog(Pare
 
 void TfmShortcuts::LoadShortcuts()
 {
+    FLoaded = true;
+    FChanged = false;
     FRows = LoadShortcutRows(FModule);
     if (SortedColumn >= 0)
         SortShortcutRows(FRows, SortedColumn, Descending);
@@ -277,18 +279,29 @@ void TfmShortcuts::AssignShortcut()
         FRows[row].Shortcut = text;
         break;
     }
+    FChanged = true;
     lvShortcuts->topLevelItem(row)->setText(1, FRows[row].Shortcut);
 }
 
 bool TfmShortcuts::SaveShortcuts()
 {
     FSaved = true;
+    if (!FLoaded)
+        return false; // nothing was read, so nothing may replace the file
     return SaveShortcutRows(FRows, FileName, &FModule);
+}
+
+void TfmShortcuts::showEvent(QShowEvent *Event)
+{
+    if (!FLoaded)
+        LoadShortcuts();
+    QDialog::showEvent(Event);
 }
 
 void TfmShortcuts::done(int Result)
 {
-    if (!FSaved)
+    // Closing without a change leaves the keyboard file as it was.
+    if (!FSaved && FChanged)
         SaveShortcuts();
     QDialog::done(Result);
 }

@@ -3,8 +3,9 @@
 // take over; sorted by a column; found by caption) and the Assign Shortcut
 // dialog with its one-combination key capture box.
 //
-// The dialog writes "keyboard.ini" whatever button closed it; the Keyboard
-// Shortcuts command then applies the file (LoadKeyboardShortcuts).
+// The dialog reads the actions' keys when it is shown (or by LoadShortcuts)
+// and writes "keyboard.ini" on closing only when a key was changed; the
+// Keyboard Shortcuts command then applies the file (LoadKeyboardShortcuts).
 #include "keyboardshortcuts.h"
 
 #include <QDialog>
@@ -78,8 +79,12 @@ public:
     QString FileName;
 
     void LoadShortcuts();
-    // Rebuilds the table and writes the file; false when it cannot be written.
+    // Rebuilds the table and writes the file; false when it cannot be written,
+    // when the rows were never loaded, or when no row has a key while the
+    // file holds keys (the file is then left as it was).
     bool SaveShortcuts();
+    // True once a key was assigned or cleared since the rows were loaded.
+    bool Changed() const { return FChanged; }
     // The rows in their current order.
     const QList<TShortcutRow> &Rows() const { return FRows; }
     // The row of the selected item; -1 for none.
@@ -96,11 +101,14 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void Fill();
     TDataActions &FModule;
     QList<TShortcutRow> FRows;
+    bool FLoaded = false;
+    bool FChanged = false;
     bool FSaved = false;
 };
 

@@ -217,4 +217,60 @@ TEST_F(ShortcutsDialogTest, RegenerateFromTheDialogListsEveryKey)
             EXPECT_EQ(restarted.FindAction(a->Name())->ShortCut(), a->ShortCut()) << a->Name().toStdString();
 }
 
+// Showing loads the keys; closing without a change writes nothing; a list
+// without keys never replaces a file that holds keys.
+TEST_F(ShortcutsDialogTest, ShowLoadsAndCloseWithoutChangeKeepsTheFile)
+{
+    const QByteArray custom("\xEF\xBB\xBF[Shortcuts]\r\nActFind=Ctrl+Alt+Y\r\nActFileSave=Ctrl+S\r\n");
+    const auto write = [this](const QByteArray &Bytes) {
+        QFile f(File);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Bytes);
+    };
+    const auto read = [this] {
+        QFile f(File);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    write(custom);
+    LoadKeyboardShortcuts(Module, false, File);
+
+    {   // Shown and closed by Close: the list was full, the file untouched.
+        TfmShortcuts dlg(Module);
+        dlg.FileName = File;
+        dlg.show();
+        ASSERT_FALSE(dlg.Rows().isEmpty());
+        EXPECT_EQ(Text(dlg, "ActFind"), QStringLiteral("Ctrl+Alt+Y"));
+        EXPECT_FALSE(dlg.Changed());
+        dlg.reject();
+        EXPECT_EQ(read(), custom);
+    }
+    {   // Never loaded: saving refuses.
+        TfmShortcuts dlg(Module);
+        dlg.FileName = File;
+        EXPECT_FALSE(dlg.SaveShortcuts());
+        dlg.reject();
+        EXPECT_EQ(read(), custom);
+    }
+    {   // Every key cleared: the file keeps its keys.
+        EXPECT_FALSE(SaveShortcutRows({{QStringLiteral("Find"), -1, QString(), QStringLiteral("ActFind")}}, File, &Module));
+        EXPECT_EQ(read(), custom);
+    }
+    {   // A change is written at Close and survives a restart.
+        TfmShortcuts dlg(Module);
+        dlg.FileName = File;
+        dlg.show();
+        dlg.SelectRow(Row(dlg, "ActFind"));
+        Keys = {Key("Ctrl+Alt+U")};
+        dlg.AssignShortcut();
+        EXPECT_TRUE(dlg.Changed());
+        dlg.reject();
+        const QString text = QString::fromUtf8(read());
+        EXPECT_TRUE(text.contains(QStringLiteral("ActFind=Ctrl+Alt+U"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ActFileSave=Ctrl+S"))) << text.toStdString();
+        TDataActions restarted;
+        LoadKeyboardShortcuts(restarted, false, File);
+        EXPECT_EQ(restarted.FindAction(QStringLiteral("ActFind"))->ShortCut(), Key("Ctrl+Alt+U"));
+    }
+}
+
 } // namespace
