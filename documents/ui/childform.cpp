@@ -93,7 +93,8 @@ public:
     void RestartSyntaxCheckAfterSave() override
     {
         if (F.LastEditedLineForSyntaxCheck >= 0) {
-            F.EditSource()->SetInvalidSyntaxLine(-1);
+            if (TDocSyntaxCheck *c = TDocSyntaxCheck::Of(&F))
+                c->ChangeInvalidSyntaxLine(-1);
             StartSyntaxCheckCounter(&F);
         }
     }
@@ -531,7 +532,7 @@ void TChildForm::FormActivate()
     ActiveWindowChanged();
     // 5.
     if (NeedActivate && CurrentDocumentWindow != this) {
-        EnableActions();
+        ManageActns(true);
         ReloadMarkupData(-1);
         InvokeCodeFeatures(cfInspector | cfExplorer | cfMarkup | cfObjects | cfCssToolbar);
         // The outside-change check of this document, 200 ms from now.
@@ -958,7 +959,8 @@ void TChildForm::EditorSourceChanged(unsigned State)
                     if (PostResetInvalidSyntaxLineInProgress) {
                         PostResetInvalidSyntaxLineInProgress = false;
                         if (FSource->InvalidSyntaxLine() >= 0)
-                            FSource->SetInvalidSyntaxLine(-1);
+                            if (TDocSyntaxCheck *c = TDocSyntaxCheck::Of(this))
+                                c->ChangeInvalidSyntaxLine(-1);
                     }
                 },
                 Qt::QueuedConnection);
@@ -976,7 +978,7 @@ void TChildForm::PauseTimerTimer()
         DocShowStatusPosition(p.y(), p.x());
     }
     UpdateDocumentPanel(this, 1);
-    EnableActions();
+    ManageActns(false);
     UpdateDeferral.PauseElapsed(len);
 }
 

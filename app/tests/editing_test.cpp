@@ -1,0 +1,215 @@
+// Editing in the running program: the syntax-error mark after a fix, the
+// command states a document pushes, macros that save, the smart button
+// after automatic insertions and the comment commands after a dialog moved
+// the selection.
+#include "programharness.h"
+
+#include "childform.h"
+#include "childformmanager.h"
+#include "hooks.h"
+#include "smarttag.h"
+
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easypopup.h"
+#include "easysource.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+namespace editing_e2e {
+
+// The lines of Source that carry the editor's "Error" line style.
+QList<int> ErrorStyledLines(TChildForm *W)
+{
+    const int err = W->Editor->Editor().LineStyles()->IndexOfName(QStringLiteral("Error"));
+    QList<int> out;
+    TCustomEasyEditSource *s = W->EditSource();
+    for (int i = 0; i < s->Strings().Count(); ++i)
+        if (err >= 0 && s->GetLineStyle(i) == err)
+            out << i;
+    return out;
+}
+
+bool Enabled(TProgramHarness &H, const char *Name)
+{
+    QAction *a = H.Action(QString::fromLatin1(Name));
+    return a && a->isEnabled();
+}
+
+QByteArray FileBytes(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace editing_e2e
+
+using namespace editing_e2e;
+
+TEST(Editing, TheSyntaxErrorMarkGoesWhenTheFixAddsALine)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("broken.php"), "<?php\n$a = 1\n$b = 2;\necho $a + $b;\n"));
+    ASSERT_NE(w, nullptr);
+    TCustomEasyEditSource *s = w->EditSource();
+    ASSERT_TRUE(h.WaitFor([s] { return s->InvalidSyntaxLine() >= 0; }, 10000));
+    EXPECT_EQ(ErrorStyledLines(w), QList<int>{2});
+    // The fix: ";" and a new line after "$a = 1".
+    h.SetCaret(6, 1);
+    h.Type(QStringLiteral(";\n"));
+    ASSERT_TRUE(h.WaitFor([] { return !DocGetStatusText().contains(QStringLiteral("error on line")); }, 10000));
+    h.Wait(1500);
+    EXPECT_EQ(s->InvalidSyntaxLine(), -1);
+    EXPECT_EQ(ErrorStyledLines(w), QList<int>{}) << "no line stays red after the fix";
+}
+
+TEST(Editing, TheSyntaxErrorHintShowsTheMessageWithItsBraces)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("braces.php"), "<?php\nif (1) {\n}\n}\necho 1;\n"));
+    ASSERT_NE(w, nullptr);
+    TEasyEdit &e = w->Editor->Editor();
+    ASSERT_TRUE(h.WaitFor([&e] { return e.PopupHint()->HintWindow()->isVisible(); }, 10000));
+    EXPECT_TRUE(e.PopupHint()->HintWindow()->ShownText().contains(QStringLiteral("Unmatched '}'")))
+        << e.PopupHint()->HintWindow()->ShownText().toStdString();
+}
+
+TEST(Editing, ActivatingADocumentAndTheTypingPausePushTheDocumentsOwnStates)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TChildForm *page = h.Open(h.WriteFile(QStringLiteral("page.htm"), "<p>text</p>\n"));
+    ASSERT_NE(page, nullptr);
+    // Long enough for the deferred update after typing.
+    QByteArray text;
+    for (int i = 0; i < 1000; ++i)
+        text += "plain words on a line\n";
+    TChildForm *notes = h.Open(h.WriteFile(QStringLiteral("notes.txt"), text));
+    ASSERT_NE(notes, nullptr);
+    const char *markup[] = {"ActHTMLParagraph", "ActH1", "ActHTMLBreak"};
+    for (const char *name : markup)
+        EXPECT_FALSE(Enabled(h, name)) << name << " in a text file after opening";
+    // Back to the page and again to the text file.
+    page->FormActivate();
+    for (const char *name : markup)
+        EXPECT_TRUE(Enabled(h, name)) << name << " in the page";
+    notes->FormActivate();
+    for (const char *name : markup)
+        EXPECT_FALSE(Enabled(h, name)) << name << " in a text file after activating it";
+    // Typing, then the pause after it.
+    h.SetCaret(0, 500);
+    // The first edit of a long text updates at once, later ones after a pause.
+    h.Type(QStringLiteral("xy"));
+    h.Wait(1000);
+    for (const char *name : markup)
+        EXPECT_FALSE(Enabled(h, name)) << name << " in a text file after the typing pause";
+}
+
+TEST(Editing, CloseAllWithNoToAllLeavesTheCommandsOfNoDocument)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    for (const char *name : {"one.htm", "two.htm", "three.htm"}) {
+        ASSERT_NE(h.Open(h.WriteFile(QString::fromLatin1(name), "<p>x</p>\n")), nullptr);
+        h.Type(QStringLiteral("y"));
+    }
+    ASSERT_TRUE(Enabled(h, "ActFileSave"));
+    int answered = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&answered] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        if (auto *b = dlg ? dlg->findChild<QPushButton *>(QStringLiteral("btnNoToAll")) : nullptr) {
+            ++answered;
+            b->click();
+        }
+    });
+    answer.start();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActCloseAll")));
+    answer.stop();
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(DocumentManager().ActiveChild(), nullptr);
+    for (const char *name : {"ActFileSave", "ActSelectAll", "ActHTMLParagraph", "ActFind"})
+        EXPECT_FALSE(Enabled(h, name)) << name << " with no document left";
+}
+
+TEST(Editing, SavingWhileRecordingMakesTheMacroSaveAfterEachRun)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("list.txt"), "a\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.SetCaret(1, 0);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActMacroRecord")));
+    h.Type(QStringLiteral("b"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActMacroRecord")));
+    EXPECT_EQ(FileBytes(file), QByteArray("ab\n"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActMacroRun")));
+    EXPECT_EQ(h.Text().left(3), QStringLiteral("abb"));
+    EXPECT_FALSE(h.Modified()) << "the macro saved its document";
+    EXPECT_EQ(FileBytes(file), QByteArray("abb\n"));
+}
+
+TEST(Editing, TheSmartButtonFollowsTheClosingTagAndTheCssBrace)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.htm"), "<body>\n\n</body>\n")), nullptr);
+    h.SetCaret(0, 1);
+    h.Type(QStringLiteral("<div>"));
+    ASSERT_TRUE(h.Text().contains(QStringLiteral("<div></div>")));
+    ASSERT_TRUE(SmartTagExists());
+    EXPECT_TRUE(SmartTag().isVisible());
+    EXPECT_EQ(SmartTag().SmartButtonType, sbtTagAutoComplete);
+    SmartTag().CloseSmart();
+
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site.css"), "\n")), nullptr);
+    h.SetCaret(0, 0);
+    h.Type(QStringLiteral("p {"));
+    ASSERT_TRUE(h.Text().contains(u'}'));
+    EXPECT_TRUE(SmartTag().isVisible());
+    EXPECT_EQ(SmartTag().SmartButtonType, sbtCSSBraceComplete);
+}
+
+TEST(Editing, BlockCommentAfterTheSpellingCheckTogglesTheCommentItIsIn)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.htm"),
+                                 "<p>Some text</p>\n<!-- a comment with the wordd here -->\n<p>end</p>\n")),
+              nullptr);
+    h.SetCaret(0, 0);
+    // Let the caret's context be asked once where the check starts.
+    h.Key(Qt::Key_Right);
+    h.Key(Qt::Key_Left);
+    QString shown;
+    QTimer close;
+    close.setInterval(20);
+    QObject::connect(&close, &QTimer::timeout, [&shown] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        if (!dlg)
+            return;
+        for (QPushButton *b : dlg->findChildren<QPushButton *>())
+            if (b->text().remove(u'&') == QStringLiteral("Close")) {
+                shown = dlg->objectName();
+                b->click();
+                return;
+            }
+    });
+    close.start();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActSpellCheck")));
+    close.stop();
+    ASSERT_EQ(h.Editor()->Editor().SelText(), QStringLiteral("wordd"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActBlockComment")));
+    EXPECT_EQ(h.Text().count(QStringLiteral("<!--")), 0) << h.Text().toStdString();
+    EXPECT_TRUE(h.Text().contains(QStringLiteral(" a comment with the wordd here ")));
+}
