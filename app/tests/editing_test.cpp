@@ -213,3 +213,74 @@ TEST(Editing, BlockCommentAfterTheSpellingCheckTogglesTheCommentItIsIn)
     EXPECT_EQ(h.Text().count(QStringLiteral("<!--")), 0) << h.Text().toStdString();
     EXPECT_TRUE(h.Text().contains(QStringLiteral(" a comment with the wordd here ")));
 }
+
+TEST(Editing, EndOnAnIndentedEmptyLineStaysAfterTheIndentation)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("f.js"), "function f() {\n    go();\n}\n")), nullptr);
+    h.SetCaret(9, 1);
+    h.Type(QStringLiteral("\n"));
+    ASSERT_EQ(h.Editor()->Editor().Lines()->Get(2), QStringLiteral("    "));
+    h.Key(Qt::Key_Home);
+    h.Key(Qt::Key_End);
+    EXPECT_EQ(h.Caret(), QPoint(4, 2));
+    h.Type(QStringLiteral("x();"));
+    EXPECT_EQ(h.Editor()->Editor().Lines()->Get(2), QStringLiteral("    x();"));
+    // A line with text still ends where its text ends.
+    h.SetCaret(0, 1);
+    h.Key(Qt::Key_End);
+    EXPECT_EQ(h.Caret(), QPoint(9, 1));
+}
+
+TEST(Editing, ShiftSpaceAndShiftEnterTypeBlanksAndBreaksInCode)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const struct
+    {
+        const char *File;
+        const char *Text;
+        QPoint Caret;
+        bool Code; // a blank and a line break; else "&nbsp;" and a break tag
+    } cases[] = {
+        {"a.js", "var a = 1;\n", QPoint(10, 0), true},
+        {"b.php", "<?php\n$a = 1;\n?>\n<p>x</p>\n", QPoint(7, 1), true},
+        {"c.htm", "<p>x</p>\n<script>\nvar a = 1;\n</script>\n", QPoint(10, 2), true},
+        {"d.htm", "<p>x</p>\n", QPoint(4, 0), false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(h.Open(h.WriteFile(QString::fromLatin1(c.File), c.Text)), nullptr) << c.File;
+        h.SetCaret(c.Caret.x(), c.Caret.y());
+        const int lines = h.Editor()->Editor().LineCount();
+        h.Key(Qt::Key_Space, Qt::ShiftModifier);
+        h.Key(Qt::Key_Return, Qt::ShiftModifier);
+        const QString text = h.Text();
+        if (c.Code) {
+            EXPECT_FALSE(text.contains(QStringLiteral("&nbsp;"))) << c.File;
+            EXPECT_FALSE(text.contains(QStringLiteral("<br"))) << c.File;
+            EXPECT_EQ(h.Editor()->Editor().LineCount(), lines + 1) << c.File;
+            EXPECT_EQ(h.Caret().y(), c.Caret.y() + 1) << c.File;
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("&nbsp;"))) << c.File;
+            EXPECT_TRUE(text.contains(QStringLiteral("<br"))) << c.File;
+        }
+    }
+}
+
+TEST(Editing, MarkdownKeepsTheTrailingBlanksOfALineBreak)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("notes.md"), "first\nsecond\n")), nullptr);
+    h.SetCaret(5, 0);
+    h.Type(QStringLiteral("  "));
+    h.SetCaret(0, 1);
+    EXPECT_EQ(h.Editor()->Editor().Lines()->Get(0), QStringLiteral("first  "));
+    // Other documents still lose them.
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("notes.txt"), "first\nsecond\n")), nullptr);
+    h.SetCaret(5, 0);
+    h.Type(QStringLiteral("  "));
+    h.SetCaret(0, 1);
+    EXPECT_EQ(h.Editor()->Editor().Lines()->Get(0), QStringLiteral("first"));
+}

@@ -800,6 +800,7 @@ void TChildForm::AdoptDocType(int Type)
     DocType = Type;
     FlagRefreshCollapseNeeded = true;
     if (changed) {
+        FSource->SetOptions(SourceOptionsFromSettings(FSource->Options(), Type));
         switch (PreviewTabsForDocType(Type)) {
         case TPreviewTabsChange::ShowAll:
             for (int i = 0; i < 4; ++i)
@@ -844,7 +845,7 @@ void TChildForm::RefreshEditor(bool InitDType)
     TEasyEdit &e = Editor->Editor();
     // Live spelling asks the program's checker.
     InstallEditorWordSpell(FSource);
-    FSource->SetOptions(SourceOptionsFromSettings(FSource->Options()));
+    FSource->SetOptions(SourceOptionsFromSettings(FSource->Options(), DocType));
     const TEditorRefreshOptions o = EditorOptionsFromSettings(
         TemporarilyDisableDynamicHighlighting, HugeDisableDynamicHighlighting, HugeDisableWordWrap, false,
         BlockSelectionSwitch);
