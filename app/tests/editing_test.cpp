@@ -284,3 +284,30 @@ TEST(Editing, MarkdownKeepsTheTrailingBlanksOfALineBreak)
     h.SetCaret(0, 1);
     EXPECT_EQ(h.Editor()->Editor().Lines()->Get(0), QStringLiteral("first"));
 }
+
+TEST(Editing, LineCommentTogglesTheSelectedLinesAndTheCaretLineExactly)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString text = QStringLiteral("if (a) {\r\n  b();\r\n  c();\r\n}\r\nendif;\r\nfunction hi(name) {\r\n  return \"Hi \" + name;\r\n}\r\n");
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("t.js"), text.toUtf8())), nullptr);
+    const QString original = h.Text();
+    auto selectFourLines = [&h] {
+        h.SetCaret(0, 0);
+        for (int i = 0; i < 4; ++i)
+            h.Key(Qt::Key_Down, Qt::ShiftModifier);
+    };
+    selectFourLines();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActLineComment")));
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("//if (a) {\r\n//  b();\r\n//  c();\r\n//}\r\nendif;\r\n")))
+        << h.Text().toStdString();
+    selectFourLines();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActLineComment")));
+    EXPECT_EQ(h.Text(), original);
+    // Without a selection, the caret's whole line, twice.
+    h.SetCaret(15, 6);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActLineComment")));
+    EXPECT_EQ(h.Editor()->Editor().Lines()->Get(6), QStringLiteral("  // return \"Hi \" + name;"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActLineComment")));
+    EXPECT_EQ(h.Text(), original);
+}
