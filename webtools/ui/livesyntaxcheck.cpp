@@ -84,8 +84,9 @@ bool ReadJsHintReply(const QString &Reply, QList<TLintMessage> &Messages)
 {
     if (!ParseJsLintResults(Reply, Messages))
         return false;
+    // The hint lays its text out as RTF: "Unmatched '{'." keeps its brace.
     for (TLintMessage &m : Messages)
-        (void)m;
+        m.Reason = EasyRtfPlainText(m.Reason);
     return true;
 }
 
