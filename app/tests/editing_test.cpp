@@ -7,9 +7,12 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "hooks.h"
+#include "mainform.h"
 #include "smarttag.h"
 
 #include "easyedit.h"
+#include "displayoptions.h"
+#include "easyeditdefs.h"
 #include "easyeditwidget.h"
 #include "easypopup.h"
 #include "easysource.h"
@@ -310,4 +313,41 @@ TEST(Editing, LineCommentTogglesTheSelectedLinesAndTheCaretLineExactly)
     EXPECT_EQ(h.Editor()->Editor().Lines()->Get(6), QStringLiteral("  // return \"Hi \" + name;"));
     ASSERT_TRUE(h.Run(QStringLiteral("ActLineComment")));
     EXPECT_EQ(h.Text(), original);
+}
+
+TEST(Editing, EachLineStyleReadsInTheLightAndTheDarkInterfaceStyle)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("page.php"), "<?php\n$a = 1\n$b = 2;\necho $a + $b;\n"));
+    ASSERT_NE(w, nullptr);
+    TCustomEasyEditSource *s = w->EditSource();
+    TEasyEdit &e = w->Editor->Editor();
+    // A bookmarked line and the syntax-error line; the caret elsewhere.
+    h.SetCaret(0, 0);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActBookmark")));
+    ASSERT_TRUE(h.WaitFor([s] { return s->InvalidSyntaxLine() == 2; }, 10000));
+    h.SetCaret(0, 3);
+    // The strongest contrast between a pixel of Line's text area and the
+    // line's background: the glyphs' cores carry the text colour.
+    auto textContrast = [&](int Line) {
+        const QImage img = w->Editor->viewport()->grab().toImage();
+        const int top = e.TextPointToPixel(QPoint(0, Line)).y();
+        const int bottom = e.TextPointToPixel(QPoint(0, Line + 1)).y();
+        const TEasyColor back = e.LineStyles()->GetItem(s->GetLineStyle(Line)).BackColor();
+        double best = 1;
+        for (int y = std::max(0, top); y < bottom && y < img.height(); ++y)
+            for (int x = e.TextLeft(); x < e.TextLeft() + 60 && x < img.width(); ++x)
+                best = std::max(best, EasyContrastRatio(EasyFromQColor(img.pixelColor(x, y)), back));
+        return best;
+    };
+    for (const int style : {0, 2, 3, 0}) { // Flat Blue, Flat Dark, Flat Dark Blue, and back
+        h.Window().ListClick(QStringLiteral("InterfaceStyleList"), style);
+        h.Wait(100);
+        ASSERT_GE(s->GetLineStyle(0), 0);
+        EXPECT_GE(textContrast(0), 4.5) << "the bookmarked line in interface style " << style;
+        EXPECT_GE(textContrast(2), 4.5) << "the error line in interface style " << style;
+        if (qEnvironmentVariableIsSet("VELLUMO_SHOTS"))
+            h.Grab().save(QStringLiteral("%1/linestyles-%2.png").arg(qEnvironmentVariable("VELLUMO_SHOTS")).arg(style));
+    }
 }
