@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -350,4 +351,36 @@ TEST(Editing, EachLineStyleReadsInTheLightAndTheDarkInterfaceStyle)
         if (qEnvironmentVariableIsSet("VELLUMO_SHOTS"))
             h.Grab().save(QStringLiteral("%1/linestyles-%2.png").arg(qEnvironmentVariable("VELLUMO_SHOTS")).arg(style));
     }
+}
+
+TEST(Editing, TheDocumentsOwnIndentationDrivesEnterTabAndPaste)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray twoBlanks = "function a() {\n  if (x) {\n    go();\n  }\n}\n\nfunction b() {\n  return 1;\n}\n";
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("two.js"), twoBlanks)), nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    // Tab at the start of the empty line: one level of two blanks.
+    h.SetCaret(0, 5);
+    h.Key(Qt::Key_Tab);
+    EXPECT_EQ(e.Lines()->Get(5), QStringLiteral("  "));
+    h.Key(Qt::Key_Tab);
+    EXPECT_EQ(e.Lines()->Get(5), QStringLiteral("    "));
+    // Enter after an opening brace: one level deeper.
+    h.SetCaret(14, 6);
+    h.Type(QStringLiteral("\n"));
+    EXPECT_EQ(e.Lines()->Get(7), QStringLiteral("  "));
+    // Text indented by three blanks a level comes in at two.
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("paste.js"), twoBlanks)), nullptr);
+    TEasyEdit &p = h.Editor()->Editor();
+    QApplication::clipboard()->setText(QStringLiteral("if (y) {\n   z();\n   if (w) {\n      v();\n   }\n}\n"));
+    h.SetCaret(0, 5);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActPaste")));
+    EXPECT_EQ(p.Lines()->Get(6), QStringLiteral("  z();"));
+    EXPECT_EQ(p.Lines()->Get(8), QStringLiteral("    v();"));
+    // A document indented by four blanks keeps four.
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("four.js"), "function a() {\n    go();\n}\n\n")), nullptr);
+    h.SetCaret(0, 3);
+    h.Key(Qt::Key_Tab);
+    EXPECT_EQ(h.Editor()->Editor().Lines()->Get(3), QStringLiteral("    "));
 }

@@ -818,6 +818,28 @@ void TChildForm::AdoptDocType(int Type)
     NeedActivate = true;
 }
 
+void TChildForm::ApplyDocumentIndent()
+{
+    FIndent = DetectDocumentIndent(FSource->Strings());
+    TEasyEdit &e = Editor->Editor();
+    const int width = IndentWidth();
+    e.SetBlockIndent(width);
+    if (FIndent.Detected && !FIndent.Tabs)
+        FSource->SetTabStops(QString::number(width));
+}
+
+int TChildForm::IndentWidth() const
+{
+    return FIndent.Detected && !FIndent.Tabs ? FIndent.Width : std::max(1, BlockIndent);
+}
+
+bool TChildForm::IndentWithTabs() const { return FIndent.Detected ? FIndent.Tabs : !TabsToSpaces; }
+
+QString TChildForm::IndentUnitText() const
+{
+    return IndentWithTabs() ? QStringLiteral("\t") : QString(IndentWidth(), u' ');
+}
+
 void TChildForm::InitDocType(bool ResetParser)
 {
     const int type = DocTypeForFileName(FName);
@@ -838,6 +860,7 @@ void TChildForm::InitDocType(bool ResetParser)
     // The other views of the document take the same type.
     for (TChildForm *w : OtherViews())
         w->AdoptDocType(type);
+    ApplyDocumentIndent();
 }
 
 void TChildForm::RefreshEditor(bool InitDType)
@@ -909,6 +932,8 @@ void TChildForm::RefreshEditor(bool InitDType)
     RefreshTimer.setInterval(std::max(o.RefreshTimerInterval, 1));
     if (InitDType)
         InitDocType(true);
+    else
+        ApplyDocumentIndent();
     // Folding: switched only when the setting changed, so a refresh never unfolds.
     const bool hidden = (FSource->Options() & srAllowHiddenLines) != 0;
     if (hidden != o.HiddenLines) {

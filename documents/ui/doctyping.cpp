@@ -90,7 +90,7 @@ QString TDocumentTypingHost::LineBreak() const
     return s ? LineBreakChars(s->Strings().LineBreak()) : QStringLiteral("\r\n");
 }
 
-QString TDocumentTypingHost::IndentUnit() const { return ::IndentUnit(); }
+QString TDocumentTypingHost::IndentUnit() const { return F->IndentUnitText(); }
 
 bool TDocumentTypingHost::UsesXhtmlSyntax() const
 {
