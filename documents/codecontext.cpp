@@ -124,13 +124,15 @@ void TCodeContext::Reset()
 int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocType, bool Advanced,
                               QString &CodeWord, int Budget)
 {
-    // 1.
-    if (FData.Valid) {
+    // 1. The answer is kept for the caret it was computed at: a caret that
+    // moved without a reset (a dialog selecting a word) is asked again.
+    if (FData.Valid && Caret == FCaret) {
         CodeWord = FData.CodeWord;
         return FData.LanguageType;
     }
     // 2.
     Reset();
+    FCaret = Caret;
     CodeWord.clear();
     if (!Lines.HasParser() || Lines.LineCount() == 0)
         return 0;

@@ -82,7 +82,8 @@ public:
     void Reset();
     // The code type at the caret (Caret: column in display columns, line) of
     // a document of type DocType; CodeWord gets the word. A valid cache
-    // answers at once. Without a parser the answer is 0 and the cache stays
+    // answers at once while Caret is the point it was computed for; another
+    // point computes again. Without a parser the answer is 0 and the cache stays
     // invalid. Advanced: the enclosing tag search skips quoted values and
     // "<?" "?>" blocks.
     int GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocType, bool Advanced, QString &CodeWord,
@@ -90,6 +91,7 @@ public:
 
 private:
     TCodeStatusData FData;
+    QPoint FCaret;
     QStringList FParams;
     int FComputeCount = 0;
     int FSliceOffset = 0;

@@ -150,7 +150,7 @@ TEasyEditorParser *ApplyDocTypeParser(TCustomEasyEditSource &Source, int DocType
     return parser;
 }
 
-TEasySourceOptions SourceOptionsFromSettings(TEasySourceOptions Current)
+TEasySourceOptions SourceOptionsFromSettings(TEasySourceOptions Current, int DocType)
 {
     const auto set = [&Current](TEasySourceOptions bit, bool on) {
         if (on)
@@ -167,7 +167,8 @@ TEasySourceOptions SourceOptionsFromSettings(TEasySourceOptions Current)
     set(srMoveUpAtLineBegin, CursorTraverse);
     set(srMoveDownAtLineEnd, CursorTraverse);
     set(srHighlightUrls, ClickableURL);
-    set(srLeaveTrailSpaces, LeaveTrailSpaces);
+    // Two blanks at a line's end are a Markdown line break.
+    set(srLeaveTrailSpaces, LeaveTrailSpaces || DocType == dtMarkdown);
     set(srLiveSpell, SpellAutoCheck);
     // Tabs a file holds stay tab characters, whatever the tab settings say
     // about typing: a document is saved with the bytes it was read with.

@@ -66,8 +66,9 @@ TEasyEditorParser *ApplyDocTypeParser(TCustomEasyEditSource &Source, int DocType
 
 // The source options the settings drive (AutoIndent, SmartTabs,
 // TabsToSpaces, CursorTraverse, ClickableURL, LeaveTrailSpaces,
-// SpellAutoCheck); the other bits of Current are kept.
-TEasySourceOptions SourceOptionsFromSettings(TEasySourceOptions Current);
+// SpellAutoCheck); the other bits of Current are kept. A Markdown document
+// (DocType) always keeps trailing blanks.
+TEasySourceOptions SourceOptionsFromSettings(TEasySourceOptions Current, int DocType = 0);
 
 // The editor options the settings drive, as plain switches for the view.
 struct TEditorRefreshOptions

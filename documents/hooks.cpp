@@ -49,6 +49,7 @@ std::function<void(qint64)> ShowStatusSizeHook;
 std::function<void(const TEncoding *)> ShowStatusEncodingHook;
 std::function<void(int, int)> ShowStatusPositionHook;
 std::function<void()> EnableActionsHook;
+std::function<void()> DisableActionsHook;
 std::function<void()> UpdateAppTitleHook;
 std::function<void()> StartTmpTimerHook;
 std::function<void(uint32_t)> InvokeCodeFeaturesHook;
@@ -96,6 +97,12 @@ void EnableActions()
 {
     if (EnableActionsHook)
         EnableActionsHook();
+}
+
+void DisableActions()
+{
+    if (DisableActionsHook)
+        DisableActionsHook();
 }
 
 void UpdateAppTitle()
@@ -354,6 +361,7 @@ void ResetDocumentHooks()
     ShowStatusEncodingHook = nullptr;
     ShowStatusPositionHook = nullptr;
     EnableActionsHook = nullptr;
+    DisableActionsHook = nullptr;
     UpdateAppTitleHook = nullptr;
     StartTmpTimerHook = nullptr;
     InvokeCodeFeaturesHook = nullptr;

@@ -84,6 +84,10 @@ void DocShowStatusPosition(int Line, int Column);
 // action module's EnableActions). Default: nothing.
 extern std::function<void()> EnableActionsHook;
 void EnableActions();
+// Pushes the command states of the situation without a document (the
+// action module's DisableActions). Default: nothing.
+extern std::function<void()> DisableActionsHook;
+void DisableActions();
 // Refreshes the main window's title from the active document. Default:
 // nothing.
 extern std::function<void()> UpdateAppTitleHook;

@@ -1,5 +1,7 @@
 #include "indentation.h"
 
+#include <array>
+
 #include "easystrings.h"
 
 #include <algorithm>
@@ -63,6 +65,62 @@ bool IndentsAreMultiples(const QStringList &Lines, int Width)
 bool IndentsAreMultiples(const TEasyStrings &Lines, int Width)
 {
     return IndentsAreMultiplesOf(Lines.Count(), [&](int i) { return Lines.GetStr(i); }, Width);
+}
+
+namespace {
+
+template <typename Get> TDocumentIndent DetectIndentOf(int Count, Get Line)
+{
+    qint64 tabs = 0, blanks = 0;
+    std::array<qint64, 9> steps{};
+    int previous = -1; // the blank indent of the last line with text
+    const int last = std::min(Count, IndentScanLines);
+    for (int i = 0; i < last; ++i) {
+        const QString l = Line(i);
+        if (IsEmptyLookingLine(l))
+            continue;
+        if (l[0] == u'\t') {
+            ++tabs;
+            previous = -1;
+            continue;
+        }
+        const int n = LeadingCount(l, u' ');
+        if (n > 0)
+            ++blanks;
+        if (previous >= 0 && n > previous && n - previous < int(steps.size()))
+            ++steps[size_t(n - previous)];
+        previous = n;
+    }
+    TDocumentIndent r;
+    if (tabs + blanks == 0)
+        return r;
+    if (double(tabs) / double(tabs + blanks) > 0.9) {
+        r.Detected = r.Tabs = true;
+        return r;
+    }
+    if (double(blanks) / double(tabs + blanks) <= 0.9)
+        return r;
+    int width = 0;
+    for (int w = 2; w < int(steps.size()); ++w)
+        if (steps[size_t(w)] > 0 && (width == 0 || steps[size_t(w)] > steps[size_t(width)]))
+            width = w;
+    if (width == 0 || !IndentsAreMultiplesOf(Count, Line, width))
+        return r;
+    r.Detected = true;
+    r.Width = width;
+    return r;
+}
+
+} // namespace
+
+TDocumentIndent DetectDocumentIndent(const TEasyStrings &Lines)
+{
+    return DetectIndentOf(Lines.Count(), [&](int i) { return Lines.GetStr(i); });
+}
+
+TDocumentIndent DetectDocumentIndent(const QStringList &Lines)
+{
+    return DetectIndentOf(int(Lines.size()), [&](int i) { return Lines[i]; });
 }
 
 bool DocumentStartsMostlyWith(const TEasyStrings &Lines, QChar A, QChar B)

@@ -26,6 +26,22 @@ bool IndentsAreMultiples(const TEasyStrings &Lines, int Width);
 bool DocumentStartsMostlyWith(const TEasyStrings &Lines, QChar A, QChar B);
 bool DocumentUsesTabs(const TEasyStrings &Lines);
 bool DocumentUsesSpaces(const TEasyStrings &Lines);
+// The indentation a document's text uses, read from its first 10,001
+// lines: tabs when more than 90 % of the indented lines start with a tab;
+// otherwise blanks of Width, the most frequent step (2 to 8 blanks) by which
+// a line is indented deeper than the line before it, when more than 90 % of
+// the blank indents are multiples of it. Not Detected for a text without
+// such lines (the settings decide then).
+struct TDocumentIndent
+{
+    bool Detected = false;
+    bool Tabs = false;
+    int Width = 0; // blanks per level; 0 with Tabs
+    bool operator==(const TDocumentIndent &) const = default;
+};
+TDocumentIndent DetectDocumentIndent(const TEasyStrings &Lines);
+TDocumentIndent DetectDocumentIndent(const QStringList &Lines);
+
 // Converts the indentation of Lines to the document's; true when a line
 // changed.
 bool AdaptIndentationToDocument(const TEasyStrings &Document, QStringList &Lines, int Width, bool UseTabs);

@@ -15,7 +15,7 @@ struct TLintMessage
     int Line = 0;       // 1-based
     int Character = 0;
     QString Code;       // "E..." an error, "W..." a warning, other: information
-    QString Reason;
+    QString Reason;     // as the hint shows it: RTF, braces escaped ("\\{")
 };
 
 struct TSyntaxResult

@@ -126,6 +126,7 @@ const THookRow HookRows[] = {
     HOOK(ShowStatusEncodingHook, "mainwindow"),
     HOOK(ShowStatusPositionHook, "mainwindow"),
     HOOK(EnableActionsHook, "mainwindow"),
+    HOOK(DisableActionsHook, "mainwindow"),
     HOOK(UpdateAppTitleHook, "mainwindow"),
     HOOK(StartTmpTimerHook, "mainwindow"),
     HOOK(InvokeCodeFeaturesHook, "mainwindow"),

@@ -104,7 +104,7 @@ TEST(CodeContext, AskingTwiceComputesOnceAndResetRecomputes)
     TCodeContext ctx;
     QString w1, w2;
     EXPECT_EQ(ctx.GetCodeData(lines, caret, dtHTML, false, w1), 1);
-    EXPECT_EQ(ctx.GetCodeData(lines, QPoint(0, 0), dtHTML, false, w2), 1); // cached: the point is not looked at
+    EXPECT_EQ(ctx.GetCodeData(lines, caret, dtHTML, false, w2), 1); // cached
     EXPECT_EQ(ctx.ComputeCount(), 1);
     EXPECT_EQ(w2, QStringLiteral("a"));
     // The tag data: "<" at 1, the attribute list filled.
@@ -115,6 +115,37 @@ TEST(CodeContext, AskingTwiceComputesOnceAndResetRecomputes)
     EXPECT_TRUE(ctx.Params().isEmpty());
     ctx.GetCodeData(lines, caret, dtHTML, false, w1);
     EXPECT_EQ(ctx.ComputeCount(), 2);
+    src.SetParser(nullptr);
+}
+
+TEST(CodeContext, ACaretMovedWithoutAResetIsAskedAgain)
+{
+    // A dialog that selects a word moves the caret; the answer follows it.
+    auto parser = LoadDataParser(QStringLiteral("HTMLParser.dat"));
+    ASSERT_TRUE(parser);
+    TEasyEditSource src;
+    QPoint inComment;
+    src.SetStrings(CaretLines(QStringLiteral("<p>Some text</p>\n<!-- a comment with the wordd| here -->"), inComment));
+    src.SetParser(parser.get());
+    TSourceTokenLines lines(src);
+    TCodeContext ctx;
+    QString word;
+    const struct
+    {
+        QPoint Caret;
+        const char *TokenPrev;
+        int Computed;
+    } asks[] = {
+        {QPoint(2, 0), "tresword", 1},  // in the first tag
+        {inComment, "tcomment", 2},     // the dialog's word, no reset in between
+        {inComment, "tcomment", 2},     // the same caret: cached
+        {QPoint(2, 0), "tresword", 3},
+    };
+    for (const auto &a : asks) {
+        EXPECT_EQ(ctx.GetCodeData(lines, a.Caret, dtHTML, false, word), 1);
+        EXPECT_EQ(ctx.Data().TokenPrev, QString::fromLatin1(a.TokenPrev));
+        EXPECT_EQ(ctx.ComputeCount(), a.Computed);
+    }
     src.SetParser(nullptr);
 }
 

@@ -97,6 +97,15 @@ TEST_F(DocType, SettingsDriveTheEditorOptions)
     EXPECT_TRUE(o & srMoveUpAtLineBegin);
     EXPECT_TRUE(o & srAllowUndo);  // other options are kept
     EXPECT_TRUE(o & srLeaveTabs);  // a file's tabs stay tabs
+    // Trailing blanks: the setting, and always in Markdown (its line breaks).
+    const bool trail = LeaveTrailSpaces;
+    for (const bool setting : {false, true})
+        for (const int type : {int(dtHTML), int(dtText), int(dtMarkdown), int(dtJavaScript)}) {
+            LeaveTrailSpaces = setting;
+            EXPECT_EQ(bool(SourceOptionsFromSettings(0, type) & srLeaveTrailSpaces), setting || type == dtMarkdown)
+                << setting << " " << type;
+        }
+    LeaveTrailSpaces = trail;
     TEditorRefreshOptions e = EditorOptionsFromSettings(false, false, false, false, false);
     EXPECT_TRUE(e.WordWrap);
     EXPECT_TRUE(e.HighlightCurrentLine);

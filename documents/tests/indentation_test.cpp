@@ -115,3 +115,32 @@ TEST(Indentation, PastedLinesFollowTheCaret)
         EXPECT_EQ(lines.join(u'\n'), QString::fromUtf8(c.Result)) << c.Name;
     }
 }
+
+TEST(Indentation, TheDocumentsOwnIndentIsDetected)
+{
+    const struct
+    {
+        const char *Text;
+        TDocumentIndent Expected;
+    } cases[] = {
+        {"a {\n  b {\n    c;\n  }\n}\n", {true, false, 2}},
+        {"a {\n    b {\n        c;\n    }\n}\n", {true, false, 4}},
+        {"a {\n\tb {\n\t\tc;\n\t}\n}\n", {true, true, 0}},
+        // Two steps of two and one of four: the most frequent step.
+        {"a\n  b\n    c\n  d\n    e\nf\n    g\n", {true, false, 2}},
+        // A continuation line aligned by one blank does not make the unit 1.
+        {"a {\n  b(x,\n   y);\n  c;\n  d;\n  e;\n  if (f) {\n    g;\n    h;\n    i;\n  }\n  j;\n}\n", {true, false, 2}},
+        // No indented line, blanks and tabs mixed, and irregular indents:
+        // the settings decide.
+        {"a\nb\nc\n", {}},
+        {"a\n  b\n\tc\n  d\n\te\n", {}},
+        {"a\n   b\n  c\n     d\n  e\n      f\n", {}},
+    };
+    for (const auto &c : cases) {
+        const TDocumentIndent got = DetectDocumentIndent(L(c.Text));
+        EXPECT_EQ(got.Detected, c.Expected.Detected) << c.Text;
+        EXPECT_EQ(got.Tabs, c.Expected.Tabs) << c.Text;
+        EXPECT_EQ(got.Width, c.Expected.Width) << c.Text;
+        EXPECT_EQ(DetectDocumentIndent(*Doc(QString::fromLatin1(c.Text))), got) << c.Text;
+    }
+}

@@ -93,7 +93,8 @@ public:
     void RestartSyntaxCheckAfterSave() override
     {
         if (F.LastEditedLineForSyntaxCheck >= 0) {
-            F.EditSource()->SetInvalidSyntaxLine(-1);
+            if (TDocSyntaxCheck *c = TDocSyntaxCheck::Of(&F))
+                c->ChangeInvalidSyntaxLine(-1);
             StartSyntaxCheckCounter(&F);
         }
     }
@@ -532,7 +533,7 @@ void TChildForm::FormActivate()
     ActiveWindowChanged();
     // 5.
     if (NeedActivate && CurrentDocumentWindow != this) {
-        EnableActions();
+        ManageActns(true);
         ReloadMarkupData(-1);
         InvokeCodeFeatures(cfInspector | cfExplorer | cfMarkup | cfObjects | cfCssToolbar);
         // The outside-change check of this document, 200 ms from now.
@@ -800,6 +801,7 @@ void TChildForm::AdoptDocType(int Type)
     DocType = Type;
     FlagRefreshCollapseNeeded = true;
     if (changed) {
+        FSource->SetOptions(SourceOptionsFromSettings(FSource->Options(), Type));
         switch (PreviewTabsForDocType(Type)) {
         case TPreviewTabsChange::ShowAll:
             for (int i = 0; i < 4; ++i)
@@ -824,6 +826,28 @@ void TChildForm::SetTabVisibility()
         TabSet->setVisible(PreviewTabs && TPreviewHost::CanUsePreviewTabs(DocType));
 }
 
+void TChildForm::ApplyDocumentIndent()
+{
+    FIndent = DetectDocumentIndent(FSource->Strings());
+    TEasyEdit &e = Editor->Editor();
+    const int width = IndentWidth();
+    e.SetBlockIndent(width);
+    if (FIndent.Detected && !FIndent.Tabs)
+        FSource->SetTabStops(QString::number(width));
+}
+
+int TChildForm::IndentWidth() const
+{
+    return FIndent.Detected && !FIndent.Tabs ? FIndent.Width : std::max(1, BlockIndent);
+}
+
+bool TChildForm::IndentWithTabs() const { return FIndent.Detected ? FIndent.Tabs : !TabsToSpaces; }
+
+QString TChildForm::IndentUnitText() const
+{
+    return IndentWithTabs() ? QStringLiteral("\t") : QString(IndentWidth(), u' ');
+}
+
 void TChildForm::InitDocType(bool ResetParser)
 {
     const int type = DocTypeForFileName(FName);
@@ -844,6 +868,7 @@ void TChildForm::InitDocType(bool ResetParser)
     // The other views of the document take the same type.
     for (TChildForm *w : OtherViews())
         w->AdoptDocType(type);
+    ApplyDocumentIndent();
 }
 
 void TChildForm::RefreshEditor(bool InitDType)
@@ -851,7 +876,7 @@ void TChildForm::RefreshEditor(bool InitDType)
     TEasyEdit &e = Editor->Editor();
     // Live spelling asks the program's checker.
     InstallEditorWordSpell(FSource);
-    FSource->SetOptions(SourceOptionsFromSettings(FSource->Options()));
+    FSource->SetOptions(SourceOptionsFromSettings(FSource->Options(), DocType));
     const TEditorRefreshOptions o = EditorOptionsFromSettings(
         TemporarilyDisableDynamicHighlighting, HugeDisableDynamicHighlighting, HugeDisableWordWrap, false,
         BlockSelectionSwitch);
@@ -915,6 +940,8 @@ void TChildForm::RefreshEditor(bool InitDType)
     RefreshTimer.setInterval(std::max(o.RefreshTimerInterval, 1));
     if (InitDType)
         InitDocType(true);
+    else
+        ApplyDocumentIndent();
     // Folding: switched only when the setting changed, so a refresh never unfolds.
     const bool hidden = (FSource->Options() & srAllowHiddenLines) != 0;
     if (hidden != o.HiddenLines) {
@@ -966,7 +993,8 @@ void TChildForm::EditorSourceChanged(unsigned State)
                     if (PostResetInvalidSyntaxLineInProgress) {
                         PostResetInvalidSyntaxLineInProgress = false;
                         if (FSource->InvalidSyntaxLine() >= 0)
-                            FSource->SetInvalidSyntaxLine(-1);
+                            if (TDocSyntaxCheck *c = TDocSyntaxCheck::Of(this))
+                                c->ChangeInvalidSyntaxLine(-1);
                     }
                 },
                 Qt::QueuedConnection);
@@ -984,7 +1012,7 @@ void TChildForm::PauseTimerTimer()
         DocShowStatusPosition(p.y(), p.x());
     }
     UpdateDocumentPanel(this, 1);
-    EnableActions();
+    ManageActns(false);
     UpdateDeferral.PauseElapsed(len);
 }
 

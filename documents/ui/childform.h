@@ -22,6 +22,7 @@
 #include "docwindow.h"
 #include "doctype.h"
 #include "fileage.h"
+#include "indentation.h"
 
 #include <functional>
 #include <memory>
@@ -83,6 +84,7 @@ public:
     const TEncoding *TextEncoding = nullptr;
     bool FlagRefreshCollapseNeeded = false;
     TCodeContext CodeDataCache;   // the code context at the caret
+    TDocumentIndent FIndent;      // the indentation the text uses
     bool ShouldCloseAfterFtpSave = false;
     bool HugeDisableDynamicHighlighting = false;
     bool HugeDisableWordWrap = false;
@@ -150,6 +152,17 @@ public:
     // --- type set-up and refresh
     void InitDocType(bool ResetParser);
     void RefreshEditor(bool InitDType);
+    // The indentation the text uses, detected again (on opening, a type
+    // change and a refresh): a text indented by blanks gives the editor its
+    // width for Tab, the block indent and the indent unit of Enter and
+    // paste; otherwise the settings hold.
+    void ApplyDocumentIndent();
+    const TDocumentIndent &DocumentIndent() const { return FIndent; }
+    // One indentation level as inserted: a tab, or the detected (else the
+    // set) number of blanks.
+    QString IndentUnitText() const;
+    int IndentWidth() const;
+    bool IndentWithTabs() const;
     void EditorSourceChanged(unsigned State);
     void PauseTimerTimer();
 

@@ -22,6 +22,26 @@ QString WindowText(TChildForm *F)
 
 } // namespace
 
+void RemoveSyntaxErrorStyle(TCustomEasyEditSource &Source, int ErrorStyle)
+{
+    const int count = Source.Strings().Count();
+    // A bookmarked line gets its own style back.
+    auto clear = [&](int Index) {
+        Source.SetLineStyle(Index, HighlightBookmarked && Source.GetLineBookMark(Index) >= 0 ? 0 : -1);
+    };
+    const int old = Source.InvalidSyntaxLine();
+    if (old >= 0 && old < count && (ErrorStyle < 0 || Source.GetLineStyle(old) == ErrorStyle)) {
+        clear(old);
+        return;
+    }
+    if (ErrorStyle < 0)
+        return;
+    // Lines added or removed above the mark moved its style with its line.
+    for (int i = 0; i < count; ++i)
+        if (Source.GetLineStyle(i) == ErrorStyle)
+            clear(i);
+}
+
 TDocSyntaxCheck::TDocSyntaxCheck(TChildForm *Form) : QObject(Form), F(Form)
 {
     setObjectName(QStringLiteral("DocumentSyntaxCheck"));
@@ -137,15 +157,11 @@ void TDocSyntaxCheck::ChangeInvalidSyntaxLine(int Line)
     TCustomEasyEditSource *s = F->EditSource();
     if (!s)
         return;
-    const int old = s->InvalidSyntaxLine();
-    if (old >= 0)
-        s->SetLineStyle(old, -1);
+    const int err = F->Editor->Editor().LineStyles()->IndexOfName(QStringLiteral("Error"));
+    RemoveSyntaxErrorStyle(*s, err);
     s->SetInvalidSyntaxLine(Line);
-    if (Line >= 0 && Line < s->Strings().Count()) {
-        const int err = F->Editor->Editor().LineStyles()->IndexOfName(QStringLiteral("Error"));
-        if (err >= 0)
-            s->SetLineStyle(Line, err);
-    }
+    if (Line >= 0 && Line < s->Strings().Count() && err >= 0)
+        s->SetLineStyle(Line, err);
     F->Editor->viewport()->update();
 }
 

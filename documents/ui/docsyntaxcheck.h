@@ -42,6 +42,14 @@ void StartSyntaxCheckCounter(TChildForm *Form);
 // check: the mark goes, and the error text leaves the status bar.
 void InstallDocumentSyntaxCheckHooks();
 
+class TCustomEasyEditSource;
+
+// Takes the line style ErrorStyle (the editor's "Error" style, -1: none)
+// off the marked line of Source, or off every line holding it when lines
+// added or removed above moved the style away from the stored line; a
+// bookmarked line gets the bookmark style back. The stored line stays.
+void RemoveSyntaxErrorStyle(TCustomEasyEditSource &Source, int ErrorStyle);
+
 class TDocSyntaxCheck : public QObject
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "completioninsert.h"
 #include "docwords.h"
 #include "paramhints.h"
+#include "smarttag.h"
 #include "qf_editor.h"
 #include "constants.h"
 #include "doctext.h"
@@ -89,7 +90,7 @@ QString TDocumentTypingHost::LineBreak() const
     return s ? LineBreakChars(s->Strings().LineBreak()) : QStringLiteral("\r\n");
 }
 
-QString TDocumentTypingHost::IndentUnit() const { return ::IndentUnit(); }
+QString TDocumentTypingHost::IndentUnit() const { return F->IndentUnitText(); }
 
 bool TDocumentTypingHost::UsesXhtmlSyntax() const
 {
@@ -212,11 +213,18 @@ std::function<const TEasyImageList *()> CompletionImagesHook;
 
 void InstallDocumentTypingHooks()
 {
+    // Each automatic insertion offers its smart button.
     AutoInsertClosingTagHook = [](QObject *D) {
-        return RunAid(D, [](TypingAids &A) { return A.AutoInsertClosingTag(true); });
+        const bool done = RunAid(D, [](TypingAids &A) { return A.AutoInsertClosingTag(true); });
+        if (done)
+            OfferSmartTag(sbtTagAutoComplete, sbpLowerRight, 1);
+        return done;
     };
     AutoInsertClosingBraceHook = [](QObject *D) {
-        return RunAid(D, [](TypingAids &A) { return A.AutoInsertClosingBrace(); });
+        const bool done = RunAid(D, [](TypingAids &A) { return A.AutoInsertClosingBrace(); });
+        if (done)
+            OfferSmartTag(sbtCSSBraceComplete, sbpUpperRight, 15);
+        return done;
     };
     AutoInsertClosingPairHook = [](QObject *D, int PairCode) {
         return RunAid(D, [PairCode](TypingAids &A) { return A.AutoInsertClosingPair(PairCode); });

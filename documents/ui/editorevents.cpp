@@ -189,7 +189,7 @@ bool TChildForm::EditorKeyDown(QKeyEvent *Event)
                 while (n < line.size() && (line[n] == u' ' || line[n] == u'\t'))
                     ++n;
                 int remove = 0;
-                if (TabsToSpaces) {
+                if (!IndentWithTabs()) {
                     while (remove < n && remove < E.BlockIndent() && line[remove] == u' ')
                         ++remove;
                     if (remove == 0 && n > 0 && line[0] == u'\t')
@@ -222,13 +222,14 @@ bool TChildForm::EditorKeyDown(QKeyEvent *Event)
             }
         }
     }
-    // 9. Tab to spaces.
-    if (isTab && !backTab && TabsToSpaces && !SmartTabs) {
+    // 9. Tab to spaces: to the next stop of the text's own indent width
+    // when it has one, else of the tab size.
+    if (isTab && !backTab && !IndentWithTabs() && !SmartTabs) {
         TSourceUpdate u(src);
         if (E.SelType() != TEasySelType::slNone)
             E.DeleteBlock();
         const QPoint c = E.CurrentPosition();
-        const int size = std::max(1, TabSize);
+        const int size = std::max(1, DocumentIndent().Detected ? IndentWidth() : TabSize);
         const int count = size - (c.x() % size);
         src->InsertString(QString(count, u' '));
         src->JumpTo(c.x() + count, c.y());
@@ -507,7 +508,7 @@ void TChildForm::EditorBeforePaste(QStringList &Lines)
     if (!ReindentOnPaste || Recording(FSource))
         return;
     const QStringList before = Lines;
-    bool changed = AdaptIndentationToDocument(FSource->Strings(), Lines, BlockIndent, !TabsToSpaces);
+    bool changed = AdaptIndentationToDocument(FSource->Strings(), Lines, IndentWidth(), IndentWithTabs());
     // The second and later lines follow the caret's indentation.
     TEasyEdit &e = Editor->Editor();
     QPoint selStart = FSource->CurrentPosition(), selEnd = selStart;
@@ -516,7 +517,7 @@ void TChildForm::EditorBeforePaste(QStringList &Lines)
         selEnd = e.SelRect().bottomRight();
     }
     const QStringList adapted = Lines;
-    IndentPastedLinesToCaret(FSource->Strings(), selStart, selEnd, Lines, !TabsToSpaces);
+    IndentPastedLinesToCaret(FSource->Strings(), selStart, selEnd, Lines, IndentWithTabs());
     changed = changed || Lines != adapted;
     if (changed && SmartButton) {
         SmartTag().CacheUndoPos(&Editor->Editor(), FSource->UndoManager().Undos().Count(), before);

@@ -165,79 +165,87 @@ void ToggleLineComment(TCustomEasyEdit *Editor, const QString &P)
         return;
     TCustomEasyEdit &E = *Editor;
     TCustomEasyEditSource *src = E.EditSource();
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QString S = E.SelText();
+    const QString S = E.SelText();
     if (!S.contains(u'\n') && !S.contains(u'\r')) {
-        // 1. The comment prefix left of the caret on its line goes.
+        // 1. One line: with a selection inside it, the selection; without
+        // one, the caret's whole line.
         const QPoint caret = E.CurrentPosition();
         const QString line = E.Lines()->GetStr(caret.y());
-        for (qsizetype k = line.indexOf(P); k >= 0; k = line.indexOf(P, k + 1)) {
-            if (src->GetRelativeChar(caret.y(), int(k)) >= caret.x())
-                break;
-            if (!StartsComment(E, caret.y(), int(k), line))
-                continue;
+        int indent = 0;
+        while (indent < line.size() && (line[indent] == u' ' || line[indent] == u'\t'))
+            ++indent;
+        const int caretIndex = src->GetRealChar(caret.y(), caret.x());
+        if (line.mid(indent).startsWith(P) && StartsComment(E, caret.y(), indent, line)) {
+            // Commented: the prefix and one blank after it go.
             int n = int(P.size());
-            if (k + n < line.size() && line[k + n] == u' ')
+            if (indent + n < line.size() && line[indent + n] == u' ')
                 ++n;
-            const int caretIndex = src->GetRealChar(caret.y(), caret.x());
             DropSelection(E);
             {
                 TSourceUpdate u(src);
-                src->JumpTo(src->GetRelativeChar(caret.y(), int(k)), caret.y());
+                src->JumpTo(src->GetRelativeChar(caret.y(), indent), caret.y());
                 src->DeleteString(n);
             }
-            const int newIndex = caretIndex >= k + n ? caretIndex - n : int(k);
+            const int newIndex = caretIndex >= indent + n ? caretIndex - n : std::min(caretIndex, indent);
             src->JumpTo(src->GetRelativeChar(caret.y(), newIndex), caret.y());
             return;
         }
-    } else {
-        // 2. Whole lines: all commented ones lose their prefix.
-        const int oldStart = E.SelStart(), oldLength = int(S.size());
-        const QPoint a = E.PosToTextPoint(oldStart), b = E.PosToTextPoint(oldStart + oldLength);
-        const int first = a.y();
-        const int last = b.x() > 0 || b.y() == a.y() ? b.y() : b.y() - 1;
-        QStringList lines;
-        bool all = true;
-        for (int y = first; y <= last; ++y) {
-            const QString line = E.Lines()->GetStr(y);
-            const qsizetype k = line.indexOf(P);
-            if (k < 0 || TrimBlanks(line.left(k + 1 + 1)) != P)
-                all = false;
-            lines << line;
-        }
-        if (all) {
-            for (QString &line : lines)
-                line.remove(line.indexOf(P), P.size());
-            const int from = E.TextPointToPos(QPoint(0, first));
-            const bool toEnd = last + 1 >= E.LineCount();
-            const int to = toEnd ? E.TextPointToPos(QPoint(src->LineEndCol(last), last))
-                                 : E.TextPointToPos(QPoint(0, last + 1));
-            QString result = lines.join(QStringLiteral("\r\n"));
-            if (!toEnd)
-                result += QStringLiteral("\r\n");
-            {
-                TSourceUpdate u(src);
-                E.SetSelStart(from);
-                E.SetSelLength(to - from);
-                E.SetSelText(result);
-            }
-            DropSelection(E);
-            src->JumpTo(0, first);
+        if (!S.isEmpty()) {
+            ReplaceSelection(E, P + S);
             return;
         }
-        E.SetSelStart(oldStart);
-        E.SetSelLength(oldLength);
+        // The prefix and a blank go before the line's text; the caret keeps
+        // its place in the text.
+        const QString text = P + u' ';
+        {
+            TSourceUpdate u(src);
+            src->JumpTo(src->GetRelativeChar(caret.y(), indent), caret.y());
+            src->InsertString(text);
+        }
+        const int newIndex = caretIndex >= indent ? caretIndex + int(text.size()) : caretIndex;
+        src->JumpTo(src->GetRelativeChar(caret.y(), newIndex), caret.y());
+        return;
     }
-    // 3. Insert the prefix.
-    S = E.SelText();
-    QString text;
-    if (S.isEmpty())
-        text = P + u' ';
-    else if (!S.contains(u'\n') && !S.contains(u'\r'))
-        text = P + S;
+    // 2. Whole lines: from the selection's first line through its last; a
+    // selection that ends at column 0 does not take that line.
+    const int oldStart = E.SelStart(), oldLength = int(S.size());
+    const QPoint a = E.PosToTextPoint(oldStart), b = E.PosToTextPoint(oldStart + oldLength);
+    const int first = a.y();
+    const int last = b.x() > 0 || b.y() == a.y() ? b.y() : b.y() - 1;
+    QStringList lines;
+    bool all = true;
+    for (int y = first; y <= last; ++y) {
+        const QString line = E.Lines()->GetStr(y);
+        const qsizetype k = line.indexOf(P);
+        if (k < 0 || TrimBlanks(line.left(k + 1 + 1)) != P)
+            all = false;
+        lines << line;
+    }
+    // Commented lines lose their first prefix; otherwise every line gets one
+    // at its start, so the same command takes it off again.
+    for (QString &line : lines) {
+        if (all)
+            line.remove(line.indexOf(P), P.size());
+        else
+            line.prepend(P);
+    }
+    const int from = E.TextPointToPos(QPoint(0, first));
+    const bool toEnd = last + 1 >= E.LineCount();
+    const int to = toEnd ? E.TextPointToPos(QPoint(src->LineEndCol(last), last)) : E.TextPointToPos(QPoint(0, last + 1));
+    QString result = lines.join(QStringLiteral("\r\n"));
+    if (!toEnd)
+        result += QStringLiteral("\r\n");
+    {
+        TSourceUpdate u(src);
+        E.SetSelStart(from);
+        E.SetSelLength(to - from);
+        E.SetSelText(result);
+    }
+    DropSelection(E);
+    if (all)
+        src->JumpTo(0, first);
     else
-        text = P + S.split(breaks).join(QStringLiteral("\r\n") + P);
-    ReplaceSelection(E, text);
+        src->JumpTo(0, last + 1 < E.LineCount() ? last + 1 : last);
 }
 
 void GoToTextPosition(TCustomEasyEdit &E, int Position, bool ForcedMark)

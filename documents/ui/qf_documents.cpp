@@ -1,4 +1,5 @@
 #include "qf_documents.h"
+#include "macros.h"
 
 #include "docsyntaxcheck.h"
 
@@ -311,6 +312,11 @@ bool SaveActiveDocument()
     if (!w)
         return false;
     const bool ok = w->SaveFile(w->FName, 0, false);
+    // Saving while a macro records in this document: the macro saves its
+    // document after each run.
+    if (!w->FlagClosed && w->EditSource()
+        && w->EditSource()->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
+        MacroSettings.gbSaveMacroAfterExec = true;
     if (ok && RefreshPreviewOnSave)
         RefreshVisiblePreviews(w->FName);
     return ok;
@@ -332,7 +338,7 @@ bool CloseAllDocuments()
         }
     }
     if (all)
-        EnableActions();
+        DisableActions();
     ClosingManyDocuments = false;
     NoToAllChosen = false;
     if (TDocumentArea *a = TDocumentArea::Main())

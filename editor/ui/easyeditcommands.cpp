@@ -485,8 +485,11 @@ void TCustomEasyEdit::LineEndMove(uint8_t Code)
     TCustomEasyEditSource *src = EditSource();
     FVertNavigateFlag = false;
     const int y = src->CurrentPosition().y();
-    int p = (Code == 73 || (SourceOptions() & srLeaveTrailSpaces)) ? int(Lines()->Get(y).size())
-                                                                  : int(TrimmedLine(y).size());
+    // The end of the text with its trailing blanks left out; a line of
+    // blanks alone (an indented empty line) ends where its blanks end.
+    const int full = int(Lines()->Get(y).size());
+    const int trimmed = int(TrimmedLine(y).size());
+    int p = (Code == 73 || (SourceOptions() & srLeaveTrailSpaces) || trimmed == 0) ? full : trimmed;
     {
         Raise e(FEndOfLineUpdateCount);
         if (FWordWrap) {

@@ -1,5 +1,7 @@
 #include "easyeditdefs.h"
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -86,6 +88,34 @@ QColor EasyQColor(TEasyColor C)
         return QColor();
     const TEasyColor v = EasyResolveColor(C);
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+namespace {
+
+double RelativeLuminance(TEasyColor C)
+{
+    const TEasyColor v = EasyResolveColor(C);
+    const auto channel = [](TEasyColor Byte) {
+        const double c = double(Byte & 0xFF) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(v) + 0.7152 * channel(v >> 8) + 0.0722 * channel(v >> 16);
+}
+
+} // namespace
+
+double EasyContrastRatio(TEasyColor A, TEasyColor B)
+{
+    const double a = RelativeLuminance(A), b = RelativeLuminance(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEasyColor EasyReadableTextColor(TEasyColor Text, TEasyColor Back)
+{
+    if (Text == EasyNoColor || Back == EasyNoColor || EasyContrastRatio(Text, Back) >= 4.5)
+        return Text;
+    return EasyContrastRatio(Back, EasyColorBlack) >= EasyContrastRatio(Back, EasyColorWhite) ? EasyColorBlack
+                                                                                             : EasyColorWhite;
 }
 
 TEasyColor EasyFromQColor(const QColor &C)

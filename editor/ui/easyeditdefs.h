@@ -121,3 +121,11 @@ TEasyColor EasyResolveColor(TEasyColor C);
 QColor EasyQColor(TEasyColor C);
 // The 0x00BBGGRR value of a QColor.
 TEasyColor EasyFromQColor(const QColor &C);
+
+// The contrast ratio of two colours (1 to 21, relative luminances of the
+// sRGB values; system colours resolved now).
+double EasyContrastRatio(TEasyColor A, TEasyColor B);
+// Text on Back: Text when it reads there (a contrast ratio of 4.5 or more),
+// else black or white, whichever contrasts more with Back. Both resolve
+// now, so the answer follows the interface style's palette.
+TEasyColor EasyReadableTextColor(TEasyColor Text, TEasyColor Back);

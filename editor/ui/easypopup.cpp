@@ -185,6 +185,18 @@ void TEasyRtfPainter::AddRun(TEasyRtfInfo &head, const QString &text, const TCus
     }
 }
 
+QString EasyRtfPlainText(const QString &Text)
+{
+    QString r;
+    r.reserve(Text.size());
+    for (QChar c : Text) {
+        if (c == u'\\' || c == u'{' || c == u'}')
+            r += u'\\';
+        r += c;
+    }
+    return r;
+}
+
 PEasyRtfInfo TEasyRtfPainter::AddRtfString(const QString &s)
 {
     FList.push_back(std::make_unique<TEasyRtfInfo>(Layout(s)));
@@ -656,6 +668,18 @@ QSize TEasyHintWindow::CalcHintSize(const QString &AHint)
         h += info->Height;
     }
     return QSize(w, h);
+}
+
+QString TEasyHintWindow::ShownText() const
+{
+    QStringList lines;
+    for (int i = 0; i < FPainter.Count(); ++i) {
+        QString line;
+        for (const TEasyRtfInfo &run : FPainter.Item(i)->Runs)
+            line += run.FString;
+        lines << line;
+    }
+    return lines.join(u'\n');
 }
 
 void TEasyHintWindow::SetHintText(const QString &s)

@@ -73,6 +73,10 @@ private:
     std::vector<Entry> FFontList;
 };
 
+// Plain text as the RTF of a hint or list item: the characters "\\", "{"
+// and "}" escaped, so that they show as typed instead of opening groups.
+QString EasyRtfPlainText(const QString &Text);
+
 class TEasyRtfPainter
 {
 public:
@@ -221,6 +225,8 @@ public:
     void ActivateHint(QRect Rect, const QString &AHint);
     const QStringList &Strings() const { return FStrings; }
     QString Text() const { return FText; }
+    // The characters the laid-out lines show, lines joined by LF.
+    QString ShownText() const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;

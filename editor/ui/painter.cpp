@@ -813,8 +813,10 @@ int TEasyPainter::PaintLine(int AChar, int ALine, const QString &s, const QStrin
         if (styles && styleIndex < styles->Count() && !styles->GetItem(styleIndex).IgnoreColors()) {
             const TEasyLineStyle &ls = styles->GetItem(styleIndex);
             lineBk = ls.BackColor();
+            // The style's text colour where it reads on its background;
+            // in another interface style black or white takes over.
             if (opts & eoInvertLineStyle)
-                lineColor = ls.Color();
+                lineColor = EasyReadableTextColor(ls.Color(), lineBk);
         }
     } else if (FEdit->Lines() && FEdit->Lines()->GetLineReadOnly(ALine) && (opts & eoUseReadOnlyColor) &&
                FEdit->Colors()) {

@@ -12,6 +12,7 @@
 #include "qf_editor.h"
 #include "tagprocs.h"
 #include "codetext.h"
+#include "codecontext.h"
 #include "appfolders.h"
 #include "charentities.h"
 #include "specialchars.h"
@@ -26,6 +27,7 @@
 #include "easysource.h"
 
 #include "easyedit.h"
+#include "easykeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -757,11 +759,30 @@ QString FeatureNameOfCaption(const QString &Caption)
     return c.trimmed();
 }
 
+bool TypesPlainKeys(int DocType, int CodeKind)
+{
+    return DocType == dtJavaScript || CodeKind == clJavaScript || CodeKind == clPHP;
+}
+
 void BindMarkupCommands(TDataActions &A)
 {
     // Inserted or wrapped in the tag case.
-    On(A, u"ActHTMLBreak", [](TEasyEdit &E, TAction &) { InsertTagText(E, BreakTag()); });
-    On(A, u"ActHTMLSpace", [](TEasyEdit &E, TAction &) { InsertTagText(E, QStringLiteral("&nbsp;")); });
+    // In script and server code (and JavaScript documents) their keys,
+    // Shift+Enter and Shift+Space, type what they type without Shift.
+    On(A, u"ActHTMLBreak", [](TEasyEdit &E, TAction &) {
+        QString word;
+        if (TypesPlainKeys(GetActiveDocType(), GetActiveCodeData(word)))
+            E.KeyDown(EasyKey::Return, 0);
+        else
+            InsertTagText(E, BreakTag());
+    });
+    On(A, u"ActHTMLSpace", [](TEasyEdit &E, TAction &) {
+        QString word;
+        if (TypesPlainKeys(GetActiveDocType(), GetActiveCodeData(word)))
+            E.KeyPress(QStringLiteral(" "));
+        else
+            InsertTagText(E, QStringLiteral("&nbsp;"));
+    });
     Wrap(A, u"ActHTMLParagraph", QStringLiteral("<p>"), QStringLiteral("</p>"));
     Wrap(A, u"ActHTMLRow", QStringLiteral("<tr>"), QStringLiteral("</tr>"));
     Wrap(A, u"ActHTMLCellTd", QStringLiteral("<td>"), QStringLiteral("</td>"));

@@ -88,5 +88,10 @@ QString DocumentRelativePath(const QString &File);
 // The feature name of an action: its caption without "&" and "...".
 QString FeatureNameOfCaption(const QString &Caption);
 
+// Whether Shift+Space and Shift+Enter (Space and Break) type a blank and a
+// line break instead of "&nbsp;" and "<br>": in JavaScript documents and
+// with the caret in script (code kind 4) or PHP code (6).
+bool TypesPlainKeys(int DocType, int CodeKind);
+
 // Gives the HTML and script-markup actions of Actions their handlers.
 void BindMarkupCommands(TDataActions &Actions);

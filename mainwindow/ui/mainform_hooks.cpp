@@ -36,6 +36,10 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
     ShowStatusSizeHook = [](qint64 Length) { ShowStatusSize(Length); };
     ShowStatusEncodingHook = [](const TEncoding *Encoding) { ShowStatusEncoding(Encoding); };
     EnableActionsHook = [] { EnableActionsFromDocuments(); };
+    DisableActionsHook = [] {
+        if (TDataActions *module = DataActions())
+            module->DisableActions();
+    };
     UpdateAppTitleHook = [Window] { Window->UpdateAppTitle(); };
     StartTmpTimerHook = [Window] { Window->TmpTimer.start(); };
     InvokeCodeFeaturesHook = [](uint32_t Features) { InvokeActionCodeFeatures(Features); };

@@ -12,6 +12,7 @@
 
 #include "easyedit.h"
 #include "easyeditwidget.h"
+#include "easypopup.h"
 #include "easysource.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,16 @@ int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, co
     return SyntaxCheckStartedPhp;
 }
 
+bool ReadJsHintReply(const QString &Reply, QList<TLintMessage> &Messages)
+{
+    if (!ParseJsLintResults(Reply, Messages))
+        return false;
+    // The hint lays its text out as RTF: "Unmatched '{'." keeps its brace.
+    for (TLintMessage &m : Messages)
+        m.Reason = EasyRtfPlainText(m.Reason);
+    return true;
+}
+
 int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text)
 {
     auto *f = qobject_cast<TChildForm *>(Document);
@@ -128,7 +139,7 @@ int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, 
             if (!Error.isEmpty())
                 return;
             QList<TLintMessage> messages;
-            if (!ParseJsLintResults(Value, messages))
+            if (!ReadJsHintReply(Value, messages))
                 return;
             DeliverSyntaxCheckReply(Request, messages);
         });

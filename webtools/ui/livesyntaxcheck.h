@@ -20,6 +20,11 @@
 // answered.
 int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text);
 
+// The messages of JSHint's reply to a background check, their texts as the
+// error hint shows them (RTF: "\\", "{" and "}" escaped, as the PHP check
+// gives its message); false when the reply could not be read.
+bool ReadJsHintReply(const QString &Reply, QList<TLintMessage> &Messages);
+
 // The PHP check alone; PhpInterpreter() names the program ("php").
 class TChildForm;
 int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, const QString &Text);

@@ -129,21 +129,56 @@ TEST_F(EditProcs, LineCommentToggles)
         const char *After;
     };
     const TCase cases[] = {
-        {"//", "[a\n  b\n]c", "//a\n//  b\n//c"}, // after every break, the last one too
+        // Whole lines; a selection ending at column 0 does not take that line.
+        {"//", "[a\n  b\n]c", "//a\n//  b\nc"},
+        {"//", "[a\n  b\nc]", "//a\n//  b\n//c"},
         {"//", "[//a\n  //b\n]c", "a\n  b\nc"},
         {"#", "[# x\n#\n]z", " x\n\nz"},
-        {"#", "[# x\n#y\n]z", "## x\n##y\n#z"},
-        {"//", "a = 1; // c|", "a = 1; c"},
-        {"//", "a = 1;|", "a = 1;// "},
+        {"#", "[# x\n#y\n]z", "## x\n##y\nz"},
+        // Without a selection the caret's line, wherever the caret stands.
+        {"//", "a = 1; // c|", "// a = 1; // c"},
+        {"//", "a = |1;", "// a = 1;"},
+        {"//", "  x();|", "  // x();"},
+        {"//", "  // x();|", "  x();"},
+        {"//", "|// x();", "x();"},
         {"//", "a [b]", "a //b"},
         // A "//" inside a string is text: it stays, a comment is added.
-        {"//", "a = \"http://x\";|", "a = \"http://x\";// "},
-        {"//", "a = \"http://x\"; // c|", "a = \"http://x\"; c"},
+        {"//", "a = \"http://x\";|", "// a = \"http://x\";"},
+        {"//", "// a = \"http://x\"; // c|", "a = \"http://x\"; // c"},
     };
     for (const TCase &c : cases) {
         Set(QString::fromUtf8(c.Before));
         ToggleLineComment(&E, QString::fromLatin1(c.Prefix));
         EXPECT_EQ(Text(), QString::fromUtf8(c.After)) << c.Before;
+    }
+}
+
+TEST_F(EditProcs, LineCommentTwiceRestoresTheText)
+{
+    // The same selection (or caret) toggled twice gives the text back.
+    const char *cases[] = {
+        "[if (a) {\n  b();\n  c();\n}\n]endif;\nd();",
+        "x;\n[  // note\n  y();\n]z;",
+        "function f() {\n  return \"Hi \" |+ name;\n}",
+        "  |",
+        "[a\nb]",
+    };
+    for (const char *c : cases) {
+        const QString before = QString::fromUtf8(c);
+        Set(before);
+        const int start = E.SelStart(), length = E.SelType() == TEasySelType::slNone ? 0 : E.SelLength();
+        const QString original = Text();
+        const QPoint a = E.PosToTextPoint(start), b = E.PosToTextPoint(start + length);
+        ToggleLineComment(&E, QStringLiteral("//"));
+        EXPECT_NE(Text(), original) << c;
+        if (length > 0) {
+            // The same lines again: each line is longer by its prefix now.
+            E.SetSelStart(E.TextPointToPos(QPoint(0, a.y())));
+            const QPoint end = b.x() == 0 ? QPoint(0, b.y()) : QPoint(int(E.Lines()->Get(b.y()).size()), b.y());
+            E.SetSelLength(E.TextPointToPos(end) - E.SelStart());
+        }
+        ToggleLineComment(&E, QStringLiteral("//"));
+        EXPECT_EQ(Text(), original) << c;
     }
 }
 
@@ -154,10 +189,10 @@ TEST_F(EditProcs, LineCommentKeepsUrlsByTheParsersTokens)
     E.SetParser(parser.get());
     Set(QStringLiteral("a = \"http://x\";|"));
     ToggleLineComment(&E, QStringLiteral("//"));
-    EXPECT_EQ(Text(), QStringLiteral("a = \"http://x\";// "));
-    Set(QStringLiteral("a = 'http://x'; // note|"));
+    EXPECT_EQ(Text(), QStringLiteral("// a = \"http://x\";"));
+    Set(QStringLiteral("// a = 'http://x'; // note|"));
     ToggleLineComment(&E, QStringLiteral("//"));
-    EXPECT_EQ(Text(), QStringLiteral("a = 'http://x'; note"));
+    EXPECT_EQ(Text(), QStringLiteral("a = 'http://x'; // note"));
     E.SetParser(nullptr);
 }
 

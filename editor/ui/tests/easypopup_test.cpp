@@ -75,6 +75,19 @@ TEST(RtfPainter, ABoldWordABarAndAWordAreThreeRunsAndTheBarIsNeverDrawn)
     EXPECT_GT(inkIn(barRight + 2, h->Width), 0);
 }
 
+TEST(RtfPainter, PlainTextKeepsBracesAndBackslashes)
+{
+    TEasyRtfPainter p;
+    for (const QString text : {QStringLiteral("Unmatched '{'."), QStringLiteral("Expected '}' to match '{' from line 3."),
+                               QStringLiteral("Bad escapement \\u{41}."), QStringLiteral("plain words")}) {
+        const PEasyRtfInfo h = p.AddRtfString(EasyRtfPlainText(text));
+        QString shown;
+        for (const TEasyRtfInfo &run : h->Runs)
+            shown += run.FString;
+        EXPECT_EQ(shown, text);
+    }
+}
+
 TEST(RtfPainter, SimulateTabWidensNarrowFirstRunsOnly)
 {
     struct Case

@@ -331,8 +331,9 @@ TEST(PainterRuns, SelectionOnAnInvertedLineStyle)
 {
     PainterView view;
     TEasyLineStyle &style = view.styles.Add();
+    // Green text on dark blue: a pair that reads.
     style.SetColor(0x00FF00);
-    style.SetBackColor(0x0000FF);
+    style.SetBackColor(0x800000);
     view.styledLine = 0;
     view.lines.Add(QStringLiteral("abcd"));
     view.selType = TEasySelectionType::slStream;
@@ -342,15 +343,23 @@ TEST(PainterRuns, SelectionOnAnInvertedLineStyle)
     const int cw = view.painter->GetDefaultCharWidth();
     const int y = view.painter->GetDefaultLineHeight() - 1;
     const QImage img = view.PaintLines(20 * cw, 1);
-    EXPECT_EQ(Rgb(img, 1, y), 0x0000FFu) << "unselected: the style's background";
+    EXPECT_EQ(Rgb(img, 1, y), 0x800000u) << "unselected: the style's background";
     EXPECT_EQ(Rgb(img, cw + 1, y), 0x00FF00u) << "selected: the style's text colour as background";
     EXPECT_EQ(Rgb(img, 5 * cw + 1, y), 0x00FF00u) << "selected beyond the end alike";
-    EXPECT_EQ(Rgb(img, 8 * cw + 1, y), 0x0000FFu) << "rest of the row in the style's background";
+    EXPECT_EQ(Rgb(img, 8 * cw + 1, y), 0x800000u) << "rest of the row in the style's background";
 
     view.options &= ~eoInvertLineStyle;
     const QImage plain = view.PaintLines(20 * cw, 1);
     EXPECT_EQ(Rgb(plain, cw + 1, y), EasyResolveColor(view.colors.GetSelBackColor()))
         << "without inversion the selection colour shows";
+
+    // A text colour that does not read on the style's background (green on
+    // red) gives way to black or white, whichever reads.
+    view.options |= eoInvertLineStyle;
+    style.SetBackColor(0x0000FF);
+    const QImage unreadable = view.PaintLines(20 * cw, 1);
+    EXPECT_EQ(Rgb(unreadable, 1, y), 0x0000FFu);
+    EXPECT_EQ(Rgb(unreadable, cw + 1, y), 0x000000u) << "selected: the readable text colour as background";
 }
 
 TEST(PainterRuns, SearchMatchAndFormattingMarks)

@@ -10,6 +10,7 @@
 #include "webengine.h"
 
 #include "easyedit.h"
+#include "easypopup.h"
 
 #include <QElapsedTimer>
 
@@ -92,4 +93,31 @@ TEST_F(LiveSyntaxCheck, NothingToCheckAnswersZero)
     EXPECT_EQ(StartLiveSyntaxCheck(nullptr, TSyntaxCheckRequest{}, QStringLiteral("var a;")), 0);
     // Without the checker's files the setting goes off.
     EXPECT_EQ(SilentSyntaxChckJavaScript, missing.isEmpty());
+}
+
+TEST(JsHintReply, TheHintTextKeepsBracesAndBackslashes)
+{
+    const struct
+    {
+        const char *Reason; // as the JSON text carries it
+        const char *Shown;  // as the hint lays it out
+    } cases[] = {
+        {R"(Unmatched '{'.)", "Unmatched '{'."},
+        {R"(Expected '}' to match '{' from line 2 and instead saw '(end)'.)",
+         "Expected '}' to match '{' from line 2 and instead saw '(end)'."},
+        {R"(Bad escaping of EOL. Use option multistr if needed: \\u{41}.)",
+         R"(Bad escaping of EOL. Use option multistr if needed: \u{41}.)"},
+    };
+    TEasyRtfPainter painter;
+    for (const auto &c : cases) {
+        QList<TLintMessage> m;
+        const QString reply = QStringLiteral(R"({"errors":[{"line":2,"character":1,"code":"E019","reason":")")
+                              + QString::fromUtf8(c.Reason) + QStringLiteral(R"("}]})");
+        ASSERT_TRUE(ReadJsHintReply(reply, m)) << c.Reason;
+        ASSERT_EQ(m.size(), 1) << c.Reason;
+        QString shown;
+        for (const TEasyRtfInfo &run : painter.AddRtfString(m[0].Reason)->Runs)
+            shown += run.FString;
+        EXPECT_EQ(shown.toStdString(), std::string(c.Shown));
+    }
 }
