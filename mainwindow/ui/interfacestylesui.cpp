@@ -1,5 +1,6 @@
 #include "interfacestylesui.h"
 
+#include "commandicons.h"
 #include "constants.h"
 #include "childform.h"
 #include "childformmanager.h"
@@ -197,13 +198,8 @@ void ApplyInterfaceStyle(QMainWindow *Window, int Index, int Dpi)
     const QPalette palette = s.Dark ? DarkInterfacePalette() : LightInterfacePalette();
     if (QApplication::palette() != palette)
         QApplication::setPalette(palette);
-    const QString theme = s.Dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
-    if (QIcon::themeName() != theme)
-        for (const QString &path : QIcon::themeSearchPaths())
-            if (QFile::exists(path + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) {
-                QIcon::setThemeName(theme);
-                break;
-            }
+    // The icons follow: breeze and the program's own, light or dark.
+    SelectCommandIconTheme(s.Dark);
     const QString css = InterfaceStyleSheet(Index, Dpi);
     if (qApp->styleSheet() != css)
         qApp->setStyleSheet(css);
