@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -111,4 +112,42 @@ TEST(Look, EveryToolbarButtonIsAnIconInLightAndDark)
         if (QToolBar *css = h.Window().findChild<QToolBar *>(QStringLiteral("tbCSS")))
             EXPECT_LE(css->width(), 40) << css->width();
     }
+}
+
+// The print preview's buttons are icons with their captions as tool tips,
+// not the commands' identifiers.
+TEST(Look, PrintPreviewButtonsAreIconsWithCaptionsAsTips)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.html"), PageText)), nullptr);
+    h.AnswerPrompts(QMessageBox::Ok);
+    QStringList seen;
+    QImage shot;
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        if (Dialog->objectName() == u"fmPrintPrev")
+            if (QToolBar *bar = Dialog->findChild<QToolBar *>()) {
+                Dialog->resize(900, 600);
+                shot = Dialog->grab().toImage();
+                for (QAction *a : bar->actions()) {
+                    if (a->isSeparator())
+                        continue;
+                    auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+                    seen << QStringLiteral("%1|%2|%3|%4")
+                                .arg(a->toolTip())
+                                .arg(b && b->toolButtonStyle() == Qt::ToolButtonIconOnly ? u"icon" : u"words")
+                                .arg(a->icon().isNull() ? u"blank" : u"drawn")
+                                .arg(b && b->isVisible() ? u"shown" : u"hidden");
+                }
+            }
+        Dialog->close();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActPrintPrev")));
+    h.WaitFor([&] { return !seen.isEmpty(); });
+    if (!shot.isNull())
+        shot.save(ShotPath(QStringLiteral("print-preview.png")));
+    EXPECT_EQ(seen.join(u' ').toStdString(), (QStringList{QStringLiteral("First|icon|drawn|shown"), QStringLiteral("Previous|icon|drawn|shown"),
+                                 QStringLiteral("Next|icon|drawn|shown"), QStringLiteral("Last|icon|drawn|shown"),
+                                 QStringLiteral("Zoom|icon|drawn|shown"), QStringLiteral("Print|icon|drawn|shown"),
+                                 QStringLiteral("Close|icon|drawn|shown")}).join(u' ').toStdString());
 }
