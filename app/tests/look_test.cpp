@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -39,6 +42,17 @@ int StyleIndex(const QString &Name)
         if (QString::fromUtf16(InterfaceStyle(i).Name) == Name)
             return i;
     return -1;
+}
+
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+double Contrast(const QColor &A, const QColor &B)
+{
+    auto luminance = [](const QColor &C) {
+        auto channel = [](double V) { return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(C.redF()) + 0.7152 * channel(C.greenF()) + 0.0722 * channel(C.blueF());
+    };
+    const double a = luminance(A), b = luminance(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 // The toolbar button of an action or item of the main window.
@@ -150,4 +164,69 @@ TEST(Look, PrintPreviewButtonsAreIconsWithCaptionsAsTips)
                                  QStringLiteral("Next|icon|drawn|shown"), QStringLiteral("Last|icon|drawn|shown"),
                                  QStringLiteral("Zoom|icon|drawn|shown"), QStringLiteral("Print|icon|drawn|shown"),
                                  QStringLiteral("Close|icon|drawn|shown")}).join(u' ').toStdString());
+}
+
+// Every preferences page lays its controls out in their groups: a browse
+// button stands beside the box it fills, never alone across the page, and
+// General keeps the template and the extension in the "New file" group.
+TEST(Look, PreferencesPagesKeepTheirGroups)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QStringList wide, loose;
+    QString general;
+    double captionContrast = 99;
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        auto *book = Dialog->findChild<QStackedWidget *>(QStringLiteral("Notebook"));
+        if (book) {
+            for (int i = 0; i < book->count(); ++i) {
+                book->setCurrentIndex(i);
+                QWidget *page = book->widget(i);
+                QApplication::processEvents();
+                const QString name = page->objectName();
+                if (name == u"page_General") {
+                    Dialog->grab().save(ShotPath(QStringLiteral("preferences-general.png")));
+                    // The page name reads along the whole caption bar.
+                    if (auto *bar = Dialog->findChild<QLabel *>(QStringLiteral("CaptionBar"))) {
+                        const QImage img = bar->grab().toImage();
+                        const QColor text = bar->palette().color(QPalette::WindowText);
+                        for (int x : {2, img.width() / 2, img.width() - 3})
+                            captionContrast = std::min(captionContrast, Contrast(text, img.pixelColor(x, 2)));
+                    }
+                }
+                for (QPushButton *b : page->findChildren<QPushButton *>()) {
+                    if (!b->isVisible())
+                        continue;
+                    if (b->width() > page->width() / 2)
+                        wide << name + u'/' + b->text();
+                    // A browse button shares its row with the box it fills.
+                    if (b->text().startsWith(u"Browse") || b->text() == u"...") {
+                        const QRect r(b->mapTo(page, QPoint(0, 0)), b->size());
+                        bool beside = false;
+                        for (QLineEdit *e : page->findChildren<QLineEdit *>())
+                            if (e->isVisible()) {
+                                const QRect er(e->mapTo(page, QPoint(0, 0)), e->size());
+                                beside = beside || (er.right() < r.left() && std::abs(er.center().y() - r.center().y()) < 6);
+                            }
+                        if (!beside)
+                            loose << name + u'/' + b->text();
+                    }
+                }
+            }
+            auto groupOf = [Dialog](const char *Name) {
+                for (QWidget *w = Dialog->findChild<QWidget *>(QString::fromLatin1(Name)); w; w = w->parentWidget())
+                    if (auto *g = qobject_cast<QGroupBox *>(w))
+                        return g->title();
+                return QString();
+            };
+            general = groupOf("edDefTemplate") + u'|' + groupOf("cbDocType");
+        }
+        Dialog->close();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActPreferences")));
+    ASSERT_TRUE(h.WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(wide.isEmpty()) << wide.join(u", ").toStdString();
+    EXPECT_TRUE(loose.isEmpty()) << loose.join(u", ").toStdString();
+    EXPECT_EQ(general, QStringLiteral("New file|New file"));
+    EXPECT_GE(captionContrast, 4.0);
 }
