@@ -6,6 +6,8 @@
 
 #include "interfacestyles.h"
 #include "interfacestylesui.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
 #include "mainform.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,4 +232,37 @@ TEST(Look, PreferencesPagesKeepTheirGroups)
     EXPECT_TRUE(loose.isEmpty()) << loose.join(u", ").toStdString();
     EXPECT_EQ(general, QStringLiteral("New file|New file"));
     EXPECT_GE(captionContrast, 4.0);
+}
+
+// The line numbers keep a gap before the text, in a short file and in a long
+// one beside the minimap, and show every digit.
+TEST(Look, LineNumbersShowEveryDigitApartFromTheText)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray longText;
+    for (int i = 1; i <= 4001; ++i)
+        longText += "<p>line " + QByteArray::number(i) + "</p>\n";
+    h.Window().resize(1400, 900);
+    for (const auto &[name, bytes] : {std::pair<QString, QByteArray>{QStringLiteral("short.html"), PageText},
+                                      std::pair<QString, QByteArray>{QStringLiteral("long.html"), longText}}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NE(h.Open(h.WriteFile(name, bytes)), nullptr);
+        if (name == u"long.html") {
+            if (QAction *m = h.Action(QStringLiteral("ActMinimap")); m && !m->isChecked())
+                h.Run(QStringLiteral("ActMinimap"));
+            h.SetCaret(0, 4000);
+        }
+        h.Wait(100);
+        TEasyEditWidget *w = h.Editor();
+        ASSERT_NE(w, nullptr);
+        // The widest number ends at least a few pixels before the text.
+        TEasyEdit &e = w->Editor();
+        const int digits = int(QString::number(e.LineCount()).size());
+        const int numbersRight = e.Gutter()->GetWidth() + 5 + e.LineNumbers()->LeftIndent() +
+                                 QFontMetrics(e.Font()).horizontalAdvance(QString(digits, u'0'));
+        EXPECT_GE(e.TextLeft() - numbersRight, 4) << e.TextLeft() << " " << numbersRight;
+        const QImage img = w->grab().toImage();
+        img.save(ShotPath(QStringLiteral("numbers-") + QString(name).replace(QStringLiteral(".html"), QStringLiteral(".png"))));
+    }
 }
