@@ -58,6 +58,18 @@ double Contrast(const QColor &A, const QColor &B)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+// How much a picture stands out from its background (its left middle
+// pixel): the summed lightness differences.
+int InkOf(const QImage &Image)
+{
+    const int back = Image.pixelColor(1, Image.height() / 2).lightness();
+    int sum = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            sum += std::abs(Image.pixelColor(x, y).lightness() - back);
+    return sum;
+}
+
 // The toolbar button of an action or item of the main window.
 QToolButton *ButtonOf(TQuarnfold &Window, const QString &Item)
 {
@@ -103,7 +115,7 @@ TEST(Look, EveryToolbarButtonIsAnIconInLightAndDark)
         EXPECT_TRUE(blank.isEmpty()) << blank.join(u' ').toStdString();
         // The icons are drawn in the style's ink: dark on the light bars,
         // light on the dark ones (breeze's and the program's own alike).
-        for (const char *item : {"ActCut", "ActCSSBraces", "ActHTMLParagraph", "ActAIAsk"}) {
+        for (const char *item : {"ActCut", "ActCSSBraces", "ActHTMLParagraph", "ActHTMLBreak"}) {
             QToolButton *b = ButtonOf(h.Window(), QString::fromLatin1(item));
             ASSERT_NE(b, nullptr) << item;
             const QImage img = b->grab().toImage();
@@ -122,6 +134,16 @@ TEST(Look, EveryToolbarButtonIsAnIconInLightAndDark)
                 EXPECT_GT(lighter * 2, ink) << item << " is dark on the dark bar";
             else
                 EXPECT_LT(lighter * 2, ink) << item << " is light on the light bar";
+        }
+        // A disabled button is told apart from an enabled one: its icon fades.
+        if (QToolButton *b = ButtonOf(h.Window(), QStringLiteral("ActCut"))) {
+            const bool was = b->isEnabled();
+            b->setEnabled(true);
+            const int enabled = InkOf(b->grab().toImage());
+            b->setEnabled(false);
+            const int disabled = InkOf(b->grab().toImage());
+            b->setEnabled(was);
+            EXPECT_LT(disabled * 10, enabled * 6) << "enabled " << enabled << ", disabled " << disabled;
         }
         const QImage shot = h.Grab();
         shot.save(ShotPath(style == u"Flat Dark" ? QStringLiteral("main-dark.png") : QStringLiteral("main-light.png")));
