@@ -31,7 +31,7 @@ namespace {
 
 QString ShotPath(const QString &Name)
 {
-    return QDir(QStringLiteral(TEST_DATA_DIR "/../../../build")).absoluteFilePath(QStringLiteral("look-") + Name);
+    return QDir(QStringLiteral(SCREENSHOT_DIR)).absoluteFilePath(QStringLiteral("look-") + Name);
 }
 
 const char PageText[] = "<!DOCTYPE html>\n<html>\n<head>\n<title>Look</title>\n"

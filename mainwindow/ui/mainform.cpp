@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include "commandicons.h"
+#include "floatingdocuments.h"
 #include "newdocuments.h"
 #include "plannedcommands.h"
 #include "cmd_ai.h"
@@ -1196,6 +1197,8 @@ void TQuarnfold::UpdateAppTitle()
         setWindowTitle(ApplicationTitle());
     else
         setWindowTitle(ApplicationTitle() + QStringLiteral(" - [") + w->Caption() + QStringLiteral("]"));
+    // Every floating window the same way from its own document.
+    UpdateFloatingTitles();
 }
 
 void TQuarnfold::SetEditorFocus()
