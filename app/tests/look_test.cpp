@@ -9,6 +9,7 @@
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "mainform.h"
+#include "uireplacements.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,10 @@ int InkOf(const QImage &Image)
 QToolButton *ButtonOf(TQuarnfold &Window, const QString &Item)
 {
     for (QToolBar *bar : Window.findChildren<QToolBar *>())
-        for (QToolButton *b : bar->findChildren<QToolButton *>())
-            if ((b->defaultAction() && b->defaultAction()->objectName() == Item) || b->objectName() == Item)
-                return b;
+        for (QAction *a : bar->actions())
+            if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+                if ((b->defaultAction() && b->defaultAction()->objectName() == Item) || b->objectName() == Item)
+                    return b;
     return nullptr;
 }
 
@@ -100,8 +102,9 @@ TEST(Look, EveryToolbarButtonIsAnIconInLightAndDark)
         for (QToolBar *bar : h.Window().findChildren<QToolBar *>()) {
             if (bar->parentWidget() != &h.Window() || bar->property("barName").toString() == u"barMainMenu")
                 continue;
-            for (QToolButton *b : bar->findChildren<QToolButton *>()) {
-                if (b->objectName() == u"qt_toolbar_ext_button")
+            for (QAction *action : bar->actions()) {
+                auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+                if (!b)
                     continue;
                 const QString id = bar->objectName() + u'/' +
                                    (b->defaultAction() ? b->defaultAction()->objectName() : b->objectName());
@@ -287,4 +290,29 @@ TEST(Look, LineNumbersShowEveryDigitApartFromTheText)
         const QImage img = w->grab().toImage();
         img.save(ShotPath(QStringLiteral("numbers-") + QString(name).replace(QStringLiteral(".html"), QStringLiteral(".png"))));
     }
+}
+
+// A toolbar layout whose link asks for the caption shows that button's words
+// (and only that one's).
+TEST(Look, ALayoutAskingForCaptionsShowsThem)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QList<TBarLayout> bars = h.Window().ToolbarLayouts();
+    bool asked = false;
+    for (TBarLayout &b : bars)
+        for (TItemLink &l : b.Links)
+            if (l.ItemName == u"ActFileSave") {
+                l.UserDefine |= udPaintStyle;
+                l.UserPaintStyle = psCaptionGlyph;
+                asked = true;
+            }
+    ASSERT_TRUE(asked);
+    h.Window().ApplyToolbarLayouts(bars);
+    QToolButton *save = ButtonOf(h.Window(), QStringLiteral("ActFileSave"));
+    QToolButton *open = ButtonOf(h.Window(), QStringLiteral("ActFileOpen"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(save->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(open->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
