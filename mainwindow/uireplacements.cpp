@@ -401,3 +401,14 @@ QList<TToolbarSlot> ToolbarOrder(const QList<TBarLayout> &Bars)
     }
     return order;
 }
+
+Qt::ToolButtonStyle ToolButtonStyleOf(int PaintStyle, bool HasIcon)
+{
+    if (!HasIcon)
+        return Qt::ToolButtonTextOnly;
+    switch (PaintStyle) {
+    case psCaption: return Qt::ToolButtonTextOnly;
+    case psCaptionGlyph: return Qt::ToolButtonTextBesideIcon;
+    default: return Qt::ToolButtonIconOnly;
+    }
+}

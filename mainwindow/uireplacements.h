@@ -46,6 +46,14 @@ THintAnimation ChooseHintAnimation(qint64 SinceLastMs, int TextLength, bool Anim
 // ---- Item links in layout files
 
 enum TItemLinkUserDefine : quint8 { udCaption = 1, udGlyph = 2, udPaintStyle = 4, udWidth = 8 };
+// A link's own paint style (UserPaintStyle, with udPaintStyle set): the
+// standard look (a toolbar button shows its icon), its caption, its caption
+// in menus only, or caption and icon.
+enum TLinkPaintStyle { psStandard = 0, psCaption = 1, psCaptionInMenu = 2, psCaptionGlyph = 3 };
+// How a toolbar button of that paint style shows: its icon alone unless the
+// style asks for the caption; a button without an icon always shows its
+// caption.
+Qt::ToolButtonStyle ToolButtonStyleOf(int PaintStyle, bool HasIcon);
 
 struct TItemLink
 {

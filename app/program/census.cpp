@@ -26,6 +26,8 @@
 #include "docrecovery.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
+#include "childform.h"
+#include "documentarea.h"
 #include "documentdialogs.h"
 #include "docwords.h"
 #include "easykeys.h"
@@ -170,6 +172,7 @@ const THookRow HookRows[] = {
     HOOK(SaveDocumentMemoryHook, "documents"),
     HOOK(RemovePreviewFileHook, "documents"),
     HOOK(IsDocumentHostWindowHook, "mainwindow"),
+    HOOK(DocumentTabDraggedOutHook, "mainwindow"),
     HOOK(ActiveChildOfFormHook, "mainwindow"),
     HOOK(ClosedWindowHook, "mainwindow"),
     HOOK(ActiveWindowChangedHook, "mainwindow"),

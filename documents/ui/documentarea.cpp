@@ -6,6 +6,7 @@
 #include "zonelist.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <QSaveFile>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -70,8 +71,11 @@ bool TDocumentPanel::ClosePanel()
 // ---------------------------------------------------------------------------
 // Tab zone
 
+std::function<void(TDocumentPanel *Panel, const QPoint &GlobalPos)> DocumentTabDraggedOutHook;
+
 TDocumentTabZone::TDocumentTabZone(QWidget *Parent) : QTabWidget(Parent)
 {
+    tabBar()->installEventFilter(this);
     setDocumentMode(true);
     setMovable(true);
     setTabsClosable(ShowTabClose);
@@ -100,6 +104,69 @@ void TDocumentArea::ApplyTabOptions()
 {
     for (TDocumentTabZone *z : TabZones())
         z->SetCloseButtons(ShowTabClose);
+}
+
+void TDocumentTabZone::TakePanel(TDocumentPanel *Panel)
+{
+    if (!Panel)
+        return;
+    const QString caption = Panel->Caption(), hint = Panel->Hint();
+    if (QTabWidget *old = Panel->TabZone()) {
+        if (old == this)
+            return Panel->ShowPanel();
+        {
+            // The tab left behind is not brought forward: the moved one is.
+            const QSignalBlocker block(old);
+            old->removeTab(old->indexOf(Panel));
+        }
+        if (auto *zone = qobject_cast<TDocumentTabZone *>(old); zone && zone->count() == 0)
+            emit zone->Emptied();
+    }
+    {
+        const QSignalBlocker block(this);
+        addTab(Panel, QString());
+    }
+    Panel->SetCaptionAndHint(caption, hint);
+    Panel->show();
+    setCurrentWidget(Panel);
+    DocumentTabsChanged = true;
+}
+
+bool TDocumentTabZone::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched != tabBar())
+        return QTabWidget::eventFilter(Watched, Event);
+    if (Event->type() == QEvent::MouseButtonPress) {
+        auto *m = static_cast<QMouseEvent *>(Event);
+        FDragged = m->button() == Qt::LeftButton ? Panel(tabBar()->tabAt(m->position().toPoint())) : nullptr;
+        FPressPos = m->position().toPoint();
+    } else if (Event->type() == QEvent::MouseButtonRelease && FDragged) {
+        auto *m = static_cast<QMouseEvent *>(Event);
+        const QPoint at = m->position().toPoint();
+        const int margin = tabBar()->height();
+        QPointer<TDocumentPanel> panel = FDragged;
+        FDragged = nullptr;
+        // Let go well away from the bar: the tab leaves it (after the bar
+        // has finished its own drag).
+        if (!tabBar()->rect().adjusted(-margin, -margin, margin, margin).contains(at) && DocumentTabDraggedOutHook) {
+            const QPoint global = m->globalPosition().toPoint();
+            QMetaObject::invokeMethod(
+                this,
+                [panel, global] {
+                    if (panel && DocumentTabDraggedOutHook)
+                        DocumentTabDraggedOutHook(panel, global);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QTabWidget::eventFilter(Watched, Event);
+}
+
+void TDocumentTabZone::tabRemoved(int Index)
+{
+    QTabWidget::tabRemoved(Index);
+    if (count() == 0)
+        emit Emptied();
 }
 
 // ---------------------------------------------------------------------------
@@ -190,6 +257,14 @@ QList<TChildForm *> TDocumentArea::FormsByTabOrder() const
         if (p->Form())
             out << p->Form();
     return out;
+}
+
+TDocumentTabZone *TDocumentArea::TabZoneAt(const QPoint &GlobalPos) const
+{
+    for (TDocumentTabZone *t : TabZones())
+        if (t->isVisible() && t->rect().contains(t->mapFromGlobal(GlobalPos)))
+            return t;
+    return nullptr;
 }
 
 TDocumentPanel *TDocumentArea::AddPanel(TChildForm *Form, TDocumentTabZone *Zone)

@@ -4,10 +4,13 @@
 // a tab zone a QTabWidget whose tabs are document panels, and each panel
 // holds one document window. The tree is saved and restored as "zonelist"
 // XML, panels named by their document's file name.
+#include <QPoint>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QWidget>
+
+#include <functional>
 
 class TChildForm;
 class TDocumentArea;
@@ -36,7 +39,9 @@ private:
     QString FCaption, FHint;
 };
 
-// A tab zone of the document area.
+// A tab zone of the document area (or of a floating window). A tab dragged
+// out of its tab bar and let go farther than the bar's height from it is
+// handed to DocumentTabDraggedOutHook.
 class TDocumentTabZone : public QTabWidget
 {
     Q_OBJECT
@@ -45,7 +50,27 @@ public:
     TDocumentPanel *Panel(int Index) const;
     // Shows or hides the close buttons of the tabs (setting ShowTabClose).
     void SetCloseButtons(bool On);
+    // Moves Panel from its tab zone to the end of this one, with its caption
+    // and hint, and brings it forward.
+    void TakePanel(TDocumentPanel *Panel);
+
+signals:
+    // The last tab left the zone.
+    void Emptied();
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void tabRemoved(int Index) override;
+
+private:
+    QPointer<TDocumentPanel> FDragged;
+    QPoint FPressPos;
 };
+
+// A document tab dragged out of its tab bar and let go at GlobalPos (screen
+// coordinates): the main window floats the panel in a window of its own
+// there, or docks it into the document tab zone under that point.
+extern std::function<void(TDocumentPanel *Panel, const QPoint &GlobalPos)> DocumentTabDraggedOutHook;
 
 class TDocumentArea : public QWidget
 {
@@ -70,6 +95,9 @@ public:
     QList<TDocumentPanel *> Panels() const;
     // The document windows of Panels().
     QList<TChildForm *> FormsByTabOrder() const;
+
+    // The tab zone under a point of the screen; null when there is none.
+    TDocumentTabZone *TabZoneAt(const QPoint &GlobalPos) const;
 
     // Puts Form into a new panel appended to Zone (null: the tab zone of the
     // active document's panel, else the first tab zone).

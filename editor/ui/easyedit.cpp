@@ -480,9 +480,11 @@ void TCustomEasyEdit::UpdateLineNumberWidthEx(bool Force)
     // than the cells: the column holds the wider of the two, so the indent
     // after the numbers is measured from their right edge.
     const int drawn = int(std::ceil(QFontMetricsF(FFont).horizontalAdvance(QString(digits, u'9'))));
-    const int width = FLineNumbers->Visible()
-                          ? std::max(digits * cw, drawn) + FLineNumbers->Indent() + FLineNumbers->LeftIndent() + 5
-                          : 0;
+    // Five pixels before the numbers, their indent and half a character
+    // after them: the numbers never touch the text.
+    const int width = FLineNumbers->Visible() ? std::max(digits * cw, drawn) + FLineNumbers->Indent() +
+                                                    FLineNumbers->LeftIndent() + 5 + (cw + 1) / 2
+                                              : 0;
     const bool changed = digits != FLineNumberLength || width != FLineNumberWidth;
     FLineNumberLength = digits;
     FLineNumberWidth = width;

@@ -296,3 +296,17 @@ TEST(BarLayouts, DesignedToolbarsStandInTheirRowsAndKeepThemWhenMoved)
 }
 
 } // namespace
+
+// A toolbar button shows its icon unless its link's paint style asks for the
+// caption; one without an icon always shows its caption.
+TEST(ToolButtonStyle, FollowsTheLinksPaintStyle)
+{
+    struct Case { int Paint; bool Icon; Qt::ToolButtonStyle Style; };
+    const Case cases[] = {
+        {psStandard, true, Qt::ToolButtonIconOnly},        {psCaptionInMenu, true, Qt::ToolButtonIconOnly},
+        {psCaption, true, Qt::ToolButtonTextOnly},         {psCaptionGlyph, true, Qt::ToolButtonTextBesideIcon},
+        {psStandard, false, Qt::ToolButtonTextOnly},       {psCaptionGlyph, false, Qt::ToolButtonTextOnly},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ToolButtonStyleOf(c.Paint, c.Icon), c.Style) << c.Paint << " " << c.Icon;
+}

@@ -4,9 +4,11 @@
 #include "dataactions.h"
 #include "childform.h"
 #include "documentarea.h"
+#include "floatingdocuments.h"
 #include "mainform.h"
 #include "preferences.h"
 #include "services.h"
+#include "smallforms.h"
 #include "spellsetup.h"
 
 #include <QMessageBox>
@@ -19,8 +21,12 @@ void BindPreferencesCommands(TDataActions &Actions, TQuarnfold &Window)
     QPointer<TQuarnfold> w(&Window);
     PreferencesHooks.ConfigureSpellChecker = ShowSpellCheckerSetup;
     PreferencesHooks.RefreshTabCloseButtons = [w] {
-        if (w && w->DocumentArea())
-            w->DocumentArea()->ApplyTabOptions();
+        if (!w || !w->DocumentArea())
+            return;
+        w->DocumentArea()->ApplyTabOptions();
+        // And those of every floating window.
+        for (TfmFloating *f : FloatingWindows())
+            f->Zone()->SetCloseButtons(ShowTabClose);
     };
     // A custom highlighter script that could not be used is named once.
     CustomParserFailedHook = [w](const QString &FileName, const QString &Problem) {

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -24,6 +25,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -233,6 +236,13 @@ TfmPrintPrev::TfmPrintPrev(QWidget *Owner) : QDialog(Owner)
         const int t = tag;
         connect(a, &QAction::triggered, this, [this, t] { ZoomItem(t); });
     }
+    // The buttons show icons; their captions are the tool tips.
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const std::pair<QAction *, const char *> icons[] = {
+        {FirstCmd, "go-first"},     {PrevCmd, "go-previous"},     {NextCmd, "go-next"},     {LastCmd, "go-last"},
+        {ZoomCmd, "zoom-fit-best"}, {PrintCmd, "document-print"}, {CloseCmd, "window-close"}};
+    for (const auto &[action, icon] : icons)
+        action->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
     ToolBar->addAction(FirstCmd);
     ToolBar->addAction(PrevCmd);
     ToolBar->addAction(NextCmd);

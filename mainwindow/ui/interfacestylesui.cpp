@@ -1,5 +1,6 @@
 #include "interfacestylesui.h"
 
+#include "commandicons.h"
 #include "constants.h"
 #include "childform.h"
 #include "childformmanager.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -26,6 +29,31 @@ QString ColorOr(int Rgb, const QPalette &P, QPalette::ColorRole Role)
 }
 
 QColor Rgb(int V) { return QColor::fromRgb(QRgb(0xFF000000u | uint(V))); }
+
+// Fusion with disabled icons faded out: Fusion's own disabled icons map the
+// ink between black and white around the window colour, so light icons on
+// the dark bars came out as bright as enabled ones.
+class TInterfaceStyleProxy : public QProxyStyle
+{
+public:
+    TInterfaceStyleProxy() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+        setObjectName(QStringLiteral("QuarnfoldStyle"));
+    }
+    QPixmap generatedIconPixmap(QIcon::Mode Mode, const QPixmap &Pixmap, const QStyleOption *Option) const override
+    {
+        if (Mode != QIcon::Disabled || Pixmap.isNull())
+            return QProxyStyle::generatedIconPixmap(Mode, Pixmap, Option);
+        QImage faded(Pixmap.size(), QImage::Format_ARGB32_Premultiplied);
+        faded.setDevicePixelRatio(Pixmap.devicePixelRatio());
+        faded.fill(Qt::transparent);
+        QPainter p(&faded);
+        p.setOpacity(0.35);
+        p.drawPixmap(0, 0, Pixmap);
+        p.end();
+        return QPixmap::fromImage(faded);
+    }
+};
 
 // The editors take the current colours again. A general colour set without
 // its own gutter colour ("no colour": the light set by default) gives the
@@ -186,9 +214,8 @@ void ApplyInterfaceStyle(QMainWindow *Window, int Index, int Dpi)
     UIStyle2 = Index; // always the style shown: the dark look needs no file
     // With a style sheet in place the application's style is the sheet's, set
     // over Fusion here before.
-    if (qApp->styleSheet().isEmpty() &&
-        (!qApp->style() || qApp->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0))
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (qApp->styleSheet().isEmpty() && (!qApp->style() || qApp->style()->objectName() != u"QuarnfoldStyle"))
+        QApplication::setStyle(new TInterfaceStyleProxy);
     if (!DarkModeHooks.RefreshEditors)
         DarkModeHooks.RefreshEditors = RefreshEditorsForScheme;
     SetDarkMode(s.Dark);
@@ -197,13 +224,8 @@ void ApplyInterfaceStyle(QMainWindow *Window, int Index, int Dpi)
     const QPalette palette = s.Dark ? DarkInterfacePalette() : LightInterfacePalette();
     if (QApplication::palette() != palette)
         QApplication::setPalette(palette);
-    const QString theme = s.Dark ? QStringLiteral("breeze-dark") : QStringLiteral("breeze");
-    if (QIcon::themeName() != theme)
-        for (const QString &path : QIcon::themeSearchPaths())
-            if (QFile::exists(path + QLatin1Char('/') + theme + QStringLiteral("/index.theme"))) {
-                QIcon::setThemeName(theme);
-                break;
-            }
+    // The icons follow: breeze and the program's own, light or dark.
+    SelectCommandIconTheme(s.Dark);
     const QString css = InterfaceStyleSheet(Index, Dpi);
     if (qApp->styleSheet() != css)
         qApp->setStyleSheet(css);

@@ -1,4 +1,7 @@
 #include "mainform.h"
+
+#include "commandicons.h"
+#include "floatingdocuments.h"
 #include "newdocuments.h"
 #include "plannedcommands.h"
 #include "cmd_ai.h"
@@ -138,36 +141,6 @@ constexpr TDropDown DropDowns[] = {
     {u"ActTidyRun", u"TidyPopup"},
 };
 
-// Icons of the commands: names of the freedesktop icon theme.
-struct TActionIcon { const char16_t *Action; const char *Icon; };
-constexpr TActionIcon ActionIcons[] = {
-    {u"ActFileNew", "document-new"},          {u"ActFileOpen", "document-open"},
-    {u"ActFileSave", "document-save"},        {u"ActFileSaveAs", "document-save-as"},
-    {u"ActFileSaveAll", "document-save-all"}, {u"ActProjectUpload", "go-up"},
-    {u"ActSpellCheck", "tools-check-spelling"}, {u"ActCut", "edit-cut"},
-    {u"ActCopy", "edit-copy"},                {u"ActPaste", "edit-paste"},
-    {u"ActUndo", "edit-undo"},                {u"ActRedo", "edit-redo"},
-    {u"ActIndent", "format-indent-more"},     {u"ActUnindent", "format-indent-less"},
-    {u"ActFind", "edit-find"},                {u"ActReplace", "edit-find-replace"},
-    {u"ActFindInFiles", "search"},            {u"ActFindPrev", "go-previous"},
-    {u"ActFindNext", "go-next"},              {u"ActNavigateBack", "go-previous"},
-    {u"ActNavigateForward", "go-next"},       {u"ActHTMLLink", "insert-link"},
-    {u"ActHTMLImage", "insert-image"},        {u"ActHTMLLine", "insert-horizontal-rule"},
-    {u"ActHTMLUList", "format-list-unordered"}, {u"ActHTMLOList", "format-list-ordered"},
-    {u"ActHTMLTable", "insert-table"},        {u"ActCSSBold", "format-text-bold"},
-    {u"ActCSSItalic", "format-text-italic"},  {u"ActCSSUnderline", "format-text-underline"},
-    {u"ActCSSLeft", "format-justify-left"},   {u"ActCSSCenter", "format-justify-center"},
-    {u"ActCSSRight", "format-justify-right"}, {u"ActCSSJustify", "format-justify-fill"},
-    {u"ActCSSTextColor", "format-text-color"}, {u"ActCSSBgColor", "format-fill-color"},
-    {u"ActHTMLSubScr", "format-text-subscript"}, {u"ActHTMLSupScr", "format-text-superscript"},
-    {u"ActStopURL", "media-playback-stop"},   {u"ActPrint", "document-print"},
-    {u"ActPrintPrev", "document-print-preview"}, {u"ActClose", "document-close"},
-    {u"ActExit", "application-exit"},         {u"ActSelectAll", "edit-select-all"},
-    {u"ActDelete", "edit-delete"},            {u"ActBookmark", "bookmark-new"},
-    {u"ActGoTo", "go-jump"},                  {u"ActPreview", "view-preview"},
-    {u"ActTabSplitVertically", "view-split-left-right"}, {u"ActTabDuplicate", "tab-duplicate"},
-};
-
 Qt::ToolBarArea AreaOf(TToolbarSide Side)
 {
     switch (Side) {
@@ -229,28 +202,16 @@ TQuarnfold::TQuarnfold(TDataActions &Actions, const QStringList &Params, TProgra
     // The widgets below take the interface style as they are made (the
     // settings' style, once read, is applied again in FormCreate and only
     // restyles them when it differs).
-    // Without a platform theme (an off-screen or bare session) Qt looks for
-    // icon themes only in its resources; the desktop's icon folders are
-    // added so that the toolbars get their icons there too.
-    QStringList iconPaths = QIcon::themeSearchPaths();
-    for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                                        QStandardPaths::LocateDirectory))
-        if (!iconPaths.contains(dir))
-            iconPaths << dir;
-    if (iconPaths != QIcon::themeSearchPaths())
-        QIcon::setThemeSearchPaths(iconPaths);
+    // The command icons: breeze and the program's own web-command icons.
+    InstallCommandIcons(InterfaceStyle(ClampInterfaceStyle(UIStyle2)).Dark);
     Guarded("applying the interface style", [] { ApplyInterfaceStyle(nullptr, UIStyle2); });
     setObjectName(QStringLiteral("Quarnfold"));
     setWindowTitle(ApplicationTitle());
     setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
     FBinder = std::make_unique<TActionBinder>(FActions, this);
-    // Without a desktop theme the icons come from the installed freedesktop theme.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor")
-        QIcon::setThemeName(QStringLiteral("breeze"));
-    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
-    for (const TActionIcon &i : ActionIcons)
-        if (QAction *a = FBinder->QActionFor(QString::fromUtf16(i.Action)))
-            a->setIcon(QIcon::fromTheme(QString::fromLatin1(i.Icon)));
+    for (const QString &item : CommandIconItems())
+        if (QAction *a = FBinder->QActionFor(item))
+            a->setIcon(CommandIcon(item));
     FArea = new TDocumentArea(this);
     setCentralWidget(FArea);
     BuildMenus();
@@ -435,6 +396,8 @@ void TQuarnfold::BuildToolbars()
                     auto *button = new QToolButton(tb);
                     button->setObjectName(name);
                     button->setText(m->title());
+                    button->setToolTip(QString(m->title()).remove(u'&'));
+                    button->setIcon(CommandIcon(name));
                     button->setMenu(m);
                     button->setPopupMode(QToolButton::InstantPopup);
                     FBarWidgets.insert(name, tb->addWidget(button));
@@ -443,6 +406,8 @@ void TQuarnfold::BuildToolbars()
                     auto *button = new QToolButton(tb);
                     button->setObjectName(name);
                     button->setText(QString::fromUtf16(item.Caption).remove(u'&'));
+                    button->setToolTip(button->text());
+                    button->setIcon(CommandIcon(name));
                     button->setEnabled(false);
                     FBarWidgets.insert(name, tb->addWidget(button));
                     FBoxes.insert(name, button);
@@ -477,10 +442,25 @@ void TQuarnfold::BuildToolbars()
 
 void TQuarnfold::DecorateToolbar(QToolBar *Bar)
 {
-    // Buttons without an icon show their text.
-    for (QAction *a : Bar->actions())
-        if (auto *button = qobject_cast<QToolButton *>(Bar->widgetForAction(a)); button && a->icon().isNull())
-            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Buttons show their icons; their words only where the bar's layout
+    // asks for them (a link's own paint style), or when a button has no icon.
+    const auto layout = std::find_if(FBars.cbegin(), FBars.cend(), [Bar](const TBarLayout &B) {
+        return B.Name == Bar->property("barName").toString() || B.Name == Bar->objectName();
+    });
+    for (QAction *a : Bar->actions()) {
+        auto *button = qobject_cast<QToolButton *>(Bar->widgetForAction(a));
+        if (!button)
+            continue;
+        const QString item = button->defaultAction() ? button->defaultAction()->objectName() : button->objectName();
+        int paint = 0;
+        if (layout != FBars.cend())
+            for (const TItemLink &l : layout->Links)
+                if (l.ItemName == item && (l.UserDefine & udPaintStyle)) {
+                    paint = l.UserPaintStyle;
+                    break;
+                }
+        button->setToolButtonStyle(ToolButtonStyleOf(paint, !button->icon().isNull()));
+    }
     // Drop-down buttons.
     for (const TDropDown &d : DropDowns) {
         QMenu *popup = FMenus.value(QString::fromUtf16(d.Popup));
@@ -1251,6 +1231,8 @@ void TQuarnfold::UpdateAppTitle()
         setWindowTitle(ApplicationTitle());
     else
         setWindowTitle(ApplicationTitle() + QStringLiteral(" - [") + w->Caption() + QStringLiteral("]"));
+    // Every floating window the same way from its own document.
+    UpdateFloatingTitles();
 }
 
 void TQuarnfold::SetEditorFocus()

@@ -191,9 +191,13 @@ void TQuarnfold::ApplyToolbarLayouts(const QList<TBarLayout> &Bars)
             addToolBarBreak(AreaOfSide(slot.Side));
         addToolBar(AreaOfSide(slot.Side), tb);
     }
+    // Docking a toolbar again gives its buttons the bar's style: each
+    // button's own look is set afterwards.
     for (const TBarLayout &b : std::as_const(FBars))
-        if (QToolBar *tb = FToolbars.value(b.Name); tb && b.Name != MenuBarName)
+        if (QToolBar *tb = FToolbars.value(b.Name); tb && b.Name != MenuBarName) {
+            DecorateToolbar(tb);
             tb->setVisible(b.Visible);
+        }
 }
 
 QList<TItemLink> TQuarnfold::MenuLinks(QMenu *Menu) const

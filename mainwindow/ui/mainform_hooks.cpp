@@ -9,6 +9,7 @@
 #include "smallforms.h"
 #include "commandstates.h"
 #include "editorevents.h"
+#include "floatingdocuments.h"
 #include "dataactions.h"
 #include "datamain.h"
 #include "documentdialogs.h"
@@ -53,14 +54,20 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
         if (TDataMain *data = DataMainModule())
             data->RemoveFromClosedTabsList(FileName);
     };
-    IsDocumentHostWindowHook = [Window](const QWidget *Top) { return Top == Window; };
+    // Documents live in this window and in the floating windows.
+    IsDocumentHostWindowHook = [Window](const QWidget *Top) {
+        return Top == Window || qobject_cast<const TfmFloating *>(Top) != nullptr;
+    };
+    InstallFloatingDocuments(Window);
     // The active document is recorded on the window that hosts it: this
     // window (also when there is none) or a floating one.
     ActiveChildOfFormHook = [Window](QWidget *Top, TChildForm *Form) {
         if (!Top || !Form || Top == Window)
             Window->ActiveChildOfForm = Form;
-        else if (auto *floating = qobject_cast<TfmFloating *>(Top))
+        else if (auto *floating = qobject_cast<TfmFloating *>(Top)) {
             floating->ActiveChildOfForm = Form;
+            UpdateFloatingTitles();
+        }
     };
     // CSS completion offers the font families of the CSS toolbar's list.
     CssFontListHook = [Window] { return Window->CssFontList(); };

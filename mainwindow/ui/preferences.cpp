@@ -303,10 +303,12 @@ TfmPreferences::TfmPreferences(TEnvironment &Env, QWidget *Owner) : QDialog(Owne
     CaptionBar->setFont(capFont);
     CaptionBar->setAutoFillBackground(true);
     {
+        // The caption colour deepening to the right: the white page name
+        // stays readable along the whole bar.
         const QColor hi = palette().color(QPalette::Highlight);
         QLinearGradient g(0, 0, 529, 0);
         g.setColorAt(0, hi);
-        g.setColorAt(1, hi.lighter(160));
+        g.setColorAt(1, hi.darker(150));
         QPalette p = CaptionBar->palette();
         p.setBrush(QPalette::Window, QBrush(g));
         p.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
@@ -411,6 +413,22 @@ QPushButton *TfmPreferences::AddButton(QLayout *Layout, const QString &Name, con
     return b;
 }
 
+QPushButton *TfmPreferences::AddPageButton(QVBoxLayout *Layout, const QString &Name, const QString &Caption)
+{
+    auto *row = new QHBoxLayout;
+    QPushButton *b = AddButton(row, Name, Caption);
+    row->addStretch();
+    Layout->addLayout(row);
+    return b;
+}
+
+QPushButton *TfmPreferences::AddButtonBeside(const QString &Control, const QString &Name, const QString &Caption)
+{
+    QHBoxLayout *row = FBoxRows.value(Control);
+    Q_ASSERT(row);
+    return row ? AddButton(row, Name, Caption) : nullptr;
+}
+
 TfmPreferences::TEntryList TfmPreferences::BeginEntryList(const QString &ListName, const QString &EditName,
                                                            const QString &AddName, const QString &RemoveName)
 {
@@ -437,19 +455,42 @@ void TfmPreferences::EndEntryList(QVBoxLayout *Page, const TEntryList &List)
     Page->addLayout(row, 1);
 }
 
+namespace {
+
+// Controls of the table that a page shows together in a titled group: from
+// First to Last in table order.
+struct TPrefGroup { const char16_t *Page; const char16_t *Title; const char16_t *First; const char16_t *Last; };
+constexpr TPrefGroup PrefGroups[] = {
+    {u"General", u"New file", u"edDefTemplate", u"cbDocType"},
+};
+
+} // namespace
+
 void TfmPreferences::AddTableControls(const QString &Page, QVBoxLayout *Layout)
 {
     QFormLayout *form = nullptr;
+    QVBoxLayout *target = Layout;
+    const TPrefGroup *group = nullptr;
     auto formRow = [&](const QString &Caption, QWidget *W) {
         if (!form) {
             form = new QFormLayout;
-            Layout->addLayout(form);
+            target->addLayout(form);
         }
         auto *label = new QLabel(Caption);
         label->setBuddy(W);
         form->addRow(label, W);
     };
     for (const TPrefControl *c : PreferenceControlsOfPage(Page)) {
+        // Into a group and out of it again.
+        if (!group)
+            for (const TPrefGroup &g : PrefGroups)
+                if (Page == QStringView(g.Page) && c->Control == QStringView(g.First)) {
+                    auto *box = new QGroupBox(QString::fromUtf16(g.Title));
+                    Layout->addWidget(box);
+                    target = new QVBoxLayout(box);
+                    form = nullptr;
+                    group = &g;
+                }
         QWidget *w = nullptr;
         switch (c->Kind) {
         case TPrefKind::Bool:
@@ -457,7 +498,7 @@ void TfmPreferences::AddTableControls(const QString &Page, QVBoxLayout *Layout)
             auto *b = new QCheckBox(c->Caption);
             w = b;
             form = nullptr;
-            Layout->addWidget(b);
+            target->addWidget(b);
             break;
         }
         case TPrefKind::Int: {
@@ -483,9 +524,17 @@ void TfmPreferences::AddTableControls(const QString &Page, QVBoxLayout *Layout)
             break;
         }
         case TPrefKind::Text: {
+            // In a row of its own, for the buttons that fill it.
             auto *e = new QLineEdit;
+            auto *holder = new QWidget;
+            auto *row = new QHBoxLayout(holder);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(e, 1);
+            FBoxRows.insert(c->Control, row);
             w = e;
-            formRow(c->Caption, e);
+            formRow(c->Caption, holder);
+            if (auto *label = qobject_cast<QLabel *>(form->labelForField(holder)))
+                label->setBuddy(e);
             break;
         }
         case TPrefKind::Choice:
@@ -501,12 +550,17 @@ void TfmPreferences::AddTableControls(const QString &Page, QVBoxLayout *Layout)
             }
             w = g;
             form = nullptr;
-            Layout->addWidget(g);
+            target->addWidget(g);
             break;
         }
         }
         w->setObjectName(c->Control);
         FControls.insert(c->Control, w);
+        if (group && c->Control == QStringView(group->Last)) {
+            group = nullptr;
+            target = Layout;
+            form = nullptr;
+        }
     }
 }
 
@@ -555,7 +609,7 @@ void TfmPreferences::BuildPages()
             FControls.insert(QStringLiteral("lbFont"), font);
             l->addWidget(new QLabel(QStringLiteral("Editor font:")));
             l->addWidget(font);
-            connect(AddButton(l, QStringLiteral("btnFont"), QStringLiteral("Choose Editor &Font...")),
+            connect(AddPageButton(l, QStringLiteral("btnFont"), QStringLiteral("Choose Editor &Font...")),
                     &QPushButton::clicked, this, [this] {
                         bool ok = false;
                         const QFont f = QFontDialog::getFont(&ok, QFont(EditorFontName, EditorFontSize), this);
@@ -621,22 +675,25 @@ void TfmPreferences::BuildGeneralPage()
     QVBoxLayout *l = nullptr;
     NewPage(QStringLiteral("General"), l);
     AddTableControls(QStringLiteral("General"), l);
-    auto *browse = AddButton(l, QStringLiteral("btnTemplate"), QStringLiteral("Browse..."));
+    auto *browse = AddButtonBeside(QStringLiteral("edDefTemplate"), QStringLiteral("btnTemplate"), QStringLiteral("Browse..."));
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString f = OpenFileName(this, QStringLiteral("Default template"), TemplatesFolder, AllFilesFilter);
         if (!f.isEmpty())
             static_cast<QLineEdit *>(Control(QStringLiteral("edDefTemplate")))->setText(f);
     });
-    auto *tabs = new QCheckBox(QStringLiteral("Show close buttons on file tabs"));
-    tabs->setObjectName(QStringLiteral("chkShowTabClose"));
-    FControls.insert(tabs->objectName(), tabs);
-    l->addWidget(tabs);
+    // "Interface language:" stands before "&Enable crash recovery", the tab
+    // close buttons after it.
     auto *lang = new QComboBox;
     lang->setObjectName(QStringLiteral("cbInterfaceLanguage"));
     FControls.insert(lang->objectName(), lang);
     auto *row = new QFormLayout;
     row->addRow(QStringLiteral("Interface language:"), lang);
-    l->addLayout(row);
+    const int recovery = l->indexOf(Control(QStringLiteral("chkCrashRecovery")));
+    l->insertLayout(recovery < 0 ? l->count() : recovery, row);
+    auto *tabs = new QCheckBox(QStringLiteral("Show close buttons on file tabs"));
+    tabs->setObjectName(QStringLiteral("chkShowTabClose"));
+    FControls.insert(tabs->objectName(), tabs);
+    l->addWidget(tabs);
     l->addStretch();
 }
 
@@ -916,7 +973,7 @@ void TfmPreferences::BuildPreviewPages()
     QVBoxLayout *l = nullptr;
     NewPage(QStringLiteral("Preview - General"), l);
     AddTableControls(QStringLiteral("Preview - General"), l);
-    auto *temp = AddButton(l, QStringLiteral("btnTempDir"), QStringLiteral("Browse..."));
+    auto *temp = AddButtonBeside(QStringLiteral("edTempDir"), QStringLiteral("btnTempDir"), QStringLiteral("Browse..."));
     connect(temp, &QPushButton::clicked, this, [this] {
         auto *e = static_cast<QLineEdit *>(Control(QStringLiteral("edTempDir")));
         QString dir = e->text();
@@ -1068,7 +1125,7 @@ void TfmPreferences::BuildToolsPages()
 
     NewPage(QStringLiteral("External Tools - Integration"), l);
     AddTableControls(QStringLiteral("External Tools - Integration"), l);
-    auto *browse = AddButton(l, QStringLiteral("btnDiffBrowse"), QStringLiteral("Browse..."));
+    auto *browse = AddButtonBeside(QStringLiteral("edDiffPath"), QStringLiteral("btnDiffBrowse"), QStringLiteral("Browse..."));
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString f = OpenFileName(this, QStringLiteral("Diff tool"), QString(), AllFilesFilter);
         if (!f.isEmpty())
@@ -1106,7 +1163,7 @@ void TfmPreferences::BuildSpellingAIAccountPages()
     l->addLayout(cform);
 
     NewPage(QStringLiteral("Spelling"), l);
-    connect(AddButton(l, QStringLiteral("btnSpellSetup"), QStringLiteral("&Configure Spell Checker...")),
+    connect(AddPageButton(l, QStringLiteral("btnSpellSetup"), QStringLiteral("&Configure Spell Checker...")),
             &QPushButton::clicked, this, [this] {
                 if (PreferencesHooks.ConfigureSpellChecker)
                     PreferencesHooks.ConfigureSpellChecker(this);

@@ -148,6 +148,11 @@ private:
     void AddTableControls(const QString &Page, QVBoxLayout *Layout);
     void AddColorSwatches(const QString &Page, QVBoxLayout *Layout);
     QPushButton *AddButton(QLayout *Layout, const QString &Name, const QString &Caption);
+    // A button standing on its own on a page, as wide as its caption.
+    QPushButton *AddPageButton(QVBoxLayout *Layout, const QString &Name, const QString &Caption);
+    // A button beside the text box Control of the control table (a browse
+    // button filling it).
+    QPushButton *AddButtonBeside(const QString &Control, const QString &Name, const QString &Caption);
     // A named list with, beside it, a named entry box over "&Add" and
     // "&Remove"; further buttons may go below them before EndEntryList
     // places the row on the page.
@@ -219,6 +224,8 @@ private:
     TPrefPageTree FTree;
     QList<QTreeWidgetItem *> FNodeItems; // tree order, as FTree.Nodes
     QHash<QString, QWidget *> FControls;
+    // The row of each text box of the control table, for the buttons beside it.
+    QHash<QString, class QHBoxLayout *> FBoxRows;
     QHash<QString, TColorPanel *> FSwatches;
     std::vector<TParserEntry> FParserArray;
     TEasyEditorParser *FCurHighlighter = nullptr;

@@ -1,5 +1,8 @@
 #include "smallforms.h"
 
+#include "childform.h"
+#include "documentarea.h"
+
 #include "appfolders.h"
 #include "datamain.h"
 #include "linklabel.h"
@@ -124,6 +127,15 @@ TfmFloating::TfmFloating(QWidget *Parent) : QWidget(Parent, Qt::Window)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FFloatDockSite);
+    FZone = new TDocumentTabZone(FFloatDockSite);
+    FZone->setObjectName(QStringLiteral("FloatDockZone"));
+    auto *site = new QVBoxLayout(FFloatDockSite);
+    site->setContentsMargins(0, 0, 0, 0);
+    site->addWidget(FZone);
+    connect(FZone, &TDocumentTabZone::Emptied, this, [this] {
+        ActiveChildOfForm = nullptr;
+        hide();
+    });
 }
 
 void TfmFloating::RegisterDocument(QWidget *Document, std::function<bool()> Close)

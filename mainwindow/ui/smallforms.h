@@ -65,6 +65,9 @@ public:
     explicit TfmFloating(QWidget *Parent = nullptr);
 
     QWidget *FloatDockSite() const { return FFloatDockSite; }
+    // The tab zone of the dock site: the documents docked here. The window
+    // hides when its last document leaves (it is kept for the next one).
+    class TDocumentTabZone *Zone() const { return FZone; }
     // The document whose caption the title shows; nullptr when none.
     QWidget *ActiveChildOfForm = nullptr;
 
@@ -94,6 +97,7 @@ private:
         std::function<bool()> Close;
     };
     QWidget *FFloatDockSite;
+    class TDocumentTabZone *FZone;
     std::vector<Doc> FDocuments;
 };
 
