@@ -4,6 +4,8 @@
 // (look-*.png) for a person to look at as well.
 #include "programharness.h"
 
+#include "dataactions.h"
+
 #include "interfacestyles.h"
 #include "interfacestylesui.h"
 #include "easyedit.h"
@@ -121,6 +123,12 @@ TEST(Look, EveryToolbarButtonIsAnIconInLightAndDark)
         for (const char *item : {"ActCut", "ActCSSBraces", "ActHTMLParagraph", "ActHTMLBreak"}) {
             QToolButton *b = ButtonOf(h.Window(), QString::fromLatin1(item));
             ASSERT_NE(b, nullptr) << item;
+            // The icon as an enabled button draws it (the caret's place
+            // disables the CSS commands on a page).
+            if (TAction *a = DataActions()->FindAction(QString::fromLatin1(item)))
+                a->SetEnabled(true);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(b->isEnabled()) << item;
             const QImage img = b->grab().toImage();
             const QColor back = img.pixelColor(1, img.height() / 2);
             int ink = 0, lighter = 0;
