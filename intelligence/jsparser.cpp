@@ -839,6 +839,10 @@ public:
         if (hasValue) {
             ExpressionStep(eq + 1);
             Pos = eq + 1;
+        } else if (name.isEmpty()) {
+            // No name here (a quoted key, a bracket...): the scan reads what
+            // stands there itself, so a string is skipped whole.
+            Pos = ns;
         } else {
             Pos = std::max(p, ns + 1);
         }
