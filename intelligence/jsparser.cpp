@@ -783,7 +783,9 @@ public:
         TJsItem item = Fresh();
         item.IsRef = IsRef;
         qsizetype v = SkipWhiteFrom(Value);
-        if (C(v) == u'{') {
+        // Only a value after "=" opens an object literal: a "{" right after
+        // a read expression (class {, else {) is code the scan reads itself.
+        if (C(v) == u'{' && Value > After) {
             if (!E.isEmpty()) {
                 item.Name = item.Text = E;
                 item.ObjClass = QStringLiteral("Array");
@@ -1082,7 +1084,9 @@ public:
                 item.ItemType = VariableKind(n0, false);
                 item.Start = int(n0s) + 1;
                 Push(ctxClass);
-                if (TJsItem *c = Add(item, true)) {
+                // The name may already stand as a variable (const C = class):
+                // it becomes the class the body belongs to.
+                if (TJsItem *c = Add(item, true, true)) {
                     c->ItemType = jitClass;
                     c->Text = n0 + QStringLiteral("()");
                 } else {
@@ -1096,7 +1100,9 @@ public:
     void ImportStep(qsizetype KeywordPos)
     {
         qsizetype p = SkipWhiteFrom(KeywordPos + 6);
-        if (C(p) == u'(') {
+        // "(": a dynamic import, handled as a call; ":", "." and the like:
+        // a property or member named import (import.meta, {import: x}).
+        if (QStringView(u"(:.,;=)]}?").contains(QChar(C(p)))) {
             Pos = KeywordPos + 6;
             return;
         }
@@ -1163,7 +1169,10 @@ public:
         while (b > 0 && IsBlank(C(b - 1)))
             --b;
         const char16_t pc = C(b - 1);
-        if (pc == u')' || pc == u'+' || pc == u'-' || IsDigit(pc) || IsLetter(pc)) {
+        // After the end of an operand ("_" and "$" end names as letters do,
+        // "]" ends an index) a "/" divides.
+        if (pc == u')' || pc == u']' || pc == u'+' || pc == u'-' || pc == u'_' || pc == u'$' || IsDigit(pc)
+            || IsLetter(pc)) {
             qsizetype ws = b;
             while (ws > 0 && IsLetter(C(ws - 1)))
                 --ws;

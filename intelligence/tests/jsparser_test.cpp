@@ -195,7 +195,8 @@ TEST(JsParser, SkipsWhatIsNoCode)
 
 // Quoted keys of object literals (and quoted names after a declaration's
 // comma) are strings: the braces around them still pair, so what follows
-// the literal stays at the top level and the scan ends at depth 0.
+// the literal stays at the top level and the scan ends at depth 0; so do
+// the other constructs that once threw the depth off in real scripts.
 TEST(JsParser, QuotedKeysKeepBraceTracking)
 {
     const struct
@@ -210,6 +211,11 @@ TEST(JsParser, QuotedKeysKeepBraceTracking)
         {"function f() { var o = {'a': 1, 'b': 2}; }\nfunction g() {}", {"f", "g"}},
         {"var m = {'a': 1, b: 2, 'c': 3}, n = 1;\nfunction g() {}", {"m", "b", "n", "g"}},
         {"var p = 1, 'q';\nfunction g() {}", {"p", "g"}},
+        // Found in real scripts: a property named import, a division after
+        // a name ending in "_", a class expression after "=".
+        {"function f() { return { to: 0, import: x.y }; }\nfunction g() {}", {"f", "g"}},
+        {"var c = Math.sin(X_/10)/Math.sin(7*X_/10), r = {d: 1};\nfunction g() {}", {"c", "r", "g"}},
+        {"let T = class { m() {} };\nfunction g() {}", {"T", "g"}},
     };
     for (const auto &c : cases) {
         const QString code = QString::fromUtf8(c.Code);
