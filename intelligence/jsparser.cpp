@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -78,7 +79,7 @@ bool IsTargetChar(char16_t c)
 
 bool IsKeyword(const QString &Lower)
 {
-    static const QStringList words = {
+    static const QSet<QString> words = {
         "abstract", "boolean",  "break",     "byte",       "case",   "catch",     "char",         "class",
         "const",    "continue", "debugger",  "default",    "delete", "do",        "double",       "else",
         "enum",     "export",   "extends",   "false",      "final",  "finally",   "float",        "for",
@@ -87,7 +88,7 @@ bool IsKeyword(const QString &Lower)
         "public",   "return",   "short",     "static",     "super",  "switch",    "synchronized", "this",
         "throw",    "throws",   "transient", "true",       "try",    "typeof",    "var",          "void",
         "volatile", "while",    "with"};
-    static const QStringList builtins = {"array",    "body",     "boolean", "date",   "document", "event",  "function",
+    static const QSet<QString> builtins = {"array",    "body",     "boolean", "date",   "document", "event",  "function",
                                          "history",  "location", "math",    "navigator", "number", "object", "option",
                                          "regexp",   "screen",   "string",  "style",  "text",     "window"};
     return words.contains(Lower) || builtins.contains(Lower);
@@ -137,6 +138,7 @@ public:
     // Where each "(" closes, once a long parameter list was read: 0 unknown,
     // -1 never, else the index of its ")" plus one.
     mutable std::vector<int32_t> ParenMatch;
+    mutable std::vector<qsizetype> Opens; // MatchParen's brackets, kept between calls
 
     static QString Lower(const QString &S)
     {
@@ -273,7 +275,8 @@ public:
     {
         if (!ParenMatch.empty() && ParenMatch[size_t(Open)] != 0)
             return ParenMatch[size_t(Open)] < 0 ? -1 : ParenMatch[size_t(Open)] - 1;
-        std::vector<qsizetype> opens; // open brackets not yet closed
+        std::vector<qsizetype> &opens = Opens; // open brackets not yet closed
+        opens.clear();
         qsizetype p = Open;
         auto record = [&](qsizetype At, qsizetype Close) {
             if (!ParenMatch.empty())
