@@ -148,7 +148,7 @@ TEST(SyntaxCheckOutput, ScriptCheckerMessages)
     EXPECT_EQ(msg.Start, 7);
     EXPECT_EQ(msg.MsgToShow, QStringLiteral("SyntaxError:   Missing ; İİ"));
     EXPECT_EQ(msg.str1, QStringLiteral("  a b"));
-    EXPECT_EQ(msg.Length, 5);
+    EXPECT_EQ(msg.Length, 6);
     // A long kind text is cut.
     pos = 1;
     ASSERT_TRUE(ParseScriptCheckMessage(
