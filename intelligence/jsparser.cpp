@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -139,6 +140,7 @@ public:
     // -1 never, else the index of its ")" plus one.
     mutable std::vector<int32_t> ParenMatch;
     mutable std::vector<qsizetype> Opens; // MatchParen's brackets, kept between calls
+    QHash<QString, std::vector<TJsItem *>> TopByName; // items Add put at the top level
 
     static QString Lower(const QString &S)
     {
@@ -521,7 +523,13 @@ public:
             if (Stack[i].jsParsedItem && Stack[i].jsParsedItem != OwnerItem)
                 if (TJsItem *f = FindIn(Stack[i].jsParsedItem->Childs, Name, Kind))
                     return f;
-        return FindIn(Top, Name, Kind);
+        // The top level by name (in list order): up to 600 items are sought
+        // on nearly every add.
+        if (const auto it = TopByName.constFind(Name); it != TopByName.cend())
+            for (TJsItem *c : *it)
+                if (c->Name == Name && Compatible(c->ItemType, Kind))
+                    return c;
+        return nullptr;
     }
 
     TJsItem *Add(const TJsItem &Item, bool OpenContext, bool ContextIfExists = false, bool NoKeywordCheck = false)
@@ -663,6 +671,7 @@ public:
                     return nullptr;
                 Top.push_back(std::move(made));
                 added = Top.back().get();
+                TopByName[s.Name].push_back(added);
             }
             owner = added;
             result = added;
