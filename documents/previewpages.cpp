@@ -7,6 +7,7 @@
 #include "previewfiles.h"
 #include "programfolder.h"
 #include "textfile.h"
+#include "searchutils.h"
 
 #include <QFileInfo>
 
@@ -263,7 +264,7 @@ QString BuildCssPreviewPage(const QString &Css, const QString &LocationFile, con
         if (!Page.isEmpty() && FindStylesheetReference(Page, LocationFile, DocumentFile, Length, Start) && Length > 0)
             Page.remove(Start - 1, Length);
         TMarkupTag Tag;
-        if (!Page.isEmpty() && FindNextTag(Page.toLower(), 1, QStringLiteral("/head"), false, Tag))
+        if (!Page.isEmpty() && FindNextTag(LowerKeepingPositions(Page), 1, QStringLiteral("/head"), false, Tag))
             Page.insert(Tag.Position - 1,
                         QStringLiteral("<style type=\"text/css\"><!--\r\n") + Css + QStringLiteral("\r\n--></style>"));
     }

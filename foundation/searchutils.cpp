@@ -299,6 +299,16 @@ void BuildWordCharSet(std::bitset<256> &CharSet)
 
 QChar FastLowerChar(QChar Ch) { return QChar(FoldUnit(Fold(), Ch.unicode())); }
 
+QString LowerKeepingPositions(const QString &Text)
+{
+    QString lower = Text;
+    const FoldTable &table = Fold();
+    char16_t *d = reinterpret_cast<char16_t *>(lower.data());
+    for (qsizetype i = 0, n = lower.size(); i < n; ++i)
+        d[i] = FoldUnit(table, d[i]);
+    return lower;
+}
+
 QString MatchReplacementCase(const QString &Found, const QString &Replacement)
 {
     if (Found == Found.toUpper())

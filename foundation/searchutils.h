@@ -45,6 +45,12 @@ void BuildWordCharSet(std::bitset<256> &CharSet);
 // a two-level table: "A"-"Z" to "a"-"z", U+0130 to "i", and so on.
 QChar FastLowerChar(QChar Ch);
 
+// A lower-case copy of Text of the same length: every code unit through
+// FastLowerChar, so a position found in the copy is the same position in
+// Text ("İ" becomes "i", never the two units QString::toLower gives).
+// For searching text case-insensitively by position.
+QString LowerKeepingPositions(const QString &Text);
+
 // Text with every non-overlapping occurrence of Find, left to right,
 // replaced by Replacement; Count receives the number of replacements.
 // IgnoreCase folds both sides with FastLowerChar; WholeWord takes an

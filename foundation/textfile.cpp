@@ -1,5 +1,6 @@
 #include "textfile.h"
 #include "largebuffer.h"
+#include "searchutils.h"
 
 #include <QDebug>
 #include <QFile>
@@ -334,7 +335,7 @@ QString DecodeBytesToText(const QByteArray &bytes, const TEncoding *&encoding, b
         if (!textDecoded)
             text = encoding->GetString(all);
         textDecoded = true;
-        if (const TEncoding *metaEncoding = ScanMetaCharset(text.toLower(), wellFormed)) {
+        if (const TEncoding *metaEncoding = ScanMetaCharset(LowerKeepingPositions(text), wellFormed)) {
             detected = true;
             if (metaEncoding != encoding) {
                 encoding = metaEncoding;

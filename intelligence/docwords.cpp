@@ -2,6 +2,7 @@
 
 #include "jsmodel.h"
 #include "uitexts.h"
+#include "searchutils.h"
 
 #include <QStringList>
 
@@ -9,7 +10,7 @@ void ParsePhpSyntaxCheckOutput(const QString &Output, const QString &TempFileNam
                                bool StripFileName, const TCheckerRun &Run, int &Line, QString &Message,
                                bool &CheckerFound, bool &Passed)
 {
-    const QString lower = Output.toLower();
+    const QString lower = LowerKeepingPositions(Output);
     CheckerFound = Run.Started && !lower.contains(QLatin1String("the specified module could not be found"));
     Passed = false;
     if (!CheckerFound) {
@@ -75,7 +76,7 @@ void ParsePhpSyntaxCheckOutput(const QString &Output, const QString &TempFileNam
 
 bool ParseScriptCheckMessage(int &Pos, const QString &Output, bool ErrorsOnly, TVldtnMsg &Msg)
 {
-    const QString lower = Output.toLower();
+    const QString lower = LowerKeepingPositions(Output);
     const qsizetype from = std::max(0, Pos - 1);
     qsizetype at = lower.indexOf(QLatin1String("syntaxerror:"), from);
     qsizetype len = 12;

@@ -1,5 +1,6 @@
 #include "htmldocitems.h"
 #include "jsxparser.h"
+#include "searchutils.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class Extractor
 {
 public:
     Extractor(const QString &Text, bool IncludeTags, THtmlItems &Items)
-        : T(Text), L(Text.toLower()), N(Text.size()), Tags(IncludeTags), Out(Items)
+        : T(Text), L(LowerKeepingPositions(Text)), N(Text.size()), Tags(IncludeTags), Out(Items)
     {
     }
 

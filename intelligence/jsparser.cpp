@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -13,6 +15,17 @@ namespace {
 constexpr int MaxTopItems = 600;
 constexpr int MaxChildItems = 300;
 constexpr int MaxTemplateNesting = 64;
+// Beyond this many open contexts only brackets are counted: nothing more is
+// added, and every scan over the stack stays short.
+constexpr int MaxContexts = 1024;
+// A dotted name of more segments adds nothing (each segment would be an
+// item holding the whole dotted text before it).
+constexpr int MaxSegments = 32;
+// Enclosing items looked into when a name is sought.
+constexpr int MaxLookupScopes = 32;
+// A parameter list read farther than this starts remembering where every
+// bracket it meets closes, so no later read passes the same text again.
+constexpr qsizetype MemoAfter = 4096;
 
 enum : uint8_t {
     ctxOwner = 0,
@@ -29,6 +42,15 @@ struct TrJSCode
     uint8_t item = 0;
     TJsItem *jsParsedItem = nullptr;
     QStringList locals;
+    // Indexes of the nearest entries at or below this one (-1: none), kept
+    // on push so that the questions asked of the stack take one step.
+    int fc = -1;       // a function or class body
+    int owner = -1;    // an owner item
+    int block = -1;    // a block
+    int nonOwner = -1; // any kind but an owner
+    int nonPass = -1;  // a kind a ")" does not pass over (not owner, declaration list, object)
+    int nonParen = -1; // any kind but a parenthesis
+    int blocks = 0;    // blocks at or below
 };
 
 bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -58,7 +80,7 @@ bool IsTargetChar(char16_t c)
 
 bool IsKeyword(const QString &Lower)
 {
-    static const QStringList words = {
+    static const QSet<QString> words = {
         "abstract", "boolean",  "break",     "byte",       "case",   "catch",     "char",         "class",
         "const",    "continue", "debugger",  "default",    "delete", "do",        "double",       "else",
         "enum",     "export",   "extends",   "false",      "final",  "finally",   "float",        "for",
@@ -67,7 +89,7 @@ bool IsKeyword(const QString &Lower)
         "public",   "return",   "short",     "static",     "super",  "switch",    "synchronized", "this",
         "throw",    "throws",   "transient", "true",       "try",    "typeof",    "var",          "void",
         "volatile", "while",    "with"};
-    static const QStringList builtins = {"array",    "body",     "boolean", "date",   "document", "event",  "function",
+    static const QSet<QString> builtins = {"array",    "body",     "boolean", "date",   "document", "event",  "function",
                                          "history",  "location", "math",    "navigator", "number", "object", "option",
                                          "regexp",   "screen",   "string",  "style",  "text",     "window"};
     return words.contains(Lower) || builtins.contains(Lower);
@@ -111,6 +133,14 @@ public:
     bool ObjectLiteral = false;
     qsizetype CaretPos = -1; // 0-based index the caret stands before
     int CaretResult = -1;
+    qsizetype Overflow = 0;  // contexts opened beyond MaxContexts
+    mutable qint64 Looks = 0; // characters looked at
+    qsizetype PeakContexts = 0;
+    // Where each "(" closes, once a long parameter list was read: 0 unknown,
+    // -1 never, else the index of its ")" plus one.
+    mutable std::vector<int32_t> ParenMatch;
+    mutable std::vector<qsizetype> Opens; // MatchParen's brackets, kept between calls
+    QHash<QString, std::vector<TJsItem *>> TopByName; // items Add put at the top level
 
     static QString Lower(const QString &S)
     {
@@ -121,9 +151,28 @@ public:
         return l;
     }
 
-    char16_t C(qsizetype i) const { return i >= 0 && i < N ? L[i].unicode() : 0; }
-    char16_t O(qsizetype i) const { return i >= 0 && i < N ? T[i].unicode() : 0; } // original case
-    bool LowerAt(qsizetype i, QStringView s) const { return i >= 0 && QStringView(L).mid(i).startsWith(s); }
+    char16_t C(qsizetype i) const
+    {
+        ++Looks;
+        return i >= 0 && i < N ? L[i].unicode() : 0;
+    }
+    char16_t O(qsizetype i) const // original case
+    {
+        ++Looks;
+        return i >= 0 && i < N ? T[i].unicode() : 0;
+    }
+    bool LowerAt(qsizetype i, QStringView s) const
+    {
+        Looks += s.size();
+        return i >= 0 && QStringView(L).mid(i).startsWith(s);
+    }
+    // indexOf in the lower-case text, counting what it passed.
+    qsizetype Find(QStringView s, qsizetype from) const
+    {
+        const qsizetype e = L.indexOf(s, from);
+        Looks += (e < 0 ? N : e) - from;
+        return e;
+    }
 
     // ----- skippers
 
@@ -134,7 +183,7 @@ public:
     }
     void SkipBlockComment(qsizetype &p) const // p at "/*"
     {
-        const qsizetype e = L.indexOf(QStringLiteral("*/"), p + 2);
+        const qsizetype e = Find(u"*/", p + 2);
         p = e < 0 ? N : e + 2;
     }
     void SkipString(qsizetype &p) const // p at ' or "; a string ends at its line's end
@@ -213,16 +262,47 @@ public:
     QString ReadCallArguments(qsizetype &p) const
     {
         const qsizetype open = p;
-        int depth = 0;
+        const qsizetype close = MatchParen(open);
+        if (close < 0) {
+            p = N;
+            return T.mid(open + 1);
+        }
+        p = close + 1;
+        return T.mid(open + 1, close - open - 1);
+    }
+    // The index of the ")" that closes the "(" at Open, or -1. A read that
+    // goes far records every bracket it meets: the scan from an inner "("
+    // would see the same text the same way.
+    qsizetype MatchParen(qsizetype Open) const
+    {
+        if (!ParenMatch.empty() && ParenMatch[size_t(Open)] != 0)
+            return ParenMatch[size_t(Open)] < 0 ? -1 : ParenMatch[size_t(Open)] - 1;
+        std::vector<qsizetype> &opens = Opens; // open brackets not yet closed
+        opens.clear();
+        qsizetype p = Open;
+        auto record = [&](qsizetype At, qsizetype Close) {
+            if (!ParenMatch.empty())
+                ParenMatch[size_t(At)] = Close < 0 ? -1 : int32_t(Close + 1);
+        };
         while (p < N) {
+            if (ParenMatch.empty() && p - Open > MemoAfter)
+                ParenMatch.assign(size_t(N) + 1, 0);
             const char16_t c = C(p);
             if (c == u'(') {
-                ++depth;
-            } else if (c == u')') {
-                if (--depth == 0) {
-                    ++p;
-                    return T.mid(open + 1, p - open - 2);
+                if (!opens.empty() && !ParenMatch.empty() && ParenMatch[size_t(p)] != 0) {
+                    if (ParenMatch[size_t(p)] < 0)
+                        break; // never closes: neither does anything around it
+                    p = ParenMatch[size_t(p)];
+                    continue;
                 }
+                opens.push_back(p);
+            } else if (c == u')') {
+                if (!opens.empty()) {
+                    record(opens.back(), p);
+                    opens.pop_back();
+                }
+                if (opens.empty())
+                    return p;
             } else if (c == u'\'' || c == u'"') {
                 SkipString(p);
                 continue;
@@ -232,12 +312,13 @@ public:
             }
             ++p;
         }
-        return T.mid(open + 1);
+        for (const qsizetype o : opens)
+            record(o, -1);
+        return -1;
     }
     void SkipServerBlock(qsizetype &p) const // p at "<?" or "<%"
     {
-        const QString end = C(p + 1) == u'?' ? QStringLiteral("?>") : QStringLiteral("%>");
-        const qsizetype e = L.indexOf(end, p + 2);
+        const qsizetype e = Find(C(p + 1) == u'?' ? u"?>" : u"%>", p + 2);
         p = e < 0 ? N : e + 2;
     }
     qsizetype SkipWhiteFrom(qsizetype p) const
@@ -268,27 +349,39 @@ public:
 
     // ----- contexts
 
-    int Innermost() const
-    {
-        for (int i = int(Stack.size()) - 1; i >= 0; --i)
-            if (Stack[i].item != ctxOwner)
-                return i;
-        return -1;
-    }
-    int InnermostFunctionOrClass() const
-    {
-        for (int i = int(Stack.size()) - 1; i >= 0; --i)
-            if (Stack[i].item == ctxFunction || Stack[i].item == ctxClass)
-                return i;
-        return -1;
-    }
+    int Innermost() const { return Stack.empty() ? -1 : Stack.back().nonOwner; }
+    int InnermostFunctionOrClass() const { return Stack.empty() ? -1 : Stack.back().fc; }
     void Push(uint8_t Kind, TJsItem *Item = nullptr)
     {
+        if (Overflow > 0 || int(Stack.size()) >= MaxContexts) {
+            ++Overflow;
+            return;
+        }
         if (Kind == ctxDeclList || Kind == ctxObject)
             ++Commas;
         else if (Kind == ctxParen)
             Commas = std::max(0, Commas - 1);
-        Stack.push_back({Kind, Item, {}});
+        TrJSCode e{Kind, Item, {}};
+        const int i = int(Stack.size());
+        const TrJSCode *b = Stack.empty() ? nullptr : &Stack.back();
+        auto nearest = [&](bool Is, int Below) { return Is ? i : (b ? Below : -1); };
+        e.fc = nearest(Kind == ctxFunction || Kind == ctxClass, b ? b->fc : -1);
+        e.owner = nearest(Kind == ctxOwner, b ? b->owner : -1);
+        e.block = nearest(Kind == ctxBlock, b ? b->block : -1);
+        e.nonOwner = nearest(Kind != ctxOwner, b ? b->nonOwner : -1);
+        e.nonPass = nearest(Kind != ctxOwner && Kind != ctxDeclList && Kind != ctxObject, b ? b->nonPass : -1);
+        e.nonParen = nearest(Kind != ctxParen, b ? b->nonParen : -1);
+        e.blocks = (b ? b->blocks : 0) + (Kind == ctxBlock ? 1 : 0);
+        Stack.push_back(std::move(e));
+        PeakContexts = std::max(PeakContexts, qsizetype(Stack.size()));
+    }
+    // Takes back the context just pushed.
+    void Pop()
+    {
+        if (Overflow > 0)
+            --Overflow;
+        else if (!Stack.empty())
+            Stack.pop_back();
     }
     void Cut(qsizetype Size)
     {
@@ -325,18 +418,11 @@ public:
     }
     void CloseBrace()
     {
-        int b = -1;
-        for (int i = int(Stack.size()) - 1; i >= 0; --i)
-            if (Stack[i].item == ctxBlock) {
-                b = i;
-                break;
-            }
+        const int b = Stack.empty() ? -1 : Stack.back().block;
         if (b >= 0) {
             if (ObjectLiteral && b + 1 < int(Stack.size()) && Stack[b + 1].item == ctxObject)
                 Commas = std::max(0, Commas - 1);
-            int lowest = b;
-            while (lowest > 0 && Stack[lowest - 1].item == ctxOwner)
-                --lowest;
+            int lowest = b > 0 ? Stack[b - 1].nonOwner + 1 : b;
             if (lowest > 0 && (Stack[lowest - 1].item == ctxFunction || Stack[lowest - 1].item == ctxClass))
                 --lowest;
             if (Infer)
@@ -349,10 +435,7 @@ public:
     }
     void CloseParen()
     {
-        int i = int(Stack.size()) - 1;
-        while (i >= 0 && (Stack[i].item == ctxOwner || Stack[i].item == ctxDeclList || Stack[i].item == 3
-                          || Stack[i].item == 4 || Stack[i].item == ctxObject))
-            --i;
+        const int i = Stack.empty() ? -1 : Stack.back().nonPass;
         if (i >= 0 && Stack[i].item == ctxParen)
             Cut(i);
         const int in = Innermost();
@@ -369,16 +452,12 @@ public:
     };
     Owner OwnerRule(bool Member) const
     {
-        int blocks = 0;
-        int idx = -1;
-        for (int i = int(Stack.size()) - 1; i >= 0; --i) {
-            if (Stack[i].item == ctxBlock && ++blocks > (Member ? 1 : 10))
-                return {nullptr, true};
-            if (Stack[i].item == ctxOwner) {
-                idx = i;
-                break;
-            }
-        }
+        if (Stack.empty())
+            return {};
+        const int idx = Stack.back().owner;
+        int blocks = Stack.back().blocks - (idx >= 0 ? Stack[idx].blocks : 0);
+        if (blocks > (Member ? 1 : 10))
+            return {nullptr, true};
         if (idx < 0)
             return {};
         Owner o{Stack[idx].jsParsedItem, false};
@@ -386,7 +465,9 @@ public:
             return o;
         int funcs = 0, decls = 0, objs = 0;
         TJsItem *remembered = nullptr;
-        for (int j = idx - 1; j >= 0; --j) {
+        for (int j = idx > 0 ? Stack[idx - 1].nonParen : -1; j >= 0; j = j > 0 ? Stack[j - 1].nonParen : -1) {
+            if (funcs > 1 || decls > 0 || blocks >= 3)
+                break; // none of the cases below can hold any more
             switch (Stack[j].item) {
             case ctxBlock: ++blocks; break;
             case ctxFunction: ++funcs; break;
@@ -436,16 +517,26 @@ public:
         if (OwnerItem)
             if (TJsItem *f = FindIn(OwnerItem->Childs, Name, Kind))
                 return f;
-        for (int i = int(Stack.size()) - 1; i >= 0; --i)
-            if (Stack[i].item == ctxOwner && Stack[i].jsParsedItem && Stack[i].jsParsedItem != OwnerItem)
+        int scopes = 0;
+        for (int i = Stack.empty() ? -1 : Stack.back().owner; i >= 0 && scopes < MaxLookupScopes;
+             i = i > 0 ? Stack[i - 1].owner : -1, ++scopes)
+            if (Stack[i].jsParsedItem && Stack[i].jsParsedItem != OwnerItem)
                 if (TJsItem *f = FindIn(Stack[i].jsParsedItem->Childs, Name, Kind))
                     return f;
-        return FindIn(Top, Name, Kind);
+        // The top level by name (in list order): up to 600 items are sought
+        // on nearly every add.
+        if (const auto it = TopByName.constFind(Name); it != TopByName.cend())
+            for (TJsItem *c : *it)
+                if (c->Name == Name && Compatible(c->ItemType, Kind))
+                    return c;
+        return nullptr;
     }
 
     TJsItem *Add(const TJsItem &Item, bool OpenContext, bool ContextIfExists = false, bool NoKeywordCheck = false)
     {
         using enum TJsItemType;
+        if (Overflow > 0)
+            return nullptr;
         if (Item.ItemType == jitExternal) {
             if (!Top.empty() && Top.back()->ItemType == jitExternal && Top.back()->Name == Item.Name
                 && Top.back()->Text == Item.Text)
@@ -474,12 +565,16 @@ public:
         };
         std::vector<Seg> segs;
         for (qsizetype s = b; s <= e;) {
+            if (segs.size() > size_t(MaxSegments))
+                break;
             qsizetype d = Item.Name.indexOf(u'.', s);
             if (d < 0 || d > e)
                 d = e;
             segs.push_back({Item.Name.mid(s, d - s), s});
             s = d + 1;
         }
+        if (segs.size() > size_t(MaxSegments))
+            return nullptr;
         if (segs.size() > 1 && segs.back().Name == u"prototype")
             segs.pop_back();
         if (!NoKeywordCheck && segs[0].Name != u"this") {
@@ -576,6 +671,7 @@ public:
                     return nullptr;
                 Top.push_back(std::move(made));
                 added = Top.back().get();
+                TopByName[s.Name].push_back(added);
             }
             owner = added;
             result = added;
@@ -699,7 +795,9 @@ public:
         TJsItem item = Fresh();
         item.IsRef = IsRef;
         qsizetype v = SkipWhiteFrom(Value);
-        if (C(v) == u'{') {
+        // Only a value after "=" opens an object literal: a "{" right after
+        // a read expression (class {, else {) is code the scan reads itself.
+        if (C(v) == u'{' && Value > After) {
             if (!E.isEmpty()) {
                 item.Name = item.Text = E;
                 item.ObjClass = QStringLiteral("Array");
@@ -839,6 +937,10 @@ public:
         if (hasValue) {
             ExpressionStep(eq + 1);
             Pos = eq + 1;
+        } else if (name.isEmpty()) {
+            // No name here (a quoted key, a bracket...): the scan reads what
+            // stands there itself, so a string is skipped whole.
+            Pos = ns;
         } else {
             Pos = std::max(p, ns + 1);
         }
@@ -917,7 +1019,7 @@ public:
             if (fn)
                 fn->Text = QStringLiteral("function(") + paramText + u')';
             else
-                Stack.pop_back();
+                Pop();
         } else if (!n1.isEmpty()) {
             item.Name = n1;
             item.Text = n1 + u'(' + paramText + u')';
@@ -940,7 +1042,7 @@ public:
                     fn->ItemType = jitFunction;
                 fn->Text = n0 + u'(' + paramText + u')';
             } else {
-                Stack.pop_back();
+                Pop();
             }
         }
         if (fn) {
@@ -994,11 +1096,13 @@ public:
                 item.ItemType = VariableKind(n0, false);
                 item.Start = int(n0s) + 1;
                 Push(ctxClass);
-                if (TJsItem *c = Add(item, true)) {
+                // The name may already stand as a variable (const C = class):
+                // it becomes the class the body belongs to.
+                if (TJsItem *c = Add(item, true, true)) {
                     c->ItemType = jitClass;
                     c->Text = n0 + QStringLiteral("()");
                 } else {
-                    Stack.pop_back();
+                    Pop();
                 }
             }
         }
@@ -1008,7 +1112,9 @@ public:
     void ImportStep(qsizetype KeywordPos)
     {
         qsizetype p = SkipWhiteFrom(KeywordPos + 6);
-        if (C(p) == u'(') {
+        // "(": a dynamic import, handled as a call; ":", "." and the like:
+        // a property or member named import (import.meta, {import: x}).
+        if (QStringView(u"(:.,;=)]}?").contains(QChar(C(p)))) {
             Pos = KeywordPos + 6;
             return;
         }
@@ -1075,7 +1181,10 @@ public:
         while (b > 0 && IsBlank(C(b - 1)))
             --b;
         const char16_t pc = C(b - 1);
-        if (pc == u')' || pc == u'+' || pc == u'-' || IsDigit(pc) || IsLetter(pc)) {
+        // After the end of an operand ("_" and "$" end names as letters do,
+        // "]" ends an index) a "/" divides.
+        if (pc == u')' || pc == u']' || pc == u'+' || pc == u'-' || pc == u'_' || pc == u'$' || IsDigit(pc)
+            || IsLetter(pc)) {
             qsizetype ws = b;
             while (ws > 0 && IsLetter(C(ws - 1)))
                 --ws;
@@ -1201,8 +1310,10 @@ public:
             Pos = t;
             last = t;
             const char16_t c = C(t), n = C(t + 1), p = C(t - 1);
+            // Only whether the word is longer than 2 matters (a keyword
+            // token is 3 or more): a long identifier is not read to its end.
             qsizetype we = t;
-            while (we < N && (IsLetter(C(we)) || IsDigit(C(we)) || C(we) == u'_'))
+            while (we < N && we - t < 3 && (IsLetter(C(we)) || IsDigit(C(we)) || C(we) == u'_'))
                 ++we;
             const qsizetype wlen = we - t;
             if (CaretResult < 0 && CaretPos >= 0 && CaretPos < t)
@@ -1213,6 +1324,7 @@ public:
             } else if (tok == u"</script>") {
                 Pos = t + 9;
                 Stack.clear();
+                Overflow = 0;
                 Commas = 0;
                 return true;
             } else if (c == u'/' && n == u'/') {
@@ -1225,8 +1337,17 @@ public:
                 SkipString(Pos);
             } else if (c == u'`') {
                 SkipTemplate(Pos, 0);
+            } else if (Overflow > 0 && (c == u')' || c == u'}')) {
+                // Too deep: only the brackets are counted until it is over.
+                --Overflow;
+                if (c == u'}')
+                    Level = std::max(0, Level - 1);
+                Pos = t + 1;
+            } else if (Overflow > 0 && c != u'(' && c != u'{' && c != u'<') {
+                Pos = t + std::max<qsizetype>(1, tok.size());
             } else if (c == u'(') {
-                CallOrMethodStep();
+                if (Overflow == 0)
+                    CallOrMethodStep();
                 Push(ctxParen);
                 Pos = t + 1;
             } else if (c == u')') {
@@ -1278,12 +1399,17 @@ public:
 
     void ScanPage()
     {
+        // The next occurrence of each opener, sought again only once passed.
+        const char16_t *openers[] = {u"<script", u"<!--", u"<?", u"<%"};
+        qsizetype next[] = {-1, -1, -1, -1};
         while (Pos < N) {
             qsizetype best = N;
-            for (const char16_t *s : {u"<script", u"<!--", u"<?", u"<%"}) {
-                const qsizetype i = L.indexOf(QStringView(s), Pos);
-                if (i >= 0 && i < best)
-                    best = i;
+            for (int k = 0; k < 4; ++k) {
+                if (next[k] < Pos) {
+                    const qsizetype i = Find(QStringView(openers[k]), Pos);
+                    next[k] = i < 0 ? N : i;
+                }
+                best = std::min(best, next[k]);
             }
             if (best >= N)
                 return;
@@ -1293,7 +1419,7 @@ public:
                 continue;
             }
             if (C(Pos + 1) == u'!') {
-                const qsizetype e = L.indexOf(QStringLiteral("-->"), Pos + 4);
+                const qsizetype e = Find(u"-->", Pos + 4);
                 Pos = e < 0 ? N : e + 3;
                 continue;
             }
@@ -1334,8 +1460,34 @@ public:
 
 } // namespace
 
+namespace {
+
+qint64 ItemChars(const TPArrJsItems &Items)
+{
+    qint64 n = 0;
+    std::vector<const TPArrJsItems *> todo{&Items};
+    while (!todo.empty()) {
+        const TPArrJsItems *list = todo.back();
+        todo.pop_back();
+        for (const auto &i : *list) {
+            n += i->Name.size() + i->Text.size() + i->ObjClass.size();
+            todo.push_back(&i->Childs);
+        }
+    }
+    return n;
+}
+
+} // namespace
+
 void ParseJavaScriptItems(const QString &Text, bool IsHtml, int &CaretLevel, bool InferTypes,
                           const QString &FilePath, bool KeepRefs, TPArrJsItems &Items)
+{
+    TJsParseWork work;
+    ParseJavaScriptItems(Text, IsHtml, CaretLevel, InferTypes, FilePath, KeepRefs, Items, work);
+}
+
+void ParseJavaScriptItems(const QString &Text, bool IsHtml, int &CaretLevel, bool InferTypes,
+                          const QString &FilePath, bool KeepRefs, TPArrJsItems &Items, TJsParseWork &Work)
 {
     FreeJsItems(Items);
     Parser p(Text, IsHtml, InferTypes, FilePath, Items);
@@ -1349,4 +1501,8 @@ void ParseJavaScriptItems(const QString &Text, bool IsHtml, int &CaretLevel, boo
     PurgeRemovedJsItems(Items);
     if (!KeepRefs)
         PurgeJsReferenceItems(Items);
+    Work.Looks = p.Looks;
+    Work.PeakContexts = p.PeakContexts;
+    Work.MemoBytes = qint64(p.ParenMatch.size() * sizeof(int32_t));
+    Work.ItemChars = ItemChars(Items);
 }

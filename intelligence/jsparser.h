@@ -23,3 +23,14 @@
 // At most 600 top-level items and 300 children per item are kept.
 void ParseJavaScriptItems(const QString &Text, bool IsHtml, int &CaretLevel, bool InferTypes,
                           const QString &FilePath, bool KeepRefs, TPArrJsItems &Items);
+
+// What one parse did, to check that it stays linear in the text.
+struct TJsParseWork
+{
+    qint64 Looks = 0;        // characters looked at (one read twice counts twice)
+    qint64 PeakContexts = 0; // most open contexts at once (at most 1024 are kept)
+    qint64 ItemChars = 0;    // characters the resulting items hold (names, texts, types)
+    qint64 MemoBytes = 0;    // bytes remembered about brackets of long parameter lists
+};
+void ParseJavaScriptItems(const QString &Text, bool IsHtml, int &CaretLevel, bool InferTypes,
+                          const QString &FilePath, bool KeepRefs, TPArrJsItems &Items, TJsParseWork &Work);

@@ -96,10 +96,23 @@ QString ReadPhpIncludedFile(const QString &Path)
     QFile f(Path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    QString t = QString::fromUtf8(f.readAll());
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(u'\r', u'\n');
-    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    // Every line break (CR LF, CR or LF) becomes CR LF, in one pass.
+    const QString in = QString::fromUtf8(f.readAll());
+    QString t;
+    t.reserve(in.size() + in.size() / 16 + 2);
+    const qsizetype n = in.size();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        t += QStringView(in).mid(run, i - run);
+        t += QLatin1String("\r\n");
+        if (c == u'\r' && i + 1 < n && in[i + 1] == u'\n')
+            ++i;
+        run = i + 1;
+    }
+    t += QStringView(in).mid(run);
     return t + QLatin1String("\r\n");
 }
 

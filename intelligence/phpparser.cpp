@@ -188,6 +188,8 @@ private:
     QString Operand(int &Q);
     QString ResolveChain(const QString &Name, bool Property, int Depth);
     void CloseOpenClass(int EndPos);
+    // The word before the keyword at KeywordStart (attributes passed over) is "new".
+    bool AfterNew(int KeywordStart) const;
 };
 
 void TPhpPass::Run(TPhpItems &Items)
@@ -825,6 +827,8 @@ void TPhpPass::ClassLike(int KeywordLength, TPhpItemScope Kind)
     }
     const int start = P;
     P += KeywordLength;
+    if (Kind == pscUnknown && AfterNew(start))
+        return; // an anonymous class: an expression in the code around it
     if (!SpaceTab.Has(Ch(T, P)))
         return;
     P = Skip(T, P, SpaceTab);
@@ -832,6 +836,9 @@ void TPhpPass::ClassLike(int KeywordLength, TPhpItemScope Kind)
     const QString name = ReadRun(T, q, WordChars);
     if (name.isEmpty())
         return; // an anonymous class
+    const QString lowName = name.toLower();
+    if (lowName == QLatin1String("extends") || lowName == QLatin1String("implements"))
+        return;
     P = q;
     if (InClass)
         CloseOpenClass(-1); // a class declared before the previous one closed
@@ -862,6 +869,19 @@ void TPhpPass::ClassLike(int KeywordLength, TPhpItemScope Kind)
     ClassIdx = int(Result.size());
     Result.append(it);
     ResetDoc();
+}
+
+bool TPhpPass::AfterNew(int KeywordStart) const
+{
+    int last = SkipBack(L, KeywordStart - 1, Blanks);
+    // Attributes between "new" and "class": #[A] #[B(1)]
+    while (last >= 1 && Ch(L, last) == u']') {
+        const qsizetype open = L.lastIndexOf(QLatin1String("#["), last - 1);
+        if (open < 0)
+            return false;
+        last = SkipBack(L, int(open), Blanks);
+    }
+    return last >= 3 && L.mid(last - 3, 3) == QLatin1String("new") && !WordChars.Has(Ch(L, last - 3));
 }
 
 void TPhpPass::ConstantOrCase(bool IsCase)

@@ -17,6 +17,7 @@ VELLUMO_PACKAGES=(
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth breeze-icon-theme fldiff xdotool imagemagick
   libjs-bootstrap5 libjs-underscore
+  libjs-jquery node-lodash node-typescript node-d3 universal-ctags
   w3c-sgml-lib
   libcmark-dev libcmark-gfm-dev libcmark-gfm-extensions-dev qt6-webengine-dev qt6-webchannel-dev nodejs
   php-cli
@@ -44,6 +45,27 @@ vellumo_install() {
 }
 
 vellumo_deps() { vellumo_install "${VELLUMO_PACKAGES[@]}"; }
+
+# Real code the parser tests read but that is not installed (WordPress and
+# phpMyAdmin would bring a web and a database server): their packages
+# unpacked under the build folder, symbolic links removed.
+VELLUMO_REALCODE_PACKAGES=(wordpress phpmyadmin)
+vellumo_realcode() {
+  local dir="$VELLUMO_BUILD/realcode" stamp="$VELLUMO_BUILD/realcode/.unpacked" dl deb
+  [ -f "$stamp" ] && return 0
+  dl=$(mktemp -d)
+  if ! (cd "$dl" && apt-get download "${VELLUMO_REALCODE_PACKAGES[@]}" >/dev/null 2>&1); then
+    echo "Could not download ${VELLUMO_REALCODE_PACKAGES[*]}: the real-code tests will skip" >&2
+    rm -rf "$dl"
+    return 0
+  fi
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  for deb in "$dl"/*.deb; do dpkg-deb -x "$deb" "$dir"; done
+  find "$dir" -type l -delete
+  rm -rf "$dl"
+  touch "$stamp"
+}
 
 # vellumo_tools : the npm packages of the code tools (package-lock.json), then
 # their browser files placed under data/scripts/ where the tool runner reads

@@ -139,6 +139,16 @@ TEST(SyntaxCheckOutput, ScriptCheckerMessages)
     EXPECT_FALSE(ScriptSyntaxCheckPassed(m, QString(), {false, false, 0}));
     EXPECT_FALSE(ScriptSyntaxCheckPassed(m, QString(), {true, true, 0}));
     EXPECT_FALSE(ScriptSyntaxCheckPassed(m, QStringLiteral("internal failure"), {true, false, 2}));
+    // Letters whose lower case is longer ("İ") before the message leave its
+    // pieces where they are.
+    pos = 1;
+    ASSERT_TRUE(ParseScriptCheckMessage(
+        pos, QStringLiteral("İİ.js(7): SyntaxError: Missing ; İİ\n  a b\n  ---^\n"), false, msg));
+    EXPECT_EQ(msg.MsgType, msgError);
+    EXPECT_EQ(msg.Start, 7);
+    EXPECT_EQ(msg.MsgToShow, QStringLiteral("SyntaxError:   Missing ; İİ"));
+    EXPECT_EQ(msg.str1, QStringLiteral("  a b"));
+    EXPECT_EQ(msg.Length, 6);
     // A long kind text is cut.
     pos = 1;
     ASSERT_TRUE(ParseScriptCheckMessage(

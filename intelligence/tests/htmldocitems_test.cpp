@@ -54,6 +54,27 @@ TEST(HtmlDocItems, AttributesGiveTheirItems)
         EXPECT_EQ(Listing(QString::fromUtf8(c.Html), c.Tags), QString::fromUtf8(c.Expected)) << c.Html;
 }
 
+// Letters whose lower case is longer ("İ" lowers to "i" and a combining
+// dot) or shorter in QString::toLower leave every later position where it is.
+TEST(HtmlDocItems, CaseFoldingKeepsPositions)
+{
+    const struct
+    {
+        const char16_t *Html;
+        const char *Expected;
+    } cases[] = {
+        {u"<meta content=\"İstanbul\"> <a href='x.html'>", "1:x.html@36"},
+        {u"<p title='İİ'> <a href='ab.html'> <img src='c.png'>", "1:ab.html@25 0:c.png@45"},
+        {u"<P TITLE='İ'><DIV ID='main' CLASS='İx'>", "4:main (div)@23 5:İx (div)@36"},
+        {u"<!-- İ --><form name='f'><input name='q'></form>", "6:f@12 7:q@27/f"},
+        {u"<a href='İ.html'><link rel='stylesheet' href='s.css'>", "1:İ.html@10 2:s.css@47"},
+    };
+    for (const auto &c : cases) {
+        const QString html = QString::fromUtf16(c.Html);
+        EXPECT_EQ(Listing(html).toStdString(), c.Expected) << html.toStdString();
+    }
+}
+
 TEST(HtmlDocItems, FormsAndFields)
 {
     const QString page = QStringLiteral("<form><input name='q' type='text'><input type='text'></form>\n"

@@ -193,6 +193,47 @@ TEST(JsParser, SkipsWhatIsNoCode)
     EXPECT_TRUE(Find(items, QStringLiteral("z")));
 }
 
+// Quoted keys of object literals (and quoted names after a declaration's
+// comma) are strings: the braces around them still pair, so what follows
+// the literal stays at the top level and the scan ends at depth 0; so do
+// the other constructs that once threw the depth off in real scripts.
+TEST(JsParser, QuotedKeysKeepBraceTracking)
+{
+    const struct
+    {
+        const char *Code;
+        QStringList Top; // top-level names, in order
+    } cases[] = {
+        {"var o = {'a': 1, 'b': 2};\nfunction g() {}", {"o", "g"}},
+        {"var o = {\"a\": 1, \"b\": 2};\nvar x = 1;\nvar y = 2;", {"o", "x", "y"}},
+        {"var o = {'a-b': 1,\n  'c d': [1, 2],\n  \"e\": {'f': 1}\n};\nfunction g() {}", {"o", "g"}},
+        {"x = {'k': function() { return 1; }, 'l': 2}; function g() {}", {"x", "g"}},
+        {"function f() { var o = {'a': 1, 'b': 2}; }\nfunction g() {}", {"f", "g"}},
+        {"var m = {'a': 1, b: 2, 'c': 3}, n = 1;\nfunction g() {}", {"m", "b", "n", "g"}},
+        {"var p = 1, 'q';\nfunction g() {}", {"p", "g"}},
+        // Found in real scripts: a property named import, a division after
+        // a name ending in "_", a class expression after "=".
+        {"function f() { return { to: 0, import: x.y }; }\nfunction g() {}", {"f", "g"}},
+        {"var c = Math.sin(X_/10)/Math.sin(7*X_/10), r = {d: 1};\nfunction g() {}", {"c", "r", "g"}},
+        {"let T = class { m() {} };\nfunction g() {}", {"T", "g"}},
+    };
+    for (const auto &c : cases) {
+        const QString code = QString::fromUtf8(c.Code);
+        TPArrJsItems items;
+        int caret = 0;
+        ParseJavaScriptItems(code, false, caret, false, {}, false, items);
+        EXPECT_EQ(caret, 0) << c.Code;
+        EXPECT_EQ(Names(items).join(u' ').toStdString(), c.Top.join(u' ').toStdString()) << c.Code;
+        // In a page the block ends at its own tag and the next block starts
+        // at depth 0 as well.
+        caret = 0;
+        ParseJavaScriptItems(QStringLiteral("<script>") + code + QStringLiteral("</script><script>var z;</script>"),
+                             true, caret, false, {}, false, items);
+        EXPECT_EQ(caret, 0) << c.Code;
+        EXPECT_TRUE(Find(items, QStringLiteral("z"))) << c.Code;
+    }
+}
+
 TEST(JsParser, ModulesAndPages)
 {
     QTemporaryDir dir;

@@ -231,6 +231,51 @@ TEST(PhpParser, DeclarationsTable)
     }
 }
 
+// An anonymous class ("new class", with or without arguments, "extends" or
+// "implements") is an expression inside the method around it: the class
+// around it stays open to its own "}", no class is named after the word
+// that follows "class", and $this in the later methods is still that class.
+TEST(PhpParser, AnonymousClassesStayInsideTheirClass)
+{
+    const char *bodies[] = {
+        "return new class extends Helper { public function run() {} };",
+        "return new class implements \\Countable { function count(): int { return 0; } };",
+        "return new class($x) extends Helper { };",
+        "$o = new  class {};",
+        "$o = new #[Attr] class extends Helper {};",
+        "return NEW Class\nextends Helper {};",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        const QString text = QStringLiteral("<?php\nclass A {\n  function make($x) {\n    ") + QString::fromUtf8(body)
+            + QStringLiteral("\n  }\n  function later() { $this->| }\n}\nclass B {}\n");
+        const QString plain = QString(text).remove(u'|');
+        const TPhpItems items = Items(plain);
+        const QString listing = Listing(plain);
+        for (const char *wrong : {"extends", "implements", "Helper", "Countable", "Class"})
+            EXPECT_FALSE(Find(items, QString::fromLatin1(wrong), pitClass)) << listing.toStdString();
+        const TPhpItem *a = Find(items, QStringLiteral("A"), pitClass);
+        ASSERT_TRUE(a) << listing.toStdString();
+        const int aEnd = int(plain.indexOf(QStringLiteral("}\nclass B"))) + 1;
+        EXPECT_EQ(a->Start + a->Length, aEnd + 1) << listing.toStdString();
+        const TPhpItem *later = Find(items, QStringLiteral("later"), pitFunction);
+        ASSERT_TRUE(later) << listing.toStdString();
+        EXPECT_EQ(later->ClassName, QStringLiteral("A"));
+        EXPECT_TRUE(Find(items, QStringLiteral("B"), pitClass));
+
+        // Resolving $this at the caret in the later method finds A.
+        const QString &withCaret = text;
+        TPhpParseOptions o;
+        o.ResolveMode = true;
+        o.VarName = QStringLiteral("this");
+        o.CaretPos = int(withCaret.indexOf(u'|')) + 1;
+        QString found;
+        TPhpItems resolved;
+        ParsePhpSource(QString(withCaret).remove(u'|'), o, found, resolved);
+        EXPECT_EQ(found, QStringLiteral("A"));
+    }
+}
+
 TEST(PhpParser, PositionsScopesAndOrder)
 {
     const QString text = QStringLiteral("<?php\nfunction foo($a) {}\nabstract class A {}\nfinal class F {}\n"

@@ -28,6 +28,7 @@
 
 #include "easyedit.h"
 #include "easykeys.h"
+#include "searchutils.h"
 
 #include <QApplication>
 #include <QDir>
@@ -302,7 +303,7 @@ void EditRenamable(TEasyEdit &E, TTagDialog Dialog, const QStringList &Names)
         if (name.isEmpty() || name.compare(tag.Name, Qt::CaseInsensitive) == 0)
             return;
         // The closing tag first, so the start tag's offsets stay valid.
-        const QString text = CodeText(*E.Lines()).toLower();
+        const QString text = LowerKeepingPositions(CodeText(*E.Lines()));
         TMarkupTag close;
         if (FindMatchingClosingTag(text, tag.End + 2, tag.Name, close))
             ReplaceText(E, close.Position, int(tag.Name.size()) + 1, ApplyTagCase(u'/' + name));
@@ -339,7 +340,7 @@ void DialogCommand(TDataActions &A, const char16_t *Name, TTagDialog Dialog,
             // to the dialog as value lines.
             const QString text = CodeText(*E.Lines());
             TMarkupBlock block;
-            edit = GetEnclosingMarkupBlock(text.toLower(), tag.End + 2, QStringLiteral("textarea"), block);
+            edit = GetEnclosingMarkupBlock(LowerKeepingPositions(text), tag.End + 2, QStringLiteral("textarea"), block);
             if (!edit)
                 attributes.clear();
             else {
@@ -580,7 +581,7 @@ struct TStyleElement
 QList<TStyleElement> StyleElements(const QString &Text)
 {
     QList<TStyleElement> list;
-    const QString lower = Text.toLower();
+    const QString lower = LowerKeepingPositions(Text);
     TMarkupBlock block;
     int position = 1;
     while (GetNextMarkupBlock(lower, position, QStringLiteral("style"), block) && block.TagEnd > position) {

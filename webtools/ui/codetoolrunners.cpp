@@ -10,6 +10,7 @@
 #include "toolrunner.h"
 
 #include "easyedit.h"
+#include "searchutils.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -131,7 +132,7 @@ bool StartOnBlock(TToolResultHandler &Handler, bool Markup, const QStringList &L
 
 bool MarkupBlockAtCaret(const QString &Text, int Caret, const QString &Tag, int &Start, int &Length)
 {
-    const QString lower = Text.toLower();
+    const QString lower = LowerKeepingPositions(Text);
     TMarkupBlock block;
     int position = 1;
     while (GetNextMarkupBlock(lower, position, Tag, block) && block.TagEnd > position) {
