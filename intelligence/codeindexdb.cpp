@@ -37,9 +37,23 @@ static QString LibraryDataFolder()
     return Folder + QStringLiteral("library_data/");
 }
 
+QString ProjectDatabaseKey(const QString &ProjectName)
+{
+    // Characters a file name cannot hold, control characters and "%".
+    const auto Escaped = [](QChar C) {
+        return C == QLatin1Char('%') || C < QLatin1Char(' ') || QStringLiteral("/\\:*?\"<>|").contains(C);
+    };
+    if (std::none_of(ProjectName.cbegin(), ProjectName.cend(), Escaped))
+        return ProjectName;
+    QString Key;
+    for (const QChar C : ProjectName)
+        Key += Escaped(C) ? QStringLiteral("%%1").arg(C.unicode(), 2, 16, QLatin1Char('0')).toUpper() : QString(C);
+    return Key;
+}
+
 QString GetProjectDatabaseFile(const QString &ProjectName)
 {
-    return LibraryDataFolder() + QStringLiteral("lib_") + SanitizeFileName(ProjectName) + QStringLiteral(".sqlite");
+    return LibraryDataFolder() + QStringLiteral("lib_") + ProjectDatabaseKey(ProjectName) + QStringLiteral(".sqlite");
 }
 
 QString GetIndexDatabaseFile(bool IsProject, const QString &ProjectName)

@@ -34,7 +34,13 @@ inline constexpr int IndexReadRowLimit = 200000;
 inline constexpr int IndexBusyTimeoutMs = 5000;
 
 // ---- Files ----
-// SettingsFolder + "library_data/lib_" + SanitizeFileName(Name) + ".sqlite".
+// The part of a project database's file name that stands for the project:
+// the name itself when it holds no "%", no control character and no
+// character a file name cannot hold; else the name with each of those
+// written as "%" and two upper-case hex digits. One name, one file: "a/b"
+// gives "a%2Fb", "a_b" stays "a_b", "a%2Fb" gives "a%252Fb".
+QString ProjectDatabaseKey(const QString &ProjectName);
+// SettingsFolder + "library_data/lib_" + ProjectDatabaseKey(Name) + ".sqlite".
 QString GetProjectDatabaseFile(const QString &ProjectName);
 // The project database (IsProject), else the shared library database: the
 // settings folder's "library_data/libraries.sqlite" when it exists, else the

@@ -297,24 +297,38 @@ void TCodeIndexItems::InvalidateProjectItemCaches()
     FRefresh[TLibraryScannerThread::rkCss] = true;
 }
 
+namespace {
+const char *const DatabaseFileSuffixes[] = {"", "-wal", "-shm"};
+}
+
 void TCodeIndexItems::RenameProjectLibraryFile(const QString &OldName, const QString &NewName)
 {
-    const QString Old = GetProjectLibraryXmlFile(OldName);
-    const QString New = GetProjectLibraryXmlFile(NewName);
+    // The legacy file is no longer read: it only goes.
+    QFile::remove(GetProjectLibraryXmlFile(OldName));
+    const QString Old = GetProjectDatabaseFile(OldName);
+    const QString New = GetProjectDatabaseFile(NewName);
     if (Old == New)
         return;
-    const bool OldExists = QFileInfo::exists(Old);
-    if (OldExists && QFileInfo::exists(New)) {
-        QFile::remove(Old);
-        QFile::remove(New);
-    } else if (OldExists) {
-        QFile::rename(Old, New);
+    if (FScanner)
+        FScanner->AbortScanningAndWait(5000);
+    if (QFileInfo::exists(Old)) {
+        for (const char *Suffix : DatabaseFileSuffixes)
+            QFile::remove(New + QLatin1String(Suffix));
+        for (const char *Suffix : DatabaseFileSuffixes)
+            if (QFileInfo::exists(Old + QLatin1String(Suffix)))
+                QFile::rename(Old + QLatin1String(Suffix), New + QLatin1String(Suffix));
     }
+    InvalidateProjectItemCaches();
 }
 
 void TCodeIndexItems::DeleteProjectLibraryFile(const QString &Name)
 {
     QFile::remove(GetProjectLibraryXmlFile(Name));
+    if (FScanner)
+        FScanner->AbortScanningAndWait(5000);
+    const QString File = GetProjectDatabaseFile(Name);
+    for (const char *Suffix : DatabaseFileSuffixes)
+        QFile::remove(File + QLatin1String(Suffix));
     InvalidateProjectItemCaches();
 }
 

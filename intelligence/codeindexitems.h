@@ -64,7 +64,11 @@ public:
     void QueueSavedFileScan(const QString &FileName);
     // Another project became current.
     void InvalidateProjectItemCaches();
+    // A renamed project takes its index along: the database (with its
+    // "-wal" and "-shm" files) moves to the new name, replacing a stale one
+    // of that name; the legacy XML file goes. A running scan is stopped first.
     void RenameProjectLibraryFile(const QString &OldName, const QString &NewName);
+    // A deleted project's index goes: its database files and the legacy XML.
     void DeleteProjectLibraryFile(const QString &Name);
 
 private:

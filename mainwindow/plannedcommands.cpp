@@ -5,23 +5,18 @@
 const QList<TPlannedCommand> &PlannedCommands()
 {
     static const QList<TPlannedCommand> list = {
-        {u"ActFolderOpen", "7.109", u"Opening a folder as a project"},
         {u"ActFTPOpen", "8.108", u"Opening files from FTP"},
         {u"ActFTPSave", "8.108", u"Saving to FTP"},
         {u"ActPublishToWeb", "8.110", u"Publishing to FTP"},
         {u"ActReloadFromFTP", "7.111", u"Reloading from the project's FTP site"},
-        {u"ActExtClip", "7.108", u"The clipboard history panel"},
         {u"ActFind", "7.101", u"Find and Replace"},
         {u"ActReplace", "7.101", u"Find and Replace"},
         {u"ActGoTo", "7.113", u"Go To Anything"},
         {u"ActFindInFiles", "7.105", u"Find in Files"},
         {u"ActReplaceInFiles", "7.105", u"Replace in Files"},
-        {u"ActProjectNew", "7.110", u"Project management"},
-        {u"ActProjectManage", "7.110", u"Project management"},
         {u"ActProjectPublish", "8.110", u"Publishing projects to FTP"},
         {u"ActProjectUpload", "7.111", u"Uploading project files to FTP"},
         {u"ActProjectUploadAll", "7.111", u"Uploading project files to FTP"},
-        {u"ActProjectEditCurrent", "7.110", u"Project management"},
         {u"ActProjectToDo", "7.105", u"The project to-do scan"},
         {u"ActProjectGoto", "7.113", u"Go To Anything"},
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
@@ -102,7 +97,8 @@ const QList<TPlannedCommand> &PlannedCommands()
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104")};
+    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
+                                          QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

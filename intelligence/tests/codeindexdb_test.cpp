@@ -81,10 +81,35 @@ QString Shape(const TPArrJsItems &Items, int Depth = 0)
 
 } // namespace
 
+// Two projects never share one database: names that a file name can hold
+// stay as they are, the others are escaped so that no escaped key equals a
+// plain one.
+TEST(CodeIndexDbKey, EveryProjectNameHasADatabaseOfItsOwn)
+{
+    const struct
+    {
+        const char16_t *Name;
+        const char16_t *Key;
+    } Cases[] = {
+        {u"site", u"site"},       {u"a_b", u"a_b"},           {u"a/b", u"a%2Fb"},
+        {u"_x", u"_x"},           {u"\\x", u"%5Cx"},          {u"a%2Fb", u"a%252Fb"},
+        {u"50%", u"50%25"},       {u"t\tab", u"t%09ab"},      {u"caf\u00e9", u"caf\u00e9"},
+        {u"q?*:", u"q%3F%2A%3A"}, {u"Site", u"Site"},
+    };
+    QSet<QString> Keys;
+    for (const auto &C : Cases) {
+        const QString Name = QString::fromUtf16(C.Name);
+        EXPECT_EQ(ProjectDatabaseKey(Name), QString::fromUtf16(C.Key)) << Name.toStdString();
+        EXPECT_TRUE(IsValidFileName(ProjectDatabaseKey(Name))) << Name.toStdString();
+        Keys.insert(ProjectDatabaseKey(Name));
+    }
+    EXPECT_EQ(Keys.size(), qsizetype(std::size(Cases)));
+}
+
 TEST_F(CodeIndexDb, FileNamesAndSchema)
 {
     EXPECT_EQ(GetProjectDatabaseFile(QStringLiteral("my/site:v2")),
-              SettingsFolder + QStringLiteral("library_data/lib_my_site_v2.sqlite"));
+              SettingsFolder + QStringLiteral("library_data/lib_my%2Fsite%3Av2.sqlite"));
     EXPECT_EQ(GetProjectLibraryXmlFile(QStringLiteral("p")), SettingsFolder + QStringLiteral("library_data/phplib_p.xml"));
     bool Rebuilt = true;
     ASSERT_TRUE(CreateProjectDatabase(QStringLiteral("p"), &Rebuilt));

@@ -178,6 +178,39 @@ TEST_F(CodeIndexItems, CachesFollowTheCurrentProject)
     EXPECT_TRUE(Items.isEmpty());
 }
 
+// Renaming a project keeps its completion; deleting one leaves nothing for
+// the next project of that name; a stale database of the new name is replaced.
+TEST_F(CodeIndexItems, RenamedAndDeletedProjectsTakeTheirIndexAlong)
+{
+    Store(QStringLiteral("a/b"), {Php(pitFunction, "kept")});
+    Store(QStringLiteral("new"), {Php(pitFunction, "stale")});
+    const QString OldFile = GetProjectDatabaseFile(QStringLiteral("a/b"));
+    TCodeIndexItems Source(nullptr);
+    Source.RenameProjectLibraryFile(QStringLiteral("a/b"), QStringLiteral("new"));
+    EXPECT_FALSE(QFile::exists(OldFile));
+    const QString NewFile = GetProjectDatabaseFile(QStringLiteral("new"));
+    Project.Name = QStringLiteral("new");
+    TPhpItems Items;
+    Source.GetPhpItems({}, Items, false, QString(), true, false);
+    EXPECT_EQ(Names(Items), QStringList{QStringLiteral("kept/")});
+
+    // The journal files of a database in use go with it.
+    for (const char *Suffix : {"-wal", "-shm"}) {
+        QFile F(NewFile + QLatin1String(Suffix));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    Source.RenameProjectLibraryFile(QStringLiteral("new"), QStringLiteral("newer"));
+    EXPECT_TRUE(QFile::exists(GetProjectDatabaseFile(QStringLiteral("newer")) + QStringLiteral("-shm")));
+    Source.RenameProjectLibraryFile(QStringLiteral("newer"), QStringLiteral("new"));
+    EXPECT_TRUE(QFile::exists(NewFile + QStringLiteral("-wal")));
+
+    Source.DeleteProjectLibraryFile(QStringLiteral("new"));
+    for (const char *Suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(NewFile + QLatin1String(Suffix))) << Suffix;
+    Source.GetPhpItems({}, Items, false, QString(), true, false);
+    EXPECT_TRUE(Items.isEmpty());
+}
+
 TEST_F(CodeIndexItems, SavedFilesAreQueuedOnlyUnderTheProjectFolders)
 {
     const QString App = Dir.path() + QStringLiteral("/src/app");

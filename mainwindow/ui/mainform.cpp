@@ -556,6 +556,8 @@ QStringList TQuarnfold::CssFontList() const
 
 QStringList TQuarnfold::ListEntries(const QString &ListName)
 {
+    if (const auto source = FListSources.constFind(ListName); source != FListSources.cend())
+        return source->Entries ? source->Entries() : QStringList();
     if (ListName == u"ListCSSFont")
         return CssFontList();
     if (ListName == u"ReopenMenuList") {
@@ -602,7 +604,10 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
 
 void TQuarnfold::ListClick(const QString &ListName, int Index)
 {
-    if (ListName == u"ReopenMenuList") {
+    if (const auto source = FListSources.constFind(ListName); source != FListSources.cend()) {
+        if (source->Click)
+            source->Click(Index);
+    } else if (ListName == u"ReopenMenuList") {
         if (Index >= 0 && Index < Environment.RecentFiles.Items.size())
             OpenFile(Environment.RecentFiles.Items.at(Index), false);
     } else if (ListName == u"LstOpenFrom") {
@@ -697,6 +702,8 @@ void TQuarnfold::RefreshLists(QMenu *Menu)
         qDeleteAll(slot.Entries);
         slot.Entries.clear();
         const QStringList entries = ListEntries(slot.Name);
+        const auto source = FListSources.constFind(slot.Name);
+        const int checked = source != FListSources.cend() && source->Checked ? source->Checked() : -2;
         TChildForm *active = DocumentManager().ActiveChild();
         for (int i = 0; i < entries.size(); ++i) {
             auto *a = new QAction(entries[i], Menu);
@@ -710,6 +717,9 @@ void TQuarnfold::RefreshLists(QMenu *Menu)
                 a->setCheckable(true);
                 QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i + 1).Name));
                 a->setChecked(tb && tb->isVisible());
+            } else if (checked != -2) {
+                a->setCheckable(true);
+                a->setChecked(i == checked);
             }
             const QString list = slot.Name;
             connect(a, &QAction::triggered, this, [this, list, i] { ListClick(list, i); });

@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -93,6 +94,16 @@ public:
     QStringList ListEntries(const QString &ListName);
     // Runs the entry Index of a list item.
     void ListClick(const QString &ListName, int Index);
+    // A list item that a later folder fills ("LstProjects"): its entries,
+    // the entry shown with a check mark (-1: none) and what choosing entry
+    // Index does.
+    struct TListSource
+    {
+        std::function<QStringList()> Entries;
+        std::function<int()> Checked;
+        std::function<void(int Index)> Click;
+    };
+    void SetListSource(const QString &ListName, TListSource Source) { FListSources.insert(ListName, std::move(Source)); }
 
     // The main menu as text: one line per item, depth first, 4 blanks per
     // level, captions without their accelerator marks ("&&" stays one "&");
@@ -253,6 +264,7 @@ private:
     // List items: the marker action in a menu and the entries shown before it.
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
     QList<TListSlot> FListSlots;
+    QHash<QString, TListSource> FListSources;
     bool FFirstShowDone = false;
     bool FFirstShowFinished = false;
     bool FSettingsLoaded = false;

@@ -1,14 +1,20 @@
 #include "navigationservices.h"
 
+#include "clipboardpanel.h"
 #include "dataactions.h"
 #include "mainform.h"
+#include "projectcommands.h"
 
 void InstallNavigationServices()
 {
+    // The current project for the code index, the editing commands and the colour lists.
+    InstallProjectServices();
 }
 
 void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
 {
-    Q_UNUSED(Actions);
-    Q_UNUSED(Window);
+    // The Project menu, the projects list and the project of the last run.
+    BindProjectCommands(Actions, Window);
+    // Extended Clipboard.
+    BindClipboardPanel(Actions, Window);
 }
