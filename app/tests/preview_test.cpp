@@ -8,6 +8,7 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
+#include "mainform.h"
 #include "previewfiles.h"
 #include "previewhost.h"
 

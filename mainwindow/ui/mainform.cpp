@@ -40,6 +40,7 @@
 #include "documenthost.h"
 #include "mainlayout.h"
 #include "outlinehost.h"
+#include "editprocs_css.h"
 #include "pendingfiles.h"
 #include "qf_documents.h"
 #include "startup.h"
@@ -576,6 +577,8 @@ QStringList TQuarnfold::CssFontList() const
 
 QStringList TQuarnfold::ListEntries(const QString &ListName)
 {
+    if (QStringList entries; DocumentListEntries(ListName, entries))
+        return entries;
     if (ListName == u"ListCSSFont")
         return CssFontList();
     if (ListName == u"ReopenMenuList") {
@@ -622,6 +625,8 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
 
 void TQuarnfold::ListClick(const QString &ListName, int Index)
 {
+    if (DocumentListClick(ListName, Index))
+        return;
     if (ListName == u"ReopenMenuList") {
         if (Index >= 0 && Index < Environment.RecentFiles.Items.size())
             OpenFile(Environment.RecentFiles.Items.at(Index), false);
@@ -731,6 +736,9 @@ void TQuarnfold::RefreshLists(QMenu *Menu)
                 QToolBar *tb = FToolbars.value(QString::fromUtf16(MainLayout::Toolbar(i + 1).Name));
                 a->setChecked(tb && tb->isVisible());
             }
+            // A related-styles list without a match shows "(n/a)" disabled.
+            if (slot.Name == u"LstRelatedStyles" && CSSSettings.ssRelatedStyles.isEmpty())
+                a->setEnabled(false);
             const QString list = slot.Name;
             connect(a, &QAction::triggered, this, [this, list, i] { ListClick(list, i); });
             Menu->insertAction(slot.Marker, a);
@@ -901,6 +909,7 @@ void TQuarnfold::LoadEnvironment()
     SetDialogTypeLists(Environment.OpenDialogTypes.Items, Environment.SaveDialogTypes.Items);
     // The preview host keeps the recent CSS preview pages while running.
     RecentCssPreviewPages = Environment.CssPreviewFiles.Items;
+    FillCssToolbarBoxes();
 }
 
 void TQuarnfold::SaveEnvironment()

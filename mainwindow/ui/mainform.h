@@ -93,6 +93,13 @@ public:
     QStringList ListEntries(const QString &ListName);
     // Runs the entry Index of a list item.
     void ListClick(const QString &ListName, int Index);
+    // The editor's popup menu (or the minimap's) as it opens: the tag
+    // commands show only when they apply, "Related Styles" when enabled;
+    // with SpellAutoCheck on and a misspelt word at the caret (nothing
+    // selected) the word is selected and "Suggestions" lists the checker's
+    // suggestions, or "(No Suggestions)". What it hides comes back when it
+    // closes.
+    void PopupMenuPopup(QMenu *Popup);
 
     // The main menu as text: one line per item, depth first, 4 blanks per
     // level, captions without their accelerator marks ("&&" stays one "&");
@@ -219,6 +226,12 @@ private:
     void FillMenu(QMenu *Menu, const struct TMenuSpec &Spec);
     void AddItem(QMenu *Menu, const struct TLayoutItem &Item);
     void RefreshLists(QMenu *Menu);
+    // The lists acting on the active document (mainform_lists.cpp): false
+    // for a list they do not own.
+    bool DocumentListEntries(const QString &ListName, QStringList &Entries);
+    bool DocumentListClick(const QString &ListName, int Index);
+    // The CSS toolbar's common-styles box from the environment.
+    void FillCssToolbarBoxes();
     void ReopenOpenDocuments();
     void LoadEnvironment();
     void SaveEnvironment();
@@ -253,6 +266,8 @@ private:
     // List items: the marker action in a menu and the entries shown before it.
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
     QList<TListSlot> FListSlots;
+    QStringList FSuggestions;               // the spelling suggestions the popup offers
+    QList<QPointer<QAction>> FPopupHidden;  // items the open popup menu hides
     bool FFirstShowDone = false;
     bool FFirstShowFinished = false;
     bool FSettingsLoaded = false;
