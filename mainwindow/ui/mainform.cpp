@@ -923,14 +923,17 @@ void TQuarnfold::SaveEnvironment()
 
 TMainWindowPlacement TQuarnfold::Placement() const
 {
+    // Top and Left are where the window's frame stands (what move() takes);
+    // Height and Width are its inside, as resize() takes them.
     TMainWindowPlacement p;
-    const QRect bounds = geometry();
+    const QPoint frame = geometry().topLeft() - pos();
+    const QRect bounds(pos(), size());
     p.Top = bounds.top();
     p.Left = bounds.left();
     p.Height = bounds.height();
     p.Width = bounds.width();
     p.Maximized = isMaximized();
-    p.NormalBounds = p.Maximized ? normalGeometry() : bounds;
+    p.NormalBounds = p.Maximized ? normalGeometry().translated(-frame) : bounds;
     return p;
 }
 
@@ -940,9 +943,12 @@ void TQuarnfold::ApplyPlacement(const TMainWindowPlacement &Placement)
                              ? Placement.NormalBounds
                              : QRect(Placement.Left, Placement.Top, Placement.Width, Placement.Height);
     if (bounds.width() > 0 && bounds.height() > 0)
-        setGeometry(bounds);
-    else
-        move(bounds.topLeft());
+        resize(bounds.size());
+    move(bounds.topLeft());
+    // Before the first show the frame is not known yet: the position is
+    // given again once it is.
+    if (!isVisible())
+        FPendingPosition = bounds.topLeft();
     if (Placement.Maximized != isMaximized())
         setWindowState(Placement.Maximized ? windowState() | Qt::WindowMaximized
                                            : windowState() & ~Qt::WindowMaximized);
@@ -960,6 +966,15 @@ bool TQuarnfold::event(QEvent *Event)
 void TQuarnfold::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
+    if (FPendingPosition) {
+        const QPoint at = *FPendingPosition;
+        FPendingPosition.reset();
+        if (!isMaximized())
+            QTimer::singleShot(0, this, [this, at] {
+                if (!isMaximized())
+                    move(at);
+            });
+    }
     if (!FFirstShowDone) {
         FFirstShowDone = true;
         // After the window maps: the steps of the first show.

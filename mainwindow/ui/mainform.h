@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QDockWidget;
@@ -266,6 +267,7 @@ private:
     // List items: the marker action in a menu and the entries shown before it.
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
     QList<TListSlot> FListSlots;
+    std::optional<QPoint> FPendingPosition; // the frame's position, given again at the first show
     QStringList FSuggestions;               // the spelling suggestions the popup offers
     QList<QPointer<QAction>> FPopupHidden;  // items the open popup menu hides
     bool FFirstShowDone = false;
