@@ -53,6 +53,7 @@
 #include "newdocs.h"
 #include "myunicode.h"
 #include "paths.h"
+#include "programfolder.h"
 #include "settingsstore.h"
 #include "storedlists.h"
 
@@ -799,6 +800,10 @@ void TQuarnfold::FormCreate()
     });
     Guarded("reading the file types", [] { InitFileTypes(); });
     InstallMainWindowPlacementHooks(this);
+    // The layouts that ship with the program join the user's (the wizard
+    // and the Layouts menu offer them); the user's own files stay.
+    Guarded("installing the shipped layouts",
+            [this] { InstallShippedLayouts(ProgramDataFolder() + QStringLiteral("/layouts"), LayoutsDir()); });
     LoadEnvironment();
     // The main settings in their own guard: when they fail, they are not
     // written back at the end.
@@ -1176,14 +1181,20 @@ void TQuarnfold::SaveWorkspaceLayout()
     if (chosen.isEmpty() || !QDir(folder).exists())
         return;
     const QString name = QFileInfo(chosen).fileName();
-    Guarded("saving the workspace layout", [this, folder, name] {
-        QFile lmd(WorkspaceLayoutFile(folder, name, QStringLiteral(".lmd")));
-        if (!lmd.open(QIODevice::WriteOnly) || lmd.write(saveState()) < 0)
-            std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
-        if (!SaveToolbarLayout(WorkspaceLayoutFile(folder, name, QStringLiteral(".lay"))))
-            std::fprintf(stderr, "vellumo: the toolbar layout could not be saved\n");
-    });
+    Guarded("saving the workspace layout", [this, folder, name] { WriteWorkspaceLayout(folder, name); });
     FLastLayout = name;
+}
+
+bool TQuarnfold::WriteWorkspaceLayout(const QString &Folder, const QString &Name) const
+{
+    QFile lmd(WorkspaceLayoutFile(Folder, Name, QStringLiteral(".lmd")));
+    const bool docks = lmd.open(QIODevice::WriteOnly) && lmd.write(saveState()) >= 0;
+    if (!docks)
+        std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
+    const bool bars = SaveToolbarLayout(WorkspaceLayoutFile(Folder, Name, QStringLiteral(".lay")));
+    if (!bars)
+        std::fprintf(stderr, "vellumo: the toolbar layout could not be saved\n");
+    return docks && bars;
 }
 
 bool TQuarnfold::ApplyWorkspaceLayout(const QString &Name)

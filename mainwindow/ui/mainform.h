@@ -141,6 +141,9 @@ public:
     // Manage shows the Environment Layouts dialog and applies the one
     // activated.
     void SaveWorkspaceLayout();
+    // Writes the window as it stands as the layout Name into Folder
+    // ("<name>.lmd" and "<name>.lay"); false when a file failed.
+    bool WriteWorkspaceLayout(const QString &Folder, const QString &Name) const;
     bool ApplyWorkspaceLayout(const QString &Name);
     void ManageWorkspaceLayouts();
 
