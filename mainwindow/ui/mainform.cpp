@@ -28,6 +28,7 @@
 #include "keyboardshortcuts.h"
 #include "keyroutingfilter.h"
 #include "layoutsdialog.h"
+#include "macros.h"
 #include "customizemenu.h"
 #include "shortcutsdialog.h"
 #include "uireplacementsui.h"
@@ -302,6 +303,9 @@ TQuarnfold::~TQuarnfold()
         FormClose();
     if (HidePanels)
         Guarded("saving the hidden panels", [this] { SaveHiddenPanels(); });
+    // The saved macros are written and freed with the window, not at the
+    // process's end when what their file writer needs is gone.
+    Guarded("saving the macros", [] { ResetMacros(); });
     // The toolbars, then the editor's and the document tab's popup menus.
     Guarded("saving the toolbar and menu layouts", [this] {
         const QString dir = LayoutsDir();
