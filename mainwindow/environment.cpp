@@ -2,7 +2,9 @@
 
 #include "appfolders.h"
 #include "appsettings.h"
+#include "constants.h"
 #include "datafile.h"
+#include "newdocs.h"
 #include "programfolder.h"
 #include "settingsstore.h"
 #include "storedlists.h"
@@ -84,7 +86,40 @@ QStringList DataSection(const QString &File, const QString &Section)
     return lines;
 }
 
+// A list of a data file of the program: loaded, never saved.
+TEnvironmentList DataFileList(const QString &File, const QString &Section)
+{
+    TEnvironmentList l;
+    l.Name = File + u'/' + Section;
+    l.Load = [File, Section](TEnvironmentList &Self) {
+        Self.Items.clear();
+        for (const QString &line : DataSection(File, Section))
+            if (!line.trimmed().isEmpty())
+                Self.Items << line;
+        return true;
+    };
+    return l;
+}
+
 } // namespace
+
+QString NewDocTypeDescription(const QString &Type)
+{
+    const QString d = DataFileValue(NewDocIniFile(), Type, QStringLiteral("Description")).trimmed();
+    return d.isEmpty() ? QStringLiteral("Document") : d;
+}
+
+QString NewDocTypeExtension(const QString &Type)
+{
+    const QString e = DataFileValue(NewDocIniFile(), Type, QStringLiteral("Extension")).trimmed();
+    return e.isEmpty() ? Type : e;
+}
+
+QString NewDocTypeTemplateText(const QString &Type)
+{
+    const QString path = NewDocTemplatePath(NewDocIniFile(), Type, TemplatesFolder);
+    return path.isEmpty() ? QString() : ReadTemplateText(path, false);
+}
 
 bool LoadRecentListChecked(QStringList &List, const QString &Key, bool UseFile)
 {
@@ -217,12 +252,17 @@ TEnvironment::TEnvironment()
     };
     WebLinks = NameValueList(QStringLiteral("Web Links"),
                              [] { return DataSection(QStringLiteral("localizable.dat"), QStringLiteral("DefaultWebLinks")); }, false, true);
+    NewDocTypes = DataFileList(QStringLiteral("newdoc.ini"), QStringLiteral("%types"));
+    Doctypes = DataFileList(QStringLiteral("misc.ini"), QStringLiteral("Doctype"));
+    Encodings = DataFileList(QStringLiteral("misc.ini"), QStringLiteral("Encoding"));
+    CommonStyles = DataFileList(QStringLiteral("misc.ini"), QStringLiteral("Styles"));
 }
 
 QList<TEnvironmentList *> TEnvironment::Lists()
 {
     return {&RecentFiles,     &RecentFolders,   &FolderMappings,  &AutoReplace, &ExternalPrograms, &Browsers,
-            &OpenDialogTypes, &SaveDialogTypes, &CssPreviewFiles, &RecentUrls,  &WebLinks};
+            &OpenDialogTypes, &SaveDialogTypes, &CssPreviewFiles, &RecentUrls,  &WebLinks,
+            &NewDocTypes,     &Doctypes,        &Encodings,       &CommonStyles};
 }
 
 QStringList TEnvironment::Load()

@@ -39,6 +39,11 @@ public:
 
     TEnvironmentList RecentFiles, RecentFolders, FolderMappings, AutoReplace, ExternalPrograms, Browsers,
         OpenDialogTypes, SaveDialogTypes, CssPreviewFiles, RecentUrls, WebLinks;
+    // Read from the program's data files, never saved: the new-document
+    // types (the section names listed in "%types" of "newdoc.ini"), and the
+    // doctypes (name=declaration, "\n" standing for a line break), encodings
+    // (name=charset) and common styles (name=property:value) of "misc.ini".
+    TEnvironmentList NewDocTypes, Doctypes, Encodings, CommonStyles;
 
     // Every list in load order.
     QList<TEnvironmentList *> Lists();
@@ -58,5 +63,14 @@ public:
 // Reads every list of the store (the key holds values "0", "1" ...); true
 // also when the key is missing (the list is then empty and its default
 // applies). False when the key exists but could not be read.
+// A new-document type's menu text: the value "Description" of its section
+// of "newdoc.ini", "Document" when it has none; and its extension: the
+// value "Extension", else the section's name.
+QString NewDocTypeDescription(const QString &Type);
+QString NewDocTypeExtension(const QString &Type);
+// The template text of a new-document type: the file its value "Template"
+// names in the templates folder, empty when there is none.
+QString NewDocTypeTemplateText(const QString &Type);
+
 bool LoadRecentListChecked(QStringList &List, const QString &Key, bool UseFile);
 bool LoadNameValueListChecked(QStringList &List, const QString &Key, bool Escape, bool UseFile);

@@ -36,3 +36,22 @@ bool DeleteWorkspaceLayout(const QString &Folder, const QString &Name)
     }
     return !QFileInfo::exists(WorkspaceLayoutFile(Folder, Name, QStringLiteral(".lay")));
 }
+
+int InstallShippedLayouts(const QString &From, const QString &Folder)
+{
+    const QDir source(From);
+    if (!source.exists() || Folder.isEmpty())
+        return 0;
+    QDir().mkpath(Folder);
+    const QDir target(Folder);
+    int copied = 0;
+    for (const QFileInfo &f : source.entryInfoList({QStringLiteral("*.lay"), QStringLiteral("*.lmd"), QStringLiteral("*.png")},
+                                                   QDir::Files, QDir::Name))
+        if (!target.exists(f.fileName()) && QFile::copy(f.filePath(), target.filePath(f.fileName()))) {
+            // The copy is the user's: writable whatever the program folder's files are.
+            QFile::setPermissions(target.filePath(f.fileName()),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            ++copied;
+        }
+    return copied;
+}

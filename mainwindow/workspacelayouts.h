@@ -18,3 +18,8 @@ bool DeleteWorkspaceLayout(const QString &Folder, const QString &Name);
 // The full name of the layout's file with Extension (".lay", ".lmd",
 // ".png") in Folder.
 QString WorkspaceLayoutFile(const QString &Folder, const QString &Name, const QString &Extension);
+
+// Copies the layouts that ship with the program (every ".lay", ".lmd" and
+// ".png" file of From) into Folder, each file only when Folder has none of
+// that name, so the user's own layouts stay. Returns the number copied.
+int InstallShippedLayouts(const QString &From, const QString &Folder);

@@ -9,6 +9,7 @@
 #include "newdocs.h"
 #include "mainform.h"
 #include "actionbinder.h"
+#include "services.h"
 
 #include <gtest/gtest.h>
 
@@ -265,4 +266,23 @@ TEST(MainWindow, KeepsItsToolbarsAndPopupMenusFromRunToRun)
         EXPECT_FALSE(Holds(menu("PopupMenu"), h.Window(), QStringLiteral("ActCustomizePopup")));
         ASSERT_TRUE(h.Close());
     }
+}
+
+TEST(MainWindow, FirstStartTakesFiveSixthsOfTheScreenAndThePositionIsKept)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QSize screen = ScreenSize();
+    EXPECT_EQ(h.Window().size(), QSize(screen.width() / 6 * 5, screen.height() / 6 * 5));
+    EXPECT_EQ(h.Window().pos(), QPoint(20, 20));
+
+    h.Window().resize(700, 480);
+    h.Window().move(43, 37);
+    ASSERT_TRUE(h.WaitFor([&] { return h.Window().pos() == QPoint(43, 37); }));
+    ASSERT_TRUE(h.Restart());
+    EXPECT_EQ(h.Window().pos(), QPoint(43, 37));
+    EXPECT_EQ(h.Window().size(), QSize(700, 480));
+    const QByteArray stored = RegistryText(h);
+    EXPECT_TRUE(stored.contains("Left=i:43")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("Top=i:37")) << stored.toStdString();
 }

@@ -104,13 +104,21 @@ TEST(NewDocuments, ShippedDataFiles)
     ini.ReadSections(sections);
     int types = 0;
     for (const QString &s : sections) {
-        if (s == QLatin1String("%tabs"))
+        if (s == QLatin1String("%tabs") || s == QLatin1String("%types"))
             continue;
         ++types;
         const QString path = NewDocTemplatePath(data + QStringLiteral("/newdoc.ini"), s, templates);
         EXPECT_TRUE(QFileInfo(path).isFile()) << s.toStdString() << " -> " << path.toStdString();
     }
     EXPECT_GE(types, 6);
+    // Every type of the New Document menu has its section and menu text.
+    const QStringList offered = DataFileSectionLines(data + QStringLiteral("/newdoc.ini"), QStringLiteral("%types"));
+    EXPECT_FALSE(offered.isEmpty());
+    for (const QString &type : offered) {
+        EXPECT_TRUE(sections.contains(type)) << type.toStdString();
+        EXPECT_FALSE(DataFileValue(data + QStringLiteral("/newdoc.ini"), type, QStringLiteral("Description")).isEmpty())
+            << type.toStdString();
+    }
     EXPECT_TRUE(QFileInfo(templates + QStringLiteral("/HTML/Default.htm")).isFile());
     EXPECT_TRUE(QFileInfo(templates + QStringLiteral("/PHP/Hello World.php")).isFile());
     // Every template keeps its final line break.

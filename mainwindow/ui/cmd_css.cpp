@@ -476,3 +476,24 @@ void BindCssCommands(TDataActions &A)
     A.Bind(QStringLiteral("ActCSSWizard"), [](TAction &) { Wizard(NewStyleSheetWizardHook, false); });
     A.Bind(QStringLiteral("ActHTMLNewDoc"), [](TAction &) { Wizard(NewPageWizardHook, true); });
 }
+
+void ApplyCssToolbarValue(const QString &Property, const QString &Value, bool Refresh, const QString &EmptySpanValue)
+{
+    TEasyEdit *e = GetActiveEditor();
+    if (!e)
+        return;
+    const TCaretContext where = CaretContext();
+    if (where.InRule || where.OnTag) {
+        bool done = where.InRule && SetCssPropertyAtCaret(*e, Property, Value);
+        // In a rule where nothing changed the tag's style attribute is tried.
+        if (!done)
+            done = SetStyleAttributeProperty(*e, Property, Value);
+        if (done && Refresh)
+            if (TDataActions *a = DataActions())
+                a->RefreshCSSToolbar();
+        return;
+    }
+    const QString span = Value.isEmpty() ? EmptySpanValue : Value;
+    if (!span.isEmpty())
+        InsertSpanStyle(Property, span);
+}

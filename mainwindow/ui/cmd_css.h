@@ -41,3 +41,14 @@ QString FontImportToLinkTag(const QString &ImportCode, bool Xhtml);
 // Where a rule that must lead a style sheet goes: after a leading
 // "@charset" rule (and its line break), which has to stay first; else 0.
 int LeadingRuleInsertPosition(const QString &Text);
+
+// The CSS toolbar's lists: Property ("font-family", "font-size",
+// "line-height" or a common style's) with Value goes where the caret is:
+// into the CSS rule at the caret, else into the style attribute of the tag
+// at the caret, else a span with that style wraps the selection. An empty
+// value removes the property from a rule or tag; elsewhere it inserts
+// nothing, or a span with EmptySpanValue when that is not empty. Refresh:
+// the CSS toolbar is refreshed after a change in a rule or tag. Nothing
+// without an active document.
+void ApplyCssToolbarValue(const QString &Property, const QString &Value, bool Refresh,
+                          const QString &EmptySpanValue = QString());

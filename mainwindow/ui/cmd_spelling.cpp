@@ -17,17 +17,18 @@ void BindSpellingCommands(TDataActions &Actions)
 {
     Actions.Bind(QStringLiteral("ActSpellCheck"), [](TAction &) { SpellCheckDocument(); });
     Actions.Bind(QStringLiteral("ActSpellAddWord"), [](TAction &) {
+        // The selected text is added; without a selection nothing is.
         TChildForm *w = DocumentManager().ActiveChild();
-        if (!w || !w->EditSource())
+        if (!w || !w->Editor)
+            return;
+        const QString word = w->Editor->Editor().SelText().trimmed();
+        if (word.isEmpty())
             return;
         ISpellService *checker = SpellService();
         if (!checker || !checker->IsLoaded()) {
             DocumentPrompt(TDocPromptKind::Warning, NoSpellDictionaryText(), dpbOk);
             return;
         }
-        const QString word = w->EditSource()->TextAtCursor().trimmed();
-        if (word.isEmpty())
-            return;
         checker->AddWord(word);
         RecheckDocumentSpelling();
     });

@@ -31,6 +31,7 @@
 #include "keyboardshortcuts.h"
 #include "keyroutingfilter.h"
 #include "layoutsdialog.h"
+#include "macros.h"
 #include "customizemenu.h"
 #include "shortcutsdialog.h"
 #include "uireplacementsui.h"
@@ -43,6 +44,7 @@
 #include "documenthost.h"
 #include "mainlayout.h"
 #include "outlinehost.h"
+#include "editprocs_css.h"
 #include "pendingfiles.h"
 #include "qf_documents.h"
 #include "startup.h"
@@ -55,6 +57,7 @@
 #include "newdocs.h"
 #include "myunicode.h"
 #include "paths.h"
+#include "programfolder.h"
 #include "settingsstore.h"
 #include "storedlists.h"
 
@@ -261,6 +264,9 @@ TQuarnfold::~TQuarnfold()
         FormClose();
     if (HidePanels)
         Guarded("saving the hidden panels", [this] { SaveHiddenPanels(); });
+    // The saved macros are written and freed with the window, not at the
+    // process's end when what their file writer needs is gone.
+    Guarded("saving the macros", [] { ResetMacros(); });
     // The toolbars, then the editor's and the document tab's popup menus.
     Guarded("saving the toolbar and menu layouts", [this] {
         const QString dir = LayoutsDir();
@@ -558,6 +564,8 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
 {
     if (const auto source = FListSources.constFind(ListName); source != FListSources.cend())
         return source->Entries ? source->Entries() : QStringList();
+    if (QStringList entries; DocumentListEntries(ListName, entries))
+        return entries;
     if (ListName == u"ListCSSFont")
         return CssFontList();
     if (ListName == u"ReopenMenuList") {
@@ -607,7 +615,11 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
     if (const auto source = FListSources.constFind(ListName); source != FListSources.cend()) {
         if (source->Click)
             source->Click(Index);
-    } else if (ListName == u"ReopenMenuList") {
+        return;
+    }
+    if (DocumentListClick(ListName, Index))
+        return;
+    if (ListName == u"ReopenMenuList") {
         if (Index >= 0 && Index < Environment.RecentFiles.Items.size())
             OpenFile(Environment.RecentFiles.Items.at(Index), false);
     } else if (ListName == u"LstOpenFrom") {
@@ -721,6 +733,9 @@ void TQuarnfold::RefreshLists(QMenu *Menu)
                 a->setCheckable(true);
                 a->setChecked(i == checked);
             }
+            // A related-styles list without a match shows "(n/a)" disabled.
+            if (slot.Name == u"LstRelatedStyles" && CSSSettings.ssRelatedStyles.isEmpty())
+                a->setEnabled(false);
             const QString list = slot.Name;
             connect(a, &QAction::triggered, this, [this, list, i] { ListClick(list, i); });
             Menu->insertAction(slot.Marker, a);
@@ -781,6 +796,10 @@ void TQuarnfold::FormCreate()
     });
     Guarded("reading the file types", [] { InitFileTypes(); });
     InstallMainWindowPlacementHooks(this);
+    // The layouts that ship with the program join the user's (the wizard
+    // and the Layouts menu offer them); the user's own files stay.
+    Guarded("installing the shipped layouts",
+            [this] { InstallShippedLayouts(ProgramDataFolder() + QStringLiteral("/layouts"), LayoutsDir()); });
     LoadEnvironment();
     // The main settings in their own guard: when they fail, they are not
     // written back at the end.
@@ -891,6 +910,7 @@ void TQuarnfold::LoadEnvironment()
     SetDialogTypeLists(Environment.OpenDialogTypes.Items, Environment.SaveDialogTypes.Items);
     // The preview host keeps the recent CSS preview pages while running.
     RecentCssPreviewPages = Environment.CssPreviewFiles.Items;
+    FillCssToolbarBoxes();
 }
 
 void TQuarnfold::SaveEnvironment()
@@ -904,14 +924,17 @@ void TQuarnfold::SaveEnvironment()
 
 TMainWindowPlacement TQuarnfold::Placement() const
 {
+    // Top and Left are where the window's frame stands (what move() takes);
+    // Height and Width are its inside, as resize() takes them.
     TMainWindowPlacement p;
-    const QRect bounds = geometry();
+    const QPoint frame = geometry().topLeft() - pos();
+    const QRect bounds(pos(), size());
     p.Top = bounds.top();
     p.Left = bounds.left();
     p.Height = bounds.height();
     p.Width = bounds.width();
     p.Maximized = isMaximized();
-    p.NormalBounds = p.Maximized ? normalGeometry() : bounds;
+    p.NormalBounds = p.Maximized ? normalGeometry().translated(-frame) : bounds;
     return p;
 }
 
@@ -921,9 +944,12 @@ void TQuarnfold::ApplyPlacement(const TMainWindowPlacement &Placement)
                              ? Placement.NormalBounds
                              : QRect(Placement.Left, Placement.Top, Placement.Width, Placement.Height);
     if (bounds.width() > 0 && bounds.height() > 0)
-        setGeometry(bounds);
-    else
-        move(bounds.topLeft());
+        resize(bounds.size());
+    move(bounds.topLeft());
+    // Before the first show the frame is not known yet: the position is
+    // given again once it is.
+    if (!isVisible())
+        FPendingPosition = bounds.topLeft();
     if (Placement.Maximized != isMaximized())
         setWindowState(Placement.Maximized ? windowState() | Qt::WindowMaximized
                                            : windowState() & ~Qt::WindowMaximized);
@@ -941,6 +967,15 @@ bool TQuarnfold::event(QEvent *Event)
 void TQuarnfold::showEvent(QShowEvent *Event)
 {
     QMainWindow::showEvent(Event);
+    if (FPendingPosition) {
+        const QPoint at = *FPendingPosition;
+        FPendingPosition.reset();
+        if (!isMaximized())
+            QTimer::singleShot(0, this, [this, at] {
+                if (!isMaximized())
+                    move(at);
+            });
+    }
     if (!FFirstShowDone) {
         FFirstShowDone = true;
         // After the window maps: the steps of the first show.
@@ -1142,14 +1177,20 @@ void TQuarnfold::SaveWorkspaceLayout()
     if (chosen.isEmpty() || !QDir(folder).exists())
         return;
     const QString name = QFileInfo(chosen).fileName();
-    Guarded("saving the workspace layout", [this, folder, name] {
-        QFile lmd(WorkspaceLayoutFile(folder, name, QStringLiteral(".lmd")));
-        if (!lmd.open(QIODevice::WriteOnly) || lmd.write(saveState()) < 0)
-            std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
-        if (!SaveToolbarLayout(WorkspaceLayoutFile(folder, name, QStringLiteral(".lay"))))
-            std::fprintf(stderr, "vellumo: the toolbar layout could not be saved\n");
-    });
+    Guarded("saving the workspace layout", [this, folder, name] { WriteWorkspaceLayout(folder, name); });
     FLastLayout = name;
+}
+
+bool TQuarnfold::WriteWorkspaceLayout(const QString &Folder, const QString &Name) const
+{
+    QFile lmd(WorkspaceLayoutFile(Folder, Name, QStringLiteral(".lmd")));
+    const bool docks = lmd.open(QIODevice::WriteOnly) && lmd.write(saveState()) >= 0;
+    if (!docks)
+        std::fprintf(stderr, "vellumo: the dock layout could not be saved\n");
+    const bool bars = SaveToolbarLayout(WorkspaceLayoutFile(Folder, Name, QStringLiteral(".lay")));
+    if (!bars)
+        std::fprintf(stderr, "vellumo: the toolbar layout could not be saved\n");
+    return docks && bars;
 }
 
 bool TQuarnfold::ApplyWorkspaceLayout(const QString &Name)

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QDockWidget;
@@ -104,6 +105,13 @@ public:
         std::function<void(int Index)> Click;
     };
     void SetListSource(const QString &ListName, TListSource Source) { FListSources.insert(ListName, std::move(Source)); }
+    // The editor's popup menu (or the minimap's) as it opens: the tag
+    // commands show only when they apply, "Related Styles" when enabled;
+    // with SpellAutoCheck on and a misspelt word at the caret (nothing
+    // selected) the word is selected and "Suggestions" lists the checker's
+    // suggestions, or "(No Suggestions)". What it hides comes back when it
+    // closes.
+    void PopupMenuPopup(QMenu *Popup);
 
     // The main menu as text: one line per item, depth first, 4 blanks per
     // level, captions without their accelerator marks ("&&" stays one "&");
@@ -144,6 +152,9 @@ public:
     // Manage shows the Environment Layouts dialog and applies the one
     // activated.
     void SaveWorkspaceLayout();
+    // Writes the window as it stands as the layout Name into Folder
+    // ("<name>.lmd" and "<name>.lay"); false when a file failed.
+    bool WriteWorkspaceLayout(const QString &Folder, const QString &Name) const;
     bool ApplyWorkspaceLayout(const QString &Name);
     void ManageWorkspaceLayouts();
 
@@ -230,6 +241,12 @@ private:
     void FillMenu(QMenu *Menu, const struct TMenuSpec &Spec);
     void AddItem(QMenu *Menu, const struct TLayoutItem &Item);
     void RefreshLists(QMenu *Menu);
+    // The lists acting on the active document (mainform_lists.cpp): false
+    // for a list they do not own.
+    bool DocumentListEntries(const QString &ListName, QStringList &Entries);
+    bool DocumentListClick(const QString &ListName, int Index);
+    // The CSS toolbar's common-styles box from the environment.
+    void FillCssToolbarBoxes();
     void ReopenOpenDocuments();
     void LoadEnvironment();
     void SaveEnvironment();
@@ -265,6 +282,9 @@ private:
     struct TListSlot { QPointer<QMenu> Menu; QAction *Marker; QString Name; QList<QAction *> Entries; };
     QList<TListSlot> FListSlots;
     QHash<QString, TListSource> FListSources;
+    std::optional<QPoint> FPendingPosition; // the frame's position, given again at the first show
+    QStringList FSuggestions;               // the spelling suggestions the popup offers
+    QList<QPointer<QAction>> FPopupHidden;  // items the open popup menu hides
     bool FFirstShowDone = false;
     bool FFirstShowFinished = false;
     bool FSettingsLoaded = false;

@@ -97,8 +97,10 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
     // The editor menu (or the minimap's) at the right click or menu key, and
     // the user's auto-replace list of the environment.
     ShowEditorPopupMenuHook = [Window](QPoint GlobalPos, bool Minimap) {
-        if (QMenu *menu = Window->MenuByName(Minimap ? QStringLiteral("MinimapPopup") : QStringLiteral("PopupMenu")))
+        if (QMenu *menu = Window->MenuByName(Minimap ? QStringLiteral("MinimapPopup") : QStringLiteral("PopupMenu"))) {
+            Window->PopupMenuPopup(menu);
             menu->popup(GlobalPos);
+        }
     };
     AutoReplaceListHook = [Window] { return &Window->Environment.AutoReplace.Items; };
     SetBookmarkActionCheckedHook = [](int Number, bool Checked) {

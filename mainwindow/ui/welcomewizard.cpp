@@ -165,7 +165,9 @@ TfmWelcome::TfmWelcome(QWidget *Owner) : QDialog(Owner)
     // Page 3: layouts.
     auto *p3 = new QWidget;
     lstLayouts = new QListWidget(p3);
+    lstLayouts->setObjectName(QStringLiteral("lstLayouts"));
     imgPreview = new QLabel(p3);
+    imgPreview->setObjectName(QStringLiteral("imgPreview"));
     imgPreview->setMinimumSize(240, 160);
     imgPreview->setAlignment(Qt::AlignCenter);
     auto *l3 = new QHBoxLayout(p3);
