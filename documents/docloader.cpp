@@ -233,14 +233,20 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
                 std::memcpy(buffer.data(), "\xEF\xBB\xBF", 3);
                 input = QByteArrayView(buffer.constData(), size + kHeadroom);
             }
+            // The load and the empty last line of a final break are one
+            // change of the store: its listeners see a fresh text from its
+            // first line (the caret goes to the start, not to the line added).
+            struct TOneChange
+            {
+                TEasyStrings &L;
+                explicit TOneChange(TEasyStrings &S) : L(S) { S.BeginUpdate(); }
+                ~TOneChange() { L.EndUpdate(); }
+            } oneChange(Lines);
             Lines.LoadFromBytes(input);
             buffer = QByteArray();
-            // A final break shows an empty last line.
-            Lines.BeginUpdate();
             if (Lines.TrailingLineBreak())
                 Lines.Add(QString());
             Lines.SetTrailingLineBreak(false);
-            Lines.EndUpdate();
         }
     } catch (const std::length_error &) {
         return fail();
