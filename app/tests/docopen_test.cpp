@@ -112,6 +112,27 @@ TEST(DocumentOpen, APageThatFitsTheWindowShowsFromItsTop)
     EXPECT_EQ(e.WindowChar(), 0);
 }
 
+// In a file longer than the window the remembered first line and caret come
+// back as they were.
+TEST(DocumentOpen, ALongFileComesBackWhereItWasLeft)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("long.css"), NumberedLines(400, 30));
+    ASSERT_NE(h.Open(file), nullptr);
+    TEasyEdit *e = &h.Editor()->Editor();
+    e->SetWindowLine(200);
+    h.SetCaret(7, 210);
+    ASSERT_EQ(e->WindowLine(), 200);
+    ASSERT_TRUE(h.Restart());
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Wait(50);
+    e = &h.Editor()->Editor();
+    EXPECT_EQ(h.Caret(), QPoint(7, 210));
+    EXPECT_EQ(e->WindowLine(), 200);
+    EXPECT_EQ(e->WindowChar(), 0);
+}
+
 // Edits discarded on closing: the position kept for the file is one in the
 // file as it stays on disk (the caret's line and column, held inside it).
 TEST(DocumentOpen, APositionLeftInDiscardedEditsLandsOnTheSameLine)

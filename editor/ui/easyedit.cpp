@@ -1049,10 +1049,42 @@ bool TCustomEasyEdit::LineScroll(int Rows, int Columns)
 
 // ------------------------------------------------------------ visibility
 
+void TCustomEasyEdit::SetRestoredWindowLine(int Row)
+{
+    if (FHost && !FHost->ViewReady()) {
+        FPendingWindowLine = std::max(Row, 0);
+        FPendingEnsure = true;
+        return;
+    }
+    const int last = std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0);
+    SetWindowLine(std::clamp(Row, 0, last));
+    EnsureCaretVisible();
+}
+
+void TCustomEasyEdit::ViewBecameReady()
+{
+    if (!FHost || !FHost->ViewReady())
+        return;
+    const int row = FPendingWindowLine;
+    const bool ensure = FPendingEnsure;
+    FPendingWindowLine = -1;
+    FPendingEnsure = false;
+    if (row >= 0)
+        SetRestoredWindowLine(row);
+    else if (ensure)
+        EnsureCaretVisible();
+}
+
 void TCustomEasyEdit::EnsureVisible(QPoint Pt)
 {
     if (!FHost)
         return;
+    if (!FHost->ViewReady()) {
+        // The window's size is not known yet: scrolling now would follow a
+        // size the user never sees (and scroll sideways for nothing).
+        FPendingEnsure = true;
+        return;
+    }
     FStorePageFlag = false;
     if (InPageLayout()) {
         // the caret's row and column brought into the window, in pixels
