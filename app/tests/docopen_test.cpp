@@ -153,3 +153,46 @@ TEST(DocumentOpen, APositionLeftInDiscardedEditsLandsOnTheSameLine)
     ASSERT_NE(h.Open(file), nullptr);
     EXPECT_EQ(h.Caret(), QPoint(4, 30));
 }
+
+// With folds computed from the code, every block of a PHP file has its fold
+// box as soon as the file is open, also those far below the first screen.
+TEST(DocumentOpen, EveryCodeFoldOfAPhpFileIsThereOnceItOpens)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    CodeCollapse = false;
+    CodeCollapse2 = true;
+    // functions.php: 120 functions of an if block each, about 1,000 lines,
+    // then a tail long enough to be parsed in more than one slice.
+    QByteArray php = "<?php\n";
+    std::vector<int> heads;
+    int line = 1;
+    for (int i = 0; i < 120; ++i) {
+        php += "function f" + QByteArray::number(i) + "($a) {\n";
+        heads.push_back(line++);
+        php += "    if ($a > " + QByteArray::number(i) + ") {\n";
+        heads.push_back(line++);
+        php += "        return $a;\n    }\n    return 0;\n}\n\n";
+        line += 5;
+    }
+    for (int i = 0; i < 3000; ++i)
+        php += "$x" + QByteArray::number(i) + " = " + QByteArray::number(i) + ";\n";
+    php += "if ($x1) {\n    echo 1;\n}\n";
+    heads.push_back(line + 3000);
+    const QString file = h.WriteFile(QStringLiteral("functions.php"), php);
+    ASSERT_NE(h.Open(file), nullptr);
+    const TEasyStrings &lines = h.Active()->EditSource()->Strings();
+    const auto allFolded = [&] {
+        for (int head : heads)
+            if (!lines.GetExpanded(head))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(h.WaitFor(allFolded, 5000));
+    int missing = 0;
+    for (int head : heads)
+        missing += lines.GetExpanded(head) ? 0 : 1;
+    EXPECT_EQ(missing, 0) << "of " << heads.size() << " fold heads";
+    // Only the heads fold: the lines inside stay plain.
+    EXPECT_FALSE(lines.GetExpanded(3));
+}

@@ -82,6 +82,7 @@ public:
     bool FlagTabClosing = false;
     const TEncoding *TextEncoding = nullptr;
     bool FlagRefreshCollapseNeeded = false;
+    bool FoldsAwaitParse = false; // the code folds are rebuilt when the parse reaches the end
     TCodeContext CodeDataCache;   // the code context at the caret
     bool ShouldCloseAfterFtpSave = false;
     bool HugeDisableDynamicHighlighting = false;
@@ -150,6 +151,12 @@ public:
     // --- type set-up and refresh
     void InitDocType(bool ResetParser);
     void RefreshEditor(bool InitDType);
+    // Folds computed from the code need the collapse words of the whole
+    // text: the text is parsed to its end (in slices between events when it
+    // is long) and the folds are rebuilt once it is. Texts above
+    // FoldParseTextLength fold by what was parsed so far.
+    void RefreshCodeFoldsOfWholeText();
+    static constexpr qint64 FoldParseTextLength = 8 * 1048576;
     void EditorSourceChanged(unsigned State);
     void PauseTimerTimer();
 

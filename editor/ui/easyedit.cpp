@@ -1238,6 +1238,8 @@ void TCustomEasyEdit::TimerTick(int Id)
         if (after > FParseTarget || after <= before || after >= LineCount()) {
             FParseTarget = -1;
             FHost->KillTimer(16);
+            if (OnParseAheadDone)
+                OnParseAheadDone();
         } else {
             FHost->StartTimer(16, 0);
         }

@@ -625,6 +625,9 @@ public:
     // bars put the slices off until input rests for ParseRestMs.
     void RequestParse(int ToLine);
     bool ParsePending() const { return FParseTarget >= 0; }
+    // Called when a parse in slices has reached its target (or the text's
+    // end).
+    std::function<void()> OnParseAheadDone;
     static constexpr int ParseSlice = 2000;
     static constexpr int ParseRestMs = 50;
 
