@@ -1233,9 +1233,11 @@ void TCustomEasyEdit::TimerTick(int Id)
             return;
         }
         const int before = src->ParserStr();
-        src->ParseToLine(std::min(qint64(before) + ParseSlice, qint64(FParseTarget)));
+        src->ParseToLineInSlices(int(std::min(qint64(before) + ParseSlice, qint64(FParseTarget))));
         const int after = src->ParserStr();
-        if (after > FParseTarget || after <= before || after >= LineCount()) {
+        // A long line in slices moves no line on until its last slice.
+        const bool moved = after > before || src->LineParsePending();
+        if (after > FParseTarget || !moved || after >= LineCount()) {
             FParseTarget = -1;
             FHost->KillTimer(16);
             if (OnParseAheadDone)
@@ -1919,9 +1921,15 @@ void TCustomEasyEdit::RequestParse(int ToLine)
     TCustomEasyEditSource *src = EditSource();
     if (!(src->Parser() || src->IsSpellingActive() || src->IsUrlHighlightingActive()))
         return;
-    if (!FHost || qint64(ToLine) - src->ParserStr() <= ParseSlice) {
+    if (!FHost) {
         src->ParseToLine(ToLine);
         return;
+    }
+    if (qint64(ToLine) - src->ParserStr() <= ParseSlice) {
+        src->ParseToLineInSlices(ToLine);
+        // The rest of a long line follows in slices between events.
+        if (!src->LineParsePending() || src->ParserStr() > ToLine)
+            return;
     }
     const bool started = FParseTarget >= 0;
     FParseTarget = std::max(FParseTarget, ToLine);

@@ -624,6 +624,7 @@ public:
     // follow without holding up the window. Keys, the wheel and the scroll
     // bars put the slices off until input rests for ParseRestMs.
     void RequestParse(int ToLine);
+    QString MinimapLineText(int Line, int Width) const;
     bool ParsePending() const { return FParseTarget >= 0; }
     // Called when a parse in slices has reached its target (or the text's
     // end).
