@@ -4,12 +4,19 @@
 #include "programharness.h"
 
 #include "childform.h"
+#include "qf_documents.h"
 
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
 
 namespace {
@@ -52,4 +59,80 @@ TEST(HugeText, AKeystrokeInATenMegabyteLineTokenisesASlice)
         // The rest follows when typing rests.
         EXPECT_TRUE(h.WaitFor([src] { return !src->LineParsePending(); }, 60000)) << name;
     }
+}
+
+namespace {
+
+// Lines of a large text file, ending in a line break.
+QByteArray ManyLines(qsizetype Size)
+{
+    QByteArray out;
+    out.reserve(Size + 64);
+    for (int i = 0; out.size() < Size; ++i)
+        out += "line " + QByteArray::number(i) + " of a large log file, with some text after it\n";
+    return out;
+}
+
+QProgressDialog *LoadProgress()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("DocumentLoadProgress"))
+            return qobject_cast<QProgressDialog *>(w);
+    return nullptr;
+}
+
+} // namespace
+
+// A large file is read on a worker thread: while it loads the program goes
+// on with its events (a timer fires, the progress window exists), and it
+// then opens at its first line with every line there.
+TEST(HugeText, ALargeFileLoadsOnAWorkerWithProgress)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray bytes = ManyLines(LargeFileSize + (8 << 20));
+    const QString file = h.WriteFile(QStringLiteral("big.log"), bytes);
+    int ticksDuringLoad = 0;
+    bool progressSeen = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++ticksDuringLoad;
+        progressSeen = progressSeen || LoadProgress() != nullptr;
+    });
+    probe.start(0);
+    // The open call itself: the ticks counted are those during the load.
+    const bool opened = OpenFile(file, false);
+    probe.stop();
+    ASSERT_TRUE(opened);
+    TChildForm *w = h.Open(file);
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(ticksDuringLoad, 0) << "the event loop ran while the file loaded";
+    EXPECT_TRUE(progressSeen);
+    EXPECT_EQ(LoadProgress(), nullptr) << "the progress window goes with the load";
+    EXPECT_EQ(h.Caret(), QPoint(0, 0));
+    EXPECT_EQ(w->EditSource()->Strings().Count(), bytes.count('\n') + 1);
+    EXPECT_EQ(w->EditSource()->Strings().Get(1), QStringLiteral("line 1 of a large log file, with some text after it"));
+    EXPECT_FALSE(h.Modified());
+}
+
+// Cancel in the progress window stops the load: no document, no error.
+TEST(HugeText, CancellingTheLoadOfALargeFileOpensNothing)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("big.log"), ManyLines(LargeFileSize + (8 << 20)));
+    h.AnswerPrompts(QMessageBox::Ok);
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        // The user presses its Cancel button.
+        if (QProgressDialog *p = LoadProgress())
+            for (QPushButton *b : p->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Cancel"))
+                    b->click();
+    });
+    probe.start(0);
+    EXPECT_EQ(h.Open(file), nullptr);
+    probe.stop();
+    EXPECT_EQ(FindDocumentByFileName(file), nullptr);
+    EXPECT_EQ(h.Prompts(), 0) << "a cancelled load is no error";
 }
