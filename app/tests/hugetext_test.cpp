@@ -136,3 +136,22 @@ TEST(HugeText, CancellingTheLoadOfALargeFileOpensNothing)
     EXPECT_EQ(FindDocumentByFileName(file), nullptr);
     EXPECT_EQ(h.Prompts(), 0) << "a cancelled load is no error";
 }
+
+// Ctrl+End in a large file shows its end without tokenising every line
+// before it on the spot: the lines come in slices between events.
+TEST(HugeText, CtrlEndInALargeFileTokenisesOnlyWhatShows)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray bytes = ManyLines(40 << 20);
+    const QString file = h.WriteFile(QStringLiteral("big.js"), bytes);
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Wait(100);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const int lines = src->Strings().Count();
+    const quint64 before = src->TokenisedLineCount();
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(h.Caret().y(), lines - 1);
+    h.Type(QStringLiteral("x"));
+    EXPECT_LE(src->TokenisedLineCount() - before, quint64(20000)) << "of " << lines << " lines";
+}
