@@ -953,8 +953,11 @@ void TChildForm::EditorSourceChanged(unsigned State)
         if (active)
             DocShowStatusModified(true);
         FlagIsDirty = FlagModifiedAfterTransfer = NeedRefresh = NeedRefreshForSync = true;
-        const qint64 len = DocumentTextLength(FSource->Strings());
-        if (UpdateDeferral.EditNeedsImmediateUpdate(len)) {
+        // While updates wait for a pause the text's length is not counted
+        // (a walk over every line of a large file at each keystroke).
+        const bool deferring = UpdateDeferral.Deferring();
+        const qint64 len = deferring ? 0 : DocumentTextLength(FSource->Strings());
+        if (!deferring && UpdateDeferral.EditNeedsImmediateUpdate(len)) {
             if (active)
                 DocShowStatusSize(len);
             UpdateDocumentPanel(this, 1);
