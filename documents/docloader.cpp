@@ -26,7 +26,8 @@ constexpr qsizetype kHeadroom = 3;
 // The whole file into Buffer after kHeadroom bytes; false on any error.
 // Only a regular file is read: the file is opened without waiting (a FIFO
 // put in its place would block an ordinary open) and checked once open.
-bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size)
+bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size,
+                   TDocumentLoadControl *Control = nullptr)
 {
     const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -45,6 +46,11 @@ bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size)
         return false;
     }
     const qint64 expected = st.st_size;
+    if (Control)
+        Control->Total = expected;
+    // Watched loads read a piece at a time, so that progress shows and a
+    // cancel stops soon.
+    constexpr qsizetype kPiece = qsizetype(8) << 20;
     try {
         Buffer.resize(kHeadroom + qsizetype(expected) + 1);
         AdviseHugePages(Buffer.data(), Buffer.size());
@@ -52,7 +58,17 @@ bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size)
         for (;;) {
             if (kHeadroom + done == Buffer.size())
                 Buffer.resize(Buffer.size() * 2); // the file grew meanwhile
-            const qint64 got = file.read(Buffer.data() + kHeadroom + done, Buffer.size() - kHeadroom - done);
+            if (Control) {
+                Control->Done = done;
+                if (Control->Cancel) {
+                    Control->Cancelled = true;
+                    return false;
+                }
+            }
+            qsizetype room = Buffer.size() - kHeadroom - done;
+            if (Control)
+                room = std::min(room, kPiece);
+            const qint64 got = file.read(Buffer.data() + kHeadroom + done, room);
             if (got < 0)
                 return false;
             if (got == 0)
@@ -206,8 +222,8 @@ QString CannotOpenFileMessage(const QString &FileName)
     return QStringLiteral("File %1 could not be opened.").arg(DisplayPathName(FileName));
 }
 
-bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info,
-                      TEasyLineBreak DefaultBreak, bool ShowMessage)
+static bool LoadDocumentFileWith(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info,
+                                 TEasyLineBreak DefaultBreak, bool ShowMessage, TDocumentLoadControl *Control)
 {
     const auto fail = [&] {
         if (ShowMessage)
@@ -218,8 +234,12 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
         return fail();
     QByteArray buffer;
     qsizetype size = 0;
-    if (!ReadFileBytes(FileName, buffer, size))
+    if (!ReadFileBytes(FileName, buffer, size, Control))
         return fail();
+    if (Control) {
+        Control->Done = qint64(size);
+        Control->Building = true;
+    }
     const QByteArrayView bytes(buffer.constData() + kHeadroom, size);
     TDetection d;
     try {
@@ -249,14 +269,20 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
                 std::memcpy(buffer.data(), "\xEF\xBB\xBF", 3);
                 input = QByteArrayView(buffer.constData(), size + kHeadroom);
             }
+            // The load and the empty last line of a final break are one
+            // change of the store: its listeners see a fresh text from its
+            // first line (the caret goes to the start, not to the line added).
+            struct TOneChange
+            {
+                TEasyStrings &L;
+                explicit TOneChange(TEasyStrings &S) : L(S) { S.BeginUpdate(); }
+                ~TOneChange() { L.EndUpdate(); }
+            } oneChange(Lines);
             Lines.LoadFromBytes(input);
             buffer = QByteArray();
-            // A final break shows an empty last line.
-            Lines.BeginUpdate();
             if (Lines.TrailingLineBreak())
                 Lines.Add(QString());
             Lines.SetTrailingLineBreak(false);
-            Lines.EndUpdate();
         }
     } catch (const std::length_error &) {
         return fail();
@@ -269,6 +295,18 @@ bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoa
     Info.Guessed = d.Guessed;
     FillInfo(Lines, Info);
     return true;
+}
+
+bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info,
+                      TEasyLineBreak DefaultBreak, bool ShowMessage)
+{
+    return LoadDocumentFileWith(FileName, Lines, Info, DefaultBreak, ShowMessage, nullptr);
+}
+
+bool LoadDocumentFileControlled(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info,
+                                TEasyLineBreak DefaultBreak, TDocumentLoadControl &Control)
+{
+    return LoadDocumentFileWith(FileName, Lines, Info, DefaultBreak, false, &Control);
 }
 
 bool ReadDocumentText(const QString &FileName, QString &Text, const TEncoding *&Encoding, bool &Guessed,

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class TEncoding;
 
 struct TDocumentLoadInfo
@@ -38,6 +40,24 @@ QString CannotOpenFileMessage(const QString &FileName);
 // "File %s could not be opened.".
 bool LoadDocumentFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info,
                       TEasyLineBreak DefaultBreak, bool ShowMessage = true);
+
+// A load watched from another thread: the loader (on a worker) counts the
+// bytes read into Done out of Total, and stops at the next piece once Cancel
+// is set (Cancelled then tells a stop from a failure). Reading is the first
+// phase; Building is set while the lines are made from the bytes.
+struct TDocumentLoadControl
+{
+    std::atomic<qint64> Done{0};
+    std::atomic<qint64> Total{0};
+    std::atomic<bool> Building{false};
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Cancelled{false};
+};
+// LoadDocumentFile watched by Control (never shows a message: the caller
+// does, on its own thread). Lines must belong to no text source while this
+// runs on a worker: a free store handed over afterwards with TakeLines.
+bool LoadDocumentFileControlled(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info,
+                                TEasyLineBreak DefaultBreak, TDocumentLoadControl &Control);
 
 // The loader in text form (revert, outside changes): Text receives the
 // document text of the file (exactly the file's text; nothing appended),

@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 TDocumentMemoryOptions CurrentDocumentMemoryOptions()
 {
     TDocumentMemoryOptions o;
@@ -147,6 +150,30 @@ bool WriteDocumentMemory(const QString &IniFile, const QString &DocName, const T
     }
 }
 
-bool MemoryCursorFits(int Cursor, qint64 TextLength) { return Cursor > 0 && Cursor < TextLength; }
+bool MemoryCursorFits(int Cursor, qint64 TextLength) { return Cursor > 0 && Cursor <= TextLength; }
 bool MemoryTopLineFits(int TopLine, int DisplayedRows) { return TopLine > 0 && TopLine < DisplayedRows; }
 bool MemoryBookmarkFits(int Line, int LineCount) { return Line >= 0 && Line < LineCount; }
+
+int MemoryOffsetInText(QStringView Text, int Line, int Column)
+{
+    qint64 offset = 0;
+    int line = 0;
+    qsizetype i = 0;
+    const qsizetype n = Text.size();
+    // Whole lines before the caret's line (or before the text's last line).
+    while (line < Line) {
+        qsizetype j = i;
+        while (j < n && Text[j] != u'\r' && Text[j] != u'\n')
+            ++j;
+        if (j == n)
+            break; // the text has no more lines: the caret goes on its last
+        offset += (j - i) + 2;
+        i = j + (Text[j] == u'\r' && j + 1 < n && Text[j + 1] == u'\n' ? 2 : 1);
+        ++line;
+    }
+    qsizetype end = i;
+    while (end < n && Text[end] != u'\r' && Text[end] != u'\n')
+        ++end;
+    offset += std::clamp<qsizetype>(Column, 0, end - i);
+    return int(std::min<qint64>(offset, std::numeric_limits<int>::max()));
+}

@@ -58,8 +58,15 @@ bool WriteDocumentMemory(const QString &IniFile, const QString &DocName, const T
                          const TDocumentMemoryOptions &Options, bool SkipFolding);
 
 // Whether stored values still fit the document: a caret offset is used when
-// 0 < Cursor < TextLength; a first line when 0 < TopLine < DisplayedRows; a
-// bookmark when 0 <= Line < LineCount.
+// 0 < Cursor <= TextLength (TextLength: the flat offset of the text's end,
+// every break counting 2; a caret at the very end is kept); a first line
+// when 0 < TopLine < DisplayedRows; a bookmark when 0 <= Line < LineCount.
 bool MemoryCursorFits(int Cursor, qint64 TextLength);
 bool MemoryTopLineFits(int TopLine, int DisplayedRows);
 bool MemoryBookmarkFits(int Line, int LineCount);
+
+// The flat offset (every break counting 2) of the caret at (Column, Line),
+// 0-based, in Text (a file's text), held inside it: a line past the text's
+// last goes to its last line, a column past the line's end to the end. The
+// position kept for a file whose edits were discarded on closing.
+int MemoryOffsetInText(QStringView Text, int Line, int Column);

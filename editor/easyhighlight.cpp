@@ -137,22 +137,22 @@ bool TCustomEasyEditSource::IsUrlHighlightingActive() const
     return DataIsHighlighting() && (FOptions & srHighlightUrls);
 }
 
-void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
+int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
 {
     const bool spell = (FOptions & srLiveSpell) && DataIsHighlighting();
     const bool urls = (FOptions & srHighlightUrls) && DataIsHighlighting();
     const bool special = FMarks->NeedSpecialWords(*this);
     const bool brackets = FMarks->NeedBrackets(*this);
     TCustomEasyParser *parser = FParser;
-    if (!parser && !spell && !urls && !special && !brackets)
-        return;
-    if (spell)
-        FSpellDelims = EasyCharSet("_") | FDelimiters | PunctuationChars;
     const int last = FStrings->Count() - 1;
     const int to = std::min(ToIndex, last);
     const int from = std::max(FromIndex, 0);
+    if (!parser && !spell && !urls && !special && !brackets)
+        return to;
+    if (spell)
+        FSpellDelims = EasyCharSet("_") | FDelimiters | PunctuationChars;
     if (from > to)
-        return;
+        return to;
 
     TParseContext ctx;
     if (from == 0)
@@ -165,33 +165,65 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
 
     const bool wasParsing = FInParse;
     FInParse = true;
+    int done = from - 1;
     for (int i = from; i <= to; ++i) {
         TEasyStringItem &it = FStrings->Item(i);
-        if (!NeedParse && (it.FItemState & istParsed) && StartContextEquals(it, ctx)) {
+        // A long line stopped in the middle resumes there while the text
+        // is as it was.
+        const bool resume = FLineResume.Line == i && FLineResume.Stamp == FStrings->ChangeStamp();
+        if (!resume && FLineResume.Line == i)
+            FLineResume.Line = -1;
+        if (!resume && !NeedParse && (it.FItemState & istParsed) && StartContextEquals(it, ctx)) {
             ctx = EndContext(it);
+            done = i;
             continue;
         }
-        ++FTokenisedLines;
-        StoreStart(it, ctx, lineContext);
         const int len = it.FText.TextLength();
-        it.FText.ResizeData(len);
+        int pos = 1;
+        QString rulesBefore;
+        if (resume) {
+            pos = FLineResume.Pos;
+            ctx.State = FLineResume.State;
+            ctx.SaveState = FLineResume.SaveState;
+            ctx.Stack = FLineResume.Stack;
+            ctx.JsxOpening = FLineResume.JsxOpening;
+            ctx.JsxClosing = FLineResume.JsxClosing;
+            rulesBefore = FLineResume.RulesBefore;
+            lineContext = FLineResume.LineContext;
+            FLineResume.Line = -1;
+        } else {
+            ++FTokenisedLines;
+            StoreStart(it, ctx, lineContext);
+            it.FText.ResizeData(len);
+        }
         // The line's own characters, not copied: nothing changes the line
         // while it is tokenised.
         const QString text = QString::fromRawData(it.FText.TextData(), len);
         bool rulesChanged = false;
+        bool finished = true;
         if (!parser) {
             std::fill_n(it.FText.Data(), len, uint16_t(65535));
+            FTokenisedChars += quint64(len);
         } else {
             parser->SetCurrentLine(i);
             rec.Line = i;
             rec.JsxIsOpeningTag = std::move(ctx.JsxOpening);
             rec.JsxIsClosingTag = std::move(ctx.JsxClosing);
-            // The line's heredoc end rules are made again by this parse.
-            const QString rulesBefore = FDocState.LineSignature(i);
-            FDocState.RemoveLine(i);
-            FSpecialLineStart = true;
-            int pos = 1;
+            if (!resume) {
+                // The line's heredoc end rules are made again by this parse.
+                rulesBefore = FDocState.LineSignature(i);
+                FDocState.RemoveLine(i);
+                FSpecialLineStart = true;
+            }
+            const int sliceEnd = len > LineParseSlice ? pos + LineParseSlice : EasyMaxInt;
+            const int startPos = pos;
+            // An empty line is handed to the parser too (its state may change
+            // at an empty line).
             do {
+                if (pos >= sliceEnd) {
+                    finished = false;
+                    break;
+                }
                 const int runStart = pos;
                 TEasySpecialDirective directives = 0;
                 const int token = parser->ParseString(ctx.State, text, pos, ctx.SaveState, directives, rec);
@@ -213,13 +245,30 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
                     std::fill_n(it.FText.Data() + (runStart - 1), runLen, uint16_t(token));
                 }
             } while (pos <= len);
+            FTokenisedChars += quint64(std::min(pos, len + 1) - startPos);
             ctx.JsxOpening = std::move(rec.JsxIsOpeningTag);
             ctx.JsxClosing = std::move(rec.JsxIsClosingTag);
+            if (!finished) {
+                // The rest of the line waits for the next call.
+                it.FItemState &= ~istParsed;
+                FLineResume.Line = i;
+                FLineResume.Pos = pos;
+                FLineResume.Stamp = FStrings->ChangeStamp();
+                FLineResume.State = ctx.State;
+                FLineResume.SaveState = ctx.SaveState;
+                FLineResume.Stack = std::move(ctx.Stack);
+                FLineResume.JsxOpening = std::move(ctx.JsxOpening);
+                FLineResume.JsxClosing = std::move(ctx.JsxClosing);
+                FLineResume.RulesBefore = rulesBefore;
+                FLineResume.LineContext = lineContext;
+                break;
+            }
             rulesChanged = FDocState.LineSignature(i) != rulesBefore;
         }
         it.FItemState |= istParsed;
         FStrings->NoteParsed(i);
         StoreEnd(it, ctx, lineContext);
+        done = i;
         if (special && FSpecialLineStart) {
             FMarks->OfferSpecialWord(*this, i, 1, 1, 0, true);
             FSpecialLineStart = false;
@@ -241,15 +290,25 @@ void TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPa
         }
     }
     FInParse = wasParsing;
+    return done;
 }
 
 void TCustomEasyEditSource::ParseToLine(int ToLine)
 {
     const int to = std::min(ToLine, FStrings->Count() - 1);
+    while (to >= FParserStr) {
+        FParserStr = ParseStrings(FParserStr, to, false) + 1;
+        if (!LineParsePending())
+            break;
+    }
+}
+
+void TCustomEasyEditSource::ParseToLineInSlices(int ToLine)
+{
+    const int to = std::min(ToLine, FStrings->Count() - 1);
     if (to < FParserStr)
         return;
-    ParseStrings(FParserStr, to, false);
-    FParserStr = to + 1;
+    FParserStr = ParseStrings(FParserStr, to, false) + 1;
 }
 
 bool TCustomEasyEditSource::ReparseLine(int Index)
@@ -259,7 +318,11 @@ bool TCustomEasyEditSource::ReparseLine(int Index)
     const TEasyStringItem &it = FStrings->Item(Index);
     const TParseContext before = EndContext(it);
     FHeredocWidened = false;
-    ParseLine(Index, true);
+    if (ParseStrings(Index, Index, true) < Index) {
+        // A long line: the rest is tokenised later, from the parse watermark.
+        FParserStr = std::min(FParserStr, Index);
+        return false;
+    }
     const bool changed = !SameContext(before, EndContext(FStrings->Item(Index)));
     return changed || FHeredocWidened;
 }

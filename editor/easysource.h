@@ -321,10 +321,26 @@ public:
     void UnlockUndo();
 
     // --- highlighting
-    void ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
+    // Tokenises lines FromIndex to ToIndex. A line longer than LineParseSlice
+    // characters is tokenised in slices of that many: a call ends after one
+    // slice of such a line and the next call resumes it where it stopped
+    // (unless the text changed meanwhile: then it starts again), so an edit
+    // or a paint never tokenises a whole very long line at once; until its
+    // last slice the rest of the line keeps its earlier tokens. Returns the
+    // last line completely tokenised (FromIndex - 1 when none).
+    int ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
+    // Tokenises up to ToLine completely (long lines included).
     void ParseToLine(int ToLine);
+    // The same for a view: at most one slice of a long line per call
+    // (LineParsePending tells that more is to come).
+    void ParseToLineInSlices(int ToLine);
     void ParseLine(int Index, bool NeedParse) { ParseStrings(Index, Index, NeedParse); }
     bool ReparseLine(int Index);
+    static constexpr int LineParseSlice = 65536;
+    // A long line is tokenised only in part so far.
+    bool LineParsePending() const { return FLineResume.Line >= 0; }
+    // Characters tokenised since creation (statistics and tests).
+    quint64 TokenisedCharCount() const { return FTokenisedChars; }
     // The parse watermark: the first line that may still need highlighting.
     int ParserStr() const { return FParserStr; }
     bool IsSpellingActive() const;
@@ -499,6 +515,19 @@ private:
     bool FSpecialLineStart = false;
     bool FHeredocWidened = false;
     quint64 FTokenisedLines = 0;
+    quint64 FTokenisedChars = 0;
+    // Where the tokenising of a long line stopped.
+    struct TLineResume
+    {
+        int Line = -1;
+        int Pos = 1;
+        quint64 Stamp = 0;
+        int State = 0;
+        int SaveState = 0;
+        TEasyStateStack Stack, JsxOpening, JsxClosing;
+        QString RulesBefore;
+        TEasyLineContext LineContext;
+    } FLineResume;
 };
 
 // The same class; the published properties are those of the base.

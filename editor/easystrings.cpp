@@ -2141,6 +2141,23 @@ void TEasyStrings::TLinesLoad::AddBreak(int kind)
     FTrailing = kind >= 0;
 }
 
+void TEasyStrings::TakeLines(TEasyStrings &Other)
+{
+    BeginUpdate();
+    Clear();
+    FList.Swap(Other.FList);
+    FParsedLimit = 0;
+    FMixedBreaks = Other.FMixedBreaks;
+    ExtendChangedRange(0, EasyMaxInt);
+    RebuildInVisibleLines();
+    EndUpdate();
+    FLoadSaveAsUnicode = Other.FLoadSaveAsUnicode;
+    FEncoding = Other.FEncoding;
+    FTrailingLineBreak = Other.FTrailingLineBreak;
+    FLineBreak = Other.FLineBreak;
+    Other.Clear();
+}
+
 void TEasyStrings::TLinesLoad::Finish(TEasyTextEncoding encoding, bool unicode)
 {
     TEasyStrings &s = FStore;

@@ -475,6 +475,10 @@ public:
     // Every line (through Get) followed by the document's break.
     QString Text() const;
     void Assign(const QStringList &lines);
+    // Takes the lines of Other (a store filled elsewhere, a loader's on a
+    // worker thread) as a load would put them here, without copying a line;
+    // Other is left empty.
+    void TakeLines(TEasyStrings &Other);
     void AddStrings(const QStringList &lines);
 
     // --- line records (0 <= Index < Count; not checked)

@@ -37,7 +37,15 @@ QString TSourceTokenLines::TokenNameAt(int Line, int CharIndex) const
     const auto *parser = dynamic_cast<const TEasyParser *>(FSource.Parser());
     if (!parser || Line < 0 || Line >= LineCount() || CharIndex < 1 || CharIndex > LineLength(Line))
         return QString();
-    FSource.ParseToLine(Line);
+    // A very long line is tokenised in slices between events: until the
+    // last one its tokens from before answer (an edit keeps them in place),
+    // so a question at the caret never tokenises the whole line at once.
+    // Likewise a line far below what is tokenised (a jump to the end of a
+    // large file) is not reached by tokenising every line before it here:
+    // the views do that between events, and until then the line answers
+    // with what it holds.
+    if (Line - FSource.ParserStr() <= TokenQueryParseLines)
+        FSource.ParseToLineInSlices(Line);
     const uint16_t code = FSource.Strings().GetData(Line, CharIndex);
     if (code == 65535)
         return parser->Tokens().value(0);

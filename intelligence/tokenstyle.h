@@ -43,7 +43,12 @@ public:
     int LineCount() const override;
     QString Line(int Index) const override;
     int LineLength(int Index) const override;
+    // The token at a character; the lines up to it are tokenised first when
+    // they are at most TokenQueryParseLines below the parse watermark (a
+    // very long line a slice at a time), else the line answers with the
+    // tokens it holds.
     QString TokenNameAt(int Line, int CharIndex) const override;
+    static constexpr int TokenQueryParseLines = 2000;
     int RealChar(int Line, int Column) const override;
     bool HasParser() const override;
 

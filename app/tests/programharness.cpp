@@ -125,13 +125,33 @@ void TProgramHarness::AnswerPrompts(int Button)
         FAnswerTimer = std::make_unique<QTimer>();
         FAnswerTimer->setInterval(20);
         QObject::connect(FAnswerTimer.get(), &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
                 return;
-            if (QAbstractButton *b = box->button(QMessageBox::StandardButton(FAnswer))) {
-                ++FPrompts;
-                b->click();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (QAbstractButton *b = box->button(QMessageBox::StandardButton(FAnswer))) {
+                    ++FPrompts;
+                    b->click();
+                }
+                return;
             }
+            // A dialog of the program's own (the save question): the button
+            // that carries the standard button's text.
+            const auto name = [](int Button) -> QString {
+                switch (Button) {
+                case QMessageBox::Yes: return QStringLiteral("Yes");
+                case QMessageBox::No: return QStringLiteral("No");
+                case QMessageBox::Cancel: return QStringLiteral("Cancel");
+                case QMessageBox::Ok: return QStringLiteral("OK");
+                default: return QString();
+                }
+            }(FAnswer);
+            for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+                if (!name.isEmpty() && b->isVisible() && b->text().remove(u'&') == name) {
+                    ++FPrompts;
+                    b->click();
+                    return;
+                }
         });
     }
     FAnswerTimer->start();

@@ -56,7 +56,8 @@ public:
     // reaches them; the program is gone afterwards (Restart starts it).
     bool Crash();
     // Answers every message box the program asks from now on with Button
-    // (QMessageBox::NoButton stops answering). Prompts counts them.
+    // (QMessageBox::NoButton stops answering); a dialog of its own (the save
+    // question) by its button of the same text. Prompts counts them.
     void AnswerPrompts(int Button);
     int Prompts() const { return FPrompts; }
     // Calls Answer with the next modal dialog once it shows (a command run

@@ -9,6 +9,7 @@
 #include "childform.h"
 #include "constants.h"
 #include "docsave.h"
+#include "easyeditwidget.h"
 #include "easysource.h"
 #include "hooks.h"
 #include "mainform.h"

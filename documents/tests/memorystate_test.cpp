@@ -109,7 +109,8 @@ TEST(MemoryFits, StoredValuesAreRangeChecked)
 {
     EXPECT_FALSE(MemoryCursorFits(0, 10));
     EXPECT_TRUE(MemoryCursorFits(9, 10));
-    EXPECT_FALSE(MemoryCursorFits(10, 10)) << "a file shortened outside";
+    EXPECT_TRUE(MemoryCursorFits(10, 10)) << "a caret at the very end";
+    EXPECT_FALSE(MemoryCursorFits(11, 10)) << "a file shortened outside";
     EXPECT_FALSE(MemoryTopLineFits(0, 5));
     EXPECT_TRUE(MemoryTopLineFits(4, 5));
     EXPECT_FALSE(MemoryTopLineFits(5, 5));
@@ -117,4 +118,27 @@ TEST(MemoryFits, StoredValuesAreRangeChecked)
     EXPECT_TRUE(MemoryBookmarkFits(2, 3));
     EXPECT_FALSE(MemoryBookmarkFits(3, 3)) << "a bookmark past the end";
     EXPECT_FALSE(MemoryBookmarkFits(-1, 3));
+}
+
+TEST(MemoryFits, ACaretIsHeldInsideTheFilesText)
+{
+    struct TCase
+    {
+        const char *Text;
+        int Line, Column, Offset;
+        const char *Why;
+    };
+    const TCase cases[] = {
+        {"ab\ncd\n", 0, 1, 1, "inside the first line"},
+        {"ab\ncd\n", 1, 2, 6, "line breaks count 2 whatever the file's"},
+        {"ab\r\ncd\r\n", 1, 2, 6, "CR LF as well"},
+        {"ab\rcd", 1, 1, 5, "a lone CR ends a line"},
+        {"ab\ncd\n", 2, 0, 8, "the very end: the empty line after the final break"},
+        {"ab\ncd\n", 9, 4, 8, "a line past the text goes on its last line"},
+        {"ab\ncdef", 7, 9, 8, "and to that line's end"},
+        {"ab\ncd", 0, 9, 2, "a column past the end of its line"},
+        {"", 3, 3, 0, "an empty file"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(MemoryOffsetInText(QString::fromLatin1(c.Text), c.Line, c.Column), c.Offset) << c.Why;
 }

@@ -239,6 +239,13 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
     };
     // Editor events (editorevents.cpp).
     e.OnSelectionChanged = [this] { EditorSelectionChanged(); };
+    e.OnParseAheadDone = [this] {
+        if (FoldsAwaitParse) {
+            FoldsAwaitParse = false;
+            if (CodeCollapse2 && (FSource->Options() & srAllowHiddenLines))
+                RefreshCodeFolds(*FSource);
+        }
+    };
     e.OnBeforePaste = [this](QStringList &Lines) { EditorBeforePaste(Lines); };
     // The completion list of the window (doctyping.cpp).
     BindDocumentCompletion(this);
@@ -296,6 +303,7 @@ TChildForm::~TChildForm()
     Editor->viewport()->removeEventFilter(this);
     Editor->Editor().OnSourceChanged = nullptr;
     Editor->Editor().OnSelectionChanged = nullptr;
+    Editor->Editor().OnParseAheadDone = nullptr;
     Editor->Editor().SetEditSource(nullptr);
     if (FSource && FSource->parent() == this)
         delete FSource;
@@ -864,6 +872,8 @@ void TChildForm::InitDocType(bool ResetParser)
             for (TChildForm *w : OtherViews())
                 w->Editor->Editor().SetColor(c);
         }
+        // The new parser finds the collapse words anew.
+        RefreshCodeFoldsOfWholeText();
     }
     // The other views of the document take the same type.
     for (TChildForm *w : OtherViews())
@@ -949,6 +959,24 @@ void TChildForm::RefreshEditor(bool InitDType)
         e.LineNumbers()->SetLeftIndent(o.HiddenLines ? ScaleToScreenDpi(16) - 6 : 0);
     }
     FlagRefreshCollapseNeeded = false;
+    RefreshCodeFoldsOfWholeText();
+}
+
+void TChildForm::RefreshCodeFoldsOfWholeText()
+{
+    FoldsAwaitParse = false;
+    if (!CodeCollapse2 || !(FSource->Options() & srAllowHiddenLines) || !FSource->Parser())
+        return;
+    if (DocumentTextLength(FSource->Strings()) > FoldParseTextLength)
+        return;
+    TEasyEdit &e = Editor->Editor();
+    FoldsAwaitParse = true;
+    e.RequestParse(FSource->Strings().Count());
+    if (FoldsAwaitParse && !e.ParsePending()) {
+        // Parsed at once (a short text).
+        FoldsAwaitParse = false;
+        RefreshCodeFolds(*FSource);
+    }
 }
 
 void TChildForm::EditorSourceChanged(unsigned State)
@@ -960,8 +988,11 @@ void TChildForm::EditorSourceChanged(unsigned State)
         if (active)
             DocShowStatusModified(true);
         FlagIsDirty = FlagModifiedAfterTransfer = NeedRefresh = NeedRefreshForSync = true;
-        const qint64 len = DocumentTextLength(FSource->Strings());
-        if (UpdateDeferral.EditNeedsImmediateUpdate(len)) {
+        // While updates wait for a pause the text's length is not counted
+        // (a walk over every line of a large file at each keystroke).
+        const bool deferring = UpdateDeferral.Deferring();
+        const qint64 len = deferring ? 0 : DocumentTextLength(FSource->Strings());
+        if (!deferring && UpdateDeferral.EditNeedsImmediateUpdate(len)) {
             if (active)
                 DocShowStatusSize(len);
             UpdateDocumentPanel(this, 1);

@@ -83,6 +83,7 @@ public:
     bool FlagTabClosing = false;
     const TEncoding *TextEncoding = nullptr;
     bool FlagRefreshCollapseNeeded = false;
+    bool FoldsAwaitParse = false; // the code folds are rebuilt when the parse reaches the end
     TCodeContext CodeDataCache;   // the code context at the caret
     TDocumentIndent FIndent;      // the indentation the text uses
     bool ShouldCloseAfterFtpSave = false;
@@ -163,6 +164,12 @@ public:
     QString IndentUnitText() const;
     int IndentWidth() const;
     bool IndentWithTabs() const;
+    // Folds computed from the code need the collapse words of the whole
+    // text: the text is parsed to its end (in slices between events when it
+    // is long) and the folds are rebuilt once it is. Texts above
+    // FoldParseTextLength fold by what was parsed so far.
+    void RefreshCodeFoldsOfWholeText();
+    static constexpr qint64 FoldParseTextLength = 8 * 1048576;
     void EditorSourceChanged(unsigned State);
     void PauseTimerTimer();
 

@@ -36,6 +36,9 @@ std::function<void(TChildForm *, const QString &)> SetPreviewFileChoiceHook;
 // ---------------------------------------------------------------------------
 // Document memory
 
+// The largest file read back to place the caret of discarded edits.
+constexpr qint64 kMemoryRereadLimit = 64 * 1024 * 1024;
+
 void SaveDocumentMemory(TChildForm *Form, bool SkipFolding)
 {
     if (!Form || IsUntitledName(Form->FName) || !Form->EditSource() || !Form->Editor)
@@ -49,6 +52,25 @@ void SaveDocumentMemory(TChildForm *Form, bool SkipFolding)
     TDocumentMemory m;
     m.Cursor = e.SelStart();
     m.TopLine = e.WindowLine();
+    if (s->Modified() && !IsRemotePath(Form->FName)) {
+        // Edits left unsaved (discarded on closing): the offset is the
+        // caret's line and column in the file as it stays on disk.
+        QString disk;
+        const TEncoding *encoding = nullptr;
+        // The line and the column in characters of the offset.
+        const TEasyStrings &lines = s->Strings();
+        qint64 rest = m.Cursor;
+        int line = 0;
+        while (line + 1 < lines.Count() && rest > lines.Item(line).FText.TextLength()) {
+            rest -= lines.Item(line).FText.TextLength() + 2;
+            ++line;
+        }
+        if (QFileInfo(Form->FName).size() <= kMemoryRereadLimit &&
+            ReadDocumentFile(Form->FName, disk, encoding, false))
+            m.Cursor = MemoryOffsetInText(disk, line, int(std::max<qint64>(rest, 0)));
+        else
+            m.Cursor = 0; // nothing to hold it against: the file opens at its start
+    }
     for (int n = 0; n < 10; ++n) {
         QPoint p;
         if (s->FindBookMark(n, p))
@@ -72,12 +94,13 @@ void LoadDocumentMemory(TChildForm *Form)
     TEasyEdit &e = Form->Editor->Editor();
     TCustomEasyEditSource *s = Form->EditSource();
     if (opts.CursorPos) {
-        if (MemoryCursorFits(m.Cursor, DocumentTextLength(s->Strings())))
+        // Stored offsets count every break as 2, whatever the file's breaks.
+        if (MemoryCursorFits(m.Cursor, e.GetTextLen()))
             e.SetSelStart(m.Cursor);
         const int lines = e.LineCount();
         const int rows = lines > 0 ? e.DisplayRow(QPoint(0, lines - 1)) + 1 : 0;
         if (MemoryTopLineFits(m.TopLine, rows))
-            e.SetWindowLine(m.TopLine);
+            e.SetRestoredWindowLine(m.TopLine);
         const QPoint caret = e.CurrentPosition();
         s->PlaceNavigateBackMark(caret.y(), caret.x(), caret, true);
     }

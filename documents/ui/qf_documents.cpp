@@ -18,7 +18,14 @@
 #include "paths.h"
 #include "uitexts.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <thread>
 
 // ---------------------------------------------------------------------------
 // Panels
@@ -168,12 +175,73 @@ TChildForm *CreateDocumentWindow(const QString &Name, const QString &Caption, co
     return FinishDocumentWindow(form, Name, Caption, Hidden, effectiveHidden, Modified, Encoding, noWrap);
 }
 
+// A large file is read on a worker thread while the window goes on (it
+// paints, and the progress window's Cancel stops the load); the lines go
+// into a free store and then into the text source, without a copy.
+// False when the load failed (the message is shown) or was cancelled.
+static bool LoadLargeFile(const QString &FileName, TEasyStrings &Lines, TDocumentLoadInfo &Info)
+{
+    TEasyStrings staging;
+    TDocumentLoadControl control;
+    const TEasyLineBreak lineBreak = LineBreakFromTextFormat(TextFormat);
+    bool ok = false;
+    QEventLoop loop;
+    std::thread worker([&] {
+        ok = LoadDocumentFileControlled(FileName, staging, Info, lineBreak, control);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QWidget *owner = TDocumentArea::Main() ? TDocumentArea::Main()->window() : QApplication::activeWindow();
+    QProgressDialog progress(QStringLiteral("Opening %1").arg(DisplayPathName(FileName)), QStringLiteral("Cancel"), 0,
+                             1000, owner);
+    progress.setObjectName(QStringLiteral("DocumentLoadProgress"));
+    progress.setWindowTitle(DocApplicationTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(0);
+    progress.hide(); // shown only when the load takes a moment
+    QObject::connect(&progress, &QProgressDialog::canceled, [&control] { control.Cancel = true; });
+    QTimer tick;
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (progress.wasCanceled())
+            control.Cancel = true;
+        const qint64 total = control.Total;
+        if (control.Building)
+            progress.setRange(0, 0); // the lines are made: no measure
+        else if (total > 0)
+            progress.setValue(int(control.Done * 1000 / total));
+        if (!progress.isVisible() && !control.Cancel && since.elapsed() >= LargeFileProgressDelayMs)
+            progress.show();
+    });
+    tick.start(50);
+    loop.exec();
+    if (progress.wasCanceled())
+        control.Cancel = true;
+    worker.join();
+    tick.stop();
+    progress.hide();
+    // A cancel while the lines were made drops them.
+    if (control.Cancel)
+        control.Cancelled = true;
+    if (!ok || control.Cancelled) {
+        if (!ok && !control.Cancelled)
+            DocumentErrorMessage(CannotOpenFileMessage(FileName));
+        return false;
+    }
+    Lines.TakeLines(staging);
+    return true;
+}
+
 // Reads a local file straight into a new window's text source.
 static TChildForm *OpenLocalFile(const QString &FileName, bool Hidden)
 {
     auto source = std::make_unique<TEasyEditSource>();
     TDocumentLoadInfo info;
-    if (!LoadDocumentFile(FileName, source->Strings(), info, LineBreakFromTextFormat(TextFormat)))
+    const bool large = QFileInfo(FileName).size() >= LargeFileSize;
+    if (large ? !LoadLargeFile(FileName, source->Strings(), info)
+              : !LoadDocumentFile(FileName, source->Strings(), info, LineBreakFromTextFormat(TextFormat)))
         return nullptr;
     const bool effectiveHidden = Hidden && DocumentManager().ActiveChild();
     auto *form = new TChildForm(std::move(source), info.HugeDisableWordWrap, info.HugeDisableDynamicHighlighting);

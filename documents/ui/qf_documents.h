@@ -46,6 +46,11 @@ TChildForm *CreateDocumentWindow(const QString &Name, const QString &Caption, co
 
 // The main window's road for a downloaded text: reloads the open document
 // of that name, else creates a window for it.
+// Files of this size or more are opened on a worker thread with a progress
+// window (shown after LargeFileProgressDelayMs) whose Cancel stops the load.
+inline constexpr qint64 LargeFileSize = qint64(16) << 20;
+inline constexpr int LargeFileProgressDelayMs = 300;
+
 TChildForm *OpenDocumentWithText(const QString &Name, const QString &Text, const TEncoding *Encoding, bool Hidden);
 
 // Brings forward or opens a document, then moves the caret to Line (1-based)

@@ -871,3 +871,55 @@ TEST(SyntaxSource, CrLfAndLfTextsGiveTheSameTokens)
         EXPECT_EQ(FirstDifference(crlf.Source, lf.Source).toStdString(), "");
     }
 }
+
+// A line longer than a slice is tokenised a slice per call, resumed where it
+// stopped; an edit meanwhile starts it again. Once done, the tokens equal a
+// fresh source's full highlight, also on the lines after it.
+TEST(SyntaxSource, ALongLineTokenisedInSlicesEqualsAFullHighlight)
+{
+    const int slice = TCustomEasyEditSource::LineParseSlice;
+    struct TCase
+    {
+        const char *Parser;
+        const char *Unit; // repeated into one long line
+        const char *After; // the lines after it
+    };
+    const TCase cases[] = {
+        {"JSParser", "var a1=function(b){return b+'s';}; ", "let x = 1; // done\nfunction f() {}\n"},
+        {"HTMLParser", "<div class=\"a\"><span>x</span></div>", "<p>after</p>\n<script>var a;</script>\n"},
+        {"CSSParser", "a{color:red;margin:0 1px}", "b { padding: 0; }\n"},
+        {"PHPParser", "<?php $a=1; echo \"x$a\"; ?><b>t</b>", "<?php\n$b = 2;\n"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Parser);
+        QString longLine;
+        while (longLine.size() <= 3 * slice)
+            longLine += QString::fromUtf8(c.Unit);
+        const QString text = longLine + u'\n' + QString::fromUtf8(c.After);
+        Highlighter h(QString::fromLatin1(c.Parser));
+        ASSERT_TRUE(h.Ok());
+        SourceRun sliced(h);
+        sliced.Source.Strings().SetText(text);
+        ASSERT_EQ(sliced.Source.Strings().GetStr(0), longLine);
+        // One slice of the long line per call.
+        sliced.Source.ParseToLineInSlices(EasyMaxInt);
+        const quint64 before = sliced.Source.TokenisedCharCount();
+        sliced.Source.ParseToLineInSlices(EasyMaxInt);
+        EXPECT_TRUE(sliced.Source.LineParsePending());
+        EXPECT_LE(sliced.Source.TokenisedCharCount() - before, quint64(slice) + 64) << "one slice per call";
+        // An edit in the middle of the long line, then the rest in slices.
+        sliced.Source.JumpTo(int(longLine.size() / 2), 0);
+        sliced.Source.InsertString(QStringLiteral("x"));
+        int calls = 0;
+        while ((sliced.Source.LineParsePending() || sliced.Source.ParserStr() < sliced.Source.Strings().Count()) &&
+               calls < 1000) {
+            sliced.Source.ParseToLineInSlices(EasyMaxInt);
+            ++calls;
+        }
+        EXPECT_GE(calls, 3);
+        SourceRun fresh(h);
+        fresh.Source.Strings().Assign(SourceLines(sliced.Source));
+        fresh.Source.ParseToLine(EasyMaxInt);
+        EXPECT_EQ(FirstDifference(sliced.Source, fresh.Source), QString());
+    }
+}

@@ -1051,10 +1051,42 @@ bool TCustomEasyEdit::LineScroll(int Rows, int Columns)
 
 // ------------------------------------------------------------ visibility
 
+void TCustomEasyEdit::SetRestoredWindowLine(int Row)
+{
+    if (FHost && !FHost->ViewReady()) {
+        FPendingWindowLine = std::max(Row, 0);
+        FPendingEnsure = true;
+        return;
+    }
+    const int last = std::max(MaxVisibleLine() + 1 - GetPageSize().y(), 0);
+    SetWindowLine(std::clamp(Row, 0, last));
+    EnsureCaretVisible();
+}
+
+void TCustomEasyEdit::ViewBecameReady()
+{
+    if (!FHost || !FHost->ViewReady())
+        return;
+    const int row = FPendingWindowLine;
+    const bool ensure = FPendingEnsure;
+    FPendingWindowLine = -1;
+    FPendingEnsure = false;
+    if (row >= 0)
+        SetRestoredWindowLine(row);
+    else if (ensure)
+        EnsureCaretVisible();
+}
+
 void TCustomEasyEdit::EnsureVisible(QPoint Pt)
 {
     if (!FHost)
         return;
+    if (!FHost->ViewReady()) {
+        // The window's size is not known yet: scrolling now would follow a
+        // size the user never sees (and scroll sideways for nothing).
+        FPendingEnsure = true;
+        return;
+    }
     FStorePageFlag = false;
     if (InPageLayout()) {
         // the caret's row and column brought into the window, in pixels
@@ -1205,11 +1237,15 @@ void TCustomEasyEdit::TimerTick(int Id)
             return;
         }
         const int before = src->ParserStr();
-        src->ParseToLine(std::min(qint64(before) + ParseSlice, qint64(FParseTarget)));
+        src->ParseToLineInSlices(int(std::min(qint64(before) + ParseSlice, qint64(FParseTarget))));
         const int after = src->ParserStr();
-        if (after > FParseTarget || after <= before || after >= LineCount()) {
+        // A long line in slices moves no line on until its last slice.
+        const bool moved = after > before || src->LineParsePending();
+        if (after > FParseTarget || !moved || after >= LineCount()) {
             FParseTarget = -1;
             FHost->KillTimer(16);
+            if (OnParseAheadDone)
+                OnParseAheadDone();
         } else {
             FHost->StartTimer(16, 0);
         }
@@ -1889,9 +1925,15 @@ void TCustomEasyEdit::RequestParse(int ToLine)
     TCustomEasyEditSource *src = EditSource();
     if (!(src->Parser() || src->IsSpellingActive() || src->IsUrlHighlightingActive()))
         return;
-    if (!FHost || qint64(ToLine) - src->ParserStr() <= ParseSlice) {
+    if (!FHost) {
         src->ParseToLine(ToLine);
         return;
+    }
+    if (qint64(ToLine) - src->ParserStr() <= ParseSlice) {
+        src->ParseToLineInSlices(ToLine);
+        // The rest of a long line follows in slices between events.
+        if (!src->LineParsePending() || src->ParserStr() > ToLine)
+            return;
     }
     const bool started = FParseTarget >= 0;
     FParseTarget = std::max(FParseTarget, ToLine);

@@ -248,6 +248,15 @@ public:
     void MouseWheel(int Delta, bool ShiftOnly);
     void HorzMouseWheel(int Delta);
     void EnsureVisible(QPoint Pt);
+    // A first display row brought back for a reopened document: kept inside
+    // the text (never further down than the row that shows the text's last
+    // row at the bottom of the window), then the caret is brought into view
+    // (sideways only when it is out of view). Before the host's view is
+    // ready this waits for ViewBecameReady.
+    void SetRestoredWindowLine(int Row);
+    // Called by the host once its client area has its laid-out size: the
+    // scrolling kept until then is done.
+    void ViewBecameReady();
     void EnsureCaretVisible() { EnsureVisible(CurrentPosition()); }
     void CenterCurrentLine(bool CheckVisible);
     bool IsCaretRowVisible();
@@ -617,7 +626,11 @@ public:
     // follow without holding up the window. Keys, the wheel and the scroll
     // bars put the slices off until input rests for ParseRestMs.
     void RequestParse(int ToLine);
+    QString MinimapLineText(int Line, int Width) const;
     bool ParsePending() const { return FParseTarget >= 0; }
+    // Called when a parse in slices has reached its target (or the text's
+    // end).
+    std::function<void()> OnParseAheadDone;
     static constexpr int ParseSlice = 2000;
     static constexpr int ParseRestMs = 50;
 
@@ -861,6 +874,10 @@ private:
     int FWindowLine = 0;
     int FWindowChar = 0;
     bool FStorePageFlag = false;
+    // Kept until the host's view is ready: a restored first row (-1: none)
+    // and whether the caret is to be brought into view.
+    int FPendingWindowLine = -1;
+    bool FPendingEnsure = false;
     QPoint FStorePosition;
     bool FInScrollUpdate = false;
     int FWrapLine = -1;

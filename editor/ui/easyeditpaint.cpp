@@ -427,6 +427,21 @@ void TCustomEasyEdit::PaintGutter(QPainter &Canvas, const QRect &Area, int First
     Canvas.restore();
 }
 
+// The text of a line as far as the minimap can show it (Width pixels, a
+// character taking at least one): a long line is not copied whole.
+QString TCustomEasyEdit::MinimapLineText(int Line, int Width) const
+{
+    const TEasyStringItem &item = Lines()->Item(Line);
+    const int len = item.FText.TextLength();
+    const int keep = std::max(Width, 1) + 1;
+    if (len <= keep * 4)
+        return Lines()->Get(Line);
+    QString s(item.FText.TextData(), keep);
+    if (Lines()->OnGet)
+        Lines()->OnGet(const_cast<TEasyStrings *>(Lines()), s, false);
+    return s;
+}
+
 void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
 {
     (void)Area;
@@ -485,7 +500,8 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
             used = rowsOfLine * 2;
             if (wanted) {
                 mp.fillRect(QRect(0, y, bmp.width(), used), backQ);
-                FPainter->PaintLine(0, line, Lines()->Get(line), QString(), QRect(0, y, bmp.width(), used), false);
+                FPainter->PaintLine(0, line, MinimapLineText(line, bmp.width()), QString(),
+                                    QRect(0, y, bmp.width(), used), false);
             }
             y += used;
             row += rowsOfLine;

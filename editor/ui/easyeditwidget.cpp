@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTimer>
 #include <QTimerEvent>
+#include <QShowEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -339,6 +341,29 @@ void TEasyEditWidget::paintEvent(QPaintEvent *e)
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }
     }
+}
+
+void TEasyEditWidget::showEvent(QShowEvent *e)
+{
+    QAbstractScrollArea::showEvent(e);
+    if (FViewReady)
+        return;
+    const auto ready = [this] {
+        if (FViewReady || !isVisible())
+            return;
+        FViewReady = true;
+        FEditor->ViewBecameReady();
+    };
+    if (isWindow()) {
+        ready(); // a window of its own is laid out before it shows
+        return;
+    }
+    // Inside a window the layouts that give the widget its size run later
+    // in this turn of the event loop; they are done first.
+    QTimer::singleShot(0, this, [this, ready] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ready();
+    });
 }
 
 void TEasyEditWidget::resizeEvent(QResizeEvent *e)

@@ -51,6 +51,9 @@ public:
     void SetScrollRange(bool Vertical, int Max, int Page) override;
     void SetScrollPos(bool Vertical, int Pos) override;
     bool HasFocus() const override { return hasFocus(); }
+    // Ready once the widget was shown and the layouts pending at that moment
+    // were done (the turn of the event loop after its first show).
+    bool ViewReady() const override { return FViewReady; }
     bool Enabled() const override { return isEnabled(); }
     int WheelScrollLines() const override;
     int DoubleClickTime() const override;
@@ -96,6 +99,7 @@ protected:
     bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
@@ -123,6 +127,7 @@ private:
     QPoint FCaretPos;
     QSize FCaretSize;
     bool FCaretVisible = false;
+    bool FViewReady = false;
     bool FBlinkOn = true;
     bool FInBarUpdate = false;
     QString FPreedit;

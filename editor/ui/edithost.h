@@ -35,6 +35,10 @@ public:
     virtual void SetScrollRange(bool Vertical, int Max, int Page) = 0;
     virtual void SetScrollPos(bool Vertical, int Pos) = 0;
     virtual bool HasFocus() const = 0;
+    // Whether the client area has its laid-out size. Until then the editor
+    // keeps scrolling to the caret and a restored first line for later, and
+    // the host calls TCustomEasyEdit::ViewBecameReady once it is ready.
+    virtual bool ViewReady() const { return true; }
     virtual bool Enabled() const { return true; }
     // Lines per wheel notch; -1 asks for a page per notch.
     virtual int WheelScrollLines() const { return 3; }

@@ -959,7 +959,9 @@ void TEasyPainter::PaintRowText(QRect &ARect, int AStartChar, const QString &S, 
     // through the cell widths, and a wide character straddling the first
     // painted column is painted whole from its own first cell.
     const int begCells = FMinimapMode || !rec ? 0 : rec->BegChar;
-    const int endCells = FMinimapMode || !rec ? kMaxInt : rec->EndChar;
+    // The minimap shows a line's start: no more cells than its pixels (a
+    // cell takes at least one), so a long line costs no more than a short.
+    const int endCells = FMinimapMode ? std::max(ARect.width(), 1) + 1 : !rec ? kMaxInt : rec->EndChar;
     int begStart = 0;
     int beg = EasyCellsToIndex(S, begCells, begStart);
     // A glyph may reach a little into the next cell: the character before

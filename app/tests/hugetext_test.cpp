@@ -1,0 +1,157 @@
+// Very long lines and very large files in the running program: typing and
+// painting do work in proportion to what changes and what shows, not to the
+// size of the line or the file.
+#include "programharness.h"
+
+#include "childform.h"
+#include "qf_documents.h"
+
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "easysource.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+
+namespace {
+
+// A minified script or page: one line of about Size bytes.
+QByteArray MinifiedLine(qsizetype Size, bool Html)
+{
+    QByteArray line;
+    line.reserve(Size + 64);
+    for (int i = 0; line.size() < Size; ++i)
+        line += Html ? "<div class=\"a\"><span>x" + QByteArray::number(i) + "</span></div>"
+                     : "var a" + QByteArray::number(i) + "=function(b){return b+1;};";
+    return line;
+}
+
+} // namespace
+
+// A keystroke in the middle of a 10 MB line tokenises a few slices of the
+// line, not all of it; the rest of the line gets its colours between events.
+TEST(HugeText, AKeystrokeInATenMegabyteLineTokenisesASlice)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    for (const char *name : {"min.js", "min.html"}) {
+        const bool html = QByteArray(name).endsWith("html");
+        const QString file = h.WriteFile(QString::fromLatin1(name), MinifiedLine(10 * 1024 * 1024, html));
+        ASSERT_NE(h.Open(file), nullptr) << name;
+        TCustomEasyEditSource *src = h.Active()->EditSource();
+        ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000)) << name;
+        h.SetCaret(5000000, 0);
+        h.Wait(100);
+        ASSERT_FALSE(src->LineParsePending()) << name;
+        const quint64 before = src->TokenisedCharCount();
+        h.Type(QStringLiteral("x"));
+        const quint64 work = src->TokenisedCharCount() - before;
+        EXPECT_EQ(h.Text().mid(5000000, 1), QStringLiteral("x")) << name;
+        // A few slices (the edit, the paint, the questions at the caret),
+        // whatever the length of the line: a tenth of it at most here.
+        EXPECT_LE(work, quint64(16 * TCustomEasyEditSource::LineParseSlice)) << name << ": characters tokenised";
+        // The rest follows when typing rests.
+        EXPECT_TRUE(h.WaitFor([src] { return !src->LineParsePending(); }, 60000)) << name;
+    }
+}
+
+namespace {
+
+// Lines of a large text file, ending in a line break.
+QByteArray ManyLines(qsizetype Size)
+{
+    QByteArray out;
+    out.reserve(Size + 64);
+    for (int i = 0; out.size() < Size; ++i)
+        out += "line " + QByteArray::number(i) + " of a large log file, with some text after it\n";
+    return out;
+}
+
+QProgressDialog *LoadProgress()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("DocumentLoadProgress"))
+            return qobject_cast<QProgressDialog *>(w);
+    return nullptr;
+}
+
+} // namespace
+
+// A large file is read on a worker thread: while it loads the program goes
+// on with its events (a timer fires, the progress window exists), and it
+// then opens at its first line with every line there.
+TEST(HugeText, ALargeFileLoadsOnAWorkerWithProgress)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray bytes = ManyLines(LargeFileSize + (8 << 20));
+    const QString file = h.WriteFile(QStringLiteral("big.log"), bytes);
+    int ticksDuringLoad = 0;
+    bool progressSeen = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        ++ticksDuringLoad;
+        progressSeen = progressSeen || LoadProgress() != nullptr;
+    });
+    probe.start(0);
+    // The open call itself: the ticks counted are those during the load.
+    const bool opened = OpenFile(file, false);
+    probe.stop();
+    ASSERT_TRUE(opened);
+    TChildForm *w = h.Open(file);
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(ticksDuringLoad, 0) << "the event loop ran while the file loaded";
+    EXPECT_TRUE(progressSeen);
+    EXPECT_EQ(LoadProgress(), nullptr) << "the progress window goes with the load";
+    EXPECT_EQ(h.Caret(), QPoint(0, 0));
+    EXPECT_EQ(w->EditSource()->Strings().Count(), bytes.count('\n') + 1);
+    EXPECT_EQ(w->EditSource()->Strings().Get(1), QStringLiteral("line 1 of a large log file, with some text after it"));
+    EXPECT_FALSE(h.Modified());
+}
+
+// Cancel in the progress window stops the load: no document, no error.
+TEST(HugeText, CancellingTheLoadOfALargeFileOpensNothing)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("big.log"), ManyLines(LargeFileSize + (8 << 20)));
+    h.AnswerPrompts(QMessageBox::Ok);
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        // The user presses its Cancel button.
+        if (QProgressDialog *p = LoadProgress())
+            for (QPushButton *b : p->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Cancel"))
+                    b->click();
+    });
+    probe.start(0);
+    EXPECT_EQ(h.Open(file), nullptr);
+    probe.stop();
+    EXPECT_EQ(FindDocumentByFileName(file), nullptr);
+    EXPECT_EQ(h.Prompts(), 0) << "a cancelled load is no error";
+}
+
+// Ctrl+End in a large file shows its end without tokenising every line
+// before it on the spot: the lines come in slices between events.
+TEST(HugeText, CtrlEndInALargeFileTokenisesOnlyWhatShows)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray bytes = ManyLines(40 << 20);
+    const QString file = h.WriteFile(QStringLiteral("big.js"), bytes);
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Wait(100);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const int lines = src->Strings().Count();
+    const quint64 before = src->TokenisedLineCount();
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(h.Caret().y(), lines - 1);
+    h.Type(QStringLiteral("x"));
+    EXPECT_LE(src->TokenisedLineCount() - before, quint64(20000)) << "of " << lines << " lines";
+}
