@@ -135,8 +135,10 @@ void TProgramHarness::AnswerPrompts(int Button)
                 }
                 return;
             }
-            // A dialog of the program's own (the save question): the button
-            // that carries the standard button's text.
+            // The program's own save question: the button that carries the
+            // standard button's text. Other dialogs are the test's to answer.
+            if (modal->objectName() != u"fmSaveConfirm")
+                return;
             const auto name = [](int Button) -> QString {
                 switch (Button) {
                 case QMessageBox::Yes: return QStringLiteral("Yes");
