@@ -208,6 +208,7 @@ const THookRow HookRows[] = {
     WAITS(ShowGradientDialogHook, "6.113"),
     WAITS(ShowToolMessagesHook, "7.107"),
     BYDEFAULT(FileListDialogHook, "the system's file dialogs"),
+    HOOK(CssCheckHook, "webtools"),
     WAITS(ShowEditValueDialogHook, "6.106"),
     WAITS(ShowSelectFontDialogHook, "6.107"),
     WAITS(ShowTextShadowDialogHook, "6.108"),
