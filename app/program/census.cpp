@@ -134,6 +134,7 @@ const THookRow HookRows[] = {
     HOOK(InvokeCodeFeaturesHook, "mainwindow"),
     WAITS(RefreshFilePanelHook, "8.114"),
     HOOK(RefreshVisiblePreviewsHook, "documents"),
+    WAITS(RefreshPreviewWindowHook, "6.103"),
     HOOK(ReopenListHook, "mainwindow"),
     HOOK(OpenFromListHook, "mainwindow"),
     BYDEFAULT(AddToRecentDocumentsHook, "the desktop's recently-used list is not written"),
