@@ -450,8 +450,8 @@ bool TCssScan::IsBlankRegion(int From, int To) const
     return true;
 }
 
-// Steps over a declaration that is not checked: to the next ";", "{", "}"
-// or lone "/", past quoted strings and comments; past a ";" and the
+// Steps over a declaration that is not checked: to the next ";", "{" or
+// "}", past quoted strings and comments; past a ";" and the
 // whitespace after it the next declaration starts.
 void TCssScan::SkipDeclaration(int &P, int &DeclStart, TCSSVldtnRslt &Rule)
 {
@@ -464,11 +464,10 @@ void TCssScan::SkipDeclaration(int &P, int &DeclStart, TCSSVldtnRslt &Rule)
                 return;
             continue;
         }
-        if (c == u'/') {
-            if (SkipComment(P))
-                continue;
-            return;
-        }
+        // A "/" that opens no comment is part of the value (as in
+        // "calc(3 / 4)"), not the end of the declaration.
+        if (SkipComment(P))
+            continue;
         if (c == u';') {
             ++P;
             SkipWs(P);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,10 @@ const TCase SheetCases[] = {
      "a@54+4 W: CSS Actual does not support property \"colr\""},
     {"page declarations", "@page { margin: 1cm; }\nb { color: reed }",
      "b@35+4 E: \"reed\" is not a valid value for \"color\""},
+    // A "/" in a declaration that is stepped over does not end it.
+    {"slash in skipped declaration", "a { --ratio: calc(3 / 4 * 100%); } b { colr: red }",
+     "a@5+7 W: CSS Actual does not support property \"--ratio\"\nb@40+4 W: CSS Actual does not support property "
+     "\"colr\""},
     {"stray statement", "foo;\na { colr: red }",
      "foo@1+3 E: Parsing error in block \"foo\"\na@10+4 W: CSS Actual does not support property \"colr\""},
 };
@@ -248,3 +254,25 @@ TEST(ValidCss, HostileInput)
 }
 
 } // namespace
+
+// A real framework sheet is checked to its end: no fatal error stops it, and
+// every message points into the sheet.
+TEST(ValidCss, RealFrameworkSheetIsCheckedToTheEnd)
+{
+    QFile f(QStringLiteral("/usr/share/javascript/bootstrap5/css/bootstrap.css"));
+    if (!f.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "libjs-bootstrap5 is not installed";
+    const QString sheet = QString::fromUtf8(f.readAll());
+    TCSSVldtnRslts results;
+    bool noCss = true;
+    ValidateCss(sheet, Profile, false, results, CssDataFolder, noCss);
+    ASSERT_FALSE(noCss);
+    ASSERT_GT(results.size(), 100) << results[0].Selector.toStdString() << " | " << (results[0].Messages.isEmpty() ? std::string() : results[0].Messages[0].MsgToShow.toStdString() + " @" + std::to_string(results[0].Messages[0].Start) + " " + sheet.mid(results[0].Messages[0].Start - 40, 80).toStdString());
+    for (const TCSSVldtnRslt &r : results)
+        for (const TVldtnMsg &m : r.Messages) {
+            EXPECT_NE(m.MsgToShow, QStringLiteral("The number of open braces does not match the number of close braces"));
+            EXPECT_FALSE(m.MsgToShow.startsWith(QLatin1String("Parsing error"))) << m.MsgToShow.toStdString();
+            EXPECT_GE(m.Start, 1);
+            EXPECT_LE(m.Start + m.Length - 1, sheet.size());
+        }
+}
