@@ -55,6 +55,7 @@ std::function<void()> StartTmpTimerHook;
 std::function<void(uint32_t)> InvokeCodeFeaturesHook;
 std::function<void()> RefreshFilePanelHook;
 std::function<void(const QString &)> RefreshVisiblePreviewsHook;
+std::function<void(const QString &FileName, bool DocumentPreviewRefreshed)> RefreshPreviewWindowHook;
 
 void DocSetStatusText(const QString &Text, int Kind)
 {
@@ -367,6 +368,7 @@ void ResetDocumentHooks()
     InvokeCodeFeaturesHook = nullptr;
     RefreshFilePanelHook = nullptr;
     RefreshVisiblePreviewsHook = nullptr;
+    RefreshPreviewWindowHook = nullptr;
     ReopenListHook = nullptr;
     OpenFromListHook = nullptr;
     DefaultReopenList.clear();

@@ -115,10 +115,19 @@ void InvokeCodeFeatures(uint32_t Features);
 // nothing.
 extern std::function<void()> RefreshFilePanelHook;
 void RefreshFilePanel();
-// Refreshes the previews that show FileName (the action module's
-// RefreshVisiblePreviews). Default: nothing.
+// Refreshes the previews on screen after FileName was saved or edited (the
+// action module's RefreshVisiblePreviews): the active document's preview
+// when it shows, any other shown preview of FileName, and the separate
+// preview window when FileName is empty or the file it shows. An empty
+// FileName (Refresh Internal Preview) asks for the active document.
+// Default: nothing.
 extern std::function<void(const QString &FileName)> RefreshVisiblePreviewsHook;
 void RefreshVisiblePreviews(const QString &FileName);
+// The separate preview window refreshes when it is shown and FileName is
+// empty or the file it shows; DocumentPreviewRefreshed tells whether the
+// document's own preview has just rewritten the preview file. Default:
+// nothing (no such window).
+extern std::function<void(const QString &FileName, bool DocumentPreviewRefreshed)> RefreshPreviewWindowHook;
 
 // ---------------------------------------------------------------------------
 // Recent lists

@@ -82,7 +82,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActCSSFont", "6.107", u"The font dialog"},
         {u"ActCSSLine", "6.106", u"The line height dialog"},
         {u"ActCSSW3Valid", "6.219", u"The W3C validator"},
-        {u"ActCSSValidate", "6.110", u"The CSS check"},
         {u"ActCSSBox", "6.112", u"The box properties dialog"},
         {u"ActCSSGradient", "6.113", u"The gradient dialog"},
         {u"ActCSSTextShadow", "6.108", u"The text shadow dialog"},
@@ -98,7 +97,8 @@ const QList<TPlannedCommand> &PlannedCommands()
 bool IsBuiltFeature(const QString &FeatureId)
 {
     static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
-                                          QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110")};
+                                          QStringLiteral("6.110"), QStringLiteral("6.111"), QStringLiteral("7.108"),
+                                          QStringLiteral("7.109"), QStringLiteral("7.110")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

@@ -2,6 +2,7 @@
 // its data modules and main window exist.
 #include "programservices.h"
 
+#include "cmd_codetools.h"
 #include "codeindexitems.h"
 #include "codetoolrunners.h"
 #include "datamain.h"
@@ -11,6 +12,7 @@
 #include "hooks.h"
 #include "intelligenceui.h"
 #include "jscompletion.h"
+#include "langdefs.h"
 #include "jsxparser.h"
 #include "langutil_declarations.h"
 #include "livesyntaxcheck.h"
@@ -23,6 +25,7 @@
 #include "services.h"
 #include "stat_actions.h"
 #include "uiservices.h"
+#include "validcss.h"
 #include "webengine.h"
 #include "welcomewizard.h"
 
@@ -60,6 +63,18 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallDocumentSyntaxCheckHooks();
     // The background check runs JSHint in the tool runner's page.
     InstallLiveSyntaxCheck();
+    // CSS Check validates with the CSS profiles of the data folder; the
+    // results come last rule first, so they are read from the end.
+    CssCheckHook = [](const QString &Text, const QString &Profile, bool Markup, QList<TCssCheckMessage> &Messages) {
+        TCSSVldtnRslts results;
+        bool noCss = false;
+        ValidateCss(Text, Profile, Markup, results, DefinitionFolder(), noCss);
+        Messages.clear();
+        for (qsizetype i = results.size() - 1; i >= 0; --i)
+            for (const TVldtnMsg &m : results[i].Messages)
+                Messages << TCssCheckMessage{results[i].Selector, m.Start, int(m.MsgType), m.MsgToShow};
+        return !noCss;
+    };
     // Search, navigation and projects.
     InstallNavigationServices();
     // The code tools and the folder mappings name the active document.

@@ -529,3 +529,32 @@ TEST(Preview, PhpPageThroughItsMappedServer)
     UseMappings = savedUse;
     FolderMappings = savedMaps;
 }
+
+// Refresh Internal Preview (F5) reloads the active document's preview: a
+// mark a page script left in it is gone afterwards. A PHP page is used as
+// its preview refreshes on demand only (no timer reloads it).
+TEST(Preview, RefreshInternalPreviewReloadsTheActiveDocumentsPreview)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QStringList savedMaps = FolderMappings;
+    FolderMappings.clear();
+    const QString file = h.WriteFile(QStringLiteral("elsewhere/page.php"), "<?php echo 'x'; ?>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    ASSERT_TRUE(h.ShowPreview(1));
+    ASSERT_TRUE(h.WaitFor([&] {
+        return h.PreviewScript(QStringLiteral("document.body ? document.body.innerText : ''")).toString().size() > 0;
+    }));
+    const QString markScript = QStringLiteral("document.body.dataset.mark === '1'");
+    ASSERT_TRUE(h.PreviewScript(QStringLiteral("document.body.dataset.mark = '1'; true")).toBool());
+    h.Wait(1500);
+    ASSERT_TRUE(h.PreviewScript(markScript).toBool()) << "nothing else reloads the page";
+    ASSERT_TRUE(h.Run(QStringLiteral("ActRefreshPreview")));
+    EXPECT_TRUE(h.WaitFor(
+        [&] {
+            const QVariant marked = h.PreviewScript(markScript);
+            return marked.isValid() && !marked.toBool();
+        },
+        5000));
+    FolderMappings = savedMaps;
+}

@@ -131,6 +131,7 @@ void TProgramHarness::AnswerPrompts(int Button)
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 if (QAbstractButton *b = box->button(QMessageBox::StandardButton(FAnswer))) {
                     ++FPrompts;
+                    FPromptTexts << box->text();
                     b->click();
                 }
                 return;

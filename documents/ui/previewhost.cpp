@@ -935,10 +935,19 @@ void InstallPreviewHost()
     MarkdownPageColorsHook = [] { return CurrentMarkdownPageColors(); };
     CreatePreviewHostHook = [](TChildForm *Form) { new TPreviewHost(Form); };
     RefreshVisiblePreviewsHook = [](const QString &FileName) {
-        for (TChildForm *F : DocumentManager().Children())
-            if (F->FName == FileName)
-                if (TPreviewHost *H = TPreviewHost::Of(F))
-                    H->RefreshIfPreviewVisible();
+        TChildForm *active = DocumentManager().ActiveChild();
+        bool refreshed = false;
+        if (active)
+            if (TPreviewHost *H = TPreviewHost::Of(active))
+                refreshed = H->RefreshIfPreviewVisible();
+        // Another window of the file (a floating one) shows its preview too.
+        if (!FileName.isEmpty())
+            for (TChildForm *F : DocumentManager().Children())
+                if (F != active && F->FName == FileName)
+                    if (TPreviewHost *H = TPreviewHost::Of(F))
+                        H->RefreshIfPreviewVisible();
+        if (RefreshPreviewWindowHook)
+            RefreshPreviewWindowHook(FileName, refreshed);
     };
     UpdatePreviewFileHook = [](QObject *Document, bool Saved, const QString &OldName) {
         if (TPreviewHost *H = TPreviewHost::Of(qobject_cast<TChildForm *>(Document)))

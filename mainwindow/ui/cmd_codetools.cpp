@@ -33,6 +33,8 @@
 std::function<bool(QString &Value)> ShowGradientDialogHook;
 std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
 std::function<QString(bool Save)> FileListDialogHook;
+std::function<bool(const QString &Text, const QString &Profile, bool Markup, QList<TCssCheckMessage> &Messages)>
+    CssCheckHook;
 
 namespace {
 
@@ -80,6 +82,44 @@ void ShowMessages(const QString &Title, const QStringList &Messages)
         lines << QStringLiteral("... and %1 more.").arg(Messages.size() - shown);
     DocumentPrompt(TDocPromptKind::Information, Title + QStringLiteral(":\r\n\r\n") + lines.join(QStringLiteral("\r\n")),
                    dpbOk);
+}
+
+// CSS Check: the style sheet, or every style block of a page, checked
+// against the user's CSS profile; one line per message in document order
+// with the rule's selector, line:column (as the editor counts them), kind
+// and text.
+void CheckCss()
+{
+    TChildForm *w = ActiveWindow();
+    TEasyEdit *e = GetActiveEditor();
+    if (!w || !e || !CssCheckHook)
+        return;
+    static const QList<int> types = {1, 3, 9, 10, 13, 14, 21, 22};
+    if (!types.contains(w->DocType))
+        return;
+    QApplication::processEvents();
+    const QString text = EditorLines(*e).join(QStringLiteral("\r\n"));
+    QList<TCssCheckMessage> messages;
+    if (!CssCheckHook(text, CSSSpec, w->DocType != dtCSS, messages)) {
+        DocumentPrompt(TDocPromptKind::Information, QStringLiteral("There are no style blocks or they all are empty."),
+                       dpbOk);
+        return;
+    }
+    if (messages.isEmpty())
+        return;
+    QStringList lines;
+    for (const TCssCheckMessage &m : messages) {
+        const QPoint at = e->PosToTextPoint(qMax(0, m.Start - 1));
+        const QString kind = m.Type == 0   ? QStringLiteral("Error")
+                             : m.Type == 1 ? QStringLiteral("Warning")
+                                           : QStringLiteral("Information");
+        lines << QStringLiteral("%1  %2:%3  %4: %5")
+                     .arg(m.Selector.isEmpty() ? QStringLiteral("-") : m.Selector)
+                     .arg(at.y() + 1)
+                     .arg(at.x() + 1)
+                     .arg(kind, m.Text.trimmed());
+    }
+    ShowMessages(QStringLiteral("CSS Check"), lines);
 }
 
 // Starts the tool of Call on the active document; a tool that is not
@@ -255,6 +295,7 @@ void BindCodeToolCommands(TDataActions &A)
         const QString action = QString::fromUtf16(name);
         A.Bind(action, [action](TAction &) { StartTool(action); });
     }
+    A.Bind(QStringLiteral("ActCSSValidate"), [](TAction &) { CheckCss(); });
     A.Bind(QStringLiteral("ActCSSFormatterLegacy"),
            [](TAction &) { DocumentErrorMessage(QStringLiteral("Deprecated action")); });
     // Formatting PHP code was dropped; the command stays so that keyboard

@@ -7,6 +7,7 @@
 // Also the HTML formatter, the gradient background, the file lists, Lock
 // Toolbars and the references. Without an active document the tool commands
 // do nothing.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,24 @@ extern std::function<bool(QString &Value)> ShowGradientDialogHook;
 // Lists a tool's messages under Title (the output panel's job). Default:
 // one information box with the messages, or a short all-clear.
 extern std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
+
+// One message of CSS Check: the selector of its rule, its 1-based character
+// Start in the text checked (0 for the all-clear), its type (0 error,
+// 1 warning, 2 information) and text.
+struct TCssCheckMessage
+{
+    QString Selector;
+    int Start = 0;
+    int Type = 0;
+    QString Text;
+};
+// Validates Text against the CSS profile Profile (every style block of a
+// page when Markup; the whole text otherwise) and gives its messages in
+// document order; false when there was no CSS at all. Installed by the web
+// tools; the default checks nothing (the command does nothing).
+extern std::function<bool(const QString &Text, const QString &Profile, bool Markup,
+                          QList<TCssCheckMessage> &Messages)>
+    CssCheckHook;
 
 // The file-list dialogs: the file to save the list to (Save) or to load;
 // empty when cancelled. Default: the system's file dialogs.
