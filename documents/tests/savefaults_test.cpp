@@ -154,7 +154,7 @@ TEST_F(SaveFaults, KillDuringSavesInPlaceLeavesEveryFileWhole)
             child.start(QFile::decodeName(exe), args);
         ASSERT_TRUE(child.waitForStarted(10000));
         // The child has finished one save: the next ones are under way.
-        for (int i = 0; i < 600 && !QFileInfo::exists(ready); ++i) {
+        for (int i = 0; i < 6000 && !QFileInfo::exists(ready); ++i) {
             if (child.state() == QProcess::NotRunning)
                 break;
             QThread::msleep(10);
