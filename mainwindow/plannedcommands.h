@@ -22,9 +22,7 @@ const QList<TPlannedCommand> &PlannedCommands();
 
 // True when the roadmap number names a feature this version has: the whole
 // of the first five areas (foundation, editor, documents, main window, code
-// intelligence) and the web tools' page bridge (6.101), tool runner (6.102)
-// and browser zoom (6.104), the clipboard history panel (7.108), the projects
-// store (7.109) and the project dialogs (7.110).
+// intelligence) and the later features listed in plannedcommands.cpp.
 bool IsBuiltFeature(const QString &FeatureId);
 
 // Marks every planned command of Actions (SetPlanned).
