@@ -7,22 +7,30 @@
 // (the commands then say so).
 //
 // Lines are the document's lines without their line breaks. With Markup the
-// tool works on the style or script blocks of a markup page instead of the
-// whole text.
+// tool works on every style (or script) block of a markup page instead of
+// the whole text, Terser on the script block at the caret or the next one.
+// A markup page with nothing to work on gets an information message and the
+// starter returns false.
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-// The part of the document a reply belongs to: Start and Length are 0-based
-// offsets into the text with every line ended by CR LF (the editor's
-// offsets), Original the text that was sent from there. Start -1: the whole
-// text.
+// What a reply belongs to. For the formatters and minifiers the Result is
+// always the document's whole new text (Start -1): on a markup page every
+// block's result is already put in place. Original is the document text the
+// run started from (every line ended by CR LF, the editor's offsets); a
+// result is applied only while the document still holds it (empty: not
+// bound, as for a preview sample). BaseLine is the 0-based line of the
+// document where the text sent began: an error's "[n]" names line
+// BaseLine + n - 1. For the checker Start and Length are the 0-based offsets
+// of the script block it checked.
 struct TToolBlock
 {
     int Start = -1;
     int Length = 0;
     QString Original;
+    int BaseLine = 0;
 };
 
 // Result: the tool's output (for the checker its JSON answer); Error: the

@@ -10,6 +10,7 @@
 #include "constants.h"
 #include "dataactions.h"
 #include "docrecovery.h"
+#include "editprocs.h"
 #include "editprocs_css.h"
 #include "hooks.h"
 #include "qf_editor.h"
@@ -48,20 +49,52 @@ QStringList EditorLines(TEasyEdit &E)
     return lines;
 }
 
-// Replaces From..From+Length of the editor's text (CR LF offsets) in one
-// undo step and leaves the caret at the start of the new text.
-void ReplaceRange(TEasyEdit &E, int From, int Length, const QString &Text)
+// Shows a tool's error; an "[n]" at the start of a line names the n-th line
+// of the text sent, which began on the document's 0-based line BaseLine:
+// the caret goes there and the marks leave the message.
+void ShowToolError(TChildForm &Window, const QString &ErrorText, int BaseLine)
+{
+    TEasyEdit &E = Window.Editor->Editor();
+    static const QRegularExpression mark(QStringLiteral("^\\[[0-9]+\\]"), QRegularExpression::MultilineOption);
+    QString text = ErrorText;
+    const QRegularExpressionMatch m = mark.match(text);
+    if (m.hasMatch()) {
+        bool ok = false;
+        int n = m.captured(0).mid(1, m.capturedLength(0) - 2).toInt(&ok);
+        if (!ok)
+            n = 1;
+        text.remove(mark);
+        const int line = std::clamp(BaseLine + n - 1, 0, std::max(0, E.LineCount() - 1));
+        GoToTextPoint(E, QPoint(0, line), true);
+    }
+    DocumentErrorMessage(QStringLiteral("The operation could not be performed due to following error:\r\n\r\n") + text);
+    Window.Editor->setFocus();
+}
+
+// Puts Text (CR LF or LF line breaks, one final break dropped) in place of
+// the editor's whole text in one undo step: the numbered bookmarks go, the
+// caret goes to the start.
+void ReplaceWholeText(TEasyEdit &E, const QString &Text)
 {
     QString t = Text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (t.endsWith(u'\n'))
+        t.chop(1);
+    QString current = CodeText(*E.Lines());
+    current.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (current.endsWith(u'\n'))
+        current.chop(1);
+    if (t == current)
+        return;
     t.replace(u'\n', QStringLiteral("\r\n"));
     TCustomEasyEditSource *source = E.EditSource();
+    source->ClearAllBookmarks();
     source->BeginSourceUpdate(oprOther);
     source->LockUndo();
-    E.SetSelStart(From);
-    E.SetSelLength(Length);
+    E.SetSelStart(0);
+    E.SetSelLength(std::max(0, int(CodeText(*E.Lines()).size()) - 2));
     E.SetSelText(t);
-    E.SetSelStart(From);
+    E.SetSelStart(0);
     source->UnlockUndo();
     source->EndSourceUpdate();
 }
@@ -219,32 +252,22 @@ TToolResultHandler MakeToolResultHandler(TChildForm *Window)
 {
     QPointer<TChildForm> window(Window);
     return [window](const QString &Result, const QString &Error, const TToolBlock &Block) {
-        if (!Error.isEmpty()) {
-            DocumentErrorMessage(Error);
-            return;
-        }
+        // A closed window drops the reply.
         if (!window || window->FlagClosed || !window->Editor)
             return;
         TEasyEdit &e = window->Editor->Editor();
         const QString text = CodeText(*e.Lines());
-        if (Block.Start < 0) {
-            QString normal = Result;
-            normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            QString current = text;
-            current.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            if (current.endsWith(u'\n'))
-                current.chop(1);
-            // CodeText ends the last line with a break the editor does not hold.
-            if (normal != current)
-                ReplaceRange(e, 0, std::max(0, int(text.size()) - 2), Result);
+        if (!Error.isEmpty()) {
+            ShowToolError(*window, Error, Block.BaseLine);
             return;
         }
-        if (Block.Start + Block.Length > text.size() || text.mid(Block.Start, Block.Length) != Block.Original) {
-            DocumentErrorMessage(QStringLiteral("The code changed while the tool was working; its result was not applied."));
+        if (!Block.Original.isEmpty() && text != Block.Original) {
+            DocumentPrompt(TDocPromptKind::Information,
+                           QStringLiteral("The code changed while the tool was working; its result was not applied."),
+                           dpbOk);
             return;
         }
-        if (Result != Block.Original)
-            ReplaceRange(e, Block.Start, Block.Length, Result);
+        ReplaceWholeText(e, Result);
     };
 }
 

@@ -1,6 +1,8 @@
 #include "codetoolrunners.h"
 
+#include "codeblocks.h"
 #include "codetoolhooks.h"
+#include "hooks.h"
 #include "codetext.h"
 #include "constants.h"
 #include "jsexecuter.h"
@@ -68,9 +70,26 @@ QString OptionsFile(const QString &Tool, const QString &Name)
 QString Script(const QString &Tool, const QString &Name) { return ToolScriptsFolder() + u'/' + Tool + u'/' + Name; }
 QString Driver(const QString &Tool) { return Script(Tool, QStringLiteral("script.js")); }
 
-// The block a tool works on: the whole text (Markup false), or the Tag
-// element ("script" or "style") at the active editor's caret. False when
-// there is none.
+// The lines a tool gets for a text: its lines without their breaks, a final
+// line break ending the last line rather than adding an empty one.
+QStringList LinesOf(const QString &Text)
+{
+    QStringList lines = Text.split(QStringLiteral("\r\n"));
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The text the editor shows as Lines, each line ended by CR LF.
+QString TextOf(const QStringList &Lines)
+{
+    QString text;
+    for (const QString &l : Lines)
+        text += l + QStringLiteral("\r\n");
+    return text;
+}
+
+// The block at the active editor's caret (used by the checker).
 bool ToolBlock(bool Markup, const QStringList &Lines, const QString &Tag, TToolBlock &Block, QStringList &Sent)
 {
     Block = TToolBlock();
@@ -92,6 +111,62 @@ bool ToolBlock(bool Markup, const QStringList &Lines, const QString &Tag, TToolB
     return true;
 }
 
+// One run over the blocks of a page: nothing is given back before every
+// block has answered.
+struct TBlockRun
+{
+    TToolResultHandler Handler;
+    QString Text;
+    QVector<TTextBlock> Blocks;
+    bool LineFeedEnds = false; // a result without a final line feed gets one
+};
+
+void BlockAnswered(const std::shared_ptr<TBlockRun> &Run, int Index, const QString &Result, const QString &Error)
+{
+    TTextBlock &b = Run->Blocks[Index];
+    b.Processed = true;
+    b.Error = Error;
+    b.ReplacementText = Result;
+    if (Run->LineFeedEnds && !Result.isEmpty() && !Result.endsWith(u'\n'))
+        b.ReplacementText += u'\n';
+    for (const TTextBlock &other : Run->Blocks)
+        if (!other.Processed)
+            return;
+    TToolBlock whole;
+    whole.Original = Run->Text;
+    const int failed = FirstBlockError(Run->Blocks);
+    if (failed >= 0) {
+        whole.BaseLine = int(QStringView(Run->Text).left(Run->Blocks[failed].Start).count(u'\n'));
+        Run->Handler(QString(), Run->Blocks[failed].Error, whole);
+        return;
+    }
+    Run->Handler(MergeTextBlocks(Run->Text, Run->Blocks), QString(), whole);
+}
+
+QString NothingToWorkOn(const QString &Tag)
+{
+    return Tag == QLatin1String("style") ? QStringLiteral("This document has no style block to work on.")
+                                         : QStringLiteral("This document has no script block to work on.");
+}
+
+// Sends the blocks of Run, block i on "Channel:i" (a single block of a
+// one-block tool on Channel itself).
+void SendBlocks(const std::shared_ptr<TBlockRun> &Run, const QString &Channel, bool Numbered,
+                const std::function<void(TChromiumJsExecuter &, const QString &, const QStringList &)> &Exec)
+{
+    TChromiumJsExecuter *r = Runner();
+    for (int i = 0; i < Run->Blocks.size(); ++i) {
+        const TTextBlock &b = Run->Blocks[i];
+        const QString channel = Numbered ? Channel + u':' + QString::number(i) : Channel;
+        Expect(r, channel,
+               [Run, i](const QString &Result, const QString &Error, const TToolBlock &) {
+                   BlockAnswered(Run, i, Result, Error);
+               },
+               TToolBlock());
+        Exec(*r, channel, LinesOf(Run->Text.mid(b.Start, b.Length)));
+    }
+}
+
 bool ScriptBlock(bool Markup, const QStringList &Lines, TToolBlock &Block, QStringList &Sent)
 {
     return ToolBlock(Markup, Lines, QStringLiteral("script"), Block, Sent);
@@ -110,21 +185,33 @@ QString CssDocumentName(bool Markup, const QString &Language)
     return GetActiveDocumentFileName();
 }
 
-// Starts a tool on the text or on the Tag block at the caret: the reply on
-// Channel goes to Handler with the block; Exec sends the lines. False when
-// there is nothing to work on.
-bool StartOnBlock(TToolResultHandler &Handler, bool Markup, const QStringList &Lines, const QString &Tag,
-                  const char *Channel, const std::function<void(TChromiumJsExecuter &, const QStringList &)> &Exec)
+// Starts a tool on the whole text, or with Markup on every Tag block of the
+// active editor's page, each on its own numbered channel. False when there
+// is nothing to work on.
+bool StartOnBlocks(TToolResultHandler &Handler, bool Markup, const QStringList &Lines, const QString &Tag,
+                   const char *Channel,
+                   const std::function<void(TChromiumJsExecuter &, const QString &, const QStringList &)> &Exec)
 {
     if (!Handler)
         return false;
-    TToolBlock block;
-    QStringList sent;
-    if (!ToolBlock(Markup, Lines, Tag, block, sent))
+    if (!Markup) {
+        TToolBlock whole;
+        whole.Original = TextOf(Lines);
+        TChromiumJsExecuter *r = Runner();
+        Expect(r, QString::fromLatin1(Channel), std::move(Handler), whole);
+        Exec(*r, QString::fromLatin1(Channel), Lines);
+        return true;
+    }
+    TEasyEdit *e = GetActiveEditor();
+    auto run = std::make_shared<TBlockRun>();
+    run->Text = e ? CodeText(*e->Lines()) : TextOf(Lines);
+    run->Blocks = FindTextBlocks(run->Text, Tag);
+    if (run->Blocks.isEmpty()) {
+        DocumentPrompt(TDocPromptKind::Information, NothingToWorkOn(Tag), dpbOk);
         return false;
-    TChromiumJsExecuter *r = Runner();
-    Expect(r, QString::fromLatin1(Channel), std::move(Handler), block);
-    Exec(*r, sent);
+    }
+    run->Handler = std::move(Handler);
+    SendBlocks(run, QString::fromLatin1(Channel), true, Exec);
     return true;
 }
 
@@ -163,11 +250,31 @@ void InstallCodeToolRunners()
 {
     TCodeToolHooks &h = CodeToolHooks();
     h.RunTerser = [](TToolResultHandler Handler, const QStringList &Lines, bool Markup, bool &Started) {
-        Started = StartOnBlock(Handler, Markup, Lines, QStringLiteral("script"), TerserChannel,
-                               [](TChromiumJsExecuter &R, const QStringList &Sent) {
-                                   R.ExecTerser(Driver(QStringLiteral("terser")), Sent);
-                               });
-        return Started;
+        Started = false;
+        if (!Handler)
+            return false;
+        const auto exec = [](TChromiumJsExecuter &R, const QString &, const QStringList &Sent) {
+            R.ExecTerser(Driver(QStringLiteral("terser")), Sent);
+        };
+        if (!Markup) {
+            Started = StartOnBlocks(Handler, false, Lines, QStringLiteral("script"), TerserChannel, exec);
+            return Started;
+        }
+        // The script element around the selection's end, else the next one.
+        TEasyEdit *e = GetActiveEditor();
+        auto run = std::make_shared<TBlockRun>();
+        run->Text = e ? CodeText(*e->Lines()) : TextOf(Lines);
+        run->LineFeedEnds = true;
+        const int from = e ? e->SelStart() : 0;
+        const int end = e ? from + e->SelLength() : 0;
+        TTextBlock block;
+        if (!FindTextBlockAt(run->Text, QStringLiteral("script"), end, from, block))
+            return false;
+        run->Blocks = {block};
+        run->Handler = std::move(Handler);
+        SendBlocks(run, QString::fromLatin1(TerserChannel), false, exec);
+        Started = true;
+        return true;
     };
     h.RunJsHint = [](int, TToolResultHandler Handler, int DocType, bool &Started) {
         Started = false;
@@ -199,7 +306,9 @@ void InstallCodeToolRunners()
         if (!Handler)
             return false;
         TChromiumJsExecuter *r = Runner();
-        Expect(r, QString::fromLatin1(HtmlBeautifyChannel), std::move(Handler), TToolBlock());
+        TToolBlock whole;
+        whole.Original = TextOf(Lines);
+        Expect(r, QString::fromLatin1(HtmlBeautifyChannel), std::move(Handler), whole);
         r->ExecHTMLBeautify(Driver(QStringLiteral("beautifyhtml")),
                             OptionsFile(QStringLiteral("beautifyhtml"), QStringLiteral(".jsbeautifyrc")), Lines,
                             GetActiveDocumentFileName());
@@ -207,36 +316,37 @@ void InstallCodeToolRunners()
     };
     h.RunPrettierCss = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, const QString &Language,
                           bool Markup) {
-        return StartOnBlock(Handler, Markup, Lines, QStringLiteral("style"), CssPrettierChannel,
-                            [Mode, Markup, Language](TChromiumJsExecuter &R, const QStringList &Sent) {
-                                R.ExecPrettier(Script(QStringLiteral("prettier"), QStringLiteral("scriptcss.js")),
-                                               ModeOptions(QStringLiteral("prettier"),
-                                                           Mode == 0 ? QString() : QStringLiteral(".prettierrc.json")),
-                                               Sent, QString::fromLatin1(CssPrettierChannel),
-                                               CssDocumentName(Markup, Language));
-                            });
+        return StartOnBlocks(Handler, Markup, Lines, QStringLiteral("style"), CssPrettierChannel,
+                             [Mode, Markup, Language](TChromiumJsExecuter &R, const QString &Channel,
+                                                      const QStringList &Sent) {
+                                 R.ExecPrettier(Script(QStringLiteral("prettier"), QStringLiteral("scriptcss.js")),
+                                                ModeOptions(QStringLiteral("prettier"),
+                                                            Mode == 0 ? QString() : QStringLiteral(".prettierrc.json")),
+                                                Sent, Channel, CssDocumentName(Markup, Language));
+                             });
     };
     h.RunPrettierJs = [](int, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
-        return StartOnBlock(Handler, Markup, Lines, QStringLiteral("script"), PrettierChannel,
-                            [](TChromiumJsExecuter &R, const QStringList &Sent) {
-                                R.ExecPrettier(Driver(QStringLiteral("prettier")),
-                                               ModeOptions(QStringLiteral("prettier"), QStringLiteral(".jsprettierrc.json")),
-                                               Sent, QString::fromLatin1(PrettierChannel), GetActiveDocumentFileName());
-                            });
+        return StartOnBlocks(Handler, Markup, Lines, QStringLiteral("script"), PrettierChannel,
+                             [](TChromiumJsExecuter &R, const QString &Channel, const QStringList &Sent) {
+                                 R.ExecPrettier(Driver(QStringLiteral("prettier")),
+                                                ModeOptions(QStringLiteral("prettier"), QStringLiteral(".jsprettierrc.json")),
+                                                Sent, Channel, GetActiveDocumentFileName());
+                             });
     };
     h.RunCSSComb = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
         // Mode 0 minifies; the preview and the user's options format.
         const QString options = Mode == 0 ? QStringLiteral(".min.csscomb.json") : QStringLiteral(".csscomb.json");
-        return StartOnBlock(Handler, Markup, Lines, QStringLiteral("style"), CssCombChannel,
-                            [options, Markup](TChromiumJsExecuter &R, const QStringList &Sent) {
-                                R.ExecCSSComb(Driver(QStringLiteral("csscomb")), ModeOptions(QStringLiteral("csscomb"), options),
-                                              Sent, QString::fromLatin1(CssCombChannel), CssDocumentName(Markup, QString()));
-                            });
+        return StartOnBlocks(Handler, Markup, Lines, QStringLiteral("style"), CssCombChannel,
+                             [options, Markup](TChromiumJsExecuter &R, const QString &Channel, const QStringList &Sent) {
+                                 R.ExecCSSComb(Driver(QStringLiteral("csscomb")),
+                                               ModeOptions(QStringLiteral("csscomb"), options), Sent, Channel,
+                                               CssDocumentName(Markup, QString()));
+                             });
     };
     h.RunCSSO = [](TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
-        return StartOnBlock(Handler, Markup, Lines, QStringLiteral("style"), CssoChannel,
-                            [](TChromiumJsExecuter &R, const QStringList &Sent) {
-                                R.ExecCSSO(Driver(QStringLiteral("csso")), Sent, QString::fromLatin1(CssoChannel));
-                            });
+        return StartOnBlocks(Handler, Markup, Lines, QStringLiteral("style"), CssoChannel,
+                             [](TChromiumJsExecuter &R, const QString &Channel, const QStringList &Sent) {
+                                 R.ExecCSSO(Driver(QStringLiteral("csso")), Sent, Channel);
+                             });
     };
 }

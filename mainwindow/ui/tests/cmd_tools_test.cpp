@@ -198,22 +198,31 @@ TEST_F(ToolCommands, RepliesReplaceTheTextOrTheirBlock)
     GetActiveEditor()->Undo();
     EXPECT_EQ(Std(Shown(false).remove(u'|')), "var a = 1;\nvar b = 2;");
 
-    // A block reply replaces only its block, and only while it is unchanged.
+    // A reply is the page's new text, applied only while the page still
+    // holds the text the run started from.
     TChildForm *page = OpenWith(QStringLiteral("p.htm"), QStringLiteral("<script>\nf( 1 );|\n</script>\n<p>x</p>"));
     ASSERT_NE(page, nullptr);
-    const int start = int(QStringLiteral("<script>").size());
-    const QString original = QStringLiteral("\r\nf( 1 );\r\n");
-    const TToolBlock block{start, int(original.size()), original};
+    TToolBlock block;
+    block.Original = QStringLiteral("<script>\r\nf( 1 );\r\n</script>\r\n<p>x</p>\r\n");
+    block.BaseLine = 1;
+    page->EditSource()->SetBookMark(3, QPoint(0, 2));
     TToolResultHandler h = MakeToolResultHandler(page);
-    h(QStringLiteral("f(1);"), QString(), block);
-    EXPECT_EQ(Std(Shown(false).remove(u'|')), "<script>f(1);</script>\n<p>x</p>");
+    h(QStringLiteral("<script>\r\nf(1);\r\n</script>\r\n<p>x</p>\r\n"), QString(), block);
+    EXPECT_EQ(Std(Shown()), "|<script>\nf(1);\n</script>\n<p>x</p>");
+    QPoint mark;
+    EXPECT_FALSE(page->EditSource()->FindBookMark(3, mark));
     Answers = {dpbOk, dpbOk};
-    h(QStringLiteral("g();"), QString(), block); // the block is not there any more
-    h(QString(), QStringLiteral("Unexpected token"), block);
+    h(QStringLiteral("g();"), QString(), block); // the text is not the one sent any more
+    // "[2]" names the second line sent, the block's first line being line 1.
+    h(QString(), QStringLiteral("[2] Unexpected token"), block);
     ASSERT_EQ(Asked.size(), 2);
     EXPECT_TRUE(Asked[0].contains(QStringLiteral("not applied")));
-    EXPECT_EQ(Asked[1], QStringLiteral("Unexpected token"));
-    EXPECT_EQ(Std(Shown(false).remove(u'|')), "<script>f(1);</script>\n<p>x</p>");
+    EXPECT_EQ(Asked[1], QStringLiteral("The operation could not be performed due to following error:\r\n\r\n Unexpected token"));
+    EXPECT_EQ(GetActiveEditor()->CaretPos(), QPoint(0, 2));
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "<script>\nf(1);\n</script>\n<p>x</p>");
+    // One undo restores the page.
+    GetActiveEditor()->Undo();
+    EXPECT_EQ(Std(Shown(false).remove(u'|')), "<script>\nf( 1 );\n</script>\n<p>x</p>");
 
     // A reply for a closed window is dropped.
     page->EditSource()->SetModified(false);

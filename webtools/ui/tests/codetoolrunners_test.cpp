@@ -47,6 +47,7 @@ TEST(CodeToolRunners, ScriptBlockAtCaret)
 #include "easyedit.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -96,31 +97,35 @@ protected:
 
 } // namespace
 
-TEST_F(RunnersOnDocuments, ScriptToolsTakeTheBlockAtTheCaretAndRepliesKeepTheirOrder)
+TEST_F(RunnersOnDocuments, TerserTakesTheScriptBlockAtOrAfterTheCaretAndGivesThePageBack)
 {
     ASSERT_TRUE(RunnerPrepared);
     if (!ToolFilesPlaced())
         GTEST_SKIP() << "node or the placed tool files are missing (scripts/test places them)";
-    const QByteArray page = "<p>x</p>\r\n<script>\r\nvar a = 1 + 2;\r\n</script>\r\n<p>y</p>";
+    const QByteArray page = "<p>x</p>\r\n  <script>\r\nvar a = 1 + 2;\r\n  </script>\r\n<p>y</p>";
     ASSERT_NE(Open(QStringLiteral("p.htm"), page), nullptr);
     TEasyEdit *e = GetActiveEditor();
     ASSERT_NE(e, nullptr);
     bool started = true;
-    // Outside the script block: nothing starts.
-    e->SetSelStart(3);
+    // After the last script block: nothing starts.
+    e->SetSelStart(int(page.size()) - 2);
     EXPECT_FALSE(CodeToolHooks().RunTerser(Recorder(), {}, true, started));
     EXPECT_FALSE(started);
-    e->SetSelStart(int(page.indexOf("var")));
+    // Before it: the next block is minified.
+    e->SetSelStart(3);
     ASSERT_TRUE(CodeToolHooks().RunTerser(Recorder(), {}, true, started));
     EXPECT_TRUE(started);
-    // The checker on the same block, then the whole-text formatter.
+    // The checker on the block at the caret.
+    e->SetSelStart(int(page.indexOf("var")));
     ASSERT_TRUE(CodeToolHooks().RunJsHint(0, Recorder(), dtHTML, started));
     EXPECT_TRUE(started);
     ASSERT_TRUE(WaitForReplies(2));
+    const QString text = QString::fromLatin1(page) + QStringLiteral("\r\n");
     EXPECT_EQ(Replies[0].Error, QString());
-    EXPECT_EQ(Replies[0].Result, QStringLiteral("var a=3;"));
-    EXPECT_EQ(Replies[0].Block.Start, int(page.indexOf("<script>")) + 8);
-    EXPECT_EQ(Replies[0].Block.Original, QStringLiteral("\r\nvar a = 1 + 2;\r\n"));
+    // The result gains a final line feed and the tag's indentation.
+    EXPECT_EQ(Replies[0].Result,
+              QStringLiteral("<p>x</p>\r\n  <script>\r\n  var a=3;\r\n  </script>\r\n<p>y</p>\r\n"));
+    EXPECT_EQ(Replies[0].Block.Original, text);
     EXPECT_EQ(Replies[1].Error, QString());
     EXPECT_TRUE(Replies[1].Result.startsWith(QStringLiteral("{\"errors\":"))) << Replies[1].Result.toStdString();
 }
@@ -140,21 +145,21 @@ TEST_F(RunnersOnDocuments, JsHintLineNumbersCountFromThePage)
     EXPECT_TRUE(Replies[0].Result.contains(QStringLiteral("\"line\":4"))) << Replies[0].Result.toStdString();
 }
 
-TEST_F(RunnersOnDocuments, CssToolsFormatAndMinifyTheTextOrTheStyleBlockAtTheCaret)
+TEST_F(RunnersOnDocuments, CssToolsWorkOnEveryStyleBlockOfAPageOrOnTheWholeSheet)
 {
     ASSERT_TRUE(RunnerPrepared);
     if (!ToolFilesPlaced() || !QFile::exists(ToolScriptsFolder() + QStringLiteral("/csso/csso.js")) ||
         !QFile::exists(ToolScriptsFolder() + QStringLiteral("/prettier/standalone.js")) ||
         !QFile::exists(ToolScriptsFolder() + QStringLiteral("/csscomb/bundle.js")))
         GTEST_SKIP() << "node or the placed tool files are missing (scripts/test places them)";
-    const QByteArray page = "<p>x</p>\r\n<style>\r\na  {  color : red ; }\r\n</style>\r\n<p>y</p>";
+    // Indented by four blanks, by a tab, and a blank block that is not sent.
+    const QByteArray page = "<p>x</p>\r\n    <style>\r\na  {  color : red ; }\r\n    </style>\r\n"
+                            "\t<style>b { margin : 0 }</style>\r\n<style> </style>";
     ASSERT_NE(Open(QStringLiteral("s.htm"), page), nullptr);
     TEasyEdit *e = GetActiveEditor();
     ASSERT_NE(e, nullptr);
-    // Outside the style block nothing starts.
+    // The caret outside every block does not matter.
     e->SetSelStart(3);
-    EXPECT_FALSE(CodeToolHooks().RunCSSO(Recorder(), {}, true));
-    e->SetSelStart(int(page.indexOf("color")));
     ASSERT_TRUE(CodeToolHooks().RunCSSO(Recorder(), {}, true));
     ASSERT_TRUE(CodeToolHooks().RunPrettierCss(0, Recorder(), {}, QStringLiteral("css"), true));
     // A whole style sheet.
@@ -164,12 +169,34 @@ TEST_F(RunnersOnDocuments, CssToolsFormatAndMinifyTheTextOrTheStyleBlockAtTheCar
     ASSERT_TRUE(WaitForReplies(4));
     for (const TReply &r : Replies)
         EXPECT_EQ(r.Error, QString()) << r.Error.toStdString();
-    EXPECT_EQ(Replies[0].Result, QStringLiteral("a{color:red}"));
-    EXPECT_EQ(Replies[0].Block.Start, int(page.indexOf("<style>")) + 7);
-    EXPECT_EQ(Replies[0].Block.Original, QStringLiteral("\r\na  {  color : red ; }\r\n"));
-    EXPECT_TRUE(Replies[1].Result.contains(QStringLiteral("color: red;"))) << Replies[1].Result.toStdString();
-    EXPECT_EQ(Replies[1].Block.Start, Replies[0].Block.Start);
-    EXPECT_TRUE(Replies[2].Result.contains(QStringLiteral("margin: 0"))) << Replies[2].Result.toStdString();
-    EXPECT_EQ(Replies[2].Block.Start, -1);
-    EXPECT_TRUE(Replies[3].Result.contains(QStringLiteral("var x = { a: 1 }"))) << Replies[3].Result.toStdString();
+    std::sort(Replies.begin(), Replies.end(), [](const TReply &A, const TReply &B) { return A.Result < B.Result; });
+    const QString text = QString::fromLatin1(page) + QStringLiteral("\r\n");
+    // CSSO, each block's result spliced in with the tag's indentation.
+    const QString minified = QStringLiteral("<p>x</p>\r\n    <style>\r\n    a{color:red}</style>\r\n"
+                                            "\t<style>\r\n\tb{margin:0}</style>\r\n<style> </style>\r\n");
+    const QString formatted = QStringLiteral("<p>x</p>\r\n    <style>\r\n    a {\r\n      color: red;\r\n    }\r\n"
+                                             "    </style>\r\n\t<style>\r\n\tb {\r\n\t  margin: 0;\r\n\t}\r\n"
+                                             "\t</style>\r\n<style> </style>\r\n");
+    QStringList results;
+    for (const TReply &r : Replies)
+        results << r.Result;
+    EXPECT_TRUE(results.contains(minified)) << results.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(results.contains(formatted)) << results.join(QStringLiteral("\n----\n")).toStdString();
+    for (const TReply &r : Replies)
+        if (r.Result.startsWith(QStringLiteral("<p>")))
+            EXPECT_EQ(r.Block.Original, text);
+    EXPECT_TRUE(results.filter(QRegularExpression(QStringLiteral("^b ?\\{\\s+margin: 0;\\s+padding: 0"))).size() == 1) << results.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(results.filter(QStringLiteral("var x = { a: 1 }")).size() == 1);
+}
+
+TEST_F(RunnersOnDocuments, APageWithNothingToWorkOnSaysSo)
+{
+    ASSERT_TRUE(RunnerPrepared);
+    ASSERT_NE(Open(QStringLiteral("n.htm"), "<p>x</p>\r\n<style>\r\n</style>\r\n<script src=\"a.js\"></script>"), nullptr);
+    Answers = {dpbOk, dpbOk};
+    EXPECT_FALSE(CodeToolHooks().RunCSSO(Recorder(), {}, true));
+    EXPECT_FALSE(CodeToolHooks().RunPrettierJs(1, Recorder(), {}, true));
+    ASSERT_EQ(Asked.size(), 2);
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("no style block"))) << Asked[0].toStdString();
+    EXPECT_TRUE(Asked[1].contains(QStringLiteral("no script block"))) << Asked[1].toStdString();
 }
