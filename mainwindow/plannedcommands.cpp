@@ -33,7 +33,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActGotoAnything", "7.113", u"Go To Anything"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
-        {u"ActTidyRun", "6.217", u"HTML Tidy"},
         {u"ActTidyConfig", "6.218", u"HTML Tidy configuration"},
         {u"ActFileExplorer", "8.114", u"The File Explorer panel"},
         {u"ActInspector", "6.114", u"The Inspector panel"},
@@ -102,7 +101,7 @@ const QList<TPlannedCommand> &PlannedCommands()
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104")};
+    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.217")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

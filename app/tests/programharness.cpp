@@ -130,6 +130,7 @@ void TProgramHarness::AnswerPrompts(int Button)
                 return;
             if (QAbstractButton *b = box->button(QMessageBox::StandardButton(FAnswer))) {
                 ++FPrompts;
+                FPromptTexts << box->text();
                 b->click();
             }
         });

@@ -59,6 +59,8 @@ public:
     // (QMessageBox::NoButton stops answering). Prompts counts them.
     void AnswerPrompts(int Button);
     int Prompts() const { return FPrompts; }
+    // The texts of the message boxes answered so far, in order.
+    const QStringList &PromptTexts() const { return FPromptTexts; }
     // Calls Answer with the next modal dialog once it shows (a command run
     // afterwards opens it); Answer ends the dialog.
     static void AnswerNextDialog(const std::function<void(class QWidget *Dialog)> &Answer);
@@ -117,4 +119,5 @@ private:
     std::unique_ptr<class QTimer> FAnswerTimer;
     int FAnswer = 0;
     int FPrompts = 0;
+    QStringList FPromptTexts;
 };

@@ -64,7 +64,9 @@ void ReplaceRange(TEasyEdit &E, int From, int Length, const QString &Text)
     source->EndSourceUpdate();
 }
 
-void ShowMessages(const QString &Title, const QStringList &Messages)
+} // namespace
+
+void ShowToolMessages(const QString &Title, const QStringList &Messages)
 {
     if (ShowToolMessagesHook) {
         ShowToolMessagesHook(Title, Messages);
@@ -81,6 +83,10 @@ void ShowMessages(const QString &Title, const QStringList &Messages)
     DocumentPrompt(TDocPromptKind::Information, Title + QStringLiteral(":\r\n\r\n") + lines.join(QStringLiteral("\r\n")),
                    dpbOk);
 }
+
+namespace {
+
+void ShowMessages(const QString &Title, const QStringList &Messages) { ShowToolMessages(Title, Messages); }
 
 // Starts the tool of Call on the active document; a tool that is not
 // installed does nothing.

@@ -25,6 +25,8 @@ extern std::function<bool(QString &Value)> ShowGradientDialogHook;
 // Lists a tool's messages under Title (the output panel's job). Default:
 // one information box with the messages, or a short all-clear.
 extern std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
+// Lists Messages through ShowToolMessagesHook (or its default).
+void ShowToolMessages(const QString &Title, const QStringList &Messages);
 
 // The file-list dialogs: the file to save the list to (Save) or to load;
 // empty when cancelled. Default: the system's file dialogs.
