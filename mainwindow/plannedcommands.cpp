@@ -29,7 +29,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActManagePlugins", "10.104", u"The plug-in manager"},
         {u"ActPreviewFull", "6.103", u"Full screen preview"},
         {u"ActHTMLW3Valid", "6.219", u"The W3C validator"},
-        {u"ActCseValidator", "6.220", u"CSS HTML Validator"},
         {u"ActGotoAnything", "7.113", u"Go To Anything"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
@@ -101,7 +100,7 @@ const QList<TPlannedCommand> &PlannedCommands()
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.217")};
+    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.217"), QStringLiteral("6.220")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

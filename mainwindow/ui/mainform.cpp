@@ -7,6 +7,7 @@
 #include "cmd_ai.h"
 #include "cmd_codetools.h"
 #include "cmd_tidy.h"
+#include "cmd_validators.h"
 #include "networkcommands.h"
 #include "settingstransfer.h"
 #include "cmd_css.h"
@@ -1469,6 +1470,7 @@ void TQuarnfold::BindCommands()
     BindPreviewCommands(FActions);
     BindCodeToolCommands(FActions);
     BindTidyCommands(FActions, this);
+    BindValidatorCommands(FActions, this);
     BindAICommands(FActions);
     BindPreferencesCommands(FActions, *this);
     BindSpellingCommands(FActions);
