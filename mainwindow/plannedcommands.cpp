@@ -32,7 +32,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActGotoAnything", "7.113", u"Go To Anything"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
-        {u"ActTidyConfig", "6.218", u"HTML Tidy configuration"},
         {u"ActFileExplorer", "8.114", u"The File Explorer panel"},
         {u"ActInspector", "6.114", u"The Inspector panel"},
         {u"ActWinObjects", "7.114", u"The Language Browser panel"},
@@ -100,7 +99,7 @@ const QList<TPlannedCommand> &PlannedCommands()
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.217"), QStringLiteral("6.220")};
+    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.217"), QStringLiteral("6.218"), QStringLiteral("6.220")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

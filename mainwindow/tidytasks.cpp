@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "datafile.h"
+#include "programfolder.h"
 
 #include <QRegularExpression>
 
@@ -208,4 +209,47 @@ bool TidyResultReplaces(int ExitStatus, const QString &Result, bool ResultReadab
     if (!ResultReadable)
         return false;
     return !Result.isEmpty() || Document.isEmpty();
+}
+
+QString TidyCatalogueFile() { return ProgramDataFolder() + QStringLiteral("/tidy/settings.dat"); }
+
+TTidyCatalogue LoadTidyCatalogue(const QString &FileName)
+{
+    TTidyCatalogue c;
+    std::unique_ptr<TMemDataFile> f;
+    try {
+        f = std::make_unique<TMemDataFile>(FileName);
+    } catch (const EDataFileError &) {
+        return c;
+    }
+    QStringList groups;
+    f->ReadSectionValues(QStringLiteral("groups"), groups);
+    for (const QString &g : groups) {
+        const qsizetype eq = g.indexOf(u'=');
+        if (eq > 0)
+            c.Groups.append({g.left(eq), g.mid(eq + 1)});
+    }
+    QStringList names;
+    f->ReadSectionValues(QStringLiteral("options"), names);
+    for (const QString &n : names) {
+        const QString name = n.trimmed();
+        if (name.isEmpty() || !f->SectionExists(name))
+            continue;
+        TTidyOption o;
+        o.Name = name;
+        o.Value = f->ReadString(name, QStringLiteral("value"), QString());
+        o.Type = f->ReadString(name, QStringLiteral("type"), QString());
+        o.Group = f->ReadString(name, QStringLiteral("group"), QString());
+        const QString values = f->ReadString(QStringLiteral("types"), o.Type, QString());
+        if (o.Type == u"boolean")
+            o.Kind = TTidyOptionKind::Boolean;
+        else if (o.Type == u"integer")
+            o.Kind = TTidyOptionKind::Integer;
+        else if (!values.isEmpty()) {
+            o.Kind = TTidyOptionKind::List;
+            o.Values = values.split(u'|');
+        }
+        c.Options.append(o);
+    }
+    return c;
 }

@@ -76,3 +76,37 @@ QString TidyFailureMessage(TTidyEnd End, int ExitStatus, const QString &Program)
 // Whether a result may replace Document: Status 0 or 1, and a result that is
 // not empty unless the document is empty too.
 bool TidyResultReplaces(int ExitStatus, const QString &Result, bool ResultReadable, const QString &Document);
+
+// ---- The option catalogue "tidy/settings.dat" of the program's data folder
+// ([groups] key=caption, [options] names in display order, one section per
+// option with value, type and group, [types] name=value|value...).
+
+enum class TTidyOptionKind
+{
+    Boolean, // "boolean": a check box ("true"/"false" in the grid)
+    Integer, // "integer": a spin box
+    List,    // a type of [types] with values: a drop-down list
+    Text,    // any other type: free text
+};
+
+struct TTidyOption
+{
+    QString Name;
+    QString Value; // the default value
+    QString Type;
+    QString Group; // group key
+    TTidyOptionKind Kind = TTidyOptionKind::Text;
+    QStringList Values; // of a List
+};
+
+struct TTidyCatalogue
+{
+    QList<std::pair<QString, QString>> Groups; // key, caption
+    QList<TTidyOption> Options;                // display order
+};
+
+// The catalogue's path (ProgramDataFolder() + "/tidy/settings.dat").
+QString TidyCatalogueFile();
+// Reads a catalogue; an option listed without a section of its own is
+// skipped. An unreadable file gives an empty catalogue.
+TTidyCatalogue LoadTidyCatalogue(const QString &FileName);

@@ -241,3 +241,54 @@ TEST(TidyMessages, FailuresAreNamed)
     EXPECT_TRUE(TidyFailureMessage(TTidyEnd::BadStatus, 7, "tidy").contains(u"exit status 7"));
     EXPECT_TRUE(TidyFailureMessage(TTidyEnd::Crashed, 0, "tidy").contains(u"stopped unexpectedly"));
 }
+
+#ifdef MAINWINDOW_SOURCE_DIR
+// The checked-in catalogue is what the generator makes of the installed
+// "tidy" (regenerate with scripts/gen_tidy_settings.py after an upgrade).
+TEST(TidyCatalogue, IsTheInstalledTidysOptionList)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
+        GTEST_SKIP() << "tidy is not installed";
+    const QString root = QStringLiteral(MAINWINDOW_SOURCE_DIR "/..");
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("settings.dat"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("python3"), {root + "/scripts/gen_tidy_settings.py", fresh}), 0);
+    QFile a(fresh), b(root + "/data/tidy/settings.dat");
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    const TTidyCatalogue c = LoadTidyCatalogue(b.fileName());
+    QProcess help;
+    help.start(QStringLiteral("tidy"), {QStringLiteral("-xml-config")});
+    help.waitForFinished(10000);
+    EXPECT_EQ(c.Options.size(), QString::fromUtf8(help.readAllStandardOutput()).count(QStringLiteral("<option ")));
+    EXPECT_EQ(c.Groups.size(), 11);
+}
+#endif
+
+TEST(TidyCatalogue, ReadsGroupsOptionsAndTheirEditors)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.dat"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[groups]\ng1=First group\n[options]\nindent\nwrap\nmissing\nalt-text\nnewline\ncustom\n"
+            "[indent]\nvalue=auto\ntype=indent\ngroup=g1\n[wrap]\nvalue=68\ntype=integer\ngroup=g1\n"
+            "[alt-text]\nvalue=\ntype=string\ngroup=g1\n[newline]\nvalue=LF\ntype=boolean\ngroup=g2\n"
+            "[custom]\nvalue=x\ntype=custom\ngroup=g1\n[types]\nindent=no|yes|auto\ncustom=\n");
+    f.close();
+    const TTidyCatalogue c = LoadTidyCatalogue(file);
+    ASSERT_EQ(c.Groups.size(), 1);
+    EXPECT_EQ(c.Groups[0].second, u"First group");
+    QStringList names;
+    for (const TTidyOption &o : c.Options)
+        names << o.Name;
+    EXPECT_EQ(names, QStringList({"indent", "wrap", "alt-text", "newline", "custom"})) << "an option without a section is skipped";
+    EXPECT_EQ(c.Options[0].Kind, TTidyOptionKind::List);
+    EXPECT_EQ(c.Options[0].Values, QStringList({"no", "yes", "auto"}));
+    EXPECT_EQ(c.Options[1].Kind, TTidyOptionKind::Integer);
+    EXPECT_EQ(c.Options[2].Kind, TTidyOptionKind::Text);
+    EXPECT_EQ(c.Options[3].Kind, TTidyOptionKind::Boolean);
+    EXPECT_EQ(c.Options[4].Kind, TTidyOptionKind::Text) << "a type with an empty list is free text";
+    EXPECT_TRUE(LoadTidyCatalogue(dir.filePath(QStringLiteral("none.dat"))).Options.isEmpty());
+}

@@ -8,6 +8,7 @@
 #include "datafile.h"
 #include "hooks.h"
 #include "sysprocs.h"
+#include "tidydialogs.h"
 #include "tidytasks.h"
 
 #include "easyedit.h"
@@ -202,6 +203,7 @@ void RunTidyTask(const QString &TaskName, std::function<void()> Done)
 
 void BindTidyCommands(TDataActions &Actions, QWidget *MainWindow)
 {
+    ShowTidyDialogHook = ShowTidyDialog;
     ReloadTidyTaskList();
     Actions.Bind(QStringLiteral("ActTidyRun"), [MainWindow](TAction &) {
         if (!DocumentManager().ActiveChild())

@@ -24,7 +24,7 @@ void ReloadTidyTaskList();
 void RunTidyTask(const QString &TaskName, std::function<void()> Done = {});
 bool TidyTaskRunning();
 
-// The task dialog ("HTML Tidy Configuration"); set by the dialogs' unit.
+// The task dialog ("HTML Tidy Configuration"), set by BindTidyCommands.
 extern std::function<void(QWidget *Owner)> ShowTidyDialogHook;
 
 // ActTidyRun (the default task, or the offer to set one) and ActTidyConfig.
