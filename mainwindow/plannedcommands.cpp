@@ -28,7 +28,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActCompareWithRemote", "8.108", u"Comparing with the remote copy"},
         {u"ActManagePlugins", "10.104", u"The plug-in manager"},
         {u"ActPreviewFull", "6.103", u"Full screen preview"},
-        {u"ActHTMLW3Valid", "6.219", u"The W3C validator"},
         {u"ActGotoAnything", "7.113", u"Go To Anything"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
@@ -83,7 +82,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActCSSMedia", "6.206", u"The media query dialog"},
         {u"ActCSSFont", "6.107", u"The font dialog"},
         {u"ActCSSLine", "6.106", u"The line height dialog"},
-        {u"ActCSSW3Valid", "6.219", u"The W3C validator"},
         {u"ActCSSValidate", "6.110", u"The CSS check"},
         {u"ActCSSBox", "6.112", u"The box properties dialog"},
         {u"ActCSSGradient", "6.113", u"The gradient dialog"},
@@ -99,7 +97,7 @@ const QList<TPlannedCommand> &PlannedCommands()
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.217"), QStringLiteral("6.218"), QStringLiteral("6.220")};
+    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.217"), QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);
