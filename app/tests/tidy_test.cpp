@@ -6,13 +6,18 @@
 #include "cmd_codetools.h"
 #include "cmd_tidy.h"
 #include "constants.h"
+#include "mainform.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "sysprocs.h"
+#include "tidydialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,7 +43,9 @@ QByteArray TidyByHand(const QByteArray &Utf8Page, const QByteArray &Config)
     c.open(QIODevice::WriteOnly);
     c.write(Config);
     c.close();
-    QProcess::execute(QStringLiteral("tidy"), {QStringLiteral("-config"), c.fileName(), p.fileName()});
+    QProcess tidy;
+    tidy.start(QStringLiteral("tidy"), {QStringLiteral("-config"), c.fileName(), p.fileName()});
+    tidy.waitForFinished(60000);
     p.open(QIODevice::ReadOnly);
     return p.readAll();
 }
@@ -207,9 +214,100 @@ TEST(Tidy, AHangingCrashingOrMissingProgramChangesNothingAndIsReported)
 
 TEST(Tidy, TheTaskListNamesTheTasksSortedAndRunsTheChosenOne)
 {
+    if (QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
+        GTEST_SKIP() << "tidy is not installed";
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
-    WriteTidyStore("[zeta]\nwrap=0\n[Alpha]\nwrap=0\n");
+    TMessageLog log;
+    WriteTidyStore("[zeta]\nwrite-back=no\n[Alpha]\nwrite-back=yes\n");
     ReloadTidyTaskList();
     EXPECT_EQ(TidyTaskListNames(), QStringList({"Alpha", "zeta"}));
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<p>x\n")), nullptr);
+    QMenu *menu = h.Window().MenuByName(QStringLiteral("MenuTidy"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList entries;
+    QAction *alpha = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->isVisible() && !a->isSeparator()) {
+            entries << a->text();
+            if (a->text() == u"Alpha")
+                alpha = a;
+        }
+    EXPECT_EQ(entries, QStringList({"&Configure Tidy...", "Alpha", "zeta"}));
+    ASSERT_NE(alpha, nullptr);
+    alpha->trigger();
+    ASSERT_TRUE(h.WaitFor([] { return !TidyTaskRunning(); }, 30000));
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<!DOCTYPE html>"))) << h.Text().toStdString();
+}
+
+// Pages of every kind the editor holds: the write-back equals Tidy run by
+// hand on a UTF-8 copy, and the document keeps its encoding when saved.
+TEST(Tidy, EveryKindOfPageGetsTidysOwnResult)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
+        GTEST_SKIP() << "tidy is not installed";
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TMessageLog log;
+    WriteTidyStore("[Clean up]\nwrite-back=yes\nindent=auto\ndefault=1\n");
+    QByteArray big = "<!DOCTYPE html>\n<html>\n<head>\n<title>big</title>\n</head>\n<body>\n";
+    for (int i = 0; big.size() < 2 * 1024 * 1024; ++i)
+        big += "<p>Paragraph " + QByteArray::number(i) + " caf\xC3\xA9 <b>bold<i>both</b></i>\n";
+    big += "</body>\n</html>\n";
+    QByteArray utf16("\xFF\xFE");
+    const QString utf16Text = QStringLiteral("<html><head><title>u</title></head><body><p>caf\u00E9 \u20AC</p></body></html>\n");
+    utf16.append(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    struct Case
+    {
+        const char *Name;
+        QByteArray Bytes;
+        QByteArray SavedStart; // the saved file begins so (its encoding)
+    };
+    const Case cases[] = {
+        {"UTF-8", "<html><head><title>x</title></head><body><p>caf\xC3\xA9 \xE2\x82\xAC</p></body></html>\n", "<!DOCTYPE"},
+        {"UTF-16", utf16, "\xFF\xFE<\0"},
+        {"CR LF", "<html>\r\n<head>\r\n<title>x</title>\r\n</head>\r\n<body>\r\n<p>one\r\n<p>two\r\n</body>\r\n</html>\r\n",
+         "<!DOCTYPE html>\r\n<html>\r\n"},
+        {"2 MB", big, "<!DOCTYPE"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString file = h.WriteFile(QStringLiteral("page%1.html").arg(++n), c.Bytes);
+        ASSERT_NE(h.Open(file), nullptr) << c.Name;
+        const QString before = h.Text();
+        ASSERT_TRUE(RunAndWait(h, QStringLiteral("ActTidyRun"))) << c.Name;
+        QString copy = before;
+        const QByteArray expected =
+            TidyByHand(copy.toUtf8(), "indent: auto\nwrite-back: yes\ninput-encoding: utf8\noutput-encoding: utf8\n");
+        // The document keeps its own line breaks.
+        const QString text = QString(h.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (c.Bytes.size() < 100000)
+            EXPECT_EQ(text.toStdString(), expected.toStdString()) << c.Name;
+        else
+            EXPECT_TRUE(text == QString::fromUtf8(expected)) << c.Name;
+        ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave"))) << c.Name;
+        EXPECT_TRUE(ReadAll(file).startsWith(c.SavedStart)) << c.Name;
+    }
+}
+
+// Without a default task the command offers to set one up.
+TEST(Tidy, WithoutADefaultTaskTheTaskDialogIsOffered)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<p>x</p>\n")), nullptr);
+    h.AnswerPrompts(QMessageBox::Yes);
+    QString opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<TfmTidy *>(QApplication::activeModalWidget())) {
+            opened = d->windowTitle();
+            d->reject();
+        }
+    });
+    watch.start(20);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActTidyRun")));
+    EXPECT_EQ(h.PromptTexts().value(0), u"The default HTML Tidy task is not set. Would you like to set it now?");
+    EXPECT_EQ(opened, u"HTML Tidy Configuration");
 }
