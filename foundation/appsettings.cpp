@@ -260,6 +260,8 @@ const Value ToolsValues[] = {
     {"RefreshPreviewOnSave", Kind::Bool, &RefreshPreviewOnSave},
     {"MacroLastUsed", Kind::Str, &MacroLastUsed},
     {"DiffPath", Kind::Path, &DiffPath},
+    {"W3CHtmlValidatorURL", Kind::Str, &W3CHtmlValidatorURL},
+    {"W3CCssValidatorURL", Kind::Str, &W3CCssValidatorURL},
 };
 
 // AIEngine, AIUserContext and AccountPassword are handled beside this table.

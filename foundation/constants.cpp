@@ -134,6 +134,8 @@ bool PHPTag = true;
 QString IExplorePath, FireFoxPath, OperaPath, ChromePath, EdgePath;
 QString DefPreview;
 QString DiffPath;
+QString W3CHtmlValidatorURL;
+QString W3CCssValidatorURL;
 int DefaultBrowser = 0;
 TPreviewBrowser PreviewBrowser = pbWebkit;
 int PreviewWinSize = 0;

@@ -221,6 +221,11 @@ extern bool PHPTag;                      // true
 extern QString IExplorePath, FireFoxPath, OperaPath, ChromePath, EdgePath;
 extern QString DefPreview;               // empty
 extern QString DiffPath;                 // empty
+// The W3C validators' upload addresses ("W3CHtmlValidatorURL", "W3CCssValidatorURL").
+// Empty: the public services (https://validator.w3.org/nu/ and
+// https://jigsaw.w3.org/css-validator/validator).
+extern QString W3CHtmlValidatorURL;      // empty
+extern QString W3CCssValidatorURL;       // empty
 extern int DefaultBrowser;               // "Default", 0
 extern TPreviewBrowser PreviewBrowser;   // pbWebkit
 extern int PreviewWinSize;               // 0

@@ -23,13 +23,9 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActCompareWithRemote", "8.108", u"Comparing with the remote copy"},
         {u"ActManagePlugins", "10.104", u"The plug-in manager"},
         {u"ActPreviewFull", "6.103", u"Full screen preview"},
-        {u"ActHTMLW3Valid", "6.219", u"The W3C validator"},
-        {u"ActCseValidator", "6.220", u"CSS HTML Validator"},
         {u"ActGotoAnything", "7.113", u"Go To Anything"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
-        {u"ActTidyRun", "6.217", u"HTML Tidy"},
-        {u"ActTidyConfig", "6.218", u"HTML Tidy configuration"},
         {u"ActFileExplorer", "8.114", u"The File Explorer panel"},
         {u"ActInspector", "6.114", u"The Inspector panel"},
         {u"ActWinObjects", "7.114", u"The Language Browser panel"},
@@ -97,8 +93,9 @@ const QList<TPlannedCommand> &PlannedCommands()
 bool IsBuiltFeature(const QString &FeatureId)
 {
     static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
-                                          QStringLiteral("6.110"), QStringLiteral("6.111"), QStringLiteral("7.108"),
-                                          QStringLiteral("7.109"), QStringLiteral("7.110")};
+                                          QStringLiteral("6.110"), QStringLiteral("6.111"), QStringLiteral("6.217"),
+                                          QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),
+                                          QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

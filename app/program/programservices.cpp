@@ -3,6 +3,7 @@
 #include "programservices.h"
 
 #include "cmd_codetools.h"
+#include "cmd_validators.h"
 #include "codeindexitems.h"
 #include "codetoolrunners.h"
 #include "datamain.h"
@@ -35,6 +36,9 @@ void InstallProgramServices(TCodeIndex *Index)
     // and screen sizes, the keyboard state and desktop opener of the editor.
     InstallFoundationUiServices();
     InstallEditorServices();
+    // HTTPS trusts the system's certificates and those OpenSSL programs take
+    // from SSL_CERT_FILE and SSL_CERT_DIR.
+    TrustOpenSslEnvironmentCertificates();
     // The settings save stores which commands this run used.
     InstallUsageStringHook();
     // Token colours of the light or dark scheme.

@@ -105,7 +105,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
         planned << QString::fromUtf16(c.Action);
     for (const char *name : {"ActFind", "ActGoTo", "ActFindInFiles", "ActCSSLine", "ActCSSSelector", "ActHTMLLink",
                              "ActHTMLTable", "ActEditThisTag", "ActInspector", "ActWinOutput", "ActAIAsk", "ActAITools",
-                             "ActManagePlugins", "ActFtpManager", "ActTidyRun", "ActCompareWithRemote"}) {
+                             "ActManagePlugins", "ActFtpManager", "ActCompareWithRemote"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
     }
     ExpectAllPlannedAreDisabled(h);

@@ -224,6 +224,8 @@ std::vector<Row> SettingRows()
         P_("Tools", "Edge", EdgePath, "microsoft-edge"),
         P_("Tools", "DefPreview", DefPreview, ""),
         P_("Tools", "DiffPath", DiffPath, ""),
+        S_("Tools", "W3CHtmlValidatorURL", W3CHtmlValidatorURL, ""),
+        S_("Tools", "W3CCssValidatorURL", W3CCssValidatorURL, ""),
         I_("Tools", "Default", DefaultBrowser, 0),
         Row{"Tools", "PreviewBrowser", T::E, &PreviewBrowser, 1, 2},
         I_("Tools", "PreviewWinSize", PreviewWinSize, 0),

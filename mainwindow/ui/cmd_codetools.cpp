@@ -99,7 +99,9 @@ void ReplaceWholeText(TEasyEdit &E, const QString &Text)
     source->EndSourceUpdate();
 }
 
-void ShowMessages(const QString &Title, const QStringList &Messages)
+} // namespace
+
+void ShowToolMessages(const QString &Title, const QStringList &Messages)
 {
     if (ShowToolMessagesHook) {
         ShowToolMessagesHook(Title, Messages);
@@ -152,8 +154,12 @@ void CheckCss()
                      .arg(at.x() + 1)
                      .arg(kind, m.Text.trimmed());
     }
-    ShowMessages(QStringLiteral("CSS Check"), lines);
+    ShowToolMessages(QStringLiteral("CSS Check"), lines);
 }
+
+namespace {
+
+void ShowMessages(const QString &Title, const QStringList &Messages) { ShowToolMessages(Title, Messages); }
 
 // Starts the tool of Call on the active document; a tool that is not
 // installed does nothing.

@@ -26,6 +26,8 @@ extern std::function<bool(QString &Value)> ShowGradientDialogHook;
 // Lists a tool's messages under Title (the output panel's job). Default:
 // one information box with the messages, or a short all-clear.
 extern std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
+// Lists Messages through ShowToolMessagesHook (or its default).
+void ShowToolMessages(const QString &Title, const QStringList &Messages);
 
 // One message of CSS Check: the selector of its rule, its 1-based character
 // Start in the text checked (0 for the all-clear), its type (0 error,

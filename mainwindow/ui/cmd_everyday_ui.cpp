@@ -19,6 +19,10 @@
 #include "newdocuments.h"
 #include "qf_documents.h"
 #include "qf_editor.h"
+#include "myunicode.h"
+#include "paths.h"
+#include "sysprocs.h"
+#include "textfile.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -38,35 +42,85 @@ TfmDiffCompare::TfmDiffCompare(const QString &CurrentFile, const QStringList &Op
     : QDialog(Owner)
 {
     setObjectName(QStringLiteral("fmDiffCompare"));
-    setWindowTitle(tr("Compare With"));
+    setWindowTitle(QStringLiteral("Diff Compare"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Current file:"), this));
-    auto *current = new QLineEdit(CurrentFile, this);
-    current->setReadOnly(true);
-    layout->addWidget(current);
-    layout->addWidget(new QLabel(tr("Compare with:"), this));
+    auto *currentLabel = new QLabel(QStringLiteral("&Current File:"), this);
+    layout->addWidget(currentLabel);
+    edCurrentFile = new QLineEdit(CurrentFile, this);
+    edCurrentFile->setObjectName(QStringLiteral("edCurrentFile"));
+    edCurrentFile->setReadOnly(true);
+    edCurrentFile->setEnabled(false);
+    currentLabel->setBuddy(edCurrentFile);
+    layout->addWidget(edCurrentFile);
+    auto *otherLabel = new QLabel(QStringLiteral("&Other File:"), this);
+    layout->addWidget(otherLabel);
     auto *row = new QHBoxLayout;
     edOtherFile = new QLineEdit(this);
-    auto *browse = new QPushButton(tr("Browse..."), this);
+    edOtherFile->setObjectName(QStringLiteral("edOtherFile"));
+    otherLabel->setBuddy(edOtherFile);
+    btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
+    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse->setAutoDefault(false);
     row->addWidget(edOtherFile);
-    row->addWidget(browse);
+    row->addWidget(btnBrowse);
     layout->addLayout(row);
-    layout->addWidget(new QLabel(tr("Open documents:"), this));
-    lstDocuments = new QListWidget(this);
+    lbFiles = new QListWidget(this);
+    lbFiles->setObjectName(QStringLiteral("lbFiles"));
     for (const QString &f : OpenFiles)
-        if (f != CurrentFile)
-            lstDocuments->addItem(f);
-    layout->addWidget(lstDocuments);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        if (!f.startsWith(u'*') && f != CurrentFile)
+            lbFiles->addItem(f);
+    layout->addWidget(lbFiles);
+    auto *buttons = new QDialogButtonBox(this);
+    btnOK = buttons->addButton(QDialogButtonBox::Ok);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // The first entry, then the first one of the same name in another folder.
+    if (lbFiles->count() > 0) {
+        int chosen = 0;
+        const QString name = QFileInfo(CurrentFile).fileName().toLower();
+        for (int i = 0; i < lbFiles->count(); ++i)
+            if (QFileInfo(lbFiles->item(i)->text()).fileName().toLower() == name) {
+                chosen = i;
+                break;
+            }
+        lbFiles->setCurrentRow(chosen);
+        edOtherFile->setText(lbFiles->item(chosen)->text());
+    }
+    connect(btnOK, &QPushButton::clicked, this, &TfmDiffCompare::Confirm);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(browse, &QPushButton::clicked, this, [this, CurrentFile] {
+    connect(lbFiles, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *Item) { edOtherFile->setText(Item->text()); });
+    connect(lbFiles, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *Item) {
+        edOtherFile->setText(Item->text());
+        Confirm();
+    });
+    connect(btnBrowse, &QPushButton::clicked, this, [this, CurrentFile] {
         const QString f = QFileDialog::getOpenFileName(this, QString(), QFileInfo(CurrentFile).absolutePath());
         if (!f.isEmpty())
-            edOtherFile->setText(f);
+            AddBrowsedFile(f);
     });
-    connect(lstDocuments, &QListWidget::currentTextChanged, edOtherFile, &QLineEdit::setText);
+}
+
+void TfmDiffCompare::AddBrowsedFile(const QString &FileName)
+{
+    lbFiles->insertItem(0, FileName);
+    lbFiles->setCurrentRow(0);
+    edOtherFile->setText(FileName);
+}
+
+void TfmDiffCompare::Confirm()
+{
+    if (!edOtherFile->text().trimmed().isEmpty()) {
+        accept();
+        return;
+    }
+    TEverydayServices &s = EverydayServices();
+    ++s.BeepCount;
+    if (s.Beep)
+        s.Beep();
+    edOtherFile->setFocus();
 }
 
 namespace {
@@ -79,22 +133,55 @@ std::optional<TEverydayDocument> ActiveDoc()
     TEverydayDocument d;
     d.FileName = w->FName;
     d.Modified = w->EditSource() && w->EditSource()->Modified();
-    d.Remote = w->FName.contains(QLatin1String("://"));
+    d.Remote = IsRemotePath(w->FName);
     return d;
 }
 
+// A copy of the document's text for the diff program, in the document's own
+// encoding, in the private temporary folder; the copies are deleted when the
+// program ends.
 QString TempCopyOf(TChildForm *w)
 {
     if (!w || !w->EditSource())
         return QString();
-    QString suffix = QFileInfo(w->FName).suffix();
-    QTemporaryFile f(QDir::tempPath() + QStringLiteral("/vellumo-compare-XXXXXX.")
+    static QStringList copies;
+    if (copies.isEmpty())
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            for (const QString &f : std::as_const(copies))
+                QFile::remove(f);
+            copies.clear();
+        });
+    const QString name = QFileInfo(PathFileName(w->FName)).fileName();
+    QString suffix = QFileInfo(name).suffix();
+    QTemporaryFile f(GetTempDirectory() + QStringLiteral("compare-XXXXXX.")
                      + (suffix.isEmpty() ? QStringLiteral("txt") : suffix));
     f.setAutoRemove(false);
     if (!f.open())
         return QString();
-    f.write(w->EditSource()->Strings().Text().toUtf8());
-    return f.fileName();
+    const QString path = f.fileName();
+    f.close();
+    const TEncoding *encoding = w->TextEncoding ? w->TextEncoding : TEncoding::UTF8();
+    QString text = w->EditSource()->Strings().Text();
+    bool written = false;
+    try {
+        written = WriteTextFile(text, path, encoding);
+    } catch (...) {
+        written = false;
+    }
+    if (!written) {
+        // A character the encoding cannot hold: the copy is written in UTF-8.
+        try {
+            written = WriteTextFile(text, path, TEncoding::UTF8());
+        } catch (...) {
+            written = false;
+        }
+    }
+    if (!written) {
+        QFile::remove(path);
+        return QString();
+    }
+    copies << path;
+    return path;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "plannedcommands.h"
 #include "cmd_ai.h"
 #include "cmd_codetools.h"
+#include "cmd_tidy.h"
+#include "cmd_validators.h"
 #include "networkcommands.h"
 #include "settingstransfer.h"
 #include "cmd_css.h"
@@ -578,6 +580,8 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
     }
     if (ListName == u"LstOpenFrom")
         return Environment.RecentFolders.Items;
+    if (ListName == u"TidyTasksList")
+        return TidyTaskListNames();
     if (ListName == u"LayoutsMenuList")
         return WorkspaceLayoutNames(LayoutsDir());
     if (ListName == u"ToolbarsMenu") {
@@ -631,6 +635,10 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
                 for (const QString &f : dlg.selectedFiles())
                     OpenFile(f, false);
         }
+    } else if (ListName == u"TidyTasksList") {
+        const QStringList names = TidyTaskListNames();
+        if (Index >= 0 && Index < names.size())
+            RunTidyTask(names.at(Index));
     } else if (ListName == u"LayoutsMenuList") {
         const QStringList names = WorkspaceLayoutNames(LayoutsDir());
         if (Index >= 0 && Index < names.size())
@@ -1512,6 +1520,8 @@ void TQuarnfold::BindCommands()
     BindCssCommands(FActions);
     BindPreviewCommands(FActions);
     BindCodeToolCommands(FActions);
+    BindTidyCommands(FActions, this);
+    BindValidatorCommands(FActions, this);
     BindAICommands(FActions);
     BindPreferencesCommands(FActions, *this);
     BindSpellingCommands(FActions);

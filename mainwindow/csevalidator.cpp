@@ -1,0 +1,7 @@
+#include "csevalidator.h"
+
+int LoadCseLibrary()
+{
+    // The library is built for Windows only; nothing on Linux provides it.
+    return 1;
+}

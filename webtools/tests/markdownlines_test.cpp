@@ -1,0 +1,131 @@
+// The preview's Markdown line numbers checked against Debian's reference
+// CommonMark converter ("cmark --sourcepos"): every paragraph, heading,
+// block quote and list item starts on the line cmark gives it.
+#include "markdown.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+const QRegularExpression &NumberedBlock()
+{
+    static const QRegularExpression re(QStringLiteral("<(p|h[1-6]|blockquote|li) data-source-line=\"(\\d+)\""));
+    return re;
+}
+
+QStringList OurBlocks(const QString &Html)
+{
+    QStringList blocks;
+    for (auto it = NumberedBlock().globalMatch(Html); it.hasNext();) {
+        const auto m = it.next();
+        blocks << m.captured(1) + u':' + m.captured(2);
+    }
+    return blocks;
+}
+
+// cmark's start lines of the same blocks (raw HTML passed as ours does).
+QStringList CmarkBlocks(const QByteArray &Source)
+{
+    QProcess p;
+    p.start(QStringLiteral("cmark"), {QStringLiteral("--sourcepos"), QStringLiteral("--unsafe")});
+    p.write(Source);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    static const QRegularExpression re(QStringLiteral("<(p|h[1-6]|blockquote|li) data-sourcepos=\"(\\d+):"));
+    QStringList blocks;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        blocks << m.captured(1) + u':' + m.captured(2);
+    }
+    return blocks;
+}
+
+// A table's delimiter row is removed from a corpus text: the preview's
+// tables are an extension the reference converter reads as paragraphs.
+QByteArray WithoutTables(const QByteArray &Text)
+{
+    static const QRegularExpression delimiter(QStringLiteral("^ {0,3}\\|?\\s*:?-+:?\\s*(\\|\\s*:?-+:?\\s*)+\\|?\\s*$"),
+                                              QRegularExpression::MultilineOption);
+    QString t = QString::fromUtf8(Text);
+    t.replace(delimiter, QString());
+    return t.toUtf8();
+}
+
+void ExpectSameLines(const char *Name, const QByteArray &Source)
+{
+    const QString html = TCommonMarkProcessorLineNumbers().process(QString::fromUtf8(Source));
+    const QStringList ours = OurBlocks(html);
+    const QStringList reference = CmarkBlocks(Source);
+    EXPECT_FALSE(reference.isEmpty()) << Name;
+    EXPECT_EQ(ours.size(), reference.size()) << Name;
+    for (qsizetype i = 0; i < std::min(ours.size(), reference.size()); ++i)
+        if (ours[i] != reference[i]) {
+            ADD_FAILURE() << Name << ": block " << i << " ours " << ours[i].toStdString() << ", cmark "
+                          << reference[i].toStdString();
+            break;
+        }
+    // A plain conversion afterwards carries no line numbers.
+    EXPECT_FALSE(CommonMarkToHtml(QString::fromUtf8(Source)).contains(QLatin1String("data-source-line"))) << Name;
+}
+
+} // namespace
+
+TEST(MarkdownLines, MatchTheReferenceConverter)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("cmark")).isEmpty())
+        GTEST_SKIP() << "cmark is not installed";
+    QByteArray longList, deepQuote, tabs;
+    for (int i = 0; i < 10000; ++i)
+        longList += "- item " + QByteArray::number(i) + (i % 7 == 0 ? "\n\n  more text\n" : "\n");
+    for (int i = 0; i < 1000; ++i)
+        deepQuote += QByteArray(i, '>') + " level " + QByteArray::number(i) + "\n";
+    tabs = "\tcode\n\n-\titem\n\n>\tquote\n\n#\tHeading\n\n1.\tnumbered\n\tcontinued\n";
+    struct Case
+    {
+        const char *Name;
+        QByteArray Source;
+    };
+    const Case cases[] = {
+        {"paragraph on the first line", "Para\n"},
+        {"CR LF", "# Title\r\n\r\nFirst\r\nsecond\r\n\r\n> quote\r\n> more\r\n\r\n- a\r\n- b\r\n"},
+        {"lone CR", "# Title\r\rFirst\rsecond\r\r> quote\r\r- a\r- b\r"},
+        {"tabs", tabs},
+        {"NUL", QByteArray("a\0b\n\n# h\0\n\n- x\0\n", 16)},
+        {"byte-order mark", "\xEF\xBB\xBF# Heading\n\nText\n"},
+        {"setext and nesting", "Title\n=====\n\nSub\n---\n\n1. one\n   > inside\n   > - deep\n2. two\n\n  * a\n\n    b\n"},
+        {"10,000 items", longList},
+        {"1,000 nested quotes", deepQuote},
+    };
+    for (const Case &c : cases)
+        ExpectSameLines(c.Name, c.Source);
+    // The project's own Markdown files.
+    int files = 0;
+    for (QDirIterator it(QStringLiteral(TEST_DATA_DIR "/../../.."), {QStringLiteral("*.md")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/build")) || path.contains(QLatin1String("/node_modules/")))
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        ExpectSameLines(path.toUtf8().constData(), WithoutTables(f.readAll()));
+        ++files;
+    }
+    EXPECT_GT(files, 3);
+}
+
+TEST(MarkdownLines, EveryNumberedKindOfBlockCarriesItsLine)
+{
+    const QString html = TCommonMarkProcessorLineNumbers().process(
+        QStringLiteral("# a\n## b\n### c\n#### d\n##### e\n###### f\n\ng\n\n> h\n\n- i\n"));
+    static const QRegularExpression anyBlock(QStringLiteral("<(p|h[1-6]|blockquote|li)[ >]"));
+    EXPECT_EQ(html.count(anyBlock), html.count(NumberedBlock())) << html.toStdString();
+    EXPECT_EQ(OurBlocks(html), QStringList({"h1:1", "h2:2", "h3:3", "h4:4", "h5:5", "h6:6", "p:8", "blockquote:10",
+                                            "p:10", "li:12"}));
+}
