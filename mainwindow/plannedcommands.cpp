@@ -77,7 +77,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActCSSMedia", "6.206", u"The media query dialog"},
         {u"ActCSSFont", "6.107", u"The font dialog"},
         {u"ActCSSLine", "6.106", u"The line height dialog"},
-        {u"ActCSSW3Valid", "6.219", u"The W3C validator"},
         {u"ActCSSBox", "6.112", u"The box properties dialog"},
         {u"ActCSSGradient", "6.113", u"The gradient dialog"},
         {u"ActCSSTextShadow", "6.108", u"The text shadow dialog"},
