@@ -244,6 +244,8 @@ TEST(W3Validator, TwoDroppedConnectionsGiveTwoMessagesAndAThirdAttempt)
     h.Type(QStringLiteral("a { color: red }"));
     h.AnswerPrompts(QMessageBox::Ok);
     ASSERT_TRUE(h.Run(QStringLiteral("ActCSSW3Valid")));
+    // On a busy machine the stand-in may answer late.
+    h.WaitFor([&] { return h.PromptTexts().size() >= 2 && !service.Requests().isEmpty(); }, 60000);
     EXPECT_EQ(h.PromptTexts().join(u"|").toStdString(), QStringList({"The remote web site could not be reached.",
                                             "The remote web site could not be reached."}).join(u"|").toStdString());
     ASSERT_EQ(service.Requests(), QStringList({"request-3"}));
