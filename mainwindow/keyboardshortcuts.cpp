@@ -228,7 +228,8 @@ bool ActionShortcutAllowed(int Key, int Shift)
     if (!IsTextEditingKey(Key, Shift))
         return true;
     const TKeyFocusState s = KeyFocusState();
-    return !(s.FindPanelFocused || s.FindWindowActive || s.PromptWindowActive || s.ModalActive);
+    return !(s.FindPanelFocused || s.FindWindowActive || s.PromptWindowActive || s.ModalActive ||
+             s.TextBoxFocused);
 }
 
 QList<TShortcutRow> LoadShortcutRows(const TDataActions &Module)

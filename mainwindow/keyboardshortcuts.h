@@ -84,6 +84,7 @@ struct TKeyFocusState
     bool FindWindowActive = false;   // the active window is the find or find-in-files window
     bool PromptWindowActive = false; // the active window is go-to-anything or the AI prompt
     bool ModalActive = false;        // the active window is modal
+    bool TextBoxFocused = false;     // the focus is in a toolbar text box (the find box): it keeps the editing keys
 };
 extern std::function<TKeyFocusState()> KeyFocusStateHook;
 TKeyFocusState KeyFocusState();

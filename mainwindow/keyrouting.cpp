@@ -57,7 +57,8 @@ TKeyRoute RouteKey(TShortCut ShortCut, const TKeyRoutingHost &Host)
     // ActionShortcutAllowed, over the host's view of the focus).
     const bool allowed = Host.ActionAllowed ? Host.ActionAllowed(key, shift)
                                             : !IsTextEditingKey(key, shift) ||
-                                                  !(focus.PromptWindowActive || focus.ModalActive);
+                                                  !(focus.PromptWindowActive || focus.ModalActive ||
+                                                    focus.TextBoxFocused);
     if (!allowed)
         return TKeyRoute::Unhandled;
 

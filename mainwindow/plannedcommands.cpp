@@ -11,8 +11,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActPublishToWeb", "8.110", u"Publishing to FTP"},
         {u"ActReloadFromFTP", "7.111", u"Reloading from the project's FTP site"},
         {u"ActExtClip", "7.108", u"The clipboard history panel"},
-        {u"ActFind", "7.101", u"Find and Replace"},
-        {u"ActReplace", "7.101", u"Find and Replace"},
         {u"ActGoTo", "7.113", u"Go To Anything"},
         {u"ActFindInFiles", "7.105", u"Find in Files"},
         {u"ActReplaceInFiles", "7.105", u"Replace in Files"},
@@ -102,7 +100,9 @@ const QList<TPlannedCommand> &PlannedCommands()
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104")};
+    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
+                                           QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"),
+                                           QStringLiteral("7.104")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

@@ -22,8 +22,9 @@ const QList<TPlannedCommand> &PlannedCommands();
 
 // True when the roadmap number names a feature this version has: the whole
 // of the first five areas (foundation, editor, documents, main window, code
-// intelligence) and the web tools' page bridge (6.101), tool runner (6.102)
-// and browser zoom (6.104).
+// intelligence), the web tools' page bridge (6.101), tool runner (6.102)
+// and browser zoom (6.104), and find and replace in the document with its
+// recent searches, docked bar and replace prompt (7.101 to 7.104).
 bool IsBuiltFeature(const QString &FeatureId);
 
 // Marks every planned command of Actions (SetPlanned).

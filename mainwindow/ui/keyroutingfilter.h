@@ -12,7 +12,9 @@
 // panel): "FindPanel" (a docked find or find-in-files panel: it keeps every
 // key), "FindWindow" (the find or find-in-files window: the same),
 // "PromptWindow" (go-to-anything, the AI prompt: they keep the editing keys),
-// "KeyCapture" (a box recording a key combination: it gets every key).
+// "KeyCapture" (a box recording a key combination: it gets every key),
+// "TextBox" (a toolbar text box such as the find box: it keeps the editing
+// keys while it has the focus).
 // Modal windows keep the editing keys too.
 //
 // The wheel is left to Qt: it already goes to the widget under the pointer,

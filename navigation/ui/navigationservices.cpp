@@ -3,12 +3,15 @@
 #include "dataactions.h"
 #include "mainform.h"
 
+#include "findbar.h"
+#include "findcommands.h"
+
 void InstallNavigationServices()
 {
+    InstallFindServices();
 }
 
 void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
 {
-    Q_UNUSED(Actions);
-    Q_UNUSED(Window);
+    BindFindCommands(Actions, Window);
 }

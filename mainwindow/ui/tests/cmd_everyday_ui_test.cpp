@@ -266,29 +266,6 @@ TEST_F(EverydayWindow, MacroManagerPlaysTheChosenMacroAndKeepsItsChoices)
 
 namespace {
 
-TEST_F(EverydayWindow, FindNextFromTheToolbarBoxWrapsByTheSetting)
-{
-    Write("f.html", "ab xx\nab xx\n");
-    Start({File("f.html")});
-    TChildForm *f = DocumentManager().ActiveChild();
-    TEasyEdit &e = f->Editor->Editor();
-    m_actions->MainWindowItems()->SetItemText(QStringLiteral("cbxFind"), QStringLiteral("AB"));
-    const bool savedWrap = FindWrap;
-    e.EditSource()->JumpTo(1, 1);
-    FindWrap = false;
-    Run("ActFindNext");
-    EXPECT_EQ(e.EditSource()->CurrentPosition(), QPoint(1, 1)); // caret stays
-    FindWrap = true;
-    Run("ActFindNext");
-    EXPECT_EQ(e.SelRect().topLeft(), QPoint(0, 0)); // the first match
-    EXPECT_EQ(e.SelRect().bottomRight(), QPoint(2, 0));
-    EXPECT_EQ(e.SelText(), QStringLiteral("ab"));
-    Run("ActFindNext");
-    EXPECT_EQ(e.SelRect().topLeft(), QPoint(0, 1));
-    EXPECT_EQ(e.EditSource()->CurrentPosition(), QPoint(2, 1));
-    FindWrap = savedWrap;
-}
-
 TEST_F(EverydayWindow, ExplorerOpensTheDocumentsFolder)
 {
     const TShellServices saved = ShellServices();
