@@ -16,8 +16,6 @@ void Run(const std::function<void()> &F)
 TKeyRoute RouteKey(TShortCut ShortCut, const TKeyRoutingHost &Host)
 {
     const TKeyFocusState focus = Host.FocusState ? Host.FocusState() : KeyFocusState();
-    if (focus.FindPanelFocused || focus.FindWindowActive)
-        return TKeyRoute::ToControl;
 
     const int key = ShortCut & scKeyMask;
     const int shift = ShortCut & (scShift | scCtrl | scAlt);
@@ -57,7 +55,8 @@ TKeyRoute RouteKey(TShortCut ShortCut, const TKeyRoutingHost &Host)
     // ActionShortcutAllowed, over the host's view of the focus).
     const bool allowed = Host.ActionAllowed ? Host.ActionAllowed(key, shift)
                                             : !IsTextEditingKey(key, shift) ||
-                                                  !(focus.PromptWindowActive || focus.ModalActive ||
+                                                  !(focus.FindPanelFocused || focus.FindWindowActive ||
+                                                    focus.PromptWindowActive || focus.ModalActive ||
                                                     focus.TextBoxFocused);
     if (!allowed)
         return TKeyRoute::Unhandled;

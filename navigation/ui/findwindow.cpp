@@ -78,7 +78,20 @@ QString GetFindTextAtCaret()
     const QString selected = e->SelText();
     if (!selected.isEmpty())
         return selected;
-    return e->EditSource()->TextAtCursor();
+    // The word at the caret: letters, digits and "_" around it, so that the
+    // caret in "<p>alpha" gives "alpha".
+    const QPoint caret = e->EditSource()->CurrentPosition();
+    const QString line = e->Lines()->Get(caret.y());
+    auto inWord = [&line](qsizetype i) {
+        const QChar c = line.at(i);
+        return c.isLetterOrNumber() || c == u'_' || c.isMark() || c.isSurrogate();
+    };
+    qsizetype from = std::clamp<qsizetype>(caret.x(), 0, line.size()), to = from;
+    while (from > 0 && inWord(from - 1))
+        --from;
+    while (to < line.size() && inWord(to))
+        ++to;
+    return line.mid(from, to - from);
 }
 
 TfmFind *TfmFind::Instance() { return TheWindow; }

@@ -137,7 +137,7 @@ TEST_F(EverydayWindow, CommandsOfLaterFeaturesAreDisabledAndSayWhy)
     {
         const char *Name, *Tip;
     } table[] = {
-        {"ActFind", "Find and Replace comes in a later version."},
+        {"ActFindInFiles", "Find in Files comes in a later version."},
         {"ActFtpManager", "The FTP Explorer comes in a later version."},
         {"ActManagePlugins", "The plug-in manager comes in a later version."},
     };
