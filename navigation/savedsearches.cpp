@@ -4,6 +4,7 @@
 #include "escaping.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include <exception>
@@ -21,20 +22,46 @@ QString WithoutLineChars(QString S)
     return S;
 }
 
-bool SectionHasValues(const TCustomDataFile &File, const QString &Section)
+// The sections of a loaded file by lower-cased name, each with its values
+// by lower-cased key (the first of a name wins), read once so that a file
+// of many sections is read in one pass.
+using TSectionValues = QHash<QString, QString>;
+QHash<QString, TSectionValues> IndexSections(const TMemDataFile &File)
 {
-    QStringList values;
-    File.ReadSectionValues(Section, values);
-    return !values.isEmpty();
+    QStringList lines;
+    File.GetStrings(lines);
+    QHash<QString, TSectionValues> index;
+    TSectionValues *current = nullptr;
+    for (const QString &line : std::as_const(lines)) {
+        if (line.size() >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = &index[line.mid(1, line.size() - 2).toLower()];
+            continue;
+        }
+        if (!current || line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        // A line without "=" is a bare value with an empty name.
+        const qsizetype eq = std::max<qsizetype>(line.indexOf(QLatin1Char('=')), 0);
+        const QString key = line.left(eq).toLower();
+        if (!current->contains(key))
+            current->insert(key, line.mid(eq + 1));
+    }
+    return index;
 }
 
-void ReadList(const TCustomDataFile &File, const QString &Prefix, TSavedFindArr &List)
+void ReadList(const QHash<QString, TSectionValues> &Index, const QString &Prefix, TSavedFindArr &List)
 {
     for (int i = 1;; ++i) {
-        const QString section = Prefix + QString::number(i);
-        if (!SectionHasValues(File, section))
+        const auto it = Index.constFind((Prefix + QString::number(i)).toLower());
+        if (it == Index.constEnd() || it->isEmpty())
             break;
-        List.append(ReadSavedFind(File, section));
+        const TSectionValues &values = *it;
+        List.append(ReadSavedFindWith([&values](const QString &Key, QString &Value) {
+            const auto v = values.constFind(Key.toLower());
+            if (v == values.constEnd())
+                return false;
+            Value = *v;
+            return true;
+        }));
     }
 }
 
@@ -66,24 +93,37 @@ QString RecentFindName(const QString &FindVal, bool HasReplace, const QString &R
 
 TSavedFind ReadSavedFind(const TCustomDataFile &File, const QString &Section)
 {
+    return ReadSavedFindWith([&](const QString &Key, QString &Value) {
+        if (!File.ValueExists(Section, Key))
+            return false;
+        Value = File.ReadString(Section, Key, QString());
+        return true;
+    });
+}
+
+TSavedFind ReadSavedFindWith(const std::function<bool(const QString &Key, QString &Value)> &Lookup)
+{
     TSavedFind f;
-    f.Name = File.ReadString(Section, QStringLiteral("Name"), QStringLiteral("Untitled"));
+    if (!Lookup(QStringLiteral("Name"), f.Name))
+        f.Name = QStringLiteral("Untitled");
     auto text = [&](const char *Enc, const char *Plain, bool &Has, QString &Value) {
-        if (File.ValueExists(Section, QLatin1String(Enc))) {
+        QString v;
+        if (Lookup(QLatin1String(Enc), v)) {
             Has = true;
-            Value = UnescapeListValue(File.ReadString(Section, QLatin1String(Enc), QString()));
-        } else if (File.ValueExists(Section, QLatin1String(Plain))) {
+            Value = UnescapeListValue(v);
+        } else if (Lookup(QLatin1String(Plain), v)) {
             Has = true;
-            Value = File.ReadString(Section, QLatin1String(Plain), QString());
+            Value = v;
         }
     };
     text("FindEnc", "Find", f.HasFind, f.FindVal);
     text("ReplaceEnc", "Replace", f.HasReplace, f.ReplaceVal);
     auto option = [&](const char *Key, bool &Has, bool &Value) {
-        if (!File.ValueExists(Section, QLatin1String(Key)))
+        QString v;
+        if (!Lookup(QLatin1String(Key), v))
             return;
         Has = true;
-        const QString v = File.ReadString(Section, QLatin1String(Key), QString()).trimmed();
+        v = v.trimmed();
         bool ok = false;
         const int n = v.toInt(&ok);
         Value = ok ? n != 0 : v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
@@ -123,8 +163,9 @@ void TSavedSearchStore::LoadAllFinds()
         return;
     try {
         const TMemDataFile file(FFileName, QStringConverter::Utf8);
-        ReadList(file, SavePrefix, SavedFinds);
-        ReadList(file, RecentPrefix, RecentFinds);
+        const QHash<QString, TSectionValues> index = IndexSections(file);
+        ReadList(index, SavePrefix, SavedFinds);
+        ReadList(index, RecentPrefix, RecentFinds);
     } catch (const std::exception &) {
         SavedFinds.clear();
         RecentFinds.clear();

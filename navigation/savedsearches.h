@@ -43,6 +43,8 @@ QString RecentFindName(const QString &FindVal, bool HasReplace, const QString &R
 
 // One section of the file (Section "Save 3", "Recent 1" ...).
 TSavedFind ReadSavedFind(const TCustomDataFile &File, const QString &Section);
+// The same over any lookup of a section's values (true when Key is present).
+TSavedFind ReadSavedFindWith(const std::function<bool(const QString &Key, QString &Value)> &Lookup);
 void WriteSavedFind(TCustomDataFile &File, const QString &Section, const TSavedFind &Find);
 
 // One entry of the saved-search menu: a separator (Tag -1), a saved search

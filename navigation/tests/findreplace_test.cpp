@@ -280,6 +280,23 @@ TEST_F(TFindFixture, HostilePatternsEndQuietly)
     }
 }
 
+TEST_F(TFindFixture, CatastrophicBacktrackingEndsWithTheMessage)
+{
+    // The "b" after the run makes the engine try every split of the run.
+    Docs.Add({QString(100000, u'a') + QStringLiteral("cb")});
+    int shown = 0;
+    SetSearchPromptHook([&shown](TSearchWnd, const QString &, const QString &) { ++shown; });
+    Find.Wnd = 1;
+    Find.Options.FindText = QStringLiteral("(a+)+b");
+    Find.Options.Regex = true;
+    Find.Run(TFindOperation::FindNext);
+    Find.Run(TFindOperation::ReplaceAll);
+    SetSearchPromptHook(nullptr);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(Ed().SelLength(), 0);
+    EXPECT_EQ(Ed().Lines().first().size(), 100002);
+}
+
 TEST_F(TFindFixture, AllOpenFilesBackwardReachesTheFirstDocumentAndFindAllVisitsEachOnce)
 {
     Docs.Add({QStringLiteral("hit")});

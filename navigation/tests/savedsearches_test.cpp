@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -155,6 +156,24 @@ TEST_F(TStoreFixture, SavingIntoAReadOnlyFolderFailsAfterThreeAttemptsAndChanges
         GTEST_SKIP() << "running with rights that ignore permissions";
     EXPECT_EQ(pauses, 2);
     EXPECT_EQ(Read(), before);
+}
+
+TEST_F(TStoreFixture, AFileThatCannotBeWrittenIsTriedThreeTimes)
+{
+    // A folder where the file should be: no writer, whatever its rights,
+    // can replace it.
+    ASSERT_TRUE(QDir().mkpath(Path()));
+    TSavedSearchStore store(Path());
+    int pauses = 0;
+    store.Pause = [&] { ++pauses; };
+    store.LoadAllFinds();
+    EXPECT_TRUE(store.SavedFinds.isEmpty());
+    EXPECT_FALSE(store.AddSavedFind(QStringLiteral("n"), QStringLiteral("f"), false, QString(), false, false, false,
+                                    false));
+    EXPECT_EQ(pauses, 2);
+    EXPECT_FALSE(store.AddRecentFind(QStringLiteral("x"), false, QString(), false, false, false, false));
+    EXPECT_EQ(pauses, 2); // the recent searches are written once, without retry
+    EXPECT_TRUE(QFileInfo(Path()).isDir());
 }
 
 TEST_F(TStoreFixture, MenuItemsAndTags)
