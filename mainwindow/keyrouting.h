@@ -2,8 +2,9 @@
 // Who gets a key pressed while the main window (or one of its dialogs) is
 // active, in a fixed order:
 //
-//  1. (The docked find panels, the find windows and the toolbar's find box
-//     keep only the editing keys, step 6.)
+//  1. The docked find panels, the find windows and the toolbar's find box
+//     keep every key without Ctrl or Alt, except the F keys (and the editing
+//     keys, step 6).
 //  2. F5 and F2 without modifiers go to the file panel's own shortcut test
 //     when the file panel exists.
 //  3. Ctrl+C copies in the focused editor; Ctrl+X and Ctrl+V cut and paste

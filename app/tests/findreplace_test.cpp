@@ -149,6 +149,10 @@ TEST(FindReplace, FindNextAndTheToolbarBoxUseTheFindWindowsOptions)
     h.Type(QStringLiteral("x"));
     h.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(box->currentText(), QStringLiteral("WORD"));
+    // Shift+Space types a blank into the box, not a markup space into the page.
+    box->lineEdit()->end(false);
+    h.Key(Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(box->currentText(), QStringLiteral("WORD "));
     EXPECT_EQ(h.Text(), text);
     EXPECT_FALSE(h.Modified());
 

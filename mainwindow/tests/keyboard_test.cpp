@@ -301,8 +301,10 @@ TEST(KeyRouting, OrderTable)
     } cases[] = {
         {"find panel keeps editing keys", "Ctrl+C", [](RouteProbe &p) { p.Focus.FindPanelFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
         {"find panel passes commands on", "Ctrl+S", [](RouteProbe &p) { p.Focus.FindPanelFocused = true; p.Focused = false; }, TKeyRoute::Action, "table,actions:Ctrl+S"},
-        {"find window keeps enter", "Enter", [](RouteProbe &p) { p.Focus.FindWindowActive = true; }, TKeyRoute::Unhandled, ""},
+        {"find window keeps enter", "Enter", [](RouteProbe &p) { p.Focus.FindWindowActive = true; }, TKeyRoute::ToControl, ""},
         {"find window passes F3 on", "F3", [](RouteProbe &p) { p.Focus.FindWindowActive = true; }, TKeyRoute::Action, "table,actions:F3"},
+        {"find panel types shift+space", "Shift+Space", [](RouteProbe &p) { p.Focus.FindPanelFocused = true; p.Focused = false; }, TKeyRoute::ToControl, ""},
+        {"find box types shift+del", "Shift+Del", [](RouteProbe &p) { p.Focus.TextBoxFocused = true; p.Focused = false; }, TKeyRoute::ToControl, ""},
         {"find box keeps ctrl+a", "Ctrl+A", [](RouteProbe &p) { p.Focus.TextBoxFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
         {"find box keeps ctrl+z", "Ctrl+Z", [](RouteProbe &p) { p.Focus.TextBoxFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
         {"copy in focused editor", "Ctrl+C", [](RouteProbe &) {}, TKeyRoute::Copy, "copy"},
