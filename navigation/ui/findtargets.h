@@ -1,32 +1,9 @@
 #pragma once
-// The find engine's view of the running program: the active document's
-// editor (TEditorFindTarget) and the open document windows
-// (TOpenDocumentsTarget).
-#include "findreplace.h"
+// The find engine's view of the open document windows: the active one's
+// editor through TEditorFindTarget.
+#include "editorfindtarget.h"
 
 #include <QPointer>
-
-class TEasyEdit;
-
-class TEditorFindTarget : public IFindEditor
-{
-public:
-    explicit TEditorFindTarget(TEasyEdit &Edit) : FEdit(Edit) {}
-
-    const QString &Text() override;
-    int Caret() const override;
-    void SetCaret(int Pos) override;
-    int SelStart() const override;
-    int SelLength() const override;
-    void Select(int Start, int Length) override;
-    void SelectMatch(int Start, int Length) override;
-    void ReplaceSelection(const QString &Text) override;
-    void ReplaceAllText(const QString &NewText) override;
-
-private:
-    TEasyEdit &FEdit;
-    QString FText;
-};
 
 class TOpenDocumentsTarget : public IFindDocuments
 {
