@@ -170,3 +170,24 @@ TEST(FindReplace, FindNextAndTheToolbarBoxUseTheFindWindowsOptions)
     EXPECT_EQ(h.Caret(), QPoint(4, 0));
     EXPECT_FALSE(w->rbBackward->isChecked());
 }
+
+TEST(FindReplace, TheFindHistoryIsKeptFromRunToRun)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TInformRecorder inform;
+    const QString file = h.WriteFile(QStringLiteral("c.html"), "one two\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    ShownBar(h)->edFind->setText(QStringLiteral("two"));
+    ShownBar(h)->edFind->setFocus();
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(Selected(h), QStringLiteral("two"));
+    ASSERT_TRUE(h.Restart({file}));
+    ASSERT_NE(h.Active(), nullptr);
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    ASSERT_NE(TfmFind::Instance(), nullptr);
+    EXPECT_EQ(TfmFind::Instance()->Engine.FindHistory, QStringList{QStringLiteral("two")});
+}
