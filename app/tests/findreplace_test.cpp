@@ -191,3 +191,19 @@ TEST(FindReplace, TheFindHistoryIsKeptFromRunToRun)
     ASSERT_NE(TfmFind::Instance(), nullptr);
     EXPECT_EQ(TfmFind::Instance()->Engine.FindHistory, QStringList{QStringLiteral("two")});
 }
+
+// The editor's own find and replace dialogs (its commands 26 and 27) open
+// the program's find bar.
+TEST(FindReplace, TheEditorsFindDialogsOpenTheFindBar)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("d.html"), "<b>bold</b>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.SetCaret(4, 0);
+    h.Editor()->Editor().ExecuteDialog(27);
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    EXPECT_EQ(ShownBar(h)->edFind->text(), QStringLiteral("bold"));
+    EXPECT_TRUE(ShownBar(h)->edReplace->isVisible());
+    EXPECT_EQ(TfmFind::Instance()->Mode, 1);
+}

@@ -216,7 +216,8 @@ TfmFindFlat::TfmFindFlat(TfmFind &AWindow, QDockWidget *Dock) : QWidget(Dock), W
         w->installEventFilter(this);
     if (FDock)
         FDock->setWidget(this);
-    ApplyLayout(TSearchDialogLayout::sdlSingleFind);
+    // The bar starts in the window's layout (the first opening may be Replace).
+    ApplyLayout(Window.CurrentLayout);
     Window.Bar = this;
 }
 
