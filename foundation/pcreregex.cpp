@@ -382,6 +382,11 @@ PcreReplacement::PcreReplacement(const QString &Replacement, const PcreRegex &Re
             ++i;
             continue;
         }
+        if (e == QLatin1Char('n') || e == QLatin1Char('r') || e == QLatin1Char('t')) {
+            text += e == QLatin1Char('n') ? QLatin1Char('\n') : e == QLatin1Char('r') ? QLatin1Char('\r') : QLatin1Char('\t');
+            ++i;
+            continue;
+        }
         if (e == QLatin1Char('$') || e == QLatin1Char('\\')) {
             text += e;
             ++i;

@@ -93,6 +93,7 @@ private:
 //                 part inserts nothing
 //   \g<name>      the named group (a number in the brackets works too)
 //   \$ and \\     the character itself
+//   \n \r \t      LF, CR, TAB
 //   \U \L         upper- or lower-case all that follows
 //   \u \l         upper- or lower-case the next character only
 //   \F            what follows with its first letter upper-cased and the rest

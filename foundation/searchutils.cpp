@@ -165,6 +165,38 @@ const QString &LineBreakGroup()
     return group;
 }
 
+// A regular-expression replacement without a real CR LF of its own: each
+// "\r\n" and each "\n" becomes a CR LF line break ("\\n" stays a backslash
+// followed by n).
+QString ReplacementLineBreaks(const QString &Replacement)
+{
+    if (Replacement.contains(QLatin1String("\r\n")))
+        return Replacement;
+    QString out;
+    out.reserve(Replacement.size());
+    const qsizetype n = Replacement.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Replacement[i];
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
+            out += c;
+            continue;
+        }
+        const QStringView rest = QStringView(Replacement).mid(i);
+        if (rest.startsWith(QLatin1String("\\r\\n"))) {
+            out += QLatin1String("\r\n");
+            i += 3;
+        } else if (rest.startsWith(QLatin1String("\\n"))) {
+            out += QLatin1String("\r\n");
+            i += 1;
+        } else {
+            out += c;
+            out += Replacement[i + 1];
+            i += 1;
+        }
+    }
+    return out;
+}
+
 // Lets \n and \r\n in a pattern match a line break as it is in the text.
 // Outside a character class they become a group that takes CR LF, lone LF
 // or lone CR; inside a class they become \r\n (either character). An
@@ -438,7 +470,8 @@ QString SearchReplaceText(TSearchWnd Wnd, const QString &FindText, const QString
         int count = 0;
         QString replaced;
         if (Regex)
-            replaced = RegexReplaceAllCounted(Wnd, searched, pattern, PreserveCase, ignoreCase, count, ReplaceText);
+            replaced = RegexReplaceAllCounted(Wnd, searched, pattern, PreserveCase, ignoreCase, count,
+                                              ReplacementLineBreaks(ReplaceText));
         else
             replaced = FastReplaceText(searched, FindText, ReplaceText, PreserveCase, ignoreCase, WholeWord, count);
         Count = count;

@@ -91,7 +91,8 @@ void FindAllRegex(int OffsetBase, int StartOffset, int LineBase, TIntegerArray &
 // without line breaks of its own, \n and \r\n match a line break as it is in
 // the text: CR LF, lone LF or lone CR.
 // Mode 1 replaces all and returns the whole new text with Count the number
-// of replacements; any other Mode finds: Results receives the quadruples
+// of replacements; a regular-expression ReplaceText without a real CR LF
+// gives a CR LF for each "\n" and "\r\n" in it; any other Mode finds: Results receives the quadruples
 // (positions and lines in the whole Text) and the returned text is empty.
 QString SearchReplaceText(TSearchWnd Wnd, const QString &FindText, const QString &ReplaceText, bool FirstOnly,
                           TIntegerArray &Results, int Mode, int &Count, int CursorPos, int SelStart, bool WholeWord,

@@ -322,23 +322,6 @@ void NumberedBookmark(const TBookmarkAccess &B, int Mode, int Number)
 
 // ---------------------------------------------------------------------------
 
-bool FindNextWrapped(const TFindAccess &F, bool Backward, bool Wrap)
-{
-    const QPoint oldCaret = F.Caret(), oldStart = F.SelStart(), oldEnd = F.SelEnd();
-    bool found = F.Search(Backward);
-    if (!found && Wrap) {
-        F.MoveCaret(Backward ? F.DocumentEnd() : QPoint(0, 0));
-        found = F.Search(Backward);
-        if (!found)
-            F.Restore(oldCaret, oldStart, oldEnd);
-    }
-    if (found && F.PlaceNavigateMarks)
-        F.PlaceNavigateMarks(oldCaret, F.Caret());
-    return found;
-}
-
-// ---------------------------------------------------------------------------
-
 int MatchBracketTarget(const QString &Text, int CaretPos, bool IsPhp)
 {
     const int n = int(Text.size());

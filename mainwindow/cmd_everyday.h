@@ -153,30 +153,6 @@ extern int BookmarkMenuMode;
 void NumberedBookmark(const TBookmarkAccess &B, int Mode, int Number);
 
 // ---------------------------------------------------------------------------
-// Find Next
-
-struct TFindAccess
-{
-    // Searches from the caret (forward or backward); true when found (the
-    // match is then selected).
-    std::function<bool(bool Backward)> Search;
-    // Caret and selection, saved and restored as a whole.
-    std::function<QPoint()> Caret;
-    std::function<QPoint()> SelStart;
-    std::function<QPoint()> SelEnd;
-    std::function<void(QPoint Caret, QPoint SelStart, QPoint SelEnd)> Restore;
-    std::function<void(QPoint Caret)> MoveCaret;         // clears the selection
-    std::function<QPoint()> DocumentEnd;
-    // Navigate-back marks at the old and new caret.
-    std::function<void(QPoint Old, QPoint New)> PlaceNavigateMarks;
-};
-
-// Find Next / Previous: searches from the caret; when nothing is found and
-// Wrap is on, searches again from the start (the end when Backward). A wrapped
-// search that finds nothing leaves caret and selection as they were.
-bool FindNextWrapped(const TFindAccess &F, bool Backward, bool Wrap);
-
-// ---------------------------------------------------------------------------
 // Edit helpers
 
 // Match Bracket on the flat Text with the caret at CaretPos: the target caret

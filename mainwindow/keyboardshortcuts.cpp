@@ -252,7 +252,8 @@ bool ActionShortcutAllowed(int Key, int Shift, const TKeyFocusState &Focus)
         return false;
     if (!IsTextEditingKey(Key, Shift))
         return true;
-    return !(Focus.FindPanelFocused || Focus.FindWindowActive || Focus.PromptWindowActive || Focus.ModalActive);
+    return !(Focus.FindPanelFocused || Focus.FindWindowActive || Focus.PromptWindowActive || Focus.ModalActive ||
+             Focus.TextBoxFocused);
 }
 
 bool ActionShortcutAllowed(int Key, int Shift) { return ActionShortcutAllowed(Key, Shift, KeyFocusState()); }

@@ -85,6 +85,7 @@ struct TKeyFocusState
     bool PromptWindowActive = false; // the active window is go-to-anything or the AI prompt
     bool ModalActive = false;        // the active window is modal
     bool LineEditFocused = false;    // a one-line box (toolbar box, panel field) outside the editor has the focus
+    bool TextBoxFocused = false;     // the focus is in a toolbar text box (the find box): it keeps the editing keys
 };
 extern std::function<TKeyFocusState()> KeyFocusStateHook;
 TKeyFocusState KeyFocusState();

@@ -16,12 +16,17 @@ void Run(const std::function<void()> &F)
 TKeyRoute RouteKey(TShortCut ShortCut, const TKeyRoutingHost &Host)
 {
     const TKeyFocusState focus = Host.FocusState ? Host.FocusState() : KeyFocusState();
-    if (focus.FindPanelFocused || focus.FindWindowActive)
-        return TKeyRoute::ToControl;
 
     const int key = ShortCut & scKeyMask;
     const int shift = ShortCut & (scShift | scCtrl | scAlt);
     constexpr int F1 = 0x70, F2 = 0x71, F4 = 0x73, F5 = 0x74, F12 = 0x7B;
+
+    // A find panel, find window or toolbar text box types what has neither
+    // Ctrl nor Alt (Shift+Space, Shift+Del, Escape ...); commands reach it
+    // through Ctrl, Alt and the F keys.
+    if ((focus.FindPanelFocused || focus.FindWindowActive || focus.TextBoxFocused) &&
+        (shift & (scCtrl | scAlt)) == 0 && !(key >= F1 && key <= F12))
+        return TKeyRoute::ToControl;
 
     if ((key == F5 || key == F2) && shift == 0 && Ask(Host.FilePanelExists))
         if (Host.FilePanelShortCut && Host.FilePanelShortCut(ShortCut))

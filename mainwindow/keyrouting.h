@@ -2,7 +2,9 @@
 // Who gets a key pressed while the main window (or one of its dialogs) is
 // active, in a fixed order:
 //
-//  1. The docked find panels and the find windows keep every key.
+//  1. The docked find panels, the find windows and the toolbar's find box
+//     keep every key without Ctrl or Alt, except the F keys (and the editing
+//     keys, step 6).
 //  2. F5 and F2 without modifiers go to the file panel's own shortcut test
 //     when the file panel exists.
 //  3. Ctrl+C copies in the focused editor; Ctrl+X and Ctrl+V cut and paste
@@ -11,9 +13,10 @@
 //  4. Ctrl+F4 closes the document (the completion list closed first).
 //  5. With Shift, Ctrl or Alt held, or an F key: the user's table (snippets,
 //     library items, macros; keyboardshortcuts.h).
-//  6. Editing keys that a find, go-to-anything, AI prompt or modal window
-//     owns, and the editing keys of a focused one-line box (a toolbar box,
-//     a panel's field), stop here (ActionShortcutAllowed).
+//  6. Editing keys that a find panel or window, a go-to-anything, AI prompt
+//     or modal window owns, and the editing keys of a focused one-line box (a
+//     toolbar box such as the find box, a panel's field), stop here
+//     (ActionShortcutAllowed).
 //  7. The action lists alStandard, alTools, alMarkup, alCSS, alScript: the
 //     first enabled action holding the key.
 //

@@ -9,8 +9,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActFTPSave", "8.108", u"Saving to FTP"},
         {u"ActPublishToWeb", "8.110", u"Publishing to FTP"},
         {u"ActReloadFromFTP", "7.111", u"Reloading from the project's FTP site"},
-        {u"ActFind", "7.101", u"Find and Replace"},
-        {u"ActReplace", "7.101", u"Find and Replace"},
         {u"ActGoTo", "7.113", u"Go To Anything"},
         {u"ActFindInFiles", "7.105", u"Find in Files"},
         {u"ActReplaceInFiles", "7.105", u"Replace in Files"},
@@ -94,7 +92,9 @@ bool IsBuiltFeature(const QString &FeatureId)
     static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
                                           QStringLiteral("6.110"), QStringLiteral("6.111"), QStringLiteral("6.217"),
                                           QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),
-                                          QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110")};
+                                          QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"),
+                                          QStringLiteral("7.104"), QStringLiteral("7.108"), QStringLiteral("7.109"),
+                                          QStringLiteral("7.110")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

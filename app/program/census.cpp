@@ -278,7 +278,7 @@ const THookRow HookRows[] = {
     ACTIONHOOK(OutlineExecute, "mainwindow"),
     ACTIONHOOK(PreviewCssRuleAtCaret, "mainwindow"),
     ACTIONHOOK(ExecAutoComplete, "mainwindow"),
-    ACTIONHOOK_WAITS(CloseFindDialog, "7.103"),
+    ACTIONHOOK(CloseFindDialog, "navigation"),
     ACTIONHOOK_WAITS(RaiseUpdateCodeTypeSignal, "10.102"),
     ACTIONHOOK_DEFAULT(ShortCutInUse, "any action of the module holding the key"),
     ACTIONHOOK(SettingsImportPending, "mainwindow"),

@@ -16,6 +16,7 @@
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "easystrings.h"
+#include "mainform.h"
 
 #include <gtest/gtest.h>
 

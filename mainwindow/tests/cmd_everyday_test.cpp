@@ -366,64 +366,6 @@ TEST_F(Everyday, NumberedBookmarksFollowTheMenuMode)
     EXPECT_TRUE(m.marks.empty());
 }
 
-// A one-line text searched for a word.
-struct FakeFind
-{
-    QString text;
-    QString what;
-    int caret = 0, selStart = 0, selEnd = 0;
-    QList<QPair<int, int>> marks;
-    TFindAccess Access()
-    {
-        TFindAccess f;
-        f.Search = [this](bool back) {
-            const int i = back ? (selStart > 0 ? int(text.lastIndexOf(what, selStart - 1)) : -1)
-                               : int(text.indexOf(what, caret));
-            if (i < 0)
-                return false;
-            selStart = i;
-            selEnd = caret = i + int(what.size());
-            return true;
-        };
-        f.Caret = [this]() { return QPoint(caret, 0); };
-        f.SelStart = [this]() { return QPoint(selStart, 0); };
-        f.SelEnd = [this]() { return QPoint(selEnd, 0); };
-        f.Restore = [this](QPoint c, QPoint s, QPoint e) { caret = c.x(), selStart = s.x(), selEnd = e.x(); };
-        f.MoveCaret = [this](QPoint c) { caret = selStart = selEnd = c.x(); };
-        f.DocumentEnd = [this]() { return QPoint(int(text.size()), 0); };
-        f.PlaceNavigateMarks = [this](QPoint o, QPoint n) { marks.append({o.x(), n.x()}); };
-        return f;
-    }
-};
-
-TEST_F(Everyday, FindNextWrap)
-{
-    FakeFind f{QStringLiteral("ab xx ab xx"), QStringLiteral("ab")};
-    f.caret = f.selStart = 7;
-    f.selEnd = 9;
-    // Wrap on: restarts at the start and finds the first match.
-    EXPECT_TRUE(FindNextWrapped(f.Access(), false, true));
-    EXPECT_EQ(f.selStart, 0);
-    EXPECT_EQ(f.caret, 2);
-    EXPECT_EQ(f.marks, (QList<QPair<int, int>>{{7, 2}}));
-    // Wrap off: the caret stays.
-    f.caret = f.selStart = f.selEnd = 8;
-    EXPECT_FALSE(FindNextWrapped(f.Access(), false, false));
-    EXPECT_EQ(f.caret, 8);
-    // Wrapped and still nothing: caret and selection as they were.
-    f.what = QStringLiteral("zz");
-    f.caret = 5, f.selStart = 3, f.selEnd = 5;
-    EXPECT_FALSE(FindNextWrapped(f.Access(), false, true));
-    EXPECT_EQ(f.caret, 5);
-    EXPECT_EQ(f.selStart, 3);
-    EXPECT_EQ(f.selEnd, 5);
-    // Backward wraps from the end.
-    f.what = QStringLiteral("xx");
-    f.caret = f.selStart = f.selEnd = 1;
-    EXPECT_TRUE(FindNextWrapped(f.Access(), true, true));
-    EXPECT_EQ(f.selStart, 9);
-}
-
 TEST(MatchBracket, Table)
 {
     const struct { const char *Text; int Caret; bool Php; int Target; } table[] = {

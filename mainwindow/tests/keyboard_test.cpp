@@ -299,8 +299,14 @@ TEST(KeyRouting, OrderTable)
         TKeyRoute Route;
         const char *Log;
     } cases[] = {
-        {"find panel keeps keys", "Ctrl+C", [](RouteProbe &p) { p.Focus.FindPanelFocused = true; }, TKeyRoute::ToControl, ""},
-        {"find window keeps keys", "F3", [](RouteProbe &p) { p.Focus.FindWindowActive = true; }, TKeyRoute::ToControl, ""},
+        {"find panel keeps editing keys", "Ctrl+C", [](RouteProbe &p) { p.Focus.FindPanelFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
+        {"find panel passes commands on", "Ctrl+S", [](RouteProbe &p) { p.Focus.FindPanelFocused = true; p.Focused = false; }, TKeyRoute::Action, "table,actions:Ctrl+S"},
+        {"find window keeps enter", "Enter", [](RouteProbe &p) { p.Focus.FindWindowActive = true; }, TKeyRoute::ToControl, ""},
+        {"find window passes F3 on", "F3", [](RouteProbe &p) { p.Focus.FindWindowActive = true; }, TKeyRoute::Action, "table,actions:F3"},
+        {"find panel types shift+space", "Shift+Space", [](RouteProbe &p) { p.Focus.FindPanelFocused = true; p.Focused = false; }, TKeyRoute::ToControl, ""},
+        {"find box types shift+del", "Shift+Del", [](RouteProbe &p) { p.Focus.TextBoxFocused = true; p.Focused = false; }, TKeyRoute::ToControl, ""},
+        {"find box keeps ctrl+a", "Ctrl+A", [](RouteProbe &p) { p.Focus.TextBoxFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
+        {"find box keeps ctrl+z", "Ctrl+Z", [](RouteProbe &p) { p.Focus.TextBoxFocused = true; p.Focused = false; }, TKeyRoute::Unhandled, "table"},
         {"copy in focused editor", "Ctrl+C", [](RouteProbe &) {}, TKeyRoute::Copy, "copy"},
         {"copy from a tool panel", "Ctrl+C", [](RouteProbe &p) { p.Focused = false; }, TKeyRoute::Action, "table,actions:Ctrl+C"},
         {"paste closes the list", "Ctrl+V", [](RouteProbe &p) { p.Focused = false; p.Popup = true; }, TKeyRoute::Paste, "hidelist,paste"},

@@ -243,107 +243,6 @@ void MatchBracket()
     s->PlaceNavigateBackMark(line, target - starts.value(line), caret, true);
 }
 
-QString LastFindText;
-
-// A stream selection from A to B with the caret at B.
-void SelectRange(TEasyEdit &E, QPoint A, QPoint B)
-{
-    E.EditSource()->JumpTo(B.x(), B.y());
-    E.SetSelection(QRect(A, B), TEasySelType::slStream);
-}
-
-// Case-insensitive search for What in the editor's lines from the caret
-// (forward) or from the selection's start (backward); selects the match.
-TFindAccess FindAccess(TEasyEdit &E, const QString &What)
-{
-    TFindAccess f;
-    TCustomEasyEditSource *src = E.EditSource();
-    auto selPoints = [&E, src](QPoint &A, QPoint &B) {
-        if (E.SelType() == TEasySelType::slNone || E.SelText().isEmpty()) {
-            A = B = src->CurrentPosition();
-            return;
-        }
-        A = E.SelRect().topLeft();
-        B = E.SelRect().bottomRight();
-    };
-    f.Search = [&E, src, What, selPoints](bool Backward) {
-        const TEasyStrings &lines = src->Strings();
-        QPoint a, b;
-        selPoints(a, b);
-        const int n = lines.Count();
-        if (!Backward) {
-            const QPoint from = E.SelText().isEmpty() ? src->CurrentPosition() : b;
-            for (int y = std::max(0, from.y()); y < n; ++y) {
-                const int x = int(lines.Get(y).indexOf(What, y == from.y() ? from.x() : 0, Qt::CaseInsensitive));
-                if (x >= 0) {
-                    SelectRange(E, QPoint(x, y), QPoint(x + int(What.size()), y));
-                    return true;
-                }
-            }
-            return false;
-        }
-        const QPoint from = a;
-        for (int y = std::min(from.y(), n - 1); y >= 0; --y) {
-            const QString line = lines.Get(y);
-            const int start = y == from.y() ? from.x() - int(What.size()) : int(line.size());
-            if (start < 0)
-                continue;
-            const int x = int(line.lastIndexOf(What, start, Qt::CaseInsensitive));
-            if (x >= 0) {
-                SelectRange(E, QPoint(x, y), QPoint(x + int(What.size()), y));
-                return true;
-            }
-        }
-        return false;
-    };
-    f.Caret = [src]() { return src->CurrentPosition(); };
-    f.SelStart = [selPoints]() {
-        QPoint a, b;
-        selPoints(a, b);
-        return a;
-    };
-    f.SelEnd = [selPoints]() {
-        QPoint a, b;
-        selPoints(a, b);
-        return b;
-    };
-    f.Restore = [&E, src](QPoint Caret, QPoint A, QPoint B) {
-        if (A != B) {
-            SelectRange(E, A, B);
-            src->JumpTo(Caret.x(), Caret.y());
-        } else {
-            E.SetSelType(TEasySelType::slNone);
-            src->JumpTo(Caret.x(), Caret.y());
-        }
-    };
-    f.MoveCaret = [&E, src](QPoint P) {
-        E.SetSelType(TEasySelType::slNone);
-        src->JumpTo(P.x(), P.y());
-    };
-    f.DocumentEnd = [src]() {
-        const int last = std::max(0, src->Strings().Count() - 1);
-        return QPoint(src->Strings().Count() ? int(src->Strings().Get(last).size()) : 0, last);
-    };
-    f.PlaceNavigateMarks = [src](QPoint Old, QPoint New) { src->PlaceNavigateBackMark(New.y(), New.x(), Old, true); };
-    return f;
-}
-
-void FindNextCommand(TDataActions &Actions, bool Backward, const QString &Given = QString())
-{
-    TEasyEdit *e = GetActiveEditor();
-    if (!e)
-        return;
-    QString what = Given;
-    if (what.isEmpty() && Actions.MainWindowItems())
-        what = Actions.MainWindowItems()->ItemText(QStringLiteral("cbxFind"));
-    if (what.isEmpty())
-        what = LastFindText;
-    if (what.isEmpty())
-        return;
-    LastFindText = what;
-    FindNextWrapped(FindAccess(*e, what), Backward, FindWrap);
-}
-
 } // namespace
 
 void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::function<QStringList()> ToolList)
@@ -437,19 +336,6 @@ void InstallEverydayCommands(TDataActions &Actions, QWidget *MainWindow, std::fu
         }
         RefreshAllDocumentEditors();
     });
-    Actions.Bind(QStringLiteral("ActFindNext"), [&Actions](TAction &) { FindNextCommand(Actions, false); });
-    Actions.Bind(QStringLiteral("ActFindPrev"), [&Actions](TAction &) { FindNextCommand(Actions, true); });
-    for (const bool back : {false, true})
-        Actions.Bind(back ? QStringLiteral("ActFindQPrev") : QStringLiteral("ActFindQNext"), [&Actions, back](TAction &) {
-            TEasyEdit *e = GetActiveEditor();
-            if (!e)
-                return;
-            QString what = e->SelText();
-            if (what.isEmpty())
-                what = e->EditSource()->TextAtCursor();
-            if (!what.isEmpty())
-                FindNextCommand(Actions, back, what);
-        });
     // The file manager on the active document's folder, else on the home
     // folder.
     Actions.Bind(QStringLiteral("ActWinExplore"), [](TAction &) {

@@ -163,6 +163,7 @@ TKeyFocusState TKeyRoutingFilter::FocusState() const
     const QWidget *focus = QApplication::focusWidget();
     s.FindPanelFocused = HasAncestorWithRole(focus, QStringLiteral("FindPanel"));
     s.FindWindowActive = RoleOf(active) == QStringLiteral("FindWindow");
+    s.TextBoxFocused = HasAncestorWithRole(focus, QStringLiteral("TextBox"));
     s.PromptWindowActive = RoleOf(active) == QStringLiteral("PromptWindow");
     s.ModalActive = active && (active->isModal() || QApplication::activeModalWidget() == active);
     s.LineEditFocused = IsOneLineBox(focus) && !HasAncestorWithRole(focus, QStringLiteral("KeyCapture"));

@@ -9,10 +9,12 @@
 //
 // Windows tell the routing what they are through the dynamic property
 // "vellumoKeyRole" of their top-level widget (or, for docked panels, of the
-// panel): "FindPanel" (a docked find or find-in-files panel: it keeps every
-// key), "FindWindow" (the find or find-in-files window: the same),
+// panel): "FindPanel" (a docked find or find-in-files panel: it keeps the
+// editing keys), "FindWindow" (the find or find-in-files window: the same),
 // "PromptWindow" (go-to-anything, the AI prompt: they keep the editing keys),
-// "KeyCapture" (a box recording a key combination: it gets every key).
+// "KeyCapture" (a box recording a key combination: it gets every key),
+// "TextBox" (a toolbar text box such as the find box: it keeps the editing
+// keys while it has the focus).
 // Modal windows keep the editing keys too.
 //
 // The wheel is left to Qt: it already goes to the widget under the pointer,

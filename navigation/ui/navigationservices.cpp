@@ -5,10 +5,14 @@
 #include "mainform.h"
 #include "projectcommands.h"
 
+#include "findbar.h"
+#include "findcommands.h"
+
 void InstallNavigationServices()
 {
     // The current project for the code index, the editing commands and the colour lists.
     InstallProjectServices();
+    InstallFindServices();
 }
 
 void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
@@ -17,4 +21,5 @@ void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
     BindProjectCommands(Actions, Window);
     // Extended Clipboard.
     BindClipboardPanel(Actions, Window);
+    BindFindCommands(Actions, Window);
 }

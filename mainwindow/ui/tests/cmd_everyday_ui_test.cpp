@@ -137,7 +137,7 @@ TEST_F(EverydayWindow, CommandsOfLaterFeaturesAreDisabledAndSayWhy)
     {
         const char *Name, *Tip;
     } table[] = {
-        {"ActFind", "Find and Replace comes in a later version."},
+        {"ActFindInFiles", "Find in Files comes in a later version."},
         {"ActFtpManager", "The FTP Explorer comes in a later version."},
         {"ActManagePlugins", "The plug-in manager comes in a later version."},
     };
@@ -265,29 +265,6 @@ TEST_F(EverydayWindow, MacroManagerPlaysTheChosenMacroAndKeepsItsChoices)
 } // namespace
 
 namespace {
-
-TEST_F(EverydayWindow, FindNextFromTheToolbarBoxWrapsByTheSetting)
-{
-    Write("f.html", "ab xx\nab xx\n");
-    Start({File("f.html")});
-    TChildForm *f = DocumentManager().ActiveChild();
-    TEasyEdit &e = f->Editor->Editor();
-    m_actions->MainWindowItems()->SetItemText(QStringLiteral("cbxFind"), QStringLiteral("AB"));
-    const bool savedWrap = FindWrap;
-    e.EditSource()->JumpTo(1, 1);
-    FindWrap = false;
-    Run("ActFindNext");
-    EXPECT_EQ(e.EditSource()->CurrentPosition(), QPoint(1, 1)); // caret stays
-    FindWrap = true;
-    Run("ActFindNext");
-    EXPECT_EQ(e.SelRect().topLeft(), QPoint(0, 0)); // the first match
-    EXPECT_EQ(e.SelRect().bottomRight(), QPoint(2, 0));
-    EXPECT_EQ(e.SelText(), QStringLiteral("ab"));
-    Run("ActFindNext");
-    EXPECT_EQ(e.SelRect().topLeft(), QPoint(0, 1));
-    EXPECT_EQ(e.EditSource()->CurrentPosition(), QPoint(2, 1));
-    FindWrap = savedWrap;
-}
 
 TEST_F(EverydayWindow, ExplorerOpensTheDocumentsFolder)
 {

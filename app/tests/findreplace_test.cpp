@@ -1,0 +1,209 @@
+// Find and replace in the running program: the docked find bar opened by
+// Ctrl+F and Ctrl+R, the find window's options behind it, the toolbar's find
+// box, and the recent searches kept in the settings folder.
+#include "programharness.h"
+
+#include "constants.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "findbar.h"
+#include "findwindow.h"
+#include "mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+
+namespace {
+
+struct TInformRecorder
+{
+    QStringList Texts;
+    decltype(TfmFind::Inform) Saved = TfmFind::Inform;
+    TInformRecorder()
+    {
+        TfmFind::Inform = [this](QWidget *, const QString &, const QString &Text) { Texts << Text; };
+    }
+    ~TInformRecorder() { TfmFind::Inform = Saved; }
+};
+
+QByteArray ReadAll(const QString &File)
+{
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TfmFindFlat *ShownBar(TProgramHarness &h)
+{
+    TfmFind *w = TfmFind::Instance();
+    QDockWidget *dock = h.Window().DockByName(QStringLiteral("dockPanelSearch"));
+    if (!w || !w->Bar || !dock || !dock->isVisible() || !w->Bar->isVisible())
+        return nullptr;
+    return w->Bar;
+}
+
+QString Selected(TProgramHarness &h) { return h.Editor()->Editor().SelText(); }
+
+} // namespace
+
+TEST(FindReplace, TheDockedBarFindsReplacesAndHandsTheFocusBack)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TInformRecorder inform;
+    const QString file = h.WriteFile(QStringLiteral("a.html"), "<p>alpha value</p>\n<p>value and value</p>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.SetCaret(5, 0); // inside "alpha"
+
+    // Ctrl+F: the bar under the editor with the word at the caret.
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    TfmFindFlat *bar = ShownBar(h);
+    EXPECT_EQ(bar->edFind->text(), QStringLiteral("alpha"));
+    EXPECT_TRUE(bar->edFind->hasFocus());
+    EXPECT_EQ(bar->property("vellumoKeyRole").toString(), QStringLiteral("FindPanel"));
+
+    // Typing and Enter select the next match; Shift+Enter goes back once.
+    bar->edFind->selectAll();
+    h.Type(QStringLiteral("value"));
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(Selected(h), QStringLiteral("value"));
+    EXPECT_EQ(h.Caret(), QPoint(14, 0));
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(h.Caret(), QPoint(8, 1));
+    h.Key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(h.Caret(), QPoint(14, 0));
+    EXPECT_EQ(Selected(h), QStringLiteral("value"));
+    EXPECT_FALSE(bar->cbBackward->isChecked()); // the toggle keeps its state
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(h.Caret(), QPoint(8, 1));
+    EXPECT_TRUE(inform.Texts.isEmpty());
+
+    // Ctrl+R: the replace box; Replace All; Ctrl+S saves every replacement.
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+R")));
+    ASSERT_TRUE(h.WaitFor([&] { return bar->edReplace->isVisible(); }));
+    EXPECT_EQ(bar->edFind->text(), QStringLiteral("value"));
+    bar->edReplace->setFocus();
+    h.Type(QStringLiteral("VALUE"));
+    // The first search turned the origin to the caret; from the beginning
+    // Replace All takes every match.
+    EXPECT_FALSE(bar->cbEntireScope->isChecked());
+    bar->cbEntireScope->trigger();
+    bar->btnReplaceAll->click();
+    EXPECT_EQ(inform.Texts, QStringList{QStringLiteral("3 replacements were made.")});
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(ReadAll(file), QByteArray("<p>alpha VALUE</p>\n<p>VALUE and VALUE</p>\n"));
+
+    // Escape closes the bar; the editor has the focus.
+    h.Key(Qt::Key_Escape);
+    EXPECT_TRUE(h.WaitFor([&] { return ShownBar(h) == nullptr; }));
+    EXPECT_TRUE(h.WaitFor([&] { return h.Editor()->hasFocus() || h.Editor()->viewport()->hasFocus(); }));
+
+    // Each search became a recent search.
+    const QByteArray saved = ReadAll(SettingsFolder + QStringLiteral("savedsearches.ini"));
+    EXPECT_TRUE(saved.contains("[Recent 1]")) << saved.constData();
+    EXPECT_TRUE(saved.contains("Name=value / VALUE")) << saved.constData();
+}
+
+TEST(FindReplace, FindNextAndTheToolbarBoxUseTheFindWindowsOptions)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TInformRecorder inform;
+    const QString file = h.WriteFile(QStringLiteral("b.html"), "Word word WORD\nword\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    TfmFind *w = TfmFind::Instance();
+    ASSERT_NE(w, nullptr);
+    QComboBox *box = qobject_cast<QComboBox *>(h.Window().BoxByName(QStringLiteral("cbxFind")));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(h.WaitFor([&] { return box->isEnabled(); }));
+    h.Window().resize(1600, 900);
+    h.Window().ToolbarByName(QStringLiteral("barSearch"))->show();
+    ASSERT_TRUE(h.WaitFor([&] { return box->isVisible(); }));
+
+    // Enter in the box finds and honours Case sensitive.
+    w->cbMatchCase->setChecked(true);
+    h.SetCaret(0, 0);
+    box->setFocus();
+    ASSERT_TRUE(h.WaitFor([&] { return box->hasFocus(); }));
+    box->setEditText(QStringLiteral("WORD"));
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(h.Caret(), QPoint(14, 0));
+    EXPECT_EQ(Selected(h), QStringLiteral("WORD"));
+
+    // Ctrl+A selects the box's text; Ctrl+Z leaves the document alone.
+    const QString text = h.Text();
+    box->setFocus();
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+A")));
+    EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("WORD"));
+    h.Type(QStringLiteral("x"));
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(box->currentText(), QStringLiteral("WORD"));
+    // Shift+Space types a blank into the box, not a markup space into the page.
+    box->lineEdit()->end(false);
+    h.Key(Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(box->currentText(), QStringLiteral("WORD "));
+    EXPECT_EQ(h.Text(), text);
+    EXPECT_FALSE(h.Modified());
+
+    // F3 with the box unfocused searches the find window's text (case blind now).
+    h.Key(Qt::Key_Escape);
+    w->cbMatchCase->setChecked(false);
+    w->SetFindText(QStringLiteral("word"));
+    h.SetCaret(0, 0);
+    h.Editor()->setFocus();
+    h.Keys(QKeySequence(QStringLiteral("F3")));
+    EXPECT_EQ(h.Caret(), QPoint(4, 0));
+    h.Keys(QKeySequence(QStringLiteral("F3")));
+    EXPECT_EQ(h.Caret(), QPoint(9, 0));
+    h.Keys(QKeySequence(QStringLiteral("Shift+F3")));
+    EXPECT_EQ(h.Caret(), QPoint(4, 0));
+    EXPECT_FALSE(w->rbBackward->isChecked());
+}
+
+TEST(FindReplace, TheFindHistoryIsKeptFromRunToRun)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TInformRecorder inform;
+    const QString file = h.WriteFile(QStringLiteral("c.html"), "one two\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    ShownBar(h)->edFind->setText(QStringLiteral("two"));
+    ShownBar(h)->edFind->setFocus();
+    h.Key(Qt::Key_Return);
+    EXPECT_EQ(Selected(h), QStringLiteral("two"));
+    ASSERT_TRUE(h.Restart({file}));
+    ASSERT_NE(h.Active(), nullptr);
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    ASSERT_NE(TfmFind::Instance(), nullptr);
+    EXPECT_EQ(TfmFind::Instance()->Engine.FindHistory, QStringList{QStringLiteral("two")});
+}
+
+// The editor's own find and replace dialogs (its commands 26 and 27) open
+// the program's find bar.
+TEST(FindReplace, TheEditorsFindDialogsOpenTheFindBar)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("d.html"), "<b>bold</b>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.SetCaret(4, 0);
+    h.Editor()->Editor().ExecuteDialog(27);
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    EXPECT_EQ(ShownBar(h)->edFind->text(), QStringLiteral("bold"));
+    EXPECT_TRUE(ShownBar(h)->edReplace->isVisible());
+    EXPECT_EQ(TfmFind::Instance()->Mode, 1);
+}
