@@ -154,7 +154,8 @@ TEST_F(SaveFaults, KillDuringSavesInPlaceLeavesEveryFileWhole)
             child.start(QFile::decodeName(exe), args);
         ASSERT_TRUE(child.waitForStarted(10000));
         // The child has finished one save: the next ones are under way.
-        for (int i = 0; i < 6000 && !QFileInfo::exists(ready); ++i) {
+        // (the file is there once it holds the child's process number).
+        for (int i = 0; i < 6000 && QFileInfo(ready).size() <= 0; ++i) {
             if (child.state() == QProcess::NotRunning)
                 break;
             QThread::msleep(10);

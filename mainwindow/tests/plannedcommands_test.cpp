@@ -36,7 +36,8 @@ TEST(PlannedCommands, EveryEntryNamesACatalogueCommandOfALaterFeature)
         EXPECT_GT(index, lastIndex);
         lastIndex = index;
     }
-    EXPECT_GE(seen.size(), 80);
+    EXPECT_EQ(seen.size(), PlannedCommands().size());
+    EXPECT_FALSE(seen.isEmpty());
 }
 
 TEST(PlannedCommands, BuiltFeatures)
