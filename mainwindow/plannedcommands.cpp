@@ -11,21 +11,18 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActReloadFromFTP", "7.111", u"Reloading from the project's FTP site"},
         {u"ActFind", "7.101", u"Find and Replace"},
         {u"ActReplace", "7.101", u"Find and Replace"},
-        {u"ActGoTo", "7.113", u"Go To Anything"},
         {u"ActFindInFiles", "7.105", u"Find in Files"},
         {u"ActReplaceInFiles", "7.105", u"Replace in Files"},
         {u"ActProjectPublish", "8.110", u"Publishing projects to FTP"},
         {u"ActProjectUpload", "7.111", u"Uploading project files to FTP"},
         {u"ActProjectUploadAll", "7.111", u"Uploading project files to FTP"},
         {u"ActProjectToDo", "7.105", u"The project to-do scan"},
-        {u"ActProjectGoto", "7.113", u"Go To Anything"},
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
         {u"ActCompareWithRemote", "8.108", u"Comparing with the remote copy"},
         {u"ActManagePlugins", "10.104", u"The plug-in manager"},
         {u"ActPreviewFull", "6.103", u"Full screen preview"},
         {u"ActHTMLW3Valid", "6.219", u"The W3C validator"},
         {u"ActCseValidator", "6.220", u"CSS HTML Validator"},
-        {u"ActGotoAnything", "7.113", u"Go To Anything"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
         {u"ActTidyRun", "6.217", u"HTML Tidy"},
@@ -98,7 +95,8 @@ const QList<TPlannedCommand> &PlannedCommands()
 bool IsBuiltFeature(const QString &FeatureId)
 {
     static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
-                                          QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110")};
+                                          QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110"),
+                                          QStringLiteral("7.112"), QStringLiteral("7.113")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

@@ -2,6 +2,7 @@
 
 #include "clipboardpanel.h"
 #include "dataactions.h"
+#include "gotoanythingwindow.h"
 #include "mainform.h"
 #include "projectcommands.h"
 
@@ -9,6 +10,8 @@ void InstallNavigationServices()
 {
     // The current project for the code index, the editing commands and the colour lists.
     InstallProjectServices();
+    // Documents leave the focus to an open go-to window.
+    InstallGotoAnythingServices();
 }
 
 void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
@@ -17,4 +20,6 @@ void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
     BindProjectCommands(Actions, Window);
     // Extended Clipboard.
     BindClipboardPanel(Actions, Window);
+    // Go To..., Go To Line..., Goto Project... and the caret-position pane.
+    BindGotoAnythingCommands(Actions, Window);
 }
