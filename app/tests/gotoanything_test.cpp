@@ -10,6 +10,9 @@
 #include "gotoanythingwindow.h"
 #include "mainform.h"
 #include "projectcommands.h"
+#include "projectdialogs.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
 #include "projects.h"
 
 #include <QApplication>
@@ -185,6 +188,48 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     Enter(h, w);
     ASSERT_TRUE(h.WaitFor(Closed, 2000));
     EXPECT_EQ(h.Caret(), QPoint(0, 4));
+
+    // The editor's own go-to-line request opens it too.
+    h.Editor()->Editor().ExecuteDialog(28);
+    w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SearchBox()->text(), QStringLiteral(":"));
+    QTest::keyClick(w->SearchBox(), Qt::Key_Escape);
+    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+}
+
+TEST(GotoAnything, TheLinkCreatesAProjectThatBecomesCurrent)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("new/page.html"), "<p>\n");
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    TfmGotoAnything *w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    Query(h, w, QStringLiteral("page"));
+    ASSERT_TRUE(w->ErrorBox()->isVisible());
+    const QString root = h.Path(QStringLiteral("new"));
+    TProgramHarness::AnswerNextDialog([root](QWidget *Dialog) {
+        auto *editor = qobject_cast<TfmProjectEditor *>(Dialog);
+        ASSERT_NE(editor, nullptr);
+        editor->edName->setText(QStringLiteral("Fresh"));
+        editor->edRoot->setText(root);
+        editor->btnOK->click();
+    });
+    emit w->ErrorLabel()->linkActivated(QStringLiteral("create"));
+    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    EXPECT_EQ(h.Window().StatusPane(QStringLiteral("StatusPanelProject"))->text(), QStringLiteral("Fresh"));
+    EXPECT_TRUE(h.Window().ListEntries(QStringLiteral("LstProjects")).contains(QStringLiteral("Fresh")));
+
+    // The next opening lists that project's files.
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(h.WaitFor([w] { return !w->Loading(); }, 5000));
+    Query(h, w, QStringLiteral("page"));
+    EXPECT_FALSE(w->ErrorBox()->isVisible());
+    ASSERT_EQ(w->Rows().size(), 1);
+    EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("<b>page</b>.html")));
 }
 
 TEST(GotoAnything, ClosingWhileAHugeFolderIsListedStopsTheListing)

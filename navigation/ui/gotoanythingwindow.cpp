@@ -15,6 +15,7 @@
 #include "qf_documents.h"
 #include "qf_editor.h"
 #include "statushelpers.h"
+#include "userprompt.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -610,6 +611,22 @@ private:
     TQuarnfold &FWindow;
 };
 
+// The editor's own go-to-line request opens the window for a line number.
+class TGotoLineRequest : public IEasyEditorDialog
+{
+public:
+    TQuarnfold *Window = nullptr;
+    bool Created(TCustomEasyEdit &, uint8_t) override { return false; }
+    void Show(TCustomEasyEdit &, uint8_t) override
+    {
+        if (Window)
+            ShowGotoAnything(*Window, 3);
+    }
+    bool Run(TCustomEasyEdit &, uint8_t &) override { return false; }
+};
+
+TGotoLineRequest GotoLineRequest;
+
 } // namespace
 
 void BindGotoAnythingCommands(TDataActions &Actions, TQuarnfold &Window)
@@ -620,6 +637,13 @@ void BindGotoAnythingCommands(TDataActions &Actions, TQuarnfold &Window)
     Actions.Bind(QStringLiteral("ActProjectGoto"), [w](TAction &) { ShowGotoAnything(*w, 4); });
     if (QLabel *pane = Window.StatusPane(QString::fromUtf16(StatusPanelPosition)))
         pane->installEventFilter(new TPositionPaneClick(Window));
+    GotoLineRequest.Window = w;
+    SetEasyEditorDialog(TEasyDialogKind::dkGotoLine, &GotoLineRequest);
+    QObject::connect(&Window, &QObject::destroyed, [] {
+        if (EasyEditorDialog(TEasyDialogKind::dkGotoLine) == &GotoLineRequest)
+            SetEasyEditorDialog(TEasyDialogKind::dkGotoLine, nullptr);
+        GotoLineRequest.Window = nullptr;
+    });
 }
 
 void InstallGotoAnythingServices()
