@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +127,17 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     EXPECT_TRUE(rows[0].contains(QStringLiteral("<font color=\"#999999\">src/<b>MainForm</b>.js</font>")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Goto - MainForm.js"));
     EXPECT_GT(w->height(), w->ResultList()->height());
+    // The second lines are drawn grey; the window is as tall as its rows.
+    w->resize(500, w->height());
+    h.Wait(50);
+    const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/goto-window.png"));
+    int grey = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            grey += shot.pixel(x, y) == qRgb(0x99, 0x99, 0x99) ? 1 : 0;
+    EXPECT_GT(grey, 10);
+    EXPECT_LE(w->ResultList()->height(), 2 * w->ResultList()->sizeHintForRow(0) + 5);
     Enter(h, w);
     ASSERT_TRUE(h.WaitFor(Closed, 2000));
     ASSERT_NE(h.Active(), nullptr);
