@@ -131,3 +131,82 @@ std::optional<TGotoLine> ParseGotoLine(const QString &Text, int LineCount)
     }
     return line;
 }
+
+namespace {
+
+QString FoldPerCodeUnit(QString S)
+{
+    for (QChar &c : S)
+        c = c.toLower();
+    return S;
+}
+
+bool IsWordChar(QChar C)
+{
+    const char16_t u = C.unicode();
+    return u == u'-' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+bool IsBreak(QChar C)
+{
+    return C == u'\r' || C == u'\n';
+}
+
+QString Marked(const QString &Before, const QString &Hit, const QString &After)
+{
+    return EscapeAngleBrackets(Before) + QStringLiteral("<b>") + EscapeAngleBrackets(Hit) + QStringLiteral("</b>") +
+           EscapeAngleBrackets(After);
+}
+
+QString LastPart(const QString &S, int Max)
+{
+    return S.size() > Max ? QStringLiteral("...") + S.right(Max) : S;
+}
+
+QString FirstPart(const QString &S, int Max)
+{
+    return S.size() > Max ? S.left(Max) + QStringLiteral("...") : S;
+}
+
+} // namespace
+
+QList<TWordHit> SearchWordHits(const QString &Word, const QString &Text, int Limit)
+{
+    QList<TWordHit> hits;
+    if (Word.isEmpty())
+        return hits;
+    const QString text = FoldPerCodeUnit(Text);
+    const QString word = FoldPerCodeUnit(Word);
+    // Lines are counted as the search moves on.
+    int line = 0;
+    qsizetype lineStart = 0, counted = 0;
+    for (qsizetype p = text.indexOf(word); p >= 0 && hits.size() < Limit; p = text.indexOf(word, p + 1)) {
+        for (; counted < p; ++counted) {
+            const QChar c = Text[counted];
+            if (c == u'\n' || (c == u'\r' && (counted + 1 >= Text.size() || Text[counted + 1] != u'\n'))) {
+                ++line;
+                lineStart = counted + 1;
+            }
+        }
+        const qsizetype end = p + word.size();
+        qsizetype b = p;
+        while (b > 0 && IsWordChar(Text[b - 1]))
+            --b;
+        qsizetype a = end;
+        while (a < Text.size() && IsWordChar(Text[a]))
+            ++a;
+        qsizetype lineEnd = end;
+        while (lineEnd < Text.size() && !IsBreak(Text[lineEnd]))
+            ++lineEnd;
+        const QString hit = Text.mid(p, word.size());
+        TWordHit h;
+        h.Name = Marked(LastPart(Text.mid(b, p - b), 30), hit, FirstPart(Text.mid(end, a - end), 30));
+        h.DispName = Marked(LastPart(Text.mid(lineStart, p - lineStart), 40), hit,
+                            FirstPart(Text.mid(end, lineEnd - end), 40));
+        h.Offset = p;
+        h.Line = line;
+        h.Column = static_cast<int>(p - lineStart);
+        hits.append(h);
+    }
+    return hits;
+}

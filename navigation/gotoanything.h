@@ -73,3 +73,21 @@ struct TGotoLine
     bool Beep = false;
 };
 std::optional<TGotoLine> ParseGotoLine(const QString &Text, int LineCount);
+
+// One occurrence of a searched word with its context for the result row.
+struct TWordHit
+{
+    QString Name;     // HTML: the word around the hit, the hit in bold
+    QString DispName; // HTML: the line around the hit, the hit in bold
+    qsizetype Offset = 0; // 0-based position of the hit in the text
+    int Line = 0;     // 0-based line of the hit (CR LF, LF and CR each end a line)
+    int Column = 0;   // 0-based column of the hit in its line (UTF-16 code units)
+};
+
+// How many word hits and symbols the window lists at most.
+inline constexpr int GotoSymbolRowLimit = 101;
+
+// The occurrences of Word in Text, case-insensitive and overlapping, in text
+// order, at most Limit. Case is folded per code unit, so a hit's position in
+// the folded copy is its position in Text. An empty Word finds nothing.
+QList<TWordHit> SearchWordHits(const QString &Word, const QString &Text, int Limit = GotoSymbolRowLimit);

@@ -130,3 +130,52 @@ TEST(GotoLine, NumbersAreClampedWithABeep)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GotoWords, HitsKeepTheirLineAndColumnAndContext)
+{
+    const QString lf = QStringLiteral("let total = 1;\nsubTotal += total;\n");
+    const QString crlf = QString(lf).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const QString cr = QString(lf).replace(QStringLiteral("\n"), QStringLiteral("\r"));
+    for (const QString &text : {lf, crlf, cr}) {
+        const QList<TWordHit> hits = SearchWordHits(QStringLiteral("TOTAL"), text);
+        ASSERT_EQ(hits.size(), 3);
+        const int lines[] = {0, 1, 1}, columns[] = {4, 3, 12};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(hits[i].Line, lines[i]) << i;
+            EXPECT_EQ(hits[i].Column, columns[i]) << i;
+        }
+        EXPECT_EQ(hits[1].Name, QStringLiteral("sub<b>Total</b>"));
+        EXPECT_EQ(hits[1].DispName, QStringLiteral("sub<b>Total</b> += total;"));
+        EXPECT_EQ(hits[2].DispName, QStringLiteral("subTotal += <b>total</b>;"));
+    }
+    // A character whose lower case is longer does not shift later hits.
+    const QList<TWordHit> dotted = SearchWordHits(QStringLiteral("x"), QStringLiteral("\u0130\u0130 x"));
+    ASSERT_EQ(dotted.size(), 1);
+    EXPECT_EQ(dotted[0].Column, 3);
+    EXPECT_EQ(dotted[0].Name, QStringLiteral("<b>x</b>"));
+}
+
+TEST(GotoWords, OverlappingHitsLimitsCutsAndEscapes)
+{
+    EXPECT_EQ(SearchWordHits(QStringLiteral("aa"), QStringLiteral("aaaa")).size(), 3);
+    EXPECT_TRUE(SearchWordHits(QString(), QStringLiteral("abc")).isEmpty());
+    QString many;
+    for (int i = 0; i < 150; ++i)
+        many += QStringLiteral("total%1\n").arg(i);
+    const QList<TWordHit> hits = SearchWordHits(QStringLiteral("total"), many);
+    ASSERT_EQ(hits.size(), GotoSymbolRowLimit);
+    EXPECT_EQ(hits.back().Line, 100);
+    const QString longWord = QString(35, u'a') + QStringLiteral("X") + QString(35, u'b');
+    const QList<TWordHit> cut = SearchWordHits(QStringLiteral("x"), QStringLiteral("<p>") + longWord + QString(50, u' ') + QStringLiteral("&"));
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].Name, QStringLiteral("...") + QString(30, u'a') + QStringLiteral("<b>X</b>") + QString(30, u'b') + QStringLiteral("..."));
+    EXPECT_EQ(cut[0].DispName, QStringLiteral("&lt;p&gt;") + QString(35, u'a') + QStringLiteral("<b>X</b>") +
+                                   QString(35, u'b') + QString(5, u' ') + QStringLiteral("..."));
+    const QList<TWordHit> longLine = SearchWordHits(QStringLiteral("x"), QString(45, u'.') + QStringLiteral("x"));
+    ASSERT_EQ(longLine.size(), 1);
+    EXPECT_EQ(longLine[0].DispName, QStringLiteral("...") + QString(40, u'.') + QStringLiteral("<b>x</b>"));
+}
+
+} // namespace
