@@ -263,3 +263,61 @@ TEST(GotoAnything, ClosingWhileAHugeFolderIsListedStopsTheListing)
     ASSERT_TRUE(h.WaitFor(Closed, 5000));
     EXPECT_LT(t.elapsed(), 5000);
 }
+
+TEST(GotoAnything, WordsLandOnTheExactCharacterInLfCrLfAndWideCaseFiles)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray body = "let a = 1;\nlet b = 2;\nsum = a + total;\n";
+    const QString lf = h.WriteFile(QStringLiteral("w/lf.js"), body);
+    const QString crlf = h.WriteFile(QStringLiteral("w/crlf.js"), QByteArray(body).replace("\n", "\r\n"));
+    const QString wide = h.WriteFile(QStringLiteral("w/wide.js"),
+                                     QStringLiteral("// \u0130\u0130\u0130\u0130\nx = \u0130\u0130 + total;\n").toUtf8());
+    WriteNewProject(QStringLiteral("W"), EncodePortablePath(h.Path(QStringLiteral("w"))), QStringLiteral("*.*"), QString(),
+                    QString(), QString(), QString(), false);
+    SetCurrentProject(QStringLiteral("W"));
+    const struct
+    {
+        QString File, Name;
+        QPoint Caret;
+    } cases[] = {{lf, "lf.js", {10, 2}}, {crlf, "crlf.js", {10, 2}}, {wide, "wide.js", {9, 1}}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+        TfmGotoAnything *w = OpenWindow(h);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(h.WaitFor([w] { return !w->Loading(); }, 5000));
+        Query(h, w, c.Name);
+        ASSERT_EQ(w->Selected(), c.File);
+        QTest::keyClicks(w->SearchBox(), QStringLiteral("#TOTAL"));
+        h.Wait(120);
+        EXPECT_EQ(w->TypeBox()->currentText(), QStringLiteral("Word"));
+        ASSERT_EQ(w->Rows().size(), 1) << c.Name.toStdString();
+        EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("<b>total</b>;</font>"))) << w->Rows()[0].toStdString();
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Goto - ") + c.Name);
+        Enter(h, w);
+        ASSERT_TRUE(h.WaitFor(Closed, 2000));
+        ASSERT_NE(h.Active(), nullptr);
+        EXPECT_EQ(h.Active()->FName, c.File);
+        EXPECT_EQ(h.Caret(), c.Caret) << c.Name.toStdString();
+    }
+
+    // Without a selected file the active document is searched; hits stay in text order.
+    h.Run(QStringLiteral("ActFileNew"));
+    h.Type(QStringLiteral("total\nsub total total"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    TfmGotoAnything *w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    Query(h, w, QStringLiteral("#total"));
+    ASSERT_EQ(w->Rows().size(), 3);
+    QTest::keyClick(w->SearchBox(), Qt::Key_Down);
+    QTest::keyClick(w->SearchBox(), Qt::Key_Down);
+    Enter(h, w);
+    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    EXPECT_EQ(h.Caret(), QPoint(10, 1));
+    // "#" alone lists nothing.
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    Query(h, w, QStringLiteral("#"));
+    EXPECT_TRUE(w->Rows().isEmpty());
+}

@@ -15,6 +15,9 @@
 #include "qf_documents.h"
 #include "qf_editor.h"
 #include "statushelpers.h"
+#include "textfile.h"
+#include "easyeditwidget.h"
+#include "easystrings.h"
 #include "userprompt.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -331,11 +334,16 @@ void TfmGotoAnything::ChangesEndedTimerTimer()
         }
         break;
     case gkSymbols:
-    case gkWords:
-        // Symbols and words of files are listed by their own filters, not built yet.
+        // Symbols of files are not listed yet.
         ErrorPanel->hide();
         Results.clear();
         SetRows({});
+        UpdateSelection();
+        break;
+    case gkWords:
+        ErrorPanel->hide();
+        Results.clear();
+        SearchWords();
         break;
     case gkLine:
         ErrorPanel->hide();
@@ -381,7 +389,15 @@ void TfmGotoAnything::UpdateSelection()
         setWindowTitle(valid ? QStringLiteral("Goto - ") + SelectedFile : QStringLiteral("Goto"));
         return;
     }
-    if (GotoData.Kind == gkSymbols || GotoData.Kind == gkWords) {
+    if (GotoData.Kind == gkWords) {
+        const bool hit = row >= 0 && row < FWordHits.size();
+        SelectedSymbolInd = hit ? row : -1;
+        const QString label = hit ? FWordFile : SelectedFile;
+        setWindowTitle(label.isEmpty() ? QStringLiteral("Goto")
+                                       : QStringLiteral("Goto - ") + QFileInfo(label).fileName());
+        return;
+    }
+    if (GotoData.Kind == gkSymbols) {
         setWindowTitle(SelectedFile.isEmpty() ? QStringLiteral("Goto")
                                               : QStringLiteral("Goto - ") + QFileInfo(SelectedFile).fileName());
         return;
@@ -508,6 +524,7 @@ void TfmGotoAnything::ExecuteGoto()
         break;
     case gkLine: ExecuteGotoLine(GotoData.FileFilter.isEmpty() ? QString() : SelectedFile, GotoData.Data); break;
     case gkProjects: ExecuteGotoProject(); break;
+    case gkWords: ExecuteGotoWord(SelectedSymbolInd); break;
     default: break;
     }
 }
@@ -541,6 +558,54 @@ void TfmGotoAnything::ExecuteGotoLine(const QString &File, const QString &Text)
             editor->ScrollVert(scLineUp);
     close();
     FMain.SetEditorFocus();
+}
+
+void TfmGotoAnything::SearchWords()
+{
+    FWordHits.clear();
+    FWordFile.clear();
+    FWordDocument = nullptr;
+    QString text;
+    if (!SelectedFile.isEmpty() && QFileInfo(SelectedFile).isFile()) {
+        FWordFile = SelectedFile;
+        if (TChildForm *open = FindDocumentByFileName(SelectedFile); open && open->Editor)
+            text = open->Editor->Editor().Lines()->GetTextAsStr();
+        else
+            text = TryReadTextFile(SelectedFile) + QStringLiteral("\n");
+    } else if (TChildForm *active = DocumentManager().ActiveChild(); active && active->Editor) {
+        FWordDocument = active;
+        FWordFile = active->FName;
+        text = active->Editor->Editor().Lines()->GetTextAsStr();
+    }
+    if (!FWordFile.isEmpty())
+        FWordHits = SearchWordHits(GotoData.SymFilter, text);
+    QStringList rows;
+    for (const TWordHit &h : std::as_const(FWordHits))
+        rows << GotoRow(h.Name, h.DispName);
+    SetRows(rows);
+    if (!rows.isEmpty())
+        lstResults->setCurrentRow(0);
+    UpdateSelection();
+}
+
+void TfmGotoAnything::ExecuteGotoWord(int Index)
+{
+    if (Index < 0 || Index >= FWordHits.size())
+        return;
+    const TWordHit hit = FWordHits[Index];
+    TQuarnfold &main = FMain;
+    const QString file = FWordFile;
+    QPointer<QWidget> document = FWordDocument;
+    close();
+    auto *form = qobject_cast<TChildForm *>(document.data());
+    if (form && form->Editor && form->FName.startsWith(u'*')) {
+        // An untitled document: its caret goes there directly.
+        form->Editor->Editor().SetCurrentPosition(QPoint(hit.Column, hit.Line));
+        form->Editor->Editor().EnsureCaretVisible();
+    } else {
+        OpenFileAtLine(file, hit.Line + 1, hit.Column);
+    }
+    main.SetEditorFocus();
 }
 
 void TfmGotoAnything::ExecuteGotoProject()

@@ -65,6 +65,8 @@ private:
     void CreateProjectClicked();
     void MoveSelection(int Steps);
     void SetRows(const QStringList &Html);
+    void SearchWords();
+    void ExecuteGotoWord(int Index);
 
     TQuarnfold &FMain;
     QWidget *TopPanel = nullptr;
@@ -88,6 +90,11 @@ private:
     std::shared_ptr<std::atomic<bool>> StopFlag;
     std::shared_ptr<QStringList> FThreadList;
     QThread *FFileThread = nullptr;
+    // Word hits: where they were found (a file, else the active document).
+    QList<TWordHit> FWordHits;
+    QString FWordFile;
+    QPointer<QWidget> FWordDocument;
+    int SelectedSymbolInd = -1;
 };
 
 // Opens the go-to window (created on first use): mode 3 puts ":" into the query
