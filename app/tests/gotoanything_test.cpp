@@ -321,3 +321,50 @@ TEST(GotoAnything, WordsLandOnTheExactCharacterInLfCrLfAndWideCaseFiles)
     Query(h, w, QStringLiteral("#"));
     EXPECT_TRUE(w->Rows().isEmpty());
 }
+
+TEST(GotoAnything, SymbolsOfAFileOfTheProjectAndOfTheActiveDocument)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString foo = h.WriteFile(QStringLiteral("s/src/Foo.php"),
+                                    "<?php\nclass Foo {\n  function bar() {}\n  static function make() {}\n}\n");
+    const QString root = h.Path(QStringLiteral("s"));
+    WriteNewProject(QStringLiteral("S"), EncodePortablePath(root), QStringLiteral("*.*"), QString(), QString(), QString(),
+                    QString(), false);
+    SetCurrentProject(QStringLiteral("S"));
+
+    // A file picked first, then "@": that file's symbols; Enter lands on the definition.
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    TfmGotoAnything *w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(h.WaitFor([w] { return !w->Loading(); }, 5000));
+    Query(h, w, QStringLiteral("foo.php"));
+    ASSERT_EQ(w->Selected(), foo);
+    QTest::keyClicks(w->SearchBox(), QStringLiteral("@bar"));
+    h.Wait(120);
+    EXPECT_EQ(w->TypeBox()->currentText(), QStringLiteral("Symbol"));
+    ASSERT_FALSE(w->Rows().isEmpty());
+    EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("Foo-&gt;<b>bar</b>"))) << w->Rows()[0].toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Goto - Foo.php - Foo->bar"));
+    Enter(h, w);
+    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_NE(h.Active(), nullptr);
+    EXPECT_EQ(h.Active()->FName, foo);
+    EXPECT_EQ(h.Caret(), QPoint(2, 2));
+
+    // "@" alone lists nothing; the active document's symbols without a file.
+    const QString js = h.WriteFile(QStringLiteral("other/a.js"), "function first() {}\r\n  function totalSum() {}\r\n");
+    ASSERT_NE(h.Open(js), nullptr);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    Query(h, w, QStringLiteral("@"));
+    EXPECT_TRUE(w->Rows().isEmpty());
+    Query(h, w, QStringLiteral("@total"));
+    ASSERT_FALSE(w->Rows().isEmpty());
+    EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("<b>total</b>Sum"))) << w->Rows()[0].toStdString();
+    Enter(h, w);
+    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    EXPECT_EQ(h.Active()->FName, js);
+    EXPECT_EQ(h.Caret(), QPoint(11, 1));
+}

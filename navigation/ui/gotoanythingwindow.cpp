@@ -15,6 +15,9 @@
 #include "qf_documents.h"
 #include "qf_editor.h"
 #include "statushelpers.h"
+#include "filetypes.h"
+#include "fuzzy.h"
+#include "outlinepanel.h"
 #include "textfile.h"
 #include "easyeditwidget.h"
 #include "easystrings.h"
@@ -314,8 +317,10 @@ void TfmGotoAnything::ChangesEndedTimerTimer()
 {
     ChangesEndedTimer->stop();
     ParseGotoQuery(edSearch->text(), GotoData);
-    if (cbxType->currentIndex() != GotoData.Kind)
+    if (cbxType->currentIndex() != GotoData.Kind) {
         cbxType->setCurrentIndex(GotoData.Kind);
+        LoadSymbolsIfNeeded();
+    }
     switch (GotoData.Kind) {
     case gkFiles:
         if (!GotoData.FileFilter.isEmpty()) {
@@ -334,11 +339,10 @@ void TfmGotoAnything::ChangesEndedTimerTimer()
         }
         break;
     case gkSymbols:
-        // Symbols of files are not listed yet.
         ErrorPanel->hide();
         Results.clear();
-        SetRows({});
         UpdateSelection();
+        FilterSymbolsRows();
         break;
     case gkWords:
         ErrorPanel->hide();
@@ -398,8 +402,14 @@ void TfmGotoAnything::UpdateSelection()
         return;
     }
     if (GotoData.Kind == gkSymbols) {
-        setWindowTitle(SelectedFile.isEmpty() ? QStringLiteral("Goto")
-                                              : QStringLiteral("Goto - ") + QFileInfo(SelectedFile).fileName());
+        const bool hit = row >= 0 && row < SymResults.size();
+        SelectedSymbolInd = hit ? row : -1;
+        QString title = QStringLiteral("Goto");
+        if (!SelectedFile.isEmpty())
+            title += QStringLiteral(" - ") + QFileInfo(SelectedFile).fileName();
+        if (hit)
+            title += QStringLiteral(" - ") + SymResults[row].Symbol.DispName;
+        setWindowTitle(title);
         return;
     }
     if (!GotoData.FileFilter.isEmpty() && valid) {
@@ -444,6 +454,7 @@ void TfmGotoAnything::cbxTypeChange(int Index)
     edSearch->setText(QString::fromUtf16(markers[Index]));
     edSearch->setFocus();
     edSearch->setCursorPosition(Index == 0 ? 0 : 1);
+    LoadSymbolsIfNeeded();
 }
 
 void TfmGotoAnything::showEvent(QShowEvent *Event)
@@ -525,6 +536,7 @@ void TfmGotoAnything::ExecuteGoto()
     case gkLine: ExecuteGotoLine(GotoData.FileFilter.isEmpty() ? QString() : SelectedFile, GotoData.Data); break;
     case gkProjects: ExecuteGotoProject(); break;
     case gkWords: ExecuteGotoWord(SelectedSymbolInd); break;
+    case gkSymbols: ExecuteGotoSymbol(SelectedSymbolInd); break;
     default: break;
     }
 }
@@ -605,6 +617,107 @@ void TfmGotoAnything::ExecuteGotoWord(int Index)
     } else {
         OpenFileAtLine(file, hit.Line + 1, hit.Column);
     }
+    main.SetEditorFocus();
+}
+
+namespace {
+
+// The open document's text when the file is open, else the file read.
+QString GetFileText(const QString &FileName)
+{
+    if (TChildForm *open = FindDocumentByFileName(FileName); open && open->Editor)
+        return open->Editor->Editor().Lines()->GetTextAsStr();
+    return TryReadTextFile(FileName);
+}
+
+bool IsStyleSheet(const QString &FileName)
+{
+    const QString ext = QFileInfo(FileName).suffix().toLower();
+    return ext == u"css" || ext == u"scss" || ext == u"less";
+}
+
+bool IsPage(const QString &FileName)
+{
+    const QString ext = QFileInfo(FileName).suffix().toLower();
+    return GetDocTypeForFile(FileName) == 1 || ext.startsWith(u"htm") || ext.startsWith(u"php");
+}
+
+} // namespace
+
+void TfmGotoAnything::LoadSymbolsIfNeeded()
+{
+    if (cbxType->currentIndex() != gkSymbols)
+        return;
+    if (FSymbolsLoaded && ProjectSymbolsFile == SelectedFile)
+        return;
+    ProjectSymbols.clear();
+    ProjectSymbolsFile = SelectedFile;
+    FSymbolsLoaded = true;
+    FSymbolDocument = nullptr;
+    const QString root = BasePath;
+    if (!SelectedFile.isEmpty() && QFileInfo(SelectedFile).isFile()) {
+        ProjectSymbols = TextSymbols(GetFileText(SelectedFile), SelectedFile, IsPage(SelectedFile), IsStyleSheet(SelectedFile));
+    } else {
+        QString active;
+        if (TChildForm *doc = DocumentManager().ActiveChild(); doc && doc->Editor) {
+            FSymbolDocument = doc;
+            active = doc->FName;
+            ProjectSymbols = TextSymbols(doc->Editor->Editor().Lines()->GetTextAsStr(), active, IsPage(active),
+                                         IsStyleSheet(active));
+        }
+        if (!root.isEmpty())
+            ProjectSymbols += IndexedProjectSymbols(active);
+    }
+    for (TProjectSymbol &sym : ProjectSymbols)
+        SetSymbolPath(sym, sym.FPath, root);
+}
+
+void TfmGotoAnything::FilterSymbolsRows()
+{
+    LoadSymbolsIfNeeded();
+    SelectedSymbolInd = -1;
+    QString current = SelectedFile;
+    if (current.isEmpty())
+        if (TChildForm *doc = DocumentManager().ActiveChild())
+            current = doc->FName;
+    SymResults = FilterSymbols(GotoData.SymFilter, ProjectSymbols, current, BasePath);
+    const QString s = GotoData.SymFilter.toLower();
+    QStringList rows;
+    for (const TSymbolFilteringResult &r : std::as_const(SymResults)) {
+        const QString second = GotoData.FileFilter.isEmpty() ? EscapeAngleBrackets(r.Symbol.FPath)
+                                                             : HighlightFuzzyMatchHtml(GotoData.FileFilter, r.Symbol.FPath);
+        rows << GotoRow(HighlightFuzzyMatchHtml(s, r.Symbol.DispName), second);
+    }
+    SetRows(rows);
+    if (!rows.isEmpty())
+        lstResults->setCurrentRow(0);
+    UpdateSelection();
+}
+
+void TfmGotoAnything::ExecuteGotoSymbol(int Index)
+{
+    if (Index < 0 || Index >= SymResults.size())
+        return;
+    const TProjectSymbol sym = SymResults[Index].Symbol;
+    const QString file = sym.IsRelativeFPath ? LastDelimited(BasePath) + sym.FPath : sym.FPath;
+    int line = sym.Line, column = sym.Column;
+    if (line < 0) {
+        // From the index: counted in the file's own text.
+        TextPointOfOffset(GetFileText(file), sym.Position - 1, line, column);
+    }
+    TQuarnfold &main = FMain;
+    QPointer<QWidget> document = FSymbolDocument;
+    close();
+    auto *form = qobject_cast<TChildForm *>(document.data());
+    if (form && form->Editor && form->FName == file && file.startsWith(u'*')) {
+        form->Editor->Editor().SetCurrentPosition(QPoint(column, line));
+        form->Editor->Editor().EnsureCaretVisible();
+    } else {
+        OpenFileAtLine(file, line + 1, column);
+    }
+    if (sym.SymbolType == stCss)
+        if (TOutlinePanel *outline = main.findChild<TOutlinePanel *>(); outline && outline->isVisible())
+            outline->FilterBox()->setText(sym.Name);
     main.SetEditorFocus();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gotoanything.h"
+#include "gotoanythingsymbols.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -66,6 +67,9 @@ private:
     void MoveSelection(int Steps);
     void SetRows(const QStringList &Html);
     void SearchWords();
+    void LoadSymbolsIfNeeded();
+    void FilterSymbolsRows();
+    void ExecuteGotoSymbol(int Index);
     void ExecuteGotoWord(int Index);
 
     TQuarnfold &FMain;
@@ -95,6 +99,12 @@ private:
     QString FWordFile;
     QPointer<QWidget> FWordDocument;
     int SelectedSymbolInd = -1;
+    // Symbols: loaded for ProjectSymbolsFile (empty: the active document and the project).
+    QList<TProjectSymbol> ProjectSymbols;
+    QString ProjectSymbolsFile;
+    bool FSymbolsLoaded = false;
+    QPointer<QWidget> FSymbolDocument;
+    TSymbolFilteringResults SymResults;
 };
 
 // Opens the go-to window (created on first use): mode 3 puts ":" into the query
