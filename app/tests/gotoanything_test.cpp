@@ -7,6 +7,8 @@
 #include "appfolders.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "codeindexitems.h"
+#include "gotoanythingsymbols.h"
 #include "gotoanythingwindow.h"
 #include "mainform.h"
 #include "projectcommands.h"
@@ -367,4 +369,33 @@ TEST(GotoAnything, SymbolsOfAFileOfTheProjectAndOfTheActiveDocument)
     ASSERT_TRUE(h.WaitFor(Closed, 2000));
     EXPECT_EQ(h.Active()->FName, js);
     EXPECT_EQ(h.Caret(), QPoint(11, 1));
+}
+
+TEST(GotoAnything, ProjectSymbolsFromTheIndexLandOnTheDefinition)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString foo = h.WriteFile(QStringLiteral("ix/lib/Foo.php"),
+                                    "<?php\r\n// \u0130\r\nclass Foo {\r\n    public function bar() {}\r\n}\r\n");
+    const QString root = h.Path(QStringLiteral("ix"));
+    const QString css = h.WriteFile(QStringLiteral("ix/site.css"), ".card-title {}\n");
+    (void)css;
+    WriteNewProject(QStringLiteral("Ix"), EncodePortablePath(root), QStringLiteral("*.*"), QString(), QString(), QString(),
+                    QString(), false);
+    SwitchProject(h.Window(), QStringLiteral("Ix"));
+    ASSERT_NE(CodeIndexItems, nullptr);
+    CodeIndexItems->ScanProjectFiles(QStringLiteral("Ix"), QStringLiteral("*.*"), root, QString(), {}, root, false);
+    ASSERT_TRUE(h.WaitFor([] { return !IndexedProjectSymbols(QString()).isEmpty(); }, 15000));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    TfmGotoAnything *w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    Query(h, w, QStringLiteral("@bar"));
+    ASSERT_FALSE(w->Rows().isEmpty());
+    EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("Foo-&gt;<b>bar</b>"))) << w->Rows()[0].toStdString();
+    EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral(">lib/Foo.php</font>"))) << w->Rows()[0].toStdString();
+    Enter(h, w);
+    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_NE(h.Active(), nullptr);
+    EXPECT_EQ(h.Active()->FName, foo);
+    EXPECT_EQ(h.Caret(), QPoint(11, 3));
 }
