@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,10 +260,13 @@ TEST(GotoAnything, ClosingWhileAHugeFolderIsListedStopsTheListing)
     Query(h, w, QStringLiteral("qtcore"));
     EXPECT_TRUE(w->Loading());
     EXPECT_EQ(w->Rows(), QStringList{"<font color=\"#999999\">Loading...</font>"});
+    QPointer<TfmGotoAnything> gone = w;
     QElapsedTimer t;
     t.start();
     QTest::keyClick(w->SearchBox(), Qt::Key_Escape);
     ASSERT_TRUE(h.WaitFor(Closed, 5000));
+    // The window is destroyed, its listing thread stopped and joined.
+    ASSERT_TRUE(h.WaitFor([&gone] { return gone.isNull(); }, 5000));
     EXPECT_LT(t.elapsed(), 5000);
 }
 
