@@ -177,7 +177,7 @@ const THookRow HookRows[] = {
     HOOK(ActiveChildOfFormHook, "mainwindow"),
     HOOK(ClosedWindowHook, "mainwindow"),
     HOOK(ActiveWindowChangedHook, "mainwindow"),
-    WAITS(GoToAnythingWindowsOpenHook, "7.113"),
+    HOOK(GoToAnythingWindowsOpenHook, "navigation"),
     HOOK(PreviewFileChoiceHook, "documents"),
     HOOK(SetPreviewFileChoiceHook, "documents"),
     HOOK(StartSyntaxCheckHook, "webtools"),

@@ -103,7 +103,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     QStringList planned;
     for (const TPlannedCommand &c : PlannedCommands())
         planned << QString::fromUtf16(c.Action);
-    for (const char *name : {"ActGoTo", "ActFindInFiles", "ActCSSLine", "ActCSSSelector", "ActHTMLLink",
+    for (const char *name : {"ActProjectToDo", "ActFindInFiles", "ActCSSLine", "ActCSSSelector", "ActHTMLLink",
                              "ActHTMLTable", "ActEditThisTag", "ActInspector", "ActWinOutput", "ActAIAsk", "ActAITools",
                              "ActManagePlugins", "ActFtpManager", "ActCompareWithRemote"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
@@ -124,7 +124,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     ExpectAllPlannedAreDisabled(h);
     const QString text = h.Text();
     const int documents = DocumentManager().FormCount();
-    h.Keys(QKeySequence(QStringLiteral("Ctrl+G")));  // Go To Line
+    h.Keys(QKeySequence(QStringLiteral("F12")));  // Full Screen Preview
     h.Wait(100);
     EXPECT_EQ(h.Text().toStdString(), text.toStdString());
     EXPECT_FALSE(h.Modified());
@@ -162,7 +162,7 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
     h.Wait(100);
     EXPECT_TRUE(search->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/planned-commands-menu.png")));
     for (QAction *a : search->actions())
-        if (a->objectName() == u"ActFindInFiles" || a->objectName() == u"ActGoTo")
+        if (a->objectName() == u"ActFindInFiles")
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         else if (a->objectName() == u"ActFindNext")
             EXPECT_TRUE(a->isEnabled());

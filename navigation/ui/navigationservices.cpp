@@ -2,6 +2,7 @@
 
 #include "clipboardpanel.h"
 #include "dataactions.h"
+#include "gotoanythingwindow.h"
 #include "mainform.h"
 #include "projectcommands.h"
 
@@ -13,6 +14,8 @@ void InstallNavigationServices()
     // The current project for the code index, the editing commands and the colour lists.
     InstallProjectServices();
     InstallFindServices();
+    // Documents leave the focus to an open go-to window.
+    InstallGotoAnythingServices();
 }
 
 void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
@@ -22,4 +25,6 @@ void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
     // Extended Clipboard.
     BindClipboardPanel(Actions, Window);
     BindFindCommands(Actions, Window);
+    // Go To..., Go To Line..., Goto Project... and the caret-position pane.
+    BindGotoAnythingCommands(Actions, Window);
 }

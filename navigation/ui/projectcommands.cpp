@@ -1,5 +1,6 @@
 #include "projectcommands.h"
 
+#include "gotoanythingwindow.h"
 #include "projectdialogs.h"
 #include "projects.h"
 
@@ -92,6 +93,9 @@ void ManageProjects(TQuarnfold &Window)
 
 void SwitchProject(TQuarnfold &Window, const QString &ProjectName)
 {
+    // An open go-to window lists the files of the project it was opened for.
+    if (TfmGotoAnything *GoTo = GotoAnythingWindow())
+        GoTo->close();
     RaiseProjectSignal(QStringLiteral("project_before_select"));
     if (CodeIndexItems)
         CodeIndexItems->InvalidateProjectItemCaches();
