@@ -1,0 +1,177 @@
+#include "scriptedftp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int ListenLocal(int &Port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(fd, 4);
+    socklen_t l = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &l);
+    Port = ntohs(a.sin_port);
+    return fd;
+}
+
+void SendAll(int Fd, const QByteArray &B)
+{
+    qsizetype off = 0;
+    while (off < B.size()) {
+        const ssize_t n = ::send(Fd, B.constData() + off, size_t(B.size() - off), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        off += n;
+    }
+}
+
+bool ReadLine(int Fd, QByteArray &Line, const std::atomic<bool> &Stop)
+{
+    Line.clear();
+    char c;
+    while (!Stop) {
+        pollfd p{Fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        if (::recv(Fd, &c, 1, 0) != 1)
+            return false;
+        if (c == '\n') {
+            if (Line.endsWith('\r'))
+                Line.chop(1);
+            return true;
+        }
+        Line.append(c);
+    }
+    return false;
+}
+
+} // namespace
+
+TScriptedFtp::TScriptedFtp() = default;
+
+TScriptedFtp::~TScriptedFtp()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listen >= 0)
+        ::close(m_listen);
+}
+
+void TScriptedFtp::Start()
+{
+    m_listen = ListenLocal(m_port);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+QStringList TScriptedFtp::Commands() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_commands;
+}
+
+void TScriptedFtp::Serve()
+{
+    while (!m_stop) {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        Session(fd);
+        ::close(fd);
+    }
+}
+
+void TScriptedFtp::Session(int Fd)
+{
+    if (Silent) {
+        while (!m_stop) {
+            pollfd p{Fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char b[256];
+                if (::recv(Fd, b, sizeof b, 0) <= 0)
+                    return;
+            }
+        }
+        return;
+    }
+    SendAll(Fd, "220 scripted\r\n");
+    QString cwd = QStringLiteral("/");
+    int dataListen = -1;
+    QByteArray line;
+    auto openData = [&]() -> int {
+        if (dataListen < 0)
+            return -1;
+        pollfd p{dataListen, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0)
+            return -1;
+        const int d = ::accept(dataListen, nullptr, nullptr);
+        ::close(dataListen);
+        dataListen = -1;
+        return d;
+    };
+    while (ReadLine(Fd, line, m_stop)) {
+        const QString cmdLine = QString::fromUtf8(line);
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_commands << cmdLine;
+        }
+        const QString verb = cmdLine.section(u' ', 0, 0).toUpper();
+        const QString arg = cmdLine.section(u' ', 1);
+        if (verb == u"USER")
+            SendAll(Fd, "331 password\r\n");
+        else if (verb == u"PASS")
+            SendAll(Fd, "230 in\r\n");
+        else if (verb == u"FEAT")
+            SendAll(Fd, "211-Features:\r\n SIZE\r\n211 End\r\n");
+        else if (verb == u"PWD") {
+            if (LongPwdLine)
+                SendAll(Fd, "257 \"" + QByteArray(70 * 1024, 'x') + "\"\r\n");
+            else
+                SendAll(Fd, "257 \"" + cwd.toUtf8() + "\" is current\r\n");
+        } else if (verb == u"CWD") {
+            const QString target = arg.startsWith(u'/') ? arg : (cwd == u"/" ? QString() : cwd) + u'/' + arg;
+            if (Listings.contains(target)) {
+                cwd = target;
+                SendAll(Fd, "250 ok\r\n");
+            } else {
+                SendAll(Fd, "550 no such folder\r\n");
+            }
+        } else if (verb == u"EPSV") {
+            SendAll(Fd, "500 not here\r\n");
+        } else if (verb == u"PASV") {
+            int port = 0;
+            dataListen = ListenLocal(port);
+            SendAll(Fd, QStringLiteral("227 Entering Passive Mode (%1,%2,%3)\r\n").arg(PasvHost).arg(port >> 8).arg(port & 0xFF).toUtf8());
+        } else if (verb == u"LIST" || verb == u"NLST") {
+            SendAll(Fd, "150 here\r\n");
+            const int d = openData();
+            if (d >= 0) {
+                SendAll(d, Listings.value(cwd));
+                ::close(d);
+            }
+            SendAll(Fd, "226 done\r\n");
+        } else if (verb == u"QUIT") {
+            SendAll(Fd, "221 bye\r\n");
+            return;
+        } else if (verb == u"TYPE" || verb == u"OPTS" || verb == u"SITE" || verb == u"NOOP") {
+            SendAll(Fd, "200 ok\r\n");
+        } else if (verb == u"DELE" || verb == u"RMD") {
+            SendAll(Fd, "250 ok\r\n");
+        } else {
+            SendAll(Fd, "502 not scripted\r\n");
+        }
+    }
+}
