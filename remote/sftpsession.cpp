@@ -90,6 +90,9 @@ private:
     std::atomic<bool> m_open{false};
     bool m_tracing = false;
     QString m_user;
+    QString m_host;
+    int m_port = 22;
+    QString KnownHostFingerprint() const;
 };
 
 void TSftpSession::Fail(const QString &What)
@@ -181,6 +184,27 @@ void TSftpSession::Drop()
     StopTrace();
 }
 
+QString TSftpSession::KnownHostFingerprint() const
+{
+    // The entry of known_hosts for this host (hashed names are not read).
+    const QString name = m_port == 22 ? m_host : QStringLiteral("[%1]:%2").arg(m_host).arg(m_port);
+    QFile f(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    while (!f.atEnd()) {
+        const QStringList parts = QString::fromUtf8(f.readLine()).trimmed().split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() < 3 || !parts[0].split(u',').contains(name))
+            continue;
+        ssh_key key = nullptr;
+        if (ssh_pki_import_pubkey_base64(parts[2].toLatin1().constData(), ssh_key_type_from_name(parts[1].toLatin1().constData()), &key) == SSH_OK) {
+            const QString fp = KeyFingerprint(key);
+            ssh_key_free(key);
+            return fp;
+        }
+    }
+    return QString();
+}
+
 void TSftpSession::CheckHostKey()
 {
     ssh_key key = nullptr;
@@ -192,12 +216,7 @@ void TSftpSession::CheckHostKey()
     if (state == SSH_KNOWN_HOSTS_OK)
         return;
     if (state == SSH_KNOWN_HOSTS_CHANGED || state == SSH_KNOWN_HOSTS_OTHER) {
-        QString known;
-        ssh_knownhosts_entry *entry = nullptr;
-        if (ssh_session_get_known_hosts_entry(m_ssh, &entry) != SSH_KNOWN_HOSTS_ERROR && entry) {
-            known = KeyFingerprint(entry->publickey);
-            ssh_knownhosts_entry_free(entry);
-        }
+        const QString known = KnownHostFingerprint();
         if (Events.HostKey)
             Events.HostKey(fp, true, known);
         ThrowRemote(feUnknown, QStringLiteral("The server's host key has changed: it is %1, known_hosts holds %2. "
@@ -261,6 +280,8 @@ void TSftpSession::Connect(const TFtpConnectionData &C, const TFtpConnectionSett
     Drop();
     StartTrace(C.Server);
     m_user = C.Username;
+    m_host = C.Server;
+    m_port = C.Port & 0xFFFF;
     TSocksProxy socks;
     if (S.ProxyType == proxSocks4 || S.ProxyType == proxSocks5) {
         socks.Type = S.ProxyType;

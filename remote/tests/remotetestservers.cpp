@@ -343,7 +343,7 @@ UsePAM no
 PasswordAuthentication yes
 KbdInteractiveAuthentication no
 PubkeyAuthentication yes
-AuthorizedKeysFile %3/authorized_keys/%%u
+AuthorizedKeysFile %3/authorized_keys/%u
 StrictModes no
 PidFile %3/sshd.pid
 Subsystem sftp internal-sftp
