@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "remotesettingshooks.h"
 #include "newdocuments.h"
 #include "plannedcommands.h"
 #include "cmd_ai.h"
@@ -300,6 +301,10 @@ TQuarnfold::~TQuarnfold()
         FormClose();
     if (HidePanels)
         Guarded("saving the hidden panels", [this] { SaveHiddenPanels(); });
+    Guarded("saving the FTP sites", [] {
+        if (RemoteSettingsHooks.Save)
+            RemoteSettingsHooks.Save();
+    });
     // The toolbars, then the editor's and the document tab's popup menus.
     Guarded("saving the toolbar and menu layouts", [this] {
         const QString dir = LayoutsDir();
@@ -794,6 +799,11 @@ void TQuarnfold::FormCreate()
     LoadEnvironment();
     // The main settings in their own guard: when they fail, they are not
     // written back at the end.
+    // The stored sites of the built-in FTP client.
+    Guarded("reading the FTP sites", [] {
+        if (RemoteSettingsHooks.Load)
+            RemoteSettingsHooks.Load();
+    });
     try {
         LoadSettings();
         FSettingsLoaded = true;

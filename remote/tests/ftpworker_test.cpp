@@ -57,6 +57,11 @@ struct TKind
     TFtpServerType Type;
 };
 
+void PrintTo(const TKind &K, std::ostream *Out)
+{
+    *Out << K.Name;
+}
+
 class FtpWorker : public ::testing::TestWithParam<TKind>
 {
 protected:
