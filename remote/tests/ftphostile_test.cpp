@@ -124,3 +124,93 @@ TEST(FtpHostile, WalksNeverEnterLinks)
     EXPECT_TRUE(Sent(s, QStringLiteral("RMD /site")));
     EXPECT_TRUE(p.Errors.isEmpty()) << p.Errors.join(u'\n').toStdString();
 }
+
+TEST(FtpProxyLogins, EachCommandLevelProxySpeaksItsLogin)
+{
+    struct Row { TFtpProxyType type; QStringList expected; } rows[] = {
+        {proxUserSite, {"USER pu", "PASS pp", "USER u@site.example", "PASS p"}},
+        {proxSite, {"USER pu", "PASS pp", "SITE site.example", "USER u", "PASS p"}},
+        {proxOpen, {"USER pu", "PASS pp", "OPEN site.example", "USER u", "PASS p"}},
+        {proxUserPass, {"USER u@pu@site.example", "PASS p@pp"}},
+        {proxTransparent, {"USER pu", "PASS pp", "USER u", "PASS p"}},
+    };
+    for (const Row &r : rows) {
+        TScriptedFtp s;
+        s.Listings[QStringLiteral("/")] = QByteArray();
+        s.Start();
+        TWorkerProbe p;
+        TFtpConnectionData c;
+        c.Server = QStringLiteral("site.example"); // only the proxy knows it
+        c.Port = 21;
+        c.Username = QStringLiteral("u");
+        c.Password = QStringLiteral("p");
+        p.W->SetConnection(c);
+        TFtpConnectionSettings set;
+        set.ProxyType = r.type;
+        set.ProxyServer = QStringLiteral("127.0.0.1");
+        set.ProxyPort = s.Port();
+        set.ProxyUsername = QStringLiteral("pu");
+        set.ProxyPassword = QStringLiteral("pp");
+        p.W->SetConnectionSettings(set);
+        ASSERT_TRUE(p.Run([&] { p.W->Connect(); })) << int(r.type);
+        EXPECT_TRUE(p.W->Connected()) << int(r.type) << " " << p.LastError().toStdString();
+        QStringList login;
+        for (const QString &cmd : s.Commands())
+            if (cmd.startsWith(QStringLiteral("USER")) || cmd.startsWith(QStringLiteral("PASS")) || cmd.startsWith(QStringLiteral("SITE"))
+                || cmd.startsWith(QStringLiteral("OPEN")))
+                login << cmd;
+        EXPECT_EQ(login, r.expected) << int(r.type);
+    }
+}
+
+TEST(FtpWorkerSlot, OnlyTheLastPostedCommandRunsAndBusyCommandsWaitForTheBatch)
+{
+    TScriptedFtp s;
+    s.Listings[QStringLiteral("/")] = "drwxr-xr-x 2 u g 4096 Jan 1 2020 www\r\n";
+    s.Listings[QStringLiteral("/www")] = QByteArray();
+    s.Start();
+    TWorkerProbe p;
+    ASSERT_TRUE(ConnectScripted(p, s));
+    // While the worker waits in OnBusy, List then ChangeDir are posted: only
+    // the change of folder runs.
+    bool posted = false;
+    p.W->FOnBusy = [&](TFtpThread *T) {
+        if (posted)
+            return;
+        posted = true;
+        T->List();
+        T->ChangeDir(QStringLiteral("www"));
+    };
+    const qsizetype before = s.Commands().size();
+    ASSERT_TRUE(p.Run([&] { p.W->List(); }));
+    ASSERT_TRUE(WaitUntil([&] { return p.W->CurrentDirectory() == QStringLiteral("/www"); }, 5000));
+    WaitUntil([] { return false; }, 300);
+    const QStringList after = s.Commands().mid(before);
+    EXPECT_EQ(after.count(QStringLiteral("LIST -al")), 1) << after.join(u',').toStdString(); // the first List only
+    EXPECT_TRUE(after.contains(QStringLiteral("CWD /www")));
+    // GetFiles with lists of different lengths does nothing.
+    const qsizetype events = p.Events.size();
+    const qsizetype sent = s.Commands().size();
+    p.W->GetFiles({QStringLiteral("/tmp/a"), QStringLiteral("/tmp/b")}, {QStringLiteral("a")});
+    WaitUntil([] { return false; }, 300);
+    QStringList later = p.Events.mid(events);
+    later.removeAll(QStringLiteral("Busy"));
+    later.removeAll(QStringLiteral("Ready"));
+    EXPECT_TRUE(later.isEmpty()) << later.join(u',').toStdString();
+    EXPECT_EQ(s.Commands().size(), sent);
+}
+
+TEST(FtpWorkerSlot, NoEventArrivesAfterDetach)
+{
+    TScriptedFtp s;
+    s.Listings[QStringLiteral("/")] = QByteArray();
+    s.Start();
+    auto *probe = new TWorkerProbe;
+    ASSERT_TRUE(ConnectScripted(*probe, s));
+    const qsizetype events = probe->Events.size();
+    probe->W->List();
+    probe->W->Detach();
+    WaitUntil([] { return false; }, 500);
+    EXPECT_EQ(probe->Events.size(), events) << probe->Events.mid(events).join(u',').toStdString();
+    delete probe;
+}

@@ -242,3 +242,40 @@ TEST_P(FtpWorker, AbortStopsALargeTransferAtOnce)
 INSTANTIATE_TEST_SUITE_P(Kinds, FtpWorker,
                          ::testing::Values(TKind{"Ftp", fstFTP}, TKind{"Ftpes", fstFTPSExplicit}, TKind{"Ftps", fstFTPSImplicit}),
                          [](const ::testing::TestParamInfo<TKind> &I) { return std::string(I.param.Name); });
+
+TEST_P(FtpWorker, ActiveModeListsAndTransfers)
+{
+    m_server.PutServerFile(QStringLiteral("a.txt"), "active\n");
+    TWorkerProbe p;
+    p.W->FAutoList = true;
+    TFtpConnectionData c = Site();
+    c.Passive = false;
+    p.W->SetConnection(c);
+    ASSERT_TRUE(p.Run([&] { p.W->Connect(); }) && p.W->Connected()) << p.LastError().toStdString();
+    EXPECT_EQ(p.Listing.size(), 1);
+    const QString local = m_local.filePath(QStringLiteral("a.txt"));
+    ASSERT_TRUE(p.Run([&] { p.W->GetFile(local, QStringLiteral("a.txt")); }));
+    EXPECT_EQ(ReadAll(local), QByteArray("active\n"));
+    EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("PORT ")) || m_server.CommandLog().contains(QStringLiteral("EPRT ")));
+    EXPECT_TRUE(p.Errors.isEmpty()) << p.Errors.join(u'\n').toStdString();
+}
+
+TEST_P(FtpWorker, PutFilesKeepsTheSafeModeOfTheLastPutFile)
+{
+    m_server.PutServerFile(QStringLiteral("x.html"), "old\n");
+    const QString local = m_local.filePath(QStringLiteral("x.html"));
+    WriteAll(local, "new\n");
+    {
+        TWorkerProbe fresh;
+        ASSERT_TRUE(Connect(fresh));
+        ASSERT_TRUE(fresh.Run([&] { fresh.W->PutFiles({local}, {QStringLiteral("x.html")}); }));
+        EXPECT_FALSE(m_server.CommandLog().contains(QStringLiteral("x.html.tmp"))) << "a new worker uploads directly";
+    }
+    TWorkerProbe p;
+    ASSERT_TRUE(Connect(p));
+    ASSERT_TRUE(p.Run([&] { p.W->PutFile(local, QStringLiteral("x.html"), true); }));
+    const qsizetype tmpStores = m_server.CommandLog().count(QStringLiteral("STOR /x.html.tmp"));
+    EXPECT_EQ(tmpStores, 1);
+    ASSERT_TRUE(p.Run([&] { p.W->PutFiles({local}, {QStringLiteral("x.html")}); }));
+    EXPECT_EQ(m_server.CommandLog().count(QStringLiteral("STOR /x.html.tmp")), 2);
+}

@@ -166,6 +166,8 @@ void TScriptedFtp::Session(int Fd)
         } else if (verb == u"QUIT") {
             SendAll(Fd, "221 bye\r\n");
             return;
+        } else if (verb == u"OPEN") {
+            SendAll(Fd, "220 connected to the site\r\n");
         } else if (verb == u"TYPE" || verb == u"OPTS" || verb == u"SITE" || verb == u"NOOP") {
             SendAll(Fd, "200 ok\r\n");
         } else if (verb == u"DELE" || verb == u"RMD") {
