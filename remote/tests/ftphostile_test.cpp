@@ -214,3 +214,19 @@ TEST(FtpWorkerSlot, NoEventArrivesAfterDetach)
     EXPECT_EQ(probe->Events.size(), events) << probe->Events.mid(events).join(u',').toStdString();
     delete probe;
 }
+
+TEST(FtpWorkerSlot, IdleConnectionIsKeptAliveAfterAboutThirtySeconds)
+{
+    TScriptedFtp s;
+    s.Listings[QStringLiteral("/")] = QByteArray();
+    s.Start();
+    TWorkerProbe p;
+    ASSERT_TRUE(ConnectScripted(p, s));
+    QElapsedTimer t;
+    t.start();
+    const qsizetype before = s.Commands().size();
+    ASSERT_TRUE(WaitUntil([&] { return s.Commands().mid(before).contains(QStringLiteral("NOOP")); }, 45000));
+    EXPECT_GE(t.elapsed(), 29000);
+    EXPECT_LT(t.elapsed(), 40000);
+    EXPECT_TRUE(p.W->Connected());
+}

@@ -151,6 +151,10 @@ TEST_P(FtpWorker, OperationsEndToEnd)
     EXPECT_EQ(ModeOf(root + QStringLiteral("/start/sub/img")), 0750);
     EXPECT_EQ(ModeOf(root + QStringLiteral("/start/sub/img/b.png")), 0750);
 
+    // FEAT named UTF8 and MLST: UTF-8 is switched on and listings use MLSD.
+    EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("OPTS UTF8 ON")));
+    EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("\"MLSD\"")));
+    EXPECT_FALSE(m_server.CommandLog().contains(QStringLiteral("LIST -al")));
     // the tree removed
     ASSERT_TRUE(p.Run([&] { p.W->RemoveDir(QStringLiteral("sub")); }));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/start/sub")));

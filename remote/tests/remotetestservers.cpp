@@ -349,7 +349,8 @@ PidFile %3/sshd.pid
 Subsystem sftp internal-sftp
 AllowUsers %4
 LogLevel VERBOSE
-)").arg(m_port).arg(HostKeyFile(), d, m_user);
+%5
+)").arg(m_port).arg(HostKeyFile(), d, m_user, ExtraConfig);
     WriteText(d + QStringLiteral("/sshd_config"), conf.toUtf8(), 0600);
     QDir().mkpath(d + QStringLiteral("/authorized_keys"));
     m_proc.setProcessChannelMode(QProcess::MergedChannels);

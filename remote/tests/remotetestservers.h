@@ -69,10 +69,14 @@ public:
     // Replaces the host key (the next start shows another key).
     bool NewHostKey();
     QString Dir() const { return m_dir.path(); }
+    // More lines for sshd_config (before Start).
+    QString ExtraConfig;
+    QString Output() { m_output += QString::fromLocal8Bit(m_proc.readAll()); return m_output; }
 
 private:
     QTemporaryDir m_dir;
     QProcess m_proc;
     int m_port = 0;
     QString m_user;
+    QString m_output;
 };

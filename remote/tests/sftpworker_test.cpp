@@ -288,3 +288,32 @@ TEST_F(SftpWorker, ConnectionLogsArePrivateAndHoldNoPassword)
     EXPECT_TRUE(text.contains("FTP Log Started"));
     EXPECT_FALSE(text.contains(Server.Password().toUtf8()));
 }
+
+TEST(SftpCiphers, WeakCiphersAreNeverOfferedNotEvenOnASecondAttempt)
+{
+    TSshd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << why.toStdString();
+    server.ExtraConfig = QStringLiteral("Ciphers 3des-cbc");
+    QString error;
+    ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    TWorkerProbe p;
+    p.AcceptHostKey = true;
+    TFtpConnectionData c;
+    c.Server = QStringLiteral("127.0.0.1");
+    c.Port = server.Port();
+    c.Username = server.User();
+    c.Password = server.Password();
+    c.ServerType = fstSFTP;
+    p.W->SetConnection(c);
+    EXPECT_TRUE(p.Run([&] { p.W->Connect(); }));
+    EXPECT_FALSE(p.W->Connected());
+    EXPECT_FALSE(p.LastError().isEmpty());
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(server.Output().count(QStringLiteral("no matching cipher found")), 1) << server.Output().toStdString();
+    qputenv("HOME", oldHome);
+}
