@@ -104,3 +104,62 @@ bench_ftps_put_large_peer() {
   curl -s --ssl-reqd --cacert "$BENCH_DATA/remote/ca.pem" --user bench:secret -T "$BENCH_DATA/remote/local/large.bin" \
     "ftps://localhost:$BENCH_REMOTE_TLS_PORT/put.bin"
 }
+
+# sftp-get-large, sftp-put-large: the same 500 MB file over SFTP from and to
+# a loopback sshd (internal-sftp, a throwaway user "vbench"), beside
+# OpenSSH's "sftp -b" with a key.
+BENCH_NAMES+=(sftp-get-large sftp-put-large)
+BENCH_PACKAGES+=(openssh-server openssh-client)
+
+bench_remote_sshd() {
+  [ -n "${BENCH_SSHD_PORT:-}" ] && return 0
+  bench_remote_server
+  local d="$BENCH_DATA/remote/ssh"
+  mkdir -p "$d/keys"
+  id vbench >/dev/null 2>&1 || useradd -M -d "$BENCH_DATA/remote/root" -s /bin/sh vbench
+  echo "vbench:Bench-pass-1" | chpasswd
+  chown -R vbench "$BENCH_DATA/remote/root"
+  [ -s "$d/hostkey" ] || ssh-keygen -q -t ed25519 -N '' -f "$d/hostkey"
+  [ -s "$d/client" ] || ssh-keygen -q -t ed25519 -N '' -f "$d/client"
+  cp "$d/client.pub" "$d/keys/vbench"
+  mkdir -p /run/sshd
+  BENCH_SSHD_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat > "$d/sshd_config" <<CONF
+Port $BENCH_SSHD_PORT
+ListenAddress 127.0.0.1
+HostKey $d/hostkey
+UsePAM no
+PasswordAuthentication yes
+AuthorizedKeysFile $d/keys/%u
+StrictModes no
+PidFile $d/sshd.pid
+Subsystem sftp internal-sftp
+AllowUsers vbench
+CONF
+  /usr/sbin/sshd -D -e -f "$d/sshd_config" >/dev/null 2>&1 &
+  bench_on_exit $!
+  export HOME="$BENCH_DATA/remote/home"
+  mkdir -p "$HOME"
+  for _ in $(seq 1 100); do
+    (echo > "/dev/tcp/127.0.0.1/$BENCH_SSHD_PORT") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "remote: sshd did not start" >&2
+}
+bench_sftp_opts() {
+  echo -P "$BENCH_SSHD_PORT" -i "$BENCH_DATA/remote/ssh/client" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -q
+}
+bench_sftp_get_large_prepare() { bench_remote_sshd; }
+bench_sftp_get_large_ours() {
+  "${BENCH_BIN}_remote" get sftp 127.0.0.1 "$BENCH_SSHD_PORT" vbench Bench-pass-1 large.bin "$BENCH_DATA/remote/got.bin" >/dev/null
+}
+bench_sftp_get_large_peer() {
+  echo "get large.bin $BENCH_DATA/remote/got.bin" | sftp $(bench_sftp_opts) -b - vbench@127.0.0.1 >/dev/null
+}
+bench_sftp_put_large_prepare() { bench_remote_sshd; }
+bench_sftp_put_large_ours() {
+  "${BENCH_BIN}_remote" put sftp 127.0.0.1 "$BENCH_SSHD_PORT" vbench Bench-pass-1 put.bin "$BENCH_DATA/remote/local/large.bin" >/dev/null
+}
+bench_sftp_put_large_peer() {
+  echo "put $BENCH_DATA/remote/local/large.bin put.bin" | sftp $(bench_sftp_opts) -b - vbench@127.0.0.1 >/dev/null
+}

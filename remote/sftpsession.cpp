@@ -21,8 +21,11 @@
 namespace {
 
 // Only strong ciphers are ever offered, also on a second attempt.
-const char *const kCiphers = "chacha20-poly1305@openssh.com,aes256-gcm@openssh.com,aes128-gcm@openssh.com,"
-                             "aes256-ctr,aes192-ctr,aes128-ctr,aes256-cbc,aes192-cbc,aes128-cbc";
+const char *const kCiphers = "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,"
+                             "aes128-ctr,aes192-ctr,aes256-ctr,aes256-cbc,aes192-cbc,aes128-cbc";
+// Compression is allowed but not asked for: web files are mostly small or
+// already compressed, and zlib costs more than it saves on a fast link.
+const char *const kCompression = "none,zlib@openssh.com,zlib";
 const int kChunk = 64 * 1024;
 const int kReadAhead = 16;
 
@@ -310,7 +313,8 @@ void TSftpSession::Connect(const TFtpConnectionData &C, const TFtpConnectionSett
         ssh_options_set(m_ssh, SSH_OPTIONS_FD, &sfd);
         ssh_options_set(m_ssh, SSH_OPTIONS_CIPHERS_C_S, kCiphers);
         ssh_options_set(m_ssh, SSH_OPTIONS_CIPHERS_S_C, kCiphers);
-        ssh_options_set(m_ssh, SSH_OPTIONS_COMPRESSION, "yes");
+        ssh_options_set(m_ssh, SSH_OPTIONS_COMPRESSION_C_S, kCompression);
+        ssh_options_set(m_ssh, SSH_OPTIONS_COMPRESSION_S_C, kCompression);
         int noConfig = 0;
         ssh_options_set(m_ssh, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
         const QByteArray known = (QDir::homePath() + QStringLiteral("/.ssh/known_hosts")).toLocal8Bit();
