@@ -163,3 +163,39 @@ bench_sftp_put_large_ours() {
 bench_sftp_put_large_peer() {
   echo "put $BENCH_DATA/remote/local/large.bin put.bin" | sftp $(bench_sftp_opts) -b - vbench@127.0.0.1 >/dev/null
 }
+
+# ftp-put-many, ftpes-put-many: 1,000 files of 2.7 KB in 10 folders uploaded
+# with their folders into a new remote folder (plain FTP; explicit FTPS),
+# beside lftp's "mirror -R" of the same tree.
+BENCH_NAMES+=(ftp-put-many ftpes-put-many)
+BENCH_PACKAGES+=(lftp)
+
+bench_remote_many_tree() {
+  local t="$BENCH_DATA/remote/many"
+  [ -d "$t/d9" ] && return 0
+  python3 - "$t" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rnd = random.Random(7)
+for d in range(10):
+    os.makedirs(os.path.join(root, "d%d" % d), exist_ok=True)
+    for f in range(100):
+        with open(os.path.join(root, "d%d" % d, "page%03d.html" % f), "w") as out:
+            out.write("".join(rnd.choice("abcdefghij <>/\n") for _ in range(2700)))
+PY
+}
+bench_ftp_put_many_prepare() { bench_remote_server; bench_remote_many_tree; }
+bench_ftp_put_many_ours() {
+  "${BENCH_BIN}_remote" putmany ftp 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret "ours$RANDOM$RANDOM" "$BENCH_DATA/remote/many" >/dev/null
+}
+bench_ftp_put_many_peer() {
+  lftp -c "set ftp:ssl-allow false; open -u bench,secret ftp://127.0.0.1:$BENCH_REMOTE_PORT; mirror -R $BENCH_DATA/remote/many peer$RANDOM$RANDOM" >/dev/null
+}
+bench_ftpes_put_many_prepare() { bench_remote_server; bench_remote_many_tree; }
+bench_ftpes_put_many_ours() {
+  SSL_CERT_FILE="$BENCH_DATA/remote/ca.pem" "${BENCH_BIN}_remote" putmany ftpes localhost "$BENCH_REMOTE_PORT" bench secret \
+    "ours$RANDOM$RANDOM" "$BENCH_DATA/remote/many" >/dev/null
+}
+bench_ftpes_put_many_peer() {
+  lftp -c "set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:ca-file $BENCH_DATA/remote/ca.pem; open -u bench,secret ftp://localhost:$BENCH_REMOTE_PORT; mirror -R $BENCH_DATA/remote/many peer$RANDOM$RANDOM" >/dev/null
+}

@@ -43,6 +43,14 @@ TRemoteFileList TFtpSession::List(const QString &Dir, const QString &Filter)
     return m_client.List(Filter);
 }
 
+bool TFtpSession::SizeTellsExistence() const
+{
+    for (const QString &f : m_client.Features())
+        if (f.section(u' ', 0, 0).compare(QStringLiteral("SIZE"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void TFtpSession::Chmod(const QString &Path, int Mode)
 {
     m_client.Site(QStringLiteral("CHMOD %1 %2").arg(Mode, 3, 10, QLatin1Char('0')).arg(Path));

@@ -20,6 +20,7 @@ public:
     void Rename(const QString &From, const QString &To) override { m_client.Rename(From, To); }
     void Chmod(const QString &Path, int Mode) override;
     qint64 Size(const QString &Path) override { return m_client.Size(Path); }
+    bool SizeTellsExistence() const override;
     void SetAscii(bool Ascii) override;
     void Download(const QString &Path, QFile &Out, qint64 Offset) override;
     void Upload(QFile &In, const QString &Path, qint64 Offset) override;

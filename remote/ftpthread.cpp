@@ -1133,7 +1133,7 @@ void TFtpThread::DoPutFile(const QString &Local, const QString &Remote)
         const qint64 remoteSize = Session()->Size(remotePath);
         bool exists = remoteSize >= 0;
         std::optional<TRemoteFileItem> entry;
-        if (!exists) {
+        if (!exists && !Session()->SizeTellsExistence()) {
             entry = FindEntry(remotePath);
             exists = entry.has_value();
         }

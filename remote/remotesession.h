@@ -51,6 +51,9 @@ public:
     virtual void Chmod(const QString &Path, int Mode) = 0;
     // -1 when not known.
     virtual qint64 Size(const QString &Path) = 0;
+    // Whether Size tells a missing file (-1) for sure; when not, a listing
+    // of the folder decides.
+    virtual bool SizeTellsExistence() const { return true; }
     virtual void SetAscii(bool Ascii) = 0;
     // From Offset of the remote file to the end of Out (Out is positioned).
     virtual void Download(const QString &Path, QFile &Out, qint64 Offset) = 0;

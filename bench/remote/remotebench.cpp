@@ -2,9 +2,13 @@
 // remote worker, as the transfer window runs it (connect, transfer with
 // progress events, disconnect).
 // vellumo_bench_remote get|put ftp|ftpes|ftps|sftp HOST PORT USER PASSWORD REMOTE LOCAL
+// vellumo_bench_remote putmany KIND HOST PORT USER PASSWORD REMOTEFOLDER LOCALFOLDER
+//   uploads every file below LOCALFOLDER with its folders (PutFilesAndDirs).
 #include "ftpthread.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QTimer>
 
 #include <cstdio>
@@ -13,7 +17,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
-    if (a.size() != 8 || (a[0] != u"get" && a[0] != u"put")) {
+    if (a.size() != 8 || (a[0] != u"get" && a[0] != u"put" && a[0] != u"putmany")) {
         std::fprintf(stderr, "usage: vellumo_bench_remote get|put ftp|ftpes|ftps|sftp HOST PORT USER PASSWORD REMOTE LOCAL\n");
         return 2;
     }
@@ -24,6 +28,7 @@ int main(int argc, char **argv)
     c.Username = a[4];
     c.Password = a[5];
     const bool get = a[0] == u"get";
+    const bool many = a[0] == u"putmany";
     const QString remote = a[6], local = a[7];
     auto *w = new TFtpThread;
     w->SetConnection(c);
@@ -43,7 +48,17 @@ int main(int argc, char **argv)
     bool connected = false;
     w->FOnConnected = [&](TFtpThread *T) {
         connected = true;
-        if (get)
+        if (many) {
+            QStringList locals, remotes;
+            const QDir base(local);
+            QDirIterator it(local, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                locals << f;
+                remotes << remote + u'/' + base.relativeFilePath(f);
+            }
+            T->PutFilesAndDirs(locals, remotes, false);
+        } else if (get)
             T->GetFile(local, remote);
         else
             T->PutFile(local, remote, false);
