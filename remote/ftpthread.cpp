@@ -998,7 +998,8 @@ void TFtpThread::DoGetFile(const QString &Local, const QString &Remote)
     const QString remotePath = AbsoluteRemotePath(CurrentDirectory(), Remote);
     const bool ascii = exts.isEmpty() ? TransferMode() == fmodeAscii : IsAsciiExtension(exts, RemoteFileExt(Remote));
     try {
-        Session()->SetAscii(ascii);
+        // Sizes are asked in binary mode (servers refuse SIZE in ASCII mode).
+        Session()->SetAscii(false);
         m_workDone = 0;
         m_infoType = fitFileDownload;
         m_lastProgressMs = -1;
@@ -1021,6 +1022,7 @@ void TFtpThread::DoGetFile(const QString &Local, const QString &Remote)
             return;
         }
         QDir().mkpath(QFileInfo(Local).absolutePath());
+        Session()->SetAscii(ascii);
         QFile out(Local);
         qint64 offset = 0;
         if (exists && m_overwriteAction == foaResume) {
@@ -1130,6 +1132,8 @@ void TFtpThread::DoPutFile(const QString &Local, const QString &Remote)
         m_workTotal = LocalFileSize(Local);
         if (!m_forAll)
             m_overwriteAction = foaNone;
+        // Sizes are asked in binary mode (servers refuse SIZE in ASCII mode).
+        Session()->SetAscii(false);
         const qint64 remoteSize = Session()->Size(remotePath);
         bool exists = remoteSize >= 0;
         std::optional<TRemoteFileItem> entry;
