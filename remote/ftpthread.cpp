@@ -1104,8 +1104,10 @@ void TFtpThread::SafeUpload(const QString &Local, const QString &Remote, qint64 
     try {
         s->Rename(tmp, Remote);
     } catch (const ERemoteError &) {
+        // The old file comes back; the new one is not left behind.
         try {
             s->Rename(aside, Remote);
+            s->DeleteFile(tmp);
         } catch (const ERemoteError &) {
         }
         throw;

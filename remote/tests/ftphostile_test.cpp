@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -229,4 +230,52 @@ TEST(FtpWorkerSlot, IdleConnectionIsKeptAliveAfterAboutThirtySeconds)
     EXPECT_GE(t.elapsed(), 29000);
     EXPECT_LT(t.elapsed(), 40000);
     EXPECT_TRUE(p.W->Connected());
+}
+
+TEST(FtpSafeUpload, NoModeNoChmodAndTheLiveFileIsNeverDeletedFirst)
+{
+    struct Row { int rntoFailures; bool ok; QStringList renames; } rows[] = {
+        // RNTO over the old name works: one rename, nothing deleted first.
+        {0, true, {"RNFR /page.html.tmp", "RNTO /page.html"}},
+        // It does not: the old file moves aside, the new one takes its name,
+        // the old one is deleted afterwards.
+        {1, true, {"RNFR /page.html.tmp", "RNTO /page.html", "RNFR /page.html", "RNTO /page.html.old~", "RNFR /page.html.tmp", "RNTO /page.html"}},
+        // The new one cannot take the name: the old one comes back.
+        {2, false, {"RNFR /page.html.tmp", "RNTO /page.html", "RNFR /page.html", "RNTO /page.html.old~", "RNFR /page.html.tmp", "RNTO /page.html", "RNFR /page.html.old~", "RNTO /page.html"}},
+    };
+    for (const Row &r : rows) {
+        TScriptedFtp s;
+        // A listing without Unix permissions: the old mode is not known.
+        s.Listings[QStringLiteral("/")] = "01-15-24  03:04PM                    9 page.html\r\n";
+        s.Sizes[QStringLiteral("/page.html")] = 9;
+        s.RntoFailures[QStringLiteral("/page.html")] = r.rntoFailures;
+        s.Start();
+        QTemporaryDir local;
+        const QString page = local.filePath(QStringLiteral("page.html"));
+        {
+            QFile f(page);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("new page\n");
+        }
+        TWorkerProbe p;
+        p.W->SetAsciiExts(QString());
+        ASSERT_TRUE(ConnectScripted(p, s));
+        ASSERT_TRUE(p.Run([&] { p.W->PutFile(page, QStringLiteral("page.html"), true); }));
+        QStringList renames, deletes;
+        for (const QString &c : s.Commands()) {
+            if (c.startsWith(QStringLiteral("RNFR")) || c.startsWith(QStringLiteral("RNTO")))
+                renames << c;
+            if (c.startsWith(QStringLiteral("DELE")))
+                deletes << c;
+        }
+        EXPECT_EQ(renames, r.renames) << r.rntoFailures;
+        EXPECT_FALSE(Sent(s, QStringLiteral("SITE CHMOD"))) << "no mode known, none sent";
+        EXPECT_FALSE(deletes.contains(QStringLiteral("DELE /page.html"))) << r.rntoFailures;
+        EXPECT_TRUE(Sent(s, QStringLiteral("STOR /page.html.tmp")));
+        EXPECT_EQ(p.Errors.isEmpty(), r.ok) << p.Errors.join(u'\n').toStdString();
+        if (r.rntoFailures == 1)
+            EXPECT_EQ(deletes, QStringList{QStringLiteral("DELE /page.html.old~")});
+        if (r.rntoFailures == 2)
+            EXPECT_EQ(deletes, QStringList{QStringLiteral("DELE /page.html.tmp")});
+    }
 }

@@ -166,6 +166,35 @@ void TScriptedFtp::Session(int Fd)
         } else if (verb == u"QUIT") {
             SendAll(Fd, "221 bye\r\n");
             return;
+        } else if (verb == u"SIZE") {
+            if (Sizes.contains(arg))
+                SendAll(Fd, "213 " + QByteArray::number(Sizes.value(arg)) + "\r\n");
+            else
+                SendAll(Fd, "550 no such file\r\n");
+        } else if (verb == u"STOR") {
+            SendAll(Fd, "150 send it\r\n");
+            const int d = openData();
+            QByteArray got;
+            char b[4096];
+            ssize_t n;
+            while (d >= 0 && (n = ::recv(d, b, sizeof b, 0)) > 0)
+                got.append(b, n);
+            if (d >= 0)
+                ::close(d);
+            {
+                std::lock_guard<std::mutex> g(m_lock);
+                Stored[arg] = got;
+            }
+            SendAll(Fd, "226 stored\r\n");
+        } else if (verb == u"RNFR") {
+            SendAll(Fd, "350 go on\r\n");
+        } else if (verb == u"RNTO") {
+            if (RntoFailures.value(arg) > 0) {
+                RntoFailures[arg] -= 1;
+                SendAll(Fd, "553 rename refused\r\n");
+            } else {
+                SendAll(Fd, "250 renamed\r\n");
+            }
         } else if (verb == u"OPEN") {
             SendAll(Fd, "220 connected to the site\r\n");
         } else if (verb == u"TYPE" || verb == u"OPTS" || verb == u"SITE" || verb == u"NOOP") {

@@ -26,6 +26,9 @@ public:
     bool Silent = false;                 // accept, then say nothing
     bool LongPwdLine = false;            // answer PWD with a 70 KiB line
     QString PasvHost = QStringLiteral("10,1,2,3");
+    QMap<QString, qint64> Sizes;   // SIZE answers by path; others get 550
+    QMap<QString, int> RntoFailures; // RNTO to this path fails this many times
+    QMap<QString, QByteArray> Stored; // what STOR received, by path
 
 private:
     void Serve();
