@@ -283,3 +283,22 @@ TEST_P(FtpWorker, PutFilesKeepsTheSafeModeOfTheLastPutFile)
     ASSERT_TRUE(p.Run([&] { p.W->PutFiles({local}, {QStringLiteral("x.html")}); }));
     EXPECT_EQ(m_server.CommandLog().count(QStringLiteral("STOR /x.html.tmp")), 2);
 }
+
+TEST_P(FtpWorker, FileOfFourGigabytesLessOneKeepsItsSizeAndDownloads)
+{
+    const QString big = m_server.Root() + QStringLiteral("/4g.bin");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(4294967295LL); // sparse
+    }
+    m_server.ChownServer(big);
+    TWorkerProbe p;
+    ASSERT_TRUE(Connect(p)) << p.LastError().toStdString();
+    p.AbortAtBytes = 4 * 1024 * 1024;
+    p.W->GetFile(m_local.filePath(QStringLiteral("4g.bin")), QStringLiteral("4g.bin"));
+    ASSERT_TRUE(WaitUntil([&] { return p.Events.contains(QStringLiteral("Disconnected")); }, 60000));
+    EXPECT_EQ(p.LastTotal, 4294967295LL);
+    EXPECT_GE(p.LastDone, 4 * 1024 * 1024);
+    EXPECT_FALSE(p.Events.contains(QStringLiteral("FileNotReceived")));
+}

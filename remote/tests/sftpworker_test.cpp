@@ -42,6 +42,12 @@ int SftpMode(const QString &Path)
     return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+quint64 InodeOf(const QString &Path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
 class SftpWorker : public ::testing::Test
 {
 protected:
@@ -190,10 +196,14 @@ TEST_F(SftpWorker, OperationsEndToEnd)
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(page, QStringLiteral("page.html"), true); }));
     EXPECT_EQ(SftpRead(home + QStringLiteral("/page.html")), QByteArray("old page\n")) << "no answer skips";
     p.Answer = foaOverwrite;
+    const quint64 pageInode = InodeOf(home + QStringLiteral("/page.html"));
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(page, QStringLiteral("page.html"), true); }));
     EXPECT_EQ(SftpRead(home + QStringLiteral("/page.html")), QByteArray("new page\n"));
     EXPECT_EQ(SftpMode(home + QStringLiteral("/page.html")), 0640);
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/page.html.tmp")));
+    // Safe mode applies to a nine-byte page too: the page was replaced by
+    // another file (the ".tmp" one), not truncated and rewritten in place.
+    EXPECT_NE(InodeOf(home + QStringLiteral("/page.html")), pageInode);
 
     // Resume both ways.
     const QString down = m_local.filePath(QStringLiteral("down.bin")), up = m_local.filePath(QStringLiteral("up.bin"));
