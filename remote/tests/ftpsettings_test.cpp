@@ -117,6 +117,8 @@ TEST_F(FtpSettingsStore, RoundTripKeepsEveryValueAndNoClearPassword)
     EXPECT_TRUE(b.RememberedPassword.isEmpty());
     const QByteArray file = RegistryBytes();
     ASSERT_FALSE(file.isEmpty());
+    // The file holds passwords: only its owner reads it.
+    EXPECT_EQ(QFile::permissions(RegistryFilePath()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
     for (const char *secret : {"site-pass-7", "proxy-pass-7", "socks-pass-7", "typed-pass-7", "phrase-Beta"})
         EXPECT_FALSE(file.contains(secret)) << secret;
 }
