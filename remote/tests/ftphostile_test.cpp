@@ -279,3 +279,37 @@ TEST(FtpSafeUpload, NoModeNoChmodAndTheLiveFileIsNeverDeletedFirst)
             EXPECT_EQ(deletes, QStringList{QStringLiteral("DELE /page.html.tmp")});
     }
 }
+
+TEST(FtpHostile, FallbackToClearDataAfterProtPRefusal)
+{
+    QTemporaryDir dir;
+    TTestCa ca;
+    QString error;
+    ASSERT_TRUE(ca.Make(dir.path(), &error)) << error.toStdString();
+    qputenv("SSL_CERT_FILE", ca.CaFile.toLocal8Bit());
+    TScriptedFtp s;
+    s.TlsCert = ca.CertFile;
+    s.TlsKey = ca.KeyFile;
+    s.Listings[QStringLiteral("/")] = "-rw-r--r-- 1 u g 3 Jan 1 2020 clear.txt\r\n";
+    s.Start();
+    TWorkerProbe p;
+    p.W->FAutoList = true;
+    TFtpConnectionData c;
+    c.Server = QStringLiteral("127.0.0.1");
+    c.Port = s.Port();
+    c.Username = QStringLiteral("u");
+    c.Password = QStringLiteral("p");
+    c.ServerType = fstFTPSExplicit;
+    p.W->SetConnection(c);
+    TFtpConnectionSettings set;
+    set.ListFilter = QStringLiteral("-al");
+    p.W->SetConnectionSettings(set);
+    ASSERT_TRUE(p.Run([&] { p.W->Connect(); }, 30000));
+    EXPECT_TRUE(p.W->Connected()) << p.LastError().toStdString();
+    ASSERT_EQ(p.Listing.size(), 1) << p.Errors.join(u'\n').toStdString();
+    EXPECT_EQ(p.Listing[0].Name, QStringLiteral("clear.txt"));
+    EXPECT_TRUE(Sent(s, QStringLiteral("PROT C")));
+    EXPECT_EQ(s.Commands().count(QStringLiteral("LIST -al")), 2);
+    EXPECT_TRUE(p.CertQuestions.isEmpty());
+    qunsetenv("SSL_CERT_FILE");
+}

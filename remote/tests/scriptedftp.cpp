@@ -1,5 +1,7 @@
 #include "scriptedftp.h"
 
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,8 +26,15 @@ int ListenLocal(int &Port)
     return fd;
 }
 
+thread_local SSL *tControlTls = nullptr;
+thread_local int tControlFd = -1;
+
 void SendAll(int Fd, const QByteArray &B)
 {
+    if (tControlTls && Fd == tControlFd) {
+        SSL_write(tControlTls, B.constData(), int(B.size()));
+        return;
+    }
     qsizetype off = 0;
     while (off < B.size()) {
         const ssize_t n = ::send(Fd, B.constData() + off, size_t(B.size() - off), MSG_NOSIGNAL);
@@ -40,10 +49,13 @@ bool ReadLine(int Fd, QByteArray &Line, const std::atomic<bool> &Stop)
     Line.clear();
     char c;
     while (!Stop) {
-        pollfd p{Fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        if (::recv(Fd, &c, 1, 0) != 1)
+        const bool tls = tControlTls && Fd == tControlFd;
+        if (!(tls && SSL_pending(tControlTls) > 0)) {
+            pollfd p{Fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+        }
+        if (tls ? SSL_read(tControlTls, &c, 1) != 1 : ::recv(Fd, &c, 1, 0) != 1)
             return false;
         if (c == '\n') {
             if (Line.endsWith('\r'))
@@ -108,6 +120,20 @@ void TScriptedFtp::Session(int Fd)
         return;
     }
     SendAll(Fd, "220 scripted\r\n");
+    tControlFd = Fd;
+    SSL_CTX *tlsCtx = nullptr;
+    bool protP = false, fellBack = false;
+    struct TlsEnd {
+        SSL_CTX *&Ctx;
+        ~TlsEnd()
+        {
+            if (tControlTls)
+                SSL_free(tControlTls);
+            tControlTls = nullptr;
+            if (Ctx)
+                SSL_CTX_free(Ctx);
+        }
+    } tlsEnd{tlsCtx};
     QString cwd = QStringLiteral("/");
     int dataListen = -1;
     QByteArray line;
@@ -130,7 +156,28 @@ void TScriptedFtp::Session(int Fd)
         }
         const QString verb = cmdLine.section(u' ', 0, 0).toUpper();
         const QString arg = cmdLine.section(u' ', 1);
-        if (verb == u"USER")
+        if (verb == u"AUTH" && !TlsCert.isEmpty()) {
+            SendAll(Fd, "234 go ahead\r\n");
+            tlsCtx = SSL_CTX_new(TLS_server_method());
+            SSL_CTX_use_certificate_chain_file(tlsCtx, TlsCert.toLocal8Bit().constData());
+            SSL_CTX_use_PrivateKey_file(tlsCtx, TlsKey.toLocal8Bit().constData(), SSL_FILETYPE_PEM);
+            tControlTls = SSL_new(tlsCtx);
+            SSL_set_fd(tControlTls, Fd);
+            if (SSL_accept(tControlTls) != 1)
+                return;
+        } else if (verb == u"PBSZ") {
+            SendAll(Fd, "200 PBSZ=0\r\n");
+        } else if (verb == u"PROT") {
+            protP = arg == u"P";
+            SendAll(Fd, "200 protection set\r\n");
+        } else if (verb == u"LIST" && protP && !fellBack) {
+            fellBack = true;
+            if (dataListen >= 0) {
+                ::close(dataListen);
+                dataListen = -1;
+            }
+            SendAll(Fd, "534 Fallback to [C]\r\n");
+        } else if (verb == u"USER")
             SendAll(Fd, "331 password\r\n");
         else if (verb == u"PASS")
             SendAll(Fd, "230 in\r\n");
