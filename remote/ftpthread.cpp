@@ -736,7 +736,9 @@ void TFtpThread::DoConnect()
             try {
                 const QString dir = session->ResolveDir(AbsoluteRemotePath(home, initial));
                 std::lock_guard<std::mutex> g(m_lock);
-                FCurrentDir = Sftp() ? dir : initial;
+                // The server's absolute form: a relative initial folder
+                // would otherwise be taken relative to itself later.
+                FCurrentDir = dir;
             } catch (const ERemoteError &e) {
                 ReportError(e, Sftp() ? QStringLiteral("Unable to change directory.") : QString());
                 if (!session->IsConnected())

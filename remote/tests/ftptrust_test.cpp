@@ -92,3 +92,38 @@ TEST_F(FtpTrust, AcceptedFingerprintIsKeptAndADifferentOneAsksAgain)
         EXPECT_EQ(p.CertQuestions.size(), 1);
     }
 }
+
+TEST_F(FtpTrust, SelfSignedCertificateAsksAndAChangedCertificateAsksAgain)
+{
+    qputenv("SSL_CERT_FILE", Server.CaFile().toLocal8Bit());
+    Server.Stop();
+    QString error;
+    ASSERT_TRUE(Server.Start(&error, true)) << error.toStdString();
+    QString selfSigned;
+    {
+        TWorkerProbe p;
+        p.AcceptCertificate = true;
+        ASSERT_TRUE(ConnectWith(p, ExplicitSite(QStringLiteral("localhost")))) << p.LastError().toStdString();
+        ASSERT_EQ(p.CertQuestions.size(), 1) << "a self-signed certificate is not trusted";
+        selfSigned = p.W->Connection().CertSha256;
+    }
+    {
+        TWorkerProbe p;
+        TFtpConnectionData c = ExplicitSite(QStringLiteral("localhost"));
+        c.CertSha256 = selfSigned;
+        EXPECT_TRUE(ConnectWith(p, c)) << p.LastError().toStdString();
+        EXPECT_TRUE(p.CertQuestions.isEmpty()) << "the accepted certificate is known";
+    }
+    // The server now shows another certificate (signed by a CA the system
+    // does not know): the kept fingerprint does not match, so it asks.
+    qunsetenv("SSL_CERT_FILE");
+    Server.Stop();
+    ASSERT_TRUE(Server.Start(&error, false)) << error.toStdString();
+    TWorkerProbe p;
+    TFtpConnectionData c = ExplicitSite(QStringLiteral("localhost"));
+    c.CertSha256 = selfSigned;
+    p.AcceptCertificate = false;
+    EXPECT_FALSE(ConnectWith(p, c));
+    ASSERT_EQ(p.CertQuestions.size(), 1);
+    EXPECT_NE(p.CertQuestions[0], selfSigned);
+}

@@ -108,6 +108,9 @@ TEST_P(FtpWorker, OperationsEndToEnd)
     p.W->FAutoList = true;
     ASSERT_TRUE(Connect(p, QStringLiteral("/start"))) << p.Errors.join(u'\n').toStdString();
     EXPECT_EQ(p.W->CurrentDirectory(), QStringLiteral("/start"));
+    EXPECT_EQ(p.W->Url(), QStringLiteral("%1://127.0.0.1:%2/start/")
+                              .arg(GetParam().Type == fstFTPSImplicit ? QStringLiteral("ftps") : QStringLiteral("ftp"))
+                              .arg(Site().Port));
     // UTF-8 listing of the initial folder
     bool found = false;
     for (const TRemoteFileItem &it : std::as_const(p.Listing))
@@ -144,6 +147,9 @@ TEST_P(FtpWorker, OperationsEndToEnd)
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/start/sub/renamed.html")));
     ASSERT_TRUE(p.Run([&] { p.W->ChangeDir(QStringLiteral("..")); }));
     EXPECT_EQ(p.W->CurrentDirectory(), QStringLiteral("/start"));
+    EXPECT_EQ(p.W->Url(), QStringLiteral("%1://127.0.0.1:%2/start/")
+                              .arg(GetParam().Type == fstFTPSImplicit ? QStringLiteral("ftps") : QStringLiteral("ftp"))
+                              .arg(Site().Port));
 
     // recursive permissions
     ASSERT_TRUE(p.Run([&] { p.W->Chmod(QStringLiteral("sub"), 750, true); }));
@@ -301,4 +307,17 @@ TEST_P(FtpWorker, FileOfFourGigabytesLessOneKeepsItsSizeAndDownloads)
     EXPECT_EQ(p.LastTotal, 4294967295LL);
     EXPECT_GE(p.LastDone, 4 * 1024 * 1024);
     EXPECT_FALSE(p.Events.contains(QStringLiteral("FileNotReceived")));
+}
+
+TEST_P(FtpWorker, RelativeInitialFolderBecomesAbsolute)
+{
+    m_server.PutServerFile(QStringLiteral("www/site/index.html"), "x\n");
+    TWorkerProbe p;
+    p.W->FAutoList = true;
+    ASSERT_TRUE(Connect(p, QStringLiteral("www/site"))) << p.LastError().toStdString();
+    EXPECT_EQ(p.W->CurrentDirectory(), QStringLiteral("/www/site"));
+    ASSERT_EQ(p.Listing.size(), 1) << p.Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(p.Run([&] { p.W->ChangeDir(QStringLiteral("..")); }));
+    EXPECT_EQ(p.W->CurrentDirectory(), QStringLiteral("/www"));
+    EXPECT_TRUE(p.Errors.isEmpty()) << p.Errors.join(u'\n').toStdString();
 }
