@@ -416,11 +416,10 @@ void TFtpThread::ReportError(const ERemoteError &Error, const QString &Prefix)
     if (!Prefix.isEmpty())
         msg = Prefix + u' ' + msg;
     ReportError(Error.Kind, msg);
-    if (Error.ConnectionLost || (Session() && !Session()->IsConnected())) {
-        if (Session() && Session()->IsConnected() == false) {
-            m_connected = false;
-            Notify(FOnDisconnected);
-        }
+    // A connection that was open and is lost now: the owner learns it.
+    if (m_connected && Session() && !Session()->IsConnected()) {
+        m_connected = false;
+        Notify(FOnDisconnected);
     }
 }
 

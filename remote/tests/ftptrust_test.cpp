@@ -61,6 +61,7 @@ TEST_F(FtpTrust, UntrustedCertificateAsksAndNoSendsNoPassword)
     EXPECT_TRUE(p.LastError().contains(QStringLiteral("not trusted"))) << p.LastError().toStdString();
     EXPECT_FALSE(Server.CommandLog().contains(QStringLiteral("USER"))) << Server.CommandLog().toStdString();
     EXPECT_FALSE(Server.CommandLog().contains(QStringLiteral("PASS")));
+    EXPECT_FALSE(p.Events.contains(QStringLiteral("Disconnected"))) << "a connection never made is not lost";
 }
 
 TEST_F(FtpTrust, AcceptedFingerprintIsKeptAndADifferentOneAsksAgain)
