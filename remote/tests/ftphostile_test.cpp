@@ -313,3 +313,29 @@ TEST(FtpHostile, FallbackToClearDataAfterProtPRefusal)
     EXPECT_TRUE(p.CertQuestions.isEmpty());
     qunsetenv("SSL_CERT_FILE");
 }
+
+TEST(FtpWorkerSlot, ProgramEndStopsEveryWorkerAtOnce)
+{
+    TScriptedFtp s;
+    s.Silent = true; // the workers wait for a greeting that never comes
+    s.Start();
+    std::vector<TFtpThread *> workers;
+    for (int i = 0; i < 3; ++i) {
+        auto *w = new TFtpThread;
+        TFtpConnectionData c;
+        c.Server = QStringLiteral("127.0.0.1");
+        c.Port = s.Port();
+        w->SetConnection(c);
+        w->Start();
+        w->Connect();
+        workers.push_back(w);
+    }
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(RunningFtpThreadCount(), 3);
+    QElapsedTimer t;
+    t.start();
+    AbortAllFtpThreads(3000);
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(RunningFtpThreadCount(), 0);
+    QCoreApplication::processEvents(); // the workers free themselves
+}
