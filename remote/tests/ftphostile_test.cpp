@@ -273,10 +273,12 @@ TEST(FtpSafeUpload, NoModeNoChmodAndTheLiveFileIsNeverDeletedFirst)
         EXPECT_FALSE(deletes.contains(QStringLiteral("DELE /page.html"))) << r.rntoFailures;
         EXPECT_TRUE(Sent(s, QStringLiteral("STOR /page.html.tmp")));
         EXPECT_EQ(p.Errors.isEmpty(), r.ok) << p.Errors.join(u'\n').toStdString();
-        if (r.rntoFailures == 1)
+        if (r.rntoFailures == 1) {
             EXPECT_EQ(deletes, QStringList{QStringLiteral("DELE /page.html.old~")});
-        if (r.rntoFailures == 2)
+        }
+        if (r.rntoFailures == 2) {
             EXPECT_EQ(deletes, QStringList{QStringLiteral("DELE /page.html.tmp")});
+        }
     }
 }
 

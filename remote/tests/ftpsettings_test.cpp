@@ -13,6 +13,9 @@
 
 namespace {
 
+
+} // namespace
+
 class FtpSettingsStore : public ::testing::Test
 {
 protected:
@@ -50,8 +53,6 @@ protected:
     }
     QTemporaryDir m_dir;
 };
-
-} // namespace
 
 TEST_F(FtpSettingsStore, RoundTripKeepsEveryValueAndNoClearPassword)
 {

@@ -8,6 +8,9 @@
 
 namespace {
 
+
+} // namespace
+
 class FtpTrust : public ::testing::Test
 {
 protected:
@@ -37,8 +40,6 @@ protected:
     }
     TProftpd Server;
 };
-
-} // namespace
 
 TEST_F(FtpTrust, CertificateSignedByTheCaOfSslCertFileConnectsWithoutAQuestion)
 {

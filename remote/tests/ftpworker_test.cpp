@@ -51,6 +51,10 @@ int ModeOf(const QString &Path)
     return int(st.st_mode & 07777);
 }
 
+
+
+} // namespace
+
 struct TKind
 {
     const char *Name;
@@ -97,8 +101,6 @@ protected:
     TProftpd m_server;
     QTemporaryDir m_local;
 };
-
-} // namespace
 
 TEST_P(FtpWorker, OperationsEndToEnd)
 {

@@ -10,6 +10,9 @@
 
 namespace {
 
+
+} // namespace
+
 class RemoteSocks : public ::testing::Test
 {
 protected:
@@ -60,8 +63,6 @@ protected:
     QByteArray m_log, m_oldHome;
     int m_socksPort = 0;
 };
-
-} // namespace
 
 TEST_F(RemoteSocks, EveryKindGoesThroughSocks4And5)
 {

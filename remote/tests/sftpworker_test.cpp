@@ -48,6 +48,9 @@ quint64 InodeOf(const QString &Path)
     return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
+
+} // namespace
+
 class SftpWorker : public ::testing::Test
 {
 protected:
@@ -93,8 +96,6 @@ protected:
     QTemporaryDir m_home, m_local;
     QByteArray m_oldHome;
 };
-
-} // namespace
 
 TEST_F(SftpWorker, NewHostKeyAsksYesWritesKnownHostsChangedKeyIsRefused)
 {
