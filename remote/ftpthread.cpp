@@ -680,6 +680,7 @@ void TFtpThread::OpenLog()
     LogLine(QStringLiteral("FTP Log Started: ") + QDateTime::currentDateTime().toString(Qt::ISODate));
     LogLine(QStringLiteral("Server: %1:%2").arg(c.Server).arg(c.Port & 0xFFFF));
     LogLine(QStringLiteral("Username: ") + c.Username);
+    LogLine(QStringLiteral("SSH trace enabled (File=%1)").arg(LogsFolder + FtpLogBaseName(c.Server) + QStringLiteral(".dumper.log")));
 }
 
 void TFtpThread::CloseLog()
@@ -763,6 +764,8 @@ void TFtpThread::DoConnect()
 
 void TFtpThread::DoDisconnect()
 {
+    if (m_logOpen)
+        LogLine(QStringLiteral("Disconnecting"));
     try {
         Session()->Disconnect();
     } catch (const ERemoteError &e) {

@@ -319,6 +319,8 @@ void TSftpSession::Connect(const TFtpConnectionData &C, const TFtpConnectionSett
         ssh_options_set(m_ssh, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
         const QByteArray known = (QDir::homePath() + QStringLiteral("/.ssh/known_hosts")).toLocal8Bit();
         ssh_options_set(m_ssh, SSH_OPTIONS_KNOWNHOSTS, known.constData());
+        if (Events.Log)
+            Events.Log(QStringLiteral("Attempting to connect"));
         if (ssh_connect(m_ssh) != SSH_OK)
             Fail(QStringLiteral("Could not connect"));
         CheckHostKey();
@@ -331,7 +333,7 @@ void TSftpSession::Connect(const TFtpConnectionData &C, const TFtpConnectionSett
             Events.Log(QStringLiteral("Successfully connected"));
     } catch (const ERemoteError &e) {
         if (Events.Log)
-            Events.Log(QStringLiteral("Connection failed: ") + e.Message);
+            Events.Log(QStringLiteral("Connection failed Msg=") + e.Message);
         // The socket belongs to libssh once handed over.
         Drop();
         throw;

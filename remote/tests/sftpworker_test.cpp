@@ -296,7 +296,8 @@ TEST_F(SftpWorker, ConnectionLogsArePrivateAndHoldNoPassword)
     EXPECT_EQ(SftpMode(log), 0600);
     EXPECT_EQ(SftpMode(dumper), 0600);
     const QByteArray text = SftpRead(log) + SftpRead(dumper);
-    EXPECT_TRUE(text.contains("FTP Log Started"));
+    for (const char *line : {"FTP Log Started", "Attempting to connect", "Successfully connected", "Disconnecting", "FTP Log Ended"})
+        EXPECT_TRUE(text.contains(line)) << line;
     EXPECT_FALSE(text.contains(Server.Password().toUtf8()));
 }
 
