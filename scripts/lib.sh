@@ -24,6 +24,7 @@ VELLUMO_PACKAGES=(
   cmark tidy
   xdg-utils shared-mime-info
   libzip-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libssh-dev proftpd-core proftpd-mod-crypto openssh-server openssl curl lftp
 )
 
 vellumo_sudo() {

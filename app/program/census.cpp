@@ -50,6 +50,8 @@
 #include "previewhost.h"
 #include "previewmarker.h"
 #include "previewpages.h"
+#include "ftpsettings.h"
+#include "remotesettingshooks.h"
 #include "qf_editor.h"
 #include "services.h"
 #include "settingstransfer.h"
@@ -326,6 +328,11 @@ const THookRow HookRows[] = {
     MEMBER_WAITS(PreferencesHooks, RegisterRequest, "9.103"),
     MEMBER_WAITS(PreferencesHooks, LogoutRequest, "9.103"),
     MEMBER_WAITS(PreferencesHooks, BrowseFtpFolder, "8.109"),
+    // Remote sites.
+    MEMBER(RemoteSettingsHooks, Load, "remote"),
+    MEMBER(RemoteSettingsHooks, Save, "remote"),
+    HOOK(KeyPassphrasePromptHook, "remote"),
+    HOOK(InvalidPassphraseHook, "remote"),
 };
 
 #undef HOOK

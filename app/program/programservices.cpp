@@ -22,6 +22,7 @@
 #include "notificationview.h"
 #include "parserstyledefaults.h"
 #include "previewhost.h"
+#include "remoteservices.h"
 #include "qf_documents.h"
 #include "services.h"
 #include "stat_actions.h"
@@ -81,6 +82,8 @@ void InstallProgramServices(TCodeIndex *Index)
     };
     // Search, navigation and projects.
     InstallNavigationServices();
+    // Remote sites: the stored FTP sites follow the main window's life.
+    InstallRemoteServices();
     // The code tools and the folder mappings name the active document.
     ActiveDocumentFileNameHook = [] { return ActiveDocumentFileName(); };
     // The code index's scanner takes every saved file.

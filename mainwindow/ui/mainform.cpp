@@ -2,6 +2,7 @@
 
 #include "commandicons.h"
 #include "floatingdocuments.h"
+#include "remotesettingshooks.h"
 #include "newdocuments.h"
 #include "plannedcommands.h"
 #include "cmd_ai.h"
@@ -269,6 +270,10 @@ TQuarnfold::~TQuarnfold()
     // The saved macros are written and freed with the window, not at the
     // process's end when what their file writer needs is gone.
     Guarded("saving the macros", [] { ResetMacros(); });
+    Guarded("saving the FTP sites", [] {
+        if (RemoteSettingsHooks.Save)
+            RemoteSettingsHooks.Save();
+    });
     // The toolbars, then the editor's and the document tab's popup menus.
     Guarded("saving the toolbar and menu layouts", [this] {
         const QString dir = LayoutsDir();
@@ -811,6 +816,11 @@ void TQuarnfold::FormCreate()
     LoadEnvironment();
     // The main settings in their own guard: when they fail, they are not
     // written back at the end.
+    // The stored sites of the built-in FTP client.
+    Guarded("reading the FTP sites", [] {
+        if (RemoteSettingsHooks.Load)
+            RemoteSettingsHooks.Load();
+    });
     try {
         LoadSettings();
         FSettingsLoaded = true;

@@ -1,0 +1,201 @@
+# ftp-get-large, ftp-put-large, ftps-get-large, ftps-put-large: a 500 MB
+# file through the remote worker from and to a loopback proftpd (plain FTP;
+# implicit FTPS with a throwaway CA), beside curl doing the same transfer
+# (curl --ssl-reqd for FTPS). The server runs as root's "nobody" user.
+BENCH_NAMES+=(ftp-get-large ftp-put-large ftps-get-large ftps-put-large)
+BENCH_PACKAGES+=(curl proftpd-core proftpd-mod-crypto openssl)
+
+bench_remote_server() {
+  [ -n "${BENCH_REMOTE_PORT:-}" ] && return 0
+  local d="$BENCH_DATA/remote"
+  mkdir -p "$d/root" "$d/local"
+  chmod 755 "$d"
+  if [ ! -s "$d/root/large.bin" ]; then
+    head -c $((500 * 1024 * 1024)) /dev/urandom > "$d/root/large.bin"
+  fi
+  [ -s "$d/local/large.bin" ] || cp "$d/root/large.bin" "$d/local/large.bin"
+  if [ ! -s "$d/ca.pem" ]; then
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$d/ca.key" -out "$d/ca.pem" -days 30 -subj "/CN=Bench CA" 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -keyout "$d/server.key" -out "$d/server.csr" -subj "/CN=localhost" 2>/dev/null
+    echo "subjectAltName=DNS:localhost,IP:127.0.0.1" > "$d/ext.cnf"
+    openssl x509 -req -in "$d/server.csr" -CA "$d/ca.pem" -CAkey "$d/ca.key" -CAcreateserial -out "$d/server.pem" \
+      -days 30 -extfile "$d/ext.cnf" 2>/dev/null
+  fi
+  local uid gid
+  uid=$(id -u nobody); gid=$(id -g nobody)
+  chown -R nobody "$d/root"
+  echo "bench:$(openssl passwd -1 secret):$uid:$gid::$d/root:/bin/false" > "$d/passwd"
+  chmod 600 "$d/passwd"
+  echo "nogroup:x:$gid:" > "$d/group"
+  BENCH_REMOTE_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  BENCH_REMOTE_TLS_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  local common="AuthOrder mod_auth_file.c
+AuthUserFile $d/passwd
+AuthGroupFile $d/group
+DefaultRoot ~
+RequireValidShell off
+AllowOverwrite on
+TLSEngine on
+TLSRSACertificateFile $d/server.pem
+TLSRSACertificateKeyFile $d/server.key
+TLSVerifyClient off"
+  cat > "$d/proftpd.conf" <<CONF
+ServerType standalone
+ServerName "bench"
+Port $BENCH_REMOTE_PORT
+DefaultAddress 127.0.0.1
+SocketBindTight on
+User nobody
+Group nogroup
+PidFile $d/proftpd.pid
+ScoreboardFile $d/scoreboard
+DelayEngine off
+WtmpLog off
+UseIPv6 off
+UseReverseDNS off
+ModulePath /usr/lib/proftpd
+LoadModule mod_tls.c
+$common
+<VirtualHost 127.0.0.1>
+Port $BENCH_REMOTE_TLS_PORT
+$common
+TLSOptions UseImplicitSSL
+TLSRequired on
+</VirtualHost>
+CONF
+  proftpd -n -q -c "$d/proftpd.conf" >/dev/null 2>&1 &
+  bench_on_exit $!
+  for _ in $(seq 1 100); do
+    curl -s -o /dev/null --user bench:secret "ftp://127.0.0.1:$BENCH_REMOTE_PORT/" && return 0
+    sleep 0.1
+  done
+  echo "remote: proftpd did not start" >&2
+}
+
+bench_ftp_get_large_prepare() { bench_remote_server; }
+bench_ftp_get_large_ours() {
+  "${BENCH_BIN}_remote" get ftp 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret large.bin "$BENCH_DATA/remote/got.bin" >/dev/null
+}
+bench_ftp_get_large_peer() {
+  curl -s --user bench:secret -o "$BENCH_DATA/remote/got.bin" "ftp://127.0.0.1:$BENCH_REMOTE_PORT/large.bin"
+}
+bench_ftp_put_large_prepare() { bench_remote_server; }
+bench_ftp_put_large_ours() {
+  "${BENCH_BIN}_remote" put ftp 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret put.bin "$BENCH_DATA/remote/local/large.bin" >/dev/null
+}
+bench_ftp_put_large_peer() {
+  curl -s --user bench:secret -T "$BENCH_DATA/remote/local/large.bin" "ftp://127.0.0.1:$BENCH_REMOTE_PORT/put.bin"
+}
+bench_ftps_get_large_prepare() { bench_remote_server; }
+bench_ftps_get_large_ours() {
+  SSL_CERT_FILE="$BENCH_DATA/remote/ca.pem" "${BENCH_BIN}_remote" get ftps localhost "$BENCH_REMOTE_TLS_PORT" bench secret large.bin \
+    "$BENCH_DATA/remote/got.bin" >/dev/null
+}
+bench_ftps_get_large_peer() {
+  curl -s --ssl-reqd --cacert "$BENCH_DATA/remote/ca.pem" --user bench:secret -o "$BENCH_DATA/remote/got.bin" \
+    "ftps://localhost:$BENCH_REMOTE_TLS_PORT/large.bin"
+}
+bench_ftps_put_large_prepare() { bench_remote_server; }
+bench_ftps_put_large_ours() {
+  SSL_CERT_FILE="$BENCH_DATA/remote/ca.pem" "${BENCH_BIN}_remote" put ftps localhost "$BENCH_REMOTE_TLS_PORT" bench secret put.bin \
+    "$BENCH_DATA/remote/local/large.bin" >/dev/null
+}
+bench_ftps_put_large_peer() {
+  curl -s --ssl-reqd --cacert "$BENCH_DATA/remote/ca.pem" --user bench:secret -T "$BENCH_DATA/remote/local/large.bin" \
+    "ftps://localhost:$BENCH_REMOTE_TLS_PORT/put.bin"
+}
+
+# sftp-get-large, sftp-put-large: the same 500 MB file over SFTP from and to
+# a loopback sshd (internal-sftp, a throwaway user "vbench"), beside
+# OpenSSH's "sftp -b" with a key.
+BENCH_NAMES+=(sftp-get-large sftp-put-large)
+BENCH_PACKAGES+=(openssh-server openssh-client)
+
+bench_remote_sshd() {
+  [ -n "${BENCH_SSHD_PORT:-}" ] && return 0
+  bench_remote_server
+  local d="$BENCH_DATA/remote/ssh"
+  mkdir -p "$d/keys"
+  id vbench >/dev/null 2>&1 || useradd -M -d "$BENCH_DATA/remote/root" -s /bin/sh vbench
+  echo "vbench:Bench-pass-1" | chpasswd
+  chown -R vbench "$BENCH_DATA/remote/root"
+  [ -s "$d/hostkey" ] || ssh-keygen -q -t ed25519 -N '' -f "$d/hostkey"
+  [ -s "$d/client" ] || ssh-keygen -q -t ed25519 -N '' -f "$d/client"
+  cp "$d/client.pub" "$d/keys/vbench"
+  mkdir -p /run/sshd
+  BENCH_SSHD_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat > "$d/sshd_config" <<CONF
+Port $BENCH_SSHD_PORT
+ListenAddress 127.0.0.1
+HostKey $d/hostkey
+UsePAM no
+PasswordAuthentication yes
+AuthorizedKeysFile $d/keys/%u
+StrictModes no
+PidFile $d/sshd.pid
+Subsystem sftp internal-sftp
+AllowUsers vbench
+CONF
+  /usr/sbin/sshd -D -e -f "$d/sshd_config" >/dev/null 2>&1 &
+  bench_on_exit $!
+  export HOME="$BENCH_DATA/remote/home"
+  mkdir -p "$HOME"
+  for _ in $(seq 1 100); do
+    (echo > "/dev/tcp/127.0.0.1/$BENCH_SSHD_PORT") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "remote: sshd did not start" >&2
+}
+bench_sftp_opts() {
+  echo -P "$BENCH_SSHD_PORT" -i "$BENCH_DATA/remote/ssh/client" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -q
+}
+bench_sftp_get_large_prepare() { bench_remote_sshd; }
+bench_sftp_get_large_ours() {
+  "${BENCH_BIN}_remote" get sftp 127.0.0.1 "$BENCH_SSHD_PORT" vbench Bench-pass-1 large.bin "$BENCH_DATA/remote/got.bin" >/dev/null
+}
+bench_sftp_get_large_peer() {
+  echo "get large.bin $BENCH_DATA/remote/got.bin" | sftp $(bench_sftp_opts) -b - vbench@127.0.0.1 >/dev/null
+}
+bench_sftp_put_large_prepare() { bench_remote_sshd; }
+bench_sftp_put_large_ours() {
+  "${BENCH_BIN}_remote" put sftp 127.0.0.1 "$BENCH_SSHD_PORT" vbench Bench-pass-1 put.bin "$BENCH_DATA/remote/local/large.bin" >/dev/null
+}
+bench_sftp_put_large_peer() {
+  echo "put $BENCH_DATA/remote/local/large.bin put.bin" | sftp $(bench_sftp_opts) -b - vbench@127.0.0.1 >/dev/null
+}
+
+# ftp-put-many, ftpes-put-many: 1,000 files of 2.7 KB in 10 folders uploaded
+# with their folders into a new remote folder (plain FTP; explicit FTPS),
+# beside lftp's "mirror -R" of the same tree.
+BENCH_NAMES+=(ftp-put-many ftpes-put-many)
+BENCH_PACKAGES+=(lftp)
+
+bench_remote_many_tree() {
+  local t="$BENCH_DATA/remote/many"
+  [ -d "$t/d9" ] && return 0
+  python3 - "$t" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rnd = random.Random(7)
+for d in range(10):
+    os.makedirs(os.path.join(root, "d%d" % d), exist_ok=True)
+    for f in range(100):
+        with open(os.path.join(root, "d%d" % d, "page%03d.html" % f), "w") as out:
+            out.write("".join(rnd.choice("abcdefghij <>/\n") for _ in range(2700)))
+PY
+}
+bench_ftp_put_many_prepare() { bench_remote_server; bench_remote_many_tree; }
+bench_ftp_put_many_ours() {
+  "${BENCH_BIN}_remote" putmany ftp 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret "ours$RANDOM$RANDOM" "$BENCH_DATA/remote/many" >/dev/null
+}
+bench_ftp_put_many_peer() {
+  lftp -c "set ftp:ssl-allow false; open -u bench,secret ftp://127.0.0.1:$BENCH_REMOTE_PORT; mirror -R $BENCH_DATA/remote/many peer$RANDOM$RANDOM" >/dev/null
+}
+bench_ftpes_put_many_prepare() { bench_remote_server; bench_remote_many_tree; }
+bench_ftpes_put_many_ours() {
+  SSL_CERT_FILE="$BENCH_DATA/remote/ca.pem" "${BENCH_BIN}_remote" putmany ftpes localhost "$BENCH_REMOTE_PORT" bench secret \
+    "ours$RANDOM$RANDOM" "$BENCH_DATA/remote/many" >/dev/null
+}
+bench_ftpes_put_many_peer() {
+  lftp -c "set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:ca-file $BENCH_DATA/remote/ca.pem; open -u bench,secret ftp://localhost:$BENCH_REMOTE_PORT; mirror -R $BENCH_DATA/remote/many peer$RANDOM$RANDOM" >/dev/null
+}

@@ -1,0 +1,3 @@
+#include "remotesettingshooks.h"
+
+TRemoteSettingsHooks RemoteSettingsHooks;
