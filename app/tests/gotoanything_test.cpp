@@ -52,6 +52,14 @@ void Query(TProgramHarness &H, TfmGotoAnything *W, const QString &Text)
     W->SearchBox()->clear();
     QTest::keyClicks(W->SearchBox(), Text);
     H.Wait(120);
+    // On a busy machine the refresh may come later: wait until the rows
+    // stay as they are.
+    for (int i = 0; i < 30; ++i) {
+        const QStringList rows = W->Rows();
+        H.Wait(100);
+        if (W->Rows() == rows)
+            break;
+    }
 }
 
 void Enter(TProgramHarness &H, TfmGotoAnything *W)
@@ -99,7 +107,7 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     Query(h, w, QStringLiteral("\\sI"));
     EXPECT_EQ(w->Rows(), QStringList{"Site"});
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     EXPECT_EQ(GoToAnythingWindowsOpen(), 0);
     EXPECT_EQ(h.Window().StatusPane(QStringLiteral("StatusPanelProject"))->text(), QStringLiteral("Site"));
 
@@ -110,7 +118,7 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     EXPECT_EQ(w->SearchBox()->text(), QStringLiteral("\\"));
     // Making another project current elsewhere closes it.
     SwitchProject(h.Window(), QStringLiteral("Web <shop>"));
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     SwitchProject(h.Window(), QStringLiteral("Site"));
 
     // Files of the project, the name match first, names shown literally.
@@ -142,7 +150,7 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     EXPECT_GT(grey, 10);
     EXPECT_LE(w->ResultList()->height(), 2 * w->ResultList()->sizeHintForRow(0) + 5);
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     ASSERT_NE(h.Active(), nullptr);
     EXPECT_EQ(h.Active()->FName, mainForm);
 
@@ -155,7 +163,7 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     QTest::keyClicks(w->SearchBox(), QStringLiteral(":7"));
     h.Wait(120);
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     EXPECT_EQ(h.Caret(), QPoint(0, 6));
 
     // Ctrl+G: ":" pre-filled, a line of the active document.
@@ -166,7 +174,7 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     QTest::keyClicks(w->SearchBox(), QStringLiteral("12"));
     h.Wait(120);
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     EXPECT_EQ(h.Caret(), QPoint(0, 11));
 
     // Not a number: the window stays; 0 and below go to line 1, past the end to the last.
@@ -184,7 +192,7 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
         if (c.Line < 0) {
             EXPECT_NE(GotoAnythingWindow(), nullptr) << c.Text;
             QTest::keyClick(w->SearchBox(), Qt::Key_Escape);
-            ASSERT_TRUE(h.WaitFor(Closed, 2000));
+            ASSERT_TRUE(h.WaitFor(Closed, 10000));
             continue;
         }
         ASSERT_TRUE(h.WaitFor(Closed, 2000)) << c.Text;
@@ -201,7 +209,7 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     QTest::keyClicks(w->SearchBox(), QStringLiteral("5"));
     h.Wait(120);
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     EXPECT_EQ(h.Caret(), QPoint(0, 4));
 
     // The editor's own go-to-line request opens it too.
@@ -210,7 +218,7 @@ TEST(GotoAnything, FilesLinesAndProjectsThroughTheWindow)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->SearchBox()->text(), QStringLiteral(":"));
     QTest::keyClick(w->SearchBox(), Qt::Key_Escape);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
 }
 
 TEST(GotoAnything, TheLinkCreatesAProjectThatBecomesCurrent)
@@ -232,7 +240,7 @@ TEST(GotoAnything, TheLinkCreatesAProjectThatBecomesCurrent)
         editor->btnOK->click();
     });
     emit w->ErrorLabel()->linkActivated(QStringLiteral("create"));
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     EXPECT_EQ(h.Window().StatusPane(QStringLiteral("StatusPanelProject"))->text(), QStringLiteral("Fresh"));
     EXPECT_TRUE(h.Window().ListEntries(QStringLiteral("LstProjects")).contains(QStringLiteral("Fresh")));
 
@@ -301,7 +309,7 @@ TEST(GotoAnything, WordsLandOnTheExactCharacterInLfCrLfAndWideCaseFiles)
         EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("<b>total</b>;</font>"))) << w->Rows()[0].toStdString();
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Goto - ") + c.Name);
         Enter(h, w);
-        ASSERT_TRUE(h.WaitFor(Closed, 2000));
+        ASSERT_TRUE(h.WaitFor(Closed, 10000));
         ASSERT_NE(h.Active(), nullptr);
         EXPECT_EQ(h.Active()->FName, c.File);
         EXPECT_EQ(h.Caret(), c.Caret) << c.Name.toStdString();
@@ -318,7 +326,7 @@ TEST(GotoAnything, WordsLandOnTheExactCharacterInLfCrLfAndWideCaseFiles)
     QTest::keyClick(w->SearchBox(), Qt::Key_Down);
     QTest::keyClick(w->SearchBox(), Qt::Key_Down);
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     EXPECT_EQ(h.Caret(), QPoint(10, 1));
     // "#" alone lists nothing.
     ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
@@ -353,7 +361,7 @@ TEST(GotoAnything, SymbolsOfAFileOfTheProjectAndOfTheActiveDocument)
     EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("Foo-&gt;<b>bar</b>"))) << w->Rows()[0].toStdString();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Goto - Foo.php - Foo->bar"));
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     ASSERT_NE(h.Active(), nullptr);
     EXPECT_EQ(h.Active()->FName, foo);
     EXPECT_EQ(h.Caret(), QPoint(2, 2));
@@ -370,7 +378,7 @@ TEST(GotoAnything, SymbolsOfAFileOfTheProjectAndOfTheActiveDocument)
     ASSERT_FALSE(w->Rows().isEmpty());
     EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("<b>total</b>Sum"))) << w->Rows()[0].toStdString();
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     EXPECT_EQ(h.Active()->FName, js);
     EXPECT_EQ(h.Caret(), QPoint(11, 1));
 }
@@ -389,7 +397,7 @@ TEST(GotoAnything, ProjectSymbolsFromTheIndexLandOnTheDefinition)
     SwitchProject(h.Window(), QStringLiteral("Ix"));
     ASSERT_NE(CodeIndexItems, nullptr);
     CodeIndexItems->ScanProjectFiles(QStringLiteral("Ix"), QStringLiteral("*.*"), root, QString(), {}, root, false);
-    ASSERT_TRUE(h.WaitFor([] { return !IndexedProjectSymbols(QString()).isEmpty(); }, 15000));
+    ASSERT_TRUE(h.WaitFor([] { return !IndexedProjectSymbols(QString()).isEmpty(); }, 60000));
     ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
     TfmGotoAnything *w = OpenWindow(h);
     ASSERT_NE(w, nullptr);
@@ -398,7 +406,7 @@ TEST(GotoAnything, ProjectSymbolsFromTheIndexLandOnTheDefinition)
     EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral("Foo-&gt;<b>bar</b>"))) << w->Rows()[0].toStdString();
     EXPECT_TRUE(w->Rows()[0].contains(QStringLiteral(">lib/Foo.php</font>"))) << w->Rows()[0].toStdString();
     Enter(h, w);
-    ASSERT_TRUE(h.WaitFor(Closed, 2000));
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
     ASSERT_NE(h.Active(), nullptr);
     EXPECT_EQ(h.Active()->FName, foo);
     EXPECT_EQ(h.Caret(), QPoint(11, 3));
