@@ -4,6 +4,7 @@
 
 #include "codeindexitems.h"
 #include "codetoolrunners.h"
+#include "cssvaluedialogs_ui.h"
 #include "datamain.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
@@ -50,6 +51,7 @@ void InstallProgramServices(TCodeIndex *Index)
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallCodeToolRunners();
+    InstallCssValueDialogs();
     InstallPreviewHost();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;
