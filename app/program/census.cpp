@@ -211,6 +211,7 @@ const THookRow HookRows[] = {
     HOOK(ShowEditValueDialogHook, "webtools"),
     WAITS(ShowSelectFontDialogHook, "6.107"),
     HOOK(ShowTextShadowDialogHook, "webtools"),
+    HOOK(CompletionValueDialogsHook, "webtools"),
     WAITS(ShowBoxDialogHook, "6.112"),
     WAITS(ShowParagraphDialogHook, "6.206"),
     WAITS(ShowMediaQueryDialogHook, "6.206"),

@@ -3,6 +3,8 @@
 #include "programharness.h"
 
 #include "cssvaluedialogs_ui.h"
+#include "easyedit.h"
+#include "easypopup.h"
 
 #include <gtest/gtest.h>
 
@@ -214,4 +216,38 @@ TEST(CssDialogs, TextShadowPresetsAndDefaults)
     TProgramHarness::AnswerNextDialog([&](QWidget *d) { Click(d, "btnOK"); });
     ASSERT_TRUE(ShowTextShadowDialog(kept, QString()));
     EXPECT_EQ(kept, QStringLiteral("2px 3px 4px #ff0000"));
+}
+
+// The completion's "Length..." entry opens the value dialog with the
+// profile's units; the answer is what the entry writes.
+TEST(CssDialogs, CompletionLengthEntryOpensTheValueDialog)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site.css"), "p {\n  width: \n}\n")), nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    h.SetCaret(9, 1);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActShowAutoComplete")));
+    ASSERT_TRUE(h.WaitFor([&] { return e.PopupListShowing(); }));
+    TEasyListBox *list = e.PopupListBox();
+    ASSERT_NE(list, nullptr);
+    int entry = -1;
+    for (int i = 0; i < list->Items().size(); ++i)
+        if (list->Items()[i].contains(QStringLiteral("Length...")))
+            entry = i;
+    ASSERT_GE(entry, 0) << list->Items().join(u'|').toStdString();
+    list->SetSelectedIndex(entry);
+    QString units;
+    TProgramHarness::AnswerNextDialog([&](QWidget *d) {
+        auto *box = Child<QComboBox>(d, "cbxUnits");
+        for (int i = 0; box && i < box->count(); ++i)
+            units += box->itemText(i) + u'|';
+        Child<QDoubleSpinBox>(d, "edValue")->setValue(20);
+        box->setCurrentText(QStringLiteral("px"));
+        Click(d, "btnOK");
+    });
+    h.Key(Qt::Key_Return);
+    ASSERT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("width: 20px")); }))
+        << h.Text().toStdString();
+    EXPECT_TRUE(units.contains(QStringLiteral("px|"))) << units.toStdString();
 }

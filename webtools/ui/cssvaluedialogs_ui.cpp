@@ -3,7 +3,9 @@
 #include "appsettings.h"
 #include "cmd_css.h"
 #include "colorpanel.h"
+#include "completioninsert.h"
 #include "constants.h"
+#include "doctyping.h"
 #include "cssvaluedialogs.h"
 #include "editprocs_css.h"
 #include "editprocs_html.h"
@@ -587,5 +589,16 @@ void InstallCssValueDialogs()
     };
     ShowTextShadowDialogHook = [](QString &Value, const QString &RuleText) {
         return ShowTextShadowDialog(Value, RuleText);
+    };
+    // The completion counts its kinds 0 percentage, 1 number, 2 with a unit.
+    CompletionValueDialogsHook = [](TCompletionDialogs &D) {
+        D.EditValue = [](int Kind, const QString &Units, const QString &Value, QString &Result) {
+            Result = Value;
+            return ShowEditValueDialog(Result, Kind == 0 ? 2 : Kind == 2 ? 1 : 0, Units, false);
+        };
+        D.TextShadow = [](const QString &Value, QString &Result) {
+            Result = Value;
+            return ShowTextShadowDialog(Result, QString());
+        };
     };
 }
