@@ -212,7 +212,7 @@ const THookRow HookRows[] = {
     WAITS(ShowSelectFontDialogHook, "6.107"),
     HOOK(ShowTextShadowDialogHook, "webtools"),
     HOOK(CompletionValueDialogsHook, "webtools"),
-    WAITS(ShowBoxDialogHook, "6.112"),
+    HOOK(ShowBoxDialogHook, "webtools"),
     WAITS(ShowParagraphDialogHook, "6.206"),
     WAITS(ShowMediaQueryDialogHook, "6.206"),
     BYDEFAULT(NewPageWizardHook, "the documents' own wizard"),

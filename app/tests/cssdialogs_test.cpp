@@ -2,6 +2,7 @@
 // dialog on a style sheet, the answer goes into the text in one undo step.
 #include "programharness.h"
 
+#include "cssboxdialog.h"
 #include "cssvaluedialogs_ui.h"
 #include "easyedit.h"
 #include "easypopup.h"
@@ -250,4 +251,58 @@ TEST(CssDialogs, CompletionLengthEntryOpensTheValueDialog)
     ASSERT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("width: 20px")); }))
         << h.Text().toStdString();
     EXPECT_TRUE(units.contains(QStringLiteral("px|"))) << units.toStdString();
+}
+
+TEST(CssDialogs, BoxPropertiesWriteTheChangedMargin)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site.css"), "p { color: red; }\n")), nullptr);
+    h.SetCaret(6, 0);
+    const QString before = h.Text();
+    QString page;
+    TProgramHarness::AnswerNextDialog([&](QWidget *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Edit Box Properties"));
+        for (const char *side : {"edMarginTop", "edMarginRight", "edMarginBottom", "edMarginLeft"})
+            Child<QLineEdit>(d, side)->setText(QStringLiteral("10"));
+        page = static_cast<TfmCssBox *>(d)->PreviewPage();
+        Click(d, "btnOK");
+    });
+    ASSERT_TRUE(RunInRule(h, QStringLiteral("ActCSSBox")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Text() != before; }));
+    // Only the margin: no border, side colour or shadow the user never set.
+    EXPECT_EQ(h.Text().toStdString(),
+              QString(before).replace(QStringLiteral("red; }"), QStringLiteral("red; margin: 10px }")).toStdString());
+    EXPECT_TRUE(page.contains(QStringLiteral("#test { background-color: #D2E9FF; margin-top: 10px;")))
+        << page.toStdString();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActUndo")));
+    EXPECT_EQ(h.Text().toStdString(), before.toStdString());
+}
+
+TEST(CssDialogs, BoxPropertiesLeaveAnUntouchedRuleAsItIs)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const char *rule = "a { margin: 0 auto !important; border: 1px solid #dee2e6; border-radius: .375rem 0; "
+                       "box-shadow: 0 .5rem 1rem rgba(0,0,0,.15), inset 0 1px 0 #fff; padding: calc(1rem + 2px) 0; }\n";
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site.css"), rule)), nullptr);
+    h.SetCaret(6, 0);
+    const QString before = h.Text();
+    bool asked = false;
+    TProgramHarness::AnswerNextDialog([&](QWidget *d) {
+        asked = true;
+        EXPECT_EQ(Child<QLineEdit>(d, "edMargin")->text(), QStringLiteral("0 auto !important"));
+        Click(d, "btnOK");
+    });
+    ASSERT_TRUE(RunInRule(h, QStringLiteral("ActCSSBox")));
+    ASSERT_TRUE(h.WaitFor([&] { return asked; }));
+    h.Wait(50);
+    EXPECT_EQ(h.Text().toStdString(), before.toStdString());
+    QString shadow = QStringLiteral("0 .5rem 1rem rgba(0,0,0,.15), inset 0 1px 0 #fff");
+    TProgramHarness::AnswerNextDialog([&](QWidget *d) {
+        Child<QLineEdit>(d, "edX")->setText(QStringLiteral("2"));
+        Click(d, "btnOK");
+    });
+    ASSERT_TRUE(ShowBoxShadowDialog(shadow));
+    EXPECT_EQ(shadow, QStringLiteral("2px .5rem 1rem rgba(0,0,0,.15), inset 0 1px 0 #fff"));
 }

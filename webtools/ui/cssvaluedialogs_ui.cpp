@@ -4,6 +4,7 @@
 #include "cmd_css.h"
 #include "colorpanel.h"
 #include "completioninsert.h"
+#include "cssboxdialog.h"
 #include "constants.h"
 #include "doctyping.h"
 #include "cssvaluedialogs.h"
@@ -590,11 +591,16 @@ void InstallCssValueDialogs()
     ShowTextShadowDialogHook = [](QString &Value, const QString &RuleText) {
         return ShowTextShadowDialog(Value, RuleText);
     };
+    ShowBoxDialogHook = [](QString &Declarations) { return ShowBoxDialog(Declarations); };
     // The completion counts its kinds 0 percentage, 1 number, 2 with a unit.
     CompletionValueDialogsHook = [](TCompletionDialogs &D) {
         D.EditValue = [](int Kind, const QString &Units, const QString &Value, QString &Result) {
             Result = Value;
             return ShowEditValueDialog(Result, Kind == 0 ? 2 : Kind == 2 ? 1 : 0, Units, false);
+        };
+        D.BoxShadow = [](const QString &Value, QString &Result) {
+            Result = Value;
+            return ShowBoxShadowDialog(Result);
         };
         D.TextShadow = [](const QString &Value, QString &Result) {
             Result = Value;
