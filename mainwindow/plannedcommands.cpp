@@ -80,7 +80,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActCSSFont", "6.107", u"The font dialog"},
         {u"ActCSSW3Valid", "6.219", u"The W3C validator"},
         {u"ActCSSValidate", "6.110", u"The CSS check"},
-        {u"ActCSSGradient", "6.113", u"The gradient dialog"},
         {u"ActSelectFrameworks", "6.223", u"The frameworks dialog"},
         {u"ActJSLibrary", "6.215", u"The hosted JavaScript library picker"},
         {u"ActJavaScriptSnippets", "7.117", u"The code snippet editor"},
@@ -93,7 +92,7 @@ const QList<TPlannedCommand> &PlannedCommands()
 bool IsBuiltFeature(const QString &FeatureId)
 {
     static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
-                                          QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.108"), QStringLiteral("6.112"),
+                                          QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.108"), QStringLiteral("6.112"), QStringLiteral("6.113"),
                                           QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;

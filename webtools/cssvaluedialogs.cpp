@@ -4,6 +4,7 @@
 #include "langutil_declarations.h"
 #include "stringprocs.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ---- New Selector ----------------------------------------------------------
@@ -212,4 +213,98 @@ QString TextShadowPreviewPage(const QString &PageStyle, const QString &Css, cons
            QStringLiteral("\"><div><p style=\"font-size: 14px\">Brown fox jumps over a lazy dog</p>"
                           "<p style=\"font-size: 18px\">Grey cat wears a hat</p>"
                           "<p style=\"font-size: 34px\">Sky is blue</p></div></body></html>");
+}
+
+// ---- Gradient --------------------------------------------------------------
+
+namespace {
+
+struct TGradientDirection
+{
+    const char *Written, *AlsoRead, *Swapped1, *Swapped2;
+};
+const TGradientDirection GradientDirections[4] = {
+    {"to bottom", "top", "to top", "bottom"},
+    {"to right", "left", "to left", "right"},
+    {"to bottom right", "top left", "to top left", "bottom right"},
+    {"to bottom left", "top right", "to top right", "bottom left"},
+};
+
+} // namespace
+
+QStringList GradientTypeNames()
+{
+    return {QStringLiteral("Vertical"), QStringLiteral("Horizontal"), QStringLiteral("Diagonal 1"),
+            QStringLiteral("Diagonal 2")};
+}
+
+QString GradientDirection(int Type)
+{
+    return QLatin1String(GradientDirections[std::clamp(Type, 0, 3)].Written);
+}
+
+TGradientFields ReadGradient(const QString &Code)
+{
+    TGradientFields g;
+    const QString value = Code.toLower();
+    if (value.trimmed().isEmpty())
+        return g;
+    g.Warning = true;
+    if (!value.startsWith(QStringLiteral("linear-gradient")))
+        return g;
+    QString rest = value.mid(15).trimmed();
+    if (rest.startsWith(u'('))
+        rest.remove(0, 1);
+    if (rest.endsWith(u')'))
+        rest.chop(1);
+    QStringList parts;
+    SplitCssValueByCommas(rest, parts);
+    if (parts.size() < 3)
+        return g;
+    const QString direction = parts[0].trimmed();
+    bool swap = false;
+    for (int i = 0; i < 4; ++i) {
+        const TGradientDirection &d = GradientDirections[i];
+        if (direction == QLatin1String(d.Written) || direction == QLatin1String(d.AlsoRead))
+            g.Type = i;
+        else if (direction == QLatin1String(d.Swapped1) || direction == QLatin1String(d.Swapped2)) {
+            g.Type = i;
+            swap = true;
+        }
+    }
+    const auto colour = [](const QString &Part, QString &Into) {
+        QStringList words;
+        SplitCssValueBySpaces(Part.trimmed(), words);
+        words.removeAll(QString());
+        if (words.isEmpty())
+            return;
+        const QString word = words.first().trimmed();
+        if (IsColorValue(ParseColorTextToHex(word)))
+            Into = word;
+    };
+    colour(parts[1], g.Color1);
+    colour(parts[2], g.Color2);
+    if (swap)
+        std::swap(g.Color1, g.Color2);
+    return g;
+}
+
+QString GradientValue(int Type, const QString &Color1, const QString &Color2)
+{
+    return QStringLiteral("linear-gradient(") + GradientDirection(Type) + QStringLiteral(", ") + Color1 +
+           QStringLiteral(", ") + Color2 + u')';
+}
+
+QString GradientPreviewPage(const QString &Value)
+{
+    const QString safe = QString(Value).toHtmlEscaped();
+    return QStringLiteral(
+               "<html style=\"background-image: -webkit-gradient(linear, 0 100%, 100% 0, color-stop(.25, #BFBFBF), "
+               "color-stop(.25, transparent)), -webkit-gradient(linear, 0 0, 100% 100%, color-stop(.25, #BFBFBF), "
+               "color-stop(.25, transparent)), -webkit-gradient(linear, 0 100%, 100% 0, color-stop(.75, "
+               "transparent), color-stop(.75, #BFBFBF)), -webkit-gradient(linear, 0 0, 100% 100%, color-stop(.75, "
+               "transparent), color-stop(.75, #BFBFBF)); -webkit-background-size:20px 21px; "
+               "background-position:0 0, 10px 0, 10px -10px, 0px 10px; padding: 0; margin: 0;\">"
+               "<body style=\"background-image: ") +
+           safe + QStringLiteral("; padding: 0; margin: 0;\"></body></html>");
 }

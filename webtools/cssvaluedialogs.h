@@ -96,3 +96,26 @@ QString TextShadowPageStyle(bool Bold, int Background);
 // The preview page of the sample text with the shadow Code; Css: the rule's
 // declarations, inside the body rule.
 QString TextShadowPreviewPage(const QString &PageStyle, const QString &Css, const QString &Code);
+
+// ---- Gradient --------------------------------------------------------------
+
+// "Vertical", "Horizontal", "Diagonal 1", "Diagonal 2".
+QStringList GradientTypeNames();
+// The direction written for a type ("to bottom" ...).
+QString GradientDirection(int Type);
+
+struct TGradientFields
+{
+    int Type = 0;
+    QString Color1 = QStringLiteral("#5CC3FF");
+    QString Color2 = QStringLiteral("#0060BF");
+    bool Warning = false; // a value was given: it will be replaced
+};
+// Reads a "linear-gradient(" value (in lower case): its direction picks the
+// type (a reversed one swaps the colours), its first two colour stops the
+// colours (positions ignored). A value of fewer than three parts keeps the
+// defaults.
+TGradientFields ReadGradient(const QString &Code);
+QString GradientValue(int Type, const QString &Color1, const QString &Color2);
+// The preview: the gradient over a grey checkerboard.
+QString GradientPreviewPage(const QString &Value);

@@ -205,7 +205,7 @@ const THookRow HookRows[] = {
     HOOK(KeyFocusStateHook, "mainwindow"),
     HOOK(OpenFileHook, "mainwindow"),
     HOOK(OpenFileListHook, "documents"),
-    WAITS(ShowGradientDialogHook, "6.113"),
+    HOOK(ShowGradientDialogHook, "webtools"),
     WAITS(ShowToolMessagesHook, "7.107"),
     BYDEFAULT(FileListDialogHook, "the system's file dialogs"),
     HOOK(ShowEditValueDialogHook, "webtools"),

@@ -306,3 +306,31 @@ TEST(CssDialogs, BoxPropertiesLeaveAnUntouchedRuleAsItIs)
     ASSERT_TRUE(ShowBoxShadowDialog(shadow));
     EXPECT_EQ(shadow, QStringLiteral("2px .5rem 1rem rgba(0,0,0,.15), inset 0 1px 0 #fff"));
 }
+
+TEST(CssDialogs, GradientWritesTheBackgroundImage)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site.css"),
+                                 "p { background-image: linear-gradient(to top, red, #000); }\n")),
+              nullptr);
+    h.SetCaret(6, 0);
+    const QString before = h.Text();
+    QString page;
+    TProgramHarness::AnswerNextDialog([&](QWidget *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Gradient Assistant"));
+        // "to top" opens as Vertical with the colours swapped.
+        EXPECT_EQ(Child<QComboBox>(d, "cbxType")->currentIndex(), 0);
+        EXPECT_TRUE(Child<QWidget>(d, "htmWarning")->isVisible());
+        Child<QComboBox>(d, "cbxType")->setCurrentIndex(1);
+        page = static_cast<TfmCssGradient *>(d)->PreviewPage();
+        Click(d, "btnOK");
+    });
+    ASSERT_TRUE(RunInRule(h, QStringLiteral("ActCSSGradient")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Text() != before; }));
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("background-image: linear-gradient(to right, #000, red);")))
+        << h.Text().toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("background-image: linear-gradient(to right, #000, red);")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActUndo")));
+    EXPECT_EQ(h.Text().toStdString(), before.toStdString());
+}

@@ -119,3 +119,29 @@ TEST(TextShadow, PreviewPageCarriesStyleAndShadow)
     ASSERT_EQ(TextShadowPresets().size(), 5);
     EXPECT_EQ(QString::fromUtf16(TextShadowPresets()[3].Name), QStringLiteral("Pressed"));
 }
+
+TEST(Gradient, ReadsTypeAndColours)
+{
+    struct Case { const char *Code; int Type; const char *C1, *C2; bool Warning; };
+    const Case cases[] = {
+        {"", 0, "#5CC3FF", "#0060BF", false},
+        {"linear-gradient(to top, #111111, #222222)", 0, "#222222", "#111111", true},
+        {"linear-gradient(to right, red 10%, blue 90%)", 1, "red", "blue", true},
+        {"linear-gradient(top left, #abc, #def)", 2, "#abc", "#def", true},
+        {"linear-gradient(bottom left, #abc, #def)", 3, "#def", "#abc", true},
+        {"linear-gradient(to bottom, #abc)", 0, "#5CC3FF", "#0060BF", true},
+        {"linear-gradient(45deg, rgba(0,0,0,.5), red)", 0, "rgba(0,0,0,.5)", "red", true},
+        {"url(a.png)", 0, "#5CC3FF", "#0060BF", true},
+    };
+    for (const Case &c : cases) {
+        const TGradientFields g = ReadGradient(QString::fromUtf8(c.Code));
+        EXPECT_EQ(g.Type, c.Type) << c.Code;
+        EXPECT_EQ(g.Color1, QString::fromUtf8(c.C1)) << c.Code;
+        EXPECT_EQ(g.Color2, QString::fromUtf8(c.C2)) << c.Code;
+        EXPECT_EQ(g.Warning, c.Warning) << c.Code;
+    }
+    EXPECT_EQ(GradientValue(2, "red", "#000"), QStringLiteral("linear-gradient(to bottom right, red, #000)"));
+    EXPECT_TRUE(GradientPreviewPage("linear-gradient(to bottom, red, blue)")
+                    .contains(QStringLiteral("<body style=\"background-image: linear-gradient(to bottom, red, "
+                                             "blue); padding: 0; margin: 0;\"></body></html>")));
+}

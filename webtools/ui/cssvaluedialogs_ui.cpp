@@ -1,6 +1,7 @@
 #include "cssvaluedialogs_ui.h"
 
 #include "appsettings.h"
+#include "cmd_codetools.h"
 #include "cmd_css.h"
 #include "colorpanel.h"
 #include "completioninsert.h"
@@ -33,6 +34,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
 #include <QToolButton>
@@ -582,8 +584,114 @@ bool ShowTextShadowDialog(QString &Code, const QString &Css)
     return true;
 }
 
+// ---- Gradient --------------------------------------------------------------
+
+TfmCssGradient::TfmCssGradient(QWidget *Owner) : QDialog(Owner)
+{
+    setObjectName(QStringLiteral("fmCssGradient"));
+    setWindowTitle(QStringLiteral("Gradient Assistant"));
+    auto *main = new QHBoxLayout(this);
+    auto *left = new QGridLayout;
+    cbxType = Named(new QComboBox, "cbxType");
+    cbxType->addItems(GradientTypeNames());
+    pnlColor1 = Named(new TColorPanel, "pnlColor1");
+    pnlColor2 = Named(new TColorPanel, "pnlColor2");
+    for (TColorPanel *p : {pnlColor1, pnlColor2}) {
+        p->setMinimumSize(40, 22);
+        AttachAlphaColorImage(p);
+    }
+    RzBitBtn1 = Named(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString()), "RzBitBtn1");
+    RzBitBtn1->setToolTip(QStringLiteral("Swap colors"));
+    htmWarning = Named(new QLabel(QStringLiteral("\u26A0 Existing gradient will be replaced.")), "htmWarning");
+    htmWarning->hide();
+    left->addWidget(new QLabel(QStringLiteral("Gradient Type:")), 0, 0);
+    left->addWidget(cbxType, 0, 1, 1, 2);
+    left->addWidget(new QLabel(QStringLiteral("Color 1:")), 1, 0);
+    left->addWidget(pnlColor1, 1, 1);
+    left->addWidget(RzBitBtn1, 1, 2, 2, 1);
+    left->addWidget(new QLabel(QStringLiteral("Color 2:")), 2, 0);
+    left->addWidget(pnlColor2, 2, 1);
+    left->addWidget(htmWarning, 3, 0, 1, 3);
+    auto *buttons = new QHBoxLayout;
+    btnOK = Named(new QPushButton(QStringLiteral("OK")), "btnOK");
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel")), "btnCancel");
+    btnOK->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    left->addLayout(buttons, 4, 0, 1, 3);
+    left->setRowStretch(5, 1);
+    main->addLayout(left);
+    pnlPreview = Named(new QWidget, "pnlPreview");
+    pnlPreview->setMinimumSize(200, 200);
+    auto *previewLayout = new QVBoxLayout(pnlPreview);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    WebkitBrowser = new QWebEngineView(pnlPreview);
+    WebkitBrowser->setObjectName(QStringLiteral("WebkitBrowser"));
+    auto *page = new QWebEnginePage(PreviewProfile(), WebkitBrowser);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    WebkitBrowser->setPage(page);
+    WebkitBrowser->setEnabled(false);
+    previewLayout->addWidget(WebkitBrowser);
+    main->addWidget(pnlPreview, 1);
+
+    const TGradientFields defaults;
+    SetColorPanelValue(pnlColor1, HexToColor(defaults.Color1), defaults.Color1);
+    SetColorPanelValue(pnlColor2, HexToColor(defaults.Color2), defaults.Color2);
+    connect(cbxType, &QComboBox::currentIndexChanged, this, &TfmCssGradient::Change);
+    for (TColorPanel *p : {pnlColor1, pnlColor2})
+        connect(p, &TColorPanel::clicked, this, [this, p] {
+            PickColorForPanel(p);
+            Change();
+        });
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TfmCssGradient::SwapColours);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmCssGradient::Load(const QString &Value)
+{
+    const TGradientFields g = ReadGradient(Value);
+    const QSignalBlocker block(cbxType);
+    cbxType->setCurrentIndex(g.Type);
+    SetColorPanelValue(pnlColor1, HexToColor(ParseColorTextToHex(g.Color1)), g.Color1);
+    SetColorPanelValue(pnlColor2, HexToColor(ParseColorTextToHex(g.Color2)), g.Color2);
+    if (g.Warning) {
+        htmWarning->show();
+        resize(width(), height() + 24);
+    }
+    Change();
+}
+
+void TfmCssGradient::Change()
+{
+    Code = GradientValue(cbxType->currentIndex(), GetColorPanelText(pnlColor1), GetColorPanelText(pnlColor2));
+    FPage = GradientPreviewPage(Code);
+    WebkitBrowser->setHtml(FPage);
+}
+
+void TfmCssGradient::SwapColours()
+{
+    const QString one = GetColorPanelText(pnlColor1);
+    const QString two = GetColorPanelText(pnlColor2);
+    SetColorPanelValue(pnlColor1, HexToColor(ParseColorTextToHex(two)), two);
+    SetColorPanelValue(pnlColor2, HexToColor(ParseColorTextToHex(one)), one);
+    Change();
+}
+
+bool ShowGradientDialog(QString &Code)
+{
+    TfmCssGradient dialog(QApplication::activeWindow());
+    dialog.Load(Code);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Code = dialog.Code;
+    return true;
+}
+
 void InstallCssValueDialogs()
 {
+    ShowGradientDialogHook = [](QString &Value) { return ShowGradientDialog(Value); };
     ShowNewSelectorDialogHook = [](QString &Selector, bool &Single) { return ShowNewSelectorDialog(Selector, Single); };
     ShowEditValueDialogHook = [](QString &Value, int Kind, const QString &Units, bool UnitFromList) {
         return ShowEditValueDialog(Value, Kind, Units, UnitFromList);
@@ -597,6 +705,10 @@ void InstallCssValueDialogs()
         D.EditValue = [](int Kind, const QString &Units, const QString &Value, QString &Result) {
             Result = Value;
             return ShowEditValueDialog(Result, Kind == 0 ? 2 : Kind == 2 ? 1 : 0, Units, false);
+        };
+        D.Gradient = [](const QString &Value, QString &Result) {
+            Result = Value;
+            return ShowGradientDialog(Result);
         };
         D.BoxShadow = [](const QString &Value, QString &Result) {
             Result = Value;

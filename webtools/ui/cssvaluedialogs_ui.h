@@ -106,5 +106,32 @@ private:
 
 bool ShowTextShadowDialog(QString &Code, const QString &Css);
 
+class TfmCssGradient : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfmCssGradient(QWidget *Owner);
+
+    QString Code;
+    QComboBox *cbxType;
+    TColorPanel *pnlColor1, *pnlColor2;
+    QPushButton *RzBitBtn1;
+    QLabel *htmWarning;
+    QWidget *pnlPreview;
+    QWebEngineView *WebkitBrowser;
+    QPushButton *btnOK, *btnCancel;
+
+    void Load(const QString &Value);
+    void Change();
+    void SwapColours();
+    QString PreviewPage() const { return FPage; }
+
+private:
+    QString FPage;
+};
+
+// Code: the background value in; on OK the "linear-gradient(" value.
+bool ShowGradientDialog(QString &Code);
+
 // Installs the dialogs into the CSS commands' hooks.
 void InstallCssValueDialogs();
