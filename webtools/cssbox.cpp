@@ -371,45 +371,43 @@ QString BoxChangedLines(const TBoxFields &Initial, const TBoxFields &Current)
     return out.join(u'\n');
 }
 
-QString BoxPreviewPage(const TBoxFields &F, bool ShadowPage)
+QList<QPair<QString, QString>> BoxPreviewDeclarations(const QString &Code, const TBoxFields &Initial,
+                                                      const TBoxFields &Current)
+{
+    QList<QPair<QString, QString>> list;
+    const auto apply = [&list](const QString &Lines, bool Replace) {
+        for (const QString &line : Lines.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts)) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                continue;
+            const QString name = line.left(eq).trimmed().toLower();
+            const QString value = line.mid(eq + 1).trimmed();
+            qsizetype at = -1;
+            if (Replace)
+                for (qsizetype i = 0; i < list.size() && at < 0; ++i)
+                    if (list[i].first == name)
+                        at = i;
+            if (at >= 0 && value.isEmpty())
+                list.removeAt(at);
+            else if (at >= 0)
+                list[at].second = value;
+            else if (!value.isEmpty())
+                list << qMakePair(name, value);
+        }
+    };
+    apply(Code, false);
+    apply(BoxChangedLines(Initial, Current), true);
+    return list;
+}
+
+QString BoxPreviewPage(const QList<QPair<QString, QString>> &Declarations, bool ShadowPage)
 {
     QStringList pairs;
-    const auto add = [&pairs](const QString &Name, const QString &Value) {
-        if (!Value.isEmpty())
-            pairs << Name + QStringLiteral(": ") + Value + u';';
-    };
-    add(QStringLiteral("width"), AddDefaultUnit(F.Width));
-    add(QStringLiteral("height"), AddDefaultUnit(F.Height));
-    add(QStringLiteral("margin"), AddDefaultUnit(F.Margin));
-    add(QStringLiteral("margin-top"), AddDefaultUnit(F.MarginTop));
-    add(QStringLiteral("margin-right"), AddDefaultUnit(F.MarginRight));
-    add(QStringLiteral("margin-bottom"), AddDefaultUnit(F.MarginBottom));
-    add(QStringLiteral("margin-left"), AddDefaultUnit(F.MarginLeft));
-    add(QStringLiteral("border"), JoinBorderValue(F.Border.Width, F.Border.Style.trimmed(), F.Border.Color));
-    for (int s = 0; s < 4; ++s) {
-        const QString v = JoinBorderValue(F.Sides[s].Width, F.Sides[s].Style.trimmed(), F.Sides[s].Color);
-        add(Side("border-%1", s), v);
-        if (v.isEmpty()) {
-            add(Side("border-%1-width", s), AddDefaultUnit(F.Sides[s].Width));
-            add(Side("border-%1-color", s), F.Sides[s].Color);
-        }
-    }
-    add(QStringLiteral("padding"), AddDefaultUnit(F.Padding));
-    add(QStringLiteral("padding-top"), AddDefaultUnit(F.PaddingTop));
-    add(QStringLiteral("padding-right"), AddDefaultUnit(F.PaddingRight));
-    add(QStringLiteral("padding-bottom"), AddDefaultUnit(F.PaddingBottom));
-    add(QStringLiteral("padding-left"), AddDefaultUnit(F.PaddingLeft));
-    if (F.RadiusEditable) {
-        add(QStringLiteral("border-radius"), AddDefaultUnit(F.Radius));
-        add(QStringLiteral("border-top-left-radius"), AddDefaultUnit(F.RadiusTopLeft));
-        add(QStringLiteral("border-top-right-radius"), AddDefaultUnit(F.RadiusTopRight));
-        add(QStringLiteral("border-bottom-left-radius"), AddDefaultUnit(F.RadiusBottomLeft));
-        add(QStringLiteral("border-bottom-right-radius"), AddDefaultUnit(F.RadiusBottomRight));
-    }
-    if (ShadowPage) {
-        add(QStringLiteral("box-shadow"), BoxShadowValue(F));
+    for (const auto &[name, value] : Declarations)
+        if (ShadowPage || name != u"box-shadow")
+            pairs << name + QStringLiteral(": ") + value + u';';
+    if (ShadowPage)
         pairs << QStringLiteral("margin: 30px; padding: 20px;");
-    }
     const QString hidden = ShadowPage ? QStringLiteral("display: none;") : QString();
     return QStringLiteral("<!DOCTYPE html><html><head><title>Preview</title><style type=\"text/css\">\n"
                           "#block { background-color: #EAEAEA; padding: 10px; text-align: center; ") +

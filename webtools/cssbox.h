@@ -70,5 +70,11 @@ QList<QPair<QString, QString>> BoxDeclarationLines(const TBoxFields &Fields);
 // fields as read (Initial) stand for, so that a declaration the user did not
 // touch stays as it was written (and an absent one stays absent).
 QString BoxChangedLines(const TBoxFields &Initial, const TBoxFields &Current);
-// The preview page of the sample element; ShadowPage: the shadow page is shown.
-QString BoxPreviewPage(const TBoxFields &Fields, bool ShadowPage);
+// The declarations the sample element shows: the rule's own (Code, as
+// read) with the lines the user changed applied, so that the preview shows
+// the rule as OK would leave it.
+QList<QPair<QString, QString>> BoxPreviewDeclarations(const QString &Code, const TBoxFields &Initial,
+                                                      const TBoxFields &Current);
+// The preview page of the sample element; ShadowPage: the shadow page is
+// shown (the box shadow only there, with room around the element).
+QString BoxPreviewPage(const QList<QPair<QString, QString>> &Declarations, bool ShadowPage);

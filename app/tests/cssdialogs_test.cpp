@@ -273,7 +273,7 @@ TEST(CssDialogs, BoxPropertiesWriteTheChangedMargin)
     // Only the margin: no border, side colour or shadow the user never set.
     EXPECT_EQ(h.Text().toStdString(),
               QString(before).replace(QStringLiteral("red; }"), QStringLiteral("red; margin: 10px }")).toStdString());
-    EXPECT_TRUE(page.contains(QStringLiteral("#test { background-color: #D2E9FF; margin-top: 10px;")))
+    EXPECT_TRUE(page.contains(QStringLiteral("#test { background-color: #D2E9FF; color: red;margin: 10px;}")))
         << page.toStdString();
     ASSERT_TRUE(h.Run(QStringLiteral("ActUndo")));
     EXPECT_EQ(h.Text().toStdString(), before.toStdString());

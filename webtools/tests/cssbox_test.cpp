@@ -107,14 +107,22 @@ TEST(CssBox, WritesWhatTheUserChanged)
     EXPECT_TRUE(lines.contains(QStringLiteral("border-top-color=\n"))) << lines.toStdString();
 }
 
-TEST(CssBox, PreviewPage)
+TEST(CssBox, PreviewShowsTheRuleAsOkWouldLeaveIt)
 {
-    TBoxFields f = ReadBoxDeclarations("margin=10px\nbox-shadow=1px 1px red");
-    const QString page = BoxPreviewPage(f, false);
-    EXPECT_TRUE(page.contains(QStringLiteral("#test { background-color: #D2E9FF; margin: 10px;"))) << page.toStdString();
-    EXPECT_FALSE(page.contains(QStringLiteral("box-shadow")));
-    const QString shadow = BoxPreviewPage(f, true);
-    EXPECT_TRUE(shadow.contains(QStringLiteral("box-shadow: 1px 1px red;margin: 30px; padding: 20px;")))
+    const QString code = QStringLiteral("color=red\nmargin=10px\nbox-shadow=1px 1px red");
+    const TBoxFields initial = ReadBoxDeclarations(code);
+    TBoxFields current = initial;
+    EXPECT_TRUE(BoxPreviewPage(BoxPreviewDeclarations(code, initial, current), false)
+                    .contains(QStringLiteral("#test { background-color: #D2E9FF; color: red;margin: 10px;}")));
+    current.Margin.clear();
+    current.MarginTop = current.MarginBottom = QStringLiteral("1");
+    current.MarginLeft = current.MarginRight = QStringLiteral("2");
+    const QString page = BoxPreviewPage(BoxPreviewDeclarations(code, initial, current), false);
+    // No border the rule does not have; the new margin in place of the old.
+    EXPECT_TRUE(page.contains(QStringLiteral("#test { background-color: #D2E9FF; color: red;margin: 1px 2px;}")))
+        << page.toStdString();
+    const QString shadow = BoxPreviewPage(BoxPreviewDeclarations(code, initial, current), true);
+    EXPECT_TRUE(shadow.contains(QStringLiteral("box-shadow: 1px 1px red;margin: 30px; padding: 20px;}")))
         << shadow.toStdString();
     EXPECT_TRUE(shadow.contains(QStringLiteral("text-align: center; display: none;}")));
 }

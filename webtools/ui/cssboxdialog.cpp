@@ -465,7 +465,12 @@ TBoxFields TfmCssBox::Fields() const
     return F;
 }
 
-QString TfmCssBox::PreviewPage() const { return BoxPreviewPage(Fields(), MainTabs->currentIndex() == 2); }
+QString TfmCssBox::PreviewPage() const
+{
+    return BoxPreviewPage(BoxPreviewDeclarations(FShadowOnly ? QStringLiteral("box-shadow=") + FCode : FCode, FInitial,
+                                                 Fields()),
+                          MainTabs->currentIndex() == 2);
+}
 
 void TfmCssBox::Change()
 {
