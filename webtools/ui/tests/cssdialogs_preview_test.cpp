@@ -60,6 +60,7 @@ TEST(CssDialogPreviews, BoxShowsTheSampleElement)
         return HasColour(I, QColor(0xD2, 0xE9, 0xFF), 2) && HasColour(I, QColor(0xEA, 0xEA, 0xEA), 2);
     });
     dialog.WebBrowser->grab().save(QStringLiteral(SCREENSHOT_DIR "/boxdialog.png"));
+    dialog.grab().save(QStringLiteral(SCREENSHOT_DIR "/boxdialog-window.png"));
     EXPECT_TRUE(shown);
 }
 
@@ -92,5 +93,6 @@ TEST(CssDialogPreviews, TextShadowDrawsTheShadowBesideTheText)
         return HasColour(I, QColor(0, 0, 0), 60) && HasColour(I, QColor(255, 0, 0), 40);
     });
     dialog.WebkitBrowser->grab().save(QStringLiteral(SCREENSHOT_DIR "/textshadowdialog.png"));
+    dialog.grab().save(QStringLiteral(SCREENSHOT_DIR "/textshadowdialog-window.png"));
     EXPECT_TRUE(shown);
 }
