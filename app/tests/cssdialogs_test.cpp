@@ -216,7 +216,18 @@ TEST(CssDialogs, TextShadowPresetsAndDefaults)
     QString kept = QStringLiteral("2px 3px 4px #ff0000, 1px 1px red");
     TProgramHarness::AnswerNextDialog([&](QWidget *d) { Click(d, "btnOK"); });
     ASSERT_TRUE(ShowTextShadowDialog(kept, QString()));
-    EXPECT_EQ(kept, QStringLiteral("2px 3px 4px #ff0000"));
+    EXPECT_EQ(kept, QStringLiteral("2px 3px 4px #ff0000, 1px 1px red"));
+    // Shadows left alone come back as written, through both shadow dialogs.
+    for (const char *value : {"0 1px 0 #fff", "0 0 .25rem rgba(13, 110, 253, .25)", "var(--shadow)"}) {
+        QString text = QString::fromLatin1(value);
+        TProgramHarness::AnswerNextDialog([&](QWidget *d) { Click(d, "btnOK"); });
+        ASSERT_TRUE(ShowTextShadowDialog(text, QString()));
+        EXPECT_EQ(text, QString::fromLatin1(value));
+        QString box = QString::fromLatin1(value);
+        TProgramHarness::AnswerNextDialog([&](QWidget *d) { Click(d, "btnOK"); });
+        ASSERT_TRUE(ShowBoxShadowDialog(box));
+        EXPECT_EQ(box, QString::fromLatin1(value));
+    }
 }
 
 // The completion's "Length..." entry opens the value dialog with the

@@ -576,8 +576,11 @@ bool TfmCssBox::eventFilter(QObject *Watched, QEvent *Event)
 
 void TfmCssBox::Confirm()
 {
-    if (FShadowOnly)
-        FCode = BoxShadowValue(Fields());
+    if (FShadowOnly) {
+        // A shadow the user left alone comes back as it was written.
+        if (!BoxChangedLines(FInitial, Fields()).isEmpty())
+            FCode = BoxShadowValue(Fields());
+    }
     else
         FCode = BoxChangedLines(FInitial, Fields());
     accept();

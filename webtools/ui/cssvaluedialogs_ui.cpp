@@ -578,9 +578,12 @@ bool ShowTextShadowDialog(QString &Code, const QString &Css)
     TfmCssTextShadow dialog(QApplication::activeWindow());
     dialog.Css = Css;
     dialog.Load(Code);
+    const QString loaded = dialog.Code;
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    Code = dialog.Code;
+    // A shadow the user left alone comes back as it was written.
+    if (dialog.Code != loaded || Code.trimmed().isEmpty())
+        Code = dialog.Code;
     return true;
 }
 
