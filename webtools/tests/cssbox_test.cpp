@@ -126,3 +126,19 @@ TEST(CssBox, PreviewShowsTheRuleAsOkWouldLeaveIt)
         << shadow.toStdString();
     EXPECT_TRUE(shadow.contains(QStringLiteral("text-align: center; display: none;}")));
 }
+
+// Hostile values: a megabyte, var() and calc() are read without loss and a
+// rule left alone asks for no change.
+TEST(CssBox, HostileValuesLoseNothing)
+{
+    const QString huge = QString(1 << 20, u'9') + QStringLiteral("px");
+    const QStringList values = {huge, QStringLiteral("var(--gap)"), QStringLiteral("calc(100% - var(--x) * 2)"),
+                                QStringLiteral("var(--a) var(--b)"), QString(1 << 20, u'(')};
+    for (const QString &v : values) {
+        const QString rule = QStringLiteral("margin=") + v + QStringLiteral("\nbox-shadow=") + v +
+                             QStringLiteral("\nborder=") + v + QStringLiteral("\nwidth=") + v;
+        const TBoxFields f = ReadBoxDeclarations(rule);
+        EXPECT_EQ(BoxChangedLines(f, f), QString()) << v.left(40).toStdString();
+        EXPECT_FALSE(BoxPreviewPage(BoxPreviewDeclarations(rule, f, f), true).isEmpty());
+    }
+}

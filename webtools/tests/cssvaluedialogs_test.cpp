@@ -145,3 +145,16 @@ TEST(Gradient, ReadsTypeAndColours)
                     .contains(QStringLiteral("<body style=\"background-image: linear-gradient(to bottom, red, "
                                              "blue); padding: 0; margin: 0;\"></body></html>")));
 }
+
+TEST(CssValueDialogs, HostileValuesAreReadWithoutHarm)
+{
+    const QString huge = QString(1 << 20, u'9') + QStringLiteral(".5em");
+    const TEditValueSplit s = SplitEditValue(huge);
+    EXPECT_EQ(s.Number.size(), (1 << 20) + 2);
+    EXPECT_EQ(s.Unit, QStringLiteral("em"));
+    EXPECT_EQ(SplitEditValue(QStringLiteral("var(--x)")).Unit, QStringLiteral("var(--x)"));
+    const TTextShadowFields f = ReadTextShadow(QStringLiteral("var(--s) calc(1px + 2px) ") + QString(1 << 20, u','));
+    EXPECT_TRUE(f.BlackSwatch);
+    EXPECT_EQ(ReadGradient(QStringLiteral("linear-gradient(") + QString(1 << 20, u'(')).Type, 0);
+    EXPECT_FALSE(TextShadowPreviewPage(QString(), QString(), QString(1 << 20, u'"')).contains(QStringLiteral("\"\"")));
+}
