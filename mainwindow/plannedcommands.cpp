@@ -92,7 +92,7 @@ const QList<TPlannedCommand> &PlannedCommands()
 bool IsBuiltFeature(const QString &FeatureId)
 {
     static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
-                                          QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.108"), QStringLiteral("6.112"), QStringLiteral("6.113"),
+                                          QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.112"), QStringLiteral("6.113"),
                                           QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;

@@ -212,6 +212,7 @@ const THookRow HookRows[] = {
     WAITS(ShowSelectFontDialogHook, "6.107"),
     HOOK(ShowTextShadowDialogHook, "webtools"),
     HOOK(CompletionValueDialogsHook, "webtools"),
+    HOOK(PickScreenColorHook, "webtools"),
     HOOK(ShowBoxDialogHook, "webtools"),
     WAITS(ShowParagraphDialogHook, "6.206"),
     WAITS(ShowMediaQueryDialogHook, "6.206"),

@@ -3,6 +3,7 @@
 #include "programharness.h"
 
 #include "cssboxdialog.h"
+#include "colorpicker.h"
 #include "cssvaluedialogs_ui.h"
 #include "easyedit.h"
 #include "easypopup.h"
@@ -344,4 +345,22 @@ TEST(CssDialogs, GradientWritesTheBackgroundImage)
     EXPECT_TRUE(page.contains(QStringLiteral("background-image: linear-gradient(to right, #000, red);")));
     ASSERT_TRUE(h.Run(QStringLiteral("ActUndo")));
     EXPECT_EQ(h.Text().toStdString(), before.toStdString());
+}
+
+// Where the screen cannot be read (here: off-screen) the program's screen
+// picker says so and the colour stays.
+TEST(CssDialogs, ScreenPickerWithoutAScreenSaysSoAndKeepsTheColour)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(bool(PickScreenColorHook));
+    QString message;
+    TProgramHarness::AnswerNextDialog([&](QWidget *d) {
+        message = d->windowTitle();
+        d->close();
+    });
+    TColor colour = 0x123456;
+    EXPECT_FALSE(PickScreenColorHook(&h.Window(), colour));
+    EXPECT_EQ(colour, TColor(0x123456));
+    EXPECT_EQ(message, QStringLiteral("Color Picker"));
 }

@@ -12,6 +12,8 @@
 #include "editprocs_css.h"
 #include "editprocs_html.h"
 #include "registry.h"
+#include "screencolorpicker.h"
+#include "colorpicker.h"
 #include "services.h"
 #include "specialwords.h"
 #include "uitexts.h"
@@ -694,6 +696,13 @@ bool ShowGradientDialog(QString &Code)
 
 void InstallCssValueDialogs()
 {
+    PickScreenColorHook = [](QWidget *Owner, TColor &Color) {
+        QColor picked;
+        if (!PickScreenColor(Owner, picked))
+            return false;
+        Color = HexToColor(picked.name().mid(1));
+        return true;
+    };
     ShowGradientDialogHook = [](QString &Value) { return ShowGradientDialog(Value); };
     ShowNewSelectorDialogHook = [](QString &Selector, bool &Single) { return ShowNewSelectorDialog(Selector, Single); };
     ShowEditValueDialogHook = [](QString &Value, int Kind, const QString &Units, bool UnitFromList) {
