@@ -6,6 +6,7 @@
 #include "cmd_validators.h"
 #include "codeindexitems.h"
 #include "codetoolrunners.h"
+#include "cssvaluedialogs_ui.h"
 #include "datamain.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
@@ -58,6 +59,7 @@ void InstallProgramServices(TCodeIndex *Index)
     // Document windows get their preview pane, on the WebEngine engine.
     InstallWebTools();
     InstallCodeToolRunners();
+    InstallCssValueDialogs();
     InstallPreviewHost();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;

@@ -210,6 +210,7 @@ template <typename A> bool RunAid(QObject *Document, A Aid)
 } // namespace
 
 std::function<const TEasyImageList *()> CompletionImagesHook;
+std::function<void(TCompletionDialogs &)> CompletionValueDialogsHook;
 
 void InstallDocumentTypingHooks()
 {
@@ -394,6 +395,8 @@ void BindDocumentCompletion(TChildForm *Form)
             Result = Value;
             return ShowColorPickerForText(f->window(), Result);
         };
+        if (CompletionValueDialogsHook)
+            CompletionValueDialogsHook(dialogs);
         if (RaiseAutoCompleteInsertSignalHook)
             dialogs.AutoCompleteInsertSignal = [f](int &Kind, const QString &Item, QString &Text, bool &Handled,
                                                    int &LineOffset, int &WordLength, int &WordStart) {

@@ -90,6 +90,12 @@ void InstallDocumentTypingHooks();
 struct TEasyImageList;
 extern std::function<const TEasyImageList *()> CompletionImagesHook;
 
+// The value dialogs of the completion's CSS entries ("Number...",
+// "Length...", "Text Shadow..."), filled in by the web tools. Default: none,
+// those entries insert the value as it stands.
+struct TCompletionDialogs;
+extern std::function<void(TCompletionDialogs &Dialogs)> CompletionValueDialogsHook;
+
 // Completion asked for by command (Show Auto Complete): the list opens at
 // once, with the words of the document where no other list applies.
 void InsReplTxtWithAC(TChildForm *Form);

@@ -96,6 +96,8 @@ bool ShowColorPickerForColor(QWidget *Owner, TColor &Color)
 
 bool ColorPickerHooksInstalled() { return TextHook() && ColorHook(); }
 
+std::function<bool(QWidget *Owner, TColor &Color)> PickScreenColorHook;
+
 void SetColorPickerHooks(TShowColorPickerForText ForText, TShowColorPickerForColor ForColor)
 {
     TextHook() = std::move(ForText);

@@ -27,6 +27,10 @@ bool ShowColorPickerForColor(QWidget *Owner, TColor &Color);
 void SetColorPickerHooks(TShowColorPickerForText ForText, TShowColorPickerForColor ForColor);
 // True while both pickers are installed.
 bool ColorPickerHooksInstalled();
+// Picks a colour from anywhere on the screen (the picker's "Select..."
+// button); true with Color set, false when cancelled or impossible.
+// Installed by the web tools; default: none.
+extern std::function<bool(QWidget *Owner, TColor &Color)> PickScreenColorHook;
 
 // The output form (FormatColorText's Format) that a colour text asks for:
 // 2 "rgb(", 3 "rgba(", 4 "hsl(", 5 "hsla(", otherwise 0 (hex).

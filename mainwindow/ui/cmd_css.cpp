@@ -22,7 +22,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 
-std::function<bool(QString &, int, const QString &)> ShowEditValueDialogHook;
+std::function<bool(QString &, int, const QString &, bool)> ShowEditValueDialogHook;
 std::function<bool(QString &, QString &)> ShowSelectFontDialogHook;
 std::function<bool(QString &, const QString &)> ShowTextShadowDialogHook;
 std::function<bool(QString &)> ShowBoxDialogHook;
@@ -223,7 +223,7 @@ void LineHeight(TEasyEdit &E)
     if (!ShowEditValueDialogHook)
         return;
     QString value = CSSSettings.CurrCSSLineH;
-    if (!ShowEditValueDialogHook(value, 1, QStringLiteral("%|pt|in|pc|mm|cm|px|em|ex")))
+    if (!ShowEditValueDialogHook(value, 1, QStringLiteral("%|pt|in|pc|mm|cm|px|em|ex"), false))
         return;
     CSSSettings.CurrCSSLineH = value;
     // On a tag too the value goes into a span around the selection.

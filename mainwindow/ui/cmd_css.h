@@ -19,8 +19,11 @@ void BindCssCommands(TDataActions &Actions);
 // The dialogs of the web tools the CSS commands open (each false when
 // cancelled). Defaults: none (the command does nothing), except the two
 // wizards, which are built.
-// A CSS value with its unit ("1.5em"); Kind 1: the unit list Units ("%|pt").
-extern std::function<bool(QString &Value, int Kind, const QString &Units)> ShowEditValueDialogHook;
+// A CSS value with its unit ("1.5em"); Kind 1: the unit list Units ("%|pt"),
+// 2: a percentage, else a bare number; UnitFromList: an incoming unit is
+// chosen from the list rather than shown as typed.
+extern std::function<bool(QString &Value, int Kind, const QString &Units, bool UnitFromList)>
+    ShowEditValueDialogHook;
 // The font family; ImportCode gets a web font's "@import url(...)" snippet
 // when one was chosen.
 extern std::function<bool(QString &Family, QString &ImportCode)> ShowSelectFontDialogHook;

@@ -223,7 +223,7 @@ TEST(CssText, FontLinkAndLeadingRulePosition)
 
 TEST_F(CssDialogCommands, LineHeightByContext)
 {
-    ShowEditValueDialogHook = [this](QString &Value, int Kind, const QString &Units) {
+    ShowEditValueDialogHook = [this](QString &Value, int Kind, const QString &Units, bool) {
         Offered << QStringLiteral("%1 %2 %3").arg(Value).arg(Kind).arg(Units);
         Value = QStringLiteral("1.5em");
         return true;
@@ -373,7 +373,8 @@ TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsDoNothing)
     EXPECT_TRUE(Asked.isEmpty());
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
     ApplyPlannedCommands(Actions);
-    for (const QString &name : dialogs)
+    for (const QString &name : {QStringLiteral("ActCSSFont"),
+                                QStringLiteral("ActCSSParagraph"), QStringLiteral("ActCSSMedia")})
         EXPECT_FALSE(Run(name)) << name.toStdString();
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
 }

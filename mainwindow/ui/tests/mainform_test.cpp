@@ -234,7 +234,7 @@ TEST_F(MainForm, CommandLineFilesAndTheDocumentsWiring)
     QAction *save = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     EXPECT_TRUE(save->isEnabled());
     EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActFind"))->isEnabled());
-    EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActCSSLine"))->isEnabled());
+    EXPECT_FALSE(w.Binder().QActionFor(QStringLiteral("ActCSSFont"))->isEnabled());
     // The recent lists are the environment's.
     EXPECT_EQ(w.Environment.RecentFiles.Items.value(0), File("b.css"));
     // Command keys in the window run their command: Ctrl+S saves.
