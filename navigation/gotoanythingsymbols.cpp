@@ -8,6 +8,7 @@
 #include "jsparser.h"
 #include "langutil_css.h"
 #include "langutil_cssitems.h"
+#include "langutil_markup.h"
 #include "phpmodel.h"
 #include "phpparser.h"
 
@@ -135,14 +136,31 @@ QList<TProjectSymbol> TextSymbols(const QString &Text, const QString &FileName, 
         ParseJavaScriptItems(Text, IsHtml, level, false, FileName, false, js);
         AddJs(js, FileName, Text, QString(), out);
         FreeJsItems(js);
-    } else {
+    }
+    TCSSItems css;
+    if (IsStyleSheet) {
         TStyleSelectors rules;
         ParseStyleSelectors(Text, true, rules);
-        TCSSItems css;
         ExtractCSSItemsFromSelectors(rules, FileName, css, true);
-        RemoveDuplicateCSSItems(css);
-        AddCss(css, Text, QString(), out);
+    } else if (IsHtml) {
+        // A page's own "<style>" blocks: each block's rules and custom
+        // properties, their positions moved from the block into the page.
+        TMarkupBlock block;
+        for (int p = 1; GetNextMarkupBlock(Text, p, QStringLiteral("style"), block);
+             p = std::max(block.TagEnd, p + 1)) {
+            TStyleSelectors rules;
+            ParseStyleSelectors(block.Contents, true, rules, TCssBlockDetail::VariablesOnly);
+            const int offset = block.Position - 1;
+            for (TStyleSelector &r : rules) {
+                r.Start += offset;
+                for (TCSSVariable &v : r.Variables)
+                    v.VarStart += offset;
+            }
+            ExtractCSSItemsFromSelectors(rules, FileName, css, true);
+        }
     }
+    RemoveDuplicateCSSItems(css);
+    AddCss(css, Text, QString(), out);
     return out;
 }
 

@@ -35,7 +35,8 @@ void TextPointOfOffset(const QString &Text, qsizetype Offset, int &Line, int &Co
 // The definitions of Text labelled FileName: PHP classes, functions,
 // properties and constants; top-level JavaScript functions, methods and
 // classes (IsHtml: a page with scripts); CSS classes, ids and custom
-// properties of a style sheet (IsStyleSheet). Each keeps its line and column.
+// properties of a style sheet (IsStyleSheet) or of a page's "<style>" blocks.
+// Each keeps its line and column.
 QList<TProjectSymbol> TextSymbols(const QString &Text, const QString &FileName, bool IsHtml, bool IsStyleSheet);
 // The current project's indexed definitions, leaving out those of ExcludedFile.
 QList<TProjectSymbol> IndexedProjectSymbols(const QString &ExcludedFile);

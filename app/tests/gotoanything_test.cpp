@@ -11,6 +11,7 @@
 #include "gotoanythingsymbols.h"
 #include "gotoanythingwindow.h"
 #include "mainform.h"
+#include "outlinepanel.h"
 #include "projectcommands.h"
 #include "projectdialogs.h"
 #include "easyedit.h"
@@ -410,4 +411,94 @@ TEST(GotoAnything, ProjectSymbolsFromTheIndexLandOnTheDefinition)
     ASSERT_NE(h.Active(), nullptr);
     EXPECT_EQ(h.Active()->FName, foo);
     EXPECT_EQ(h.Caret(), QPoint(11, 3));
+}
+
+namespace {
+
+TOutlinePanel *OutlinePanel(TProgramHarness &H, bool Visible)
+{
+    QAction *a = H.Action(QStringLiteral("ActCodeExplorer"));
+    if (!a)
+        return nullptr;
+    if (a->isChecked() != Visible)
+        a->trigger();
+    TOutlinePanel *panel = H.Window().findChild<TOutlinePanel *>();
+    if (!panel || !H.WaitFor([panel, Visible] { return panel->isVisible() == Visible; }))
+        return nullptr;
+    return panel;
+}
+
+} // namespace
+
+TEST(GotoAnything, CssSymbolsOfAPageStyleBlocksFillTheOutlineFilter)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString page = h.WriteFile(QStringLiteral("page/index.html"),
+                                     "<html><head>\n<style>\n  .hero { color: red; }\n  #top { --gap: 1px; }\n</style>\n"
+                                     "</head><body class=\"hero\"></body></html>\n");
+    ASSERT_NE(h.Open(page), nullptr);
+    // Going to a CSS symbol puts its name into the outline's filter box only
+    // while the outline is visible.
+    const struct
+    {
+        QString Query, Row;
+        QPoint Caret;
+        bool OutlineVisible;
+        QString Filter;
+    } cases[] = {{"@hero", ".<b>hero</b>", {2, 2}, true, ".hero"},
+                 {"@top", "#<b>top</b>", {2, 3}, true, "#top"},
+                 {"@--gap", "<b>--gap</b>", {9, 3}, true, "--gap"},
+                 {"@hero", ".<b>hero</b>", {2, 2}, false, ""}};
+    for (const auto &c : cases) {
+        TOutlinePanel *outline = OutlinePanel(h, c.OutlineVisible);
+        ASSERT_NE(outline, nullptr) << c.Query.toStdString();
+        outline->FilterBox()->clear();
+        h.SetCaret(0, 0);
+        ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+        TfmGotoAnything *w = OpenWindow(h);
+        ASSERT_NE(w, nullptr);
+        Query(h, w, c.Query);
+        ASSERT_EQ(w->Rows().size(), 1) << c.Query.toStdString();
+        EXPECT_TRUE(w->Rows()[0].contains(c.Row)) << w->Rows()[0].toStdString();
+        Enter(h, w);
+        ASSERT_TRUE(h.WaitFor(Closed, 10000));
+        ASSERT_NE(h.Active(), nullptr);
+        EXPECT_EQ(h.Active()->FName, page);
+        EXPECT_EQ(h.Caret(), c.Caret) << c.Query.toStdString();
+        EXPECT_EQ(outline->FilterBox()->text(), c.Filter) << c.Query.toStdString();
+    }
+}
+
+TEST(GotoAnything, TheActiveDocumentsSymbolsAreNotListedTwice)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString foo = h.WriteFile(QStringLiteral("dup/lib/Foo.php"),
+                                    "<?php\nclass Foo {\n    public function bar() {}\n}\n");
+    h.WriteFile(QStringLiteral("dup/lib/Other.php"), "<?php\nclass Other {\n    public function bar() {}\n}\n");
+    const QString root = h.Path(QStringLiteral("dup"));
+    WriteNewProject(QStringLiteral("Dup"), EncodePortablePath(root), QStringLiteral("*.*"), QString(), QString(),
+                    QString(), QString(), false);
+    SwitchProject(h.Window(), QStringLiteral("Dup"));
+    ASSERT_NE(CodeIndexItems, nullptr);
+    CodeIndexItems->ScanProjectFiles(QStringLiteral("Dup"), QStringLiteral("*.*"), root, QString(), {}, root, false);
+    // The index holds both files' methods.
+    ASSERT_TRUE(h.WaitFor([] { return IndexedProjectSymbols(QString()).size() >= 4; }, 60000));
+    ASSERT_NE(h.Open(foo), nullptr);
+    // Unsaved edits count: the open document is parsed, not the indexed copy.
+    h.SetCaret(0, 4);
+    h.Type(QStringLiteral("function barFresh() {}\n"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    TfmGotoAnything *w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    Query(h, w, QStringLiteral("@bar"));
+    ASSERT_EQ(w->Rows().size(), 3) << w->Rows().join(u'\n').toStdString();
+    // The active document's own definitions first, each once; the other file's after them.
+    const QString own = w->Rows()[0] + w->Rows()[1];
+    EXPECT_TRUE(own.contains(QStringLiteral("Foo-&gt;<b>bar</b>"))) << own.toStdString();
+    EXPECT_TRUE(own.contains(QStringLiteral("<b>bar</b>Fresh"))) << own.toStdString();
+    EXPECT_TRUE(w->Rows()[2].contains(QStringLiteral("Other-&gt;<b>bar</b>"))) << w->Rows()[2].toStdString();
+    Query(h, w, QStringLiteral("@foo"));
+    EXPECT_EQ(w->Rows().size(), 1) << w->Rows().join(u'\n').toStdString();
 }

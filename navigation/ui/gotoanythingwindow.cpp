@@ -662,8 +662,11 @@ void TfmGotoAnything::LoadSymbolsIfNeeded()
         if (TChildForm *doc = DocumentManager().ActiveChild(); doc && doc->Editor) {
             FSymbolDocument = doc;
             active = doc->FName;
-            ProjectSymbols = TextSymbols(doc->Editor->Editor().Lines()->GetTextAsStr(), active, IsPage(active),
-                                         IsStyleSheet(active));
+            // An untitled page or style sheet is known by its document type.
+            const int type = doc->DocType;
+            ProjectSymbols = TextSymbols(doc->Editor->Editor().Lines()->GetTextAsStr(), active,
+                                         type == dtHTML || IsPage(active),
+                                         type == dtCSS || type == dtSASS || type == dtLESS || IsStyleSheet(active));
         }
         if (!root.isEmpty())
             ProjectSymbols += IndexedProjectSymbols(active);
