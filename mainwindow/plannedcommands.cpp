@@ -87,7 +87,8 @@ bool IsBuiltFeature(const QString &FeatureId)
                                           QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),
                                           QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"),
                                           QStringLiteral("7.104"), QStringLiteral("7.108"), QStringLiteral("7.109"),
-                                          QStringLiteral("7.110"), QStringLiteral("7.112"), QStringLiteral("7.113")};
+                                          QStringLiteral("7.110"), QStringLiteral("7.112"), QStringLiteral("7.113"),
+                                          QStringLiteral("7.118")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

@@ -40,6 +40,7 @@ void AddPhp(const TPhpItems &Items, const QString &Label, const QString &Text, c
                          : item.Name;
         s.FPath = file;
         s.Position = item.Start;
+        s.BreaksAsTwo = Text.isNull();
         if (!Text.isNull() && item.Start > 0)
             TextPointOfOffset(Text, item.Start - 1, s.Line, s.Column);
         Out.append(s);
@@ -64,6 +65,7 @@ void AddJs(const TPArrJsItems &Items, const QString &Label, const QString &Text,
         s.SymbolType = stFunction;
         s.FPath = file;
         s.Position = item->Start;
+        s.BreaksAsTwo = Text.isNull();
         if (!Text.isNull() && item->Start > 0)
             TextPointOfOffset(Text, item->Start - 1, s.Line, s.Column);
         Out.append(s);
@@ -107,20 +109,26 @@ bool SameFile(const QString &A, const QString &B)
 
 } // namespace
 
-void TextPointOfOffset(const QString &Text, qsizetype Offset, int &Line, int &Column)
+void TextPointOfOffset(const QString &Text, qsizetype Offset, int &Line, int &Column, bool BreaksAsTwo)
 {
-    Offset = std::clamp<qsizetype>(Offset, 0, Text.size());
+    const qsizetype n = Text.size();
+    qsizetype i = 0, counted = 0, lineStart = 0;
     int line = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < Offset; ++i) {
+    while (i < n && counted < Offset) {
         const QChar c = Text[i];
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= Text.size() || Text[i + 1] != u'\n'))) {
-            ++line;
-            start = i + 1;
+        if (c != u'\n' && c != u'\r') {
+            ++i;
+            ++counted;
+            continue;
         }
+        const qsizetype width = c == u'\r' && i + 1 < n && Text[i + 1] == u'\n' ? 2 : 1;
+        i += width;
+        counted += BreaksAsTwo ? 2 : width;
+        ++line;
+        lineStart = counted;
     }
     Line = line;
-    Column = static_cast<int>(Offset - start);
+    Column = static_cast<int>(std::max<qsizetype>(counted - lineStart, 0));
 }
 
 QList<TProjectSymbol> TextSymbols(const QString &Text, const QString &FileName, bool IsHtml, bool IsStyleSheet)

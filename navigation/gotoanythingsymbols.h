@@ -18,6 +18,9 @@ struct TProjectSymbol
     // symbol came from the index and the file is read when it is gone to).
     int Line = -1;
     int Column = -1;
+    // Position counts every line break as two characters (the index reads
+    // PHP and JavaScript files with CR LF breaks).
+    bool BreaksAsTwo = false;
     TSymbolType SymbolType = stOther;
 };
 
@@ -29,8 +32,9 @@ struct TSymbolFilteringResult
 using TSymbolFilteringResults = QList<TSymbolFilteringResult>;
 
 // The 0-based line and column of a 0-based Offset in Text (CR LF, LF and CR
-// each end a line).
-void TextPointOfOffset(const QString &Text, qsizetype Offset, int &Line, int &Column);
+// each end a line). With BreaksAsTwo the offset counts every line break as
+// two characters, whatever the text holds.
+void TextPointOfOffset(const QString &Text, qsizetype Offset, int &Line, int &Column, bool BreaksAsTwo = false);
 
 // The definitions of Text labelled FileName: PHP classes, functions,
 // properties and constants; top-level JavaScript functions, methods and

@@ -501,4 +501,27 @@ TEST(GotoAnything, TheActiveDocumentsSymbolsAreNotListedTwice)
     EXPECT_TRUE(w->Rows()[2].contains(QStringLiteral("Other-&gt;<b>bar</b>"))) << w->Rows()[2].toStdString();
     Query(h, w, QStringLiteral("@foo"));
     EXPECT_EQ(w->Rows().size(), 1) << w->Rows().join(u'\n').toStdString();
+    QTest::keyClick(w->SearchBox(), Qt::Key_Escape);
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
+
+    // Going to the other file's method leaves a navigate-back mark at the
+    // caret of the document that was active.
+    TChildForm *from = h.Active();
+    ASSERT_NE(from, nullptr);
+    h.SetCaret(3, 1);
+    TEasyNavigateBackLinesList &marks = from->Editor->Editor().Lines()->NavigateBackLines();
+    ASSERT_LT(marks.FindByLine(1), 0);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActGotoAnything")));
+    w = OpenWindow(h);
+    ASSERT_NE(w, nullptr);
+    Query(h, w, QStringLiteral("@bar"));
+    ASSERT_EQ(w->Rows().size(), 3);
+    QTest::keyClick(w->SearchBox(), Qt::Key_Down);
+    QTest::keyClick(w->SearchBox(), Qt::Key_Down);
+    Enter(h, w);
+    ASSERT_TRUE(h.WaitFor(Closed, 10000));
+    ASSERT_NE(h.Active(), nullptr);
+    EXPECT_EQ(h.Active()->FName, root + QStringLiteral("/lib/Other.php"));
+    EXPECT_EQ(h.Caret(), QPoint(11, 2));
+    EXPECT_GE(marks.FindByLine(1), 0);
 }

@@ -82,11 +82,16 @@ TEST(GotoSymbols, TextPoints)
     const struct
     {
         const char *Text;
-        int Offset, Line, Column;
-    } cases[] = {{"ab\ncd", 4, 1, 1}, {"ab\r\ncd", 5, 1, 1}, {"ab\rcd", 4, 1, 1}, {"ab", 9, 0, 2}, {"\n\n", 2, 2, 0}};
+        int Offset;
+        bool BreaksAsTwo;
+        int Line, Column;
+    } cases[] = {{"ab\ncd", 4, false, 1, 1},    {"ab\r\ncd", 5, false, 1, 1}, {"ab\rcd", 4, false, 1, 1},
+                 {"ab", 9, false, 0, 2},        {"\n\n", 2, false, 2, 0},     {"ab\ncd", 5, true, 1, 1},
+                 {"ab\r\ncd", 5, true, 1, 1},  {"a\nb\rc\r\nd", 10, true, 3, 1}, {"a\nb", 9, true, 1, 1},
+                 {"ab\ncd", 0, true, 0, 0}};
     for (const auto &c : cases) {
         int line = -1, column = -1;
-        TextPointOfOffset(QString::fromUtf8(c.Text), c.Offset, line, column);
+        TextPointOfOffset(QString::fromUtf8(c.Text), c.Offset, line, column, c.BreaksAsTwo);
         EXPECT_EQ(line, c.Line) << c.Text;
         EXPECT_EQ(column, c.Column) << c.Text;
     }

@@ -20,6 +20,7 @@
 #include "outlinepanel.h"
 #include "textfile.h"
 #include "easyeditwidget.h"
+#include "easysource.h"
 #include "easystrings.h"
 #include "userprompt.h"
 
@@ -572,6 +573,22 @@ void TfmGotoAnything::ExecuteGotoLine(const QString &File, const QString &Text)
     FMain.SetEditorFocus();
 }
 
+namespace {
+
+// Before a jump to a symbol or a word: a navigate-back mark at the caret of
+// the document that was active, so navigating back returns there.
+void MarkActiveCaret()
+{
+    TChildForm *active = DocumentManager().ActiveChild();
+    if (!active || !active->Editor)
+        return;
+    TEasyEdit &e = active->Editor->Editor();
+    const QPoint caret = e.CurrentPosition();
+    e.EditSource()->PlaceNavigateBackMark(caret.y(), caret.x(), caret, true);
+}
+
+} // namespace
+
 void TfmGotoAnything::SearchWords()
 {
     FWordHits.clear();
@@ -605,6 +622,7 @@ void TfmGotoAnything::ExecuteGotoWord(int Index)
     if (Index < 0 || Index >= FWordHits.size())
         return;
     const TWordHit hit = FWordHits[Index];
+    MarkActiveCaret();
     TQuarnfold &main = FMain;
     const QString file = FWordFile;
     QPointer<QWidget> document = FWordDocument;
@@ -706,8 +724,9 @@ void TfmGotoAnything::ExecuteGotoSymbol(int Index)
     int line = sym.Line, column = sym.Column;
     if (line < 0) {
         // From the index: counted in the file's own text.
-        TextPointOfOffset(GetFileText(file), sym.Position - 1, line, column);
+        TextPointOfOffset(GetFileText(file), sym.Position - 1, line, column, sym.BreaksAsTwo);
     }
+    MarkActiveCaret();
     TQuarnfold &main = FMain;
     QPointer<QWidget> document = FSymbolDocument;
     close();
