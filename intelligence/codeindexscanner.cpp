@@ -200,6 +200,9 @@ void TLibraryScannerThread::ResumeScanning() { FEvent.notify_all(); }
 void TLibraryScannerThread::AbortScanningAndWait(int MaxTime)
 {
     std::unique_lock<std::mutex> L(FLock);
+    // A full scan that waits to start is dropped too: the next request
+    // supersedes it.
+    FFullPending = false;
     if (FRunning) {
         AbortFlag = true;
         FAbortEvent.wait_for(L, std::chrono::milliseconds(qMax(0, MaxTime)), [this] { return !FRunning; });

@@ -64,8 +64,9 @@ public:
     void AddQueueItem(const QString &ProjectName, const QString &FileName, const QString &FileTypes,
                       const QStringList &ExcludeFilters, const QString &RootFolder);
     void ResumeScanning();
-    // Aborts the running job and waits for its end up to about MaxTime ms.
-    // Until the next StartScanning no job starts; queued files stay queued.
+    // Aborts the running job (and drops a full scan that waits to start) and
+    // waits for its end up to about MaxTime ms. Until the next StartScanning
+    // no job starts; queued files stay queued.
     void AbortScanningAndWait(int MaxTime);
 
     // The reload flags, read (and reset) under the lock.
