@@ -6,6 +6,7 @@
 #include "childform.h"
 #include "clipboardpanel.h"
 #include "codeindexdb.h"
+#include "constants.h"
 #include "datamain.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,4 +187,66 @@ TEST(Projects, TheClipboardPanelShowsTheNewest24AndPastesAnOldEntry)
     clip->setText(QStringLiteral("seen"));
     ASSERT_TRUE(h.WaitFor([] { return DataMainModule()->ClipboardHistory.Item(0) == QStringLiteral("seen"); }));
     EXPECT_EQ(model->index(0, 0).data(Qt::UserRole).toString(), QStringLiteral("seen"));
+}
+
+namespace {
+
+bool ProjectCssIndexHas(const QString &Project, const QString &Name)
+{
+    TCSSItems Items;
+    LoadCssItemsFromDatabase(Items, Project);
+    return std::any_of(Items.begin(), Items.end(), [&](const auto &I) { return I.Name == Name; });
+}
+
+} // namespace
+
+TEST(Projects, AClassAttributeInAnHtmlFileOffersTheProjectsStyleClasses)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("site/a.css"), ".card-title {}\n");
+    const QString b = h.WriteFile(QStringLiteral("site/b.html"), "<html><body>\n</body></html>\n");
+    AnswerProjectDialog(QStringLiteral("Styles"), h.Path(QStringLiteral("site")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+    ASSERT_TRUE(h.WaitFor([] { return ProjectCssIndexHas(QStringLiteral("Styles"), QStringLiteral("card-title")); },
+                          15000));
+
+    ASSERT_TRUE(h.Open(b));
+    TEasyEdit &e = h.Editor()->Editor();
+    h.SetCaret(0, 1);
+    h.Type(QStringLiteral("<div class=\""));
+    if (!e.PopupListShowing())
+        h.Run(QStringLiteral("ActShowAutoComplete"));
+    ASSERT_TRUE(h.WaitFor([&] { return e.PopupListShowing(); }));
+    ASSERT_NE(e.PopupListBox(), nullptr);
+    EXPECT_TRUE(RowsHold(e.PopupListBox()->Items(), QStringLiteral("card-title")));
+}
+
+TEST(Projects, AProjectWhoseRootWasDeletedCanStillBeSwitchedTo)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("gone/a.js"), "function goneFn() {}\n");
+    h.WriteFile(QStringLiteral("kept/b.js"), "function keptFn() {}\n");
+    AnswerProjectDialog(QStringLiteral("Gone"), h.Path(QStringLiteral("gone")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+    AnswerProjectDialog(QStringLiteral("Kept"), h.Path(QStringLiteral("kept")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+    ASSERT_TRUE(QDir(h.Path(QStringLiteral("gone"))).removeRecursively());
+
+    const int gone = int(h.Window().ListEntries(QStringLiteral("LstProjects")).indexOf(QStringLiteral("Gone")));
+    ASSERT_GE(gone, 0);
+    h.Window().ListClick(QStringLiteral("LstProjects"), gone);
+    h.Wait(200);
+    EXPECT_EQ(SelectedProject, QStringLiteral("Gone"));
+    EXPECT_EQ(h.Window().StatusPane(QStringLiteral("StatusPanelProject"))->text(), QStringLiteral("Gone"));
+    // Completion in a file of no project still works and offers nothing of the lost folder.
+    const QString c = h.WriteFile(QStringLiteral("c.js"), "");
+    const QStringList rows = ProjectCompletionRows(h, c, QStringLiteral("kept"));
+    EXPECT_FALSE(RowsHold(rows, QStringLiteral("goneFn")));
+
+    // Back to the other project.
+    h.Window().ListClick(QStringLiteral("LstProjects"),
+                         int(h.Window().ListEntries(QStringLiteral("LstProjects")).indexOf(QStringLiteral("Kept"))));
+    EXPECT_EQ(h.Window().StatusPane(QStringLiteral("StatusPanelProject"))->text(), QStringLiteral("Kept"));
 }
