@@ -16,24 +16,7 @@
 
 namespace {
 
-QByteArray Pattern(qint64 Size, int Seed)
-{
-    QByteArray b(Size, Qt::Uninitialized);
-    quint32 x = 2463534242u + quint32(Seed);
-    for (qint64 i = 0; i < Size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b[i] = char(x);
-    }
-    return b;
-}
 
-QByteArray ReadAll(const QString &Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void WriteAll(const QString &Path, const QByteArray &Data)
 {
@@ -43,13 +26,6 @@ void WriteAll(const QString &Path, const QByteArray &Data)
     f.write(Data);
 }
 
-int ModeOf(const QString &Path)
-{
-    struct stat st{};
-    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
 
 
 
@@ -126,17 +102,17 @@ TEST_P(FtpWorker, OperationsEndToEnd)
     // folders made for the uploads, then the uploads
     const QString la = m_local.filePath(QStringLiteral("a.html")), lb = m_local.filePath(QStringLiteral("b.png"));
     WriteAll(la, "<h1>a</h1>\n");
-    WriteAll(lb, Pattern(300000, 1));
+    WriteAll(lb, PatternBytes(300000, 1));
     ASSERT_TRUE(p.Run([&] {
         p.W->PutFilesAndDirs({la, lb}, {QStringLiteral("sub/a.html"), QStringLiteral("sub/img/b.png")}, false);
     }));
-    EXPECT_EQ(ReadAll(root + QStringLiteral("/start/sub/a.html")), QByteArray("<h1>a</h1>\n"));
-    EXPECT_EQ(ReadAll(root + QStringLiteral("/start/sub/img/b.png")), Pattern(300000, 1));
+    EXPECT_EQ(FileBytes(root + QStringLiteral("/start/sub/a.html")), QByteArray("<h1>a</h1>\n"));
+    EXPECT_EQ(FileBytes(root + QStringLiteral("/start/sub/img/b.png")), PatternBytes(300000, 1));
 
     // download
     const QString got = m_local.filePath(QStringLiteral("down/b.png"));
     ASSERT_TRUE(p.Run([&] { p.W->GetFile(got, QStringLiteral("sub/img/b.png")); }));
-    EXPECT_EQ(ReadAll(got), Pattern(300000, 1));
+    EXPECT_EQ(FileBytes(got), PatternBytes(300000, 1));
     EXPECT_TRUE(p.Events.contains(QStringLiteral("FileReceived")));
 
     // rename, then move into another folder
@@ -155,9 +131,9 @@ TEST_P(FtpWorker, OperationsEndToEnd)
 
     // recursive permissions
     ASSERT_TRUE(p.Run([&] { p.W->Chmod(QStringLiteral("sub"), 750, true); }));
-    EXPECT_EQ(ModeOf(root + QStringLiteral("/start/sub")), 0750);
-    EXPECT_EQ(ModeOf(root + QStringLiteral("/start/sub/img")), 0750);
-    EXPECT_EQ(ModeOf(root + QStringLiteral("/start/sub/img/b.png")), 0750);
+    EXPECT_EQ(FileModeOf(root + QStringLiteral("/start/sub")), 0750);
+    EXPECT_EQ(FileModeOf(root + QStringLiteral("/start/sub/img")), 0750);
+    EXPECT_EQ(FileModeOf(root + QStringLiteral("/start/sub/img/b.png")), 0750);
 
     // FEAT named UTF8 and MLST: UTF-8 is switched on and listings use MLSD.
     EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("OPTS UTF8 ON")));
@@ -172,7 +148,7 @@ TEST_P(FtpWorker, OperationsEndToEnd)
 TEST_P(FtpWorker, ResumesHalfDoneTransfersBothWays)
 {
     const qint64 size = 50 * 1024 * 1024;
-    const QByteArray data = Pattern(size, 7);
+    const QByteArray data = PatternBytes(size, 7);
     m_server.PutServerFile(QStringLiteral("down.bin"), data);
     m_server.PutServerFile(QStringLiteral("up.bin"), data.left(size / 2 + 12345));
     const QString localDown = m_local.filePath(QStringLiteral("down.bin")), localUp = m_local.filePath(QStringLiteral("up.bin"));
@@ -182,9 +158,9 @@ TEST_P(FtpWorker, ResumesHalfDoneTransfersBothWays)
     ASSERT_TRUE(Connect(p)) << p.LastError().toStdString();
     p.Answer = foaResume;
     ASSERT_TRUE(p.Run([&] { p.W->GetFile(localDown, QStringLiteral("down.bin")); }));
-    EXPECT_TRUE(ReadAll(localDown) == data) << "download resumed wrongly";
+    EXPECT_TRUE(FileBytes(localDown) == data) << "download resumed wrongly";
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(localUp, QStringLiteral("up.bin"), false); }));
-    EXPECT_TRUE(ReadAll(m_server.Root() + QStringLiteral("/up.bin")) == data) << "upload resumed wrongly";
+    EXPECT_TRUE(FileBytes(m_server.Root() + QStringLiteral("/up.bin")) == data) << "upload resumed wrongly";
     EXPECT_EQ(p.Questions, 2);
     // Only the rest went over the wire: REST with the remote size.
     EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("REST %1").arg(size / 2 + 12345))) << m_server.CommandLog().right(2000).toStdString();
@@ -204,23 +180,23 @@ TEST_P(FtpWorker, UnansweredOverwriteSkipsAndSafeUploadKeepsTheMode)
     // No answer to the question: nothing is written, either way.
     p.Answer = foaNone;
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(local, QStringLiteral("page.html"), true); }));
-    EXPECT_EQ(ReadAll(m_server.Root() + QStringLiteral("/page.html")), QByteArray("old page\n"));
+    EXPECT_EQ(FileBytes(m_server.Root() + QStringLiteral("/page.html")), QByteArray("old page\n"));
     ASSERT_TRUE(p.Run([&] { p.W->GetFile(local, QStringLiteral("page.html")); }));
-    EXPECT_EQ(ReadAll(local), QByteArray("new page\n"));
+    EXPECT_EQ(FileBytes(local), QByteArray("new page\n"));
     EXPECT_TRUE(p.Events.contains(QStringLiteral("FileNotReceived")));
 
     // Safe upload over a 0640 file: the mode stays, no ".tmp" is left.
     p.Answer = foaOverwrite;
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(local, QStringLiteral("page.html"), true); }));
-    EXPECT_EQ(ReadAll(m_server.Root() + QStringLiteral("/page.html")), QByteArray("new page\n"));
-    EXPECT_EQ(ModeOf(m_server.Root() + QStringLiteral("/page.html")), 0640);
+    EXPECT_EQ(FileBytes(m_server.Root() + QStringLiteral("/page.html")), QByteArray("new page\n"));
+    EXPECT_EQ(FileModeOf(m_server.Root() + QStringLiteral("/page.html")), 0640);
     EXPECT_FALSE(QFileInfo::exists(m_server.Root() + QStringLiteral("/page.html.tmp")));
     EXPECT_FALSE(m_server.CommandLog().contains(QStringLiteral("DELE /page.html")));
     // -rwsr-xr-x: execute counts as set (proftpd's SITE CHMOD keeps 0755).
     const QString cgi = m_local.filePath(QStringLiteral("setuid.cgi"));
     WriteAll(cgi, "new cgi\n");
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(cgi, QStringLiteral("setuid.cgi"), true); }));
-    EXPECT_EQ(ModeOf(m_server.Root() + QStringLiteral("/setuid.cgi")) & 0777, 0755);
+    EXPECT_EQ(FileModeOf(m_server.Root() + QStringLiteral("/setuid.cgi")) & 0777, 0755);
     EXPECT_TRUE(p.Errors.isEmpty()) << p.Errors.join(u'\n').toStdString();
 }
 
@@ -267,7 +243,7 @@ TEST_P(FtpWorker, ActiveModeListsAndTransfers)
     EXPECT_EQ(p.Listing.size(), 1);
     const QString local = m_local.filePath(QStringLiteral("a.txt"));
     ASSERT_TRUE(p.Run([&] { p.W->GetFile(local, QStringLiteral("a.txt")); }));
-    EXPECT_EQ(ReadAll(local), QByteArray("active\n"));
+    EXPECT_EQ(FileBytes(local), QByteArray("active\n"));
     EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("PORT ")) || m_server.CommandLog().contains(QStringLiteral("EPRT ")));
     EXPECT_TRUE(p.Errors.isEmpty()) << p.Errors.join(u'\n').toStdString();
 }

@@ -382,3 +382,28 @@ void TSshd::Stop()
         }
     }
 }
+
+QByteArray PatternBytes(qint64 Size, int Seed)
+{
+    QByteArray b(Size, Qt::Uninitialized);
+    quint32 x = 2463534242u + quint32(Seed);
+    for (qint64 i = 0; i < Size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = char(x);
+    }
+    return b;
+}
+
+QByteArray FileBytes(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+int FileModeOf(const QString &Path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}

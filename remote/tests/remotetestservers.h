@@ -16,6 +16,12 @@ int FreeLocalPort();
 int RunTool(const QString &Program, const QStringList &Args, QString *Output = nullptr, int TimeoutMs = 60000);
 // Processes events until Condition holds or TimeoutMs passes.
 bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs);
+// Size bytes of a pseudo-random pattern (xorshift), one per Seed.
+QByteArray PatternBytes(qint64 Size, int Seed);
+// A file's bytes, or "<missing>".
+QByteArray FileBytes(const QString &Path);
+// A file's permission bits, or -1.
+int FileModeOf(const QString &Path);
 
 class TTestCa
 {

@@ -17,30 +17,8 @@
 
 namespace {
 
-QByteArray SftpPattern(qint64 Size, int Seed)
-{
-    QByteArray b(Size, Qt::Uninitialized);
-    quint32 x = 88675123u + quint32(Seed);
-    for (qint64 i = 0; i < Size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b[i] = char(x);
-    }
-    return b;
-}
 
-QByteArray SftpRead(const QString &Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
-int SftpMode(const QString &Path)
-{
-    struct stat st{};
-    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
 
 quint64 InodeOf(const QString &Path)
 {
@@ -148,7 +126,7 @@ TEST_F(SftpWorker, OperationsEndToEnd)
     const QString home = Server.Home();
     ServerFile(QStringLiteral("ñandú.html"), "<p>ñ</p>\n", 0644);
     ServerFile(QStringLiteral("page.html"), "old page\n", 0640);
-    const QByteArray big = SftpPattern(50 * 1024 * 1024, 3);
+    const QByteArray big = PatternBytes(50 * 1024 * 1024, 3);
     ServerFile(QStringLiteral("down.bin"), big, 0644);
     ServerFile(QStringLiteral("up.bin"), big.left(20 * 1024 * 1024 + 77), 0644);
     TWorkerProbe p;
@@ -169,20 +147,20 @@ TEST_F(SftpWorker, OperationsEndToEnd)
         QFile a(la), b(lb);
         ASSERT_TRUE(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
         a.write("<h1>a</h1>\n");
-        b.write(SftpPattern(300000, 4));
+        b.write(PatternBytes(300000, 4));
     }
     ASSERT_TRUE(p.Run([&] { p.W->PutFilesAndDirs({la, lb}, {QStringLiteral("sub/a.html"), QStringLiteral("sub/img/b.png")}, false); }));
-    EXPECT_EQ(SftpRead(home + QStringLiteral("/sub/img/b.png")), SftpPattern(300000, 4));
+    EXPECT_EQ(FileBytes(home + QStringLiteral("/sub/img/b.png")), PatternBytes(300000, 4));
     const QString got = m_local.filePath(QStringLiteral("got/a.html"));
     ASSERT_TRUE(p.Run([&] { p.W->GetFile(got, QStringLiteral("sub/a.html")); }));
-    EXPECT_EQ(SftpRead(got), QByteArray("<h1>a</h1>\n"));
+    EXPECT_EQ(FileBytes(got), QByteArray("<h1>a</h1>\n"));
     ASSERT_TRUE(p.Run([&] { p.W->Rename(QStringLiteral("sub/a.html"), QStringLiteral("sub/r.html")); }));
     ASSERT_TRUE(p.Run([&] { p.W->MoveFilesAndDirs({QStringLiteral("r.html")}, {}, home + QStringLiteral("/made/"), home + QStringLiteral("/sub")); }));
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("/made/r.html")));
     ASSERT_TRUE(p.Run([&] { p.W->ChangeDir(QStringLiteral("..")); }));
     ASSERT_TRUE(p.Run([&] { p.W->Chmod(QStringLiteral("sub"), 750, true); }));
-    EXPECT_EQ(SftpMode(home + QStringLiteral("/sub/img/b.png")), 0750);
-    EXPECT_EQ(SftpMode(home + QStringLiteral("/sub")), 0750);
+    EXPECT_EQ(FileModeOf(home + QStringLiteral("/sub/img/b.png")), 0750);
+    EXPECT_EQ(FileModeOf(home + QStringLiteral("/sub")), 0750);
     ASSERT_TRUE(p.Run([&] { p.W->RemoveDir(QStringLiteral("sub")); }));
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/sub")));
 
@@ -195,12 +173,12 @@ TEST_F(SftpWorker, OperationsEndToEnd)
     }
     p.Answer = foaNone;
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(page, QStringLiteral("page.html"), true); }));
-    EXPECT_EQ(SftpRead(home + QStringLiteral("/page.html")), QByteArray("old page\n")) << "no answer skips";
+    EXPECT_EQ(FileBytes(home + QStringLiteral("/page.html")), QByteArray("old page\n")) << "no answer skips";
     p.Answer = foaOverwrite;
     const quint64 pageInode = InodeOf(home + QStringLiteral("/page.html"));
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(page, QStringLiteral("page.html"), true); }));
-    EXPECT_EQ(SftpRead(home + QStringLiteral("/page.html")), QByteArray("new page\n"));
-    EXPECT_EQ(SftpMode(home + QStringLiteral("/page.html")), 0640);
+    EXPECT_EQ(FileBytes(home + QStringLiteral("/page.html")), QByteArray("new page\n"));
+    EXPECT_EQ(FileModeOf(home + QStringLiteral("/page.html")), 0640);
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/page.html.tmp")));
     // Safe mode applies to a nine-byte page too: the page was replaced by
     // another file (the ".tmp" one), not truncated and rewritten in place.
@@ -216,9 +194,9 @@ TEST_F(SftpWorker, OperationsEndToEnd)
     }
     p.Answer = foaResume;
     ASSERT_TRUE(p.Run([&] { p.W->GetFile(down, QStringLiteral("down.bin")); }));
-    EXPECT_TRUE(SftpRead(down) == big);
+    EXPECT_TRUE(FileBytes(down) == big);
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(up, QStringLiteral("up.bin"), false); }));
-    EXPECT_TRUE(SftpRead(home + QStringLiteral("/up.bin")) == big);
+    EXPECT_TRUE(FileBytes(home + QStringLiteral("/up.bin")) == big);
     EXPECT_TRUE(p.Errors.isEmpty()) << p.Errors.join(u'\n').toStdString();
 
     // Abort inside a 200 MB download.
@@ -293,9 +271,9 @@ TEST_F(SftpWorker, ConnectionLogsArePrivateAndHoldNoPassword)
     const QString dumper = logs.filePath(QStringLiteral("ftp.127.0.0.1.dumper.log"));
     ASSERT_TRUE(QFileInfo::exists(log));
     ASSERT_TRUE(QFileInfo::exists(dumper));
-    EXPECT_EQ(SftpMode(log), 0600);
-    EXPECT_EQ(SftpMode(dumper), 0600);
-    const QByteArray text = SftpRead(log) + SftpRead(dumper);
+    EXPECT_EQ(FileModeOf(log), 0600);
+    EXPECT_EQ(FileModeOf(dumper), 0600);
+    const QByteArray text = FileBytes(log) + FileBytes(dumper);
     for (const char *line : {"FTP Log Started", "Attempting to connect", "Successfully connected", "Disconnecting", "FTP Log Ended"})
         EXPECT_TRUE(text.contains(line)) << line;
     EXPECT_FALSE(text.contains(Server.Password().toUtf8()));
