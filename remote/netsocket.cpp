@@ -155,6 +155,14 @@ TNetSocket::~TNetSocket()
     Close(false);
 }
 
+bool TNetSocket::WaitForSsl(int SslError)
+{
+    if (SslError != SSL_ERROR_WANT_READ && SslError != SSL_ERROR_WANT_WRITE)
+        return false;
+    WaitFor(SslError == SSL_ERROR_WANT_WRITE);
+    return true;
+}
+
 void TNetSocket::WaitFor(bool Write)
 {
     pollfd p[2];
@@ -407,14 +415,8 @@ TTlsPeer TNetSocket::StartTls(TTlsContext &Ctx, const QString &HostName, SSL_SES
         if (r == 1)
             break;
         const int e = SSL_get_error(m_ssl, r);
-        if (e == SSL_ERROR_WANT_READ) {
-            WaitFor(false);
+        if (WaitForSsl(e))
             continue;
-        }
-        if (e == SSL_ERROR_WANT_WRITE) {
-            WaitFor(true);
-            continue;
-        }
         const QString msg = SslErrorText();
         SSL_free(m_ssl);
         m_ssl = nullptr;
@@ -465,14 +467,8 @@ qsizetype TNetSocket::Read(char *Buffer, qsizetype Size)
             if (n > 0)
                 return n;
             const int e = SSL_get_error(m_ssl, n);
-            if (e == SSL_ERROR_WANT_READ) {
-                WaitFor(false);
+            if (WaitForSsl(e))
                 continue;
-            }
-            if (e == SSL_ERROR_WANT_WRITE) {
-                WaitFor(true);
-                continue;
-            }
             if (e == SSL_ERROR_ZERO_RETURN)
                 return 0;
             if (e == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
@@ -516,14 +512,8 @@ void TNetSocket::WriteAll(const char *Data, qsizetype Size)
             continue;
         }
         const int e = SSL_get_error(m_ssl, n);
-        if (e == SSL_ERROR_WANT_READ) {
-            WaitFor(false);
+        if (WaitForSsl(e))
             continue;
-        }
-        if (e == SSL_ERROR_WANT_WRITE) {
-            WaitFor(true);
-            continue;
-        }
         if (m_abort && m_abort->IsSet())
             ThrowAborted();
         if (e == SSL_ERROR_SYSCALL && errno)

@@ -131,6 +131,9 @@ public:
 
 private:
     void WaitFor(bool Write);
+    // TLS asked to wait for reading or writing (SSL_get_error): waits and
+    // answers true; any other error answers false.
+    bool WaitForSsl(int SslError);
     void ConnectFd(const sockaddr *Addr, socklen_t Len);
     void SocksHandshake(const TSocksProxy &Socks, const QString &Host, const sockaddr_storage *Addr, int Port);
     void RawWriteAll(const char *Data, qsizetype Size);
