@@ -74,9 +74,21 @@ vellumo_realcode() {
 vellumo_tools() {
   command -v node >/dev/null || vellumo_install nodejs
   command -v npm >/dev/null || vellumo_install npm
-  local stamp="$VELLUMO_ROOT/node_modules/.package-lock.json"
-  if [ ! -f "$stamp" ] || [ "$VELLUMO_ROOT/package-lock.json" -nt "$stamp" ]; then
+  # The install is redone when the lock file's content changed since the
+  # last one (a checkout's file times say nothing about that). A
+  # node_modules that is a link to another tree's install is never
+  # reinstalled through the link.
+  local stamp="$VELLUMO_ROOT/node_modules/.vellumo-lock.sha256"
+  local want
+  want=$(sha256sum "$VELLUMO_ROOT/package-lock.json" | cut -d' ' -f1)
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ] ||
+     [ ! -f "$VELLUMO_ROOT/node_modules/.package-lock.json" ]; then
+    if [ -L "$VELLUMO_ROOT/node_modules" ]; then
+      echo "node_modules links to $(readlink "$VELLUMO_ROOT/node_modules"), whose install does not match package-lock.json: install there" >&2
+      return 1
+    fi
     (cd "$VELLUMO_ROOT" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$want" > "$stamp"
   fi
   local nm="$VELLUMO_ROOT/node_modules" sd="$VELLUMO_ROOT/data/scripts"
   cp "$nm/terser/dist/bundle.min.js" "$sd/terser/bundle.min.js"
