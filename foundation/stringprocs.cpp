@@ -1,5 +1,7 @@
 #include "stringprocs.h"
 
+#include <QVarLengthArray>
+
 #include <QLocale>
 #include <QThread>
 
@@ -211,17 +213,40 @@ bool IsValidTextPos(const QPoint &P)
     return P.x() >= 0 && P.y() >= 0;
 }
 
+namespace {
+
+// One code unit as the path match compares it: lower case, "/" as "\".
+inline char16_t FuzzyFold(char16_t C)
+{
+    if (C < 0x80) {
+        if (C >= u'A' && C <= u'Z')
+            return static_cast<char16_t>(C + (u'a' - u'A'));
+        return C == u'/' ? u'\\' : C;
+    }
+    // The capital dotted I lowers to "i" and a combining dot; the "i" is
+    // what a typed query can match.
+    if (C == 0x0130)
+        return u'i';
+    return QChar(C).toLower().unicode();
+}
+
+} // namespace
+
 bool FuzzyPathMatch(const QString &Query, const QString &Path)
 {
     if (Query.isEmpty() || Path.isEmpty())
         return false;
-    const QLocale locale;
-    QString q = locale.toLower(QString(Query).replace(u'/', u'\\'));
-    QString p = locale.toLower(QString(Path).replace(u'/', u'\\'));
+    // Called for every file of a project on each keystroke: no copies.
+    QVarLengthArray<char16_t, 64> q(Query.size());
+    for (qsizetype i = 0; i < Query.size(); ++i)
+        q[i] = FuzzyFold(Query[i].unicode());
+    const qsizetype qn = q.size();
     qsizetype qi = 0;
-    for (QChar c : p) {
-        if (q[qi] == c || q[qi] == u' ') {
-            if (++qi >= q.size())
+    for (const QChar ch : Path) {
+        const char16_t want = q[qi], c = ch.unicode();
+        // Below "A" only "/" folds to something else.
+        if (want == u' ' || c == want || ((c >= u'A' || c == u'/') && FuzzyFold(c) == want)) {
+            if (++qi >= qn)
                 return true;
         }
     }

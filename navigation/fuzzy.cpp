@@ -2,6 +2,8 @@
 
 #include "../foundation/stringprocs.h"
 
+#include <QVarLengthArray>
+
 #include <vector>
 
 namespace {
@@ -103,23 +105,43 @@ bool FuzzyPathMatches(const QString &Query, const QString &Path)
 
 long double FuzzyPathScore(const QString &Query, const QString &Path)
 {
-    QString query = Delimited(Query);
-    QString path = Delimited(Path);
-    if (query == path)
-        return static_cast<long double>(path.size()) * path.size() * path.size();
-    // Searches fold ASCII case; the bonuses look at the original case.
-    const QString foldedQuery = FoldAscii(query);
-    const QString foldedPath = FoldAscii(path);
+    // "/" and "\" are one delimiter; the searches fold ASCII case while the
+    // bonuses look at the original case (a delimiter is never a letter, so
+    // the path as given serves for those). Called for every match of a
+    // project on each keystroke: the folded copies live on the stack.
+    auto fold = [](char16_t C) -> char16_t {
+        if (C >= u'A' && C <= u'Z')
+            return static_cast<char16_t>(C + (u'a' - u'A'));
+        return C == u'/' ? u'\\' : C;
+    };
+    QVarLengthArray<char16_t, 64> foldedQuery(Query.size());
+    for (qsizetype i = 0; i < Query.size(); ++i)
+        foldedQuery[i] = fold(Query[i].unicode());
+    QVarLengthArray<char16_t, 256> foldedPath(Path.size());
+    for (qsizetype i = 0; i < Path.size(); ++i)
+        foldedPath[i] = fold(Path[i].unicode());
+    const QStringView fq(foldedQuery.constData(), foldedQuery.size());
+    const QStringView fp(foldedPath.constData(), foldedPath.size());
+    if (Query.size() == Path.size()) {
+        bool same = true;
+        for (qsizetype i = 0; same && i < Query.size(); ++i) {
+            const char16_t a = Query[i].unicode(), b = Path[i].unicode();
+            same = a == b || ((a == u'/' || a == u'\\') && (b == u'/' || b == u'\\'));
+        }
+        if (same)
+            return static_cast<long double>(Path.size()) * Path.size() * Path.size();
+    }
+    const QString &path = Path;
     long double score = 0;
     bool startTaken = false, endTaken = false;
     qsizetype qi = 0, pi = 0; // what is left: query from qi, path from pi
-    while (qi < query.size()) {
-        const QStringView restPath = QStringView(foldedPath).mid(pi);
-        qsizetype n = query.size() - qi, p = -1;
+    while (qi < Query.size()) {
+        const QStringView restPath = fp.mid(pi);
+        qsizetype n = Query.size() - qi, p = -1;
         for (; n >= 1; --n) {
-            if (query[qi + n - 1] == u' ')
+            if (Query[qi + n - 1] == u' ')
                 continue;
-            p = restPath.indexOf(QStringView(foldedQuery).mid(qi, n));
+            p = restPath.indexOf(fq.mid(qi, n));
             if (p >= 0)
                 break;
         }

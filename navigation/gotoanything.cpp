@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 void ParseGotoQuery(const QString &Query, TGotoData &Data)
 {
@@ -43,6 +45,32 @@ bool GotoResultBefore(const TFileFilteringResult &A, const TFileFilteringResult 
     return A.FPath.size() < B.FPath.size();
 }
 
+namespace {
+
+// Runs Work(Begin, End) over 0..Count in about as many slices as the machine
+// has cores; small counts run on the calling thread.
+template <typename Fn>
+void ForSlices(qsizetype Count, Fn Work)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype slices = std::min<qsizetype>(cores, Count / 4096 + 1);
+    if (slices <= 1) {
+        Work(0, Count);
+        return;
+    }
+    std::vector<std::thread> threads;
+    const qsizetype step = (Count + slices - 1) / slices;
+    for (qsizetype b = step; b < Count; b += step)
+        threads.emplace_back(Work, b, std::min(Count, b + step));
+    Work(0, std::min(Count, step));
+    for (std::thread &t : threads)
+        t.join();
+}
+
+enum : char { fmNone = 0, fmName = 1, fmPath = 2 };
+
+} // namespace
+
 TFileFilteringResults FilterFiles(const QString &Filter, const QStringList &Names, const QStringList &RelativePaths,
                                   int Limit)
 {
@@ -52,22 +80,46 @@ TFileFilteringResults FilterFiles(const QString &Filter, const QStringList &Name
     std::vector<char> taken(static_cast<size_t>(count), 0);
     auto add = [&](qsizetype I, long double Bonus) {
         taken[static_cast<size_t>(I)] = 1;
-        all.append({Names[I], RelativePaths[I], FuzzyPathScore(f, RelativePaths[I]) + Bonus, static_cast<int>(I)});
+        all.append({Names[I], RelativePaths[I], Bonus, static_cast<int>(I)});
     };
     // Files named as typed; this pass alone stops after a hundred.
     for (qsizetype i = 0; i < count && all.size() <= 100; ++i)
-        if (Names[i].toLower() == f)
+        if (Names[i].size() == f.size() && Names[i].compare(f, Qt::CaseInsensitive) == 0)
             add(i, 100);
-    if (all.size() < Limit)
+    // Then the files whose name matches, then those whose relative path does:
+    // each file is matched once, on every core, and the passes are taken in
+    // file order from what was found.
+    if (all.size() < Limit) {
+        std::vector<char> found(static_cast<size_t>(count), fmNone);
+        ForSlices(count, [&](qsizetype Begin, qsizetype End) {
+            for (qsizetype i = Begin; i < End; ++i) {
+                if (taken[static_cast<size_t>(i)])
+                    continue;
+                if (FuzzyPathMatches(f, Names[i]))
+                    found[static_cast<size_t>(i)] = fmName;
+                else if (FuzzyPathMatches(f, RelativePaths[i]))
+                    found[static_cast<size_t>(i)] = fmPath;
+            }
+        });
         for (qsizetype i = 0; i < count; ++i)
-            if (!taken[static_cast<size_t>(i)] && FuzzyPathMatches(f, Names[i]))
+            if (found[static_cast<size_t>(i)] == fmName)
                 add(i, 100);
-    if (all.size() < Limit)
-        for (qsizetype i = 0; i < count; ++i)
-            if (!taken[static_cast<size_t>(i)] && FuzzyPathMatches(f, RelativePaths[i]))
-                add(i, 0);
+        // A file whose name matches always has a path that matches.
+        if (all.size() < Limit)
+            for (qsizetype i = 0; i < count; ++i)
+                if (found[static_cast<size_t>(i)] == fmPath)
+                    add(i, 0);
+    }
+    TFileFilteringResult *const rows = all.data();
+    ForSlices(all.size(), [rows, &f](qsizetype Begin, qsizetype End) {
+        for (qsizetype i = Begin; i < End; ++i)
+            rows[i].Score += FuzzyPathScore(f, rows[i].FPath);
+    });
     const qsizetype keep = std::min<qsizetype>(Limit, all.size());
-    std::partial_sort(all.begin(), all.begin() + keep, all.end(), GotoResultBefore);
+    if (keep * 4 < all.size())
+        std::partial_sort(all.begin(), all.begin() + keep, all.end(), GotoResultBefore);
+    else
+        std::sort(all.begin(), all.end(), GotoResultBefore);
     all.resize(keep);
     return all;
 }

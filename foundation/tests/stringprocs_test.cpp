@@ -117,6 +117,8 @@ TEST(FuzzyPath, CharactersInOrder)
         {"", "abc", false},
         {"a", "", false},
         {"abcd", "abc", false},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89.txt", true}, // letters beyond ASCII fold too
+        {"i", "\xc4\xb0.txt", true},            // capital dotted I lowers to i
     };
     for (const auto &c : cases)
         EXPECT_EQ(FuzzyPathMatch(c.query, c.path), c.expected) << c.query << " in " << c.path;
