@@ -312,6 +312,7 @@ void TpnObjects::ReloadData()
     if (TreeMain->topLevelItemCount() > 0) {
         TreeMain->setCurrentItem(TreeMain->topLevelItem(0));
         TreeMain->scrollToItem(TreeMain->topLevelItem(0));
+        MainNodeSelected(TreeMain->currentItem());
     }
 }
 
