@@ -603,6 +603,37 @@ void TXMLCollection::Delete(int Index)
     m_items.erase(m_items.begin() + Index);
 }
 
+std::unique_ptr<TXMLCollectionItem> TXMLCollection::Take(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        throw EXMLException(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    std::unique_ptr<TXMLCollectionItem> item = std::move(m_items[Index]);
+    m_items.erase(m_items.begin() + Index);
+    item->m_collection = nullptr;
+    return item;
+}
+
+TXMLCollectionItem *TXMLCollection::Insert(int Index, std::unique_ptr<TXMLCollectionItem> Item)
+{
+    if (Index < 0 || Index > Count() || !Item)
+        throw EXMLException(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    Item->m_collection = this;
+    TXMLCollectionItem *raw = Item.get();
+    m_items.insert(m_items.begin() + Index, std::move(Item));
+    return raw;
+}
+
+void TXMLCollection::Move(int From, int To)
+{
+    if (From < 0 || From >= Count() || To < 0 || To >= Count())
+        throw EXMLException(QStringLiteral("List index out of bounds (%1)").arg(From < 0 || From >= Count() ? From : To));
+    if (From == To)
+        return;
+    std::unique_ptr<TXMLCollectionItem> item = std::move(m_items[From]);
+    m_items.erase(m_items.begin() + From);
+    m_items.insert(m_items.begin() + To, std::move(item));
+}
+
 TXMLCollectionItem *TXMLCollection::GetXMLCollectionItem(int Index) const
 {
     if (Index < 0 || Index >= Count())

@@ -208,6 +208,13 @@ public:
     TXMLCollectionItem *Add();
     void Clear();
     void Delete(int Index);
+    // Removes the item at Index without destroying it (the caller owns it).
+    std::unique_ptr<TXMLCollectionItem> Take(int Index);
+    // Puts an item of the collection's item class at Index (0..Count); the
+    // item keeps its identity.
+    TXMLCollectionItem *Insert(int Index, std::unique_ptr<TXMLCollectionItem> Item);
+    // Moves the item at From so that it stands at To.
+    void Move(int From, int To);
     TXMLCollectionItem *GetXMLCollectionItem(int Index) const;
     void SetXMLCollectionItem(int Index, const TXMLCollectionItem &Value);
     TXMLCollectionItem *operator[](int Index) const { return GetXMLCollectionItem(Index); }

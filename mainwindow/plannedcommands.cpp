@@ -23,13 +23,9 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
         {u"ActFileExplorer", "8.114", u"The File Explorer panel"},
         {u"ActInspector", "6.114", u"The Inspector panel"},
-        {u"ActWinObjects", "7.114", u"The Language Browser panel"},
         {u"ActAIChat", "9.120", u"The AI chat panel"},
         {u"ActWinOutput", "7.107", u"The Messages panel"},
-        {u"ActLibrary", "7.116", u"The Library panel"},
         {u"ActFileExplorerFocus", "8.114", u"The File Explorer panel"},
-        {u"ActLibraryFocus", "7.116", u"The Library panel"},
-        {u"ActLibEdit", "7.116", u"The library editor"},
         {u"ActAIAsk", "9.112", u"The AI assistant"},
         {u"ActAIWrite", "9.112", u"The AI assistant"},
         {u"ActAIModify", "9.112", u"The AI assistant"},
@@ -71,9 +67,7 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActCSSFont", "6.107", u"The font dialog"},
         {u"ActSelectFrameworks", "6.223", u"The frameworks dialog"},
         {u"ActJSLibrary", "6.215", u"The hosted JavaScript library picker"},
-        {u"ActJavaScriptSnippets", "7.117", u"The code snippet editor"},
         {u"ActPHPVar", "6.216", u"The PHP server variables dialog"},
-        {u"ActPHPSnippets", "7.117", u"The code snippet editor"},
     };
     return list;
 }
@@ -87,7 +81,8 @@ bool IsBuiltFeature(const QString &FeatureId)
                                           QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),
                                           QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"),
                                           QStringLiteral("7.104"), QStringLiteral("7.108"), QStringLiteral("7.109"),
-                                          QStringLiteral("7.110"), QStringLiteral("7.112"), QStringLiteral("7.113"),
+                                          QStringLiteral("7.110"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"), QStringLiteral("7.115"),
+                                          QStringLiteral("7.116"), QStringLiteral("7.117"),
                                           QStringLiteral("7.118")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;

@@ -3,6 +3,8 @@
 #include "clipboardpanel.h"
 #include "dataactions.h"
 #include "gotoanythingwindow.h"
+#include "languagebrowserpanel.h"
+#include "librarypanels.h"
 #include "mainform.h"
 #include "projectcommands.h"
 
@@ -27,4 +29,8 @@ void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
     BindFindCommands(Actions, Window);
     // Go To..., Go To Line..., Goto Project... and the caret-position pane.
     BindGotoAnythingCommands(Actions, Window);
+    // The snippet library, its panel and organiser, the code structures.
+    BindLibraryCommands(Actions, Window);
+    // The Language Browser.
+    BindLanguageBrowser(Actions, Window);
 }

@@ -167,8 +167,35 @@ const EXPRESSION = new Set(['await', 'class', 'delete', 'false', 'function', 'in
   'super', 'this', 'true', 'typeof', 'void', 'yield']);
 
 const byName = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
+
+// The Language Browser: "%objects_common" (the ECMAScript globals that are
+// objects, with the browser's everyday objects), the simple section "Global
+// Functions", and each section's "%type": 0 for a section an object is used
+// through by name (Math, document's Document ...), 1 for interfaces reached
+// only through instances.
+const typeOf = (name, fields) => (fields[5] && sections.has(fields[5]) ? fields[5] : name);
+const common = new Map();
+for (const [name, fields] of esGlobals) {
+  if (fields[0] !== '1' && sections.has(typeOf(name, fields))) common.set(name, fields);
+}
+for (const name of ['window', 'document', 'navigator', 'location', 'history', 'screen', 'console', 'localStorage']) {
+  const fields = [...(objects.get(name) || ['0', '', '', '', '', '', ''])];
+  if (name === 'window') fields[5] = 'Window';
+  else if (!fields[5] || !sections.has(fields[5])) fields[5] = name;
+  common.set(name, fields);
+}
+const globalFunctions = section('Global Functions');
+for (const [name, fields] of esGlobals) {
+  if (fields[0] === '1') globalFunctions.set(name, ['1', '1', ...fields.slice(2)].join(';'));
+}
+const byNameSections = new Set();
+for (const [name, fields] of [...objects, ...common]) byNameSections.add(typeOf(name, fields));
+
 const lines = ['[%objects]'];
 for (const name of [...objects.keys()].sort(byName)) lines.push(name + '=' + objects.get(name).join(';'));
+lines.push('', '[%objects_common]');
+for (const name of [...common.keys()].sort(byName)) lines.push(name + '=' + common.get(name).join(';'));
+lines.push('', '[%SimpleSections]', 'Global Functions');
 lines.push('', '[%inheritance]');
 for (const name of [...inheritance.keys()].sort(byName)) lines.push(name + '=' + inheritance.get(name));
 lines.push('', '[%keywords]');
@@ -179,6 +206,7 @@ for (const name of [...sections.keys()].sort(byName)) {
   if (seen.has(name.toLowerCase()) || name.startsWith('%')) continue;
   seen.add(name.toLowerCase());
   lines.push('', '[' + name + ']');
+  if (name !== 'Global Functions') lines.push('%type=' + (byNameSections.has(name) ? '0' : '1'));
   const map = sections.get(name);
   for (const member of [...map.keys()].sort(byName)) lines.push(member + '=' + map.get(member));
 }

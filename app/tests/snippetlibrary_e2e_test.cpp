@@ -1,0 +1,130 @@
+// The Language Browser, the snippet library and the code structures in the
+// running program.
+#include "programharness.h"
+
+#include "languagebrowserpanel.h"
+#include "librarypanels.h"
+#include "mainform.h"
+#include "snippetlibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace {
+
+QTreeWidgetItem *TopItem(QTreeWidget *Tree, const QString &Text)
+{
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+        if (Tree->topLevelItem(i)->text(0) == Text)
+            return Tree->topLevelItem(i);
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LanguageBrowserProgram, InsertsTagsAndAttributesAndListsScriptMembers)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<!DOCTYPE html>\r\nword\r\n")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActWinObjects")));
+    TpnObjects *panel = TpnObjects::Instance();
+    ASSERT_TRUE(h.WaitFor([&] { return TpnObjects::Instance() != nullptr; }, 2000));
+    panel = TpnObjects::Instance();
+    EXPECT_EQ(panel->cbxSelect->currentText(), QStringLiteral("HTML 5"));
+    // "a" wraps the selection.
+    h.SetCaret(0, 1);
+    h.Keys(QStringLiteral("Shift+End"));
+    QTreeWidgetItem *a = TopItem(panel->TreeMain, QStringLiteral("a"));
+    ASSERT_TRUE(a);
+    panel->TreeMain->setCurrentItem(a);
+    panel->TreeMainDblClick();
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("<a>word</a>"))) << h.Text().toStdString();
+    // The caret in <a href="">: "href" moves the caret to it.
+    h.SetCaret(0, 1);
+    h.Keys(QStringLiteral("Shift+End"));
+    h.Type(QStringLiteral("<a href=\"\">x</a>"));
+    h.SetCaret(5, 1); // inside <a href="">
+    panel->TreeMain->setCurrentItem(TopItem(panel->TreeMain, QStringLiteral("a")));
+    QTreeWidgetItem *href = nullptr;
+    for (int i = 0; i < panel->Tree->topLevelItemCount(); ++i)
+        if (panel->Tree->topLevelItem(i)->text(0) == u"href")
+            href = panel->Tree->topLevelItem(i);
+    ASSERT_TRUE(href) << panel->TitlePanel->text().toStdString() << " " << panel->Tree->topLevelItemCount();
+    panel->Tree->setCurrentItem(href);
+    panel->TreeDblClick();
+    EXPECT_EQ(h.Caret(), QPoint(3, 1)) << h.Text().toStdString();
+    EXPECT_EQ(h.Text().count(QStringLiteral("href")), 1);
+    // JavaScript Complete: document lists createElement, never Node's members.
+    panel->cbxSelect->setCurrentText(QStringLiteral("JavaScript Complete"));
+    QTreeWidgetItem *objects = TopItem(panel->TreeMain, QStringLiteral("Objects"));
+    ASSERT_TRUE(objects);
+    QTreeWidgetItem *document = nullptr;
+    for (int i = 0; i < objects->childCount(); ++i)
+        if (objects->child(i)->text(0) == u"document")
+            document = objects->child(i);
+    ASSERT_TRUE(document);
+    panel->TreeMain->setCurrentItem(document);
+    const int loads = panel->MemberLoads;
+    panel->MainNodeSelected(document); // selecting it again loads nothing
+    EXPECT_EQ(panel->MemberLoads, loads);
+    EXPECT_FALSE(panel->Tree->findItems(QStringLiteral("createElement"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    EXPECT_TRUE(panel->Tree->findItems(QStringLiteral("appendChild"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+}
+
+TEST(LibraryProgram, SnippetsWithPromptsAndStructuresSurviveARestart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("page.php"), "sel\n")));
+    TSnippetLibrary *lib = ProgramSnippetLibrary();
+    ASSERT_TRUE(lib);
+    TFolderCollectionItem *folder = lib->Folders().AddFolder(QStringLiteral("Lists"));
+    folder->Snippets.AddSnippet(QStringLiteral("List"), QStringLiteral("<ul class=\"%[Name]%\">"), 0x4000 | 0x8000 | 'U',
+                                QStringLiteral("ul"), QStringLiteral("</ul><!-- %[name]% -->"));
+    LibraryChanged(&h.Window());
+    ASSERT_TRUE(h.Run(QStringLiteral("ActLibrary")));
+    ASSERT_TRUE(h.WaitFor([] { return TpnLibrary::Instance() != nullptr; }, 2000));
+    TpnLibrary *panel = TpnLibrary::Instance();
+    QTreeWidgetItem *node = panel->Tree->findItems(QStringLiteral("List"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_TRUE(node);
+    panel->Tree->setCurrentItem(node);
+    // A double-click asks "Name" once and wraps the selection.
+    int asked = 0;
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        auto *input = qobject_cast<QInputDialog *>(Dialog);
+        ASSERT_TRUE(input);
+        ++asked;
+        EXPECT_EQ(input->labelText(), QStringLiteral("Name"));
+        input->setTextValue(QStringLiteral("menu"));
+        input->accept();
+    });
+    h.SetCaret(0, 0);
+    h.Keys(QStringLiteral("Shift+End"));
+    panel->TreeDblClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<ul class=\"menu\">sel</ul><!-- menu -->"))) << h.Text().toStdString();
+
+    // A PHP structure ending in a line break, listed in the PHP menu.
+    ASSERT_TRUE(PhpStructures());
+    PhpStructures()->AddItem(QStringLiteral("Echo"), QStringLiteral("echo 1;\r\n"), QString(), 0, QString());
+    ASSERT_TRUE(PhpStructures()->Save());
+    EXPECT_EQ(h.Window().ListEntries(QStringLiteral("ListPHPSnippets")), QStringList({"Echo"}));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    ASSERT_TRUE(h.Restart());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("b.php"), "")));
+    EXPECT_EQ(h.Window().ListEntries(QStringLiteral("ListPHPSnippets")), QStringList({"Echo"}));
+    h.Window().ListClick(QStringLiteral("ListPHPSnippets"), 0);
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("echo 1;\r\n")) || h.Text().startsWith(QStringLiteral("echo 1;\n")))
+        << h.Text().toStdString();
+    EXPECT_EQ(h.Caret().y(), 1);
+    TSnippetLibrary *again = ProgramSnippetLibrary();
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(FindFolderByPath(again->Folders(), QStringLiteral("Lists")));
+    EXPECT_EQ(FindFolderByPath(again->Folders(), QStringLiteral("Lists"))->Snippets.At(0)->CallWord, QStringLiteral("ul"));
+}
