@@ -8,15 +8,11 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActFTPOpen", "8.108", u"Opening files from FTP"},
         {u"ActFTPSave", "8.108", u"Saving to FTP"},
         {u"ActPublishToWeb", "8.110", u"Publishing to FTP"},
-        {u"ActReloadFromFTP", "7.111", u"Reloading from the project's FTP site"},
         {u"ActFindInFiles", "7.105", u"Find in Files"},
         {u"ActReplaceInFiles", "7.105", u"Replace in Files"},
         {u"ActProjectPublish", "8.110", u"Publishing projects to FTP"},
-        {u"ActProjectUpload", "7.111", u"Uploading project files to FTP"},
-        {u"ActProjectUploadAll", "7.111", u"Uploading project files to FTP"},
         {u"ActProjectToDo", "7.105", u"The project to-do scan"},
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
-        {u"ActCompareWithRemote", "8.108", u"Comparing with the remote copy"},
         {u"ActManagePlugins", "10.104", u"The plug-in manager"},
         {u"ActPreviewFull", "6.103", u"Full screen preview"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
@@ -87,7 +83,7 @@ bool IsBuiltFeature(const QString &FeatureId)
                                           QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),
                                           QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"),
                                           QStringLiteral("7.104"), QStringLiteral("7.108"), QStringLiteral("7.109"),
-                                          QStringLiteral("7.110"), QStringLiteral("7.112"), QStringLiteral("7.113"),
+                                          QStringLiteral("7.110"), QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"),
                                           QStringLiteral("7.118")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
