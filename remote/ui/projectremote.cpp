@@ -27,7 +27,7 @@ namespace {
 
 void Info(const QString &Text)
 {
-    QMessageBox::information(QApplication::activeWindow(), ApplicationTitle(), Text);
+    QMessageBox::information(RemoteDialogOwner(), ApplicationTitle(), Text);
 }
 
 QString OutsideMessage()

@@ -19,7 +19,7 @@ bool CheckProjectLocation(const QString &Location)
 {
     if (!Location.isEmpty() && FindFtpSite(FtpLocationSite(Location), FtpSettings) >= 0)
         return true;
-    QMessageBox::information(QApplication::activeWindow(), QObject::tr("Publish to FTP"),
+    QMessageBox::information(RemoteDialogOwner(), QObject::tr("Publish to FTP"),
                              QObject::tr("The project FTP directory has not been specified or does not exist. "
                                          "Please specify a valid FTP directory."));
     return false;

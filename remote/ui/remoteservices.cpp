@@ -50,9 +50,9 @@ void InstallRemoteServices()
     };
     CompareWithRemoteHook = [](const QString &FileName) { CompareWithRemote(FileName); };
     KeyPassphrasePromptHook = [](QString &Passphrase) {
-        return ShowKeyPassphraseQuery(QApplication::activeWindow(), Passphrase);
+        return ShowKeyPassphraseQuery(RemoteDialogOwner(), Passphrase);
     };
     InvalidPassphraseHook = [] {
-        QMessageBox::warning(QApplication::activeWindow(), ApplicationTitle(), QObject::tr("Invalid passphrase"));
+        QMessageBox::warning(RemoteDialogOwner(), ApplicationTitle(), QObject::tr("Invalid passphrase"));
     };
 }

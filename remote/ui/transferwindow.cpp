@@ -40,8 +40,9 @@ QString WithoutTrailingSlash(QString Dir)
 void ShowLater(QMessageBox::Icon Icon, const QString &Caption, const QString &Text)
 {
     QTimer::singleShot(0, qApp, [Icon, Caption, Text] {
-        QMessageBox box(Icon, Caption, Text, QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
+        QPointer<QMessageBox> box = new QMessageBox(Icon, Caption, Text, QMessageBox::Ok, RemoteDialogOwner());
+        box->exec();
+        delete box.data();
     });
 }
 
@@ -60,6 +61,12 @@ void SetBar(QProgressBar *Bar, qint64 Max, qint64 Pos)
 }
 
 } // namespace
+
+QWidget *RemoteDialogOwner()
+{
+    QWidget *w = QApplication::activeWindow();
+    return qobject_cast<TfrmTransfer *>(w) ? nullptr : w;
+}
 
 int TransferWindowCount()
 {
@@ -434,7 +441,7 @@ void StartFtpTransfer(TfrmTransfer *Window, const QString &Location, bool Docume
             c.Password = d.RememberedPassword;
         else if (d.KeyFile.isEmpty()) {
             QString typed;
-            if (!ShowPasswordPrompt(QApplication::activeWindow(), typed)) {
+            if (!ShowPasswordPrompt(RemoteDialogOwner(), typed)) {
                 Window->Aborted = true;
                 Window->MyFtp = nullptr;
                 w->OnTerminate = nullptr;
@@ -463,7 +470,7 @@ void StartFtpTransfer(TfrmTransfer *Window, const QString &Location, bool Docume
     } else {
         QString dir = w->InitialDirectory();
         TFtpConnectionData c;
-        if (ShowQuickConnect(QApplication::activeWindow(), dir, c)) {
+        if (ShowQuickConnect(RemoteDialogOwner(), dir, c)) {
             w->SetInitialDirectory(dir);
             w->SetConnection(c);
             ApplyFtpConnectionSettings(w);

@@ -119,6 +119,10 @@ private:
 // otherwise the ASCII extensions of the settings decide per file.
 void StartFtpTransfer(TfrmTransfer *Window, const QString &Location, bool DocumentText);
 
+// The window a remote prompt or message goes over: the active window, but
+// never a File Transfer window (which may close while the prompt is up).
+QWidget *RemoteDialogOwner();
+
 // The number of File Transfer windows that exist (for the main window's
 // close and the tests).
 int TransferWindowCount();
