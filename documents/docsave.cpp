@@ -521,12 +521,16 @@ TSaveStep SaveFileSteps(IDocumentWindow &Window, const QString &FileName, bool W
             encoding = EncodingFromType(quint8(DefaultEncoding));
         // The upload's end marks the document saved, if its window is still
         // there.
+        // The window's document object may be the form that owns Window
+        // rather than Window itself: the guard watches the object, Window is
+        // used while it lives.
         QPointer<QObject> guard(document);
+        IDocumentWindow *window = &Window;
         const bool started = SaveTextToFtp(fname, DocumentText(Window.Source().Strings()), encoding,
-                                           [guard](const QString &) {
+                                           [guard, window](const QString &) {
                                                if (!guard)
                                                    return;
-                                               if (auto *w = dynamic_cast<IDocumentWindow *>(guard.data())) {
+                                               if (IDocumentWindow *w = window) {
                                                    w->Source().SetJustSaved();
                                                    for (IDocumentWindow *view : AllViews(*w)) {
                                                        view->SetFlagIsDirty(false);

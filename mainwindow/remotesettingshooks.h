@@ -8,6 +8,9 @@ struct TRemoteSettingsHooks
 {
     std::function<void()> Load;
     std::function<void()> Save;
+    // True while a remote transfer runs or waits for its turn: the main
+    // window then refuses to close.
+    std::function<bool()> TransferRunning;
 };
 
 extern TRemoteSettingsHooks RemoteSettingsHooks;

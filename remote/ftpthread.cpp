@@ -370,6 +370,17 @@ void TFtpThread::Abort()
 
 // -------------------------------------------------------------------- events
 
+void TFtpThread::ItemDone(const QString &Remote, bool Upload)
+{
+    if (!FOnItemDone)
+        return;
+    const QString name = m_veryBusy && !m_itemName.isEmpty() ? m_itemName : Remote;
+    Raise([&] {
+        if (FOnItemDone)
+            FOnItemDone(this, name, Upload);
+    });
+}
+
 void TFtpThread::Raise(const std::function<void()> &Call)
 {
     if (!m_doEvents)
@@ -1050,6 +1061,7 @@ void TFtpThread::DoGetFile(const QString &Local, const QString &Remote)
         out.close();
         m_workDone = m_workTotal;
         ProgressNow();
+        ItemDone(Remote, false);
     } catch (const ERemoteError &e) {
         ReportError(e, QStringLiteral("Failed to download file."));
         if (m_veryBusy)
@@ -1176,6 +1188,7 @@ void TFtpThread::DoPutFile(const QString &Local, const QString &Remote)
         }
         m_workDone = m_workTotal;
         ProgressNow();
+        ItemDone(Remote, true);
     } catch (const ERemoteError &e) {
         ReportError(e, QStringLiteral("Failed to upload file."));
         if (m_veryBusy)

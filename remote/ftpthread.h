@@ -101,6 +101,11 @@ public:
     TFtpFileAlteredEvent FOnFileAltered;
     TFtpCertificateEvent FOnCertificate;
     TFtpHostKeyEvent FOnHostKey;
+    // One file of a command is complete: an upload once the server confirmed
+    // it (and, in safe mode, the rename is done), a download once its last
+    // byte is written. Name is the one the progress reports (the batch's
+    // remote name), Upload tells which.
+    std::function<void(TFtpThread *Sender, const QString &Name, bool Upload)> FOnItemDone;
     // The termination notification: queued to the owner's thread when the
     // loop has ended; not switched off by Detach.
     TNotifyEvent OnTerminate;
@@ -172,6 +177,7 @@ private:
     void Loop();
     void Dispatch(TFtpCommand Command);
     void Raise(const std::function<void()> &Call);
+    void ItemDone(const QString &Remote, bool Upload);
     void Notify(const TNotifyEvent &Event);
     void ReportError(const ERemoteError &Error, const QString &Prefix = QString());
     void ReportError(TFtpError Kind, const QString &Message);

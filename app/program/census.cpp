@@ -10,6 +10,7 @@
 #include "cmd_markup.h"
 #include "cmd_navigation_ui.h"
 #include "cmd_preview.h"
+#include "projectremote.h"
 #include "cmd_print.h"
 #include "codeindexdb.h"
 #include "colorpicker.h"
@@ -157,8 +158,8 @@ const THookRow HookRows[] = {
     HOOK(ClearInvalidSyntaxLineHook, "documents"),
     HOOK(UpdatePreviewFileHook, "documents"),
     HOOK(ReloadMarkupDataHook, "navigation"),
-    WAITS(OpenTextFromFtpHook, "8.108"),
-    WAITS(SaveTextToFtpHook, "8.108"),
+    HOOK(OpenTextFromFtpHook, "remote"),
+    HOOK(SaveTextToFtpHook, "remote"),
     WAITS(NotifyAgentSelectionChangedHook, "9.140"),
     WAITS(RaiseDocumentSignalHook, "10.102"),
     WAITS(RaiseKeySignalHook, "10.102"),
@@ -230,7 +231,7 @@ const THookRow HookRows[] = {
     WAITS(ShowMetaViewportDialogHook, "6.206"),
     BYDEFAULT(MarkupOpenFileHook, "the system's open dialog"),
     HOOK(SelectedProjectRootHook, "navigation"),
-    WAITS(CompareWithRemoteHook, "8.108"),
+    HOOK(CompareWithRemoteHook, "remote"),
     HOOK(ProjectColorsHook, "navigation"),
     BYDEFAULT(PrintDialogHook, "the print dialog"),
     BYDEFAULT(NotificationClockHook, "the current time"),
@@ -333,6 +334,8 @@ const THookRow HookRows[] = {
     // Remote sites.
     MEMBER(RemoteSettingsHooks, Load, "remote"),
     MEMBER(RemoteSettingsHooks, Save, "remote"),
+    MEMBER(RemoteSettingsHooks, TransferRunning, "remote"),
+    BYDEFAULT(RefreshFileExplorerHook, "no file panel to refresh until it is built"),
     HOOK(KeyPassphrasePromptHook, "remote"),
     HOOK(InvalidPassphraseHook, "remote"),
 };

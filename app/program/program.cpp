@@ -8,6 +8,7 @@
 #include "hooks.h"
 #include "mainform.h"
 #include "navigationservices.h"
+#include "projectremote.h"
 #include "newdocuments.h"
 #include "smallforms.h"
 #include "startup.h"
@@ -43,6 +44,8 @@ int TProgram::Start()
         FWindow = std::make_unique<TQuarnfold>(*actions, FStart->Params(), FStart.get());
         // The commands of search, navigation and projects.
         BindNavigationCommands(*actions, *FWindow);
+        // Uploading, reloading and comparing project files on the site.
+        BindRemoteCommands(*actions);
         // The first show ends with the splash window gone.
         QObject::connect(FWindow.get(), &TQuarnfold::FirstShowDone, [this] { FSplash.reset(); });
         FWindow->show();

@@ -105,7 +105,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
         planned << QString::fromUtf16(c.Action);
     for (const char *name : {"ActProjectToDo", "ActFindInFiles", "ActCSSFont", "ActCSSMedia", "ActHTMLLink",
                              "ActHTMLTable", "ActEditThisTag", "ActInspector", "ActWinOutput", "ActAIAsk", "ActAITools",
-                             "ActManagePlugins", "ActFtpManager", "ActCompareWithRemote"}) {
+                             "ActManagePlugins", "ActFtpManager", "ActProjectOpenFTP"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
     }
     ExpectAllPlannedAreDisabled(h);

@@ -87,6 +87,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -1110,6 +1111,10 @@ void TQuarnfold::FormShow()
 
 bool TQuarnfold::FormCloseQuery()
 {
+    if (RemoteSettingsHooks.TransferRunning && RemoteSettingsHooks.TransferRunning()) {
+        QMessageBox::information(this, ApplicationTitle(), txtFtpCannotClose);
+        return false;
+    }
     // The open documents: titled ones only, the active one's position.
     OpenDocIndex = -1;
     QStringList open;

@@ -51,6 +51,9 @@ public:
     // Makes a file in the server's folder as the server's user would own it.
     void PutServerFile(const QString &Relative, const QByteArray &Data, int Mode = 0644);
     void ChownServer(const QString &Path);
+    // More lines for the main server's configuration (before Start), for
+    // example "TransferRate STOR 200" to keep an upload in flight.
+    QString ExtraConfig;
 
 private:
     QTemporaryDir m_dir;

@@ -221,6 +221,7 @@ ModulePath /usr/lib/proftpd
 LoadModule mod_tls.c
 TLSLog %2/tls.log
 %3
+%7
 <VirtualHost 127.0.0.1>
 Port %6
 PassivePorts %4 %5
@@ -229,7 +230,7 @@ TLSOptions UseImplicitSSL
 TLSRequired on
 ExtendedLog %2/commands.log ALL
 </VirtualHost>
-)").arg(m_port).arg(d, common).arg(pasv).arg(pasv + 99).arg(m_implicitPort);
+)").arg(m_port).arg(d, common).arg(pasv).arg(pasv + 99).arg(m_implicitPort).arg(ExtraConfig);
     WriteText(d + QStringLiteral("/proftpd.conf"), conf.toUtf8());
     m_proc.setProcessChannelMode(QProcess::MergedChannels);
     m_proc.start(QStringLiteral("proftpd"), {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"), d + QStringLiteral("/proftpd.conf")});
