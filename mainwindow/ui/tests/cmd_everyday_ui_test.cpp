@@ -42,6 +42,10 @@ protected:
         m_oldDataHome = qgetenv("XDG_DATA_HOME");
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data"))));
         qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+        // Crash-recovery copies live in the state folder: the user's own must
+        // not ask the test anything.
+        m_oldStateHome = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toUtf8());
         SetRegistryFilePath(m_dir.filePath(QStringLiteral("registry.dat")));
         LayoutsFolder = m_dir.filePath(QStringLiteral("layouts")) + u'/';
         SettingsFolder = m_dir.filePath(QStringLiteral("settings")) + u'/';
@@ -62,6 +66,10 @@ protected:
         m_data.reset();
         SetRegistryFilePath(QString());
         qputenv("XDG_DATA_HOME", m_oldDataHome);
+        if (m_oldStateHome.isEmpty())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", m_oldStateHome);
     }
     void Write(const char *Name, const QByteArray &Data)
     {
@@ -85,7 +93,7 @@ protected:
     QString File(const char *Name) const { return m_dir.filePath(QString::fromLatin1(Name)); }
 
     QTemporaryDir m_dir;
-    QByteArray m_oldDataHome;
+    QByteArray m_oldDataHome, m_oldStateHome;
     QStringList m_prompts;
     std::unique_ptr<TDataMain> m_data;
     std::unique_ptr<TDataActions> m_actions;
