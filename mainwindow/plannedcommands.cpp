@@ -7,10 +7,9 @@ const QList<TPlannedCommand> &PlannedCommands()
     static const QList<TPlannedCommand> list = {
         {u"ActFTPOpen", "8.108", u"Opening files from FTP"},
         {u"ActFTPSave", "8.108", u"Saving to FTP"},
-        {u"ActPublishToWeb", "8.110", u"Publishing to FTP"},
+        {u"ActPublishToWeb", "8.111", u"Publishing to FTP"},
         {u"ActFindInFiles", "7.105", u"Find in Files"},
         {u"ActReplaceInFiles", "7.105", u"Replace in Files"},
-        {u"ActProjectPublish", "8.110", u"Publishing projects to FTP"},
         {u"ActProjectToDo", "7.105", u"The project to-do scan"},
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
         {u"ActManagePlugins", "10.104", u"The plug-in manager"},
@@ -77,7 +76,7 @@ bool IsBuiltFeature(const QString &FeatureId)
                                           QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),
                                           QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"),
                                           QStringLiteral("7.104"), QStringLiteral("7.108"), QStringLiteral("7.109"),
-                                          QStringLiteral("7.110"), QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"), QStringLiteral("7.115"),
+                                          QStringLiteral("7.110"), QStringLiteral("7.111"), QStringLiteral("8.110"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"), QStringLiteral("7.115"),
                                           QStringLiteral("7.116"), QStringLiteral("7.117"),
                                           QStringLiteral("7.118")};
     const qsizetype dot = FeatureId.indexOf(u'.');

@@ -60,10 +60,7 @@ int PermissionTextToMode(const QString &Text)
     int mode = 0;
     for (int i = 0; i < 9; ++i) {
         const QChar c = Text[i + 1];
-        bool set = c == QLatin1Char(letters[i]);
-        if (letters[i] == 'x' && (c == u's' || c == u't'))
-            set = true;
-        if (set)
+        if (c == QLatin1Char(letters[i]))
             mode += weights[i];
     }
     return mode;

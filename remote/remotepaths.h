@@ -20,8 +20,8 @@ bool IsAsciiExtension(const QString &List, const QString &Ext);
 qint64 LocalFileSize(const QString &FileName);
 // Permissions text to a three-digit mode: 0 for fewer than ten characters;
 // otherwise characters 2 to 10 (1-based) as rwx for owner, group and others.
-// "s" and "t" in an execute place mean execute is set as well; "S", "T" and
-// any other letter count as unset. drwxr-xr-x gives 755, -rwsr-xr-x 755.
+// Only the letter of its place counts: "s", "t" and any other letter count
+// as unset. drwxr-xr-x gives 755, drwsr-xr-x 655.
 int PermissionTextToMode(const QString &Text);
 // The nine permission bits (0777 style) of a three-decimal-digit mode such as
 // 644; -1 when the number is not such a mode.

@@ -192,7 +192,8 @@ TEST_P(FtpWorker, UnansweredOverwriteSkipsAndSafeUploadKeepsTheMode)
     EXPECT_EQ(FileModeOf(m_server.Root() + QStringLiteral("/page.html")), 0640);
     EXPECT_FALSE(QFileInfo::exists(m_server.Root() + QStringLiteral("/page.html.tmp")));
     EXPECT_FALSE(m_server.CommandLog().contains(QStringLiteral("DELE /page.html")));
-    // -rwsr-xr-x: execute counts as set (proftpd's SITE CHMOD keeps 0755).
+    // A set-user-ID file: the listing's permission bits (MLSD unix.mode)
+    // carry execute, so the new copy keeps 0755.
     const QString cgi = m_local.filePath(QStringLiteral("setuid.cgi"));
     WriteAll(cgi, "new cgi\n");
     ASSERT_TRUE(p.Run([&] { p.W->PutFile(cgi, QStringLiteral("setuid.cgi"), true); }));

@@ -26,12 +26,12 @@ TEST(RemotePaths, ExtensionsAndAsciiList)
     EXPECT_FALSE(IsAsciiExtension(QStringLiteral("ASP,CFM"), QStringLiteral(".png")));
 }
 
-TEST(RemotePaths, PermissionTextToModeCountsSetuidAndSticky)
+TEST(RemotePaths, PermissionTextToModeCountsOnlyTheLettersOfEachPlace)
 {
     struct Row { const char *text; int mode; } rows[] = {
         {"drwxr-xr-x", 755}, {"-rw-r--r--", 644}, {"rwxr-xr-x", 0}, {"-rw-r-----", 640},
-        // s and t mean execute is set as well; S and T do not.
-        {"-rwsr-xr-x", 755}, {"drwxr-sr-x", 755}, {"drwxrwxrwt", 777}, {"-rwSr--r--", 644}, {"drwxrwxrwT", 776},
+        // s, t, S and T in an execute place are no execute letter.
+        {"drwsr-xr-x", 655}, {"drwxr-sr-x", 745}, {"drwxrwxrwt", 776}, {"-rwSr--r--", 644}, {"drwxrwxrwT", 776},
     };
     for (const Row &r : rows)
         EXPECT_EQ(PermissionTextToMode(QString::fromUtf8(r.text)), r.mode) << r.text;

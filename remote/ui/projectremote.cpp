@@ -1,5 +1,8 @@
 #include "projectremote.h"
 
+#include "publishdialogs.h"
+#include "uitexts.h"
+
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_everyday.h"
@@ -44,7 +47,7 @@ void OnProjectPublishFinished(const QString &TransferID, const QStringList &Resu
 
 void OnProjectSubfolderPublishFinished(const QString &TransferID, const QStringList &Results, void *)
 {
-    SaveProjectUploadState(TransferID, Results, PublishRemoteSubPath);
+    SaveProjectUploadState(TransferID, Results, PublishKeyPrefix(PublishRemoteSubPath));
 }
 
 void PublishProjectFile(const QString &FileName, const TProjectFolder &Project)
@@ -210,8 +213,30 @@ QString SavedActiveFile()
 
 } // namespace
 
+void PublishProject()
+{
+    if (FtpTransferRunning) {
+        Info(txtFtpTransferInProgress);
+        return;
+    }
+    TProjectFolder project;
+    if (SelectedProject.isEmpty() || !LoadProjectFolder(SelectedProject, project)) {
+        Info(QObject::tr("There is no project selected. Please select a valid project from the Project menu."));
+        return;
+    }
+    if (project.FtpFolder.isEmpty()) {
+        Info(QObject::tr("No remote folder is specified for the current project. Please check the project properties."));
+        return;
+    }
+    QStringList files, bases;
+    if (!ShowPublishProjectDialog(RemoteDialogOwner(), files, bases, project, SelectedProject) || files.isEmpty())
+        return;
+    PublishFilesToFtp(files, bases, project.FtpFolder, nullptr, OnProjectPublishFinished, SelectedProject);
+}
+
 void BindRemoteCommands(TDataActions &Actions)
 {
+    Actions.Bind(QStringLiteral("ActProjectPublish"), [](TAction &) { PublishProject(); });
     Actions.Bind(QStringLiteral("ActProjectUpload"), [](TAction &) {
         const QString f = SavedActiveFile();
         if (!f.isEmpty())

@@ -38,6 +38,11 @@ void OnProjectFileDeleted(const QString &TransferID, const QString &LocalFileNam
 // "qf_ftpcompare" and starts the comparison program on both files.
 void CompareWithRemote(const QString &FileName);
 
+// Publish project: the publish dialog of the current project, then the
+// upload of the ticked files to its remote folder (refused while a transfer
+// runs, without a project or without a remote folder).
+void PublishProject();
+
 // The main window's remote commands: upload the active file, upload every
 // open file, reload from the site, compare with the remote copy.
 void BindRemoteCommands(TDataActions &Actions);
