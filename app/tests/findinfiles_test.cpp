@@ -23,6 +23,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -275,4 +276,59 @@ TEST(FindInFiles, LintResultsGoToThePlainListAndADoubleClickGoesToTheLine)
     ASSERT_GT(line, 1);
     TpnOutput::Instance()->DblClickList(later);
     EXPECT_EQ(h.Caret().y(), line - 1);
+}
+
+TEST(FindInFiles, ResultRowsAreDrawnInTheirColoursWithTheMatchBold)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TFifFixture f(h);
+    h.Window().resize(1200, 800);
+    f.Run(QStringLiteral("ActFindInFiles"), QStringLiteral("word"), "btnFind");
+    TpnOutput *p = f.Panel();
+    ASSERT_NE(p, nullptr);
+    if (TfmFindInFiles *w = TfmFindInFiles::Instance()) {
+        w->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/find-in-files-dialog.png"));
+        w->hide();
+    }
+    p->vstOutput->expandAll();
+    p->vstOutput->clearSelection();
+    p->vstOutput->setCurrentIndex(QModelIndex());
+    h.Wait(200);
+    const QImage tree = p->vstOutput->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    tree.save(QCoreApplication::applicationDirPath() + QStringLiteral("/find-in-files-results.png"));
+    h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/find-in-files-window.png"));
+    // The file row's caption in dark grey.
+    const QRect fileRow = p->vstOutput->visualRect(p->Model->index(0, 0));
+    int grey = 0;
+    for (int y = fileRow.top(); y <= fileRow.bottom(); ++y)
+        for (int x = fileRow.left(); x <= fileRow.right(); ++x)
+            grey += tree.pixel(x, y) == qRgb(83, 83, 83) ? 1 : 0;
+    EXPECT_GT(grey, 10);
+    // The match drawn bold: its ink is darker per character than the same
+    // text drawn in the row's normal font.
+    const QModelIndex match = p->Model->index(0, 1, p->Model->index(0, 0));
+    const QRect r = p->vstOutput->visualRect(match);
+    auto ink = [&](const QImage &Img, QRect Area) {
+        qint64 sum = 0;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right() && x < Img.width(); ++x)
+                sum += 255 - qGray(Img.pixel(x, y));
+        return sum;
+    };
+    const QFontMetrics fm(p->vstOutput->font());
+    QFont boldFont = p->vstOutput->font();
+    boldFont.setBold(true);
+    const int before = fm.horizontalAdvance(QStringLiteral("// first "));
+    const int wordWidth = QFontMetrics(boldFont).horizontalAdvance(QStringLiteral("word"));
+    const QRect boldArea(r.left() + 2 + before + 4, r.top(), wordWidth, r.height());
+    QImage plain(wordWidth + 8, r.height(), QImage::Format_RGB32);
+    plain.fill(tree.pixel(r.right() - 2, r.center().y()));
+    {
+        QPainter painter(&plain);
+        painter.setFont(p->vstOutput->font());
+        painter.setPen(p->vstOutput->palette().color(QPalette::Text));
+        painter.drawText(plain.rect(), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("word"));
+    }
+    EXPECT_GT(ink(tree, boldArea), ink(plain, plain.rect()) * 11 / 10);
 }

@@ -226,12 +226,9 @@ void TpnOutput::vstAddLoadTree_FindResults(const QString &FileName, const QList<
     gResultTypeLoaded = AdvResults ? 1 : 2;
     if (AdvResults && !Matches.isEmpty())
         ++gLoadExpandedTree;
-    // A file's name column wide enough for its caption and count.
     Model->AddFile(FileName, Matches, MatchCount, AdvResults, IsItemToBeReplaced, ImgID);
-    const QFontMetrics fm(vstOutput->font());
-    const int want = fm.horizontalAdvance(FileName) + fm.horizontalAdvance(QString(24, u' ')) + 40;
-    if (vstOutput->columnWidth(0) < want && Model->TopCount() == 1)
-        vstOutput->setColumnWidth(0, want);
+    // A file row runs across both columns (its second column is empty).
+    vstOutput->setFirstColumnSpanned(Model->TopCount() - 1, QModelIndex(), true);
 }
 
 void TpnOutput::UpdateStatusText()
