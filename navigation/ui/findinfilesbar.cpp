@@ -46,6 +46,7 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent) 
     edDirectory->setObjectName(QStringLiteral("edDirectory"));
     edDirectory->setEditable(true);
     edDirectory->setInsertPolicy(QComboBox::NoInsert);
+    lblDir->setBuddy(edDirectory);
     btnBrowse = new QToolButton(this);
     btnBrowse->setText(QStringLiteral("..."));
     btnBrowse->setToolTip(QStringLiteral("Browse"));
