@@ -210,7 +210,7 @@ const THookRow HookRows[] = {
     HOOK(OpenFileHook, "mainwindow"),
     HOOK(OpenFileListHook, "documents"),
     HOOK(ShowGradientDialogHook, "webtools"),
-    WAITS(ShowToolMessagesHook, "7.107"),
+    HOOK(ShowToolMessagesHook, "navigation"),
     BYDEFAULT(FileListDialogHook, "the system's file dialogs"),
     HOOK(CssCheckHook, "webtools"),
     HOOK(ShowEditValueDialogHook, "webtools"),

@@ -3,26 +3,32 @@
 #include "programharness.h"
 
 #include "dataactions.h"
+#include "outputpanel.h"
 #include "plannedcommands.h"
 
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QTreeWidget>
 
 namespace {
 
-// Runs CSS Check on File and answers the message box it shows; its text.
+// Runs CSS Check on File: the lines it lists in the Messages panel, or the
+// text of the message box it shows (answered).
 QString CheckCssOf(TProgramHarness &H, const QString &File)
 {
+    auto listed = [] { return TpnOutput::Instance() ? TpnOutput::Instance()->lvOutput->topLevelItemCount() : 0; };
     if (!H.Open(File))
         return QStringLiteral("<not opened>");
     H.AnswerPrompts(QMessageBox::Ok);
     const int before = H.Prompts();
     if (!H.Run(QStringLiteral("ActCSSValidate")))
         return QStringLiteral("<command did not run>");
-    if (!H.WaitFor([&] { return H.Prompts() > before; }))
+    if (!H.WaitFor([&] { return H.Prompts() > before || listed() > 0; }))
         return QStringLiteral("<nothing shown>");
-    return H.PromptTexts().last();
+    if (H.Prompts() > before)
+        return H.PromptTexts().last();
+    return TpnOutput::Instance()->ListAllText();
 }
 
 } // namespace

@@ -103,9 +103,9 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     QStringList planned;
     for (const TPlannedCommand &c : PlannedCommands())
         planned << QString::fromUtf16(c.Action);
-    for (const char *name : {"ActProjectToDo", "ActFindInFiles", "ActCSSFont", "ActCSSMedia", "ActHTMLLink",
-                             "ActHTMLTable", "ActEditThisTag", "ActInspector", "ActWinOutput", "ActAIAsk", "ActAITools",
-                             "ActManagePlugins", "ActFtpManager", "ActProjectOpenFTP"}) {
+    for (const char *name : {"ActInspector", "ActAIAsk", "ActAITools", "ActManagePlugins", "ActFtpManager",
+                             "ActProjectOpenFTP", "ActCSSFont", "ActCSSMedia", "ActHTMLLink", "ActHTMLTable",
+                             "ActEditThisTag"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
     }
     ExpectAllPlannedAreDisabled(h);
@@ -162,15 +162,13 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
     h.Wait(100);
     EXPECT_TRUE(search->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/planned-commands-menu.png")));
     for (QAction *a : search->actions())
-        if (a->objectName() == u"ActFindInFiles")
-            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-        else if (a->objectName() == u"ActFindNext")
-            EXPECT_TRUE(a->isEnabled());
+        if (a->objectName() == u"ActFindInFiles" || a->objectName() == u"ActFindNext")
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     search->hide();
 
-    // Find in Files waits for its feature (the Search toolbar), Save is
-    // built (the Standard toolbar).
-    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActFindInFiles"));
+    // Upload to the project's site waits for its feature, Save is built (both
+    // on the Standard toolbar).
+    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActProjectUpload"));
     QAction *built = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     ASSERT_NE(planned, nullptr);
     ASSERT_NE(built, nullptr);

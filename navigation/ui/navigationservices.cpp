@@ -10,6 +10,7 @@
 
 #include "findbar.h"
 #include "findcommands.h"
+#include "findinfileswindow.h"
 
 void InstallNavigationServices()
 {
@@ -27,6 +28,9 @@ void BindNavigationCommands(TDataActions &Actions, TQuarnfold &Window)
     // Extended Clipboard.
     BindClipboardPanel(Actions, Window);
     BindFindCommands(Actions, Window);
+    // Find and Replace in Files, Project ToDo and the Messages panel (after
+    // the find window, whose Find All lists into the panel).
+    BindFindInFilesCommands(Actions, Window);
     // Go To..., Go To Line..., Goto Project... and the caret-position pane.
     BindGotoAnythingCommands(Actions, Window);
     // The snippet library, its panel and organiser, the code structures.

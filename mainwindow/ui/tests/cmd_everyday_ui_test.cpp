@@ -145,7 +145,7 @@ TEST_F(EverydayWindow, CommandsOfLaterFeaturesAreDisabledAndSayWhy)
     {
         const char *Name, *Tip;
     } table[] = {
-        {"ActFindInFiles", "Find in Files comes in a later version."},
+        {"ActInspector", "The Inspector panel comes in a later version."},
         {"ActFtpManager", "The FTP Explorer comes in a later version."},
         {"ActManagePlugins", "The plug-in manager comes in a later version."},
     };

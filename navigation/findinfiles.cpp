@@ -1,0 +1,505 @@
+#include "findinfiles.h"
+
+#include "datafile.h"
+#include "myunicode.h"
+#include "paths.h"
+#include "searchutils.h"
+#include "textfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype BinaryProbe = 8192;
+constexpr int FragmentSide = 100;
+
+struct TReadFile
+{
+    QByteArray Bytes;
+    struct stat St {};
+    QString Error;   // empty when read
+    bool Regular = true;
+};
+
+// Opens without blocking (a FIFO never waits for a writer) and reads only a
+// regular file.
+TReadFile ReadWhole(const QString &FileName)
+{
+    TReadFile r;
+    const QByteArray path = QFile::encodeName(FileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        r.Error = QString::fromLocal8Bit(std::strerror(errno));
+        return r;
+    }
+    if (::fstat(fd, &r.St) != 0 || !S_ISREG(r.St.st_mode)) {
+        r.Regular = false;
+        r.Error = QStringLiteral("not a regular file");
+        ::close(fd);
+        return r;
+    }
+    r.Bytes.resize(qsizetype(r.St.st_size));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == r.Bytes.size())
+            r.Bytes.resize(got + 65536); // grew since fstat
+        const ssize_t n = ::read(fd, r.Bytes.data() + got, size_t(r.Bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            r.Error = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    r.Bytes.resize(got);
+    ::close(fd);
+    return r;
+}
+
+// The line break the text uses first; LF when it has none.
+QString OwnLineBreak(const QString &Text)
+{
+    const qsizetype i = Text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    if (i < 0)
+        return QStringLiteral("\n");
+    if (Text[i] == u'\r')
+        return i + 1 < Text.size() && Text[i + 1] == u'\n' ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    return QStringLiteral("\n");
+}
+
+// Line breaks of a plain search or replacement text in the file's own form.
+QString WithLineBreak(const QString &S, const QString &Break)
+{
+    if (!S.contains(u'\r') && !S.contains(u'\n'))
+        return S;
+    QString t = S;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    if (Break != QStringLiteral("\n"))
+        t.replace(QStringLiteral("\n"), Break);
+    return t;
+}
+
+// A regular-expression replacement whose "\n" (and "\r\n") write Break.
+QString ReplacementWithBreak(const QString &R, const QString &Break)
+{
+    QString esc;
+    for (QChar c : Break)
+        esc += c == u'\r' ? QStringLiteral("\\r") : QStringLiteral("\\n");
+    QString out;
+    for (qsizetype i = 0; i < R.size(); ++i) {
+        if (R[i] != u'\\' || i + 1 >= R.size()) {
+            out += R[i];
+            continue;
+        }
+        const QChar c = R[i + 1];
+        if (c == u'n') {
+            out += esc;
+            ++i;
+        } else if (c == u'r' && i + 3 < R.size() && R[i + 2] == u'\\' && R[i + 3] == u'n') {
+            out += esc;
+            i += 3;
+        } else {
+            out += R[i];
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool SameStat(const struct stat &A, const struct stat &B)
+{
+    return A.st_size == B.st_size && A.st_mtim.tv_sec == B.st_mtim.tv_sec && A.st_mtim.tv_nsec == B.st_mtim.tv_nsec
+           && A.st_ino == B.st_ino && A.st_dev == B.st_dev;
+}
+
+} // namespace
+
+bool WholeWordEligible(const QString &Text)
+{
+    if (Text.isEmpty())
+        return false;
+    return std::all_of(Text.begin(), Text.end(), [](QChar c) { return IsWordChar(c); });
+}
+
+bool LooksBinary(const QByteArray &Head)
+{
+    if (Head.startsWith("\xFF\xFE") || Head.startsWith("\xFE\xFF"))
+        return false;
+    return Head.left(BinaryProbe).contains('\0');
+}
+
+QString TodoItemText(const QString &Match)
+{
+    if (Match.endsWith(u'\r'))
+        return Match.left(Match.size() - 1);
+    return Match;
+}
+
+QString DefaultTodoPattern() { return QStringLiteral("(FIXME|TODO|CHANGED):[^\\n]*"); }
+
+QString ReadTodoPattern(const QString &DataFolder)
+{
+    const QString file = DataFolder + QStringLiteral("/todo.ini");
+    if (!QFileInfo(file).isFile())
+        return DefaultTodoPattern();
+    TMemDataFile ini(file);
+    const QString value = ini.ReadString(QStringLiteral("Todo"), QStringLiteral("Pattern"), QString());
+    return value.isEmpty() ? DefaultTodoPattern() : value;
+}
+
+QList<TFifMatch> MatchesInCrlfForm(const QString &Text, const QList<std::pair<qsizetype, qsizetype>> &Raw,
+                                   bool Detailed)
+{
+    QList<TFifMatch> out;
+    out.reserve(Raw.size());
+    // The break that gains a CR (or an LF) in the CR LF form: none when the
+    // text already has a CR LF, else LF, else a lone CR.
+    QChar grows;
+    if (!Raw.isEmpty() && !Text.contains(QStringLiteral("\r\n")))
+        grows = Text.contains(u'\n') ? QChar(u'\n') : Text.contains(u'\r') ? QChar(u'\r') : QChar();
+    const QChar *t = Text.constData();
+    const qsizetype n = Text.size();
+    qsizetype pos = 0, lineStart = 0, extra = 0;
+    int line = 1;
+    bool atStart = true, atEnd = false;
+    for (const auto &[start, length] : Raw) {
+        for (; pos < start; ++pos) {
+            const QChar c = t[pos];
+            if (c == u'\n' || (c == u'\r' && !(pos + 1 < n && t[pos + 1] == u'\n'))) {
+                ++line;
+                lineStart = pos + 1;
+            }
+            if (!grows.isNull() && c == grows)
+                ++extra;
+        }
+        qsizetype inner = 0;
+        if (!grows.isNull())
+            for (qsizetype i = start; i < start + length; ++i)
+                if (t[i] == grows)
+                    ++inner;
+        TFifMatch m;
+        m.Position = int(start + extra + 1);
+        m.Length = int(length + inner);
+        m.Row = line;
+        m.Column = int(start - lineStart + 1);
+        m.Name = Text.mid(start, length);
+        if (Detailed) {
+            // Context of up to 100 characters each side, cut at the line.
+            const qsizetype from = std::max<qsizetype>(0, start - FragmentSide);
+            if (from > 0)
+                atStart = false;
+            const QString before = Text.mid(from, start - from);
+            const qsizetype afterStart = start + length;
+            if (n - afterStart <= FragmentSide)
+                atEnd = true;
+            const QString after = Text.mid(afterStart, FragmentSide);
+            m.FragmentStart = ClipExcerpt(before, int(before.size()), atStart, 1, atEnd);
+            m.FragmentEnd = ClipExcerpt(after, 1, atStart, 2, atEnd);
+        }
+        out.append(m);
+    }
+    return out;
+}
+
+TFifMatcher::TFifMatcher(const TFifOptions &Options) : FOptions(Options)
+{
+    if (FOptions.RegExpr || FOptions.Todo)
+        FRegex = std::make_unique<PcreRegex>(FOptions.Search, !FOptions.MatchCase && !FOptions.Todo);
+}
+
+QList<std::pair<qsizetype, qsizetype>> TFifMatcher::Find(const QString &Text) const
+{
+    QList<std::pair<qsizetype, qsizetype>> out;
+    if (FRegex) {
+        FRegex->ForEachMatch(Text, 0, [&](const PcreMatch &m) {
+            if (m.Length() > 0)
+                out.append({m.Start(), m.Length()});
+            return true;
+        });
+        return out;
+    }
+    const QString find = WithLineBreak(FOptions.Search, OwnLineBreak(Text));
+    TIntegerArray q;
+    FindAllPlain(Text, find, FOptions.WholeWord, q, 0, 0, false, false, !FOptions.MatchCase);
+    out.reserve(q.size() / 4);
+    for (qsizetype i = 0; i + 3 < q.size(); i += 4)
+        out.append({q[i] - 1, q[i + 1]});
+    return out;
+}
+
+QString TFifMatcher::ReplaceText(const QString &Text, const QString &LineBreak, int &Count) const
+{
+    Count = 0;
+    if (FRegex)
+        return PcreReplaceAll(*FRegex, Text, ReplacementWithBreak(FOptions.Replace, LineBreak), &Count);
+    return FastReplaceText(Text, WithLineBreak(FOptions.Search, LineBreak), WithLineBreak(FOptions.Replace, LineBreak),
+                           FOptions.PreserveCase, !FOptions.MatchCase, FOptions.WholeWord, Count);
+}
+
+TFifFileResult TFifMatcher::Process(const QString &FileName) const
+{
+    TFifFileResult r;
+    r.FileName = FileName;
+    const TReadFile file = ReadWhole(FileName);
+    if (!file.Regular) {
+        r.State = TFifFileState::NotRegular;
+        r.Reason = QStringLiteral("not a regular file");
+        return r;
+    }
+    if (!file.Error.isEmpty()) {
+        r.State = TFifFileState::Unreadable;
+        r.Reason = QStringLiteral("could not be read (%1)").arg(file.Error);
+        return r;
+    }
+    if (LooksBinary(file.Bytes)) {
+        r.State = TFifFileState::Binary;
+        r.Reason = QStringLiteral("binary file");
+        return r;
+    }
+    const TEncoding *encoding = nullptr;
+    bool detected = false;
+    QString text;
+    try {
+        text = DecodeBytesToText(file.Bytes, encoding, detected, 0, true);
+    } catch (...) {
+        r.State = TFifFileState::Unreadable;
+        r.Reason = QStringLiteral("could not be decoded");
+        return r;
+    }
+    if (FOptions.Type != TSearchType::stReplaceAll) {
+        try {
+            const auto raw = Find(text);
+            r.MatchCount = int(raw.size());
+            if (!raw.isEmpty()) {
+                r.Matches = MatchesInCrlfForm(text, raw, FOptions.Detailed && !FOptions.Todo);
+                if (FOptions.Todo)
+                    for (TFifMatch &m : r.Matches)
+                        m.Name = TodoItemText(m.Name);
+            }
+        } catch (const PcreRegexError &e) {
+            r.Matches.clear();
+            r.MatchCount = 0;
+            r.State = TFifFileState::MatchLimit;
+            r.Reason = e.Message();
+        }
+        return r;
+    }
+
+    // Replace All.
+    int count = 0;
+    QString replaced;
+    try {
+        replaced = ReplaceText(text, OwnLineBreak(text), count);
+    } catch (const PcreRegexError &e) {
+        r.State = TFifFileState::MatchLimit;
+        r.Reason = e.Message();
+        return r;
+    } catch (const std::bad_alloc &) {
+        r.State = TFifFileState::NotWritten;
+        r.Reason = QStringLiteral("out of memory");
+        return r;
+    }
+    r.MatchCount = count;
+    if (count == 0)
+        return r;
+    auto refuse = [&](const QString &Why) {
+        r.State = TFifFileState::NotWritten;
+        r.Reason = Why;
+        return r;
+    };
+    if (!encoding)
+        return refuse(QStringLiteral("unknown encoding"));
+    const QByteArray preamble = encoding->GetPreamble();
+    const bool hasPreamble = !preamble.isEmpty() && file.Bytes.startsWith(preamble);
+    QByteArray again;
+    if (!encoding->GetBytes(text, again) || (hasPreamble ? preamble + again : again) != file.Bytes)
+        return refuse(QStringLiteral("its encoding cannot be written back exactly"));
+    QByteArray out;
+    if (!encoding->GetBytes(replaced, out))
+        return refuse(QStringLiteral("the replacement cannot be written in the file's encoding"));
+    if (hasPreamble)
+        out.prepend(preamble);
+    // The file itself, through a link.
+    const QFileInfo info(FileName);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : FileName;
+    if (target.isEmpty())
+        return refuse(QStringLiteral("the link's target cannot be found"));
+    const QByteArray targetName = QFile::encodeName(target);
+    if (::access(targetName.constData(), W_OK) != 0)
+        return refuse(QStringLiteral("read-only"));
+    if (FOptions.AfterRead)
+        FOptions.AfterRead(FileName);
+    struct stat now {};
+    if (::stat(targetName.constData(), &now) != 0 || !SameStat(now, file.St))
+        return refuse(QStringLiteral("changed since it was read"));
+    QSaveFile save(target);
+    save.setDirectWriteFallback(false);
+    if (!save.open(QIODevice::WriteOnly))
+        return refuse(QStringLiteral("could not be written (%1)").arg(save.errorString()));
+    ::fchmod(save.handle(), file.St.st_mode & 07777);
+    if (save.write(out) != out.size() || !save.commit())
+        return refuse(QStringLiteral("could not be written (%1)").arg(save.errorString()));
+    r.State = TFifFileState::Written;
+    r.Replacements = count;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TFindInFilesRun::TState
+{
+    std::mutex Lock;
+    std::condition_variable ListReady;
+    bool HaveList = false;
+    QStringList Files;
+    std::vector<std::optional<TFifFileResult>> Slots;
+    std::atomic<qsizetype> Next{0};
+    std::atomic<int> Running{0};
+    qsizetype Delivered = 0;
+    std::unique_ptr<TFifMatcher> Matcher;
+    std::vector<std::thread> Threads;
+};
+
+TFindInFilesRun::TFindInFilesRun() = default;
+
+TFindInFilesRun::~TFindInFilesRun()
+{
+    Cancel();
+    Wait();
+}
+
+void TFindInFilesRun::Start(const TFifOptions &Options, int Readers)
+{
+    Wait();
+    F = std::make_shared<TState>();
+    F->Matcher = std::make_unique<TFifMatcher>(Options); // throws for a bad pattern
+    FStop = false;
+    FListDone = false;
+    FListed = 0;
+    FOmitted = 0;
+    if (Readers <= 0)
+        Readers = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::shared_ptr<TState> s = F;
+    F->Running = Readers + 1;
+    F->Threads.emplace_back([this, s, Options] {
+        int excluded = 0;
+        QStringList files;
+        ListFiles(Options.Folder, Options.Masks, Options.Subfolders, {}, QDateTime(), true, excluded, true, files,
+                  &FStop);
+        if (!Options.ExcludeFilters.isEmpty()) {
+            const qsizetype before = files.size();
+            RemoveFilteredPaths(files, Options.ExcludeFilters, Options.ExcludeBase);
+            excluded += int(before - files.size());
+        }
+        if (Options.Type == TSearchType::stReplaceAll) {
+            // A file reached twice (a link beside its target) is handled once.
+            std::set<QString> seen;
+            QStringList unique;
+            for (const QString &f : std::as_const(files)) {
+                const QString key = QFileInfo(f).canonicalFilePath();
+                if (!key.isEmpty() && !seen.insert(key).second)
+                    continue;
+                unique.append(f);
+            }
+            files = unique;
+        }
+        FListed = int(files.size());
+        FOmitted = excluded;
+        {
+            std::lock_guard<std::mutex> g(s->Lock);
+            s->Files = files;
+            s->Slots.resize(size_t(files.size()));
+            s->HaveList = true;
+        }
+        FListDone = true;
+        s->ListReady.notify_all();
+        --s->Running;
+    });
+    for (int i = 0; i < Readers; ++i)
+        F->Threads.emplace_back([this, s] {
+            {
+                std::unique_lock<std::mutex> g(s->Lock);
+                s->ListReady.wait(g, [&] { return s->HaveList; });
+            }
+            for (;;) {
+                if (FStop)
+                    break;
+                const qsizetype i = s->Next++;
+                if (i >= s->Files.size())
+                    break;
+                TFifFileResult r = s->Matcher->Process(std::as_const(s->Files).at(i));
+                std::lock_guard<std::mutex> g(s->Lock);
+                s->Slots[size_t(i)] = std::move(r);
+            }
+            --s->Running;
+        });
+}
+
+void TFindInFilesRun::Cancel() { FStop = true; }
+
+void TFindInFilesRun::Wait()
+{
+    if (!F)
+        return;
+    for (std::thread &t : F->Threads)
+        if (t.joinable())
+            t.join();
+    F->Threads.clear();
+}
+
+bool TFindInFilesRun::Poll(const std::function<void(const TFifFileResult &)> &Deliver)
+{
+    if (!F)
+        return false;
+    std::vector<TFifFileResult> ready;
+    bool going = true;
+    {
+        std::lock_guard<std::mutex> g(F->Lock);
+        while (F->HaveList && F->Delivered < qsizetype(F->Slots.size()) && F->Slots[size_t(F->Delivered)]) {
+            ready.push_back(std::move(*F->Slots[size_t(F->Delivered)]));
+            F->Slots[size_t(F->Delivered)].reset();
+            ++F->Delivered;
+        }
+        if (F->HaveList && F->Delivered >= qsizetype(F->Slots.size()))
+            going = false;
+        else if (FStop && F->Running == 0)
+            going = false;
+    }
+    for (const TFifFileResult &r : ready)
+        Deliver(r);
+    return going;
+}
+
+void RunFindInFiles(const TFifOptions &Options, const std::function<void(const TFifFileResult &)> &Deliver,
+                    int *Omitted)
+{
+    TFindInFilesRun run;
+    run.Start(Options);
+    while (run.Poll(Deliver))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.Wait();
+    if (Omitted)
+        *Omitted = run.Omitted();
+}

@@ -1,0 +1,320 @@
+#include "findinfiles.h"
+
+#include "textfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray FifRead(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void FifWrite(const QString &Path, const QByteArray &Bytes)
+{
+    QDir().mkpath(QFileInfo(Path).absolutePath());
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Bytes);
+}
+
+std::map<QString, TFifFileResult> FifRun(const TFifOptions &Options, int *Omitted = nullptr)
+{
+    std::map<QString, TFifFileResult> out;
+    RunFindInFiles(Options, [&](const TFifFileResult &R) { out[QFileInfo(R.FileName).fileName()] = R; }, Omitted);
+    return out;
+}
+
+} // namespace
+
+TEST(FindInFiles, WholeWordsApplyOnlyToTextsMadeOfWordCharacters)
+{
+    const struct {
+        const char16_t *Text;
+        bool Eligible;
+    } cases[] = {
+        {u"word", true},     {u"Слово", true},   {u"x9", true},    {u"foo bar", false},
+        {u"my_var", false},  {u"a.b", false},    {u"", false},     {u"Ärger", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WholeWordEligible(QString::fromUtf16(c.Text)), c.Eligible) << QString::fromUtf16(c.Text).toStdString();
+}
+
+TEST(FindInFiles, OffsetsAndLengthsReferToTheCrLfFormOfTheText)
+{
+    // Raw matches in the text as read; the positions must be those of the
+    // text with every break written CR LF.
+    const struct {
+        const char *Text;
+        qsizetype Start, Length;
+        int Position, CrlfLength, Row, Column;
+    } cases[] = {
+        {"ab\ncd\nef", 6, 2, 9, 2, 3, 1},       // LF only: one more per earlier LF
+        {"ab\r\ncd\nef", 7, 2, 8, 2, 3, 1},     // has a CR LF: kept as it is
+        {"ab\rcd\ref", 6, 2, 9, 2, 3, 1},       // CR only: each CR gains an LF
+        {"ab\ncd\nef", 1, 4, 2, 5, 1, 2},       // a match across a line break grows
+        {"x\n\nyz", 3, 2, 6, 2, 3, 1},          // empty lines count
+        {"one line", 4, 4, 5, 4, 1, 5},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.Text);
+        const QList<TFifMatch> m = MatchesInCrlfForm(text, {{c.Start, c.Length}}, false);
+        ASSERT_EQ(m.size(), 1);
+        EXPECT_EQ(m[0].Position, c.Position) << c.Text;
+        EXPECT_EQ(m[0].Length, c.CrlfLength) << c.Text;
+        EXPECT_EQ(m[0].Row, c.Row) << c.Text;
+        EXPECT_EQ(m[0].Column, c.Column) << c.Text;
+        const QString crlf = EnsureCRLFLineBreaks(text);
+        EXPECT_EQ(crlf.mid(m[0].Position - 1, m[0].Length), EnsureCRLFLineBreaks(text.mid(c.Start, c.Length)));
+    }
+}
+
+TEST(FindInFiles, FragmentsAreCutAtTheLineAndMarkedWhereTheTextGoesOn)
+{
+    const QString shortLine = QString(50, u'a') + QStringLiteral("word") + QString(20, u'b');
+    QList<TFifMatch> m = MatchesInCrlfForm(shortLine, {{50, 4}}, true);
+    EXPECT_EQ(m[0].FragmentStart, QString(50, u'a'));
+    EXPECT_EQ(m[0].FragmentEnd, QString(20, u'b'));
+
+    const QString longLine = QString(5000, u'a') + QStringLiteral("word") + QString(5000, u'b');
+    m = MatchesInCrlfForm(longLine, {{5000, 4}}, true);
+    EXPECT_EQ(m[0].FragmentStart, QStringLiteral("...") + QString(100, u'a'));
+    EXPECT_EQ(m[0].FragmentEnd, QString(100, u'b') + QStringLiteral("..."));
+
+    const QString lines = QStringLiteral("first\nsecond word here\nthird");
+    m = MatchesInCrlfForm(lines, {{13, 4}}, true);
+    EXPECT_EQ(m[0].FragmentStart, QStringLiteral("second "));
+    EXPECT_EQ(m[0].FragmentEnd, QStringLiteral(" here"));
+}
+
+TEST(FindInFiles, BinaryFilesAreTheOnesWithANulAndNoUtf16Mark)
+{
+    EXPECT_TRUE(LooksBinary(QByteArray("ELF\0\0", 5)));
+    EXPECT_FALSE(LooksBinary(QByteArray("\xFF\xFEw\0o\0", 6)));
+    EXPECT_FALSE(LooksBinary(QByteArray("plain text")));
+    QByteArray late(9000, 'a');
+    late[8500] = '\0';
+    EXPECT_FALSE(LooksBinary(late)); // only the first 8 KB count
+}
+
+TEST(FindInFiles, TodoItemsLoseOnlyATrailingCarriageReturn)
+{
+    EXPECT_EQ(TodoItemText(QStringLiteral("TODO: fix\r")), QStringLiteral("TODO: fix"));
+    EXPECT_EQ(TodoItemText(QStringLiteral("TODO: fix")), QStringLiteral("TODO: fix"));
+}
+
+TEST(FindInFiles, TodoPatternComesFromTheDataFolderOrTheDefault)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(ReadTodoPattern(dir.path()), DefaultTodoPattern());
+    FifWrite(dir.filePath(QStringLiteral("todo.ini")), "[Todo]\r\nPattern=\r\n");
+    EXPECT_EQ(ReadTodoPattern(dir.path()), DefaultTodoPattern());
+    FifWrite(dir.filePath(QStringLiteral("todo.ini")), "[Todo]\r\nPattern=(NOTE):.*\r\n");
+    EXPECT_EQ(ReadTodoPattern(dir.path()), QStringLiteral("(NOTE):.*"));
+}
+
+TEST(FindInFiles, ARunSearchesInListOrderAndNamesWhatItCouldNotRead)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    FifWrite(root + QStringLiteral("/b.txt"), "word\nno\nWORD word");
+    FifWrite(root + QStringLiteral("/A.txt"), "sword words word");
+    FifWrite(root + QStringLiteral("/sub/c.txt"), "Слово word_x word");
+    FifWrite(root + QStringLiteral("/lib.so"), QByteArray("\x7f" "ELF\0word", 9));
+    FifWrite(root + QStringLiteral("/pic.png"), "word");
+    FifWrite(root + QStringLiteral("/secret.txt"), "word");
+    ::chmod(QFile::encodeName(root + QStringLiteral("/secret.txt")).constData(), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/pipe.txt")).constData(), 0644), 0);
+
+    TFifOptions o;
+    o.Folder = root;
+    o.Search = QStringLiteral("word");
+    o.WholeWord = true;
+    QStringList order;
+    int omitted = 0;
+    std::map<QString, TFifFileResult> got;
+    RunFindInFiles(o, [&](const TFifFileResult &R) {
+        order << QFileInfo(R.FileName).fileName();
+        got[QFileInfo(R.FileName).fileName()] = R;
+    }, &omitted);
+    // The list is sorted by full path without regard to case.
+    EXPECT_EQ(order, (QStringList{QStringLiteral("A.txt"), QStringLiteral("b.txt"), QStringLiteral("lib.so"),
+                                  QStringLiteral("pipe.txt"), QStringLiteral("secret.txt"),
+                                  QStringLiteral("c.txt")}));
+    EXPECT_EQ(omitted, 1); // the picture
+    EXPECT_EQ(got[QStringLiteral("b.txt")].MatchCount, 3);
+    EXPECT_EQ(got[QStringLiteral("A.txt")].MatchCount, 1);
+    EXPECT_EQ(got[QStringLiteral("c.txt")].MatchCount, 2); // "_" is no word character
+    EXPECT_EQ(got[QStringLiteral("lib.so")].State, TFifFileState::Binary);
+    EXPECT_EQ(got[QStringLiteral("pipe.txt")].State, TFifFileState::NotRegular);
+    if (::geteuid() != 0)
+        EXPECT_EQ(got[QStringLiteral("secret.txt")].State, TFifFileState::Unreadable);
+    const TFifFileResult &b = got[QStringLiteral("b.txt")];
+    ASSERT_EQ(b.Matches.size(), 3);
+    EXPECT_EQ(b.Matches[2].Position, 16); // "word\r\nno\r\nWORD word": the second word of line 3
+    EXPECT_EQ(b.Matches[2].Row, 3);
+    EXPECT_EQ(b.Matches[2].Column, 6);
+}
+
+TEST(FindInFiles, RegularExpressionsCaseAndMultiLinePatterns)
+{
+    QTemporaryDir dir;
+    FifWrite(dir.filePath(QStringLiteral("m.py")), "def f(self):\n    pass\ndef g(Self):\nclass X:\n  def h(self, a)\n");
+    const struct {
+        const char *Pattern;
+        bool Regex, MatchCase;
+        int Count;
+    } cases[] = {
+        {"def \\w+\\(self", true, false, 3},
+        {"def \\w+\\(self", true, true, 2},
+        {"pass\\ndef", true, false, 1},
+        {"(?s)f\\(self.*?pass", true, false, 1},
+        {"SELF", false, false, 3},
+        {"SELF", false, true, 0},
+    };
+    for (const auto &c : cases) {
+        TFifOptions o;
+        o.Folder = dir.path();
+        o.Search = QString::fromLatin1(c.Pattern);
+        o.RegExpr = c.Regex;
+        o.MatchCase = c.MatchCase;
+        EXPECT_EQ(FifRun(o)[QStringLiteral("m.py")].MatchCount, c.Count) << c.Pattern;
+    }
+    TFifOptions bad;
+    bad.Folder = dir.path();
+    bad.Search = QStringLiteral("(unclosed");
+    bad.RegExpr = true;
+    EXPECT_THROW(TFifMatcher{bad}, PcreRegexError);
+}
+
+TEST(FindInFiles, CancelStopsARunAndKeepsWhatWasDelivered)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 400; ++i)
+        FifWrite(dir.filePath(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'))),
+                 QByteArray(20000, 'a') + "word");
+    TFifOptions o;
+    o.Folder = dir.path();
+    o.Search = QStringLiteral("word");
+    TFindInFilesRun run;
+    run.Start(o, 2);
+    int delivered = 0;
+    while (delivered == 0)
+        run.Poll([&](const TFifFileResult &) { ++delivered; });
+    run.Cancel();
+    while (run.Poll([&](const TFifFileResult &) { ++delivered; })) {
+    }
+    run.Wait();
+    EXPECT_GT(delivered, 0);
+    EXPECT_LT(delivered, 400);
+}
+
+// Replace All rewrites only files it can write back exactly; every other
+// file keeps its bytes.
+TEST(FindInFiles, ReplaceAllNeverDamagesAFile)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    auto path = [&](const char *Name) { return root + QLatin1Char('/') + QString::fromLatin1(Name); };
+    const std::map<QString, QByteArray> files = {
+        {QStringLiteral("lf.txt"), "a word\nword b\n"},
+        {QStringLiteral("crlf.txt"), "a word\r\nword b\r\n"},
+        {QStringLiteral("bom.txt"), "\xEF\xBB\xBFword \xC3\xA9\n"},
+        {QStringLiteral("utf16.txt"), QByteArray("\xFF\xFEw\0o\0r\0d\0\n\0", 12)},
+        {QStringLiteral("latin1.txt"), "caf\xE9 word\n"},
+        {QStringLiteral("invalid.txt"), "\xC3(word\xFF\n"},
+        {QStringLiteral("odd16.txt"), QByteArray("\xFF\xFEw\0o\0r\0d\0x", 11)},
+        {QStringLiteral("lib.so"), QByteArray("\x7f" "ELF\0word", 9)},
+        {QStringLiteral("data.dat"), QByteArray("word\0word", 9)},
+        {QStringLiteral("readonly.txt"), "word\n"},
+        {QStringLiteral("nomatch.txt"), "nothing here\n"},
+        {QStringLiteral("changed.txt"), "word\n"},
+        {QStringLiteral("sub/target.txt"), "word word\n"},
+    };
+    for (const auto &[name, bytes] : files)
+        FifWrite(root + QLatin1Char('/') + name, bytes);
+    ::chmod(QFile::encodeName(path("readonly.txt")).constData(), 0444);
+    ::chmod(QFile::encodeName(path("lf.txt")).constData(), 0640);
+    ASSERT_EQ(::symlink("sub/target.txt", QFile::encodeName(path("link.txt")).constData()), 0);
+    ASSERT_EQ(::symlink("loop.txt", QFile::encodeName(path("loop.txt")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.txt")).constData(), 0644), 0);
+
+    TFifOptions o;
+    o.Folder = root;
+    o.Search = QStringLiteral("word");
+    o.Replace = QStringLiteral("WORD");
+    o.MatchCase = true;
+    o.Type = TSearchType::stReplaceAll;
+    o.AfterRead = [](const QString &File) {
+        if (File.endsWith(QStringLiteral("changed.txt"))) {
+            QFile f(File);
+            if (f.open(QIODevice::Append))
+                f.write("more\n");
+        }
+    };
+    const auto got = FifRun(o);
+    auto state = [&](const char *Name) {
+        const auto it = got.find(QString::fromLatin1(Name));
+        EXPECT_TRUE(it != got.end()) << Name;
+        return it == got.end() ? TFifFileState::Searched : it->second.State;
+    };
+
+    EXPECT_EQ(FifRead(path("lf.txt")), QByteArray("a WORD\nWORD b\n"));
+    EXPECT_EQ(FifRead(path("crlf.txt")), QByteArray("a WORD\r\nWORD b\r\n"));
+    EXPECT_EQ(FifRead(path("bom.txt")), QByteArray("\xEF\xBB\xBFWORD \xC3\xA9\n"));
+    EXPECT_EQ(FifRead(path("utf16.txt")), QByteArray("\xFF\xFEW\0O\0R\0D\0\n\0", 12));
+    EXPECT_EQ(FifRead(path("latin1.txt")), QByteArray("caf\xE9 WORD\n"));
+    EXPECT_EQ(FifRead(path("invalid.txt")), QByteArray("\xC3(WORD\xFF\n"));
+    EXPECT_EQ(FifRead(path("sub/target.txt")), QByteArray("WORD WORD\n"));
+    for (const char *untouched : {"odd16.txt", "lib.so", "data.dat", "readonly.txt", "nomatch.txt"})
+        if (::geteuid() != 0 || QByteArray(untouched) != "readonly.txt")
+            EXPECT_EQ(FifRead(path(untouched)), files.at(QString::fromLatin1(untouched))) << untouched;
+    EXPECT_EQ(FifRead(path("changed.txt")), QByteArray("word\nmore\n"));
+
+    EXPECT_EQ(QFileInfo(path("lf.txt")).permissions() & 0x0777, QFileDevice::Permissions(0x0640));
+    EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
+    EXPECT_EQ(state("lib.so"), TFifFileState::Binary);
+    EXPECT_EQ(state("data.dat"), TFifFileState::Binary);
+    EXPECT_EQ(state("fifo.txt"), TFifFileState::NotRegular);
+    EXPECT_EQ(state("changed.txt"), TFifFileState::NotWritten);
+    EXPECT_EQ(got.count(QStringLiteral("loop.txt")), 0u); // the listing drops a link that leads nowhere
+    if (::geteuid() != 0)
+        EXPECT_EQ(state("readonly.txt"), TFifFileState::NotWritten);
+    // The link and its target are one file: replaced once.
+    EXPECT_EQ(got.count(QStringLiteral("link.txt")) + got.count(QStringLiteral("target.txt")), 1u);
+    int written = 0;
+    for (const auto &[name, r] : got)
+        written += r.Replacements;
+    EXPECT_EQ(written, 2 + 2 + 1 + 1 + 1 + 1 + 2 + (::geteuid() == 0 ? 1 : 0));
+}
+
+TEST(FindInFiles, RegexReplacementWritesTheFilesOwnLineBreak)
+{
+    QTemporaryDir dir;
+    FifWrite(dir.filePath(QStringLiteral("crlf.txt")), "a;b\r\n");
+    FifWrite(dir.filePath(QStringLiteral("lf.txt")), "a;b\n");
+    FifWrite(dir.filePath(QStringLiteral("none.txt")), "a;b");
+    TFifOptions o;
+    o.Folder = dir.path();
+    o.Search = QStringLiteral(";");
+    o.Replace = QStringLiteral("\\n\\\\n");
+    o.RegExpr = true;
+    o.Type = TSearchType::stReplaceAll;
+    FifRun(o);
+    EXPECT_EQ(FifRead(dir.filePath(QStringLiteral("crlf.txt"))), QByteArray("a\r\n\\nb\r\n"));
+    EXPECT_EQ(FifRead(dir.filePath(QStringLiteral("lf.txt"))), QByteArray("a\n\\nb\n"));
+    EXPECT_EQ(FifRead(dir.filePath(QStringLiteral("none.txt"))), QByteArray("a\n\\nb"));
+}
