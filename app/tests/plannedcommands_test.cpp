@@ -166,9 +166,9 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     search->hide();
 
-    // Upload to the project's site waits for its feature, Save is built (both
-    // on the Standard toolbar).
-    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActProjectUpload"));
+    // Ask the AI waits for its feature (on the AI toolbar), Save is built (on
+    // the Standard toolbar).
+    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActAIAsk"));
     QAction *built = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     ASSERT_NE(planned, nullptr);
     ASSERT_NE(built, nullptr);
