@@ -52,7 +52,7 @@ TEST(PlannedCommands, BuiltFeatures)
         {"6.223", false}, {"7.101", true},  {"7.104", true},  {"7.105", false}, {"8.111", false},
         {"9.112", false}, {"10.104", false}, {"", false},  {"7.108", true},  {"7.109", true},
         {"7.110", true},  {"7.111", false}, {"x.1", false}, {".101", false}, {"7.118", true},
-        {"7.117", false},
+        {"7.117", false}, {"6.201", true},  {"6.206", true},  {"6.207", false},
     };
     for (const auto &row : table)
         EXPECT_EQ(IsBuiltFeature(QString::fromLatin1(row.Id)), row.Built) << row.Id;
