@@ -708,12 +708,16 @@ void OpenList(TFieldSet &F, bool Edit, const QList<TTagAttribute> &A)
     F[QStringLiteral(".StyleValue")] = QString();
     if (!Edit)
         return;
-    for (const TTagAttribute &a : A) {
+    // The element's name decides the kind before "type" is read, wherever
+    // the caller put it in the list.
+    for (const TTagAttribute &a : A)
         if (a.Name == u"#tag#") {
             const bool bullet = a.Value.toLower() == u"ul";
             F[QStringLiteral("btnBullet")] = Tick(bullet);
             F[QStringLiteral("btnNumber")] = Tick(!bullet);
-        } else if (a.Name == u"type") {
+        }
+    for (const TTagAttribute &a : A) {
+        if (a.Name == u"type") {
             if (!Ticked(F, QStringLiteral("btnBullet")))
                 for (const QString &e : NumberStyles())
                     if (e.left(1) == a.Value) {

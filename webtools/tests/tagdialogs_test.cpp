@@ -139,6 +139,9 @@ const QList<TEntryCase> &EntryCases()
          "<ul style=\"color: red; list-style-type: circle\">", "<ul imagesrc=\"\">", "ul", 6},
         {E::List, true, "#tag#=ol\r\ntype=I\r\nstart=1\r\n", {}, false, "<ol type=\"I\">",
          "<ol start=\"1\" style=\"\">", "ol", 6},
+        // The commands give the element's name last.
+        {E::List, true, "type=a\r\nstart=3\r\n#tag#=ol\r\n", {}, false, "<ol type=\"a\" start=\"3\">",
+         "<ol style=\"\">", "ol", 6},
         // Horizontal line.
         {E::Line, false, "", {"edWidth=50", "noshade"}, false,
          "<hr style=\"width: 50%; height: 1px; background-color: #000000; border: none\">", "<hr>", "", 2},
