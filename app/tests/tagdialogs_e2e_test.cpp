@@ -14,7 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -254,4 +256,62 @@ TEST(TagDialogs, UnknownResultCodesAreNotApplied)
         EXPECT_FALSE(ApplyReceivedData(code, r)) << code;
     }
     EXPECT_EQ(h.Text(), before);
+}
+
+// The paragraph, media query and viewport commands open their dialogs: an
+// untouched paragraph keeps lengths with decimals and keywords, the media
+// rule takes the ticked types in list order, the viewport tag goes into the
+// head.
+TEST(TagDialogs, ParagraphMediaAndViewport)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("p.html"),
+                                 "<html><head><title>t</title></head><body>\n"
+                                 "<p style=\"margin-left: auto; margin-top: 1.5em; color: red\">x</p>\n"
+                                 "</body></html>\n")),
+              nullptr);
+    QString text = h.Text();
+    CaretAt(h, text, text.indexOf(QStringLiteral("<p ")) + 2);
+    QString shownTop;
+    TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+        shownTop = Child<QLineEdit>(D, "edMarginTop")->text();
+        Child<QPushButton>(D, "btnOK")->click();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActCSSParagraph")));
+    ASSERT_TRUE(h.WaitFor([&] { return !shownTop.isEmpty(); }));
+    h.Wait(50);
+    EXPECT_EQ(shownTop, QStringLiteral("1.5"));
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("margin-left: auto; margin-top: 1.5em; color: red")))
+        << h.Text().toStdString();
+
+    TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+        Child<QCheckBox>(D, "cbUserScalable")->setChecked(true);
+        Child<QPushButton>(D, "btnTypical")->click();
+        Child<QPushButton>(D, "btnOK")->click();
+    });
+    text = h.Text();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActHTMLMetaViewport")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Text() != text; }));
+    const qsizetype meta = h.Text().indexOf(QStringLiteral(
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0, maximum-scale=1.0\">"));
+    EXPECT_GT(meta, 0) << h.Text().toStdString();
+    EXPECT_LT(meta, h.Text().indexOf(QStringLiteral("</head>")));
+
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("m.css"), "a { color: red; }\n")), nullptr);
+    h.SetCaret(0, 0);
+    text = h.Text();
+    TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+        auto *list = Child<QListWidget>(D, "cbxMediaTypes");
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(list->item(i)->text() == u"screen" || list->item(i)->text() == u"print"
+                                             ? Qt::Checked
+                                             : Qt::Unchecked);
+        Child<QLineEdit>(D, "edMaxWidth")->setText(QStringLiteral("600"));
+        Child<QPushButton>(D, "btnOK")->click();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActCSSMedia")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Text() != text; }));
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("@media print, screen and (max-width:600px){")))
+        << h.Text().toStdString();
 }
