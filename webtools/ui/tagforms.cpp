@@ -345,7 +345,9 @@ public:
         auto *main = new QVBoxLayout(this);
         Pages = new QTabWidget;
         main->addWidget(Pages);
-        FormTab = Named(new QWidget, "FormTab");
+        // Owned by the form also in image mode, where it is no page.
+        FormTab = Named(new QWidget(this), "FormTab");
+        FormTab->hide();
         auto *ff = new QFormLayout(FormTab);
         ff->addRow(QStringLiteral("&Name:"), Edit("edName"));
         ff->addRow(QStringLiteral("&ID:"), Edit("edID"));
