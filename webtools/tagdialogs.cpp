@@ -849,8 +849,12 @@ void ReadMapped(TFieldSet &F, const QList<TTagAttribute> &A, std::initializer_li
             if (a.Name == m.Attribute) {
                 if (m.Kind == 1)
                     ReadNumber(F, L(m.Field), a.Value);
-                else if (m.Kind == 2)
-                    F[L(m.Field)] = Tick(true); // present, whatever its value (HTML's rule)
+                else if (m.Kind == 2) {
+                    // Present, whatever its value (HTML's rule); the value
+                    // is written back as it stood while the box stays ticked.
+                    F[L(m.Field)] = Tick(true);
+                    F[Orig(L(m.Field))] = a.Value;
+                }
                 else
                     F[L(m.Field)] = a.Value;
             }
@@ -864,7 +868,11 @@ void Clear(TFieldSet &F, std::initializer_list<const char16_t *> Names)
 
 void TickAttr(QString &A, QString &B, const TFieldSet &F, const char16_t *Field, const char16_t *Name)
 {
-    PutAttrToEither(A, B, !Ticked(F, L(Field)), L(Name), L(Name));
+    const bool ticked = Ticked(F, L(Field));
+    if (ticked && F.contains(Orig(L(Field))))
+        PutAttr(A, L(Name), F.value(Orig(L(Field))));
+    else
+        PutAttrToEither(A, B, !ticked, L(Name), L(Name));
 }
 
 void Either(QString &A, QString &B, const TFieldSet &F, const char16_t *Field, const char16_t *Name)

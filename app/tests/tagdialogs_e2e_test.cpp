@@ -170,7 +170,7 @@ TEST(TagDialogs, UntouchedEditsLeaveThePage)
         "<ol type=\"a\" start=\"3\"><li>y</li></ol>\n"
         "<hr style=\"width: auto; height: 2px; background-color: #333333; border: none\">\n"
         "<form id=\"f1\" action=\"/go\" method=\"post\">\n"
-        "<input type=\"text\" name=\"q\" placeholder=\"Search…\" maxlength=\"20\" disabled>\n"
+        "<input type=\"text\" name=\"q\" placeholder=\"Search…\" maxlength=\"20\" disabled readonly=\"\">\n"
         "<textarea name=\"t\" rows=\"3\">one\ntwo</textarea>\n"
         "<input type=\"checkbox\" name=\"c\" value=\"1\" checked>\n"
         "<input type=\"radio\" name=\"r\" value=\"2\">\n"

@@ -174,6 +174,12 @@ const QList<TEntryCase> &EntryCases()
          "<input id=\"\" value=\"\" tabindex=\"\" checked=\"checked\" disabled=\"disabled\">", "", 6},
         {E::Radio, false, "", {"edName=r", "edValue=1"}, true, "<input name=\"r\" type=\"radio\" value=\"1\" />",
          "<input id=\"\" tabindex=\"\" checked=\"checked\" disabled=\"disabled\" />", "", 2},
+        // Boolean attributes count when present and keep their value.
+        {E::TextBox, true, "name=q\r\nreadonly=\r\ndisabled=DISABLED\r\n", {}, false,
+         "<input name=\"q\" disabled=\"DISABLED\" readonly=\"\">",
+         "<input id=\"\" type=\"&lt;default>\" size=\"\" value=\"\" tabindex=\"\" maxlength=\"\" placeholder=\"\" "
+         "step=\"\" min=\"\" max=\"\">",
+         "", 6},
         {E::Button, true, "type=SUBMIT\r\nvalue=Send\r\nname=b\r\n", {}, false,
          "<input name=\"b\" type=\"submit\" value=\"Send\">", "<input id=\"\" tabindex=\"\" disabled=\"disabled\">", "", 6},
         {E::Hidden, false, "", {"edName=h", "edValue=a&b"}, false, "<input type=\"hidden\" name=\"h\" value=\"a&amp;b\">",
@@ -182,7 +188,7 @@ const QList<TEntryCase> &EntryCases()
          "<select name=\"colour\" size=\"1\">\r\n<option value=\"r\" selected=\"selected\">Red</option>\r\n"
          "<option>Blue</option>\r\n</select>",
          "<select id=\"\" tabindex=\"\" multiple=\"multiple\" disabled=\"disabled\">", "", 2},
-        {E::ListBox, true, "size=4\r\nmultiple\r\n", {}, false, "<select size=\"4\" multiple=\"multiple\">",
+        {E::ListBox, true, "size=4\r\nmultiple\r\n", {}, false, "<select size=\"4\" multiple=\"\">",
          "<select id=\"\" tabindex=\"\" disabled=\"disabled\">", "", 6},
         // Frames, meta, base.
         {E::Iframe, true, "src=a.html\r\nseamless=whatever\r\nscrolling=no\r\nstyle=vertical-align: top\r\n", {}, false,
