@@ -21,7 +21,7 @@ VELLUMO_PACKAGES=(
   w3c-sgml-lib
   libcmark-dev libcmark-gfm-dev libcmark-gfm-extensions-dev qt6-webengine-dev qt6-webchannel-dev nodejs
   php-cli
-  cmark tidy
+  cmark tidy python3-html5lib
   xdg-utils shared-mime-info
   libzip-dev libcurl4-openssl-dev nlohmann-json3-dev
   libssh-dev proftpd-core proftpd-mod-crypto openssh-server openssl curl lftp

@@ -27,6 +27,7 @@
 #include "qf_documents.h"
 #include "services.h"
 #include "stat_actions.h"
+#include "tagforms.h"
 #include "uiservices.h"
 #include "validcss.h"
 #include "webengine.h"
@@ -60,6 +61,9 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallWebTools();
     InstallCodeToolRunners();
     InstallCssValueDialogs();
+    // The tag dialogs of the insert-tag commands, and the paragraph, media
+    // query and meta viewport dialogs.
+    InstallTagDialogs();
     InstallPreviewHost();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;

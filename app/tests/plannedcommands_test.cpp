@@ -104,8 +104,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     for (const TPlannedCommand &c : PlannedCommands())
         planned << QString::fromUtf16(c.Action);
     for (const char *name : {"ActInspector", "ActAIAsk", "ActAITools", "ActManagePlugins", "ActFtpManager",
-                             "ActProjectOpenFTP", "ActCSSFont", "ActCSSMedia", "ActHTMLLink", "ActHTMLTable",
-                             "ActEditThisTag"}) {
+                             "ActProjectOpenFTP"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
     }
     ExpectAllPlannedAreDisabled(h);

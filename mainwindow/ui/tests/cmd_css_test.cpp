@@ -363,7 +363,8 @@ TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsDoNothing)
 
     ASSERT_NE(OpenWith(QStringLiteral("a.css"), QStringLiteral("a { x: 1;| }")), nullptr);
     // Without their dialogs the commands ask nothing and change nothing; the
-    // program shows them disabled (planned), and then they do not run at all.
+    // program shows those of later features disabled (planned), and then
+    // they do not run at all, while the built ones still run.
     const QStringList dialogs = {QStringLiteral("ActCSSLine"), QStringLiteral("ActCSSFont"),
                                  QStringLiteral("ActCSSBox"), QStringLiteral("ActCSSTextShadow"),
                                  QStringLiteral("ActCSSParagraph"), QStringLiteral("ActCSSMedia"),
@@ -373,9 +374,9 @@ TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsDoNothing)
     EXPECT_TRUE(Asked.isEmpty());
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
     ApplyPlannedCommands(Actions);
-    for (const QString &name : {QStringLiteral("ActCSSFont"),
-                                QStringLiteral("ActCSSParagraph"), QStringLiteral("ActCSSMedia")})
-        EXPECT_FALSE(Run(name)) << name.toStdString();
+    EXPECT_FALSE(Run(QStringLiteral("ActCSSFont")));
+    for (const QString &name : {QStringLiteral("ActCSSParagraph"), QStringLiteral("ActCSSMedia")})
+        EXPECT_TRUE(Run(name)) << name.toStdString();
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
 }
 

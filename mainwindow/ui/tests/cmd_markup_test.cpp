@@ -164,7 +164,7 @@ TEST_F(MarkupCommands, MissingDialogsDoNothing)
     ASSERT_NE(OpenWith(QStringLiteral("page.htm"), QStringLiteral("a|b")), nullptr);
     Shift = false;
     // Without the tag dialogs the commands ask nothing and change nothing;
-    // the program shows them disabled (planned), and then they do not run.
+    // they are built features, so the program does not show them planned.
     const QStringList dialogs = {QStringLiteral("ActHTMLLink"), QStringLiteral("ActHTMLImage"),
                                  QStringLiteral("ActHTMLIFrame"), QStringLiteral("ActHTMLTable"),
                                  QStringLiteral("ActHTMLForm"), QStringLiteral("ActHTMLMetaRef"),
@@ -174,9 +174,9 @@ TEST_F(MarkupCommands, MissingDialogsDoNothing)
     EXPECT_TRUE(Asked.isEmpty());
     EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("a|b")));
     ApplyPlannedCommands(Actions);
-    Shift = true; // not even their bare-tag forms
     for (const QString &name : dialogs)
-        EXPECT_FALSE(Run(name)) << name.toStdString();
+        EXPECT_TRUE(Run(name)) << name.toStdString();
+    EXPECT_TRUE(Asked.isEmpty());
     EXPECT_EQ(Shown().toStdString(), Std(QStringLiteral("a|b")));
 }
 
