@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "datafile.h"
 #include "tidydialogs.h"
+#include "mainform.h"
 #include "tidytasks.h"
 
 #include <gtest/gtest.h>
