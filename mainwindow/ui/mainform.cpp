@@ -1102,7 +1102,7 @@ void TQuarnfold::FormShow()
     DocumentTabsChanged = true;
     SetEditorFocus();
     if (FStart)
-        FStart->FinishFirstShow({});
+        FStart->FinishFirstShow(FirstShowHooks);
     UpdateAppTitle();
     FFirstShowFinished = true;
     emit FirstShowDone();
