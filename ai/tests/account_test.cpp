@@ -10,6 +10,8 @@
 
 namespace {
 
+} // namespace
+
 class Account : public ::testing::Test
 {
 protected:
@@ -33,6 +35,8 @@ protected:
     int Refreshed = 0;
     int AgentChecks = 0;
 };
+
+namespace {
 
 QString Err(const QString &T) { return QStringLiteral("0:") + T; }
 

@@ -33,6 +33,8 @@ struct TRun
     QList<std::pair<QString, int>> Waits;
 };
 
+} // namespace
+
 class Transport : public ::testing::Test
 {
 protected:
@@ -82,6 +84,8 @@ protected:
     QList<std::pair<QString, int>> FWaits;
 };
 
+namespace {
+
 QList<int> WaitsOf(const TRun &R, const QString &Kind)
 {
     QList<int> out;
@@ -125,10 +129,12 @@ TEST_F(Transport, PollEndings)
         ASSERT_TRUE(s.Ok());
         const TRun r = Run(Builtin(s.Url()), QStringLiteral("ai-prompt"));
         EXPECT_EQ(r.Result.Code, row.Code) << r.Result.Content.toStdString();
-        if (!row.Content.isEmpty())
+        if (!row.Content.isEmpty()) {
             EXPECT_EQ(r.Result.Content, row.Content);
-        if (row.Code == 0)
+        }
+        if (row.Code == 0) {
             EXPECT_TRUE(r.Result.Content.startsWith(QStringLiteral("Polling Error: "))) << r.Result.Content.toStdString();
+        }
         EXPECT_EQ(s.RequestsTo(QStringLiteral("/queue-status")).size(), row.StatusRequests);
         for (const QJsonObject &q : s.RequestsTo(QStringLiteral("/queue-status")))
             EXPECT_EQ(q.value(QStringLiteral("body")).toString(), QStringLiteral("{\"queue_id\":\"q-42\"}"));

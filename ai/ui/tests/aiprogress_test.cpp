@@ -15,6 +15,8 @@
 
 namespace {
 
+} // namespace
+
 class AIProgress : public ::testing::Test
 {
 protected:
@@ -47,6 +49,8 @@ protected:
     }
     QString FUrl, FProtocol;
 };
+
+namespace {
 
 } // namespace
 
