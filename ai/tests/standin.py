@@ -23,6 +23,7 @@ Prints "PORT <n>" once it listens.
 """
 import argparse
 import json
+import os
 import socketserver
 import sys
 import threading
@@ -254,6 +255,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--scenario", default="")
     ap.add_argument("--log", required=True)
+    ap.add_argument("--exit-with-stdin", action="store_true",
+                    help="end when standard input closes (the test that started it is gone)")
     args = ap.parse_args()
     scenario = {}
     if args.scenario:
@@ -265,6 +268,11 @@ def main():
     server.log = args.log
     open(args.log, "w").close()
     print("PORT %d" % server.server_address[1], flush=True)
+    if args.exit_with_stdin:
+        def watch():
+            sys.stdin.buffer.read()
+            os._exit(0)
+        threading.Thread(target=watch, daemon=True).start()
     server.serve_forever()
 
 

@@ -23,7 +23,7 @@ public:
         FLog = FDir.path() + QStringLiteral("/requests.log");
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FProcess.start(QStringLiteral("python3"), {QStringLiteral(AI_STANDIN), QStringLiteral("--scenario"), scenario,
-                                                   QStringLiteral("--log"), FLog});
+                                                   QStringLiteral("--log"), FLog, QStringLiteral("--exit-with-stdin")});
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 15000 && FPort == 0) {
