@@ -305,3 +305,39 @@ TEST(Provider, AnswerHtml)
     for (const auto &row : rows)
         EXPECT_EQ(AnswerMarkdownToHtml(QString::fromUtf8(row.Markdown)), QString::fromUtf8(row.Html)) << row.Markdown;
 }
+
+// A drip-fed stream is assembled whole, its partial texts at most every
+// 250 ms; a redirect is never followed, so its target never sees the key.
+TEST(Provider, DripFeedAndRedirect)
+{
+    QJsonArray lines;
+    for (int i = 0; i < 30; ++i)
+        lines.append(QStringLiteral("data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"w%1 \"}}]}").arg(i));
+    lines.append(QStringLiteral("data: [DONE]"));
+    TStandIn drip(QJsonObject{{QStringLiteral("completions"), QJsonObject{{QStringLiteral("sse"), lines}, {QStringLiteral("gap"), 0.03}}}});
+    ASSERT_TRUE(drip.Ok());
+    QStringList partials;
+    QElapsedTimer clock;
+    clock.start();
+    const THttpRequestResult r = RunSync(Provider(QStringLiteral("openai"), drip.Url()), QStringLiteral("ai-prompt"), Ask(QStringLiteral("Go")), &partials);
+    ASSERT_EQ(r.Code, 200) << r.Content.toStdString();
+    QString all;
+    for (int i = 0; i < 30; ++i)
+        all += QStringLiteral("w%1 ").arg(i);
+    EXPECT_EQ(Parse(r.Content).value(QStringLiteral("response")).toString(), QStringLiteral("<p>") + all.trimmed() + QStringLiteral("</p>\n"));
+    // About 0.9 s of stream: a few partial texts, the last one whole.
+    EXPECT_GE(partials.size(), 2);
+    EXPECT_LE(partials.size(), int(clock.elapsed() / 250) + 2);
+    EXPECT_EQ(partials.last(), Parse(r.Content).value(QStringLiteral("response")).toString());
+
+    TStandIn target;
+    ASSERT_TRUE(target.Ok());
+    TStandIn redirecting(QJsonObject{{QStringLiteral("messages"), QJsonObject{{QStringLiteral("redirect"), target.Url() + QStringLiteral("/v1/messages")}}}});
+    ASSERT_TRUE(redirecting.Ok());
+    const THttpRequestResult moved = RunSync(Provider(QStringLiteral("anthropic"), redirecting.Url()), QStringLiteral("ai-prompt"), Ask(QStringLiteral("Go")));
+    EXPECT_EQ(moved.Code, 302);
+    EXPECT_EQ(redirecting.Requests().size(), 1);
+    QThread::msleep(200);
+    EXPECT_TRUE(target.Requests().isEmpty());
+    EXPECT_FALSE(target.RawLog().contains("sk-secret-key"));
+}
