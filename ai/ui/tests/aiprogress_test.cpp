@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -66,9 +67,13 @@ TEST_F(AIProgress, WindowAndMarquee)
     EXPECT_EQ(w.ProgressBar1->minimum(), 0);
     EXPECT_EQ(w.ProgressBar1->maximum(), 0);
     const QImage first = w.ProgressBar1->grab().toImage();
-    QTest::qWait(400);
-    const QImage second = w.ProgressBar1->grab().toImage();
-    EXPECT_NE(first, second) << "the marquee does not move";
+    // The marquee moves on its own timer; a busy machine may delay a step.
+    QImage second = first;
+    for (int i = 0; i < 30 && second == first; ++i) {
+        QTest::qWait(100);
+        second = w.ProgressBar1->grab().toImage();
+    }
+    EXPECT_NE(first, second) << "the marquee does not move in style " << w.style()->name().toStdString();
 }
 
 TEST_F(AIProgress, EscCancelsABlockingRequest)
