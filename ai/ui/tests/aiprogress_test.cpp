@@ -73,6 +73,7 @@ TEST_F(AIProgress, WindowAndMarquee)
         QTest::qWait(100);
         second = w.ProgressBar1->grab().toImage();
     }
+    w.grab().save(QStringLiteral(SCREENSHOT_DIR "/ai-progress.png"));
     EXPECT_NE(first, second) << "the marquee does not move in style " << w.style()->name().toStdString();
 }
 
