@@ -264,7 +264,7 @@ const Value ToolsValues[] = {
     {"W3CCssValidatorURL", Kind::Str, &W3CCssValidatorURL},
 };
 
-// AIEngine, AIUserContext and AccountPassword are handled beside this table.
+// AIEngine, AIUserContext, AccountPassword and AIServiceKey are handled beside this table.
 const Value AIValues[] = {
     {"AICreditsLeft", Kind::Int, &AICreditsLeft},
     {"AIShowPreview", Kind::Bool, &AIShowPreview},
@@ -279,6 +279,10 @@ const Value AIValues[] = {
     {"AccountUsername", Kind::Str, &AccountUsername},
     {"AccountToken", Kind::Str, &AccountToken},
     {"AutoLoginIfLoggedOut", Kind::Bool, &AutoLoginIfLoggedOut},
+    {"AIServiceProtocol", Kind::Str, &AIServiceProtocol},
+    {"AIServiceUrl", Kind::Str, &AIServiceUrl},
+    {"AIServiceModels", Kind::Str, &AIServiceModels},
+    {"AccountServiceUrl", Kind::Str, &AccountServiceUrl},
 };
 
 // BackupDir is kept as written, not in portable form.
@@ -633,6 +637,8 @@ void LoadSettings()
                     });
                 if (reg.ValueExists(QStringLiteral("AccountPassword")))
                     ReadGuarded([&] { AccountPassword = ReverseXorText(reg.ReadString(QStringLiteral("AccountPassword"))); });
+                if (reg.ValueExists(QStringLiteral("AIServiceKey")))
+                    ReadGuarded([&] { AIServiceKey = ReverseXorText(reg.ReadString(QStringLiteral("AIServiceKey"))); });
             }
 
             if (reg.OpenKey(ProductKey + QStringLiteral("Font"), false)) {
@@ -764,6 +770,7 @@ void SaveSettings()
         WriteValues(reg, AIValues);
         reg.WriteString(QStringLiteral("AIUserContext"), JoinContextLines(AIUserContext));
         reg.WriteString(QStringLiteral("AccountPassword"), ReverseXorText(AccountPassword));
+        reg.WriteString(QStringLiteral("AIServiceKey"), ReverseXorText(AIServiceKey));
 
         reg.OpenKey(ProductKey + QStringLiteral("Font"), true);
         reg.WriteInteger(QStringLiteral("Size"), EditorFontSize);

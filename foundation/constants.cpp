@@ -166,6 +166,11 @@ QString AICurrentConversationFile;
 QString AccountUsername;
 QString AccountPassword;
 QString AccountToken;
+QString AIServiceProtocol = QStringLiteral("builtin");
+QString AIServiceUrl = QStringLiteral("https://ai.vellumo.app");
+QString AIServiceKey;
+QString AIServiceModels;
+QString AccountServiceUrl = QStringLiteral("https://account.vellumo.app");
 bool AutoLoginIfLoggedOut = false;
 
 // Font

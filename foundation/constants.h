@@ -257,6 +257,16 @@ extern QString AccountUsername;          // empty
 extern QString AccountPassword;          // empty
 extern QString AccountToken;             // empty
 extern bool AutoLoginIfLoggedOut;        // false
+// Where AI requests go: "builtin" (the AI service's own protocol at
+// AIServiceUrl), "openai" (a chat-completions endpoint) or "anthropic" (a
+// messages endpoint). AIServiceKey is the provider's key (stored scrambled,
+// plain in memory); AIServiceModels maps model names to provider model ids,
+// one "name=id" line each. AccountServiceUrl is the account service's base.
+extern QString AIServiceProtocol;        // "builtin"
+extern QString AIServiceUrl;             // "https://ai.vellumo.app"
+extern QString AIServiceKey;             // empty
+extern QString AIServiceModels;          // empty
+extern QString AccountServiceUrl;        // "https://account.vellumo.app"
 
 // Font
 extern QString EditorFontName;           // "Monospace"

@@ -34,6 +34,14 @@ struct TDownloadResult
     QString StatusText() const;
 };
 
+// The network set-up every web request of the program shares, applied to a
+// libcurl easy handle (passed as void* so callers need not see libcurl here):
+// libcurl initialised once per process, http and https only, the proxies of
+// the environment, certificates checked (peer and host name), no signals
+// (worker threads), a 256 KiB receive buffer and any content encoding.
+// Redirects are the caller's choice.
+void ApplyCurlNetworkDefaults(void *CurlHandle);
+
 // The address as it is fetched: "http://" is put in front when the
 // lower-cased address contains neither "http://" nor "https://".
 QString NormalizeDownloadUrl(const QString &Url);

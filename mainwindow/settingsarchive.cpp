@@ -64,6 +64,7 @@ QByteArray StripAccountValues(const QByteArray &SettingsFile)
     for (TIniSection &s : ini.Sections) {
         changed |= s.RemoveValue(QStringLiteral("AccountPassword"));
         changed |= s.RemoveValue(QStringLiteral("AccountToken"));
+        changed |= s.RemoveValue(QStringLiteral("AIServiceKey"));
     }
     return changed ? EncodeSettingsText(ini.Serialize()) : SettingsFile;
 }

@@ -227,6 +227,8 @@ bool TProgramStart::ListenForHandOvers(TPendingFiles &Queue)
     return true;
 }
 
+TFirstShowHooks FirstShowHooks;
+
 void TProgramStart::FinishFirstShow(const TFirstShowHooks &Hooks)
 {
     if (ImportRun)

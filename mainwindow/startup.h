@@ -83,6 +83,8 @@ struct TFirstShowHooks
     std::function<void()> RaiseReadySignal;      // plug-ins' "ready"
     std::function<void()> AccountLogin;
 };
+// The steps the program installs (the main window's first show runs them).
+extern TFirstShowHooks FirstShowHooks;
 
 class TDataMain;
 class TDataActions;

@@ -23,7 +23,7 @@ VELLUMO_PACKAGES=(
   php-cli
   cmark tidy python3-html5lib
   xdg-utils shared-mime-info
-  libzip-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libzip-dev libcurl4-openssl-dev nlohmann-json3-dev libmd4c-html0-dev jq
   libssh-dev proftpd-core proftpd-mod-crypto openssh-server openssl curl lftp
 )
 

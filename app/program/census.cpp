@@ -53,6 +53,10 @@
 #include "previewpages.h"
 #include "ftpsettings.h"
 #include "remotesettingshooks.h"
+#include "qf_account.h"
+#include "qf_ai.h"
+#include "frmaiprogress.h"
+#include "startup.h"
 #include "qf_editor.h"
 #include "services.h"
 #include "settingstransfer.h"
@@ -326,10 +330,10 @@ const THookRow HookRows[] = {
     MEMBER_WAITS(PreferencesHooks, AIModelListForDisplay, "9.115"),
     MEMBER_WAITS(PreferencesHooks, AIModelRequestName, "9.115"),
     MEMBER_WAITS(PreferencesHooks, AIModelDisplayName, "9.115"),
-    MEMBER_WAITS(PreferencesHooks, RequestRemainingCredits, "9.103"),
-    MEMBER_WAITS(PreferencesHooks, LoginRequest, "9.103"),
-    MEMBER_WAITS(PreferencesHooks, RegisterRequest, "9.103"),
-    MEMBER_WAITS(PreferencesHooks, LogoutRequest, "9.103"),
+    MEMBER(PreferencesHooks, RequestRemainingCredits, "ai"),
+    MEMBER(PreferencesHooks, LoginRequest, "ai"),
+    MEMBER(PreferencesHooks, RegisterRequest, "ai"),
+    MEMBER(PreferencesHooks, LogoutRequest, "ai"),
     MEMBER_WAITS(PreferencesHooks, BrowseFtpFolder, "8.109"),
     // Remote sites.
     MEMBER(RemoteSettingsHooks, Load, "remote"),
@@ -338,6 +342,14 @@ const THookRow HookRows[] = {
     BYDEFAULT(RefreshFileExplorerHook, "no file panel to refresh until it is built"),
     HOOK(KeyPassphrasePromptHook, "remote"),
     HOOK(InvalidPassphraseHook, "remote"),
+    // The AI service and the account.
+    MEMBER(FirstShowHooks, AccountLogin, "ai"),
+    HOOK(AccountMessageHook, "ai"),
+    HOOK(AccountChangedHook, "ai"),
+    WAITS(UpdateAgentCliAvailabilityHook, "9.143"),
+    WAITS(AIPartialResponseHook, "9.120"),
+    WAITS(AIPartialThoughtHook, "9.120"),
+    BYDEFAULT(AIProgressOwnerHook, "the wait window belongs to the active window, the main window when a request starts"),
 };
 
 #undef HOOK

@@ -2,6 +2,7 @@
 // its data modules and main window exist.
 #include "programservices.h"
 
+#include "aiservices.h"
 #include "cmd_codetools.h"
 #include "cmd_validators.h"
 #include "codeindexitems.h"
@@ -90,6 +91,9 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallNavigationServices();
     // Remote sites: the stored FTP sites follow the main window's life.
     InstallRemoteServices();
+    // The AI service and the account: the Preferences' account buttons, the
+    // first-show token check.
+    InstallAiServices();
     // The code tools and the folder mappings name the active document.
     ActiveDocumentFileNameHook = [] { return ActiveDocumentFileName(); };
     // The code index's scanner takes every saved file.

@@ -259,6 +259,14 @@ std::vector<Row> SettingRows()
             ReverseXorText(QStringLiteral("s3cret!"))},
         S_("Tools", "AccountToken", AccountToken, ""),
         B_("Tools", "AutoLoginIfLoggedOut", AutoLoginIfLoggedOut, false),
+        Row{"Tools", "AIServiceProtocol", T::S, &AIServiceProtocol, QStringLiteral("builtin"), QStringLiteral("openai")},
+        Row{"Tools", "AIServiceUrl", T::S, &AIServiceUrl, QStringLiteral("https://ai.vellumo.app"),
+            QStringLiteral("http://127.0.0.1:8080/v1")},
+        Row{"Tools", "AIServiceKey", T::S, &AIServiceKey, QString(), QStringLiteral("sk-test-123"),
+            ReverseXorText(QStringLiteral("sk-test-123"))},
+        S_("Tools", "AIServiceModels", AIServiceModels, ""),
+        Row{"Tools", "AccountServiceUrl", T::S, &AccountServiceUrl, QStringLiteral("https://account.vellumo.app"),
+            QStringLiteral("http://127.0.0.1:9000")},
 
         // The editor font has no default of the store's own; ours is the
         // system's fixed-pitch family.

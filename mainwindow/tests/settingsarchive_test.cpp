@@ -90,7 +90,7 @@ protected:
         Write(Settings + QStringLiteral("/settings.dat"),
               "[HKEY_CURRENT_USER\\Software\\Dorwen Harrowmere\\Common]\nEditorExportMode=1\n"
               "[HKEY_CURRENT_USER\\Software\\Dorwen Harrowmere\\Vellumo\\14.0\\Settings]\n"
-              "DocType=CSS\nAccountPassword=secret\nAccountToken=tok\n");
+              "DocType=CSS\nAccountPassword=secret\nAccountToken=tok\nAIServiceKey=scrambledkey\n");
         Write(Settings + QStringLiteral("/settings.dat.lock"), "");
         Write(Settings + QStringLiteral("/keyboard.ini"), "[keys]\nmine=1\n");
         Write(Settings + QStringLiteral("/memory.ini"), "[a.html]\nCaret=3\n");
@@ -113,6 +113,7 @@ TEST_F(SettingsArchive, ExportHoldsEveryFileWithoutAccountValues)
     EXPECT_EQ(*s->Value(QStringLiteral("DocType")), QStringLiteral("CSS"));
     EXPECT_EQ(s->Value(QStringLiteral("AccountPassword")), nullptr);
     EXPECT_EQ(s->Value(QStringLiteral("AccountToken")), nullptr);
+    EXPECT_EQ(s->Value(QStringLiteral("AIServiceKey")), nullptr);
     EXPECT_NE(ini.Section(QStringLiteral("HKEY_CURRENT_USER\\Software\\Dorwen Harrowmere\\Common")), nullptr);
     // The live file keeps its values.
     EXPECT_TRUE(Read(Settings + QStringLiteral("/settings.dat")).contains("AccountPassword=secret"));

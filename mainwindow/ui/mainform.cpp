@@ -1103,7 +1103,7 @@ void TQuarnfold::FormShow()
     DocumentTabsChanged = true;
     SetEditorFocus();
     if (FStart)
-        FStart->FinishFirstShow({});
+        FStart->FinishFirstShow(FirstShowHooks);
     UpdateAppTitle();
     FFirstShowFinished = true;
     emit FirstShowDone();

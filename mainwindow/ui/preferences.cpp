@@ -1161,6 +1161,34 @@ void TfmPreferences::BuildSpellingAIAccountPages()
     auto *cform = new QFormLayout;
     cform->addRow(QStringLiteral("Available AI Credits:"), credits);
     l->addLayout(cform);
+    // Where AI requests go: the built-in service, or a model provider of the
+    // user's own (a local model server included).
+    auto *service = new QGroupBox(QStringLiteral("AI service"));
+    service->setObjectName(QStringLiteral("gbAIService"));
+    auto *sform = new QFormLayout(service);
+    auto *protocol = new QComboBox;
+    protocol->setObjectName(QStringLiteral("cbAIServiceProtocol"));
+    protocol->addItem(QStringLiteral("Built-in AI service"), QStringLiteral("builtin"));
+    protocol->addItem(QStringLiteral("OpenAI-compatible (chat completions)"), QStringLiteral("openai"));
+    protocol->addItem(QStringLiteral("Anthropic-style (messages)"), QStringLiteral("anthropic"));
+    auto *address = new QLineEdit;
+    address->setObjectName(QStringLiteral("edAIServiceUrl"));
+    address->setPlaceholderText(QStringLiteral("https://api.example.com/v1"));
+    auto *key = new QLineEdit;
+    key->setObjectName(QStringLiteral("edAIServiceKey"));
+    key->setEchoMode(QLineEdit::Password);
+    auto *models = new QPlainTextEdit;
+    models->setObjectName(QStringLiteral("memAIServiceModels"));
+    models->setPlaceholderText(QStringLiteral("One line per model: name=provider model id"));
+    models->setMaximumHeight(80);
+    for (QWidget *w : {static_cast<QWidget *>(protocol), static_cast<QWidget *>(address), static_cast<QWidget *>(key),
+                       static_cast<QWidget *>(models)})
+        FControls.insert(w->objectName(), w);
+    sform->addRow(QStringLiteral("&Protocol:"), protocol);
+    sform->addRow(QStringLiteral("&Address:"), address);
+    sform->addRow(QStringLiteral("&Key:"), key);
+    sform->addRow(QStringLiteral("&Models:"), models);
+    l->addWidget(service);
 
     NewPage(QStringLiteral("Spelling"), l);
     connect(AddPageButton(l, QStringLiteral("btnSpellSetup"), QStringLiteral("&Configure Spell Checker...")),
@@ -1289,6 +1317,14 @@ void TfmPreferences::SettingsToControls()
     static_cast<QLineEdit *>(Control(QStringLiteral("edBackupDir")))->setEnabled(folder);
     static_cast<QPlainTextEdit *>(Control(QStringLiteral("memAIUserContext")))->setPlainText(AIUserContext);
     static_cast<QLabel *>(Control(QStringLiteral("lbAICredits")))->setText(QString::number(AICreditsLeft));
+    {
+        auto *protocol = static_cast<QComboBox *>(Control(QStringLiteral("cbAIServiceProtocol")));
+        const int i = protocol->findData(AIServiceProtocol);
+        protocol->setCurrentIndex(i >= 0 ? i : 0);
+        static_cast<QLineEdit *>(Control(QStringLiteral("edAIServiceUrl")))->setText(AIServiceUrl);
+        static_cast<QLineEdit *>(Control(QStringLiteral("edAIServiceKey")))->setText(AIServiceKey);
+        static_cast<QPlainTextEdit *>(Control(QStringLiteral("memAIServiceModels")))->setPlainText(AIServiceModels);
+    }
     if (!AIEngine.isEmpty() && PreferencesHooks.AIModelDisplayName) {
         auto *cb = static_cast<QComboBox *>(Control(QStringLiteral("cbAIEngine")));
         const int i = cb->findText(PreferencesHooks.AIModelDisplayName(AIEngine));
@@ -1341,6 +1377,10 @@ void TfmPreferences::ControlsToSettings()
                     ? static_cast<QLineEdit *>(Control(QStringLiteral("edBackupDir")))->text()
                     : QString();
     AIUserContext = static_cast<QPlainTextEdit *>(Control(QStringLiteral("memAIUserContext")))->toPlainText().trimmed();
+    AIServiceProtocol = static_cast<QComboBox *>(Control(QStringLiteral("cbAIServiceProtocol")))->currentData().toString();
+    AIServiceUrl = static_cast<QLineEdit *>(Control(QStringLiteral("edAIServiceUrl")))->text().trimmed();
+    AIServiceKey = static_cast<QLineEdit *>(Control(QStringLiteral("edAIServiceKey")))->text().trimmed();
+    AIServiceModels = static_cast<QPlainTextEdit *>(Control(QStringLiteral("memAIServiceModels")))->toPlainText().trimmed();
     auto *engine = static_cast<QComboBox *>(Control(QStringLiteral("cbAIEngine")));
     if (engine->currentIndex() >= 0 && PreferencesHooks.AIModelRequestName)
         AIEngine = PreferencesHooks.AIModelRequestName(engine->currentText());
