@@ -69,10 +69,7 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActEditThisTag", "6.201", u"The tag dialogs"},
         {u"ActCSSMedia", "6.206", u"The media query dialog"},
         {u"ActCSSFont", "6.107", u"The font dialog"},
-        {u"ActSelectFrameworks", "6.223", u"The frameworks dialog"},
-        {u"ActJSLibrary", "6.215", u"The hosted JavaScript library picker"},
         {u"ActJavaScriptSnippets", "7.117", u"The code snippet editor"},
-        {u"ActPHPVar", "6.216", u"The PHP server variables dialog"},
         {u"ActPHPSnippets", "7.117", u"The code snippet editor"},
     };
     return list;
@@ -80,15 +77,15 @@ const QList<TPlannedCommand> &PlannedCommands()
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
-                                          QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.108"),
-                                          QStringLiteral("6.109"), QStringLiteral("6.110"), QStringLiteral("6.111"),
-                                          QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.217"),
-                                          QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),
-                                          QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"),
-                                          QStringLiteral("7.104"), QStringLiteral("7.108"), QStringLiteral("7.109"),
-                                          QStringLiteral("7.110"), QStringLiteral("7.112"), QStringLiteral("7.113"),
-                                          QStringLiteral("7.118")};
+    static const QStringList builtLater = {
+        QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.105"),
+        QStringLiteral("6.106"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
+        QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.207"),
+        QStringLiteral("6.214"), QStringLiteral("6.215"), QStringLiteral("6.216"), QStringLiteral("6.217"),
+        QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"), QStringLiteral("6.223"),
+        QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"), QStringLiteral("7.104"),
+        QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110"), QStringLiteral("7.112"),
+        QStringLiteral("7.113"), QStringLiteral("7.118")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

@@ -58,6 +58,8 @@
 #include "shortcutsdialog.h"
 #include "spelling.h"
 #include "welcomewizard.h"
+#include "cmd_authoring.h"
+#include "colorpickerdialog.h"
 #include "zoom.h"
 
 namespace {
@@ -232,6 +234,13 @@ const THookRow HookRows[] = {
     HOOK(SelectedProjectRootHook, "navigation"),
     WAITS(CompareWithRemoteHook, "8.108"),
     HOOK(ProjectColorsHook, "navigation"),
+    HOOK(ShowSpecialCharactersHook, "webtools"),
+    HOOK(ReplaceCharEntitiesHook, "webtools"),
+    HOOK(ShowJSLibraryDialogHook, "webtools"),
+    HOOK(ShowVariablesDialogHook, "webtools"),
+    HOOK(ShowFrameworksDialogHook, "webtools"),
+    HOOK(ScanProjectColorsHook, "navigation"),
+    HOOK(OpenProjectNameHook, "navigation"),
     BYDEFAULT(PrintDialogHook, "the print dialog"),
     BYDEFAULT(NotificationClockHook, "the current time"),
     BYDEFAULT(NotificationTickHook, "a monotonic clock"),
@@ -302,7 +311,7 @@ const THookRow HookRows[] = {
     FUNCMEMBER(EasyUtilsHooks, KeyShiftState, "editor"),
     FUNCMEMBER(EasyUtilsHooks, ShellOpen, "editor"),
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
-    {"ColorPickerHooks", "", "6.207", nullptr, [] { return ColorPickerHooksInstalled(); }},
+    {"ColorPickerHooks", "webtools", nullptr, nullptr, [] { return ColorPickerHooksInstalled(); }},
 
     // The interface styles
     MEMBER(DarkModeHooks, MainFormCreating, "mainwindow"),

@@ -2,6 +2,7 @@
 // its data modules and main window exist.
 #include "programservices.h"
 
+#include "authoringtools.h"
 #include "cmd_codetools.h"
 #include "cmd_validators.h"
 #include "codeindexitems.h"
@@ -60,6 +61,9 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallWebTools();
     InstallCodeToolRunners();
     InstallCssValueDialogs();
+    // The colour picker of every colour choice, the character map and the
+    // script-library, server-variable and framework windows.
+    InstallAuthoringTools();
     InstallPreviewHost();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;
