@@ -3,7 +3,7 @@
 #include "datafile.h"
 #include "programfolder.h"
 
-#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -51,8 +51,7 @@ namespace {
 struct TEntityTable
 {
     QString FileName;
-    QDateTime Modified;
-    qint64 Size = -1;
+    QByteArray Content; // the file as read: a change of it reads the table again
     QList<TCharEntity> Lines;
     bool OnePass = false;
     std::vector<qint32> Bmp;                 // code unit -> index into Lines (-1 none)
@@ -81,16 +80,15 @@ std::shared_ptr<const TEntityTable> LoadTable(const QString &FileName)
 {
     static QMutex mutex;
     static std::shared_ptr<const TEntityTable> cached;
-    const QFileInfo info(FileName);
-    const QDateTime modified = info.lastModified();
-    const qint64 size = info.exists() ? info.size() : -1;
+    QByteArray content;
+    if (QFile file(FileName); file.open(QIODevice::ReadOnly))
+        content = file.readAll();
     QMutexLocker lock(&mutex);
-    if (cached && cached->FileName == FileName && cached->Modified == modified && cached->Size == size)
+    if (cached && cached->FileName == FileName && cached->Content == content)
         return cached;
     auto t = std::make_shared<TEntityTable>();
     t->FileName = FileName;
-    t->Modified = modified;
-    t->Size = size;
+    t->Content = content;
     for (const TCharEntity &e : ReadCharEntities(FileName, QStringLiteral("Replacement")))
         if (!e.Entity.isEmpty() && !e.Character.isEmpty())
             t->Lines << e;

@@ -50,27 +50,28 @@ int ColorPercentToByte(int Percent) { return Round(Percent / 100.0 * 255); }
 
 void ColorToHSV(TColor Color, int &H, int &S, int &V)
 {
-    int r, g, b;
-    SplitColorRGB(Color, r, g, b);
-    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    V = mx;
-    const int d = mx - mn;
-    S = mx == 0 ? 0 : Round(255.0 * d / mx);
-    if (d == 0) {
-        H = 0;
+    int r8, g8, b8;
+    SplitColorRGB(Color, r8, g8, b8);
+    const double r = r8 / 255.0, g = g8 / 255.0, b = b8 / 255.0;
+    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    V = Round(mx * 255);
+    if (mx == mn) {
+        H = S = 0;
         return;
     }
+    S = Round((mx - mn) / mx * 255);
+    const double rc = (mx - r) / (mx - mn), gc = (mx - g) / (mx - mn), bc = (mx - b) / (mx - mn);
     double h;
-    if (mx == r)
-        h = double(g - b) / d;
-    else if (mx == g)
-        h = double(b - r) / d + 2;
+    if (r == mx)
+        h = bc - gc;
+    else if (g == mx)
+        h = 2.0 + rc - bc;
     else
-        h = double(r - g) / d + 4;
-    h *= 60;
+        h = 4.0 + gc - rc;
+    h = std::fmod(h / 6.0, 1.0);
     if (h < 0)
-        h += 360;
-    H = Round(h) % 360;
+        h += 1.0;
+    H = Round(h * 360) % 360;
 }
 
 TColor HSVToColor(int H, int S, int V)

@@ -255,9 +255,12 @@ TfmColorPickerEx::TfmColorPickerEx(QWidget *Owner, bool ColorMode)
         w->hide();
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnHelp = new QPushButton(QStringLiteral("Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
 
     pnlHint = new QLabel(this);
     pnlHint->setObjectName(QStringLiteral("pnlHint"));
