@@ -384,8 +384,14 @@ TEST(HostedLibraries, TwoVersionsGiveTwoHeadingsAndAClickGivesOneLine)
     TStandIn standIn(folder);
     HostedLibrariesURL = standIn.Url(QStringLiteral("libs.html"));
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.html"), PageWithHead)), nullptr);
-    PickLibrary(h, 1, [](TfmInsertJSLibrary &F) {
+    PickLibrary(h, 1, [&](TfmInsertJSLibrary &F) {
         EXPECT_TRUE(F.FromPage);
+        // The remote page has no way to the program.
+        QString bridge;
+        F.SecretBrowser->runJavaScript(QStringLiteral("typeof QuarnfoldData + ' ' + typeof qt"),
+                                       [&](const QVariant &V) { bridge = V.toString(); });
+        ASSERT_TRUE(h.WaitFor([&] { return !bridge.isEmpty(); }));
+        EXPECT_EQ(AStd(bridge), "undefined undefined");
         ASSERT_EQ(F.Shown.size(), 2);
         EXPECT_EQ(AStd(F.Shown[0].Title), "jQuery (3.x snippet)");
         EXPECT_EQ(AStd(F.Shown[1].Title), "jQuery (2.x snippet)");

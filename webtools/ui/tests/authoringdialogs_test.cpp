@@ -363,3 +363,33 @@ TEST_F(AuthoringDialogs, FrameworksChoiceInTheRegistry)
         EXPECT_EQ(Switches(), c.After) << c.Case;
     }
 }
+
+#include "services.h"
+#include "specialchars.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+TEST_F(AuthoringDialogs, CharacterGridKeepsItsWidthOnScaledScreens)
+{
+    // Cells grow by the scale factor, the columns shrink by it (halves to
+    // the even neighbour: 12.5 columns are 12).
+    const struct
+    {
+        double Scale;
+        int Columns, Width, Height;
+    } cases[] = {{1.0, 25, 20, 22}, {1.5, 17, 30, 33}, {2.0, 12, 40, 44}, {0.75, 25, 20, 22}};
+    const auto saved = ScreenDpiScaleHook;
+    for (const auto &c : cases) {
+        ScreenDpiScaleHook = [&] { return c.Scale; };
+        TfmChar f;
+        EXPECT_EQ(f.ColumnCount, c.Columns) << c.Scale;
+        EXPECT_EQ(f.CharMap->columnCount(), c.Columns) << c.Scale;
+        EXPECT_EQ(f.CharMap->horizontalHeader()->defaultSectionSize(), c.Width) << c.Scale;
+        EXPECT_EQ(f.CharMap->verticalHeader()->defaultSectionSize(), c.Height) << c.Scale;
+        f.show();
+        // The table's rows follow the columns: 253 characters.
+        EXPECT_EQ(f.CharMap->rowCount(), (f.lvCharMap->topLevelItemCount() + c.Columns - 1) / c.Columns) << c.Scale;
+    }
+    ScreenDpiScaleHook = saved;
+}
