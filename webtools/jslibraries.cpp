@@ -148,7 +148,7 @@ QString JsLibraryListPage()
 body { font: 13px sans-serif; margin: 8px; }
 h3 { margin: 6px 0 2px; padding: 4px 6px; cursor: pointer; color: #1a4d8f; font-size: 14px; }
 h3:hover { background: #e8f0fb; }
-.snippets code { display: block; white-space: pre-wrap; font: 11px monospace; color: #555; margin: 0 6px 6px; }
+.snippets code { display: block; white-space: pre-wrap; overflow-wrap: anywhere; font: 11px monospace; color: #555; margin: 0 6px 6px; }
 .wait { display: flex; justify-content: center; align-items: center; height: 90vh; }
 .wait svg { animation: turn 1s linear infinite; }
 @keyframes turn { to { transform: rotate(360deg); } }

@@ -229,6 +229,39 @@ TEST_F(AuthoringDialogs, PickerDocumentColours)
     EXPECT_LT(small->height(), tall);
 }
 
+TEST_F(AuthoringDialogs, PickerHoverTipOverGridCells)
+{
+    auto f = Picker(QStringLiteral("red"), QStringLiteral("#102030\n#405060\n"));
+    TColorGrid *g = f->ColorGrid1;
+    const auto hover = [&](int X, int Y) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(X, Y), g->mapToGlobal(QPointF(X, Y)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g, &move);
+    };
+    const int cell = g->ColWidth;
+    hover(cell / 2, cell / 2);
+    ASSERT_TRUE(f->pnlHint->isVisibleTo(f.get()));
+    EXPECT_EQ(DialogStd(f->pnlHint->text()), "#102030");
+    EXPECT_EQ(f->pnlHint->y(), g->mapTo(f.get(), QPoint(0, cell / 2)).y() + 25);
+    // Less than 2 pixels from the last position: nothing changes.
+    hover(cell + 1, cell / 2);
+    EXPECT_EQ(DialogStd(f->pnlHint->text()), "#405060");
+    hover(cell + 2, cell / 2);
+    EXPECT_EQ(f->HD.X, cell + 1);
+    hover(cell + 3, cell / 2);
+    EXPECT_EQ(f->HD.X, cell + 3);
+    // Past the colours the tip goes; over the form too.
+    hover(cell * 5, cell / 2);
+    EXPECT_FALSE(f->pnlHint->isVisibleTo(f.get()));
+    EXPECT_EQ(f->HD.Index, -1);
+    hover(cell / 2, cell / 2);
+    ASSERT_TRUE(f->pnlHint->isVisibleTo(f.get()));
+    QMouseEvent away(QEvent::MouseMove, QPointF(2, 2), f->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(f.get(), &away);
+    EXPECT_FALSE(f->pnlHint->isVisibleTo(f.get()));
+}
+
 TEST_F(AuthoringDialogs, PickerProjectRowScansOnRefresh)
 {
     OpenProjectNameHook = [] { return QStringLiteral("site"); };
