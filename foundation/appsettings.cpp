@@ -261,6 +261,7 @@ const Value ToolsValues[] = {
     {"MacroLastUsed", Kind::Str, &MacroLastUsed},
     {"DiffPath", Kind::Path, &DiffPath},
     {"W3CHtmlValidatorURL", Kind::Str, &W3CHtmlValidatorURL},
+    {"HostedLibrariesURL", Kind::Str, &HostedLibrariesURL},
     {"W3CCssValidatorURL", Kind::Str, &W3CCssValidatorURL},
 };
 

@@ -272,24 +272,27 @@ TColor HSLToColor(int Hue, int Sat, int Lum)
 
 void ColorToHSL(TColor Color, int &Hue, int &Sat, int &Lum)
 {
+    // The steps of the usual HLS conversion, in this order, so that halves
+    // round alike everywhere.
     int r8, g8, b8;
     SplitColorRGB(Color, r8, g8, b8);
     const double r = r8 / 255.0, g = g8 / 255.0, b = b8 / 255.0;
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    const double l = (mx + mn) / 2;
+    const double sum = mx + mn, range = mx - mn;
+    const double l = sum / 2.0;
     double h = 0, s = 0;
     if (mx != mn) {
-        const double d = mx - mn;
-        s = l < 0.5 ? d / (mx + mn) : d / (2 - mx - mn);
+        s = l <= 0.5 ? range / sum : range / (2.0 - mx - mn);
+        const double rc = (mx - r) / range, gc = (mx - g) / range, bc = (mx - b) / range;
         if (r == mx)
-            h = (g - b) / d;
+            h = bc - gc;
         else if (g == mx)
-            h = (b - r) / d + 2;
+            h = 2.0 + rc - bc;
         else
-            h = (r - g) / d + 4;
-        h /= 6;
+            h = 4.0 + gc - rc;
+        h = std::fmod(h / 6.0, 1.0);
         if (h < 0)
-            h += 1;
+            h += 1.0;
     }
     Hue = RoundHalfEven(h * HSLMaxHue);
     Sat = RoundHalfEven(s * HSLMaxSat);

@@ -135,6 +135,7 @@ QString IExplorePath, FireFoxPath, OperaPath, ChromePath, EdgePath;
 QString DefPreview;
 QString DiffPath;
 QString W3CHtmlValidatorURL;
+QString HostedLibrariesURL;
 QString W3CCssValidatorURL;
 int DefaultBrowser = 0;
 TPreviewBrowser PreviewBrowser = pbWebkit;

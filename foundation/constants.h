@@ -226,6 +226,9 @@ extern QString DiffPath;                 // empty
 // https://jigsaw.w3.org/css-validator/validator).
 extern QString W3CHtmlValidatorURL;      // empty
 extern QString W3CCssValidatorURL;       // empty
+// The page listing the hosted JavaScript libraries ("HostedLibrariesURL").
+// Empty: https://developers.google.com/speed/libraries
+extern QString HostedLibrariesURL;       // empty
 extern int DefaultBrowser;               // "Default", 0
 extern TPreviewBrowser PreviewBrowser;   // pbWebkit
 extern int PreviewWinSize;               // 0

@@ -297,6 +297,12 @@ void TCodeIndexItems::InvalidateProjectItemCaches()
     FRefresh[TLibraryScannerThread::rkCss] = true;
 }
 
+void TCodeIndexItems::MarkItemCachesForReload()
+{
+    for (bool &f : FRefresh)
+        f = true;
+}
+
 namespace {
 const char *const DatabaseFileSuffixes[] = {"", "-wal", "-shm"};
 }

@@ -64,6 +64,8 @@ public:
     void QueueSavedFileScan(const QString &FileName);
     // Another project became current.
     void InvalidateProjectItemCaches();
+    // The next request reloads all three caches (the enabled libraries changed).
+    void MarkItemCachesForReload();
     // A renamed project takes its index along: the database (with its
     // "-wal" and "-shm" files) moves to the new name, replacing a stale one
     // of that name; the legacy XML file goes. A running scan is stopped first.

@@ -30,29 +30,25 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActAIClaudeCode", "9.143", u"The Claude Code launcher"},
         {u"ActAICodex", "9.153", u"The Codex launcher"},
         {u"ActCSSFont", "6.107", u"The font dialog"},
-        {u"ActSelectFrameworks", "6.223", u"The frameworks dialog"},
-        {u"ActJSLibrary", "6.215", u"The hosted JavaScript library picker"},
-        {u"ActPHPVar", "6.216", u"The PHP server variables dialog"},
     };
     return list;
 }
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
-                                          QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.108"),
-                                          QStringLiteral("6.109"), QStringLiteral("6.110"), QStringLiteral("6.111"),
-                                          QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.201"),
-                                          QStringLiteral("6.202"), QStringLiteral("6.203"), QStringLiteral("6.204"),
-                                          QStringLiteral("6.205"), QStringLiteral("6.206"), QStringLiteral("6.217"),
-                                          QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),
-                                          QStringLiteral("7.101"), QStringLiteral("7.102"), QStringLiteral("7.103"),
-                                          QStringLiteral("7.104"), QStringLiteral("7.105"),
-                                          QStringLiteral("7.106"), QStringLiteral("7.107"), QStringLiteral("7.108"), QStringLiteral("7.109"),
-                                          QStringLiteral("7.110"), QStringLiteral("7.111"), QStringLiteral("8.110"), QStringLiteral("7.112"),
-                                          QStringLiteral("7.113"), QStringLiteral("7.114"), QStringLiteral("7.115"),
-                                          QStringLiteral("7.116"), QStringLiteral("7.117"),
-                                          QStringLiteral("7.118")};
+    static const QStringList builtLater = {
+        QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.105"),
+        QStringLiteral("6.106"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
+        QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.201"),
+        QStringLiteral("6.202"), QStringLiteral("6.203"), QStringLiteral("6.204"), QStringLiteral("6.205"),
+        QStringLiteral("6.206"), QStringLiteral("6.207"), QStringLiteral("6.214"), QStringLiteral("6.215"),
+        QStringLiteral("6.216"), QStringLiteral("6.217"), QStringLiteral("6.218"), QStringLiteral("6.219"),
+        QStringLiteral("6.220"), QStringLiteral("6.223"), QStringLiteral("7.101"), QStringLiteral("7.102"),
+        QStringLiteral("7.103"), QStringLiteral("7.104"), QStringLiteral("7.105"), QStringLiteral("7.106"),
+        QStringLiteral("7.107"), QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110"),
+        QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"),
+        QStringLiteral("7.115"), QStringLiteral("7.116"), QStringLiteral("7.117"), QStringLiteral("7.118"),
+        QStringLiteral("8.110")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

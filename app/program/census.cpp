@@ -63,6 +63,8 @@
 #include "shortcutsdialog.h"
 #include "spelling.h"
 #include "welcomewizard.h"
+#include "cmd_authoring.h"
+#include "colorpickerdialog.h"
 #include "zoom.h"
 
 namespace {
@@ -237,6 +239,13 @@ const THookRow HookRows[] = {
     HOOK(SelectedProjectRootHook, "navigation"),
     HOOK(CompareWithRemoteHook, "remote"),
     HOOK(ProjectColorsHook, "navigation"),
+    HOOK(ShowSpecialCharactersHook, "webtools"),
+    HOOK(ReplaceCharEntitiesHook, "webtools"),
+    HOOK(ShowJSLibraryDialogHook, "webtools"),
+    HOOK(ShowVariablesDialogHook, "webtools"),
+    HOOK(ShowFrameworksDialogHook, "webtools"),
+    HOOK(ScanProjectColorsHook, "navigation"),
+    HOOK(OpenProjectNameHook, "navigation"),
     BYDEFAULT(PrintDialogHook, "the print dialog"),
     BYDEFAULT(NotificationClockHook, "the current time"),
     BYDEFAULT(NotificationTickHook, "a monotonic clock"),
@@ -307,7 +316,7 @@ const THookRow HookRows[] = {
     FUNCMEMBER(EasyUtilsHooks, KeyShiftState, "editor"),
     FUNCMEMBER(EasyUtilsHooks, ShellOpen, "editor"),
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
-    {"ColorPickerHooks", "", "6.207", nullptr, [] { return ColorPickerHooksInstalled(); }},
+    {"ColorPickerHooks", "webtools", nullptr, nullptr, [] { return ColorPickerHooksInstalled(); }},
 
     // The interface styles
     MEMBER(DarkModeHooks, MainFormCreating, "mainwindow"),

@@ -3,6 +3,7 @@
 #include "programservices.h"
 
 #include "aiservices.h"
+#include "authoringtools.h"
 #include "cmd_codetools.h"
 #include "cmd_validators.h"
 #include "codeindexitems.h"
@@ -65,6 +66,9 @@ void InstallProgramServices(TCodeIndex *Index)
     // The tag dialogs of the insert-tag commands, and the paragraph, media
     // query and meta viewport dialogs.
     InstallTagDialogs();
+    // The colour picker of every colour choice, the character map and the
+    // script-library, server-variable and framework windows.
+    InstallAuthoringTools();
     InstallPreviewHost();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;

@@ -1,5 +1,7 @@
 #include "newdocuments.h"
 
+#include "colorpicker.h"
+
 #include "childform.h"
 #include "doctype.h"
 #include "newdocs.h"
@@ -12,7 +14,6 @@
 #include "programfolder.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -163,9 +164,9 @@ void TfmNewDocument::SetupColor(TColorPanel *Panel, const QString &Name, const Q
     Grid->addWidget(Panel, Row, 1);
     Grid->addWidget(reset, Row, 2);
     connect(Panel, &TColorPanel::clicked, this, [this, Panel] {
-        const QColor c = QColorDialog::getColor(Qt::white, this);
-        if (c.isValid()) {
-            Panel->SetColor(TColor(c.red() | c.green() << 8 | c.blue() << 16));
+        TColor c = Panel->Color() == NoColorValue ? MakeColorRGB(255, 255, 255) : Panel->Color();
+        if (ShowColorPickerForColor(this, c)) {
+            Panel->SetColor(c);
             Regenerate();
         }
     });

@@ -14,8 +14,7 @@
 #include "codetext.h"
 #include "codecontext.h"
 #include "appfolders.h"
-#include "charentities.h"
-#include "specialchars.h"
+#include "cmd_authoring.h"
 #include "docloader.h"
 #include "doctype.h"
 #include "documentdialogs.h"
@@ -553,7 +552,9 @@ void ConvertEntities(TEasyEdit &E, bool EntitiesToChars)
     if (E.SelLength() <= 0)
         return;
     const QString text = E.SelText();
-    const QString converted = ReplaceCharEntities(text, EntitiesToChars);
+    if (!ReplaceCharEntitiesHook)
+        return;
+    const QString converted = ReplaceCharEntitiesHook(text, EntitiesToChars);
     if (converted == text)
         return;
     const int start = E.SelStart();
@@ -924,8 +925,7 @@ void BindMarkupCommands(TDataActions &A)
     // Style blocks to a style sheet, and the character map.
     On(A, u"ActHTMLConvertStyle", [](TEasyEdit &E, TAction &) { ConvertStyleBlocks(E); });
     On(A, u"ActHTMLChar", [](TEasyEdit &, TAction &) {
-        TfmChar *f = SpecialCharactersWindow(QApplication::activeWindow());
-        f->show();
-        f->raise();
+        if (ShowSpecialCharactersHook)
+            ShowSpecialCharactersHook();
     });
 }

@@ -11,6 +11,7 @@
 #include "cmd_validators.h"
 #include "networkcommands.h"
 #include "settingstransfer.h"
+#include "cmd_authoring.h"
 #include "cmd_css.h"
 #include "cmd_markup.h"
 #include "cmd_preview.h"
@@ -1532,6 +1533,7 @@ void TQuarnfold::BindCommands()
     }
     // The HTML markup, CSS and colour commands.
     BindMarkupCommands(FActions);
+    BindAuthoringCommands(FActions);
     BindCssCommands(FActions);
     BindPreviewCommands(FActions);
     BindCodeToolCommands(FActions);

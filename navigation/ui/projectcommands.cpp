@@ -1,5 +1,7 @@
 #include "projectcommands.h"
 
+#include "colorpickerdialog.h"
+
 #include "gotoanythingwindow.h"
 #include "projectdialogs.h"
 #include "projects.h"
@@ -154,6 +156,11 @@ void InstallProjectServices()
         return {};
     };
     ProjectColorsHook = [] { return GetProjectColors(CurrentProjectFolder.Loaded ? SelectedProject : QString()); };
+    // The colour picker's project row and its Refresh button.
+    OpenProjectNameHook = [] { return CurrentProjectFolder.Loaded ? SelectedProject : QString(); };
+    ScanProjectColorsHook = [](const QString &Name, std::atomic<bool> &Stop, QString &Colors) {
+        ScanProjectColors(Name, Stop, Colors);
+    };
 }
 
 void BindProjectCommands(TDataActions &Actions, TQuarnfold &Window)

@@ -232,8 +232,29 @@ def build_colors(modules):
         if value not in seen:
             seen.add(value)
             lines.append("%s=%s" % (value, name))
+    lines += palette_lines(colors)
     # Line breaks as the program has always shipped this table: CR LF.
     return {"data/colors.ini": "\r\n".join(lines) + "\r\n"}
+
+
+def palette_lines(colors):
+    """The palettes of the colour picker: their names in [Palettes], then a
+    section each with one colour per line and the grid's %cols and %rows."""
+    web_safe = ["%02X%02X%02X" % (r, g, b) for r in range(0, 256, 51) for g in range(0, 256, 51)
+                for b in range(0, 256, 51)]
+    named, seen = [], set()
+    for _, value in colors:
+        if value not in seen:
+            seen.add(value)
+            named.append(value)
+    greys = ["%02X%02X%02X" % ((round(i * 255 / 63),) * 3) for i in range(64)]
+    palettes = [("Web Safe Colors", web_safe, 18, 12), ("Named Colors", named, 14, -(-len(named) // 14)),
+                ("Grays", greys, 8, 8)]
+    lines = ["", "; The colour picker's palettes: one colour per line; %cols and %rows size the grid.",
+             "[Palettes]"] + [p[0] for p in palettes]
+    for name, values, cols, rows in palettes:
+        lines += ["", "[%s]" % name, "%%cols=%d" % cols, "%%rows=%d" % rows] + ["#" + v for v in values]
+    return lines
 
 
 def build_fonts(modules):

@@ -3,6 +3,7 @@
 #include "charentities.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "mainform.h"
 #include "programfolder.h"
 #include "qf_editor.h"
 #include "services.h"
@@ -21,6 +22,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 TfmChar::TfmChar(QWidget *Parent, const QString &FileName)
     : QDialog(Parent, Qt::Tool | Qt::WindowStaysOnTopHint),
       FFileName(FileName.isEmpty() ? ProgramDataFolder() + QStringLiteral("/entities.ini") : FileName)
@@ -32,14 +35,23 @@ TfmChar::TfmChar(QWidget *Parent, const QString &FileName)
     Tabs = new QTabWidget(this);
     auto *gridPage = new QWidget(Tabs);
     auto *gridLayout = new QVBoxLayout(gridPage);
+    const double scale = ScreenDpiScale();
+    int cellWidth = 20, cellHeight = 22;
+    if (scale > 1) {
+        cellWidth = int(std::nearbyint(cellWidth * scale));
+        cellHeight = int(std::nearbyint(cellHeight * scale));
+        ColumnCount = std::max(1, int(std::nearbyint(DesignedColumns / scale)));
+    }
     CharMap = new QTableWidget(1, ColumnCount, gridPage);
     CharMap->setObjectName(QStringLiteral("CharMap"));
     CharMap->horizontalHeader()->hide();
     CharMap->verticalHeader()->hide();
     CharMap->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CharMap->setSelectionMode(QAbstractItemView::SingleSelection);
-    CharMap->horizontalHeader()->setDefaultSectionSize(ScaleToScreenDpi(20));
-    CharMap->verticalHeader()->setDefaultSectionSize(ScaleToScreenDpi(22));
+    CharMap->horizontalHeader()->setMinimumSectionSize(1);
+    CharMap->verticalHeader()->setMinimumSectionSize(1);
+    CharMap->horizontalHeader()->setDefaultSectionSize(cellWidth);
+    CharMap->verticalHeader()->setDefaultSectionSize(cellHeight);
     QFont font = CharMap->font();
     font.setPixelSize(16);
     CharMap->setFont(font);
@@ -129,8 +141,8 @@ void TfmChar::InsertButtClick()
         return;
     if (TEasyEdit *e = GetActiveEditor())
         InsertTextAtCaret(*e, item->text(1));
-    if (w->Editor)
-        w->Editor->setFocus();
+    if (TQuarnfold *main = TQuarnfold::Instance())
+        main->SetEditorFocus();
     if (cbCloseOnInsert->isChecked())
         hide();
 }

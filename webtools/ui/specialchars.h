@@ -19,14 +19,19 @@ public:
     // FileName: the entity file (empty: the program's).
     explicit TfmChar(QWidget *Parent = nullptr, const QString &FileName = QString());
 
-    static constexpr int ColumnCount = 25;
+    // The designed grid: 25 columns of 20 x 22 pixels. On a screen scaled
+    // above 1 the cells grow by the factor and the columns shrink by it, so
+    // the grid keeps about its width.
+    static constexpr int DesignedColumns = 25;
+    int ColumnCount = DesignedColumns;
 
     // Fills the grid and the table from section Name; selects the first cell.
     void LoadCategory(const QString &Name);
     // Selects character Index (grid cell and table row); false past the end.
     bool SelectCharacter(int Index);
     // Inserts the selected entity into the active document (nothing without
-    // one); closes when "Close on Insert" is ticked.
+    // one), gives the focus back to the editor, and closes when "Close on
+    // Insert" is ticked.
     void InsertButtClick();
 
     bool Loaded = false;

@@ -19,7 +19,10 @@ struct TCharEntity
 QList<TCharEntity> ReadCharEntities(const QString &FileName, const QString &Section);
 
 // Text with every character of the [Replacement] table turned into its
-// entity, or (EntitiesToChars) every entity back into its character; line
-// by line in file order, case-sensitive, each on the text as the lines
-// before left it. FileName empty: the program's data file.
+// entity, or (EntitiesToChars) every entity back into its character. The
+// result is that of replacing line by line in file order, case-sensitive,
+// each on the text as the lines before left it. A table of "&name;"
+// entities for characters outside ASCII (the shipped one) is applied in one
+// pass over the text; any other table line by line. The table is read once
+// and again when the file changes. FileName empty: the program's data file.
 QString ReplaceCharEntities(const QString &Text, bool EntitiesToChars, const QString &FileName = QString());
