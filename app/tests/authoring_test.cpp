@@ -284,10 +284,10 @@ namespace {
 
 // A local stand-in of the libraries page: python3's web server on a free
 // loopback port, serving Folder.
-class TStandIn
+class THostedLibraryStandIn
 {
 public:
-    explicit TStandIn(const QString &Folder)
+    explicit THostedLibraryStandIn(const QString &Folder)
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
@@ -306,7 +306,7 @@ public:
             QTest::qWait(50);
         }
     }
-    ~TStandIn() { Stop(); }
+    ~THostedLibraryStandIn() { Stop(); }
     void Stop()
     {
         if (Server.state() != QProcess::NotRunning) {
@@ -381,7 +381,7 @@ TEST(HostedLibraries, TwoVersionsGiveTwoHeadingsAndAClickGivesOneLine)
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     const QString folder = QFileInfo(h.WriteFile(QStringLiteral("standin/libs.html"), LibrariesFixture)).path();
-    TStandIn standIn(folder);
+    THostedLibraryStandIn standIn(folder);
     HostedLibrariesURL = standIn.Url(QStringLiteral("libs.html"));
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.html"), PageWithHead)), nullptr);
     PickLibrary(h, 1, [&](TfmInsertJSLibrary &F) {
@@ -410,7 +410,7 @@ TEST(HostedLibraries, WithoutThePageTheBuiltInListShowsAndWorks)
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     const QString folder = QFileInfo(h.WriteFile(QStringLiteral("standin/other.html"), "<p>no libraries</p>")).path();
-    TStandIn standIn(folder);
+    THostedLibraryStandIn standIn(folder);
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.html"), PageWithHead)), nullptr);
     const struct
     {

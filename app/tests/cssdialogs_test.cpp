@@ -7,6 +7,8 @@
 #include "cssvaluedialogs_ui.h"
 #include "easyedit.h"
 #include "easypopup.h"
+#include "easyeditwidget.h"
+#include "mainform.h"
 
 #include <gtest/gtest.h>
 
