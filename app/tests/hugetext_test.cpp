@@ -6,6 +6,9 @@
 #include "childform.h"
 #include "qf_documents.h"
 
+#include "codetext.h"
+#include "tokenstyle.h"
+
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
@@ -154,4 +157,28 @@ TEST(HugeText, CtrlEndInALargeFileTokenisesOnlyWhatShows)
     EXPECT_EQ(h.Caret().y(), lines - 1);
     h.Type(QStringLiteral("x"));
     EXPECT_LE(src->TokenisedLineCount() - before, quint64(20000)) << "of " << lines << " lines";
+}
+
+// Typing a word at the end of a large script right after Ctrl+End: the
+// code intelligence (the caret's context, the completion list, the
+// doctype) reads lines near the caret only, never the whole text nor every
+// line's tokens back to the start.
+TEST(HugeText, TypingAtTheEndOfALargeScriptReadsNearTheCaret)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("big.js"), ManyLines(40 << 20));
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Wait(100);
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    h.Key(Qt::Key_Return, Qt::NoModifier);
+    const qint64 joined = CodeTextCharsJoined();
+    const qint64 questions = TSourceTokenLines::TotalTokenQuestions();
+    h.Type(QStringLiteral("va"));
+    // The completion list comes after the typing pause.
+    h.Wait(1500);
+    EXPECT_EQ(h.Active()->EditSource()->Strings().Get(h.Caret().y()), QStringLiteral("va"));
+    EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
+    EXPECT_LE(TSourceTokenLines::TotalTokenQuestions() - questions, qint64(16) * TokenStyleLookback)
+        << "token questions";
 }
