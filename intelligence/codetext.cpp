@@ -126,7 +126,23 @@ TCodeTextWindow CodeTextWindow(const TEasyStrings &Source, int Position, int Bud
         line = n - 1;
         lineStart = start - Source.Item(line).FText.TextLength() - 2;
     }
-    const qint64 rest = std::max<qint64>(0, qint64(Budget) - Source.Item(line).FText.TextLength() - 2);
+    const qint64 lineLength = Source.Item(line).FText.TextLength();
+    if (lineLength + 2 > Budget) {
+        // A line longer than the budget (minified code): the part of it
+        // around the position, three quarters before it.
+        const qint64 at = std::clamp<qint64>(Position - lineStart, 0, lineLength);
+        const qint64 from = std::clamp<qint64>(at - qint64(Budget) * 3 / 4, 0, lineLength);
+        const qint64 to = std::min<qint64>(from + Budget, lineLength);
+        const TEasyLineBlock &b = Source.Item(line).FText;
+        w.Text = QString(b.TextData() + from, to - from);
+        if (to == lineLength)
+            w.Text += QLatin1String("\r\n");
+        w.Offset = int(std::min<qint64>(lineStart + from, INT_MAX));
+        w.FirstLine = w.LastLine = line;
+        GCharsJoined += w.Text.size();
+        return w;
+    }
+    const qint64 rest = std::max<qint64>(0, qint64(Budget) - lineLength - 2);
     const qint64 before = rest * 3 / 4;
     const qint64 after = rest - before;
     int first = line;

@@ -50,7 +50,8 @@ struct TCodeTextWindow
 inline constexpr int CodeWindowBudget = 1 << 18;
 // Lines around the line holding the flat position Position (0-based): its
 // own line and, within Budget characters in all, whole lines around it,
-// three quarters of the rest before it. A code text no longer than Budget comes whole
+// three quarters of the rest before it. Of a line longer than Budget, only
+// Budget characters around the position (three quarters before it). A code text no longer than Budget comes whole
 // (shared with CodeText, no copy).
 TCodeTextWindow CodeTextWindow(const TEasyStrings &Source, int Position, int Budget = CodeWindowBudget);
 // Length characters of the code text from the flat position Position

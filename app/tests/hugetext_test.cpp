@@ -182,3 +182,24 @@ TEST(HugeText, TypingAtTheEndOfALargeScriptReadsNearTheCaret)
     EXPECT_LE(TSourceTokenLines::TotalTokenQuestions() - questions, qint64(16) * TokenStyleLookback)
         << "token questions";
 }
+
+// Typing a word in the middle of a 10 MB line of script: the completion and
+// the typing aids read a part of the line around the caret, not the line.
+TEST(HugeText, TypingInATenMegabyteLineReadsNearTheCaret)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("min.js"), MinifiedLine(10 * 1024 * 1024, false));
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000));
+    // After a ";": a statement starts there.
+    const int at = int(src->Strings().GetStr(0).indexOf(u';', 5000000)) + 1;
+    h.SetCaret(at, 0);
+    h.Wait(100);
+    const qint64 joined = CodeTextCharsJoined();
+    h.Type(QStringLiteral("va"));
+    h.Wait(1500);
+    EXPECT_EQ(src->Strings().GetStr(0).mid(at, 2), QStringLiteral("va"));
+    EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
+}

@@ -51,10 +51,29 @@ TEST(CodeTextParts, WindowHoldsWholeLinesAroundThePositionWithinTheBudget)
     const TCodeTextWindow all = CodeTextWindow(lines, 100, int(whole.size()));
     EXPECT_EQ(all.Offset, 0);
     EXPECT_EQ(all.Text, whole);
-    // One line longer than the budget still comes whole: the caret's line.
+    // Of a line longer than the budget (minified code), the part around the
+    // position: three quarters before it, the line's break where it reaches
+    // the end.
     TEasyStrings longLine;
-    longLine.SetText(QStringLiteral("a\n") + QString(10000, u'x') + QStringLiteral("\nb\n"));
-    const TCodeTextWindow one = CodeTextWindow(longLine, 5000, budget);
-    EXPECT_EQ(one.Offset, 3);
-    EXPECT_EQ(one.Text.size(), 10002);
+    QString minified;
+    for (int i = 0; minified.size() < 10000; ++i)
+        minified += QStringLiteral("f%1();").arg(i);
+    longLine.SetText(QStringLiteral("a\n") + minified + QStringLiteral("\nb\n"));
+    const QString longWhole = CodeText(longLine);
+    struct TCase
+    {
+        int Position, Offset, Size;
+    };
+    const int len = int(minified.size());
+    const TCase cases[] = {
+        {5000, 5000 - 3000, 4000},
+        {3 + 100, 3, 4000},
+        {3 + len, 3 + len - 3000, 3000 + 2},
+    };
+    for (const TCase &c : cases) {
+        const TCodeTextWindow one = CodeTextWindow(longLine, c.Position, budget);
+        EXPECT_EQ(one.Offset, c.Offset) << c.Position;
+        EXPECT_EQ(one.Text.size(), c.Size) << c.Position;
+        EXPECT_EQ(one.Text, longWhole.mid(one.Offset, one.Text.size())) << c.Position;
+    }
 }
