@@ -169,8 +169,8 @@ bench_open_huge_run() {
   win=$(DISPLAY="$BENCH_OPEN_DOC_DISPLAY" timeout 600 xdotool search --sync --onlyvisible --name 'type-big-1gb' |
     head -1)
   DISPLAY="$BENCH_OPEN_DOC_DISPLAY" xdotool windowfocus --sync "$win" key ctrl+End >/dev/null 2>&1
-  # The window answers: a paint after one more key.
-  DISPLAY="$BENCH_OPEN_DOC_DISPLAY" python3 "$VELLUMO_ROOT/bench/keypaint.py" "$win" 1 1 Up >/dev/null
+  # The window scrolls: a page up after the jump repaints it.
+  DISPLAY="$BENCH_OPEN_DOC_DISPLAY" python3 "$VELLUMO_ROOT/bench/keypaint.py" "$win" 1 1 Prior >/dev/null
   grep VmHWM "/proc/$pid/status" | awk '{print $2}' >>"$out"
   kill "$pid" 2>/dev/null
   sleep 0.5
