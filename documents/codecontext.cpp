@@ -25,18 +25,20 @@ QString WordAround(const QString &Text, int P, const TCharSet &Set)
     return Text.mid(start, end - start);
 }
 
-void AddOffset(int &Position, int Offset)
-{
-    if (Position > 0)
-        Position += Offset;
-}
-
 const TCharSet CssWordChars = CharSets::LettersDigits + TCharSet("-_");
 const TCharSet PhpWordChars = CharSets::LettersDigits + TCharSet("_");
 
 } // namespace
 
-TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex, int Budget)
+int CodeLinesOffset(const TTokenLines &Lines, int Line)
+{
+    qint64 offset = 0;
+    for (int i = 0; i < Line; ++i)
+        offset += qint64(Lines.LineLength(i)) + 2;
+    return int(std::min<qint64>(offset, INT_MAX));
+}
+
+TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex, int Budget, bool WithOffset)
 {
     TCodeSlice s;
     const int count = Lines.LineCount();
@@ -62,10 +64,7 @@ TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex
         after += l;
         ++last;
     }
-    qint64 offset = 0;
-    for (int i = 0; i < first; ++i)
-        offset += qint64(Lines.LineLength(i)) + 2;
-    s.Offset = int(std::min<qint64>(offset, INT_MAX));
+    s.Offset = WithOffset ? CodeLinesOffset(Lines, first) : -1;
     s.FirstLine = first;
     s.LastLine = last;
     s.Text.reserve(qsizetype(before + after + Lines.LineLength(line) + 2));
@@ -143,8 +142,19 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
     const QString prev = GetCurrentToken(Lines, caret, false, true);
     const QString next = GetCurrentToken(Lines, caret, true, false);
     const int index = std::clamp(Lines.RealChar(line, std::max(0, Caret.x())), 0, Lines.LineLength(line));
-    const TCodeSlice slice = MakeCodeSlice(Lines, line, index, Budget);
-    FSliceOffset = slice.Offset;
+    // Where the slice starts in the whole text is a walk over every line
+    // before it: made only when a position found needs it.
+    const TCodeSlice slice = MakeCodeSlice(Lines, line, index, Budget, false);
+    int sliceOffset = -1;
+    const auto offset = [&] {
+        if (sliceOffset < 0)
+            sliceOffset = CodeLinesOffset(Lines, slice.FirstLine);
+        return sliceOffset;
+    };
+    const auto addOffset = [&](int &Position) {
+        if (Position > 0)
+            Position += offset();
+    };
     const QString &text = slice.Text;
     const int P = slice.Caret;
     TTagData &tag = FData.HtmlTagData;
@@ -157,10 +167,11 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
             tag.TagName.clear();
     };
     auto finish = [&](int r, bool Store) {
-        AddOffset(tag.TagStart, slice.Offset);
-        AddOffset(tag.TagEnd, slice.Offset);
-        AddOffset(tag.SearchParamStart, slice.Offset);
-        AddOffset(tag.SearchValueStart, slice.Offset);
+        addOffset(tag.TagStart);
+        addOffset(tag.TagEnd);
+        addOffset(tag.SearchParamStart);
+        addOffset(tag.SearchValueStart);
+        FSliceOffset = sliceOffset;
         FData.Valid = true;
         FData.LanguageType = r;
         if (Store) {
@@ -237,11 +248,11 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
             css.StyleStart = start;
             css.SearchParam.clear();
             ParseStyleData(text, css, P);
-            AddOffset(css.StyleStart, slice.Offset);
-            AddOffset(css.StyleEnd, slice.Offset);
-            AddOffset(css.SearchParamStart, slice.Offset);
-            AddOffset(css.SearchValueStart, slice.Offset);
-            AddOffset(css.LastParamEnd, slice.Offset);
+            addOffset(css.StyleStart);
+            addOffset(css.StyleEnd);
+            addOffset(css.SearchParamStart);
+            addOffset(css.SearchValueStart);
+            addOffset(css.LastParamEnd);
         }
         if (prev == QLatin1String("tcssresword") || prev == QLatin1String("tcssfunction"))
             CodeWord = WordAround(text, P, CssWordChars);

@@ -59,7 +59,13 @@ inline constexpr int CodeSliceBudget = 1 << 20;
 // Lines around CaretLine, about Budget characters in all (half before, half
 // after, never less than the caret line). CaretIndex is the caret's
 // character index in its line.
-TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex, int Budget = CodeSliceBudget);
+// Without WithOffset the slice's Offset is -1: finding it reads the length
+// of every line before the slice (see CodeLinesOffset).
+TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex, int Budget = CodeSliceBudget,
+                         bool WithOffset = true);
+// The flat position (0-based) where Line starts: the lines before it each
+// with a two-character break.
+int CodeLinesOffset(const TTokenLines &Lines, int Line);
 
 // The caret-context cache of one document window.
 class TCodeContext
@@ -75,7 +81,8 @@ public:
     const QStringList &Params() const { return FParams; }
     // How many times the context was computed (tests, statistics).
     int ComputeCount() const { return FComputeCount; }
-    // Where the slice of the last computation began.
+    // Where the slice of the last computation began; -1 when no position
+    // found in it needed that.
     int SliceOffset() const { return FSliceOffset; }
 
     // Clears the cache (every key-down, mouse-down, selection and text change).

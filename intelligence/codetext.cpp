@@ -5,7 +5,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <climits>
 
 namespace {
 
@@ -32,6 +35,8 @@ TCodeTextCache &Cache()
     return cache;
 }
 
+std::atomic<qint64> GCharsJoined{0};
+
 QString JoinWithCrLf(const TEasyStrings &Source)
 {
     const int n = Source.Count();
@@ -45,10 +50,13 @@ QString JoinWithCrLf(const TEasyStrings &Source)
         r += Source.GetStr(i);
         r += QLatin1String("\r\n");
     }
+    GCharsJoined += r.size();
     return r;
 }
 
 } // namespace
+
+qint64 CodeTextCharsJoined() { return GCharsJoined.load(); }
 
 QString CodeText(const TEasyStrings &Source)
 {
@@ -82,4 +90,124 @@ QString CodeText(const TEditorAccess &Editor)
 {
     const TEasyStrings *source = Editor.TextSource();
     return source ? CodeText(*source) : QString();
+}
+
+TCodeTextWindow CodeTextWindow(const TEasyStrings &Source, int Position, int Budget)
+{
+    TCodeTextWindow w;
+    const int n = Source.Count();
+    if (n == 0)
+        return w;
+    // The line holding Position (a position on a break belongs to the line
+    // before it), and the whole length on the way.
+    qint64 start = 0;
+    int line = -1;
+    qint64 lineStart = 0;
+    bool whole = true;
+    for (int i = 0; i < n; ++i) {
+        const qint64 len = Source.Item(i).FText.TextLength();
+        if (line < 0 && Position <= start + len + 1) {
+            line = i;
+            lineStart = start;
+        }
+        start += len + 2;
+        if (start > Budget) {
+            whole = false;
+            if (line >= 0)
+                break;
+        }
+    }
+    if (whole) {
+        w.Text = CodeText(Source);
+        w.LastLine = n - 1;
+        return w;
+    }
+    if (line < 0) {
+        line = n - 1;
+        lineStart = start - Source.Item(line).FText.TextLength() - 2;
+    }
+    const qint64 lineLength = Source.Item(line).FText.TextLength();
+    if (lineLength + 2 > Budget) {
+        // A line longer than the budget (minified code): the part of it
+        // around the position, three quarters before it.
+        const qint64 at = std::clamp<qint64>(Position - lineStart, 0, lineLength);
+        const qint64 from = std::clamp<qint64>(at - qint64(Budget) * 3 / 4, 0, lineLength);
+        const qint64 to = std::min<qint64>(from + Budget, lineLength);
+        const TEasyLineBlock &b = Source.Item(line).FText;
+        w.Text = QString(b.TextData() + from, to - from);
+        if (to == lineLength)
+            w.Text += QLatin1String("\r\n");
+        w.Offset = int(std::min<qint64>(lineStart + from, INT_MAX));
+        w.FirstLine = w.LastLine = line;
+        GCharsJoined += w.Text.size();
+        return w;
+    }
+    const qint64 rest = std::max<qint64>(0, qint64(Budget) - lineLength - 2);
+    const qint64 before = rest * 3 / 4;
+    const qint64 after = rest - before;
+    int first = line;
+    qint64 offset = lineStart;
+    qint64 used = 0;
+    while (first > 0) {
+        const qint64 l = qint64(Source.Item(first - 1).FText.TextLength()) + 2;
+        if (used + l > before)
+            break;
+        used += l;
+        offset -= l;
+        --first;
+    }
+    int last = line;
+    qint64 more = 0;
+    while (last + 1 < n) {
+        const qint64 l = qint64(Source.Item(last + 1).FText.TextLength()) + 2;
+        if (more + l > after)
+            break;
+        more += l;
+        ++last;
+    }
+    w.Offset = int(std::min<qint64>(offset, INT_MAX));
+    w.FirstLine = first;
+    w.LastLine = last;
+    w.Text.reserve(qsizetype(used + more + Source.Item(line).FText.TextLength() + 2));
+    for (int i = first; i <= last; ++i) {
+        const TEasyLineBlock &b = Source.Item(i).FText;
+        w.Text.append(b.TextData(), b.TextLength());
+        w.Text += QLatin1String("\r\n");
+    }
+    GCharsJoined += w.Text.size();
+    return w;
+}
+
+TCodeTextWindow CodeTextWindow(const TEditorAccess &Editor, int Budget)
+{
+    const TEasyStrings *source = Editor.TextSource();
+    return source ? CodeTextWindow(*source, Editor.SelStart(), Budget) : TCodeTextWindow();
+}
+
+QString CodeTextMid(const TEasyStrings &Source, int Position, int Length)
+{
+    QString r;
+    if (Position < 0 || Length <= 0)
+        return r;
+    const int n = Source.Count();
+    qint64 start = 0;
+    int i = 0;
+    for (; i < n; ++i) {
+        const qint64 next = start + Source.Item(i).FText.TextLength() + 2;
+        if (Position < next)
+            break;
+        start = next;
+    }
+    qint64 from = Position - start;
+    static const QChar lineBreak[2] = {u'\r', u'\n'};
+    for (; i < n && r.size() < Length; ++i, from = 0) {
+        const TEasyLineBlock &b = Source.Item(i).FText;
+        const qint64 len = b.TextLength();
+        if (from < len)
+            r += QStringView(b.TextData(), len).mid(qsizetype(from), Length - r.size());
+        const qint64 breakFrom = std::max<qint64>(0, from - len);
+        if (breakFrom < 2 && r.size() < Length)
+            r += QStringView(lineBreak + breakFrom, 2 - breakFrom).left(Length - r.size());
+    }
+    return r;
 }

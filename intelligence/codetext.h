@@ -14,6 +14,9 @@ class TEasyStrings;
 // and made again only after the source changed; safe to call from several
 // threads.
 QString CodeText(const TEasyStrings &Source);
+// Characters joined into code texts and windows since the program started
+// (statistics and tests).
+qint64 CodeTextCharsJoined();
 
 // What the code models read of an editor. The editor's own adapter
 // implements it; tests pass a fake.
@@ -32,3 +35,27 @@ public:
 
 // CodeText of the editor's source; empty without one.
 QString CodeText(const TEditorAccess &Editor);
+
+// A run of whole lines of the code text around a position, for the requests
+// that read only near the caret: in a very large document they must not
+// join (and copy) the whole text.
+struct TCodeTextWindow
+{
+    QString Text;     // the lines, each followed by CR LF
+    int Offset = 0;   // flat position (0-based) of Text's first character
+    int FirstLine = 0;
+    int LastLine = -1;
+};
+// The default amount of text a window holds.
+inline constexpr int CodeWindowBudget = 1 << 18;
+// Lines around the line holding the flat position Position (0-based): its
+// own line and, within Budget characters in all, whole lines around it,
+// three quarters of the rest before it. Of a line longer than Budget, only
+// Budget characters around the position (three quarters before it). A code text no longer than Budget comes whole
+// (shared with CodeText, no copy).
+TCodeTextWindow CodeTextWindow(const TEasyStrings &Source, int Position, int Budget = CodeWindowBudget);
+// Length characters of the code text from the flat position Position
+// (0-based), reading only the lines they lie on.
+QString CodeTextMid(const TEasyStrings &Source, int Position, int Length);
+// The window around the editor's selection start; empty without a source.
+TCodeTextWindow CodeTextWindow(const TEditorAccess &Editor, int Budget = CodeWindowBudget);

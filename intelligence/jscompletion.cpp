@@ -119,11 +119,19 @@ bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool For
     Ctx.WordStart = Ctx.WordLength = Ctx.LineOffset = Ctx.ParamIndex = Ctx.CallStart = 0;
     Ctx.Word.clear();
     Ctx.Items.clear();
-    const QString text = CodeText(Editor);
+    // The lines around the caret: in a very large document the request reads
+    // and parses only near the caret. Positions below are 1-based in the
+    // window; Base turns them into the editor's.
+    const int selStart = Editor.SelStart();
+    const int selLength = Editor.SelLength();
+    const TEasyStrings *source = Editor.TextSource();
+    const TCodeTextWindow window = source ? CodeTextWindow(*source, selStart) : TCodeTextWindow();
+    const QString &text = window.Text;
+    const int Base = window.Offset;
     const QString lower = LowerCopy(text);
     const int len = int(text.size());
-    const int caret = Editor.SelStart() + 1;
-    auto style = [&Editor](int Pos) { return Editor.TokenStyleNameAt(Pos); };
+    const int caret = selStart + 1 - Base;
+    auto style = [&Editor, Base](int Pos) { return Editor.TokenStyleNameAt(Pos + Base); };
     // The syntax definitions leave blanks unstyled: a blank counts as white
     // space whatever its style.
     if (!Forced && !HintMode && caret > 1
@@ -172,7 +180,7 @@ bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool For
         if (call < 1)
             return false;
         exprEnd = call;
-        Ctx.CallStart = call;
+        Ctx.CallStart = call + Base;
     } else {
         Ctx.LineOffset = Editor.CaretBeyondLineEnd();
     }
@@ -289,13 +297,13 @@ bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool For
                 Ctx.Word = parts.last();
                 Ctx.ACType += 6;
                 const bool inString = walkEnd <= len && IsQuote(text.at(walkEnd - 1)) && walkEnd < caret;
-                Ctx.WordStart = inString ? walkEnd + 1 : walkEnd;
+                Ctx.WordStart = (inString ? walkEnd + 1 : walkEnd) + Base;
                 if (!inString)
                     Ctx.ACType += 1;
-                Ctx.WordLength = std::max(0, caret - Ctx.WordStart);
-                if (Editor.SelLength() > 0) {
-                    Ctx.WordStart = Editor.SelStart() + 1;
-                    Ctx.WordLength = Editor.SelLength();
+                Ctx.WordLength = std::max(0, caret + Base - Ctx.WordStart);
+                if (selLength > 0) {
+                    Ctx.WordStart = selStart + 1;
+                    Ctx.WordLength = selLength;
                 }
                 return true;
             }
@@ -324,11 +332,11 @@ bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool For
                 end = q + 2;
             break;
         }
-        Ctx.WordStart = wordStart;
+        Ctx.WordStart = wordStart + Base;
         Ctx.WordLength = std::max(0, end - wordStart);
-        if (Editor.SelLength() > 0) {
-            Ctx.WordStart = Editor.SelStart() + 1;
-            Ctx.WordLength = Editor.SelLength();
+        if (selLength > 0) {
+            Ctx.WordStart = selStart + 1;
+            Ctx.WordLength = selLength;
         }
     }
 
@@ -427,7 +435,7 @@ bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool For
         if (placeholder && !objectPart.isEmpty()) {
             const int objectStart = walkEnd;
             const bool words = AddSourceTextItems(text, objectPart, objectStart, Ctx.Items, QString(), FilePath,
-                                                  [&Editor](int Pos) { return Editor.TokenStyleNameAt(Pos); });
+                                                  style);
             const size_t before = Ctx.Items.size();
             AddLibraryJsItems(objectPart, Ctx.Items);
             answer = answer || words || Ctx.Items.size() > before;

@@ -10,9 +10,12 @@
 
 namespace {
 std::atomic<qint64> GCharsRead{0};
+std::atomic<qint64> GTokenQuestions{0};
 }
 
 qint64 TSourceTokenLines::TotalCharsRead() { return GCharsRead.load(); }
+
+qint64 TSourceTokenLines::TotalTokenQuestions() { return GTokenQuestions.load(); }
 
 int TSourceTokenLines::LineCount() const { return FSource.Strings().Count(); }
 
@@ -34,6 +37,7 @@ int TSourceTokenLines::LineLength(int Index) const
 
 QString TSourceTokenLines::TokenNameAt(int Line, int CharIndex) const
 {
+    GTokenQuestions.fetch_add(1, std::memory_order_relaxed);
     const auto *parser = dynamic_cast<const TEasyParser *>(FSource.Parser());
     if (!parser || Line < 0 || Line >= LineCount() || CharIndex < 1 || CharIndex > LineLength(Line))
         return QString();
@@ -69,8 +73,15 @@ QString GetTokenStyleNameAtIndex(const TTokenLines &Lines, int Line, int CharInd
     int i = std::clamp(CharIndex, 0, Lines.LineLength(y));
     if (AcceptNone)
         return i >= 1 ? Lines.TokenNameAt(y, i) : QString();
+    // The walk back is bounded: far below what the parser has reached (a jump
+    // to the end of a large file) every line answers "tnone", and an unbounded
+    // walk would read the whole text back to its start.
+    // Giving up there answers "tnone": unstyled as far as is known.
+    qint64 budget = TokenStyleLookback;
     for (;;) {
         if (i >= 1) {
+            if (--budget < 0)
+                return QStringLiteral("tnone");
             const QString name = Lines.TokenNameAt(y, i);
             if (name != QLatin1String("tnone") && name != QLatin1String("twhitespace"))
                 return name;
@@ -79,6 +90,8 @@ QString GetTokenStyleNameAtIndex(const TTokenLines &Lines, int Line, int CharInd
         }
         if (y == 0)
             return QString();
+        if (--budget < 0)
+            return QStringLiteral("tnone");
         --y;
         i = Lines.LineLength(y);
     }

@@ -38,6 +38,8 @@ public:
     // Characters of line text read through every accessor of this kind
     // since the program started (statistics and tests).
     static qint64 TotalCharsRead();
+    // Token questions (TokenNameAt) asked through every accessor of this kind.
+    static qint64 TotalTokenQuestions();
 
     explicit TSourceTokenLines(TCustomEasyEditSource &Source) : FSource(Source) {}
     int LineCount() const override;
@@ -59,8 +61,10 @@ private:
 // The class of the character at a point (column, line; 0-based, the column
 // in display columns clamped to the line end): the character just before
 // the column. Without AcceptNone, "tnone" and "twhitespace" characters (and
-// line starts) are stepped back over, across lines; empty at the start of
-// the text.
+// line starts) are stepped back over, across lines, for at most
+// TokenStyleLookback characters and line starts; empty at the start of the
+// text, "tnone" when nothing styled lies within that reach.
+inline constexpr qint64 TokenStyleLookback = 1 << 16;
 QString GetTokenStyleNameAt(const TTokenLines &Lines, QPoint Point, bool AcceptNone);
 // The same from a character index of a line (0-based count of characters
 // before the point).

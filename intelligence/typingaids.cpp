@@ -98,12 +98,16 @@ bool TypingAids::InStringOrComment() const
 
 bool TypingAids::AutoInsertClosingTag(bool KeepCaret)
 {
-    const QString T = CodeText(FHost);
-    const int sel = FHost.SelStart();
+    // Positions in the window around the caret; B turns them into the
+    // editor's.
+    const TCodeTextWindow W = CodeTextWindow(FHost);
+    const QString &T = W.Text;
+    const int B = W.Offset;
+    const int sel = FHost.SelStart() - B;
     const int P = sel + 1;
     const int code = FHost.CodeKind();
-    const QString prev = TokenStyleOfChar(FHost, sel);
-    const QString next = TokenStyleOfChar(FHost, P);
+    const QString prev = TokenStyleOfChar(FHost, sel + B);
+    const QString next = TokenStyleOfChar(FHost, P + B);
     // In a script, the '>' may end an opening JSX tag: the caret line with
     // the '>' in place must hold one from its last '<' before the caret.
     const QString jsxName = code == 4 ? JsxTagClosedAt(T, P) : QString();
@@ -154,8 +158,8 @@ bool TypingAids::AutoInsertClosingTag(bool KeepCaret)
         return false;
     const QString opening = endTag ? QStringLiteral(">") : QStringLiteral(" />");
     TUndoStep step(FHost);
-    FHost.ReplaceText(P, 0, endTag ? opening + QStringLiteral("</") + name + QStringLiteral(">") : opening);
-    FHost.SetCaret(KeepCaret ? P + int(opening.size()) : P);
+    FHost.ReplaceText(P + B, 0, endTag ? opening + QStringLiteral("</") + name + QStringLiteral(">") : opening);
+    FHost.SetCaret((KeepCaret ? P + int(opening.size()) : P) + B);
     return true;
 }
 
@@ -163,16 +167,19 @@ bool TypingAids::AutoInsertClosingBrace()
 {
     if (FHost.CodeKind() != 3 || InStringOrComment())
         return false;
-    const QString T = CodeText(FHost);
-    const int P = FHost.SelStart() + 1;
+    const TCodeTextWindow W = CodeTextWindow(FHost);
+    const QString &T = W.Text;
+    const int B = W.Offset;
+    const int P = FHost.SelStart() + 1 - B;
+    const int selLength = FHost.SelLength();
     const QString lb = FHost.LineBreak();
     TUndoStep step(FHost);
-    FHost.ReplaceText(P, FHost.SelLength(), QStringLiteral("{"));
+    FHost.ReplaceText(P + B, selLength, QStringLiteral("{"));
     const int after = P + 1;
     const int rule = std::min(2, std::max(0, Settings.RuleFormat));
     if (rule == 0) {
-        FHost.ReplaceText(after, 0, QStringLiteral("  }"));
-        FHost.SetCaret(after + 1);
+        FHost.ReplaceText(after + B, 0, QStringLiteral("  }"));
+        FHost.SetCaret(after + 1 + B);
         FEngine.ActionAfterAC = TACAction::acaDisplayAC;
         return true;
     }
@@ -181,7 +188,7 @@ bool TypingAids::AutoInsertClosingBrace()
     // one is not in the document.)
     int breaks = 0;
     const int textEnd = T.endsWith(QLatin1String("\r\n")) ? int(T.size()) - 2 : int(T.size());
-    for (int i = P + FHost.SelLength(); i <= textEnd; ++i) {
+    for (int i = P + selLength; i <= textEnd; ++i) {
         const QChar c = T.at(i - 1);
         if (c == u'\n')
             ++breaks;
@@ -191,8 +198,8 @@ bool TypingAids::AutoInsertClosingBrace()
     QString tail = Settings.InsertEmptyLine && breaks < 1 ? lb : QString();
     const int lineStart = LineStartOf(T, P);
     const QString indent = LeadingBlanks(CopyText(T, lineStart, P - lineStart));
-    FHost.ReplaceText(after, 0, lb + lb + indent + QStringLiteral("}") + tail);
-    const int nextLine = after + 2;
+    FHost.ReplaceText(after + B, 0, lb + lb + indent + QStringLiteral("}") + tail);
+    const int nextLine = after + 2 + B;
     const QString inner = FHost.IndentUnit() + indent;
     FHost.ReplaceText(nextLine, 0, inner);
     FHost.SetCaret(nextLine + CodeLength(inner));
@@ -234,9 +241,11 @@ bool TypingAids::AutoInsertClosingPair(int PairCode)
 
 bool TypingAids::TypeOverClosingChar(QChar Key)
 {
-    const QString T = CodeText(FHost);
+    if (FHost.SelLength() > 0)
+        return false;
     const int P = FHost.SelStart() + 1;
-    if (FHost.SelLength() > 0 || CharAt(T, P) != Key)
+    const TEasyStrings *source = FHost.TextSource();
+    if (!source || CodeTextMid(*source, P - 1, 1) != QString(Key))
         return false;
     const bool on = (Key == u']' && Settings.SquareBracket) || (Key == u'}' && Settings.CurlyBracket)
                     || (Key == u')' && Settings.RoundBracket) || (Key == u'\'' && Settings.SingleQuote)
@@ -252,9 +261,11 @@ bool TypingAids::AlignClosingTagIndent()
 {
     if (FHost.CodeKind() != 1 || InStringOrComment())
         return false;
-    const QString T = CodeText(FHost);
-    const int sel = FHost.SelStart();
-    if (TokenStyleOfChar(FHost, sel) != QLatin1String("tsymbol"))
+    const TCodeTextWindow W = CodeTextWindow(FHost);
+    const QString &T = W.Text;
+    const int B = W.Offset;
+    const int sel = FHost.SelStart() - B;
+    if (TokenStyleOfChar(FHost, sel + B) != QLatin1String("tsymbol"))
         return false;
     if (CopyText(T, sel - 1, 2) != QLatin1String("</") || CharSets::LettersDigits.Has(CharAt(T, sel + 1)))
         return false;
@@ -270,8 +281,8 @@ bool TypingAids::AlignClosingTagIndent()
     if (before == openIndent || !before.trimmed().isEmpty() || !openIndent.trimmed().isEmpty())
         return false;
     TUndoStep step(FHost);
-    FHost.ReplaceText(lineStart, int(before.size()), openIndent);
-    FHost.SetCaret(lineStart + int(openIndent.size()) + 2);
+    FHost.ReplaceText(lineStart + B, int(before.size()), openIndent);
+    FHost.SetCaret(lineStart + B + int(openIndent.size()) + 2);
     return true;
 }
 
@@ -279,8 +290,10 @@ bool TypingAids::SplitBracesOnEnter()
 {
     if (InStringOrComment())
         return false;
-    const QString T = CodeText(FHost);
-    const int P = FHost.SelStart() + 1;
+    const TCodeTextWindow W = CodeTextWindow(FHost);
+    const QString &T = W.Text;
+    const int B = W.Offset;
+    const int P = FHost.SelStart() + 1 - B;
     const int lineStart = LineStartOf(T, P);
     const int lineEnd = LineEndOf(T, P);
     if (lineEnd == lineStart || P == lineStart)
@@ -298,8 +311,8 @@ bool TypingAids::SplitBracesOnEnter()
     QString text = lb + (Settings.LeaveTrailSpaces ? indent : QString());
     if (closingFollows)
         text += lb + indent;
-    FHost.ReplaceText(P, 0, text);
-    const int nextLine = P + 2;
+    FHost.ReplaceText(P + B, 0, text);
+    const int nextLine = P + B + 2;
     const QString inner = Settings.LeaveTrailSpaces ? FHost.IndentUnit() : indent + FHost.IndentUnit();
     const int at = nextLine + (Settings.LeaveTrailSpaces ? int(indent.size()) : 0);
     FHost.ReplaceText(at, 0, inner);
@@ -311,10 +324,12 @@ bool TypingAids::SplitTagPairOnEnter()
 {
     if (FHost.CodeKind() != 1 || InStringOrComment())
         return false;
-    const QString T = CodeText(FHost);
-    const int sel = FHost.SelStart();
+    const TCodeTextWindow W = CodeTextWindow(FHost);
+    const QString &T = W.Text;
+    const int B = W.Offset;
+    const int sel = FHost.SelStart() - B;
     const int P = sel + 1;
-    if (TokenStyleOfChar(FHost, sel) != QLatin1String("tsymbol"))
+    if (TokenStyleOfChar(FHost, sel + B) != QLatin1String("tsymbol"))
         return false;
     if (CharAt(T, sel) != u'>' || CharAt(T, sel - 1) == u'/')
         return false;
@@ -335,9 +350,9 @@ bool TypingAids::SplitTagPairOnEnter()
     const QString indent = LeadingBlanks(CopyText(T, lineStart, LineEndOf(T, P) - lineStart));
     const QString lb = FHost.LineBreak();
     TUndoStep step(FHost);
-    FHost.ReplaceText(P, 0, CopyText(T, P, 2) == QLatin1String("</") ? lb + lb + indent : lb);
+    FHost.ReplaceText(P + B, 0, CopyText(T, P, 2) == QLatin1String("</") ? lb + lb + indent : lb);
     const QString inner = indent + FHost.IndentUnit();
-    FHost.ReplaceText(P + 2, 0, inner);
-    FHost.SetCaret(P + 2 + int(inner.size()));
+    FHost.ReplaceText(P + B + 2, 0, inner);
+    FHost.SetCaret(P + B + 2 + int(inner.size()));
     return true;
 }

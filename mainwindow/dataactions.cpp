@@ -499,14 +499,18 @@ void TDataActions::RefreshCSSToolbar(bool /*InlineCss: not consulted*/)
     const std::optional<TActiveDocumentInfo> doc = Document.ActiveDocument ? Document.ActiveDocument() : std::nullopt;
     if (!doc)
         return;
-    QString text = Document.DocumentText ? Document.DocumentText() : QString();
     int pos = doc->SelLength > 0 ? doc->SelStart : doc->CaretPos;
     QString word;
     const int kind = Document.GetCodeData ? Document.GetCodeData(word, false) : 0;
     const TCodeStatusInfo data = Document.CodeStatusData ? Document.CodeStatusData() : TCodeStatusInfo();
 
     if (kind == CodeCss || (kind == CodeHtml && data.Valid && data.TagStart > 0)) {
-        if (kind == CodeHtml) {
+        // The document's text only where the rule is read from it: a script
+        // or a large text is not joined for nothing.
+        QString text;
+        if (kind == CodeCss) {
+            text = Document.DocumentText ? Document.DocumentText() : QString();
+        } else {
             // The style attribute is edited as a declaration block of its own.
             text = u'{' + ParamValue(data.TagParams, QStringLiteral("style")) + u'}';
             pos = 1;

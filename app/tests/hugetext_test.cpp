@@ -6,6 +6,9 @@
 #include "childform.h"
 #include "qf_documents.h"
 
+#include "codetext.h"
+#include "tokenstyle.h"
+
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
@@ -154,4 +157,49 @@ TEST(HugeText, CtrlEndInALargeFileTokenisesOnlyWhatShows)
     EXPECT_EQ(h.Caret().y(), lines - 1);
     h.Type(QStringLiteral("x"));
     EXPECT_LE(src->TokenisedLineCount() - before, quint64(20000)) << "of " << lines << " lines";
+}
+
+// Typing a word at the end of a large script right after Ctrl+End: the
+// code intelligence (the caret's context, the completion list, the
+// doctype) reads lines near the caret only, never the whole text nor every
+// line's tokens back to the start.
+TEST(HugeText, TypingAtTheEndOfALargeScriptReadsNearTheCaret)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("big.js"), ManyLines(40 << 20));
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Wait(100);
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    h.Key(Qt::Key_Return, Qt::NoModifier);
+    const qint64 joined = CodeTextCharsJoined();
+    const qint64 questions = TSourceTokenLines::TotalTokenQuestions();
+    h.Type(QStringLiteral("va"));
+    // The completion list comes after the typing pause.
+    h.Wait(1500);
+    EXPECT_EQ(h.Active()->EditSource()->Strings().Get(h.Caret().y()), QStringLiteral("va"));
+    EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
+    EXPECT_LE(TSourceTokenLines::TotalTokenQuestions() - questions, qint64(16) * TokenStyleLookback)
+        << "token questions";
+}
+
+// Typing a word in the middle of a 10 MB line of script: the completion and
+// the typing aids read a part of the line around the caret, not the line.
+TEST(HugeText, TypingInATenMegabyteLineReadsNearTheCaret)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("min.js"), MinifiedLine(10 * 1024 * 1024, false));
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000));
+    // After a ";": a statement starts there.
+    const int at = int(src->Strings().GetStr(0).indexOf(u';', 5000000)) + 1;
+    h.SetCaret(at, 0);
+    h.Wait(100);
+    const qint64 joined = CodeTextCharsJoined();
+    h.Type(QStringLiteral("va"));
+    h.Wait(1500);
+    EXPECT_EQ(src->Strings().GetStr(0).mid(at, 2), QStringLiteral("va"));
+    EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
 }

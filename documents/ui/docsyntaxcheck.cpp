@@ -94,6 +94,18 @@ void TDocSyntaxCheck::OnTimer()
 {
     if (F->FlagClosed)
         return;
+    // A very large document is not checked while typing: the check reads
+    // and sends the whole text at every pause.
+    if (TCustomEasyEditSource *s = F->EditSource()) {
+        const TEasyStrings &lines = s->Strings();
+        qint64 size = 0;
+        for (int i = 0, n = lines.Count(); i < n && size <= LiveSyntaxCheckLimit; ++i)
+            size += lines.Item(i).FText.TextLength() + 2;
+        if (size > LiveSyntaxCheckLimit) {
+            Stop();
+            return;
+        }
+    }
     const QString text = WindowText(F);
     const TSyntaxCheckRequest request{F, ++Sequence, SyntaxCheckFingerprint(text)};
     const int answer = StartSyntaxCheckHook ? StartSyntaxCheckHook(F, request, text) : 0;

@@ -37,6 +37,9 @@ void DeliverSyntaxCheckReply(const TSyntaxCheckRequest &Request, const QList<TLi
 // HTML, JavaScript or SVG document when the setting is on and the caret is
 // in script.
 void StartSyntaxCheckCounter(TChildForm *Form);
+// Documents longer than this (code text characters) are not checked while
+// typing.
+inline constexpr qint64 LiveSyntaxCheckLimit = qint64(16) << 20;
 
 // Binds ClearInvalidSyntaxLineHook (Escape in the editor) to the window's
 // check: the mark goes, and the error text leaves the status bar.

@@ -54,21 +54,42 @@ QString TDocumentTypingHost::TokenStyleNameAt(int Position) const
     if (!s || Position < 1)
         return QStringLiteral("tnone");
     const TEasyStrings &lines = s->Strings();
-    // Walk to the line holding the character (each break counts two).
-    int start = 0;
-    const int p = Position - 1;
-    for (int y = 0; y < lines.Count(); ++y) {
+    const int count = lines.Count();
+    if (count == 0)
+        return QStringLiteral("tnone");
+    // Walk to the line holding the character (each break counts two), from
+    // the line the last question found while the text is unchanged: the
+    // questions of one request come from near each other, and a walk from
+    // the top of a large document would read every line before them.
+    const qint64 p = Position - 1;
+    if (FAnchorStamp != lines.ChangeStamp() || FAnchorSource != &lines || FAnchorLine >= count) {
+        FAnchorStamp = lines.ChangeStamp();
+        FAnchorSource = &lines;
+        FAnchorLine = 0;
+        FAnchorStart = 0;
+    }
+    int y = FAnchorLine;
+    qint64 start = FAnchorStart;
+    while (p < start && y > 0) {
+        --y;
+        start -= lines.Item(y).FText.TextLength() + 2;
+    }
+    for (; y < count; ++y) {
         const int len = lines.Item(y).FText.TextLength();
-        if (p < start + len) {
-            TSourceTokenLines tokens(*s);
-            const QString name = tokens.TokenNameAt(y, p - start + 1);
-            return name.isEmpty() ? QStringLiteral("tnone") : name;
-        }
         if (p < start + len + 2)
-            return y + 1 < lines.Count() ? QStringLiteral("twhitespace") : QStringLiteral("tnone");
+            break;
         start += len + 2;
     }
-    return QStringLiteral("tnone");
+    if (y >= count)
+        return QStringLiteral("tnone");
+    FAnchorLine = y;
+    FAnchorStart = start;
+    const int len = lines.Item(y).FText.TextLength();
+    if (p >= start + len)
+        return y + 1 < count ? QStringLiteral("twhitespace") : QStringLiteral("tnone");
+    TSourceTokenLines tokens(*s);
+    const QString name = tokens.TokenNameAt(y, int(p - start) + 1);
+    return name.isEmpty() ? QStringLiteral("tnone") : name;
 }
 
 int TDocumentTypingHost::CodeKind() const
@@ -472,9 +493,10 @@ void BindDocumentCompletion(TChildForm *Form)
         TDocumentTyping *t = TDocumentTyping::Of(f);
         if (!t)
             return;
-        const QString text = CodeText(t->Host);
+        const TEasyStrings *source = t->Host.TextSource();
         const int from = std::max(0, t->Engine.ACWordStart - 1);
-        const QString typed = text.mid(from, std::max(0, t->Host.SelStart() - from));
+        const QString typed =
+            source ? CodeTextMid(*source, from, std::max(0, t->Host.SelStart() - from)) : QString();
         // The insert texts are searched: the rows are formatted.
         const QStringList &code = t->Engine.CodeStrings;
         Index = FindCompletionRow(code.size() == Strings.size() ? code : Strings, {}, t->Engine.ACType, typed,

@@ -445,9 +445,11 @@ void TChildForm::EditorKeyUp(QKeyEvent *Event)
     FlagAfterPopup = false;
     // 7.
     if (!CodeCollapse2) {
-        const int start = E.SelStart();
-        const int first = E.PosToTextPoint(start).y();
-        const int last = E.SelType() == TEasySelType::slNone ? first : E.PosToTextPoint(start + E.SelLength()).y();
+        // The lines from the points themselves: a flat position walks every
+        // line before it.
+        const bool none = E.SelType() == TEasySelType::slNone;
+        const int first = none ? E.CurrentPosition().y() : E.SelRect().topLeft().y();
+        const int last = none ? first : E.SelRect().bottomRight().y();
         UpdateSelectionFold(*FSource, first, last, true);
     }
     // 8. End-tag name after "</".

@@ -15,6 +15,7 @@
 
 #include "easyedit.h"
 #include "easyeditwidget.h"
+#include "easystrings.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -60,8 +61,17 @@ bool IsActiveDocumentSvg()
 
 QString DoctypeNameOf(TCustomEasyEdit *Editor)
 {
-    if (UseDoctype && Editor) {
-        const QString name = GetDoctypeName(Text(*Editor));
+    if (UseDoctype && Editor && Editor->Lines()) {
+        // The declaration stands at the top: the search reads the leading
+        // lines only, never the whole of a large document.
+        const TEasyStrings &lines = *Editor->Lines();
+        QString head;
+        for (int i = 0; i < lines.Count() && head.size() < DoctypeSearchChars; ++i) {
+            const TEasyLineBlock &b = lines.Item(i).FText;
+            head.append(b.TextData(), std::min<qsizetype>(b.TextLength(), DoctypeSearchChars));
+            head += QLatin1String("\r\n");
+        }
+        const QString name = GetDoctypeName(head);
         if (!name.isEmpty() && KnownHtmlSpecs.contains(name))
             return name;
     }

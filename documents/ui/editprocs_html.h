@@ -18,6 +18,9 @@ bool IsActiveDocumentSvg();
 // The HTML version the active document follows: "HTMLSpec", or with
 // "UseDoctype" the doctype name found in its text when that name is known.
 QString GetActiveDoctypeName();
+// The doctype named in the document's first DoctypeSearchChars characters
+// (about), or the default.
+inline constexpr int DoctypeSearchChars = 1 << 16;
 QString DoctypeNameOf(TCustomEasyEdit *Editor);
 bool IsHtml5Doctype();
 // SVG documents, and documents whose doctype name contains "XHTML".

@@ -1244,6 +1244,11 @@ void TCustomEasyEdit::TimerTick(int Id)
         if (after > FParseTarget || !moved || after >= LineCount()) {
             FParseTarget = -1;
             FHost->KillTimer(16);
+            if (after >= LineCount() && before < LineCount()
+                && ((FOptions2 & eoHighlightSpecialWords) || (FOptions & eoHighlightBrackets))) {
+                UpdateSpecialWords();
+                InvalidateAll();
+            }
             if (OnParseAheadDone)
                 OnParseAheadDone();
         } else {

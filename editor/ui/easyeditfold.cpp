@@ -280,10 +280,10 @@ void TCustomEasyEdit::HighlightBrackets()
     QPoint open(-1, -1), close(-1, -1);
     TEasyBracketLists &b = marks->Brackets();
     for (TEasyBracketsList *list : {&b.Curly, &b.Round, &b.Square, &b.Angle}) {
-        const int n = list->Count();
-        int i = n - 1;
-        while (i >= 0 && !Before(list->Get(i)->FPoint, p))
-            --i;
+        // The last bracket before the caret, found by halving: the list is
+        // sorted, and a walk from its end would pass every bracket after the
+        // caret at every keystroke.
+        int i = list->FindFirstGreater(p, false) - 1;
         int tried = 0;
         for (; i >= 0 && tried < 31; --i) {
             const TEasyBracketItem *item = list->Get(i);
@@ -351,8 +351,11 @@ void TCustomEasyEdit::UpdateSpecialWords()
         return;
     const QPoint c = CurrentPosition();
     const QPoint p(GetRealChar(c.y(), c.x()), c.y());
+    // The words come from the parsed lines: a text far from parsed gets its
+    // lines in slices between events (and the words again once they are
+    // all there) instead of all at once at a keystroke.
     if (Parser())
-        src->ParseToLine(LineCount());
+        RequestParse(LineCount());
     TEasySpecialWordsList &list = marks->SpecialWords().SpecialWords();
     for (int i = list.Count() - 1; i >= 0; --i)
         if (list.Get(i)->FPoint.y() >= LineCount())

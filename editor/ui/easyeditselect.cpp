@@ -865,13 +865,61 @@ void TCustomEasyEdit::SetSelLength(int Value)
     SetSelection(SelFrom(start, end), TEasySelType::slStream);
 }
 
+namespace {
+
+// Value equals the selected lines joined with CR LF (what SelText gives),
+// compared a line at a time: a large selection is not copied for it.
+bool SelectedTextEquals(TCustomEasyEdit *Edit, const QString &Value)
+{
+    if (Edit->SelType() == TEasySelType::slNone)
+        return Value.isEmpty();
+    const TEasySelStrings sel(Edit);
+    const int n = sel.Count();
+    const QStringView v(Value);
+    qsizetype pos = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            if (v.mid(pos, 2) != QLatin1String("\r\n"))
+                return false;
+            pos += 2;
+        }
+        const QString line = sel.Get(i);
+        if (v.mid(pos, line.size()) != line)
+            return false;
+        pos += line.size();
+    }
+    return pos == v.size();
+}
+
+// The lines of Text split at CR LF, CR and LF; a final break leaves a last
+// empty line.
+QStringList SplitLines(const QString &Text)
+{
+    QStringList out;
+    const QChar *d = Text.constData();
+    const qsizetype n = Text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        out.append(Text.mid(from, i - from));
+        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
+            ++i;
+        from = i + 1;
+    }
+    out.append(Text.mid(from));
+    return out;
+}
+
+} // namespace
+
 void TCustomEasyEdit::SetSelText(const QString &Value)
 {
-    if (Value == SelText())
+    if (SelectedTextEquals(this, Value))
         return;
     TCustomEasyEditSource *src = EditSource();
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    const QStringList list = Value.split(breaks); // a final break leaves a last empty line
+    const QStringList list = SplitLines(Value);
     Raise r(FSelUpdateCount);
     UndoGroup g(src);
     if (FSelType != TEasySelType::slNone) {

@@ -549,3 +549,51 @@ TEST(JsCompletionList, InstalledHooksCompleteEventAttributes)
 }
 
 } // namespace
+
+namespace {
+
+// Records the lowest position whose style was asked.
+class JsLowestStyleView : public JsView
+{
+public:
+    using JsView::JsView;
+    QString TokenStyleNameAt(int Position) const override
+    {
+        Lowest = std::min(Lowest, Position);
+        return JsView::TokenStyleNameAt(Position);
+    }
+    mutable int Lowest = INT_MAX;
+};
+
+} // namespace
+
+TEST_F(JsCompletion, ALargeScriptIsReadOnlyNearTheCaret)
+{
+    // A script far longer than the window read around the caret: members of
+    // an object declared near the caret are listed with the replaced range in
+    // the editor's positions, and the styles far above are never asked.
+    QString filler;
+    for (int i = 0; filler.size() < 2 * CodeWindowBudget; ++i)
+        filler += QStringLiteral("// note %1 about the code below, kept for the record\n").arg(i);
+    // The object at the top is beyond the window: it is not parsed.
+    const QString top = QStringLiteral("var wideTop = 1;\n");
+    JsLowestStyleView view(top + filler + QStringLiteral("var box = { width: 1, height: 2 };\nbox.wi|"), false);
+    TJsCompletionContext ctx;
+    ASSERT_TRUE(Context(view, true, false, ctx));
+    EXPECT_TRUE(Names(ctx.Items).contains(QStringLiteral("width")));
+    EXPECT_EQ(CopyText(view.Text(), ctx.WordStart, ctx.WordLength), QStringLiteral("wi"));
+    EXPECT_GT(view.Lowest, CodeWindowBudget);
+    JsLowestStyleView words(top + filler + QStringLiteral("wi|"), false);
+    ASSERT_TRUE(Context(words, true, false, ctx));
+    EXPECT_FALSE(Names(ctx.Items).contains(QStringLiteral("wideTop")));
+    JsLowestStyleView near(top + QStringLiteral("wi|"), false);
+    ASSERT_TRUE(Context(near, true, false, ctx));
+    EXPECT_TRUE(Names(ctx.Items).contains(QStringLiteral("wideTop")));
+
+    // A call hint in the same place gives the call's editor position.
+    JsLowestStyleView hint(filler + QStringLiteral("function foo(a, b) {}\nfoo(1,|"), false);
+    ASSERT_TRUE(Context(hint, false, true, ctx));
+    EXPECT_EQ(ctx.ParamIndex, 1);
+    EXPECT_EQ(hint.Text().mid(ctx.CallStart - 4, 4), QStringLiteral("foo("));
+    EXPECT_GT(hint.Lowest, CodeWindowBudget);
+}

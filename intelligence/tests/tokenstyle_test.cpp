@@ -76,3 +76,47 @@ TEST(TokenStyle, ClassAtAPointStepsBackOverBlanksAcrossLines)
         EXPECT_EQ(GetTokenStyleNameAt(lines, c.Point, c.AcceptNone), QString::fromLatin1(c.Expected))
             << c.Point.x() << "," << c.Point.y() << " " << c.AcceptNone;
 }
+
+namespace {
+
+// Many lines of unstyled text below one styled line (what a jump to the end
+// of a large file sees before the parser gets there); counts the questions.
+class TUnstyledLines : public TTokenLines
+{
+public:
+    explicit TUnstyledLines(int Count) : FCount(Count) {}
+    int LineCount() const override { return FCount; }
+    QString Line(int) const override { return QString(50, u'x'); }
+    int LineLength(int) const override { return 50; }
+    QString TokenNameAt(int Line, int) const override
+    {
+        ++Asked;
+        return Line == 0 ? QStringLiteral("tstring") : QStringLiteral("tnone");
+    }
+    int RealChar(int, int Column) const override { return Column; }
+    bool HasParser() const override { return true; }
+    mutable qint64 Asked = 0;
+
+private:
+    int FCount;
+};
+
+} // namespace
+
+TEST(TokenStyle, StepBackIsBoundedFarFromStyledText)
+{
+    // Near the styled line the step back still reaches it; a million lines
+    // below, it gives up after a bounded reach instead of reading every line
+    // and answers that the text there is unstyled.
+    struct TCase
+    {
+        int Line;
+        const char *Expected;
+    };
+    const TCase cases[] = {{3, "tstring"}, {999999, "tnone"}};
+    for (const TCase &c : cases) {
+        TUnstyledLines lines(1000000);
+        EXPECT_EQ(GetTokenStyleNameAt(lines, {50, c.Line}, false), QString::fromLatin1(c.Expected)) << c.Line;
+        EXPECT_LE(lines.Asked, TokenStyleLookback + 1) << c.Line;
+    }
+}
