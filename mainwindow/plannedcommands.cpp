@@ -9,7 +9,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActFTPSave", "8.108", u"Saving to FTP"},
         {u"ActPublishToWeb", "8.111", u"Publishing to FTP"},
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
-        {u"ActManagePlugins", "10.104", u"The plug-in manager"},
         {u"ActPreviewFull", "6.103", u"Full screen preview"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
@@ -48,7 +47,8 @@ bool IsBuiltFeature(const QString &FeatureId)
         QStringLiteral("7.107"), QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110"),
         QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"),
         QStringLiteral("7.115"), QStringLiteral("7.116"), QStringLiteral("7.117"), QStringLiteral("7.118"),
-        QStringLiteral("8.110")};
+        QStringLiteral("8.110"), QStringLiteral("10.101"), QStringLiteral("10.102"), QStringLiteral("10.103"),
+        QStringLiteral("10.104"), QStringLiteral("10.105"), QStringLiteral("10.106")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

@@ -166,10 +166,11 @@ struct TEntry
 };
 
 // Checks every entry; the list of entries to extract, or false with Error.
-bool CheckEntries(zip_t *Zip, QList<TEntry> &Entries, QString *Error)
+bool CheckEntries(zip_t *Zip, QList<TEntry> &Entries, QString *Error, int MaxEntries = SettingsArchiveMaxEntries,
+                  qint64 MaxBytes = SettingsArchiveMaxBytes)
 {
     const zip_int64_t count = zip_get_num_entries(Zip, 0);
-    if (count < 0 || count > SettingsArchiveMaxEntries) {
+    if (count < 0 || count > MaxEntries) {
         SetError(Error, QStringLiteral("The archive holds too many entries (%1)").arg(count));
         return false;
     }
@@ -213,8 +214,8 @@ bool CheckEntries(zip_t *Zip, QList<TEntry> &Entries, QString *Error)
         seen.insert(key);
         const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         total += qint64(size);
-        if (size > zip_uint64_t(SettingsArchiveMaxBytes) || total > SettingsArchiveMaxBytes) {
-            SetError(Error, QStringLiteral("The archive unpacks to more than %1 bytes").arg(SettingsArchiveMaxBytes));
+        if (size > zip_uint64_t(MaxBytes) || total > MaxBytes) {
+            SetError(Error, QStringLiteral("The archive unpacks to more than %1 bytes").arg(MaxBytes));
             return false;
         }
         Entries << TEntry{i, key, folder, size};
@@ -222,7 +223,8 @@ bool CheckEntries(zip_t *Zip, QList<TEntry> &Entries, QString *Error)
     return true;
 }
 
-bool ExtractEntry(zip_t *Zip, const TEntry &Entry, const QString &Staging, qint64 &Total, QString *Error)
+bool ExtractEntry(zip_t *Zip, const TEntry &Entry, const QString &Staging, qint64 &Total, QString *Error,
+                  qint64 MaxBytes = SettingsArchiveMaxBytes, bool SettingsFolder = true)
 {
     const QString path = Staging + u'/' + Entry.Name;
     if (Entry.Folder)
@@ -255,12 +257,12 @@ bool ExtractEntry(zip_t *Zip, const TEntry &Entry, const QString &Staging, qint6
         if (n == 0)
             break;
         Total += n;
-        if (Total > SettingsArchiveMaxBytes) {
-            SetError(Error, QStringLiteral("The archive unpacks to more than %1 bytes").arg(SettingsArchiveMaxBytes));
+        if (Total > MaxBytes) {
+            SetError(Error, QStringLiteral("The archive unpacks to more than %1 bytes").arg(MaxBytes));
             ok = false;
             break;
         }
-        if (Entry.Name == SettingsFileName)
+        if (SettingsFolder && Entry.Name == SettingsFileName)
             data.append(block, n);
         else if (out.write(block, n) != n) {
             SetError(Error, QStringLiteral("Cannot write %1: %2").arg(Entry.Name, out.errorString()));
@@ -269,7 +271,7 @@ bool ExtractEntry(zip_t *Zip, const TEntry &Entry, const QString &Staging, qint6
         }
     }
     zip_fclose(zf);
-    if (ok && Entry.Name == SettingsFileName) {
+    if (ok && SettingsFolder && Entry.Name == SettingsFileName) {
         const QByteArray stripped = StripAccountValues(data);
         ok = out.write(stripped) == stripped.size();
         if (!ok)
@@ -312,6 +314,33 @@ bool CompleteStaging(const QString &Folder, const QString &Staging, QString *Err
 }
 
 } // namespace
+
+bool ExtractCheckedArchive(const QString &Archive, const QString &Target, int MaxEntries, qint64 MaxBytes,
+                           QString *Error)
+{
+    int zerr = 0;
+    zip_t *zip = zip_open(QFile::encodeName(Archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    if (!zip) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, zerr);
+        SetError(Error, QStringLiteral("Cannot open %1: %2").arg(Archive, QString::fromUtf8(zip_error_strerror(&e))));
+        zip_error_fini(&e);
+        return false;
+    }
+    QList<TEntry> entries;
+    if (!CheckEntries(zip, entries, Error, MaxEntries, MaxBytes)) {
+        zip_discard(zip);
+        return false;
+    }
+    qint64 total = 0;
+    for (const TEntry &e : std::as_const(entries))
+        if (!ExtractEntry(zip, e, Target, total, Error, MaxBytes, false)) {
+            zip_discard(zip);
+            return false;
+        }
+    zip_discard(zip);
+    return true;
+}
 
 bool ImportSettingsArchive(const QString &Archive, const QString &Folder, QString *Error)
 {

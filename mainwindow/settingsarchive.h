@@ -30,6 +30,14 @@ bool ExportSettingsArchive(const QString &Folder, const QString &Archive, QStrin
 // Error; Folder is then unchanged.
 bool ImportSettingsArchive(const QString &Archive, const QString &Folder, QString *Error = nullptr);
 
+// Extracts every entry of Archive into the existing folder Target after the
+// import's checks of every entry (the name rules, no link, special,
+// encrypted or duplicate entry, at most MaxEntries entries and MaxBytes
+// unpacked, also counted while unpacking). False with a message in Error;
+// Target may then hold part of the entries (the caller removes it).
+bool ExtractCheckedArchive(const QString &Archive, const QString &Target, int MaxEntries, qint64 MaxBytes,
+                           QString *Error = nullptr);
+
 // The text of a settings file without the account values (every section).
 QByteArray StripAccountValues(const QByteArray &SettingsFile);
 // Whether an archive entry name may be extracted (the name rules above).

@@ -228,6 +228,7 @@ bool TProgramStart::ListenForHandOvers(TPendingFiles &Queue)
 }
 
 TFirstShowHooks FirstShowHooks;
+TPluginWindowHooks PluginWindowHooks;
 
 void TProgramStart::FinishFirstShow(const TFirstShowHooks &Hooks)
 {

@@ -86,6 +86,16 @@ struct TFirstShowHooks
 // The steps the program installs (the main window's first show runs them).
 extern TFirstShowHooks FirstShowHooks;
 
+// The plug-ins' steps of the main window: the last step of loading its
+// environment (the command line decides about safe mode), the first step of
+// its closing, and the plug-in manager of "Manage Plugins...".
+struct TPluginWindowHooks
+{
+    std::function<void(const QStringList &Params)> LoadAllPlugins;
+    std::function<void()> RaiseExitSignal;
+};
+extern TPluginWindowHooks PluginWindowHooks;
+
 class TDataMain;
 class TDataActions;
 class TPendingFiles;

@@ -24,6 +24,7 @@ VELLUMO_PACKAGES=(
   cmark tidy python3-html5lib
   xdg-utils shared-mime-info
   libzip-dev libcurl4-openssl-dev nlohmann-json3-dev libmd4c-html0-dev jq
+  qt6-declarative-dev libx11-dev pcre2-utils
   libssh-dev proftpd-core proftpd-mod-crypto openssh-server openssl curl lftp
 )
 

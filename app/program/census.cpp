@@ -11,6 +11,7 @@
 #include "cmd_navigation_ui.h"
 #include "cmd_preview.h"
 #include "projectremote.h"
+#include "projects.h"
 #include "cmd_print.h"
 #include "codeindexdb.h"
 #include "colorpicker.h"
@@ -167,8 +168,8 @@ const THookRow HookRows[] = {
     HOOK(OpenTextFromFtpHook, "remote"),
     HOOK(SaveTextToFtpHook, "remote"),
     WAITS(NotifyAgentSelectionChangedHook, "9.140"),
-    WAITS(RaiseDocumentSignalHook, "10.102"),
-    WAITS(RaiseKeySignalHook, "10.102"),
+    HOOK(RaiseDocumentSignalHook, "plugins"),
+    HOOK(RaiseKeySignalHook, "plugins"),
     WAITS(RaiseAutoCompleteSignalHook, "10.112"),
     WAITS(RaiseAutoCompleteInsertSignalHook, "10.112"),
     WAITS(RaiseShowHintSignalHook, "10.112"),
@@ -297,7 +298,7 @@ const THookRow HookRows[] = {
     ACTIONHOOK(PreviewCssRuleAtCaret, "mainwindow"),
     ACTIONHOOK(ExecAutoComplete, "mainwindow"),
     ACTIONHOOK(CloseFindDialog, "navigation"),
-    ACTIONHOOK_WAITS(RaiseUpdateCodeTypeSignal, "10.102"),
+    ACTIONHOOK(RaiseUpdateCodeTypeSignal, "plugins"),
     ACTIONHOOK_DEFAULT(ShortCutInUse, "any action of the module holding the key"),
     ACTIONHOOK(SettingsImportPending, "mainwindow"),
     ACTIONHOOK(RunUserTool, "mainwindow"),
@@ -353,6 +354,12 @@ const THookRow HookRows[] = {
     HOOK(InvalidPassphraseHook, "remote"),
     // The AI service and the account.
     MEMBER(FirstShowHooks, AccountLogin, "ai"),
+    // Plug-ins.
+    MEMBER(FirstShowHooks, InstallWaitingPlugins, "plugins"),
+    MEMBER(FirstShowHooks, RaiseReadySignal, "plugins"),
+    MEMBER(PluginWindowHooks, LoadAllPlugins, "plugins"),
+    MEMBER(PluginWindowHooks, RaiseExitSignal, "plugins"),
+    HOOK(ProjectPluginSignalHook, "plugins"),
     HOOK(AccountMessageHook, "ai"),
     HOOK(AccountChangedHook, "ai"),
     WAITS(UpdateAgentCliAvailabilityHook, "9.143"),

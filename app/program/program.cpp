@@ -8,6 +8,7 @@
 #include "hooks.h"
 #include "mainform.h"
 #include "navigationservices.h"
+#include "pluginservices.h"
 #include "projectremote.h"
 #include "newdocuments.h"
 #include "smallforms.h"
@@ -46,6 +47,8 @@ int TProgram::Start()
         BindNavigationCommands(*actions, *FWindow);
         // Uploading, reloading and comparing project files on the site.
         BindRemoteCommands(*actions);
+        // "Manage Plugins..." and the code-type signal of plug-ins.
+        BindPluginCommands(*actions, FWindow.get());
         // The first show ends with the splash window gone.
         QObject::connect(FWindow.get(), &TQuarnfold::FirstShowDone, [this] { FSplash.reset(); });
         FWindow->show();
@@ -77,6 +80,8 @@ bool TProgram::Close()
 void TProgram::Release()
 {
     FWindow.reset();
+    // The plug-ins of this run end with its window.
+    ReleasePlugins();
     FSplash.reset();
     // Closed document windows go before the parsers they use.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -3,6 +3,7 @@
 #include "programservices.h"
 
 #include "aiservices.h"
+#include "pluginservices.h"
 #include "authoringtools.h"
 #include "cmd_codetools.h"
 #include "cmd_validators.h"
@@ -98,6 +99,9 @@ void InstallProgramServices(TCodeIndex *Index)
     // The AI service and the account: the Preferences' account buttons, the
     // first-show token check.
     InstallAiServices();
+    // Plug-ins: loaded at start (not in safe mode), their signals, the
+    // pending zip files and "ready" at the first show.
+    InstallPluginServices();
     // The code tools and the folder mappings name the active document.
     ActiveDocumentFileNameHook = [] { return ActiveDocumentFileName(); };
     // The code index's scanner takes every saved file.

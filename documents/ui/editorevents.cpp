@@ -405,6 +405,11 @@ bool TChildForm::EditorKeyPress(const QString &Char)
     // 5.
     int key = consumed ? 0 : int(c.unicode()), mods = 0;
     RaiseKeySignal(QStringLiteral("keypress"), this, key, mods);
+    // A plug-in that replaced the character: the editor types its one.
+    if (!consumed && key != 0 && key != int(c.unicode())) {
+        E.KeyPressChar(QChar(char16_t(key)));
+        return true;
+    }
     return consumed || key == 0;
 }
 

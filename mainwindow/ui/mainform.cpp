@@ -931,6 +931,10 @@ void TQuarnfold::LoadEnvironment()
     // The preview host keeps the recent CSS preview pages while running.
     RecentCssPreviewPages = Environment.CssPreviewFiles.Items;
     FillCssToolbarBoxes();
+    // Plug-ins last: their commands join the action module before the
+    // keyboard file is applied.
+    if (PluginWindowHooks.LoadAllPlugins)
+        PluginWindowHooks.LoadAllPlugins(FParams);
 }
 
 void TQuarnfold::SaveEnvironment()
@@ -1152,6 +1156,8 @@ bool TQuarnfold::FormCloseQuery()
 
 void TQuarnfold::FormClose()
 {
+    if (PluginWindowHooks.RaiseExitSignal)
+        PluginWindowHooks.RaiseExitSignal();
     FClosed = true;
     hide();
     // A run that ends properly leaves no recovery copies behind.

@@ -1,0 +1,77 @@
+// Plug-ins in the running program: loaded at start from the plug-ins folder,
+// their commands in the Plugins menu, their messages in the output panel,
+// their "keypress" handlers chained, and none in safe mode.
+#include "programharness.h"
+
+#include "constants.h"
+#include "dataactions.h"
+#include "outputpanel.h"
+#include "pluginloader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTreeWidget>
+
+namespace {
+
+void WritePlugin(const QString &Folder, const QByteArray &Manifest, const QByteArray &Script)
+{
+    QDir().mkpath(PluginsFolder + Folder);
+    QFile ini(PluginsFolder + Folder + QStringLiteral("/plugin.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Harrowmere Quarnfold Plugin]\n" + Manifest);
+    QFile js(PluginsFolder + Folder + QStringLiteral("/init.js"));
+    ASSERT_TRUE(js.open(QIODevice::WriteOnly));
+    js.write(Script);
+}
+
+QStringList OutputLines()
+{
+    QStringList lines;
+    if (TpnOutput *panel = OutputPanel(false)) {
+        lines << QStringLiteral("[") + panel->lvOutput->headerItem()->text(0) + QStringLiteral("]");
+        for (int i = 0; i < panel->lvOutput->topLevelItemCount(); ++i)
+            lines << panel->lvOutput->topLevelItem(i)->text(0);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(Plugins, LoadedAtStartTheirCommandsWriteMessages)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("hello"), "name=hello\nenabled=1\n",
+                "Script.RegisterAction('Tools', 'Say Hello', 'Ctrl+Alt+H', 'sayHello');\n"
+                "function sayHello() { Script.Message('Hello from a plug-in'); }\n");
+    ASSERT_TRUE(h.Restart());
+    QAction *a = h.Action(QStringLiteral("ActPluginhello__Tools__Say Hello"));
+    ASSERT_NE(a, nullptr);
+    h.Run(QStringLiteral("ActPluginhello__Tools__Say Hello"));
+    EXPECT_EQ(OutputLines(), (QStringList{QStringLiteral("[Messages]"), QStringLiteral("Hello from a plug-in")}));
+    // Safe mode loads nothing.
+    ASSERT_TRUE(h.Restart({QStringLiteral("-SAFE-MODE")}));
+    EXPECT_EQ(h.Action(QStringLiteral("ActPluginhello__Tools__Say Hello")), nullptr);
+    EXPECT_TRUE(PluginInfos.isEmpty());
+}
+
+TEST(Plugins, KeypressHandlersChainAndKeydownSwallows)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("a"), "name=first\nenabled=1\n",
+                "Script.ConnectSignal('keypress', 'onKey');\n"
+                "function onKey(ch, args) { if (ch === 'a') args[0] = 'b'; }\n");
+    WritePlugin(QStringLiteral("b"), "name=second\nenabled=1\n",
+                "Script.ConnectSignal('keypress', 'onKey');\n"
+                "Script.ConnectSignal('keydown', 'onDown');\n"
+                "function onKey(ch, args) { if (ch === 'b') args[0] = 'c'; }\n"
+                "function onDown(text, shift, args) { if (text === 'q') args[0] = ''; }\n");
+    ASSERT_TRUE(h.Restart());
+    h.Open(h.WriteFile(QStringLiteral("t.txt"), ""));
+    h.Type(QStringLiteral("xaq"));
+    EXPECT_EQ(h.Text().trimmed(), QStringLiteral("xc"));
+}

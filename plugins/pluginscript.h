@@ -1,0 +1,227 @@
+#pragma once
+// The Script object of a plug-in (TPluginScript), the global functions every
+// plug-in script can call, the command object of a registered command
+// (TScriptAction) and the script classes TStringList and TBitmap.
+//
+// Each loaded plug-in has its own QJSEngine on the main thread. Host objects
+// are C++-owned QObjects that scripts see through a Proxy that ignores the
+// letter case of member names (Script.message and Script.Message are the
+// same). A "var" argument is a holder object {value: ...} that the host
+// fills: ExecuteCommand('ls', out) leaves the output in out.value.
+#include <QImage>
+#include <QJSEngine>
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class TMemDataFile;
+class TPluginScript;
+
+// A list of strings that scripts make with "new TStringList()".
+class TScriptStringList : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count)
+    Q_PROPERTY(QString Text READ Text WRITE SetText)
+    Q_PROPERTY(QString CommaText READ CommaText WRITE SetCommaText)
+    Q_PROPERTY(bool Sorted READ Sorted WRITE SetSorted)
+
+public:
+    explicit TScriptStringList(QObject *Parent = nullptr) : QObject(Parent) {}
+    QStringList Items;
+
+    int Count() const { return int(Items.size()); }
+    QString Text() const;
+    void SetText(const QString &Value);
+    QString CommaText() const;
+    void SetCommaText(const QString &Value);
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool Value);
+
+    Q_INVOKABLE int Add(const QString &S);
+    Q_INVOKABLE void Insert(int Index, const QString &S);
+    Q_INVOKABLE void Delete(int Index);
+    Q_INVOKABLE void Clear() { Items.clear(); }
+    Q_INVOKABLE int IndexOf(const QString &S) const;
+    Q_INVOKABLE QString Get(int Index) const;
+    Q_INVOKABLE void Put(int Index, const QString &S);
+    Q_INVOKABLE QString Strings(int Index) const { return Get(Index); }
+    Q_INVOKABLE void Exchange(int A, int B);
+    Q_INVOKABLE void Sort();
+    Q_INVOKABLE bool LoadFromFile(const QString &FileName);
+    Q_INVOKABLE bool SaveToFile(const QString &FileName) const;
+
+private:
+    bool FSorted = false;
+};
+
+// A bitmap that scripts make with "new TBitmap()" (LoadFileToBitmap fills it).
+class TScriptBitmap : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int Width READ Width)
+    Q_PROPERTY(int Height READ Height)
+
+public:
+    explicit TScriptBitmap(QObject *Parent = nullptr) : QObject(Parent) {}
+    QImage Image;
+    int Width() const { return Image.width(); }
+    int Height() const { return Image.height(); }
+    Q_INVOKABLE bool LoadFromFile(const QString &FileName);
+    Q_INVOKABLE bool SaveToFile(const QString &FileName) const { return Image.save(FileName, "PNG"); }
+};
+
+// Loads a BMP ("BM"), PNG, GIF ("GIF") or JPEG (FF D8) file, chosen by its
+// first bytes; false for other files and on errors.
+bool LoadBitmapByContent(const QString &FileName, QImage &Image);
+
+// The link between a registered command and the script function it runs.
+class TScriptAction : public QObject
+{
+    Q_OBJECT
+
+public:
+    TScriptAction(TPluginScript *PS, const QString &Method);
+    TPluginScript *PS() const { return FPS; }
+    QString Method() const { return FMethod; }
+    QString SID;
+    // Runs the script function with the action's name; an error is listed
+    // as "Line N: message" under "Script Errors and Warnings".
+    void Execute();
+
+private:
+    TPluginScript *FPS;
+    QString FMethod;
+};
+
+// The global functions; scripts call them by name (RegexReplace, _t ...).
+class TScriptGlobals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TScriptGlobals(TPluginScript *PS) : QObject(nullptr), FPS(PS) {}
+
+    Q_INVOKABLE QString RegexReplace(const QString &S, const QString &RegEx, const QString &Replacement,
+                                     bool IgnoreCase);
+    Q_INVOKABLE QString RegexMatch(const QString &S, const QString &RegEx, bool IgnoreCase);
+    Q_INVOKABLE bool RegexMatchAll(const QString &S, const QString &RegEx, bool IgnoreCase, QJSValue Matches,
+                                   QJSValue Positions);
+    Q_INVOKABLE QString Replace(const QString &AText, const QString &AFromText, const QString &AToText);
+    Q_INVOKABLE bool LoadFileToBitmap(const QString &FileName, QJSValue BM);
+    Q_INVOKABLE void Alert(const QJSValue &S);
+    Q_INVOKABLE QString Prompt(const QString &Question, const QJSValue &DefaultValue);
+    Q_INVOKABLE bool Confirm(const QString &Message);
+    Q_INVOKABLE void ExecuteFile(const QString &FileName, const QString &Parameters);
+    Q_INVOKABLE bool ExecuteCommand(const QString &Command, QJSValue OutputText);
+    Q_INVOKABLE bool ExecuteCommandAnsi(const QString &Command, QJSValue OutputText);
+    Q_INVOKABLE bool CheckIsPhpAvailable() { return false; }
+    Q_INVOKABLE bool ExecutePhpScript(const QString &PhpParameters, const QString &ScriptName,
+                                      const QString &ScriptParameters, QJSValue OutputText);
+    Q_INVOKABLE bool BrowseForFolder(QJSValue InitialFolder, const QString &BrowseTitle, bool MayCreateNewFolder);
+    Q_INVOKABLE QString ExtractFileName(const QString &Path);
+    Q_INVOKABLE QString ExtractFileExt(const QString &Path);
+    Q_INVOKABLE QString ExtractFilePath(const QString &Path);
+    Q_INVOKABLE bool FileExists(const QString &Path);
+    Q_INVOKABLE bool DirectoryExists(const QString &Path);
+    Q_INVOKABLE QString _t(const QJSValue &V);
+    Q_INVOKABLE QString DateSeparator();
+    Q_INVOKABLE QString TimeSeparator();
+    Q_INVOKABLE QString ShortDateFormat();
+    Q_INVOKABLE QString LongTimeFormat();
+    Q_INVOKABLE void CustomSortStringList(const QJSValue &SL, const QString &SortFunction);
+    Q_INVOKABLE bool SaveStringToFile(const QString &S, const QString &FName, int Encoding);
+    Q_INVOKABLE QString LoadStringFromFile(const QString &FName, int Encoding);
+    Q_INVOKABLE QString LoadStringFromFileDetectEncoding(const QString &FName, QJSValue Encoding);
+    Q_INVOKABLE QJSValue NewStringList();
+    Q_INVOKABLE QJSValue NewBitmap();
+
+private:
+    TPluginScript *FPS;
+};
+
+class TPluginScript : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList RegisteredMenuActions READ RegisteredMenuActions)
+    Q_PROPERTY(QString Status READ Status WRITE SetStatus)
+    Q_PROPERTY(QString Path READ GetPath)
+    Q_PROPERTY(double DpiScale READ DpiScale)
+    Q_PROPERTY(bool IsDarkTheme READ IsDarkTheme)
+
+public:
+    // Folder with a trailing "/".
+    TPluginScript(const QString &Name, const QString &Folder);
+    ~TPluginScript() override;
+
+    QString PluginName, PluginIniFile, PropertiesIniFile;
+    QJSEngine *Engine() const { return FS.get(); }
+    // The line of the last script error ("0" before any).
+    QString LastSourcePos() const { return FLastSourcePos; }
+
+    QStringList RegisteredMenuActions() const { return FRegisteredMenuActions; }
+    QStringList RegisteredMenuCategories() const { return FRegisteredMenuCategories; }
+    QString Status() const;
+    void SetStatus(const QString &Text);
+    double DpiScale() const;
+    bool IsDarkTheme() const;
+
+    Q_INVOKABLE QString RegisterAction(const QString &Category, const QString &Caption, const QString &Shortcut,
+                                       const QString &Method);
+    Q_INVOKABLE QString RegisterDocumentAction(const QString &Category, const QString &Caption,
+                                               const QString &Shortcut, const QString &Method);
+    Q_INVOKABLE QString GetPath() const { return FPath; }
+    Q_INVOKABLE void ConnectSignal(const QString &Signal, const QString &Method);
+    Q_INVOKABLE QString ReadSetting(const QString &Name, const QString &DefaultVal);
+    Q_INVOKABLE void WriteSetting(const QString &Name, const QString &Value);
+    Q_INVOKABLE void Message(const QJSValue &Msg);
+    Q_INVOKABLE void ClearMessages();
+
+    QString RegisterActionEx(const QString &Category, const QString &Caption, const QString &Shortcut,
+                             const QString &Method, bool IsDocumentAction);
+    void ResetSettingsCache();
+    void OutputMessage(const QString &Title, const QString &Msg, bool AppReady);
+    void OutputScriptError(const QString &Err, bool AppReady);
+
+    // Makes the engine and registers the objects, classes and global
+    // functions.
+    void CreateEngine();
+    // Evaluates the program text. Errors: Error gets "Line N: message" for
+    // a run-time error or "Line N:  Compile error: message" for a syntax
+    // error; false then.
+    bool RunMainBlock(const QString &Program, const QString &FileName, QString &Error);
+    // The script value of a host object (C++-owned, letter case ignored).
+    QJSValue Wrap(QObject *Object, bool ScriptOwned = false);
+    // Calls the global script function Name; false when there is none. An
+    // error thrown by it is listed ("Line N: message") and gives false.
+    // Ctrl+Pause stops the call.
+    bool CallFunction(const QString &Name, const QJSValueList &Args, QJSValue *Result = nullptr);
+    // Runs F with the Ctrl+Pause watch on this engine.
+    QJSValue Guarded(const std::function<QJSValue()> &F);
+    // Script values from host values and back (QObject pointers are
+    // wrapped; arrays and maps both ways).
+    QJSValue ToScript(const QVariant &Value);
+    static QVariant FromScript(const QJSValue &Value);
+    // "Line N: message" of an error value.
+    static QString ErrorText(const QJSValue &Error);
+
+private:
+    TMemDataFile *PropertiesFile();
+
+    std::unique_ptr<QJSEngine> FS;
+    std::unique_ptr<TScriptGlobals> FGlobals;
+    QJSValue FProxyFactory;
+    QString FPath;
+    QString FLastSourcePos = QStringLiteral("0");
+    QStringList FRegisteredMenuActions, FRegisteredMenuCategories;
+    std::unique_ptr<TMemDataFile> FPropertiesIni;
+    friend class TScriptGlobals;
+};
+
+// "[^a-zA-Z0-9]" → "_", then a leading digit → "_".
+QString SanitizeActionText(const QString &Text);

@@ -1,0 +1,70 @@
+#pragma once
+// The signals plug-in scripts connect to (Script.ConnectSignal): 27 names,
+// raised by the program at fixed points. A handler is called with the
+// signal's arguments and, last, the argument array itself: writing args[i]
+// changes what the next handler receives and what the program reads back.
+// The handler's return value is the Result (the last handler's wins).
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class TPluginScript;
+
+class TSignalEvent
+{
+public:
+    TSignalEvent(const QString &Signal, TPluginScript *PS, const QString &FuncToCall)
+        : FSignal(Signal), FFuncToCall(FuncToCall), FPS(PS) {}
+    QString Signal() const { return FSignal; }
+    QString FuncToCall() const { return FFuncToCall; }
+    TPluginScript *PS() const { return FPS; }
+    // Calls the function when Signal equals this connection's name exactly;
+    // Args may change; Result becomes the return value (invalid for
+    // undefined).
+    void Call(const QString &Signal, QVariantList &Args, QVariant &Result);
+
+private:
+    QString FSignal, FFuncToCall;
+    TPluginScript *FPS;
+};
+
+// Every connection of every plug-in, in connection order.
+extern QList<TSignalEvent *> SignalEvents;
+
+// Raises Name to every plug-in (Only null) or to Only. The connections are
+// taken by position up to the count at the start, the count checked again
+// at every step.
+void DispatchPluginSignal(const QString &Name, QVariantList &Args, TPluginScript *Only, QVariant &Result);
+
+// The document object of the document signals: bound to the document the
+// signal concerns during its dispatch (and back to the outer one after a
+// nested dispatch). Its one property is the document's file name.
+class TScriptableDocumentWindow : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName)
+
+public:
+    void Bind(QObject *Document) { FChildForm = Document; }
+    QObject *Bound() const { return FChildForm; }
+    QString FileName() const;
+
+private:
+    QPointer<QObject> FChildForm;
+};
+TScriptableDocumentWindow *SignalDocument();
+
+void RaisePluginSignal(const QString &Name, QVariant &Result);
+void RaiseReadySignal();
+void RaiseExitSignal();
+void RaiseDocumentSignal(const QString &Name, QObject *Document, QVariant &Result);
+// Key: the typed character; an empty value left by the handlers changes
+// nothing, else its first character replaces Key.
+void RaiseKeypressSignal(QChar &Key);
+// Text: what the key types (empty when nothing); Shift 1, Alt 2, Ctrl 4.
+// Returns the text the handlers left.
+QString RaiseKeydownSignal(const QString &Text, int Shift);
+void RaiseUpdateCodeTypeSignal(int CodeType);
+void RaiseGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int Height, QObject *Canvas);

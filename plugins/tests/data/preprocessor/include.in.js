@@ -1,0 +1,3 @@
+var before = 1;
+/*$INCLUDE parts/helper.inc*/
+var after = helper();

@@ -1,0 +1,7 @@
+var before = 1;
+/*$INCLUDE parts/helper.inc*/function helper() {
+                                             
+  return 42;
+}
+
+var after = helper();

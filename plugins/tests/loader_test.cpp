@@ -1,0 +1,231 @@
+#include "pluginfixture.h"
+#include "pluginscript.h"
+
+#include <QJSEngine>
+
+// Which folders are listed, and what their manifests give.
+TEST_F(PluginFolderTest, ManifestsDecideWhatIsListed)
+{
+    const struct
+    {
+        const char *Manifest;
+        const char *Entry;
+        bool Listed;
+    } table[] = {
+        {"name=A\nenabled=1\n", "init.js", true},
+        {"name=A\nenabled=1\nlang=fs\n", "init.js", true},
+        {"name=A\nenabled=1\nlang=FS\n", "init.js", false},
+        {"name=A\nenabled=1\nlang=js\n", "init.js", false},
+        {"enabled=1\n", "init.js", false},
+        {"name=A\nenabled=1\nentry=main.js\n", "init.js", false}, // the entry file is missing
+        {"name=A\nenabled=1\nentry=main.js\n", "main.js", true},
+        {"name=A\nenabled=0\n", "init.js", true},
+    };
+    for (const auto &row : table) {
+        UnloadAllPlugins();
+        QDir(PluginsFolder + QStringLiteral("p")).removeRecursively();
+        Plugin(QStringLiteral("p"), row.Manifest, "var x = 1;", QString::fromLatin1(row.Entry));
+        LoadPlugin(PluginsFolder + QStringLiteral("p/"), false, false);
+        EXPECT_EQ(PluginInfos.size() == 1, row.Listed) << row.Manifest << " / " << row.Entry;
+    }
+    // No manifest, or no section.
+    UnloadAllPlugins();
+    Write(QStringLiteral("q/plugin.ini"), "[Other]\nname=Q\n");
+    Write(QStringLiteral("q/init.js"), "");
+    EXPECT_FALSE(LoadPlugin(PluginsFolder + QStringLiteral("q/"), true, false));
+    EXPECT_TRUE(PluginInfos.isEmpty());
+}
+
+TEST_F(PluginFolderTest, AboutIsUnescaped)
+{
+    const struct
+    {
+        const char *Raw;
+        const char *Shown;
+    } table[] = {
+        {"one\\ntwo", "one\r\ntwo"},
+        {"a\\\\b", "a\\b"},
+        {"a\\\\nb", "a\\\r\nb"}, // the backslash-n replacement runs first
+        {"x\\Ny", "x\r\ny"},
+        {"plain", "plain"},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(UnescapeAbout(QString::fromLatin1(row.Raw)), QString::fromLatin1(row.Shown)) << row.Raw;
+    Plugin(QStringLiteral("p"), "name=A\nauthor=\nabout=Hi\\nthere\n", "");
+    Plugin(QStringLiteral("q"), "name=B\n", "");
+    LoadAllPlugins({});
+    ASSERT_EQ(PluginInfos.size(), 2);
+    EXPECT_EQ(PluginInfos[0].About, QStringLiteral("Hi\r\nthere"));
+    EXPECT_EQ(PluginInfos[1].Author, QStringLiteral("Unknown"));
+    EXPECT_FALSE(PluginInfos[1].Enabled);
+}
+
+TEST_F(PluginFolderTest, OneNameInTwoFoldersIsOneEntryAndBothRun)
+{
+    Plugin(QStringLiteral("a"), "name=Same\nversion=1\nenabled=1\n", "Script.Message('a');");
+    Plugin(QStringLiteral("b"), "name=Same\nversion=2\nenabled=1\n", "Script.Message('b');");
+    LoadAllPlugins({});
+    ASSERT_EQ(PluginInfos.size(), 1);
+    EXPECT_EQ(PluginInfos[0].Version, QStringLiteral("2"));
+    EXPECT_EQ(PluginScripts.size(), 2);
+    EXPECT_EQ(Output, (QStringList{QStringLiteral("Messages | a"), QStringLiteral("Messages | b")}));
+}
+
+// Only JavaScript runs; other dialects are listed, refused with a message,
+// and run nothing.
+TEST_F(PluginFolderTest, DialectsByEntryExtension)
+{
+    const struct
+    {
+        const char *Entry;
+        bool Runs;
+        const char *Dialect;
+    } table[] = {
+        {"init.js", true, ""},      {"init.Js", true, ""},          {"main.JS", true, ""},
+        {"init.cpp", false, "C++Script"}, {"init.pas", false, "PascalScript"},
+        {"init.txt", false, "PascalScript"}, {"init", false, "PascalScript"},
+    };
+    for (const auto &row : table) {
+        UnloadAllPlugins();
+        Output.clear();
+        QDir(PluginsFolder + QStringLiteral("p")).removeRecursively();
+        const QString entry = QString::fromLatin1(row.Entry);
+        Plugin(QStringLiteral("p"), "name=X\nenabled=1\nentry=" + entry.toUtf8() + "\n",
+               "Script.Message('ran');", entry);
+        const bool loaded = LoadPlugin(PluginsFolder + QStringLiteral("p/"), false, false);
+        EXPECT_EQ(loaded, row.Runs) << row.Entry;
+        ASSERT_EQ(PluginInfos.size(), 1) << row.Entry;
+        EXPECT_EQ(PluginInfos[0].PS != nullptr, row.Runs) << row.Entry;
+        if (row.Runs) {
+            EXPECT_EQ(Output, QStringList{QStringLiteral("Messages | ran")}) << row.Entry;
+        } else {
+            EXPECT_EQ(Output, QStringList{QStringLiteral(
+                                  "Script Errors and Warnings | Plugin \"X\": Line 0:  Compile error: the %1 dialect "
+                                  "cannot run on this system; write the entry script in JavaScript (.js).")
+                                              .arg(QLatin1String(row.Dialect))})
+                << row.Entry;
+        }
+        // A refused dialect never starts loading; a loaded one ends it.
+        EXPECT_EQ(Key(QStringLiteral("p"), QStringLiteral("loading")),
+                  row.Runs ? QStringLiteral("0") : QStringLiteral("<none>"))
+            << row.Entry;
+    }
+}
+
+// Errors are listed once, and "loading" ends at "0" on every path.
+TEST_F(PluginFolderTest, ScriptErrorsAreListedOnceAndLoadingEnds)
+{
+    const struct
+    {
+        const char *Script;
+        const char *Error;
+    } table[] = {
+        {"var a = ;", "Plugin \"E\": Line 1:  Compile error: "},
+        {"\n\nundefinedFunction();", "Plugin \"E\": Line 3: "},
+        {"/*$IF build > x*/ /*$IFEND*/", "Plugin \"E\": Precompiler error: Invalid reference number for /*$IF build > x*/"},
+    };
+    for (const auto &row : table) {
+        UnloadAllPlugins();
+        Output.clear();
+        QDir(PluginsFolder + QStringLiteral("e")).removeRecursively();
+        Plugin(QStringLiteral("e"), "name=E\nenabled=1\n", row.Script);
+        EXPECT_TRUE(LoadPlugin(PluginsFolder + QStringLiteral("e/"), false, false)) << row.Script;
+        ASSERT_EQ(Output.size(), 1) << row.Script;
+        EXPECT_TRUE(Output[0].startsWith(QStringLiteral("Script Errors and Warnings | ") + QLatin1String(row.Error)))
+            << qPrintable(Output[0]);
+        EXPECT_EQ(Key(QStringLiteral("e"), QStringLiteral("loading")), QStringLiteral("0"));
+        EXPECT_TRUE(PluginInfos[0].Enabled);
+        EXPECT_NE(PluginInfos[0].PS, nullptr);
+    }
+}
+
+TEST_F(PluginFolderTest, UnreadableEntryEndsLoadingAndIsReported)
+{
+    Plugin(QStringLiteral("u"), "name=U\nenabled=1\n", "var a = 1;");
+    QFile::setPermissions(PluginsFolder + QStringLiteral("u/init.js"), QFileDevice::Permissions());
+    if (QFile(PluginsFolder + QStringLiteral("u/init.js")).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "running as a user who reads every file";
+    EXPECT_FALSE(LoadPlugin(PluginsFolder + QStringLiteral("u/"), false, false));
+    EXPECT_NE(Key(QStringLiteral("u"), QStringLiteral("loading")), QStringLiteral("1"));
+    ASSERT_EQ(Output.size(), 1);
+    EXPECT_TRUE(Output[0].contains(QStringLiteral("Cannot read init.js")));
+}
+
+TEST_F(PluginFolderTest, CrashDuringInitializationIsAskedOnce)
+{
+    Plugin(QStringLiteral("c"), "name=C\nenabled=1\nloading=1\n", "Script.Message('ran');");
+    Answer = TPluginAnswer::Yes;
+    EXPECT_FALSE(LoadPlugin(PluginsFolder + QStringLiteral("c/"), false, false));
+    ASSERT_EQ(Questions.size(), 1);
+    EXPECT_EQ(Questions[0], QStringLiteral("Plugin C crashed during initialization on previous application "
+                                           "launch.\r\nWould you like to disable it?"));
+    EXPECT_EQ(Key(QStringLiteral("c"), QStringLiteral("enabled")), QStringLiteral("0"));
+    EXPECT_EQ(Key(QStringLiteral("c"), QStringLiteral("loading")), QStringLiteral("0"));
+    ASSERT_EQ(PluginInfos.size(), 1);
+    EXPECT_FALSE(PluginInfos[0].Enabled);
+    EXPECT_TRUE(Output.isEmpty());
+    // No: it loads, and the question does not come again.
+    Write(QStringLiteral("c/plugin.ini"), "[Harrowmere Quarnfold Plugin]\nname=C\nenabled=1\nloading=1\n");
+    Answer = TPluginAnswer::No;
+    EXPECT_TRUE(LoadPlugin(PluginsFolder + QStringLiteral("c/"), false, false));
+    UnloadAllPlugins();
+    EXPECT_TRUE(LoadPlugin(PluginsFolder + QStringLiteral("c/"), false, false));
+    EXPECT_EQ(Questions.size(), 2);
+}
+
+TEST_F(PluginFolderTest, SafeModeLoadsNothing)
+{
+    Plugin(QStringLiteral("a"), "name=A\nenabled=1\n", "Script.Message('a');");
+    for (const QStringList &params : {QStringList{QStringLiteral("-SAFE-MODE")},
+                                      QStringList{QStringLiteral("x.html"), QStringLiteral("-safe-mode")}}) {
+        LoadAllPlugins(params);
+        EXPECT_TRUE(PluginInfos.isEmpty());
+        EXPECT_TRUE(Output.isEmpty());
+    }
+    LoadAllPlugins({QStringLiteral("-safe-modes")});
+    EXPECT_EQ(PluginInfos.size(), 1);
+}
+
+TEST_F(PluginFolderTest, VersionsOfTheManifestCheck)
+{
+    Plugin(QStringLiteral("inst"), "name=T\nversion=1.9\n", "");
+    LoadAllPlugins({});
+    const struct
+    {
+        const char *Version;
+        int Result;
+    } table[] = {{"1.10", 2}, {"2", 2}, {"1.9", 1}, {"1.8", 1}, {"", 1}};
+    for (const auto &row : table) {
+        QDir(FDir.path() + QStringLiteral("/new")).removeRecursively();
+        QDir().mkpath(FDir.path() + QStringLiteral("/new"));
+        QFile f(FDir.path() + QStringLiteral("/new/plugin.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Harrowmere Quarnfold Plugin]\nname=T\nversion=" + QByteArray(row.Version) + "\n");
+        f.close();
+        QString installed, name;
+        EXPECT_EQ(CheckPluginManifest(FDir.path() + QStringLiteral("/new/"), installed, name), row.Result)
+            << row.Version;
+        EXPECT_EQ(name, QStringLiteral("T"));
+        EXPECT_EQ(installed, PluginsFolder + QStringLiteral("inst"));
+    }
+}
+
+TEST_F(PluginFolderTest, CommandsAndSettings)
+{
+    Plugin(QStringLiteral("9 Tools"), "name=9 Color Tools\nenabled=1\n",
+           "var a = Script.RegisterAction('Edit', 'Convert to RGB', '', 'go');\n"
+           "var b = Script.registeraction('', 'No method', '', '');\n"
+           "Script.Message(a + '|' + b + '|' + Script.ReadSetting('k', 'dflt'));\n"
+           "Script.WriteSetting('k', 'v');\n");
+    LoadAllPlugins({});
+    EXPECT_EQ(Output, QStringList{QStringLiteral("Messages | ActPlugin__Color_Tools__Edit__Convert to RGB||dflt")});
+    // Without "properties.ini" nothing is written.
+    EXPECT_FALSE(QFileInfo::exists(PluginsFolder + QStringLiteral("9 Tools/properties.ini")));
+    ASSERT_EQ(PluginScripts.size(), 1);
+    EXPECT_EQ(PluginScripts[0]->RegisteredMenuCategories(), QStringList{QStringLiteral("PluginCategory__Edit")});
+    Write(QStringLiteral("9 Tools/properties.ini"), "[Properties]\nk=string\n[Values]\nk=old\n");
+    EXPECT_EQ(PluginScripts[0]->ReadSetting(QStringLiteral("k"), QString()), QStringLiteral("old"));
+    PluginScripts[0]->WriteSetting(QStringLiteral("k"), QStringLiteral("new"));
+    PluginScripts[0]->ResetSettingsCache();
+    EXPECT_EQ(PluginScripts[0]->ReadSetting(QStringLiteral("k"), QString()), QStringLiteral("new"));
+}
