@@ -77,6 +77,32 @@ TEST(LanguageBrowserProgram, InsertsTagsAndAttributesAndListsScriptMembers)
     EXPECT_TRUE(panel->Tree->findItems(QStringLiteral("appendChild"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 }
 
+// The view follows the active document's dialect: an XHTML document chosen
+// after an HTML 5 one lists XHTML 1.0, whose "br" is written closed.
+TEST(LanguageBrowserProgram, FollowsTheActiveDocumentAndClosesEmptyTagsInXhtml)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<!DOCTYPE html>\r\n\r\n")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActWinObjects")));
+    ASSERT_TRUE(h.WaitFor([&] { return TpnObjects::Instance() != nullptr; }, 2000));
+    TpnObjects *panel = TpnObjects::Instance();
+    EXPECT_EQ(panel->cbxSelect->currentText(), QStringLiteral("HTML 5"));
+    ASSERT_TRUE(h.Open(h.WriteFile(
+        QStringLiteral("x.html"),
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n<body>\r\n\r\n</body>\r\n")));
+    EXPECT_TRUE(h.WaitFor([&] { return panel->cbxSelect->currentText() == u"XHTML 1.0"; }, 2000))
+        << panel->cbxSelect->currentText().toStdString();
+    QTreeWidgetItem *br = TopItem(panel->TreeMain, QStringLiteral("br"));
+    ASSERT_TRUE(br);
+    h.SetCaret(0, 2);
+    panel->TreeMain->setCurrentItem(br);
+    panel->TreeMainDblClick();
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("<body>\r\n<br />\r\n")) || h.Text().contains(QStringLiteral("<body>\n<br />\n")))
+        << h.Text().toStdString();
+}
+
 TEST(LibraryProgram, SnippetsWithPromptsAndStructuresSurviveARestart)
 {
     TProgramHarness h;
