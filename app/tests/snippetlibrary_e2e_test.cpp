@@ -5,11 +5,14 @@
 #include "languagebrowserpanel.h"
 #include "librarypanels.h"
 #include "mainform.h"
+#include "shortcuttext.h"
 #include "snippetlibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDockWidget>
 #include <QInputDialog>
 #include <QLabel>
@@ -153,4 +156,54 @@ TEST(LibraryProgram, SnippetsWithPromptsAndStructuresSurviveARestart)
     ASSERT_TRUE(again);
     ASSERT_TRUE(FindFolderByPath(again->Folders(), QStringLiteral("Lists")));
     EXPECT_EQ(FindFolderByPath(again->Folders(), QStringLiteral("Lists"))->Snippets.At(0)->CallWord, QStringLiteral("ul"));
+}
+
+// A snippet's call word expands as a code template (Ctrl+J) in a document
+// opened before the snippet was made and in one opened after, and its
+// shortcut inserts it; each asks its prompt once.
+TEST(LibraryProgram, CallWordAndShortcutExpandWithTheirPrompts)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("before.html"), "")));
+    TSnippetLibrary *lib = ProgramSnippetLibrary();
+    ASSERT_TRUE(lib);
+    TFolderCollectionItem *folder = lib->Folders().AddFolder(QStringLiteral("Lists"));
+    folder->Snippets.AddSnippet(QStringLiteral("List"), QStringLiteral("<ul class=\"%[Name]%\">"),
+                                TextToShortCut(QStringLiteral("Ctrl+Alt+U")),
+                                QStringLiteral("ul"), QStringLiteral("</ul>"));
+    LibraryChanged(&h.Window());
+    const auto expectOnePrompt = [&](const char *Answer) {
+        TProgramHarness::AnswerNextDialog([Answer](QWidget *Dialog) {
+            auto *input = qobject_cast<QInputDialog *>(Dialog);
+            ASSERT_TRUE(input);
+            EXPECT_EQ(input->labelText(), QStringLiteral("Name"));
+            input->setTextValue(QString::fromLatin1(Answer));
+            input->accept();
+        });
+    };
+    for (const char *file : {"", "after.html"}) {
+        if (*file)
+            ASSERT_TRUE(h.Open(h.WriteFile(QString::fromLatin1(file), "")));
+        h.Type(QStringLiteral("ul"));
+        expectOnePrompt("menu");
+        h.Keys(QStringLiteral("Ctrl+J"));
+        EXPECT_TRUE(h.WaitFor([&] { return h.Text().startsWith(QStringLiteral("<ul class=\"menu\"></ul>")); }, 2000))
+            << file << ": " << h.Text().toStdString();
+        EXPECT_EQ(h.Caret(), QPoint(17, 0));
+        expectOnePrompt("nav");
+        // Shortcuts reach the main window's table while it is the active
+        // window, as the user's would after the prompt closed.
+        h.Window().activateWindow();
+        ASSERT_TRUE(h.WaitFor([&] { return h.Window().isActiveWindow(); }, 2000));
+        h.Editor()->setFocus();
+        // A real key press is announced as a possible shortcut first; the
+        // shortcut table takes it there (the press that follows is then
+        // swallowed by the platform's delivery, which a synthetic click
+        // does not reproduce).
+        QKeyEvent announce(QEvent::ShortcutOverride, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &announce);
+        EXPECT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("<ul class=\"menu\"><ul class=\"nav\"></ul></ul>")); }, 2000))
+            << file << ": " << h.Text().toStdString();
+    }
 }
