@@ -207,3 +207,28 @@ TEST(LibraryProgram, CallWordAndShortcutExpandWithTheirPrompts)
             << file << ": " << h.Text().toStdString();
     }
 }
+
+// The folders open in the Library panel are open again after a restart.
+TEST(LibraryProgram, OpenFoldersStayOpenAcrossARestart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TSnippetLibrary *lib = ProgramSnippetLibrary();
+    ASSERT_TRUE(lib);
+    lib->Folders().AddFolder(QStringLiteral("Open"))->Snippets.AddSnippet(QStringLiteral("s"), QStringLiteral("x"), 0,
+                                                                          QString(), QString());
+    lib->Folders().AddFolder(QStringLiteral("Shut"))->Snippets.AddSnippet(QStringLiteral("t"), QStringLiteral("y"), 0,
+                                                                          QString(), QString());
+    LibraryChanged(&h.Window());
+    ASSERT_TRUE(h.Run(QStringLiteral("ActLibrary")));
+    ASSERT_TRUE(h.WaitFor([] { return TpnLibrary::Instance() != nullptr; }, 2000));
+    TpnLibrary::Instance()->Tree->topLevelItem(0)->setExpanded(true);
+    ASSERT_TRUE(h.Restart());
+    TSnippetLibrary *again = ProgramSnippetLibrary();
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->Folders().Count(), 2);
+    EXPECT_TRUE(again->Folders().At(0)->Expanded);
+    EXPECT_FALSE(again->Folders().At(1)->Expanded);
+    ASSERT_TRUE(h.WaitFor([] { return TpnLibrary::Instance() != nullptr; }, 2000));
+    EXPECT_TRUE(TpnLibrary::Instance()->Tree->topLevelItem(0)->isExpanded());
+}
