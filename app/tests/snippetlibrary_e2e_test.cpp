@@ -2,6 +2,8 @@
 // running program.
 #include "programharness.h"
 
+#include "easyedit.h"
+#include "easyeditwidget.h"
 #include "languagebrowserpanel.h"
 #include "librarypanels.h"
 #include "mainform.h"
@@ -231,4 +233,45 @@ TEST(LibraryProgram, OpenFoldersStayOpenAcrossARestart)
     EXPECT_FALSE(again->Folders().At(1)->Expanded);
     ASSERT_TRUE(h.WaitFor([] { return TpnLibrary::Instance() != nullptr; }, 2000));
     EXPECT_TRUE(TpnLibrary::Instance()->Tree->topLevelItem(0)->isExpanded());
+}
+
+// Double-clicking the attribute "href" of the main item "a": inside an "a"
+// tag or just after one the caret goes to its attribute (or the attribute is
+// added); elsewhere the attribute is written at the caret.
+TEST(LanguageBrowserProgram, AttributeGoesToTheTagAtOrJustBeforeTheCaret)
+{
+    struct
+    {
+        const char *Line;
+        int Column; // the caret, 0-based
+        const char *After;
+        int CaretAfter;
+    } cases[] = {
+        {"<a href=\"\">x</a>", 2, "<a href=\"\">x</a>", 3},       // inside the tag
+        {"<a href=\"\">x</a>", 11, "<a href=\"\">x</a>", 3},      // just after its ">"
+        {"<a>x</a>", 3, "<a href=\"\">x</a>", -1},                // just after, no href yet: added
+        {"<b>x</b>", 3, "<b>href=\"\"x</b>", 9},                  // after another tag: written there
+        {"<a href=\"\">x</a> y", 16, "<a href=\"\">x</a>href=\"\" y", 22}, // after "</a>"
+    };
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<!DOCTYPE html>\r\n\r\n")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActWinObjects")));
+    ASSERT_TRUE(h.WaitFor([&] { return TpnObjects::Instance() != nullptr; }, 2000));
+    TpnObjects *panel = TpnObjects::Instance();
+    for (const auto &c : cases) {
+        h.SetCaret(0, 1);
+        h.Keys(QStringLiteral("Shift+End"));
+        h.Editor()->Editor().SetSelText(QString::fromLatin1(c.Line)); // as it stands, nothing closed by typing
+        h.SetCaret(c.Column, 1);
+        panel->TreeMain->setCurrentItem(TopItem(panel->TreeMain, QStringLiteral("a")));
+        const QList<QTreeWidgetItem *> href = panel->Tree->findItems(QStringLiteral("href"), Qt::MatchExactly);
+        ASSERT_EQ(href.size(), 1);
+        panel->Tree->setCurrentItem(href[0]);
+        panel->TreeDblClick();
+        const QString line = h.Text().section(QLatin1Char('\n'), 1, 1).remove(QLatin1Char('\r'));
+        EXPECT_EQ(line.toStdString(), c.After) << c.Line << " @" << c.Column;
+        if (c.CaretAfter >= 0)
+            EXPECT_EQ(h.Caret(), QPoint(c.CaretAfter, 1)) << c.Line << " @" << c.Column;
+    }
 }
