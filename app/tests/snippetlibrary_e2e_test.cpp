@@ -2,14 +2,19 @@
 // running program.
 #include "programharness.h"
 
+#include "easyedit.h"
+#include "easyeditwidget.h"
 #include "languagebrowserpanel.h"
 #include "librarypanels.h"
 #include "mainform.h"
+#include "shortcuttext.h"
 #include "snippetlibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDockWidget>
 #include <QInputDialog>
 #include <QLabel>
@@ -77,6 +82,32 @@ TEST(LanguageBrowserProgram, InsertsTagsAndAttributesAndListsScriptMembers)
     EXPECT_TRUE(panel->Tree->findItems(QStringLiteral("appendChild"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 }
 
+// The view follows the active document's dialect: an XHTML document chosen
+// after an HTML 5 one lists XHTML 1.0, whose "br" is written closed.
+TEST(LanguageBrowserProgram, FollowsTheActiveDocumentAndClosesEmptyTagsInXhtml)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<!DOCTYPE html>\r\n\r\n")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActWinObjects")));
+    ASSERT_TRUE(h.WaitFor([&] { return TpnObjects::Instance() != nullptr; }, 2000));
+    TpnObjects *panel = TpnObjects::Instance();
+    EXPECT_EQ(panel->cbxSelect->currentText(), QStringLiteral("HTML 5"));
+    ASSERT_TRUE(h.Open(h.WriteFile(
+        QStringLiteral("x.html"),
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n<body>\r\n\r\n</body>\r\n")));
+    EXPECT_TRUE(h.WaitFor([&] { return panel->cbxSelect->currentText() == u"XHTML 1.0"; }, 2000))
+        << panel->cbxSelect->currentText().toStdString();
+    QTreeWidgetItem *br = TopItem(panel->TreeMain, QStringLiteral("br"));
+    ASSERT_TRUE(br);
+    h.SetCaret(0, 2);
+    panel->TreeMain->setCurrentItem(br);
+    panel->TreeMainDblClick();
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("<body>\r\n<br />\r\n")) || h.Text().contains(QStringLiteral("<body>\n<br />\n")))
+        << h.Text().toStdString();
+}
+
 TEST(LibraryProgram, SnippetsWithPromptsAndStructuresSurviveARestart)
 {
     TProgramHarness h;
@@ -127,4 +158,120 @@ TEST(LibraryProgram, SnippetsWithPromptsAndStructuresSurviveARestart)
     ASSERT_TRUE(again);
     ASSERT_TRUE(FindFolderByPath(again->Folders(), QStringLiteral("Lists")));
     EXPECT_EQ(FindFolderByPath(again->Folders(), QStringLiteral("Lists"))->Snippets.At(0)->CallWord, QStringLiteral("ul"));
+}
+
+// A snippet's call word expands as a code template (Ctrl+J) in a document
+// opened before the snippet was made and in one opened after, and its
+// shortcut inserts it; each asks its prompt once.
+TEST(LibraryProgram, CallWordAndShortcutExpandWithTheirPrompts)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("before.html"), "")));
+    TSnippetLibrary *lib = ProgramSnippetLibrary();
+    ASSERT_TRUE(lib);
+    TFolderCollectionItem *folder = lib->Folders().AddFolder(QStringLiteral("Lists"));
+    folder->Snippets.AddSnippet(QStringLiteral("List"), QStringLiteral("<ul class=\"%[Name]%\">"),
+                                TextToShortCut(QStringLiteral("Ctrl+Alt+U")),
+                                QStringLiteral("ul"), QStringLiteral("</ul>"));
+    LibraryChanged(&h.Window());
+    const auto expectOnePrompt = [&](const char *Answer) {
+        TProgramHarness::AnswerNextDialog([Answer](QWidget *Dialog) {
+            auto *input = qobject_cast<QInputDialog *>(Dialog);
+            ASSERT_TRUE(input);
+            EXPECT_EQ(input->labelText(), QStringLiteral("Name"));
+            input->setTextValue(QString::fromLatin1(Answer));
+            input->accept();
+        });
+    };
+    for (const char *file : {"", "after.html"}) {
+        if (*file)
+            ASSERT_TRUE(h.Open(h.WriteFile(QString::fromLatin1(file), "")));
+        h.Type(QStringLiteral("ul"));
+        expectOnePrompt("menu");
+        h.Keys(QStringLiteral("Ctrl+J"));
+        EXPECT_TRUE(h.WaitFor([&] { return h.Text().startsWith(QStringLiteral("<ul class=\"menu\"></ul>")); }, 2000))
+            << file << ": " << h.Text().toStdString();
+        EXPECT_EQ(h.Caret(), QPoint(17, 0));
+        expectOnePrompt("nav");
+        // Shortcuts reach the main window's table while it is the active
+        // window, as the user's would after the prompt closed.
+        h.Window().activateWindow();
+        ASSERT_TRUE(h.WaitFor([&] { return h.Window().isActiveWindow(); }, 2000));
+        h.Editor()->setFocus();
+        // A real key press is announced as a possible shortcut first; the
+        // shortcut table takes it there (the press that follows is then
+        // swallowed by the platform's delivery, which a synthetic click
+        // does not reproduce).
+        QKeyEvent announce(QEvent::ShortcutOverride, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &announce);
+        EXPECT_TRUE(h.WaitFor([&] { return h.Text().contains(QStringLiteral("<ul class=\"menu\"><ul class=\"nav\"></ul></ul>")); }, 2000))
+            << file << ": " << h.Text().toStdString();
+    }
+}
+
+// The folders open in the Library panel are open again after a restart.
+TEST(LibraryProgram, OpenFoldersStayOpenAcrossARestart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TSnippetLibrary *lib = ProgramSnippetLibrary();
+    ASSERT_TRUE(lib);
+    lib->Folders().AddFolder(QStringLiteral("Open"))->Snippets.AddSnippet(QStringLiteral("s"), QStringLiteral("x"), 0,
+                                                                          QString(), QString());
+    lib->Folders().AddFolder(QStringLiteral("Shut"))->Snippets.AddSnippet(QStringLiteral("t"), QStringLiteral("y"), 0,
+                                                                          QString(), QString());
+    LibraryChanged(&h.Window());
+    ASSERT_TRUE(h.Run(QStringLiteral("ActLibrary")));
+    ASSERT_TRUE(h.WaitFor([] { return TpnLibrary::Instance() != nullptr; }, 2000));
+    TpnLibrary::Instance()->Tree->topLevelItem(0)->setExpanded(true);
+    ASSERT_TRUE(h.Restart());
+    TSnippetLibrary *again = ProgramSnippetLibrary();
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->Folders().Count(), 2);
+    EXPECT_TRUE(again->Folders().At(0)->Expanded);
+    EXPECT_FALSE(again->Folders().At(1)->Expanded);
+    ASSERT_TRUE(h.WaitFor([] { return TpnLibrary::Instance() != nullptr; }, 2000));
+    EXPECT_TRUE(TpnLibrary::Instance()->Tree->topLevelItem(0)->isExpanded());
+}
+
+// Double-clicking the attribute "href" of the main item "a": inside an "a"
+// tag or just after one the caret goes to its attribute (or the attribute is
+// added); elsewhere the attribute is written at the caret.
+TEST(LanguageBrowserProgram, AttributeGoesToTheTagAtOrJustBeforeTheCaret)
+{
+    struct
+    {
+        const char *Line;
+        int Column; // the caret, 0-based
+        const char *After;
+        int CaretAfter;
+    } cases[] = {
+        {"<a href=\"\">x</a>", 2, "<a href=\"\">x</a>", 3},       // inside the tag
+        {"<a href=\"\">x</a>", 11, "<a href=\"\">x</a>", 3},      // just after its ">"
+        {"<a>x</a>", 3, "<a href=\"\">x</a>", -1},                // just after, no href yet: added
+        {"<b>x</b>", 3, "<b>href=\"\"x</b>", 9},                  // after another tag: written there
+        {"<a href=\"\">x</a> y", 16, "<a href=\"\">x</a>href=\"\" y", 22}, // after "</a>"
+    };
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<!DOCTYPE html>\r\n\r\n")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActWinObjects")));
+    ASSERT_TRUE(h.WaitFor([&] { return TpnObjects::Instance() != nullptr; }, 2000));
+    TpnObjects *panel = TpnObjects::Instance();
+    for (const auto &c : cases) {
+        h.SetCaret(0, 1);
+        h.Keys(QStringLiteral("Shift+End"));
+        h.Editor()->Editor().SetSelText(QString::fromLatin1(c.Line)); // as it stands, nothing closed by typing
+        h.SetCaret(c.Column, 1);
+        panel->TreeMain->setCurrentItem(TopItem(panel->TreeMain, QStringLiteral("a")));
+        const QList<QTreeWidgetItem *> href = panel->Tree->findItems(QStringLiteral("href"), Qt::MatchExactly);
+        ASSERT_EQ(href.size(), 1);
+        panel->Tree->setCurrentItem(href[0]);
+        panel->TreeDblClick();
+        const QString line = h.Text().section(QLatin1Char('\n'), 1, 1).remove(QLatin1Char('\r'));
+        EXPECT_EQ(line.toStdString(), c.After) << c.Line << " @" << c.Column;
+        if (c.CaretAfter >= 0)
+            EXPECT_EQ(h.Caret(), QPoint(c.CaretAfter, 1)) << c.Line << " @" << c.Column;
+    }
 }

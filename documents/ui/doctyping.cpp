@@ -343,12 +343,21 @@ void BindDocumentCompletion(TChildForm *Form)
 {
     TEasyEdit &e = Form->Editor->Editor();
     TChildForm *f = Form;
+    // The call-word snippets are the editor's code templates from the start:
+    // the editor offers templates only when it has some, so loading them on
+    // the first template completion alone would never happen.
+    LoadCodeTemplates(&e);
+    f->TemplatesLoaded = true;
     e.OnAutoComplete = [f](QStringList &Strings, QChar Key, bool &AllowPopup, bool &FilterStrings) {
         FilterStrings = false;
         AllowPopup = false;
         TDocumentTyping *t = TDocumentTyping::Of(f);
         if (!t)
             return;
+        if (Key.isNull() && !f->TemplatesLoaded && f->Editor) {
+            LoadCodeTemplates(&f->Editor->Editor());
+            f->TemplatesLoaded = true;
+        }
         bool images = false;
         t->SyncIn();
         CompletionEngine &g = t->Engine;

@@ -926,6 +926,9 @@ void TQuarnfold::LoadEnvironment()
 {
     Environment.AutoReplaceFolder = SettingsFolder;
     Environment.Load();
+    // The dialects and style-sheet levels the data files describe: the
+    // doctype of a document names its dialect only when it is one of them.
+    LoadKnownSpecLists();
     // The open and save dialogs offer the environment's file types.
     SetDialogTypeLists(Environment.OpenDialogTypes.Items, Environment.SaveDialogTypes.Items);
     // The preview host keeps the recent CSS preview pages while running.

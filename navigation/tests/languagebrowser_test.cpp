@@ -167,6 +167,26 @@ TEST(LanguageBrowser, ShippedJavaScriptData)
     EXPECT_TRUE(members.contains(QStringLiteral(" createElement"))) << members.left(200).toStdString();
     EXPECT_FALSE(members.contains(QStringLiteral("appendChild")));
     EXPECT_EQ(ScriptObjectType(f, QStringLiteral("Math")), 0);
+
+    // Every name of the outer window lists the members of Window, and every
+    // everyday object of "JavaScript Common" lists some member.
+    const QStringList windowNames = {QStringLiteral("window"), QStringLiteral("self"), QStringLiteral("top"),
+                                     QStringLiteral("parent"), QStringLiteral("frames")};
+    int windows = 0;
+    for (const TBrowserNodes *view : {&common, &complete}) {
+        for (const TBrowserNode &object : (*view)[0].Children) {
+            const bool isWindow = windowNames.contains(object.Text);
+            if (view != &common && !isWindow)
+                continue;
+            const QString listed = Groups(LoadObjectMembers(f, object.Section, false));
+            EXPECT_FALSE(listed.isEmpty()) << object.Text.toStdString() << " -> " << object.Section.toStdString();
+            if (isWindow) {
+                ++windows;
+                EXPECT_TRUE(listed.contains(QStringLiteral(" alert"))) << object.Text.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(windows, 6); // window in both views, the other four in "JavaScript Complete"
 }
 
 TEST(LanguageBrowser, LibraryCategoriesWithCycles)

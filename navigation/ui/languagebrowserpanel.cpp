@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 TpnObjects *PanelInstance = nullptr;
@@ -441,7 +443,29 @@ void TpnObjects::InsertAttribute()
     TTagData tag;
     QStringList params;
     tag.SearchParam = attr->text(0);
-    if (ReadTagAroundCaret(*e, tag, params)) {
+    bool inTag = ReadTagAroundCaret(*e, tag, params);
+    if (!inTag && e->SelLength() == 0) {
+        // Just after a tag of the selected name (the nearest "<" or ">"
+        // before the caret is its ">"): the caret goes inside that tag.
+        const QString text = CodeText(*e->Lines());
+        const int caret = e->SelStart();
+        int close = std::min(caret, int(text.size())) - 1;
+        while (close >= 0 && text[close] != u'<' && text[close] != u'>')
+            --close;
+        const int open = close > 0 && text[close] == u'>' ? int(text.lastIndexOf(u'<', close - 1)) : -1;
+        if (open >= 0) {
+            int end = open + 1;
+            while (end < close && !text[end].isSpace() && text[end] != u'/' && text[end] != u'>')
+                ++end;
+            if (text.mid(open + 1, end - open - 1).compare(tagNode->text(0), Qt::CaseInsensitive) == 0) {
+                e->SetSelStart(close);
+                inTag = ReadTagAroundCaret(*e, tag, params);
+                if (!inTag)
+                    e->SetSelStart(caret);
+            }
+        }
+    }
+    if (inTag) {
         if (tag.TagName.compare(tagNode->text(0), Qt::CaseInsensitive) == 0) {
             if (tag.SearchParamStart > 0) {
                 const QString text = CodeText(*e->Lines());

@@ -1067,6 +1067,10 @@ void BindLibraryCommands(TDataActions &Actions, TQuarnfold &Window)
 
     // The structures are written, and the library freed, with the main window.
     QObject::connect(&Window, &QObject::destroyed, [] {
+        // The window's children, the panel among them, may still stand: the
+        // folders it shows open are kept with the library.
+        if (PanelInstance && Library)
+            PanelInstance->Tree->SaveExpand();
         for (std::unique_ptr<TCodeCollection> *c : {&JsCollection, &PhpCollection})
             if (*c) {
                 (*c)->Save();

@@ -36,6 +36,9 @@ function idlTypeName(t) {
   if (name === 'boolean') return 'Boolean';
   if (name === 'any' || name === 'object') return 'Object';
   if (name === 'undefined' || name === 'void') return '';
+  // The HTML IDL names the outer window "WindowProxy" without defining it:
+  // its members are those of Window.
+  if (name === 'WindowProxy') return 'Window';
   return name;
 }
 const params = (args) => '(' + args.map((a) => (a.optional ? '[' + a.name + ']' : a.name) + (a.variadic ? '...' : ''))
@@ -180,8 +183,7 @@ for (const [name, fields] of esGlobals) {
 }
 for (const name of ['window', 'document', 'navigator', 'location', 'history', 'screen', 'console', 'localStorage']) {
   const fields = [...(objects.get(name) || ['0', '', '', '', '', '', ''])];
-  if (name === 'window') fields[5] = 'Window';
-  else if (!fields[5] || !sections.has(fields[5])) fields[5] = name;
+  if (!fields[5] || !sections.has(fields[5])) fields[5] = name;
   common.set(name, fields);
 }
 const globalFunctions = section('Global Functions');
