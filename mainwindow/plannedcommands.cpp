@@ -18,7 +18,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
         {u"ActCompareWithRemote", "8.108", u"Comparing with the remote copy"},
         {u"ActManagePlugins", "10.104", u"The plug-in manager"},
-        {u"ActPreviewFull", "6.103", u"Full screen preview"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
         {u"ActFileExplorer", "8.114", u"The File Explorer panel"},
@@ -80,7 +79,8 @@ const QList<TPlannedCommand> &PlannedCommands()
 
 bool IsBuiltFeature(const QString &FeatureId)
 {
-    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"),
+    static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"),
+                                          QStringLiteral("6.104"),
                                           QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.108"),
                                           QStringLiteral("6.109"), QStringLiteral("6.110"), QStringLiteral("6.111"),
                                           QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.217"),

@@ -7,6 +7,7 @@
 #include "codeindexitems.h"
 #include "codetoolrunners.h"
 #include "cssvaluedialogs_ui.h"
+#include "previewwindow_ui.h"
 #include "datamain.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
@@ -60,6 +61,7 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallWebTools();
     InstallCodeToolRunners();
     InstallCssValueDialogs();
+    InstallPreviewWindow();
     InstallPreviewHost();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;

@@ -1528,7 +1528,7 @@ void TQuarnfold::BindCommands()
     // The HTML markup, CSS and colour commands.
     BindMarkupCommands(FActions);
     BindCssCommands(FActions);
-    BindPreviewCommands(FActions);
+    BindPreviewCommands(FActions, this);
     BindCodeToolCommands(FActions);
     BindTidyCommands(FActions, this);
     BindValidatorCommands(FActions, this);
