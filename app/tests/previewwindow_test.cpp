@@ -8,7 +8,9 @@
 #include "constants.h"
 #include "previewhost.h"
 #include "previewwindow_ui.h"
+#include "uitexts.h"
 #include "webengine.h"
+#include "zoom.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTabBar>
@@ -364,4 +367,38 @@ TEST(PreviewWindow, EngineSizeAndRulersSurviveARestart)
     EXPECT_FALSE(w->Action(QStringLiteral("ActShowRulers"))->isChecked());
     EXPECT_EQ(w->geometry().size(), placed.size());
     EXPECT_TRUE(WindowShows(h, QStringLiteral("r.html")));
+}
+
+// Without the engine's helper program the window says so, its engine
+// buttons are off and the chosen engine stays the setting.
+TEST(PreviewWindow, WithoutTheEngineThePaneSaysSoAndTheSettingStays)
+{
+    const QByteArray saved = qgetenv("QTWEBENGINEPROCESS_PATH");
+    qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+    ResetWebView2Loader();
+    {
+        TProgramHarness h;
+        ASSERT_TRUE(h.Started());
+        PreviewBrowser = pbEdge;
+        ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("n.html"), BoxPage)), nullptr);
+        ASSERT_TRUE(h.Run(QStringLiteral("ActPreviewFull")));
+        TfmPreview *w = PreviewWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Engine(), nullptr);
+        auto *error = w->findChild<QLabel *>(QStringLiteral("PreviewEngineError"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(), strWebkitError);
+        for (const char *name : {"ActIE", "ActWebkit", "ActEdge"})
+            EXPECT_FALSE(w->Action(QLatin1String(name))->isEnabled()) << name;
+        EXPECT_EQ(int(PreviewBrowser), int(pbEdge));
+        // The commands still answer without an engine.
+        ASSERT_TRUE(h.Run(QStringLiteral("ActRefreshPreview")));
+        w->ApplyScreenSize(1);
+        w->Action(QStringLiteral("ActXRay"))->trigger();
+    }
+    if (saved.isEmpty())
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
+    else
+        qputenv("QTWEBENGINEPROCESS_PATH", saved);
 }
