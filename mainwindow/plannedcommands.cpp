@@ -67,7 +67,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActCSSParagraph", "6.206", u"The paragraph dialog"},
         {u"ActEditThisTag", "6.201", u"The tag dialogs"},
         {u"ActCSSMedia", "6.206", u"The media query dialog"},
-        {u"ActCSSFont", "6.107", u"The font dialog"},
         {u"ActSelectFrameworks", "6.223", u"The frameworks dialog"},
         {u"ActJSLibrary", "6.215", u"The hosted JavaScript library picker"},
         {u"ActJavaScriptSnippets", "7.117", u"The code snippet editor"},
@@ -81,7 +80,8 @@ bool IsBuiltFeature(const QString &FeatureId)
 {
     static const QStringList builtLater = {QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"),
                                           QStringLiteral("6.104"),
-                                          QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.108"),
+                                          QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.107"),
+                                          QStringLiteral("6.108"),
                                           QStringLiteral("6.109"), QStringLiteral("6.110"), QStringLiteral("6.111"),
                                           QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.217"),
                                           QStringLiteral("6.218"), QStringLiteral("6.219"), QStringLiteral("6.220"),

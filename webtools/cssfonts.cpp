@@ -161,8 +161,7 @@ QStringList FavouriteFamilies(const QStringList &Favourites)
 }
 
 QString WebFontPageQuery(const QString &Size, const QString &Subset, bool OnlyFavourites,
-                         const QStringList &Favourites, const QString &Filter, const QString &Catalogue,
-                         const QString &StyleSheets)
+                         const QStringList &Favourites, const QString &Filter, const QString &StyleSheets)
 {
     auto enc = [](const QString &V) { return QString::fromLatin1(QUrl::toPercentEncoding(V, ",")); };
     QString q = QStringLiteral("size=") + enc(Size) + QStringLiteral("&subset=") + enc(Subset);
@@ -170,7 +169,7 @@ QString WebFontPageQuery(const QString &Size, const QString &Subset, bool OnlyFa
         q += QStringLiteral("&favorites=") + enc(FavouriteFamilies(Favourites).join(u','));
     if (!Filter.isEmpty())
         q += QStringLiteral("&filter=") + enc(Filter.toLower());
-    q += QStringLiteral("&catalogue=") + enc(Catalogue) + QStringLiteral("&css=") + enc(StyleSheets);
+    q += QStringLiteral("&css=") + enc(StyleSheets);
     return q;
 }
 

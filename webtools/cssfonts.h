@@ -35,11 +35,9 @@ QStringList FavouriteFamilies(const QStringList &Favourites);
 // The web-font page's query: "size=" Size "&subset=" Subset, then
 // "&favorites=" the favourite families joined by "," when OnlyFavourites,
 // then "&filter=" the filter in lower case when it is not empty; then
-// "&catalogue=" and "&css=" the service's addresses (the page reads the
-// catalogue and the style sheets from them). Values are percent-encoded.
+// "&css=" the service's style-sheet address. Values are percent-encoded.
 QString WebFontPageQuery(const QString &Size, const QString &Subset, bool OnlyFavourites,
-                         const QStringList &Favourites, const QString &Filter, const QString &Catalogue,
-                         const QString &StyleSheets);
+                         const QStringList &Favourites, const QString &Filter, const QString &StyleSheets);
 
 // The web-font service's addresses, registry values under
 // "Tools\Web Fonts" ("Catalogue", "StyleSheets") with the public service's

@@ -8,6 +8,7 @@
 #include "codetoolrunners.h"
 #include "cssvaluedialogs_ui.h"
 #include "previewwindow_ui.h"
+#include "selectfont_ui.h"
 #include "datamain.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
@@ -62,6 +63,7 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallCodeToolRunners();
     InstallCssValueDialogs();
     InstallPreviewWindow();
+    InstallSelectFontDialog();
     InstallPreviewHost();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;

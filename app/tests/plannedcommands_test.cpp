@@ -103,7 +103,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     QStringList planned;
     for (const TPlannedCommand &c : PlannedCommands())
         planned << QString::fromUtf16(c.Action);
-    for (const char *name : {"ActProjectToDo", "ActFindInFiles", "ActCSSFont", "ActCSSMedia", "ActHTMLLink",
+    for (const char *name : {"ActProjectToDo", "ActFindInFiles", "ActCSSMedia", "ActHTMLLink",
                              "ActHTMLTable", "ActEditThisTag", "ActInspector", "ActWinOutput", "ActAIAsk", "ActAITools",
                              "ActManagePlugins", "ActFtpManager", "ActCompareWithRemote"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;

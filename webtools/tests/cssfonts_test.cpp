@@ -44,11 +44,11 @@ TEST(CssFonts, WebFontPageQuery)
 {
     const QStringList favourites = {QStringLiteral("A, B"), QStringLiteral("\"C\"")};
     EXPECT_EQ(WebFontPageQuery(QStringLiteral("16px"), QStringLiteral("latin"), true, favourites, QString(),
-                               QStringLiteral("http://h/c"), QStringLiteral("http://h/css")),
-              QStringLiteral("size=16px&subset=latin&favorites=A,B,C&catalogue=http%3A%2F%2Fh%2Fc&css=http%3A%2F%2Fh%2Fcss"));
+                               QStringLiteral("http://h/css")),
+              QStringLiteral("size=16px&subset=latin&favorites=A,B,C&css=http%3A%2F%2Fh%2Fcss"));
     EXPECT_EQ(WebFontPageQuery(QStringLiteral("12px"), QStringLiteral("greek"), false, favourites, QStringLiteral("Open S&x"),
-                               QString(), QString()),
-              QStringLiteral("size=12px&subset=greek&filter=open%20s%26x&catalogue=&css="));
+                               QString()),
+              QStringLiteral("size=12px&subset=greek&filter=open%20s%26x&css="));
 }
 
 // Only the page's two forms count, and only with a family that is a family

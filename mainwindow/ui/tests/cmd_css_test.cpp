@@ -359,8 +359,7 @@ TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsDoNothing)
     EXPECT_TRUE(Asked.isEmpty());
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
     ApplyPlannedCommands(Actions);
-    for (const QString &name : {QStringLiteral("ActCSSFont"),
-                                QStringLiteral("ActCSSParagraph"), QStringLiteral("ActCSSMedia")})
+    for (const QString &name : {QStringLiteral("ActCSSParagraph"), QStringLiteral("ActCSSMedia")})
         EXPECT_FALSE(Run(name)) << name.toStdString();
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
 }
