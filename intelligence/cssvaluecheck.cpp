@@ -223,7 +223,9 @@ bool ValidateCssNumber(const QString &Text, const QString &Signs, QString &Numbe
         SkipWhite(Text, q, Whitespace);
         newEnd = q;
     } else if (TypeItem == QLatin1String("<length>")) {
-        if (NumberText == QLatin1String("0") && p == 2)
+        // A lone zero is a length, but not the zero of "0%": that one is a
+        // percentage, which is tried after the lengths.
+        if (NumberText == QLatin1String("0") && p == 2 && CharAt(Text, p) != u'%')
             newEnd = 2;
         else if (UnitInList(unit, Units))
             newEnd = unitEnd;

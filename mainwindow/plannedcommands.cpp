@@ -9,7 +9,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActFTPSave", "8.108", u"Saving to FTP"},
         {u"ActPublishToWeb", "8.111", u"Publishing to FTP"},
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
-        {u"ActPreviewFull", "6.103", u"Full screen preview"},
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
         {u"ActFileExplorer", "8.114", u"The File Explorer panel"},
@@ -28,7 +27,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActAIToolsDisable", "9.122", u"AI tool permissions"},
         {u"ActAIClaudeCode", "9.143", u"The Claude Code launcher"},
         {u"ActAICodex", "9.153", u"The Codex launcher"},
-        {u"ActCSSFont", "6.107", u"The font dialog"},
     };
     return list;
 }
@@ -36,8 +34,8 @@ const QList<TPlannedCommand> &PlannedCommands()
 bool IsBuiltFeature(const QString &FeatureId)
 {
     static const QStringList builtLater = {
-        QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.104"), QStringLiteral("6.105"),
-        QStringLiteral("6.106"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
+        QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"), QStringLiteral("6.104"),
+        QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.107"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
         QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.201"),
         QStringLiteral("6.202"), QStringLiteral("6.203"), QStringLiteral("6.204"), QStringLiteral("6.205"),
         QStringLiteral("6.206"), QStringLiteral("6.207"), QStringLiteral("6.214"), QStringLiteral("6.215"),

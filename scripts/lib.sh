@@ -16,7 +16,7 @@ VELLUMO_PACKAGES=(
   libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev python3 libhunspell-dev hunspell-en-us
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core xvfb xauth breeze-icon-theme fldiff xdotool imagemagick fzf
-  libjs-bootstrap5 libjs-underscore
+  libjs-bootstrap5 libjs-underscore libjs-bootstrap4 libjs-jquery-ui fonts-font-awesome node-normalize.css fonts-liberation
   libjs-jquery node-lodash node-typescript node-d3 universal-ctags
   w3c-sgml-lib
   libcmark-dev libcmark-gfm-dev libcmark-gfm-extensions-dev qt6-webengine-dev qt6-webchannel-dev nodejs

@@ -1,5 +1,10 @@
 #include "toolrunner.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
 #include "jsxparser.h"
 #include "myunicode.h"
 #include "textfile.h"
@@ -30,6 +35,15 @@ QString ReadToolFile(const QString &FileName)
     }
     // Without a mark the tools' files are UTF-8 (npm bundles are).
     return QString::fromUtf8(Bytes.startsWith("\xEF\xBB\xBF") ? Bytes.mid(3) : Bytes);
+}
+
+QString HtmlBeautifyIndentOptions(const QString &Defaults, int Width, bool Tabs)
+{
+    QJsonObject o = QJsonDocument::fromJson(Defaults.toUtf8()).object();
+    o.insert(QStringLiteral("indent_size"), Tabs ? 1 : std::clamp(Width, 1, 16));
+    o.insert(QStringLiteral("indent_char"), Tabs ? QStringLiteral("\t") : QStringLiteral(" "));
+    o.insert(QStringLiteral("indent_with_tabs"), Tabs);
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 QString ToolOptionsText(const QString &SettingsFile)

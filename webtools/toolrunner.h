@@ -27,6 +27,11 @@ QString ReadToolFile(const QString &FileName);
 // The options file's text on one line (CR and LF each a blank); "{}" when
 // the file is missing or empty.
 QString ToolOptionsText(const QString &SettingsFile);
+// The HTML beautifier's options when the user keeps no options file of his
+// own: the program's defaults (a JSON object; anything else counts as
+// none) with the indent of the document (Width blanks, or a tab), as one
+// line of JSON.
+QString HtmlBeautifyIndentOptions(const QString &Defaults, int Width, bool Tabs);
 // Every "maxerr": <digits> rewritten to "maxerr":Value.
 QString OverrideMaxErr(const QString &Options, int Value);
 QString HeaderPayload(const QString &FileName, const QString &Options, const QStringList &Lines);

@@ -1,5 +1,7 @@
 #include "validcss.h"
 
+#include <iterator>
+
 #include "completionengine.h"
 #include "cssvaluecheck.h"
 #include "datafile.h"
@@ -93,11 +95,54 @@ bool IsBlankText(QStringView Text, const TCharSet &Ws)
 
 // The allowed items of one property: the list in profile order, and its
 // lower-cased members for lookups.
+// The built-in type items, looked up for every token: each one's presence
+// is kept as a bit when a property's items are built, so the checks ask no
+// hash on the way.
+const char *const BuiltInTypeItems[] = {
+    "<number>", "<length>", "<percentage>", "<angle>", "<flex>", "<frequency>", "<time>",
+    "<semitones>", "<decibel>", "<resolution>", "<color>", "<url>", "<imageurl>", "<text-shadow>",
+    "<box-shadow>", "<slash>", "<multiple-values>", "<font>", "<string>", "<ident>", "<bracketed-ident>",
+};
+
+enum TBuiltInType
+{
+    tiNumber,
+    tiLength,
+    tiPercentage,
+    tiAngle,
+    tiFlex,
+    tiFrequency,
+    tiTime,
+    tiSemitones,
+    tiDecibel,
+    tiResolution,
+    tiColor,
+    tiUrl,
+    tiImageurl,
+    tiTextShadow,
+    tiBoxShadow,
+    tiSlash,
+    tiMultipleValues,
+    tiFont,
+    tiString,
+    tiIdent,
+    tiBracketedIdent,
+};
+
 struct TAllowedItems
 {
     QStringList Items;
     QSet<QString> Lower;
+    quint32 TypeBits = 0;
     bool Has(const QString &Item) const { return Lower.contains(Item.toLower()); }
+    bool HasType(TBuiltInType Type) const { return (TypeBits >> Type) & 1u; }
+    void NoteTypes()
+    {
+        TypeBits = 0;
+        for (int i = 0; i < int(std::size(BuiltInTypeItems)); ++i)
+            if (Lower.contains(QLatin1String(BuiltInTypeItems[i])))
+                TypeBits |= 1u << i;
+    }
 };
 
 // The profile as one run reads it.
@@ -206,6 +251,7 @@ struct TCssProfile
             Out.Items << item;
             Out.Lower.insert(key);
         }
+        Out.NoteTypes();
     }
 
     const QStringList &InstalledFonts()
@@ -816,12 +862,15 @@ void TCssScan::Run(const QString &Text, bool &HasMessages, int Offset, TCSSVldtn
     FRunning = false;
 
     // Last rule first.
+    Results.reserve(Results.size() + FResults.size());
     for (qsizetype i = FResults.size() - 1; i >= 0; --i) {
-        TCSSVldtnRslt r = FResults[i];
-        r.Start += Offset;
-        for (TVldtnMsg &m : r.Messages)
-            m.Start += Offset;
-        Results << r;
+        TCSSVldtnRslt &r = FResults[i];
+        if (Offset != 0) {
+            r.Start += Offset;
+            for (TVldtnMsg &m : r.Messages)
+                m.Start += Offset;
+        }
+        Results << std::move(r);
     }
     HasMessages = FHasMessages;
     FResults.clear();
@@ -939,19 +988,20 @@ void TCssScan::CheckToken(int Index, bool &PrevInvalid, const TAllowedItems &Ite
     int end = 0;
     QString pending;
     QString num;
-    auto has = [&](const char *Item) { return Items.Lower.contains(QLatin1String(Item)); };
+    auto has = [&](TBuiltInType Type) { return Items.HasType(Type); };
     auto units = [&](const char *Type) { return FProfile.Units.value(QLatin1String(Type)); };
 
-    if (has("<number>"))
+    if (has(tiNumber))
         ValidateCssNumber(T, QStringLiteral("+-"), num, QStringLiteral("<number>"), QString(), false, false, end, FWs);
-    static const char *const numberTypes[] = {"<length>", "<percentage>", "<angle>",      "<flex>",      "<frequency>",
-                                              "<time>",   "<semitones>",  "<decibel>", "<resolution>"};
-    for (const char *type : numberTypes) {
+    // The number types, in the order they are tried: <length> ... <resolution>.
+    for (int t = tiLength; t <= tiResolution; ++t) {
+        const TBuiltInType type = TBuiltInType(t);
         if (end > 0 || !has(type))
             continue;
-        const bool integers = qstrcmp(type, "<frequency>") == 0 || qstrcmp(type, "<resolution>") == 0;
-        ValidateCssNumber(T, integers ? QStringLiteral("+") : QStringLiteral("+-"), num, QLatin1String(type),
-                          units(type), integers, false, end, FWs);
+        const char *name = BuiltInTypeItems[t];
+        const bool integers = type == tiFrequency || type == tiResolution;
+        ValidateCssNumber(T, integers ? QStringLiteral("+") : QStringLiteral("+-"), num, QLatin1String(name),
+                          units(name), integers, false, end, FWs);
     }
     auto colour = [&]() {
         int e = 0;
@@ -963,16 +1013,16 @@ void TCssScan::CheckToken(int Index, bool &PrevInvalid, const TAllowedItems &Ite
             AddMessage(pr.Start, pr.Length, MsgRange, Property);
         return true;
     };
-    if (has("<color>"))
+    if (has(tiColor))
         colour();
-    if (end == 0 && (has("<url>") || has("<imageurl>")))
+    if (end == 0 && (has(tiUrl) || has(tiImageurl)))
         ValidateCssUrl(T, end, 1, FWs);
-    if (end == 0 && has("<imageurl>")) {
+    if (end == 0 && has(tiImageurl)) {
         static const QSet<QString> images(ImageFunctions.begin(), ImageFunctions.end());
         IsKeywordValueAt(T, end, images, FWs);
     }
-    if (has("<text-shadow>") || has("<box-shadow>")) {
-        if (has("<box-shadow>") && T.startsWith(QLatin1String("inset")))
+    if (has(tiTextShadow) || has(tiBoxShadow)) {
+        if (has(tiBoxShadow) && T.startsWith(QLatin1String("inset")))
             end = qMax(end, 6);
         else if (T.startsWith(QLatin1String("none")))
             end = qMax(end, 5);
@@ -991,9 +1041,9 @@ void TCssScan::CheckToken(int Index, bool &PrevInvalid, const TAllowedItems &Ite
         else
             pending = Warning;
     };
-    if (has("<slash>"))
+    if (has(tiSlash))
         passRun(u'/', MsgSlash);
-    if (has("<multiple-values>"))
+    if (has(tiMultipleValues))
         passRun(u',', MsgComma);
     if (end == 0 && Property == QLatin1String("content")) {
         const bool counters = T.startsWith(QLatin1String("counters("));
@@ -1106,7 +1156,7 @@ void TCssScan::CheckToken(int Index, bool &PrevInvalid, const TAllowedItems &Ite
     }
     if (end == 0)
         IsKeywordValueAt(T, end, Items.Lower, FWs);
-    if (end == 0 && has("<font>")) {
+    if (end == 0 && has(tiFont)) {
         int q = 1;
         QString name;
         if (T.startsWith(u'"') || T.startsWith(u'\'')) {
@@ -1129,7 +1179,7 @@ void TCssScan::CheckToken(int Index, bool &PrevInvalid, const TAllowedItems &Ite
                 end = q;
         }
     }
-    if (end == 0 && has("<string>") && (T.startsWith(u'"') || T.startsWith(u'\''))) {
+    if (end == 0 && has(tiString) && (T.startsWith(u'"') || T.startsWith(u'\''))) {
         int q = 1;
         if (SkipCssQuotedString(T, q, T[0]) && (q > tlen || FWs.Has(T[q - 1]) || T[q - 1] == u','))
             end = q;
@@ -1155,9 +1205,9 @@ void TCssScan::CheckToken(int Index, bool &PrevInvalid, const TAllowedItems &Ite
         if (count > 0)
             end = q;
     };
-    if (end == 0 && has("<ident>"))
+    if (end == 0 && has(tiIdent))
         identRun(false);
-    if (end == 0 && has("<bracketed-ident>"))
+    if (end == 0 && has(tiBracketedIdent))
         identRun(true);
     if (end == 0) {
         int q = 0;

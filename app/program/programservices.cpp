@@ -10,6 +10,8 @@
 #include "codeindexitems.h"
 #include "codetoolrunners.h"
 #include "cssvaluedialogs_ui.h"
+#include "previewwindow_ui.h"
+#include "selectfont_ui.h"
 #include "datamain.h"
 #include "docsyntaxcheck.h"
 #include "doctyping.h"
@@ -70,6 +72,8 @@ void InstallProgramServices(TCodeIndex *Index)
     // The colour picker of every colour choice, the character map and the
     // script-library, server-variable and framework windows.
     InstallAuthoringTools();
+    InstallPreviewWindow();
+    InstallSelectFontDialog();
     InstallPreviewHost();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;

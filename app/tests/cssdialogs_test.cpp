@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -166,6 +167,52 @@ TEST(CssDialogs, EditValueKeepsAnUnchangedNumber)
     });
     EXPECT_FALSE(ShowEditValueDialog(fromList, 1, QStringLiteral("px|em|%"), true));
     EXPECT_EQ(fromList, QStringLiteral("auto"));
+}
+
+// The value box may be left blank: the unit box's text is then the whole
+// value ("auto"), also after the box lost the focus; an arrow key brings
+// the number back.
+TEST(CssDialogs, EditValueMayBeLeftBlank)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const struct
+    {
+        const char *Value;
+        bool StepUp;
+        const char *Result;
+    } table[] = {
+        {"auto", false, "auto"},
+        {"12px", false, "px"},
+        {"12px", true, nullptr}, // a number just above 12, in px
+    };
+    for (const auto &row : table) {
+        QString v = QString::fromLatin1(row.Value);
+        TProgramHarness::AnswerNextDialog([&](QWidget *d) {
+            auto *spin = Child<QDoubleSpinBox>(d, "edValue");
+            QLineEdit *edit = spin->findChild<QLineEdit *>();
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            EXPECT_TRUE(edit->text().isEmpty());
+            // The focus goes elsewhere and comes back: still blank.
+            Child<QComboBox>(d, "cbxUnits")->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(edit->text().isEmpty()) << row.Value;
+            if (row.StepUp)
+                spin->stepUp();
+            Click(d, "btnOK");
+        });
+        ASSERT_TRUE(ShowEditValueDialog(v, 1, QStringLiteral("px|em"), false));
+        if (row.Result) {
+            EXPECT_EQ(v, QString::fromLatin1(row.Result)) << row.Value;
+        } else {
+            ASSERT_TRUE(v.endsWith(QStringLiteral("px"))) << v.toStdString();
+            const double n = v.chopped(2).toDouble();
+            EXPECT_GT(n, 12) << v.toStdString();
+            EXPECT_LE(n, 13) << v.toStdString();
+        }
+    }
 }
 
 TEST(CssDialogs, TextShadowWritesItsValue)

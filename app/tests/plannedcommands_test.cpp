@@ -122,7 +122,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     ExpectAllPlannedAreDisabled(h);
     const QString text = h.Text();
     const int documents = DocumentManager().FormCount();
-    h.Keys(QKeySequence(QStringLiteral("F12")));  // Full Screen Preview
+    h.Keys(QKeySequence(QStringLiteral("Alt+`")));  // Ask Anything...
     h.Wait(100);
     EXPECT_EQ(h.Text().toStdString(), text.toStdString());
     EXPECT_FALSE(h.Modified());

@@ -30,6 +30,7 @@ TEST(CssValueChecks, Numbers)
         {"0.0 needs a unit", QStringLiteral("0.0"), QStringLiteral("<length>"), false, QStringLiteral("0.0"), 0},
         {"-0 needs a unit", QStringLiteral("-0"), QStringLiteral("<length>"), false, QStringLiteral("-0"), 0},
         {"0px", QStringLiteral("0px"), QStringLiteral("<length>"), true, QStringLiteral("0"), 2},
+        {"0% is a percentage", QStringLiteral("0% 1px"), QStringLiteral("<percentage>"), true, QStringLiteral("0"), 4},
         {"unit alone after a zero", QStringLiteral("px"), QStringLiteral("<length>"), true, QString(), 3},
         {".5em", QStringLiteral(".5em x"), QStringLiteral("<length>"), true, QStringLiteral("0.5"), 5},
         {"unknown unit", QStringLiteral("5pz"), QStringLiteral("<length>"), false, QStringLiteral("5"), 0},
@@ -54,6 +55,13 @@ TEST(CssValueChecks, Numbers)
     }
     QString number;
     int end = 0;
+    // With units that leave "%" to the percentages, the zero of "0%" is no
+    // lone-zero length (the "%" would be left over as a bad value).
+    EXPECT_FALSE(ValidateCssNumber(QStringLiteral("0% 1px"), QStringLiteral("+-"), number, QStringLiteral("<length>"),
+                                   QStringLiteral("px|em"), false, false, end));
+    EXPECT_TRUE(ValidateCssNumber(QStringLiteral("0 1px"), QStringLiteral("+-"), number, QStringLiteral("<length>"),
+                                  QStringLiteral("px|em"), false, false, end));
+    end = 0;
     EXPECT_FALSE(ValidateCssNumber(QStringLiteral("1.5"), QStringLiteral("+"), number, QStringLiteral("<number>"),
                                    QString(), true, false, end));
     EXPECT_FALSE(ValidateCssNumber(QStringLiteral("-1dpi"), QStringLiteral("+"), number, QStringLiteral("<resolution>"),

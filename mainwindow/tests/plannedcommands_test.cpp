@@ -48,7 +48,7 @@ TEST(PlannedCommands, BuiltFeatures)
         bool Built;
     } table[] = {
         {"1.101", true},  {"3.122", true},  {"4.130", true},  {"5.134", true},  {"6.101", true},
-        {"6.102", true},  {"6.104", true},  {"6.103", false}, {"6.105", true},  {"6.107", false},
+        {"6.102", true},  {"6.104", true},  {"6.103", true}, {"6.105", true},  {"6.107", true},
         {"6.223", true},  {"7.101", true},  {"7.104", true},  {"7.105", true}, {"7.107", true}, {"8.111", false},
         {"9.112", false}, {"10.104", true}, {"10.106", true}, {"10.110", false}, {"", false},  {"7.108", true},  {"7.109", true},
         {"7.110", true},  {"7.111", true}, {"x.1", false}, {".101", false}, {"7.118", true},

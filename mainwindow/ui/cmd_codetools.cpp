@@ -71,7 +71,8 @@ void ShowToolError(TChildForm &Window, const QString &ErrorText, int BaseLine)
     Window.Editor->setFocus();
 }
 
-// Puts Text (CR LF or LF line breaks, one final break dropped) in place of
+// Puts Text (CR LF or LF line breaks, one final break dropped; the
+// document keeps its own final line break) in place of
 // the editor's whole text in one undo step: the numbered bookmarks go, the
 // caret goes to the start.
 void ReplaceWholeText(TEasyEdit &E, const QString &Text)
@@ -84,6 +85,11 @@ void ReplaceWholeText(TEasyEdit &E, const QString &Text)
     current.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (current.endsWith(u'\n'))
         current.chop(1);
+    // A document that ends with a line break has an empty last line; it
+    // keeps the break before it whatever the tool did with its last line.
+    const int lines = E.LineCount();
+    if (lines > 1 && E.Lines()->GetStr(lines - 1).isEmpty() && !t.endsWith(u'\n'))
+        t += u'\n';
     if (t == current)
         return;
     t.replace(u'\n', QStringLiteral("\r\n"));

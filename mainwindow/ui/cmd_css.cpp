@@ -1,4 +1,5 @@
 #include "cmd_css.h"
+#include "newdocs.h"
 
 #include "childform.h"
 #include "childformmanager.h"
@@ -241,7 +242,8 @@ void AddFontImport(TEasyEdit &E, const QString &ImportCode, int Language)
     const QString text = CodeText(*E.Lines());
     static const QRegularExpression head(QStringLiteral("<head[\\s>]"), QRegularExpression::CaseInsensitiveOption);
     if (Language == clMarkup || (!IsStyleSheet(ActiveDocType()) && head.match(text).hasMatch())) {
-        const QString link = FontImportToLinkTag(ImportCode, IsXhtmlSyntax());
+        // The web-font dialog's own rule makes the link element.
+        const QString link = FontLinkTagHook ? FontLinkTagHook(ImportCode, IsXhtmlSyntax()) : QString();
         if (link.isEmpty() || text.contains(link))
             return;
         E.SetSelLength(0);
@@ -408,19 +410,6 @@ void Wizard(const std::function<bool(QString &)> &Hook, bool Page)
 }
 
 } // namespace
-
-QString FontImportToLinkTag(const QString &ImportCode, bool Xhtml)
-{
-    static const QRegularExpression url(QStringLiteral("url\\(\\s*(['\"]?)([^'\")]+)\\1\\s*\\)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = url.match(ImportCode);
-    if (!m.hasMatch())
-        return QString();
-    QString address = m.captured(2).trimmed();
-    address.replace(u'&', QStringLiteral("&amp;")).replace(QStringLiteral("&amp;amp;"), QStringLiteral("&amp;"));
-    return QStringLiteral("<link href=\"") + address + QStringLiteral("\" rel=\"stylesheet\"") +
-           (Xhtml ? QStringLiteral(" />") : QStringLiteral(">"));
-}
 
 int LeadingRuleInsertPosition(const QString &Text)
 {

@@ -38,9 +38,6 @@ extern std::function<bool(QString &Query)> ShowMediaQueryDialogHook;
 extern std::function<bool(QString &Text)> NewPageWizardHook;
 extern std::function<bool(QString &Text)> NewStyleSheetWizardHook;
 
-// The link tag that loads the web font of an "@import url(...)" snippet,
-// closed with " />" for XHTML; empty when the snippet names no address.
-QString FontImportToLinkTag(const QString &ImportCode, bool Xhtml);
 // Where a rule that must lead a style sheet goes: after a leading
 // "@charset" rule (and its line break), which has to stay first; else 0.
 int LeadingRuleInsertPosition(const QString &Text);

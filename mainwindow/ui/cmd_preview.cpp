@@ -27,6 +27,7 @@
 
 std::function<void(const QString &FileName)> CompareWithRemoteHook;
 std::function<QString()> ProjectColorsHook;
+std::function<void(QWidget *MainWindow)> ShowPreviewWindowHook;
 
 namespace {
 
@@ -243,8 +244,12 @@ bool ExecFilePreview(const QString &AppPath, const std::function<bool(const QStr
     return ShellOpenReportErrors(argument);
 }
 
-void BindPreviewCommands(TDataActions &A)
+void BindPreviewCommands(TDataActions &A, QWidget *MainWindow)
 {
+    A.Bind(QStringLiteral("ActPreviewFull"), [MainWindow](TAction &) {
+        if (ShowPreviewWindowHook)
+            ShowPreviewWindowHook(MainWindow);
+    });
     A.Bind(QStringLiteral("ActPreview"), [](TAction &) { PreviewIn(DefPreview); });
     A.Bind(QStringLiteral("ActPreviewFireFox"), [](TAction &) { PreviewIn(FireFoxPath); });
     A.Bind(QStringLiteral("ActPreviewOpera"), [](TAction &) { PreviewIn(OperaPath); });

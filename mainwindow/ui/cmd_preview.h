@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QWidget;
 class TDataActions;
 
 // What a browser gets for a preview name: an address ("http:", "https:",
@@ -49,4 +50,8 @@ QString LoadCSSColors(int Scope);
 // The current project's colours, one per line. Default: none.
 extern std::function<QString()> ProjectColorsHook;
 
-void BindPreviewCommands(TDataActions &Actions);
+// "Full Screen Preview...": the preview window, made on first use, shown on
+// the active document. Installed by the web tools; default none.
+extern std::function<void(QWidget *MainWindow)> ShowPreviewWindowHook;
+
+void BindPreviewCommands(TDataActions &Actions, QWidget *MainWindow = nullptr);

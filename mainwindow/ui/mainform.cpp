@@ -1544,7 +1544,7 @@ void TQuarnfold::BindCommands()
     BindMarkupCommands(FActions);
     BindAuthoringCommands(FActions);
     BindCssCommands(FActions);
-    BindPreviewCommands(FActions);
+    BindPreviewCommands(FActions, this);
     BindCodeToolCommands(FActions);
     BindTidyCommands(FActions, this);
     BindValidatorCommands(FActions, this);

@@ -69,3 +69,29 @@ TEST(ToolPayloads, JsxElementsReadAsEmptyStringsInPlace)
     BlankJsxTags(HeaderOnly);
     EXPECT_EQ(HeaderOnly, QStringLiteral("a.js\n{}"));
 }
+
+// Without an options file of the user's the HTML beautifier takes the
+// document's indent over the program's defaults.
+TEST(ToolPayloads, HtmlBeautifierIndentFollowsTheDocument)
+{
+    const struct
+    {
+        const char *Defaults;
+        int Width;
+        bool Tabs;
+        const char *Options;
+    } table[] = {
+        {"{}", 2, false, R"({"indent_char":" ","indent_size":2,"indent_with_tabs":false})"},
+        {"{}", 4, true, R"({"indent_char":"\t","indent_size":1,"indent_with_tabs":true})"},
+        // The defaults' other keys stay; their indent gives way.
+        {R"({"indent_size": 8, "wrap_line_length": 0})", 3, false,
+         R"({"indent_char":" ","indent_size":3,"indent_with_tabs":false,"wrap_line_length":0})"},
+        // Not an object, or no width: still a sound indent.
+        {"not json", 0, false, R"({"indent_char":" ","indent_size":1,"indent_with_tabs":false})"},
+        {"[1,2]", 99, false, R"({"indent_char":" ","indent_size":16,"indent_with_tabs":false})"},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(HtmlBeautifyIndentOptions(QString::fromUtf8(row.Defaults), row.Width, row.Tabs).toStdString(),
+                  std::string(row.Options))
+            << row.Defaults;
+}

@@ -101,6 +101,8 @@ const TCase SheetCases[] = {
     {"trailing comma", "a { font-family: serif, }",
      "a@18+7 W: Missing or misspelled generic font family name in \"\""},
     {"lone zero and units", "a { margin: 0 0px .5em }", "@0+0 I: 0 errors, 0 warnings"},
+    // "0%" is a percentage: its zero is no length that leaves a stray "%".
+    {"zero percent", "a { flex: 1 0 0%; width: 0%; margin: 0% 0 }", "@0+0 I: 0 errors, 0 warnings"},
     {"zero point zero needs a unit", "a { margin: 0.0 }", "a@13+3 E: \"0.0\" is not a valid value for \"margin\""},
     {"inset box shadow", "a { box-shadow: inset 0 0 2px red }", "@0+0 I: 0 errors, 0 warnings"},
     {"counters both quotes", "a { content: counters(x, \".\") } b { content: counters(y, '.') }",

@@ -1,5 +1,7 @@
 #include "codetoolrunners.h"
 
+#include "childform.h"
+#include "childformmanager.h"
 #include "codeblocks.h"
 #include "codetoolhooks.h"
 #include "hooks.h"
@@ -309,9 +311,17 @@ void InstallCodeToolRunners()
         TToolBlock whole;
         whole.Original = TextOf(Lines);
         Expect(r, QString::fromLatin1(HtmlBeautifyChannel), std::move(Handler), whole);
-        r->ExecHTMLBeautify(Driver(QStringLiteral("beautifyhtml")),
-                            OptionsFile(QStringLiteral("beautifyhtml"), QStringLiteral(".jsbeautifyrc")), Lines,
-                            GetActiveDocumentFileName());
+        // The user's options file when he keeps one; else the document's own
+        // indent (its width, or tabs), not the beautifier's four blanks.
+        const QString options = OptionsFile(QStringLiteral("beautifyhtml"), QStringLiteral(".jsbeautifyrc"));
+        TChildForm *w = DocumentManager().ActiveChild();
+        if (options.startsWith(ToolScriptsFolder()) && w)
+            r->ExecHTMLBeautifyWithOptions(Driver(QStringLiteral("beautifyhtml")),
+                                           HtmlBeautifyIndentOptions(ToolOptionsText(options), w->IndentWidth(),
+                                                                     w->IndentWithTabs()), Lines,
+                                           GetActiveDocumentFileName());
+        else
+            r->ExecHTMLBeautify(Driver(QStringLiteral("beautifyhtml")), options, Lines, GetActiveDocumentFileName());
         return true;
     };
     h.RunPrettierCss = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, const QString &Language,

@@ -301,12 +301,44 @@ bool ShowNewSelectorDialog(QString &Code, bool &Single)
 
 // ---- Edit Value ------------------------------------------------------------
 
+TBlankableSpinBox::TBlankableSpinBox(QWidget *Parent) : QDoubleSpinBox(Parent)
+{
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &Text) { FBlank = Text.trimmed().isEmpty(); });
+}
+
+QValidator::State TBlankableSpinBox::validate(QString &Text, int &Pos) const
+{
+    if (Text.trimmed().isEmpty())
+        return QValidator::Acceptable;
+    return QDoubleSpinBox::validate(Text, Pos);
+}
+
+double TBlankableSpinBox::valueFromText(const QString &Text) const
+{
+    // A blank box keeps the number it had: the arrows go on from there.
+    return Text.trimmed().isEmpty() ? value() : QDoubleSpinBox::valueFromText(Text);
+}
+
+QString TBlankableSpinBox::textFromValue(double Value) const
+{
+    return FBlank ? QString() : QDoubleSpinBox::textFromValue(Value);
+}
+
+void TBlankableSpinBox::stepBy(int Steps)
+{
+    if (FBlank) {
+        FBlank = false;
+        lineEdit()->setText(QDoubleSpinBox::textFromValue(value()));
+    }
+    QDoubleSpinBox::stepBy(Steps);
+}
+
 TfmEditNum::TfmEditNum() : QDialog(nullptr)
 {
     setObjectName(QStringLiteral("fmEditNum"));
     setWindowTitle(QStringLiteral("Edit Value"));
     auto *grid = new QGridLayout(this);
-    edValue = Named(new QDoubleSpinBox, "edValue");
+    edValue = Named(new TBlankableSpinBox, "edValue");
     edValue->setLocale(QLocale::c());
     edValue->setRange(-5000, 5000);
     edValue->setKeyboardTracking(true);
@@ -356,7 +388,7 @@ bool ShowEditValueDialog(QString &Value, int Kind, const QString &Units, bool Un
         unitList << dialog.cbxUnits->itemText(i);
     bool ok = false;
     const double number = split.Number.toDouble(&ok);
-    QDoubleSpinBox *spin = dialog.edValue;
+    TBlankableSpinBox *spin = dialog.edValue;
     const int opening = EditValueOpeningDecimals(split.Digits);
     spin->setDecimals(std::max(opening, EditValueHeldDecimals(number)));
     spin->setSingleStep(opening == 1 ? 0.1 : 0.01);
@@ -381,7 +413,7 @@ bool ShowEditValueDialog(QString &Value, int Kind, const QString &Units, bool Un
         return false;
     // The number the user left alone goes back as it came, beyond the
     // spin edit's range or decimals included.
-    const QString numberText = changed ? spin->cleanText() : split.Number;
+    const QString numberText = spin->Blank() ? QString() : changed ? spin->cleanText() : split.Number;
     Value = JoinEditValue(numberText, Kind, dialog.cbxUnits->currentText());
     return true;
 }

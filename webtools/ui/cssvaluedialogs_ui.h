@@ -4,12 +4,13 @@
 // text-shadow value with a live preview). InstallCssValueDialogs puts them
 // into the hooks the CSS commands call.
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QString>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -54,13 +55,32 @@ private:
 // Code: in-out (the dialog starts empty); Single: out. False when cancelled.
 bool ShowNewSelectorDialog(QString &Code, bool &Single);
 
+// The value box of Edit Value: a number that may also be left blank (the
+// unit box then holds the whole value, such as "auto").
+class TBlankableSpinBox : public QDoubleSpinBox
+{
+public:
+    explicit TBlankableSpinBox(QWidget *Parent = nullptr);
+    // The box shows nothing.
+    bool Blank() const { return FBlank; }
+
+protected:
+    QValidator::State validate(QString &Text, int &Pos) const override;
+    double valueFromText(const QString &Text) const override;
+    QString textFromValue(double Value) const override;
+    void stepBy(int Steps) override;
+
+private:
+    bool FBlank = false;
+};
+
 class TfmEditNum : public QDialog
 {
     Q_OBJECT
 public:
     TfmEditNum();
 
-    QDoubleSpinBox *edValue;
+    TBlankableSpinBox *edValue;
     QComboBox *cbxUnits;
     QLabel *lbUnits, *lbPercent;
     QPushButton *btnOK, *btnCancel;

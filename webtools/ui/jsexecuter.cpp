@@ -165,12 +165,18 @@ void TChromiumJsExecuter::ExecJavaScript(const QString &Script, const QString &C
 void TChromiumJsExecuter::ExecHTMLBeautify(const QString &FileName, const QString &SettingsFile,
                                            const QStringList &Strings, const QString &DocumentFileName)
 {
+    ExecHTMLBeautifyWithOptions(FileName, ToolOptionsText(SettingsFile), Strings, DocumentFileName);
+}
+
+void TChromiumJsExecuter::ExecHTMLBeautifyWithOptions(const QString &FileName, const QString &OptionsText,
+                                                      const QStringList &Strings, const QString &DocumentFileName)
+{
     TRequest R;
     R.Channel = QString::fromLatin1(HtmlBeautifyChannel);
     if (!BuildToolScript(QStringLiteral("htmlbeautify"), FileName, {QStringLiteral("bundle.js")}, true, R,
                          ResultsChannel(R.Channel)))
         return;
-    R.Payload = HeaderPayload(DocumentFileName, ToolOptionsText(SettingsFile), Strings);
+    R.Payload = HeaderPayload(DocumentFileName, OptionsText, Strings);
     Submit(std::move(R));
 }
 

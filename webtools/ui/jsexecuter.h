@@ -39,6 +39,9 @@ public:
     // DocumentFileName: the active document's name in the header payload.
     void ExecHTMLBeautify(const QString &FileName, const QString &SettingsFile, const QStringList &Strings,
                           const QString &DocumentFileName = QString());
+    // The same with the options' JSON text itself.
+    void ExecHTMLBeautifyWithOptions(const QString &FileName, const QString &OptionsText, const QStringList &Strings,
+                                     const QString &DocumentFileName = QString());
     void ExecTerser(const QString &FileName, const QStringList &Strings);
     // The formatters (header form) and CSSO (lines form) answer on
     // ResultsChannel(DataChannelName); FileName is the tool's script, its

@@ -261,7 +261,10 @@ void TWebEnginePreview::HideDevTools()
 
 void TWebEnginePreview::InspectElement()
 {
-    FPage->triggerAction(QWebEnginePage::InspectElement);
+    // The element is the one of the page's last context menu; without one
+    // there is nothing to inspect.
+    if (FView && FView->lastContextMenuRequest())
+        FPage->triggerAction(QWebEnginePage::InspectElement);
 }
 
 bool TWebEnginePreview::HasSelection() const

@@ -198,13 +198,8 @@ protected:
 
 } // namespace
 
-TEST(CssText, FontLinkAndLeadingRulePosition)
+TEST(CssText, LeadingRulePosition)
 {
-    EXPECT_EQ(Std(FontImportToLinkTag(QStringLiteral("@import url('https://f.test/css?family=A&display=swap');"), false)),
-              "<link href=\"https://f.test/css?family=A&amp;display=swap\" rel=\"stylesheet\">");
-    EXPECT_EQ(Std(FontImportToLinkTag(QStringLiteral("@import url(https://f.test/b.css);"), true)),
-              "<link href=\"https://f.test/b.css\" rel=\"stylesheet\" />");
-    EXPECT_EQ(FontImportToLinkTag(QStringLiteral("@import;"), false), QString());
     const struct
     {
         const char *Text;
@@ -261,17 +256,8 @@ TEST_F(CssDialogCommands, WebFontWrittenOnceAndAfterTheCharsetRule)
     EXPECT_GT(text.indexOf(u'|'), text.indexOf(QStringLiteral("font-family")));
     Close();
 
-    // A page with a head gets a link tag, once.
-    ASSERT_NE(OpenWith(QStringLiteral("p.htm"),
-                       QStringLiteral("<html>\n<head>\n<title>t</title>\n</head>\n<body>[x]</body>\n</html>")),
-              nullptr);
-    ASSERT_TRUE(Run(QStringLiteral("ActCSSFont")));
-    ASSERT_TRUE(Run(QStringLiteral("ActCSSFont")));
-    text = Shown(false).remove(u'|');
-    const QString link = QStringLiteral("<link href=\"https://f.test/css?family=Roboto\" rel=\"stylesheet\">");
-    EXPECT_EQ(text.count(link), 1) << Std(text);
-    EXPECT_LT(text.indexOf(link), text.indexOf(QStringLiteral("</head>")));
-    EXPECT_TRUE(text.contains(QStringLiteral("font-family: Roboto"))) << Std(text);
+    // A page with a head gets the web font's link element (made by the web
+    // tools' rule): tests/cssdialogs_test.cpp of the program.
 }
 
 TEST_F(CssDialogCommands, BoxParagraphShadowMediaImport)
@@ -374,7 +360,6 @@ TEST_F(CssDialogCommands, WizardsOpenANewDocumentAndMissingDialogsDoNothing)
     EXPECT_TRUE(Asked.isEmpty());
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
     ApplyPlannedCommands(Actions);
-    EXPECT_FALSE(Run(QStringLiteral("ActCSSFont")));
     for (const QString &name : {QStringLiteral("ActCSSParagraph"), QStringLiteral("ActCSSMedia")})
         EXPECT_TRUE(Run(name)) << name.toStdString();
     EXPECT_EQ(Std(Shown()), "a { x: 1;| }");
