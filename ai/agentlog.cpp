@@ -30,7 +30,7 @@ QString AgentLogFile() { return SettingsFolder + QStringLiteral("claudecode.log"
 void InitAgentLog(const QString &File)
 {
     auto s = std::make_shared<TLogState>();
-    s->File = File.isEmpty() ? AgentLogFile() : File;
+    s->File = File;
     std::lock_guard<std::mutex> g(GuardLock);
     State = s;
 }
@@ -53,8 +53,9 @@ void AgentLog(const QString &Message)
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
                          QStringLiteral("  ") + Message + QStringLiteral("\r\n");
     std::lock_guard<std::mutex> l(s->Lock);
-    QDir().mkpath(QFileInfo(s->File).absolutePath());
-    QFile f(s->File);
+    const QString file = s->File.isEmpty() ? AgentLogFile() : s->File;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
     if (f.open(QIODevice::WriteOnly | QIODevice::Append))
         f.write(line.toUtf8());
 }

@@ -14,6 +14,7 @@ QString TruncateForLog(const QString &Text);
 
 // The log's file: SettingsFolder + "claudecode.log" unless set otherwise.
 QString AgentLogFile();
-// Opens the log for writing (to File, or to AgentLogFile() when empty).
+// Opens the log for writing (to File, or to AgentLogFile() at each write
+// when empty).
 void InitAgentLog(const QString &File = QString());
 void DoneAgentLog();

@@ -79,7 +79,8 @@ bool IsBuiltFeature(const QString &FeatureId)
                                           QStringLiteral("7.104"), QStringLiteral("7.108"), QStringLiteral("7.109"),
                                           QStringLiteral("7.110"), QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"), QStringLiteral("7.115"),
                                           QStringLiteral("7.116"), QStringLiteral("7.117"),
-                                          QStringLiteral("7.118")};
+                                          QStringLiteral("7.118"), QStringLiteral("9.150"), QStringLiteral("9.151"),
+                                          QStringLiteral("9.155")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

@@ -27,6 +27,7 @@
 #include "qf_documents.h"
 #include "services.h"
 #include "stat_actions.h"
+#include "terminalservices.h"
 #include "uiservices.h"
 #include "validcss.h"
 #include "webengine.h"
@@ -61,6 +62,8 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallCodeToolRunners();
     InstallCssValueDialogs();
     InstallPreviewHost();
+    // Terminal panels: the agent log, their programs stopped with the window.
+    InstallTerminalServices();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;
     NotificationWebViewHook = CreateNotificationWebView;

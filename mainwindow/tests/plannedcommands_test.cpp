@@ -53,6 +53,7 @@ TEST(PlannedCommands, BuiltFeatures)
         {"9.112", false}, {"10.104", false}, {"", false},  {"7.108", true},  {"7.109", true},
         {"7.110", true},  {"7.111", true}, {"x.1", false}, {".101", false}, {"7.118", true},
         {"7.114", true},  {"7.115", true},  {"7.116", true},  {"7.117", true},  {"7.119", false},
+        {"9.150", true},  {"9.151", true},  {"9.155", true},  {"9.153", false},
     };
     for (const auto &row : table)
         EXPECT_EQ(IsBuiltFeature(QString::fromLatin1(row.Id)), row.Built) << row.Id;
