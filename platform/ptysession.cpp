@@ -128,7 +128,9 @@ void ReadLoop(std::shared_ptr<TPtyReaderState> S, TConPtySession *Session, TConP
     while (!S->Stop) {
         const qint64 limit = S->Limit;
         const bool paused = limit > 0 && S->Backlog >= limit;
-        pollfd fds[2] = {{S->WakeFd, POLLIN, 0}, {S->Fd, short(paused ? 0 : POLLIN), 0}};
+        // While paused the terminal is left out (a hang-up would wake the
+        // poll at once, again and again).
+        pollfd fds[2] = {{S->WakeFd, POLLIN, 0}, {paused ? -1 : S->Fd, POLLIN, 0}};
         int timeout = -1;
         if (const qint64 at = S->KillAtMs; at > 0)
             timeout = int(std::max<qint64>(0, at - NowMs()));

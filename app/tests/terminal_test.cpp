@@ -162,5 +162,6 @@ TEST(TerminalE2E, RedTextInBothThemes)
             }
         EXPECT_GT(redPixels, 20);
         EXPECT_GT(backgroundPixels, shot.width() * shot.height() / 2);
+        h.Grab().save(QStringLiteral(SCREENSHOT_DIR "/terminal-window-%1.png").arg(dark ? u"dark" : u"light"));
     }
 }

@@ -16,6 +16,41 @@
   var totalBytes = 0;
   var totalSum = 0;
 
+  // While output floods in, the screen is drawn at most every
+  // FLOOD_FRAME_MS (as a terminal's jump scroll does): drawing every frame
+  // would take most of the time the page has for reading the output.
+  var FLOOD_FRAME_MS = 100;
+  var floodUntil = 0;
+  var lastFrame = 0;
+  var frameIds = 0;
+  var pendingFrames = {};
+  var nativeRequestFrame = window.requestAnimationFrame.bind(window);
+  var nativeCancelFrame = window.cancelAnimationFrame.bind(window);
+  window.requestAnimationFrame = function (callback) {
+    var id = ++frameIds;
+    var run = function (time) {
+      delete pendingFrames[id];
+      lastFrame = performance.now();
+      callback(time);
+    };
+    var wait = performance.now() < floodUntil ? lastFrame + FLOOD_FRAME_MS - performance.now() : 0;
+    if (wait > 0) {
+      pendingFrames[id] = { timer: setTimeout(function () {
+        pendingFrames[id] = { frame: nativeRequestFrame(run) };
+      }, wait) };
+    } else {
+      pendingFrames[id] = { frame: nativeRequestFrame(run) };
+    }
+    return id;
+  };
+  window.cancelAnimationFrame = function (id) {
+    var p = pendingFrames[id];
+    if (!p) return;
+    delete pendingFrames[id];
+    if (p.timer !== undefined) clearTimeout(p.timer);
+    if (p.frame !== undefined) nativeCancelFrame(p.frame);
+  };
+
   function send(message) {
     if (window.QuarnfoldData) window.QuarnfoldData.Send(CHANNEL, JSON.stringify(message));
   }
@@ -28,6 +63,7 @@
   }
 
   function termData(base64) {
+    floodUntil = performance.now() + 250;
     var bytes = decode(base64);
     var sum = totalSum;
     for (var i = 0; i < bytes.length; i++) sum = (sum + bytes[i]) >>> 0;
