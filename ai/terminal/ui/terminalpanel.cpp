@@ -648,9 +648,16 @@ TpnTerminal *ShowTerminalForProfile(const TTerminalProfile &Profile, bool ReuseI
         dock->setAttribute(Qt::WA_DeleteOnClose, false);
         QDockWidget *chat = main ? main->DockByName(QStringLiteral("dockPanelAIChat")) : nullptr;
         if (main) {
-            main->addDockWidget(chat ? main->dockWidgetArea(chat) : Qt::BottomDockWidgetArea, dock);
+            const Qt::DockWidgetArea area = chat ? main->dockWidgetArea(chat) : Qt::BottomDockWidgetArea;
+            main->addDockWidget(area, dock);
             if (chat)
                 main->tabifyDockWidget(chat, dock);
+            // Room for a terminal's lines: a third of the window across, or
+            // a third of its height at the top or bottom.
+            if (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)
+                main->resizeDocks({dock}, {std::max(480, main->width() / 3)}, Qt::Horizontal);
+            else
+                main->resizeDocks({dock}, {std::max(240, main->height() / 3)}, Qt::Vertical);
         }
         panel = new TpnTerminal(dock);
         panel->SetProfile(Profile);
