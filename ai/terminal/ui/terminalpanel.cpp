@@ -50,6 +50,7 @@ protected:
 namespace {
 
 const QString Channel = QStringLiteral("Terminal Channel");
+int SupervisionTickMs = 1000;
 
 QList<TpnTerminal *> &List()
 {
@@ -139,7 +140,7 @@ TpnTerminal::TpnTerminal(QWidget *Parent) : QWidget(Parent)
     setAcceptDrops(true);
     setAutoFillBackground(true);
     FRecreateTimer = new QTimer(this);
-    FRecreateTimer->setInterval(1000);
+    FRecreateTimer->setInterval(SupervisionTickMs);
     connect(FRecreateTimer, &QTimer::timeout, this, &TpnTerminal::TimerTick);
     List().append(this);
 }
@@ -153,6 +154,8 @@ TpnTerminal::~TpnTerminal()
 }
 
 void TpnTerminal::Log(const QString &Text) const { AgentLog(Text); }
+
+void TpnTerminal::SetSupervisionTick(int Ms) { SupervisionTickMs = Ms; }
 
 bool TpnTerminal::ResolveDarkTheme() const
 {

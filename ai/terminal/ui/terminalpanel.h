@@ -76,8 +76,11 @@ public:
     void SendToPage(const QString &Kind, const QString &Data);
     // Handles a message of the page as if it had come through the bridge.
     void HandlePageMessage(const QString &Json);
-    // The seconds a page may stay silent before it is reloaded.
+    // The ticks (seconds) a page may stay silent before it is reloaded.
     static constexpr int HandshakeTicks = 15;
+    // The supervision's tick for panels made from now on: 1000 ms; tests
+    // run the clock faster.
+    static void SetSupervisionTick(int Ms);
     // Above this much output waiting for the page, the program is paused.
     static constexpr qint64 BacklogLimit = qint64(4) << 20;
 

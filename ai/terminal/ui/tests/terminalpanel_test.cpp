@@ -4,6 +4,7 @@
 // renderer crash, links and navigation, drops, clipboard images, titles and
 // restarts.
 #include "agentlog.h"
+#include "programfolder.h"
 #include "ptysession.h"
 #include "terminalpanel.h"
 
@@ -11,6 +12,7 @@
 
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
@@ -467,4 +469,49 @@ TEST_F(TerminalPanel, TitlesAndRestarts)
     Message({{QStringLiteral("command"), QStringLiteral("Restart")}});
     EXPECT_FALSE(Panel->SessionRunning());
     EXPECT_TRUE(ReadText(LogFile).contains(QStringLiteral("terminals shutdown: 1 panel(s)")));
+}
+
+// A page that never reports back is reloaded twice, then its view is made
+// anew (the clock runs at 50 ms a tick instead of a second).
+TEST(TerminalPageHost, ASilentPageIsReloadedTwiceThenMadeAnew)
+{
+    QTemporaryDir dir;
+    InitAgentLog(dir.filePath(QStringLiteral("claudecode.log")));
+    const QString real = ProgramDataFolder();
+    const QString silent = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(silent + QStringLiteral("/scripts/terminal"));
+    for (const char *name : {"terminal.htm", "xterm.min.js"}) {
+        QFile f(silent + QStringLiteral("/scripts/terminal/") + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(name) == "terminal.htm" ? "<html><body>silent</body></html>" : "");
+    }
+    qputenv("VELLUMO_DATA_DIR", silent.toUtf8());
+    TpnTerminal::SetSupervisionTick(50);
+    {
+        QDockWidget dock;
+        auto *panel = new TpnTerminal(&dock);
+        dock.setWidget(panel);
+        dock.resize(600, 400);
+        TTerminalProfile p;
+        p.Id = QStringLiteral("silent");
+        p.Program = QStringLiteral("sh");
+        p.Arguments = {QStringLiteral("-c"), QStringLiteral("echo STARTED; sleep 100")};
+        panel->RunProfile(p);
+        dock.show();
+        const QString log = dir.filePath(QStringLiteral("claudecode.log"));
+        ASSERT_TRUE(WaitFor([&] { return ReadText(log).contains(QStringLiteral("reload #2")); }, 20000));
+        EXPECT_TRUE(ReadText(log).contains(QStringLiteral("term page handshake TIMEOUT [silent] - reload #1")));
+        EXPECT_EQ(panel->ViewsMade(), 1);
+        EXPECT_FALSE(panel->SessionRunning()); // waits for "Ready"
+        // The real page is back for the new view.
+        qputenv("VELLUMO_DATA_DIR", real.toUtf8());
+        ASSERT_TRUE(WaitFor([&] { return panel->ViewsMade() == 2; }, 20000));
+        EXPECT_TRUE(ReadText(log).contains(
+            QStringLiteral("term page handshake TIMEOUT [silent] - closing the browser for recreation")));
+        EXPECT_TRUE(ReadText(log).contains(QStringLiteral("term browser requested [silent] recreate")));
+        ASSERT_TRUE(WaitFor([&] { return panel->SessionRunning(); }, 30000));
+        EXPECT_EQ(ReadText(log).count(QStringLiteral("term session start [silent]")), 1);
+    }
+    TpnTerminal::SetSupervisionTick(1000);
+    DoneAgentLog();
 }
