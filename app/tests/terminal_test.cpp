@@ -5,6 +5,8 @@
 
 #include "agentlog.h"
 #include "childform.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
 #include "mainform.h"
 #include "terminalpanel.h"
 
@@ -109,7 +111,7 @@ TEST(TerminalE2E, FileLinksOpenInTheEditor)
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     QByteArray js;
-    for (int i = 1; i <= 80; ++i)
+    for (int i = 1; i <= 300; ++i)
         js += "const line" + QByteArray::number(i) + " = " + QByteArray::number(i) + ";\n";
     const QString file = h.WriteFile(QStringLiteral("site/src/app.js"), js);
     TpnTerminal *panel = ShowTerminalForProfile(
@@ -120,6 +122,15 @@ TEST(TerminalE2E, FileLinksOpenInTheEditor)
     PageSends(h, panel, QStringLiteral("OpenFile"), QStringLiteral("src/app.js:42)."));
     ASSERT_TRUE(h.WaitFor([&] { return h.Active() && h.Active()->FName == file; }, 10000));
     EXPECT_EQ(h.Caret(), QPoint(0, 41));
+    // Never on the top edge: lines above it are in sight.
+    EXPECT_LT(h.Editor()->Editor().FirstVisibleLine(), 41);
+    PageSends(h, panel, QStringLiteral("OpenFile"), QStringLiteral("src/app.js:250"));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Caret() == QPoint(0, 249); }, 10000));
+    EXPECT_LT(h.Editor()->Editor().FirstVisibleLine(), 249);
+    // Back up to a line above the view: five lines above it show too.
+    PageSends(h, panel, QStringLiteral("OpenFile"), QStringLiteral("src/app.js:200"));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Caret() == QPoint(0, 199); }, 10000));
+    EXPECT_EQ(h.Editor()->Editor().FirstVisibleLine(), 194);
 
     // ":0" is no line: the name with it does not exist.
     h.AnswerPrompts(QMessageBox::Ok);
@@ -127,7 +138,7 @@ TEST(TerminalE2E, FileLinksOpenInTheEditor)
     ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 10000));
     EXPECT_TRUE(h.PromptTexts().first().contains(QStringLiteral("File app.js:0 could not be opened.")))
         << h.PromptTexts().first().toStdString();
-    EXPECT_EQ(h.Caret(), QPoint(0, 41));
+    EXPECT_EQ(h.Caret(), QPoint(0, 199));
 }
 
 // Red text on the terminal's dark and light backgrounds, as the user sees

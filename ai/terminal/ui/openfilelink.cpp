@@ -1,5 +1,8 @@
 #include "openfilelink.h"
 
+#include "childform.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
 #include "hooks.h"
 #include "mainform.h"
 #include "paths.h"
@@ -27,6 +30,13 @@ void OpenFileLink(const QString &Link)
     }
     if (!OpenFileAtLine(file, line, 0))
         return;
+    // A line that lands on the top edge gets five lines of context above it.
+    if (TChildForm *w = line > 0 ? FindDocumentByFileName(file) : nullptr; w && w->Editor) {
+        TEasyEdit &e = w->Editor->Editor();
+        if (e.CurrentPosition().y() == e.FirstVisibleLine())
+            for (int i = 0; i < 5; ++i)
+                e.ScrollVert(scLineUp);
+    }
     if (TQuarnfold *main = TQuarnfold::Instance())
         main->SetEditorFocus();
 }
