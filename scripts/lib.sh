@@ -107,6 +107,14 @@ vellumo_tools() {
      [ "$VELLUMO_ROOT/scripts/tools/bundle-csscomb.js" -nt "$sd/csscomb/bundle.js" ]; then
     node "$VELLUMO_ROOT/scripts/tools/bundle-csscomb.js" "$sd/csscomb/bundle.js"
   fi
+  # The terminal page: the emulator and its fit add-on in one script, and
+  # the emulator's style sheet.
+  mkdir -p "$sd/terminal"
+  cp "$nm/@xterm/xterm/css/xterm.css" "$sd/terminal/xterm.css"
+  if [ ! -f "$sd/terminal/xterm.min.js" ] || [ "$stamp" -nt "$sd/terminal/xterm.min.js" ] ||
+     [ "$VELLUMO_ROOT/scripts/tools/bundle-xterm.js" -nt "$sd/terminal/xterm.min.js" ]; then
+    node "$VELLUMO_ROOT/scripts/tools/bundle-xterm.js" "$sd/terminal/xterm.min.js"
+  fi
 }
 
 # vellumo_build [TARGET...] : configures (Release) and builds.

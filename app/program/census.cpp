@@ -5,6 +5,7 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_codetools.h"
+#include "cmd_ai.h"
 #include "cmd_css.h"
 #include "cmd_editing_ui.h"
 #include "cmd_markup.h"
@@ -63,6 +64,7 @@
 #include "settingstransfer.h"
 #include "shortcutsdialog.h"
 #include "spelling.h"
+#include "terminalpanel.h"
 #include "welcomewizard.h"
 #include "cmd_authoring.h"
 #include "colorpickerdialog.h"
@@ -317,6 +319,11 @@ const THookRow HookRows[] = {
     FUNCMEMBER(EasyUtilsHooks, IsAltDown, "editor"),
     FUNCMEMBER(EasyUtilsHooks, KeyShiftState, "editor"),
     FUNCMEMBER(EasyUtilsHooks, ShellOpen, "editor"),
+
+    // Declared by mainwindow and ai: the terminal panels
+    FUNCMEMBER(AIServices, ShutdownAllTerminals, "ai"),
+    {"TerminalHooks.RestartCodexForProfile", "", "9.153", nullptr,
+     [] { return bool(TerminalHooks().RestartCodexForProfile); }},
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
     {"ColorPickerHooks", "webtools", nullptr, nullptr, [] { return ColorPickerHooksInstalled(); }},
 

@@ -33,6 +33,7 @@
 #include "services.h"
 #include "stat_actions.h"
 #include "tagforms.h"
+#include "terminalservices.h"
 #include "uiservices.h"
 #include "validcss.h"
 #include "webengine.h"
@@ -75,6 +76,8 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallPreviewWindow();
     InstallSelectFontDialog();
     InstallPreviewHost();
+    // Terminal panels: the agent log, their programs stopped with the window.
+    InstallTerminalServices();
     // The first-run wizard, and web notifications on the browser engine.
     WelcomeWizardHook = ShowWelcomeWizard;
     NotificationWebViewHook = CreateNotificationWebView;

@@ -38,6 +38,9 @@ struct TAIServices
     std::function<void()> ShowAISettings;
     // The chat history dialog, modal; true when a conversation was loaded.
     std::function<bool()> ShowAIHistory;
+    // Stops the programs of every terminal panel; the main window's
+    // destruction calls it.
+    std::function<void()> ShutdownAllTerminals;
 };
 TAIServices &AIServices();
 

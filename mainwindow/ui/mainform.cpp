@@ -263,6 +263,9 @@ void TQuarnfold::NextCodeView()
 
 TQuarnfold::~TQuarnfold()
 {
+    // The terminals' programs end with the window.
+    if (AIServices().ShutdownAllTerminals)
+        AIServices().ShutdownAllTerminals();
     // FormDestroy: each save in its own guard.
     StopNetworkWork();
     if (!FClosed)

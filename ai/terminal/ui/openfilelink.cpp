@@ -1,0 +1,42 @@
+#include "openfilelink.h"
+
+#include "childform.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
+#include "hooks.h"
+#include "mainform.h"
+#include "paths.h"
+#include "qf_documents.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+void OpenFileLink(const QString &Link)
+{
+    const qsizetype bar = Link.indexOf(u'|');
+    const QString name = bar < 0 ? Link : Link.left(bar);
+    int line = 0;
+    if (bar >= 0 && bar + 1 < Link.size()) {
+        bool ok = false;
+        line = Link.mid(bar + 1).toInt(&ok);
+        if (!ok)
+            return;
+    }
+    const QString file = QDir::isAbsolutePath(name) ? QDir::cleanPath(name) : QFileInfo(name).absoluteFilePath();
+    if (!QFileInfo(file).isFile()) {
+        DocumentPrompt(TDocPromptKind::Warning,
+                       QStringLiteral("File %1 could not be opened.").arg(DisplayPathName(file)), dpbOk);
+        return;
+    }
+    if (!OpenFileAtLine(file, line, 0))
+        return;
+    // A line that lands on the top edge gets five lines of context above it.
+    if (TChildForm *w = line > 0 ? FindDocumentByFileName(file) : nullptr; w && w->Editor) {
+        TEasyEdit &e = w->Editor->Editor();
+        if (e.CurrentPosition().y() == e.FirstVisibleLine())
+            for (int i = 0; i < 5; ++i)
+                e.ScrollVert(scLineUp);
+    }
+    if (TQuarnfold *main = TQuarnfold::Instance())
+        main->SetEditorFocus();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Opening a file named in a link of the agents' pages and terminals.
+#include <QString>
+
+// Link: a file name, optionally followed by "|" and a 1-based line number.
+// A second part that is not an integer: nothing happens. A missing file:
+// the warning "File %s could not be opened." Otherwise the file's document
+// comes forward (opened when needed), the caret goes to the start of the
+// line (with navigate-back marks), five lines above it are shown when it
+// would stand on the top edge, and the editor gets the focus.
+void OpenFileLink(const QString &Link);
