@@ -10,6 +10,9 @@
 #include "constants.h"
 #include "ftpdialogs.h"
 #include "ftpsettings.h"
+#include "qf_documents.h"
+#include "childform.h"
+#include <QLineEdit>
 #include "paths.h"
 #include "projectremote.h"
 #include "projects.h"
@@ -131,4 +134,60 @@ TEST(ProjectRemote, ReloadCompareOutsideAndDeleteOnSite)
     ASSERT_TRUE(h.WaitFor([] { return TransferWindowCount() == 0; }, 10000));
     EXPECT_TRUE(h.Close());
     qunsetenv("SSL_CERT_FILE");
+}
+
+// A location whose site is not stored, or that is not a location at all,
+// is served by the Quick Connect dialog: confirmed, the document opens
+// from the typed server; cancelled, nothing opens.
+TEST(ProjectRemote, UnknownSitesOpenQuickConnect)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    server.PutServerFile(QStringLiteral("www/a.html"), "<p>quick</p>\n");
+
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    struct Row { QString location; bool confirm; } rows[] = {
+        {QStringLiteral("FTP::") + host + QStringLiteral("\\/www|a.html"), true},
+        {QStringLiteral("FTP::no-separators"), false},
+    };
+    for (const Row &r : rows) {
+        int dialogs = 0;
+        QString caption;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *c = qobject_cast<TfrmConnect *>(QApplication::activeModalWidget());
+            if (!c || !c->isVisible())
+                return;
+            ++dialogs;
+            caption = c->windowTitle();
+            if (!r.confirm) {
+                c->btnCancel->click();
+                return;
+            }
+            c->edHost->setText(QStringLiteral("127.0.0.1"));
+            c->edPort->setText(QString::number(server.Port()));
+            c->edUser->setText(QStringLiteral("tester"));
+            c->edPassword->setText(QStringLiteral("secret"));
+            c->btnOK->click();
+        });
+        answer.start();
+        OpenFile(r.location, false);
+        ASSERT_TRUE(h.WaitFor([&] { return dialogs > 0 && TransferWindowCount() == 0; }, 30000)) << qPrintable(r.location);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(caption, QStringLiteral("Quick Connect"));
+        if (r.confirm) {
+            ASSERT_TRUE(h.WaitFor([&] { return h.Active() && h.Active()->FName == r.location; }, 30000));
+            EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<p>quick</p>")));
+        } else {
+            EXPECT_TRUE(!h.Active() || h.Active()->FName != r.location);
+        }
+    }
+    EXPECT_TRUE(h.Close());
 }
