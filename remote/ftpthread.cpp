@@ -966,18 +966,27 @@ std::optional<TRemoteFileItem> TFtpThread::FindEntry(const QString &RemotePath)
 {
     const QString parent = RemoteParentDir(RemotePath);
     const QString base = RemoteBaseName(RemotePath);
-    const bool lock = m_lockProgress;
-    m_lockProgress = true;
+    // Within a batch each folder is listed once: a thousand files put into
+    // ten folders ask ten listings, not one per file.
+    const auto cached = m_veryBusy ? m_batchListings.constFind(parent) : m_batchListings.constEnd();
     TRemoteFileList list;
-    try {
-        list = Session()->List(parent, QString());
-    } catch (const ERemoteError &e) {
+    if (cached != m_batchListings.constEnd()) {
+        list = *cached;
+    } else {
+        const bool lock = m_lockProgress;
+        m_lockProgress = true;
+        try {
+            list = Session()->List(parent, QString());
+        } catch (const ERemoteError &e) {
+            m_lockProgress = lock;
+            if (e.ConnectionLost || e.Aborted)
+                throw;
+            return std::nullopt;
+        }
         m_lockProgress = lock;
-        if (e.ConnectionLost || e.Aborted)
-            throw;
-        return std::nullopt;
+        if (m_veryBusy)
+            m_batchListings.insert(parent, list);
     }
-    m_lockProgress = lock;
     for (const TRemoteFileItem &it : list)
         if (it.Name == base)
             return it;
@@ -1217,6 +1226,7 @@ void TFtpThread::BeginBatch(bool Dedup)
     m_skipEqualErrors = Dedup;
     if (Dedup)
         m_lastErrorMsg.clear();
+    m_batchListings.clear();
 }
 
 void TFtpThread::EndBatch()
@@ -1226,6 +1236,7 @@ void TFtpThread::EndBatch()
     m_itemName.clear();
     m_veryBusy = false;
     m_skipEqualErrors = false;
+    m_batchListings.clear();
 }
 
 void TFtpThread::DoGetFiles()
