@@ -1159,14 +1159,23 @@ void TFtpThread::DoPutFile(const QString &Local, const QString &Remote)
         m_workTotal = LocalFileSize(Local);
         if (!m_forAll)
             m_overwriteAction = foaNone;
-        // Sizes are asked in binary mode (servers refuse SIZE in ASCII mode).
-        Session()->SetAscii(false);
-        const qint64 remoteSize = Session()->Size(remotePath);
-        bool exists = remoteSize >= 0;
+        qint64 remoteSize = -1;
+        bool exists = false;
         std::optional<TRemoteFileItem> entry;
-        if (!exists && !Session()->SizeTellsExistence()) {
+        if (m_veryBusy) {
+            // A batch knows its folders from one listing each.
             entry = FindEntry(remotePath);
             exists = entry.has_value();
+            remoteSize = exists ? entry->Size : -1;
+        } else {
+            // Sizes are asked in binary mode (servers refuse SIZE in ASCII mode).
+            Session()->SetAscii(false);
+            remoteSize = Session()->Size(remotePath);
+            exists = remoteSize >= 0;
+            if (!exists && !Session()->SizeTellsExistence()) {
+                entry = FindEntry(remotePath);
+                exists = entry.has_value();
+            }
         }
         if (exists && !m_forAll) {
             if (!entry)

@@ -229,8 +229,8 @@ TEST_P(FtpWorker, AbortStopsALargeTransferAtOnce)
 }
 
 // Publishing over existing files: each folder of the batch is listed once
-// (for the overwrite question and the safe upload's mode), not once per
-// file, and the transfer type is sent only when it changes.
+// (what exists, the overwrite question and the safe upload's mode), not
+// once per file, and the transfer type is sent only when it changes.
 TEST_P(FtpWorker, BatchListsEachFolderOnceAndSendsTheTypeOnce)
 {
     QStringList locals, remotes;
@@ -263,6 +263,7 @@ TEST_P(FtpWorker, BatchListsEachFolderOnceAndSendsTheTypeOnce)
     };
     EXPECT_EQ(count(QStringLiteral("MLSD")) + count(QStringLiteral("LIST")), 2) << qPrintable(lines.join(u'\n'));
     EXPECT_EQ(count(QStringLiteral("STOR")), 12);
+    EXPECT_EQ(count(QStringLiteral("SIZE")), 0); // the listings tell what exists
     EXPECT_LE(count(QStringLiteral("TYPE")), 1);
 }
 
