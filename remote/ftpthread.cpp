@@ -1313,7 +1313,7 @@ void TFtpThread::DoPutFilesAndDirs()
             const QStringList segs = QString(part).replace(u'\\', u'/').split(u'/');
             for (const QString &seg : segs) {
                 if (seg.isEmpty())
-                    break;
+                    continue; // the root of an absolute name, or the end
                 path = AbsoluteRemotePath(path, seg);
                 try {
                     Session()->ResolveDir(path);

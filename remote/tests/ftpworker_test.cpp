@@ -267,6 +267,22 @@ TEST_P(FtpWorker, BatchListsEachFolderOnceAndSendsTheTypeOnce)
     EXPECT_LE(count(QStringLiteral("TYPE")), 1);
 }
 
+// Absolute remote names get their missing folders made from the root.
+TEST_P(FtpWorker, AbsoluteNamesGetTheirFolders)
+{
+    const QString local = m_local.filePath(QStringLiteral("x.bin"));
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("abc");
+    f.close();
+    TWorkerProbe p;
+    ASSERT_TRUE(Connect(p));
+    ASSERT_TRUE(p.Run([&] { p.W->PutFilesAndDirs({local}, {QStringLiteral("/new/deep/x.bin")}, false); }))
+        << qPrintable(p.LastError());
+    EXPECT_TRUE(p.Errors.isEmpty()) << qPrintable(p.Errors.join(u'|'));
+    EXPECT_EQ(FileBytes(m_server.Root() + QStringLiteral("/new/deep/x.bin")), QByteArray("abc"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FtpWorker,
                          ::testing::Values(TKind{"Ftp", fstFTP}, TKind{"Ftpes", fstFTPSExplicit}, TKind{"Ftps", fstFTPSImplicit}),
                          [](const ::testing::TestParamInfo<TKind> &I) { return std::string(I.param.Name); });
