@@ -199,3 +199,40 @@ bench_ftpes_put_many_ours() {
 bench_ftpes_put_many_peer() {
   lftp -c "set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:ca-file $BENCH_DATA/remote/ca.pem; open -u bench,secret ftp://localhost:$BENCH_REMOTE_PORT; mirror -R $BENCH_DATA/remote/many peer$RANDOM$RANDOM" >/dev/null
 }
+
+# publish-1000, publish-1000-safe: the same 1,000 files published through
+# the File Transfer window into an existing remote folder (safe mode off;
+# on: each file through a temporary name), beside lftp's "mirror -R".
+# remote-save: a 1 MB remote document saved through the File Transfer window
+# (safe mode, the default) until it counts as saved, beside curl -T with
+# its login.
+BENCH_NAMES+=(publish-1000 publish-1000-safe remote-save)
+
+bench_remote_folder() {
+  curl -s --user bench:secret --ftp-create-dirs -T /dev/null "ftp://127.0.0.1:$BENCH_REMOTE_PORT/$1/.keep" >/dev/null
+}
+bench_publish_1000_prepare() { bench_remote_server; bench_remote_many_tree; bench_remote_folder pub; }
+bench_publish_1000_ours() {
+  "${BENCH_BIN}_transfer" publish 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret /pub "$BENCH_DATA/remote/many" 0 >/dev/null
+}
+bench_publish_1000_peer() {
+  lftp -c "set ftp:ssl-allow false; open -u bench,secret ftp://127.0.0.1:$BENCH_REMOTE_PORT; mirror -R $BENCH_DATA/remote/many peer$RANDOM$RANDOM" >/dev/null
+}
+bench_publish_1000_safe_prepare() { bench_remote_server; bench_remote_many_tree; bench_remote_folder pubsafe; }
+bench_publish_1000_safe_ours() {
+  "${BENCH_BIN}_transfer" publish 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret /pubsafe "$BENCH_DATA/remote/many" 1 >/dev/null
+}
+bench_publish_1000_safe_peer() { bench_publish_1000_peer; }
+
+bench_remote_save_prepare() {
+  bench_remote_server
+  bench_remote_folder save
+  local f="$BENCH_DATA/remote/page.html"
+  [ -s "$f" ] || python3 -c 'import sys; sys.stdout.write("".join("<p>line %06d of the remote page</p>\n" % i for i in range(28000)))' > "$f"
+}
+bench_remote_save_ours() {
+  "${BENCH_BIN}_transfer" save 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret /save "$BENCH_DATA/remote/page.html" 1 >/dev/null
+}
+bench_remote_save_peer() {
+  curl -s --user bench:secret -T "$BENCH_DATA/remote/page.html" "ftp://127.0.0.1:$BENCH_REMOTE_PORT/save/page.html"
+}

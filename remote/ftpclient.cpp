@@ -240,6 +240,7 @@ void TFtpClient::Connect(const TFtpConnectionData &Connection, const TFtpConnect
         if (m_utf8)
             Command(QStringLiteral("OPTS UTF8 ON"), false);
         m_connected = true;
+        m_typeSent = -1;
         SetAscii(m_ascii);
     } catch (...) {
         Drop();
@@ -297,8 +298,11 @@ qint64 TFtpClient::Size(const QString &Name)
 void TFtpClient::SetAscii(bool Ascii)
 {
     m_ascii = Ascii;
-    if (m_connected)
+    // The server keeps the type: it is sent only when it changes.
+    if (m_connected && m_typeSent != int(Ascii)) {
         Command(Ascii ? QStringLiteral("TYPE A") : QStringLiteral("TYPE I"));
+        m_typeSent = int(Ascii);
+    }
 }
 
 std::unique_ptr<TNetSocket> TFtpClient::OpenData(const QString &Cmd, qint64 Rest, TFtpReply &Prelim)

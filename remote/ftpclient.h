@@ -97,6 +97,7 @@ private:
     bool m_utf8 = false;
     bool m_epsvFailed = false;
     bool m_ascii = false;
+    int m_typeSent = -1; // the TYPE the server has: 0 binary, 1 ASCII, -1 not known
     QStringList m_features;
     QString m_tlsHost;
 };

@@ -966,18 +966,27 @@ std::optional<TRemoteFileItem> TFtpThread::FindEntry(const QString &RemotePath)
 {
     const QString parent = RemoteParentDir(RemotePath);
     const QString base = RemoteBaseName(RemotePath);
-    const bool lock = m_lockProgress;
-    m_lockProgress = true;
+    // Within a batch each folder is listed once: a thousand files put into
+    // ten folders ask ten listings, not one per file.
+    const auto cached = m_veryBusy ? m_batchListings.constFind(parent) : m_batchListings.constEnd();
     TRemoteFileList list;
-    try {
-        list = Session()->List(parent, QString());
-    } catch (const ERemoteError &e) {
+    if (cached != m_batchListings.constEnd()) {
+        list = *cached;
+    } else {
+        const bool lock = m_lockProgress;
+        m_lockProgress = true;
+        try {
+            list = Session()->List(parent, QString());
+        } catch (const ERemoteError &e) {
+            m_lockProgress = lock;
+            if (e.ConnectionLost || e.Aborted)
+                throw;
+            return std::nullopt;
+        }
         m_lockProgress = lock;
-        if (e.ConnectionLost || e.Aborted)
-            throw;
-        return std::nullopt;
+        if (m_veryBusy)
+            m_batchListings.insert(parent, list);
     }
-    m_lockProgress = lock;
     for (const TRemoteFileItem &it : list)
         if (it.Name == base)
             return it;
@@ -1150,14 +1159,23 @@ void TFtpThread::DoPutFile(const QString &Local, const QString &Remote)
         m_workTotal = LocalFileSize(Local);
         if (!m_forAll)
             m_overwriteAction = foaNone;
-        // Sizes are asked in binary mode (servers refuse SIZE in ASCII mode).
-        Session()->SetAscii(false);
-        const qint64 remoteSize = Session()->Size(remotePath);
-        bool exists = remoteSize >= 0;
+        qint64 remoteSize = -1;
+        bool exists = false;
         std::optional<TRemoteFileItem> entry;
-        if (!exists && !Session()->SizeTellsExistence()) {
+        if (m_veryBusy) {
+            // A batch knows its folders from one listing each.
             entry = FindEntry(remotePath);
             exists = entry.has_value();
+            remoteSize = exists ? entry->Size : -1;
+        } else {
+            // Sizes are asked in binary mode (servers refuse SIZE in ASCII mode).
+            Session()->SetAscii(false);
+            remoteSize = Session()->Size(remotePath);
+            exists = remoteSize >= 0;
+            if (!exists && !Session()->SizeTellsExistence()) {
+                entry = FindEntry(remotePath);
+                exists = entry.has_value();
+            }
         }
         if (exists && !m_forAll) {
             if (!entry)
@@ -1217,6 +1235,7 @@ void TFtpThread::BeginBatch(bool Dedup)
     m_skipEqualErrors = Dedup;
     if (Dedup)
         m_lastErrorMsg.clear();
+    m_batchListings.clear();
 }
 
 void TFtpThread::EndBatch()
@@ -1226,6 +1245,7 @@ void TFtpThread::EndBatch()
     m_itemName.clear();
     m_veryBusy = false;
     m_skipEqualErrors = false;
+    m_batchListings.clear();
 }
 
 void TFtpThread::DoGetFiles()
@@ -1293,7 +1313,7 @@ void TFtpThread::DoPutFilesAndDirs()
             const QStringList segs = QString(part).replace(u'\\', u'/').split(u'/');
             for (const QString &seg : segs) {
                 if (seg.isEmpty())
-                    break;
+                    continue; // the root of an absolute name, or the end
                 path = AbsoluteRemotePath(path, seg);
                 try {
                     Session()->ResolveDir(path);

@@ -14,6 +14,7 @@
 #include "ftptypes.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -254,6 +255,8 @@ private:
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_connected{false};
     bool m_skipEqualErrors = false;
+    // The listings FindEntry asked during the running batch, by folder.
+    QHash<QString, TRemoteFileList> m_batchListings;
     bool m_logOpen = false;
     int m_logFd = -1;
 };

@@ -228,6 +228,61 @@ TEST_P(FtpWorker, AbortStopsALargeTransferAtOnce)
     EXPECT_TRUE(p.W->Connected());
 }
 
+// Publishing over existing files: each folder of the batch is listed once
+// (what exists, the overwrite question and the safe upload's mode), not
+// once per file, and the transfer type is sent only when it changes.
+TEST_P(FtpWorker, BatchListsEachFolderOnceAndSendsTheTypeOnce)
+{
+    QStringList locals, remotes;
+    for (const QString &dir : {QStringLiteral("a"), QStringLiteral("b")})
+        for (int i = 0; i < 6; ++i) {
+            const QString rel = dir + QStringLiteral("/f%1.bin").arg(i);
+            m_server.PutServerFile(QStringLiteral("pub/") + rel, "old", 0640);
+            const QString local = m_local.filePath(rel);
+            QDir().mkpath(QFileInfo(local).absolutePath());
+            QFile f(local);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(PatternBytes(100 + i, i));
+            f.close();
+            locals << local;
+            remotes << rel;
+        }
+    TWorkerProbe p;
+    ASSERT_TRUE(Connect(p, QStringLiteral("/pub")));
+    p.W->SetAsciiExts(QString());
+    const qsizetype logStart = m_server.CommandLog().size();
+    ASSERT_TRUE(p.Run([&] { p.W->PutFilesAndDirs(locals, remotes, true); })) << qPrintable(p.LastError());
+    EXPECT_EQ(p.Questions, 12);
+    for (int i = 0; i < locals.size(); ++i) {
+        EXPECT_EQ(FileBytes(m_server.Root() + QStringLiteral("/pub/") + remotes[i]), PatternBytes(100 + i % 6, i % 6));
+        EXPECT_EQ(FileModeOf(m_server.Root() + QStringLiteral("/pub/") + remotes[i]), 0640);
+    }
+    const QStringList lines = m_server.CommandLog().mid(logStart).split(u'\n');
+    const auto count = [&](const QString &Command) {
+        return std::count_if(lines.begin(), lines.end(), [&](const QString &L) { return L.contains(u'"' + Command); });
+    };
+    EXPECT_EQ(count(QStringLiteral("MLSD")) + count(QStringLiteral("LIST")), 2) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(count(QStringLiteral("STOR")), 12);
+    EXPECT_EQ(count(QStringLiteral("SIZE")), 0); // the listings tell what exists
+    EXPECT_LE(count(QStringLiteral("TYPE")), 1);
+}
+
+// Absolute remote names get their missing folders made from the root.
+TEST_P(FtpWorker, AbsoluteNamesGetTheirFolders)
+{
+    const QString local = m_local.filePath(QStringLiteral("x.bin"));
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("abc");
+    f.close();
+    TWorkerProbe p;
+    ASSERT_TRUE(Connect(p));
+    ASSERT_TRUE(p.Run([&] { p.W->PutFilesAndDirs({local}, {QStringLiteral("/new/deep/x.bin")}, false); }))
+        << qPrintable(p.LastError());
+    EXPECT_TRUE(p.Errors.isEmpty()) << qPrintable(p.Errors.join(u'|'));
+    EXPECT_EQ(FileBytes(m_server.Root() + QStringLiteral("/new/deep/x.bin")), QByteArray("abc"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FtpWorker,
                          ::testing::Values(TKind{"Ftp", fstFTP}, TKind{"Ftpes", fstFTPSExplicit}, TKind{"Ftps", fstFTPSImplicit}),
                          [](const ::testing::TestParamInfo<TKind> &I) { return std::string(I.param.Name); });
