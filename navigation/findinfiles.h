@@ -127,9 +127,11 @@ QString DefaultTodoPattern();
 QString ReadTodoPattern(const QString &DataFolder);
 
 // A run over a folder. Start lists on one worker and searches on a pool of
-// readers (about the core count); Deliver is called on the thread that
-// calls Poll, with the finished files in list order. Cancel stops both; the
-// destructor cancels and joins.
+// readers (the core count; four times that for Replace All, whose readers
+// wait for the disk as they write); a search reads each file as soon as the
+// lister meets it. Deliver is called on the thread that calls Poll, with the
+// finished files in list order (once the whole list is known). Cancel stops
+// both; the destructor cancels and joins.
 class TFindInFilesRun
 {
 public:
