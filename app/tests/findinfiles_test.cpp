@@ -52,7 +52,8 @@ struct TFifFixture
     }
 
     // Opens the window in find or replace mode and runs Button.
-    TfmFindInFiles *Run(const QString &Command, const QString &Find, const char *Button, const QString &Replace = {})
+    TfmFindInFiles *Run(const QString &Command, const QString &Find, const char *Button, const QString &Replace = {},
+                        bool RegExpr = false)
     {
         EXPECT_TRUE(H.Run(Command));
         TfmFindInFiles *w = TfmFindInFiles::Instance();
@@ -67,6 +68,8 @@ struct TFifFixture
         w->edDirectory->setEditText(Site);
         w->edFilter->setEditText(QStringLiteral("*.*"));
         w->cbAdvResults->setChecked(true);
+        w->cbRegExpr->setChecked(RegExpr);
+        w->cbMatchCase->setChecked(RegExpr);
         QPushButton *b = w->findChild<QPushButton *>(QString::fromLatin1(Button));
         EXPECT_NE(b, nullptr);
         EXPECT_TRUE(b && b->isEnabled());
@@ -77,6 +80,28 @@ struct TFifFixture
     }
 
     TpnOutput *Panel() const { return TpnOutput::Instance(); }
+
+    // The replace prompts of a walk answered by typing Keys, one each; true
+    // once every key was typed and no prompt is left open.
+    QStringList Answers;
+    void AnswerWalk(const QStringList &Keys)
+    {
+        Answers = Keys;
+        TProgramHarness::AnswerNextDialog([this](QWidget *Dialog) { AnswerOne(Dialog); });
+    }
+    void AnswerOne(QWidget *Dialog)
+    {
+        if (Answers.isEmpty())
+            return;
+        const QString key = Answers.takeFirst();
+        if (!Answers.isEmpty())
+            TProgramHarness::AnswerNextDialog([this](QWidget *Next) { AnswerOne(Next); });
+        QTest::keyClicks(Dialog, key);
+    }
+    bool WalkAnswered()
+    {
+        return H.WaitFor([&] { return Answers.isEmpty() && !QApplication::activeModalWidget(); }, 5000);
+    }
 
     void DoubleClick(const QModelIndex &Index)
     {
@@ -137,22 +162,39 @@ TEST(FindInFiles, ReplaceResultsWalkTheMatchesWithThePrompt)
     const QModelIndex file = p->Model->index(0, 0);
     ASSERT_EQ(p->Model->rowCount(file), 3);
     // Y, N, Y typed into the prompt, one after the other.
-    QStringList answers = {QStringLiteral("y"), QStringLiteral("n"), QStringLiteral("y")};
-    std::function<void(QWidget *)> answer = [&](QWidget *Dialog) {
-        if (answers.isEmpty())
-            return;
-        const QString key = answers.takeFirst();
-        if (!answers.isEmpty())
-            TProgramHarness::AnswerNextDialog(answer);
-        QTest::keyClicks(Dialog, key);
-    };
-    TProgramHarness::AnswerNextDialog(answer);
+    f.AnswerWalk({QStringLiteral("y"), QStringLiteral("n"), QStringLiteral("y")});
     p->vstOutput->expandAll();
     f.DoubleClick(p->Model->index(0, 0, file));
-    ASSERT_TRUE(h.WaitFor([&] { return answers.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+    ASSERT_TRUE(f.WalkAnswered());
     EXPECT_EQ(h.Text().trimmed().toStdString(), "one WORDS\nword two WORDS");
     // The file on disk is the editor's business now.
     EXPECT_EQ(FifBytes(f.Site + QStringLiteral("/a.php")), QByteArray("one word\nword two word\n"));
+}
+
+// A regular expression whose match depends on the text around it (look-behind,
+// look-ahead): each replacement is expanded from the match at its place in
+// the whole text, not from the selected text alone, where it would not match.
+TEST(FindInFiles, RegexReplaceResultsExpandEachMatchInItsPlace)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TFifFixture f(h);
+    h.WriteFile(QStringLiteral("site/a.php"), "<?php\n$one = 1; $two = $one;\n$three = 3;\n");
+    h.WriteFile(QStringLiteral("site/css/b.css"), "none\n");
+    f.Run(QStringLiteral("ActReplaceInFiles"), QStringLiteral("(?<=\\$)(\\w+)(?= =)"), "btnReplace",
+          QStringLiteral("v_\\1"), true);
+    TpnOutput *p = f.Panel();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Model->TopCount(), 1);
+    const QModelIndex file = p->Model->index(0, 0);
+    ASSERT_EQ(p->Model->rowCount(file), 3);
+    // The second match sits on the line of the first: its offset moves by
+    // the first replacement's growth.
+    f.AnswerWalk({QStringLiteral("y"), QStringLiteral("y"), QStringLiteral("y")});
+    p->vstOutput->expandAll();
+    f.DoubleClick(p->Model->index(0, 0, file));
+    ASSERT_TRUE(f.WalkAnswered());
+    EXPECT_EQ(h.Text().trimmed().toStdString(), "<?php\n$v_one = 1; $v_two = $one;\n$v_three = 3;");
 }
 
 TEST(FindInFiles, ReplaceAllRewritesOnlyWhatItCanWriteBackAndNamesTheRest)
