@@ -297,6 +297,8 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
         return r;
     }
     if (FOptions.Type != TSearchType::stReplaceAll) {
+        if (FOptions.AfterRead)
+            FOptions.AfterRead(FileName);
         try {
             const auto raw = Find(text);
             r.MatchCount = int(raw.size());
@@ -378,14 +380,17 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
 
 // The readers take files from a queue. A search queues each file as the
 // lister meets it, so reading starts at once; Replace All and a run with
-// exclude filters queue the final list. The results are delivered in the order of
+// exclude filters queue the final list. Once the list is known the readers
+// take the files left in list order, in which the results are delivered. The results are delivered in the order of
 // the sorted list, once it is known.
 struct TFindInFilesRun::TState
 {
     std::mutex Lock;
     std::condition_variable WorkReady;
     std::vector<QString> Queue;                        // in the order met
-    size_t Next = 0;                                   // the next queued file to read
+    std::vector<char> Taken;                           // by queue position: a reader has it
+    size_t Next = 0;                                   // while listing: the next queued file to read
+    size_t NextInOrder = 0;                            // once listed: where to look for the next file
     bool Queued = false;                               // every file is queued
     std::vector<std::optional<TFifFileResult>> Done;   // by queue position
     bool HaveList = false;
@@ -446,6 +451,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Readers)
                     std::lock_guard<std::mutex> g(s->Lock);
                     s->Queue.push_back(Path);
                     s->Done.emplace_back();
+                    s->Taken.push_back(0);
                 }
                 s->WorkReady.notify_one();
             };
@@ -478,6 +484,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Readers)
             } else {
                 s->Queue.assign(files.cbegin(), files.cend());
                 s->Done.resize(s->Queue.size());
+                s->Taken.assign(s->Queue.size(), 0);
                 s->Order.resize(s->Queue.size());
                 for (size_t i = 0; i < s->Order.size(); ++i)
                     s->Order[i] = i;
@@ -499,9 +506,21 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Readers)
                 {
                     std::unique_lock<std::mutex> g(s->Lock);
                     s->WorkReady.wait(g, [&] { return FStop || s->Next < s->Queue.size() || s->Queued; });
-                    if (FStop || s->Next >= s->Queue.size())
+                    if (FStop)
                         break;
-                    i = s->Next++;
+                    if (!s->HaveList) {
+                        // While listing: the files in the order met.
+                        i = s->Next++;
+                    } else {
+                        // Once listed: the files in list order, so that the
+                        // results can be delivered as they come.
+                        while (s->NextInOrder < s->Order.size() && s->Taken[s->Order[s->NextInOrder]])
+                            ++s->NextInOrder;
+                        if (s->NextInOrder >= s->Order.size())
+                            break;
+                        i = s->Order[s->NextInOrder++];
+                    }
+                    s->Taken[i] = 1;
                     file = s->Queue[i];
                 }
                 TFifFileResult r = s->Matcher->Process(file);

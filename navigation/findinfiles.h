@@ -45,8 +45,9 @@ struct TFifOptions
     // The to-do scan: Search is the pattern (always a case-sensitive regular
     // expression), the results are to-do items.
     bool Todo = false;
-    // Replace All: called on the worker after a file was read and before it
-    // is written (another program may change the file in between).
+    // Called on the worker after a file was read: before it is searched, or
+    // by Replace All before it is written (another program may change the
+    // file in between).
     std::function<void(const QString &FileName)> AfterRead;
 };
 
