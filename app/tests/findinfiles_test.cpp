@@ -2,6 +2,7 @@
 // in the running program.
 #include "programharness.h"
 
+#include "findbar.h"
 #include "findinfileswindow.h"
 #include "findwindow.h"
 #include "outputpanel.h"
@@ -9,6 +10,7 @@
 #include "projects.h"
 
 #include "childform.h"
+#include "constants.h"
 #include "childformmanager.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
@@ -373,4 +375,40 @@ TEST(FindInFiles, ResultRowsAreDrawnInTheirColoursWithTheMatchBold)
         painter.drawText(plain.rect(), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("word"));
     }
     EXPECT_GT(ink(tree, boldArea), ink(plain, plain.rect()) * 11 / 10);
+}
+
+// The docked bar in the running program: it opens in the search panel, and
+// its side toolbar's "Replace" opens the document's docked find bar there
+// with the bar's texts.
+TEST(FindInFiles, TheDockedBarsSideToolbarOpensTheDocumentsReplaceWithItsTexts)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("page.html"), "<p>needle</p>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    FindDocked = true;
+    ASSERT_TRUE(h.Run(QStringLiteral("ActReplaceInFiles")));
+    TfmFindInFiles *w = TfmFindInFiles::Instance();
+    ASSERT_TRUE(w && w->Bar);
+    QDockWidget *dock = h.Window().DockByName(QStringLiteral("dockPanelSearch"));
+    ASSERT_TRUE(h.WaitFor([&] { return w->Bar->isVisible(); }, 2000));
+    EXPECT_EQ(dock->widget(), w->Bar);
+    EXPECT_FALSE(w->isVisible());
+    h.Wait(200);
+    // The panel took the single-line bar's height (and room for a
+    // horizontal scroll bar when the window is narrower than the bar).
+    EXPECT_FALSE(w->Bar->MultiLine());
+    EXPECT_NEAR(w->Bar->height(), w->Bar->IdealHeight() + w->Bar->FScrollbarsAddedHeight, 3);
+    w->Bar->edFind->setText(QStringLiteral("needle"));
+    w->Bar->edReplace->setText(QStringLiteral("pin"));
+    w->Bar->tbReplace->trigger();
+    TfmFind *f = TfmFind::Instance();
+    ASSERT_TRUE(f && f->Bar);
+    ASSERT_TRUE(h.WaitFor([&] { return f->Bar->isVisible(); }, 2000));
+    EXPECT_EQ(dock->widget(), f->Bar);
+    EXPECT_EQ(f->Bar->edFind->text(), QStringLiteral("needle"));
+    EXPECT_EQ(f->Bar->edReplace->text(), QStringLiteral("pin"));
+    EXPECT_EQ(f->Bar->VisibleReplaceText(), QStringLiteral("pin"));
+    EXPECT_EQ(f->Mode, 1);
+    EXPECT_FALSE(f->Bar->DoNotInitializeSearchField);
 }
