@@ -43,7 +43,6 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent) 
     outer->addWidget(Scroller);
     MainContainerPanel = new QWidget;
     MainContainerPanel->setObjectName(QStringLiteral("MainContainerPanel"));
-    MainContainerPanel->setMinimumSize(Scaled(730), Scaled(90));
     auto *grid = new QGridLayout(MainContainerPanel);
     grid->setContentsMargins(8, 4, 8, 4);
     grid->setVerticalSpacing(4);
@@ -111,7 +110,7 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent) 
     options->addStretch();
     for (QWidget *w : std::initializer_list<QWidget *>{rbProject, cbSubfolders, cbAdvResults})
         options->addWidget(w);
-    grid->addLayout(options, 2, 0, 1, 4);
+    grid->addLayout(options, 2, 0, 1, 5);
 
     // The run buttons side by side, so that the single-line bar stays low.
     auto *buttons = new QHBoxLayout;
@@ -155,6 +154,9 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent) 
     tbReplaceInFiles->setCheckable(true);
     tbReplaceInFiles->setChecked(true);
     grid->addWidget(SideBar, 0, 5, 3, 1, Qt::AlignTop);
+    // At least 730 x 90 px, and never so narrow that controls overlap.
+    const QSize natural = grid->minimumSize();
+    MainContainerPanel->setMinimumSize(std::max(Scaled(730), natural.width()), std::max(Scaled(90), natural.height()));
     Scroller->setWidget(MainContainerPanel);
 
     // The saved-search menu.
