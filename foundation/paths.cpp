@@ -222,6 +222,8 @@ struct ListContext {
     std::vector<TListedFile> *withStatus = nullptr;
     const std::function<bool(const QString &Path)> *accept = nullptr;
     QStringList *subFolders = nullptr; // without recursion: the folders not walked
+    // Told of every file taken, as the walk meets it.
+    const std::function<void(const QString &Path)> *foundHook = nullptr;
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -296,6 +298,8 @@ void OfferFile(const char *rawName, size_t len, const QByteArray &native, const 
     }
     if (!accepted)
         ++ctx.excluded;
+    else if (ctx.foundHook && *ctx.foundHook)
+        (*ctx.foundHook)(ctx.found.back());
 }
 
 // Takes one file with its status, read relative to the open folder dirFd.
@@ -643,7 +647,7 @@ void RemoveFilteredPaths(QStringList &List, const QStringList &Filters, const QS
 
 void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const TListProgress &Progress,
                const QDateTime &ModifiedAfter, bool InThread, int &ExcludedCount, bool SkipBinary,
-               QStringList &List, std::atomic<bool> *Cancel)
+               QStringList &List, std::atomic<bool> *Cancel, const std::function<void(const QString &Path)> &Found)
 {
     ExcludedCount = 0;
     ListContext ctx{MaskList(Masks.isEmpty() ? QStringLiteral("*") : Masks, false),
@@ -658,6 +662,7 @@ void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const 
                     0,
                     false,
                     {}};
+    ctx.foundHook = &Found;
     try {
         if (!Folder.isEmpty())
             FindFilesRecursive(Folder, Recurse, ctx);

@@ -140,10 +140,13 @@ using TListProgress = std::function<void(bool &Cancel)>;
 // false and this is the main thread, pending events are handled. Cancel may be
 // set from any thread: the walk stops after the current entry. A missing or
 // unreadable folder simply finds nothing; files found before an error or a
-// cancel are still handed over.
+// cancel are still handed over. Found (when given) is called on the walking
+// thread with each file taken, as the walk meets it, so that work on the
+// files can start before the sorted list is complete.
 void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const TListProgress &Progress,
                const QDateTime &ModifiedAfter, bool InThread, int &ExcludedCount, bool SkipBinary,
-               QStringList &List, std::atomic<bool> *Cancel);
+               QStringList &List, std::atomic<bool> *Cancel,
+               const std::function<void(const QString &Path)> &Found = {});
 
 // A listed file with its status, read relative to its open folder as the
 // walk meets it (links followed).

@@ -237,6 +237,20 @@ bool DecodeLargeFileInPlace(QFile &file, QString &text, const TEncoding *&encodi
     return true;
 }
 
+// True when "<meta" stands in Text in any case (a fast look at each "<").
+bool HasMetaTag(QStringView Text)
+{
+    static const char16_t meta[] = u"meta";
+    for (qsizetype i = Text.indexOf(u'<'); i >= 0 && i + 4 < Text.size(); i = Text.indexOf(u'<', i + 1)) {
+        qsizetype k = 0;
+        while (k < 4 && (Text[i + 1 + k].unicode() | 0x20) == meta[k])
+            ++k;
+        if (k == 4)
+            return true;
+    }
+    return false;
+}
+
 // The charset of the first meta tag that names one we know, or nullptr.
 const TEncoding *ScanMetaCharset(const QString &lowerText, bool wellFormedUtf8)
 {
@@ -335,7 +349,11 @@ QString DecodeBytesToText(const QByteArray &bytes, const TEncoding *&encoding, b
         if (!textDecoded)
             text = encoding->GetString(all);
         textDecoded = true;
-        if (const TEncoding *metaEncoding = ScanMetaCharset(LowerKeepingPositions(text), wellFormed)) {
+        // Most texts hold no meta tag: they are not lowered for the scan.
+        const TEncoding *metaEncoding = nullptr;
+        if (HasMetaTag(text))
+            metaEncoding = ScanMetaCharset(LowerKeepingPositions(text), wellFormed);
+        if (metaEncoding) {
             detected = true;
             if (metaEncoding != encoding) {
                 encoding = metaEncoding;

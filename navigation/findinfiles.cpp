@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <cerrno>
@@ -32,17 +33,19 @@ constexpr int FragmentSide = 100;
 
 struct TReadFile
 {
-    QByteArray Bytes;
+    QByteArray &Bytes;
     struct stat St {};
     QString Error;   // empty when read
     bool Regular = true;
 };
 
 // Opens without blocking (a FIFO never waits for a writer) and reads only a
-// regular file.
-TReadFile ReadWhole(const QString &FileName)
+// regular file into Bytes, whose room is kept from one file to the next (a
+// reader thread reuses its buffer instead of asking the system for fresh
+// pages for every file).
+TReadFile ReadWhole(const QString &FileName, QByteArray &Bytes)
 {
-    TReadFile r;
+    TReadFile r{Bytes};
     const QByteArray path = QFile::encodeName(FileName);
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -55,7 +58,7 @@ TReadFile ReadWhole(const QString &FileName)
         ::close(fd);
         return r;
     }
-    r.Bytes.resize(qsizetype(r.St.st_size));
+    r.Bytes.resize(qsizetype(r.St.st_size) + 1); // one more shows the end at once
     qsizetype got = 0;
     for (;;) {
         if (got == r.Bytes.size())
@@ -177,8 +180,12 @@ QList<TFifMatch> MatchesInCrlfForm(const QString &Text, const QList<std::pair<qs
     // The break that gains a CR (or an LF) in the CR LF form: none when the
     // text already has a CR LF, else LF, else a lone CR.
     QChar grows;
-    if (!Raw.isEmpty() && !Text.contains(QStringLiteral("\r\n")))
-        grows = Text.contains(u'\n') ? QChar(u'\n') : Text.contains(u'\r') ? QChar(u'\r') : QChar();
+    if (!Raw.isEmpty()) {
+        // A look for a single character is quick; most texts have no CR.
+        const bool hasCr = Text.contains(u'\r');
+        if (!hasCr || !Text.contains(QStringLiteral("\r\n")))
+            grows = Text.contains(u'\n') ? QChar(u'\n') : hasCr ? QChar(u'\r') : QChar();
+    }
     const QChar *t = Text.constData();
     const qsizetype n = Text.size();
     qsizetype pos = 0, lineStart = 0, extra = 0;
@@ -262,7 +269,8 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
 {
     TFifFileResult r;
     r.FileName = FileName;
-    const TReadFile file = ReadWhole(FileName);
+    static thread_local QByteArray buffer;
+    const TReadFile file = ReadWhole(FileName, buffer);
     if (!file.Regular) {
         r.State = TFifFileState::NotRegular;
         r.Reason = QStringLiteral("not a regular file");
@@ -289,6 +297,8 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
         return r;
     }
     if (FOptions.Type != TSearchType::stReplaceAll) {
+        if (FOptions.AfterRead)
+            FOptions.AfterRead(FileName);
         try {
             const auto raw = Find(text);
             r.MatchCount = int(raw.size());
@@ -368,16 +378,25 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
 
 // ---------------------------------------------------------------------------
 
+// The readers take files from a queue. A search queues each file as the
+// lister meets it, so reading starts at once; Replace All and a run with
+// exclude filters queue the final list. Once the list is known the readers
+// take the files left in list order, in which the results are delivered. The results are delivered in the order of
+// the sorted list, once it is known.
 struct TFindInFilesRun::TState
 {
     std::mutex Lock;
-    std::condition_variable ListReady;
+    std::condition_variable WorkReady;
+    std::vector<QString> Queue;                        // in the order met
+    std::vector<char> Taken;                           // by queue position: a reader has it
+    size_t Next = 0;                                   // while listing: the next queued file to read
+    size_t NextInOrder = 0;                            // once listed: where to look for the next file
+    bool Queued = false;                               // every file is queued
+    std::vector<std::optional<TFifFileResult>> Done;   // by queue position
     bool HaveList = false;
-    QStringList Files;
-    std::vector<std::optional<TFifFileResult>> Slots;
-    std::atomic<qsizetype> Next{0};
+    std::vector<size_t> Order;                         // list position -> queue position
     std::atomic<int> Running{0};
-    qsizetype Delivered = 0;
+    size_t Delivered = 0;
     std::unique_ptr<TFifMatcher> Matcher;
     std::vector<std::thread> Threads;
 };
@@ -399,65 +418,128 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Readers)
     FListDone = false;
     FListed = 0;
     FOmitted = 0;
-    if (Readers <= 0)
+    if (Readers <= 0) {
         Readers = int(std::max(1u, std::thread::hardware_concurrency()));
+        // Replace All waits mostly for the disk (each written file is synced
+        // before it replaces the old one): more readers keep more of those
+        // waits going at once.
+        if (Options.Type == TSearchType::stReplaceAll)
+            Readers *= 4;
+    }
     std::shared_ptr<TState> s = F;
     F->Running = Readers + 1;
-    F->Threads.emplace_back([this, s, Options] {
+    // Replace All lists first: a file it writes leaves a temporary file
+    // beside it for a moment, which a walk still going must not meet.
+    const bool streaming = Options.ExcludeFilters.isEmpty() && Options.Type != TSearchType::stReplaceAll;
+    F->Threads.emplace_back([this, s, Options, streaming] {
         int excluded = 0;
         QStringList files;
+        // Replace All handles a file reached twice (a link beside its target)
+        // once: the first path in list order that leads to it.
+        const bool once = Options.Type == TSearchType::stReplaceAll;
+        std::set<std::pair<dev_t, ino_t>> seen;
+        auto firstTime = [&](const QString &Path) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+                return true; // gone or unreadable: the reader says so
+            return seen.insert({st.st_dev, st.st_ino}).second;
+        };
+        std::function<void(const QString &)> found;
+        if (streaming)
+            found = [&](const QString &Path) {
+                {
+                    std::lock_guard<std::mutex> g(s->Lock);
+                    s->Queue.push_back(Path);
+                    s->Done.emplace_back();
+                    s->Taken.push_back(0);
+                }
+                s->WorkReady.notify_one();
+            };
         ListFiles(Options.Folder, Options.Masks, Options.Subfolders, {}, QDateTime(), true, excluded, true, files,
-                  &FStop);
+                  &FStop, found);
         if (!Options.ExcludeFilters.isEmpty()) {
             const qsizetype before = files.size();
             RemoveFilteredPaths(files, Options.ExcludeFilters, Options.ExcludeBase);
             excluded += int(before - files.size());
         }
-        if (Options.Type == TSearchType::stReplaceAll) {
-            // A file reached twice (a link beside its target) is handled once.
-            std::set<QString> seen;
+        if (once) {
             QStringList unique;
-            for (const QString &f : std::as_const(files)) {
-                const QString key = QFileInfo(f).canonicalFilePath();
-                if (!key.isEmpty() && !seen.insert(key).second)
-                    continue;
-                unique.append(f);
-            }
+            for (const QString &f : std::as_const(files))
+                if (firstTime(f))
+                    unique.append(f);
             files = unique;
         }
-        FListed = int(files.size());
-        FOmitted = excluded;
         {
             std::lock_guard<std::mutex> g(s->Lock);
-            s->Files = files;
-            s->Slots.resize(size_t(files.size()));
+            if (streaming) {
+                // Every listed file was queued as it was met.
+                std::unordered_map<QString, size_t> at;
+                at.reserve(s->Queue.size());
+                for (size_t i = 0; i < s->Queue.size(); ++i)
+                    at.emplace(s->Queue[i], i);
+                s->Order.reserve(size_t(files.size()));
+                for (const QString &f : std::as_const(files))
+                    if (const auto it = at.find(f); it != at.end())
+                        s->Order.push_back(it->second);
+            } else {
+                s->Queue.assign(files.cbegin(), files.cend());
+                s->Done.resize(s->Queue.size());
+                s->Taken.assign(s->Queue.size(), 0);
+                s->Order.resize(s->Queue.size());
+                for (size_t i = 0; i < s->Order.size(); ++i)
+                    s->Order[i] = i;
+            }
+            s->Queued = true;
             s->HaveList = true;
+            FListed = int(s->Order.size());
         }
+        FOmitted = excluded;
         FListDone = true;
-        s->ListReady.notify_all();
+        s->WorkReady.notify_all();
         --s->Running;
     });
     for (int i = 0; i < Readers; ++i)
         F->Threads.emplace_back([this, s] {
-            {
-                std::unique_lock<std::mutex> g(s->Lock);
-                s->ListReady.wait(g, [&] { return s->HaveList; });
-            }
             for (;;) {
-                if (FStop)
-                    break;
-                const qsizetype i = s->Next++;
-                if (i >= s->Files.size())
-                    break;
-                TFifFileResult r = s->Matcher->Process(std::as_const(s->Files).at(i));
+                size_t i = 0;
+                QString file;
+                {
+                    std::unique_lock<std::mutex> g(s->Lock);
+                    s->WorkReady.wait(g, [&] { return FStop || s->Next < s->Queue.size() || s->Queued; });
+                    if (FStop)
+                        break;
+                    if (!s->HaveList) {
+                        // While listing: the files in the order met.
+                        i = s->Next++;
+                    } else {
+                        // Once listed: the files in list order, so that the
+                        // results can be delivered as they come.
+                        while (s->NextInOrder < s->Order.size() && s->Taken[s->Order[s->NextInOrder]])
+                            ++s->NextInOrder;
+                        if (s->NextInOrder >= s->Order.size())
+                            break;
+                        i = s->Order[s->NextInOrder++];
+                    }
+                    s->Taken[i] = 1;
+                    file = s->Queue[i];
+                }
+                TFifFileResult r = s->Matcher->Process(file);
                 std::lock_guard<std::mutex> g(s->Lock);
-                s->Slots[size_t(i)] = std::move(r);
+                s->Done[i] = std::move(r);
             }
             --s->Running;
         });
 }
 
-void TFindInFilesRun::Cancel() { FStop = true; }
+void TFindInFilesRun::Cancel()
+{
+    FStop = true;
+    if (F) {
+        // Readers waiting for the lister's next file wake up and end.
+        std::lock_guard<std::mutex> g(F->Lock);
+        F->WorkReady.notify_all();
+    }
+}
 
 void TFindInFilesRun::Wait()
 {
@@ -477,12 +559,13 @@ bool TFindInFilesRun::Poll(const std::function<void(const TFifFileResult &)> &De
     bool going = true;
     {
         std::lock_guard<std::mutex> g(F->Lock);
-        while (F->HaveList && F->Delivered < qsizetype(F->Slots.size()) && F->Slots[size_t(F->Delivered)]) {
-            ready.push_back(std::move(*F->Slots[size_t(F->Delivered)]));
-            F->Slots[size_t(F->Delivered)].reset();
+        while (F->HaveList && F->Delivered < F->Order.size() && F->Done[F->Order[F->Delivered]]) {
+            std::optional<TFifFileResult> &slot = F->Done[F->Order[F->Delivered]];
+            ready.push_back(std::move(*slot));
+            slot.reset();
             ++F->Delivered;
         }
-        if (F->HaveList && F->Delivered >= qsizetype(F->Slots.size()))
+        if (F->HaveList && F->Delivered >= F->Order.size())
             going = false;
         else if (FStop && F->Running == 0)
             going = false;
@@ -498,7 +581,7 @@ void RunFindInFiles(const TFifOptions &Options, const std::function<void(const T
     TFindInFilesRun run;
     run.Start(Options);
     while (run.Poll(Deliver))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     run.Wait();
     if (Omitted)
         *Omitted = run.Omitted();

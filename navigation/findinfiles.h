@@ -45,8 +45,9 @@ struct TFifOptions
     // The to-do scan: Search is the pattern (always a case-sensitive regular
     // expression), the results are to-do items.
     bool Todo = false;
-    // Replace All: called on the worker after a file was read and before it
-    // is written (another program may change the file in between).
+    // Called on the worker after a file was read: before it is searched, or
+    // by Replace All before it is written (another program may change the
+    // file in between).
     std::function<void(const QString &FileName)> AfterRead;
 };
 
@@ -127,9 +128,11 @@ QString DefaultTodoPattern();
 QString ReadTodoPattern(const QString &DataFolder);
 
 // A run over a folder. Start lists on one worker and searches on a pool of
-// readers (about the core count); Deliver is called on the thread that
-// calls Poll, with the finished files in list order. Cancel stops both; the
-// destructor cancels and joins.
+// readers (the core count; four times that for Replace All, whose readers
+// wait for the disk as they write); a search reads each file as soon as the
+// lister meets it. Deliver is called on the thread that calls Poll, with the
+// finished files in list order (once the whole list is known). Cancel stops
+// both; the destructor cancels and joins.
 class TFindInFilesRun
 {
 public:

@@ -15,7 +15,7 @@ VELLUMO_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev poppler-utils
   libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev python3 libhunspell-dev hunspell-en-us
   googletest libgtest-dev libgmock-dev
-  fonts-dejavu-core xvfb xauth breeze-icon-theme fldiff xdotool imagemagick fzf
+  fonts-dejavu-core xvfb xauth breeze-icon-theme fldiff xdotool imagemagick fzf ripgrep
   libjs-bootstrap5 libjs-underscore libjs-bootstrap4 libjs-jquery-ui fonts-font-awesome node-normalize.css fonts-liberation
   libjs-jquery node-lodash node-typescript node-d3 universal-ctags
   w3c-sgml-lib
@@ -48,13 +48,16 @@ vellumo_install() {
 
 vellumo_deps() { vellumo_install "${VELLUMO_PACKAGES[@]}"; }
 
-# Real code the parser tests read but that is not installed (WordPress and
-# phpMyAdmin would bring a web and a database server): their packages
-# unpacked under the build folder, symbolic links removed.
-VELLUMO_REALCODE_PACKAGES=(wordpress phpmyadmin)
+# Real code the parser and find-in-files tests read but that is not
+# installed (WordPress, phpMyAdmin and MediaWiki would bring a web and a
+# database server; Python's standard library is unpacked too, so that the
+# tests read the same files on every machine): their packages unpacked under
+# the build folder, symbolic links removed. The stamp holds the package list,
+# so a longer list unpacks again.
+VELLUMO_REALCODE_PACKAGES=(wordpress phpmyadmin mediawiki libpython3.11-stdlib)
 vellumo_realcode() {
   local dir="$VELLUMO_BUILD/realcode" stamp="$VELLUMO_BUILD/realcode/.unpacked" dl deb
-  [ -f "$stamp" ] && return 0
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${VELLUMO_REALCODE_PACKAGES[*]}" ] && return 0
   dl=$(mktemp -d)
   if ! (cd "$dl" && apt-get download "${VELLUMO_REALCODE_PACKAGES[@]}" >/dev/null 2>&1); then
     echo "Could not download ${VELLUMO_REALCODE_PACKAGES[*]}: the real-code tests will skip" >&2
@@ -66,7 +69,7 @@ vellumo_realcode() {
   for deb in "$dl"/*.deb; do dpkg-deb -x "$deb" "$dir"; done
   find "$dir" -type l -delete
   rm -rf "$dl"
-  touch "$stamp"
+  echo "${VELLUMO_REALCODE_PACKAGES[*]}" > "$stamp"
 }
 
 # vellumo_tools : the npm packages of the code tools (package-lock.json), then

@@ -2,6 +2,7 @@
 // in the running program.
 #include "programharness.h"
 
+#include "findbar.h"
 #include "findinfileswindow.h"
 #include "findwindow.h"
 #include "outputpanel.h"
@@ -9,6 +10,7 @@
 #include "projects.h"
 
 #include "childform.h"
+#include "constants.h"
 #include "childformmanager.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
@@ -52,7 +54,8 @@ struct TFifFixture
     }
 
     // Opens the window in find or replace mode and runs Button.
-    TfmFindInFiles *Run(const QString &Command, const QString &Find, const char *Button, const QString &Replace = {})
+    TfmFindInFiles *Run(const QString &Command, const QString &Find, const char *Button, const QString &Replace = {},
+                        bool RegExpr = false)
     {
         EXPECT_TRUE(H.Run(Command));
         TfmFindInFiles *w = TfmFindInFiles::Instance();
@@ -67,6 +70,8 @@ struct TFifFixture
         w->edDirectory->setEditText(Site);
         w->edFilter->setEditText(QStringLiteral("*.*"));
         w->cbAdvResults->setChecked(true);
+        w->cbRegExpr->setChecked(RegExpr);
+        w->cbMatchCase->setChecked(RegExpr);
         QPushButton *b = w->findChild<QPushButton *>(QString::fromLatin1(Button));
         EXPECT_NE(b, nullptr);
         EXPECT_TRUE(b && b->isEnabled());
@@ -77,6 +82,28 @@ struct TFifFixture
     }
 
     TpnOutput *Panel() const { return TpnOutput::Instance(); }
+
+    // The replace prompts of a walk answered by typing Keys, one each; true
+    // once every key was typed and no prompt is left open.
+    QStringList Answers;
+    void AnswerWalk(const QStringList &Keys)
+    {
+        Answers = Keys;
+        TProgramHarness::AnswerNextDialog([this](QWidget *Dialog) { AnswerOne(Dialog); });
+    }
+    void AnswerOne(QWidget *Dialog)
+    {
+        if (Answers.isEmpty())
+            return;
+        const QString key = Answers.takeFirst();
+        if (!Answers.isEmpty())
+            TProgramHarness::AnswerNextDialog([this](QWidget *Next) { AnswerOne(Next); });
+        QTest::keyClicks(Dialog, key);
+    }
+    bool WalkAnswered()
+    {
+        return H.WaitFor([&] { return Answers.isEmpty() && !QApplication::activeModalWidget(); }, 5000);
+    }
 
     void DoubleClick(const QModelIndex &Index)
     {
@@ -137,22 +164,39 @@ TEST(FindInFiles, ReplaceResultsWalkTheMatchesWithThePrompt)
     const QModelIndex file = p->Model->index(0, 0);
     ASSERT_EQ(p->Model->rowCount(file), 3);
     // Y, N, Y typed into the prompt, one after the other.
-    QStringList answers = {QStringLiteral("y"), QStringLiteral("n"), QStringLiteral("y")};
-    std::function<void(QWidget *)> answer = [&](QWidget *Dialog) {
-        if (answers.isEmpty())
-            return;
-        const QString key = answers.takeFirst();
-        if (!answers.isEmpty())
-            TProgramHarness::AnswerNextDialog(answer);
-        QTest::keyClicks(Dialog, key);
-    };
-    TProgramHarness::AnswerNextDialog(answer);
+    f.AnswerWalk({QStringLiteral("y"), QStringLiteral("n"), QStringLiteral("y")});
     p->vstOutput->expandAll();
     f.DoubleClick(p->Model->index(0, 0, file));
-    ASSERT_TRUE(h.WaitFor([&] { return answers.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+    ASSERT_TRUE(f.WalkAnswered());
     EXPECT_EQ(h.Text().trimmed().toStdString(), "one WORDS\nword two WORDS");
     // The file on disk is the editor's business now.
     EXPECT_EQ(FifBytes(f.Site + QStringLiteral("/a.php")), QByteArray("one word\nword two word\n"));
+}
+
+// A regular expression whose match depends on the text around it (look-behind,
+// look-ahead): each replacement is expanded from the match at its place in
+// the whole text, not from the selected text alone, where it would not match.
+TEST(FindInFiles, RegexReplaceResultsExpandEachMatchInItsPlace)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TFifFixture f(h);
+    h.WriteFile(QStringLiteral("site/a.php"), "<?php\n$one = 1; $two = $one;\n$three = 3;\n");
+    h.WriteFile(QStringLiteral("site/css/b.css"), "none\n");
+    f.Run(QStringLiteral("ActReplaceInFiles"), QStringLiteral("(?<=\\$)(\\w+)(?= =)"), "btnReplace",
+          QStringLiteral("v_\\1"), true);
+    TpnOutput *p = f.Panel();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Model->TopCount(), 1);
+    const QModelIndex file = p->Model->index(0, 0);
+    ASSERT_EQ(p->Model->rowCount(file), 3);
+    // The second match sits on the line of the first: its offset moves by
+    // the first replacement's growth.
+    f.AnswerWalk({QStringLiteral("y"), QStringLiteral("y"), QStringLiteral("y")});
+    p->vstOutput->expandAll();
+    f.DoubleClick(p->Model->index(0, 0, file));
+    ASSERT_TRUE(f.WalkAnswered());
+    EXPECT_EQ(h.Text().trimmed().toStdString(), "<?php\n$v_one = 1; $v_two = $one;\n$v_three = 3;");
 }
 
 TEST(FindInFiles, ReplaceAllRewritesOnlyWhatItCanWriteBackAndNamesTheRest)
@@ -331,4 +375,40 @@ TEST(FindInFiles, ResultRowsAreDrawnInTheirColoursWithTheMatchBold)
         painter.drawText(plain.rect(), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("word"));
     }
     EXPECT_GT(ink(tree, boldArea), ink(plain, plain.rect()) * 11 / 10);
+}
+
+// The docked bar in the running program: it opens in the search panel, and
+// its side toolbar's "Replace" opens the document's docked find bar there
+// with the bar's texts.
+TEST(FindInFiles, TheDockedBarsSideToolbarOpensTheDocumentsReplaceWithItsTexts)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("page.html"), "<p>needle</p>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    FindDocked = true;
+    ASSERT_TRUE(h.Run(QStringLiteral("ActReplaceInFiles")));
+    TfmFindInFiles *w = TfmFindInFiles::Instance();
+    ASSERT_TRUE(w && w->Bar);
+    QDockWidget *dock = h.Window().DockByName(QStringLiteral("dockPanelSearch"));
+    ASSERT_TRUE(h.WaitFor([&] { return w->Bar->isVisible(); }, 2000));
+    EXPECT_EQ(dock->widget(), w->Bar);
+    EXPECT_FALSE(w->isVisible());
+    h.Wait(200);
+    // The panel took the single-line bar's height (and room for a
+    // horizontal scroll bar when the window is narrower than the bar).
+    EXPECT_FALSE(w->Bar->MultiLine());
+    EXPECT_NEAR(w->Bar->height(), w->Bar->IdealHeight() + w->Bar->FScrollbarsAddedHeight, 3);
+    w->Bar->edFind->setText(QStringLiteral("needle"));
+    w->Bar->edReplace->setText(QStringLiteral("pin"));
+    w->Bar->tbReplace->trigger();
+    TfmFind *f = TfmFind::Instance();
+    ASSERT_TRUE(f && f->Bar);
+    ASSERT_TRUE(h.WaitFor([&] { return f->Bar->isVisible(); }, 2000));
+    EXPECT_EQ(dock->widget(), f->Bar);
+    EXPECT_EQ(f->Bar->edFind->text(), QStringLiteral("needle"));
+    EXPECT_EQ(f->Bar->edReplace->text(), QStringLiteral("pin"));
+    EXPECT_EQ(f->Bar->VisibleReplaceText(), QStringLiteral("pin"));
+    EXPECT_EQ(f->Mode, 1);
+    EXPECT_FALSE(f->Bar->DoNotInitializeSearchField);
 }

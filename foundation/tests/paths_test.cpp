@@ -349,6 +349,23 @@ TEST_F(ListFilesTest, MasksSortingAndCounts)
     EXPECT_EQ(excluded, 9);
 }
 
+// The walk tells of each file it takes as it meets it: exactly the files of
+// the sorted list, each once, none of those the masks or the skip list refuse.
+TEST_F(ListFilesTest, FoundTellsOfEveryListedFileOnce)
+{
+    for (const bool skipBinary : {false, true}) {
+        QStringList met, listed;
+        int excluded = 0;
+        ListFiles(root, QStringLiteral("*.php;*.gif;Makefile"), true, nullptr, QDateTime(), true, excluded, skipBinary,
+                  listed, nullptr, [&](const QString &Path) { met << Path; });
+        QStringList sorted = listed;
+        sorted.sort();
+        met.sort();
+        EXPECT_EQ(met, sorted) << skipBinary;
+        EXPECT_EQ(listed.contains(root + QStringLiteral("/sub/e.gif")), !skipBinary);
+    }
+}
+
 TEST_F(ListFilesTest, ModifiedAfterAndMissingFolders)
 {
     const QString old = root + QStringLiteral("/c.txt");

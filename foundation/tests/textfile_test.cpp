@@ -156,6 +156,8 @@ TEST(DecodeBytesToText, MetaCharsetScan)
         {"no scan asked", metaUtf8, 0, false, ansi, false, QString::fromLatin1(metaUtf8)},
         {"upper case windows-1251 in content", upper1251, 0, true, cp1251, true,
          QString::fromLatin1(upper1251.chopped(1)) + QChar(0x041F)},
+        {"mixed case tag after other tags", QByteArray("<p>a < b</p><MeTa charset=\"windows-1251\">\xCF"), 0, true,
+         cp1251, true, U(u"<p>a < b</p><MeTa charset=\"windows-1251\">\u041F")},
         {"single quotes", QByteArray("<meta charset='iso-8859-13'>\xD0"), 0, true, cp1257, true,
          U(u"<meta charset='iso-8859-13'>\u0160")},
         {"iso-8859-1 means windows-1252", QByteArray("<meta charset=\"ISO-8859-1\">"), 1251, true, ansi, true,

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +210,9 @@ TEST(FindInFiles, CancelStopsARunAndKeepsWhatWasDelivered)
     TFifOptions o;
     o.Folder = dir.path();
     o.Search = QStringLiteral("word");
+    // Each file takes a while, so that the run is still going when the
+    // first results arrive (the readers start while the listing goes on).
+    o.AfterRead = [](const QString &) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
     TFindInFilesRun run;
     run.Start(o, 2);
     int delivered = 0;

@@ -189,6 +189,16 @@ void OpenFindInFiles(bool Replace)
                 dock->close();
                 FocusEditor();
             };
+            w->Bar->RunFindCommand = [](bool Replace) {
+                if (Module)
+                    if (TAction *a = Module->FindAction(Replace ? QStringLiteral("ActReplace") : QStringLiteral("ActFind")))
+                        a->Execute();
+            };
+            w->Bar->RunReplaceInFilesCommand = [] {
+                if (Module)
+                    if (TAction *a = Module->FindAction(QStringLiteral("ActReplaceInFiles")))
+                        a->Execute();
+            };
         }
         w->Replace = Replace;
         w->Bar->ApplyLayout(w->CurrentLayout == TSearchDialogLayout::sdlMultiFind
@@ -201,6 +211,10 @@ void OpenFindInFiles(bool Replace)
         dock->show();
         dock->raise();
         w->Bar->show();
+        // The panel opens at the bar's height (a taller panel, left by
+        // another bar, would turn a single-line bar multi-line).
+        if (!w->Bar->MultiLine())
+            w->Bar->SetDockHeight(w->Bar->IdealHeight());
         w->Bar->InitializeFields();
         return;
     }

@@ -12,6 +12,7 @@
 #include "dataactions.h"
 #include "mainform.h"
 #include "paths.h"
+#include "popuppanel.h"
 #include "programfolder.h"
 #include "qf_editor.h"
 #include "regexprocs.h"
@@ -257,8 +258,62 @@ TfmFindInFiles::TfmFindInFiles(QWidget *MainWindow) : QWidget(MainWindow, Qt::Di
         menu->popup(btnRegexpr->mapToGlobal(QPoint(0, btnRegexpr->height())));
     });
 
+    // The history drop-downs: typing rolls the history down filtered by the
+    // text, Down arrow rolls all of it down.
+    popFind = new TPopupLookupPanel(this);
+    popReplace = new TPopupLookupPanel(this);
+    popFind->OnRollUp = [this](TPopupPanel *, bool Selected) { ApplyHistoryChoice(popFind, Selected); };
+    popReplace->OnRollUp = [this](TPopupPanel *, bool Selected) { ApplyHistoryChoice(popReplace, Selected); };
+    connect(edFind, &QLineEdit::textChanged, this, [this](const QString &Text) {
+        if (isVisible() && edFind->isVisible() && !FlagLockDropDown && edFind->hasFocus())
+            RollDownHistory(popFind, edFind, &Text);
+    });
+    connect(edReplace, &QLineEdit::textChanged, this, [this](const QString &Text) {
+        if (isVisible() && edReplace->isVisible() && !FlagLockDropDown && edReplace->hasFocus())
+            RollDownHistory(popReplace, edReplace, &Text);
+    });
+    edFind->installEventFilter(this);
+    edReplace->installEventFilter(this);
+
     AlignControls(TSearchDialogLayout::sdlSingleFind);
     resize(620, sizeHint().height());
+}
+
+void TfmFindInFiles::RollDownHistory(TPopupLookupPanel *Panel, QLineEdit *Box, const QString *Filter)
+{
+    FHistoryBox = Box;
+    Panel->Items = Panel == popFind ? FindHistory : ReplaceHistory;
+    if (Filter)
+        Panel->RollDownFilter(Box, Box, *Filter);
+    else
+        Panel->RollDownList(Box, Box);
+}
+
+void TfmFindInFiles::ApplyHistoryChoice(TPopupLookupPanel *Panel, bool Selected)
+{
+    if (!Selected || Panel->Selection().isEmpty())
+        return;
+    const QString text = Panel->Selection();
+    const bool findBox = Panel == popFind;
+    QList<QLineEdit *> boxes = {FHistoryBox ? FHistoryBox.data() : (findBox ? edFind : edReplace)};
+    if (FindDocked && Bar && !boxes.contains(findBox ? Bar->edFind : Bar->edReplace))
+        boxes << (findBox ? Bar->edFind : Bar->edReplace);
+    FlagLockDropDown = true;
+    for (QLineEdit *box : boxes) {
+        box->setText(text);
+        box->selectAll();
+    }
+    FlagLockDropDown = false;
+}
+
+bool TfmFindInFiles::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Down
+        && (Watched == edFind || Watched == edReplace)) {
+        RollDownHistory(Watched == edFind ? popFind : popReplace, static_cast<QLineEdit *>(Watched), nullptr);
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 TfmFindInFiles::~TfmFindInFiles()

@@ -7,6 +7,7 @@
 #include "findinfiles.h"
 #include "findwindow.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,14 +15,20 @@
 
 class QCheckBox;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QAction;
+class QMenu;
+class QScrollArea;
 class QTimer;
+class QToolBar;
 class QToolButton;
+class TPopupLookupPanel;
 class TpnOutput;
 class TfmFindInFilesFlat;
 struct TProjectFolder;
@@ -50,6 +57,13 @@ public:
     TfmFindInFilesFlat *Bar = nullptr;
 
     QStringList FindHistory, ReplaceHistory;
+    // The history drop-downs of the find and the replace box (the docked bar
+    // rolls them down under its own boxes).
+    TPopupLookupPanel *popFind = nullptr, *popReplace = nullptr;
+    // Rolls Panel down under Box: the whole history (Filter null) or the
+    // entries beginning with *Filter; the choice goes into Box (and, with
+    // docked search, into the bar's box of the same kind).
+    void RollDownHistory(TPopupLookupPanel *Panel, QLineEdit *Box, const QString *Filter);
     QString TodoPattern;
     QString LastSearch, LastReplace;
     bool LastMatchCase = false, LastWholeWord = false, LastPresCase = false, LastRegExpr = false;
@@ -92,8 +106,11 @@ protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void ApplyHistoryChoice(TPopupLookupPanel *Panel, bool Selected);
+    QPointer<QLineEdit> FHistoryBox;
     void SetBusy(bool Busy);
     void StartRun(const TFifOptions &Options, TSearchType SearchType);
     void Pump();
@@ -125,9 +142,20 @@ public:
     QCheckBox *cbMatchCase = nullptr, *cbWholeWord = nullptr, *cbRegEx = nullptr, *cbPresCase = nullptr,
               *rbProject = nullptr, *cbSubfolders = nullptr, *cbAdvResults = nullptr;
     QPushButton *btnFind = nullptr, *btnReplace = nullptr, *btnReplaceAll = nullptr, *btnCancel = nullptr;
+    QToolButton *btnRegexpr = nullptr;
+    QMenu *PopupMenu = nullptr;
+    QAction *miSaveSearch = nullptr, *miEditSavedSearches = nullptr;
+    // The side toolbar: "Find", "Replace", "Replace in Files" (checked).
+    QToolBar *SideBar = nullptr;
+    QAction *tbFind = nullptr, *tbReplace = nullptr, *tbReplaceInFiles = nullptr;
     QProgressBar *CircularProgress = nullptr;
+    // Holds every control; never smaller than 730 x 90 px (the bar scrolls).
+    QWidget *MainContainerPanel = nullptr;
+    QScrollArea *Scroller = nullptr;
     TSearchDialogLayout FLayout = TSearchDialogLayout::sdlSingleReplace;
     bool DoNotInitializeSearchField = false;
+    // The search panel's height added for a horizontal scroll bar; 0 when none.
+    int FScrollbarsAddedHeight = 0;
 
     void ControlsFromFindInFilesDialog();
     void ControlsToFindInFilesDialog();
@@ -136,15 +164,42 @@ public:
     void ApplyFindInProject(bool MustSetFilter);
     void ReEnable();
     QString VisibleFindText() const;
+    QString VisibleReplaceText() const;
+    bool MultiLine() const;
+    // The search panel's height for the single-line layouts: the controls'
+    // own height (the current height in the multi-line layouts).
+    int IdealHeight() const;
+    // The dock-height rule, run once after each resize: a horizontal scroll
+    // bar adds its height to the panel once; without one the panel returns
+    // to the ideal height.
+    void AdjustDockHeight();
+    // The saved-search menu rebuilt.
+    void LoadPopupValues();
+    // Gives the search panel the bar's height (the bar's own height plus
+    // the panel's title).
+    void SetDockHeight(int BarHeight);
     std::function<void()> ClosePanel, Undock;
+    // Runs the document's find (false) or replace (true) command, and the
+    // replace-in-files command; set by the program.
+    std::function<void(bool Replace)> RunFindCommand;
+    std::function<void()> RunReplaceInFilesCommand;
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void Run(QPushButton *WindowButton);
     void SetBusy(bool Busy);
+    void ArrangeMemos();
+    void SideCommand(bool Replace);
+    int Scaled(int Pixels) const;
+    // The panel (the dock widget) whose height is set, when the bar sits in one.
+    QDockWidget *Dock() const;
     TfmFindInFiles &FWindow;
+    QTimer *TimerAdjustSize = nullptr;
+    bool FApplying = false;
 };
 
 // The panel, the window, the commands (Find in Files, Replace in Files,
