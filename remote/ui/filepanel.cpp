@@ -303,6 +303,13 @@ void TpnFilex::BuildUi()
         }
     });
 
+    // The tree reads folders as it goes: the chosen folder is scrolled into
+    // view again once its parents have been read.
+    connect(FTreeFs, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (ShellTree->currentIndex().isValid())
+            ShellTree->scrollTo(ShellTree->currentIndex());
+    });
+
     ModeBar = new QToolBar(this);
     ModeBar->setObjectName(QStringLiteral("tbFilexModes"));
     ModeBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
