@@ -9,12 +9,9 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActFTPSave", "8.108", u"Saving to FTP"},
         {u"ActPublishToWeb", "8.111", u"Publishing to FTP"},
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
-        {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
-        {u"ActFileExplorer", "8.114", u"The File Explorer panel"},
         {u"ActInspector", "6.114", u"The Inspector panel"},
         {u"ActAIChat", "9.120", u"The AI chat panel"},
-        {u"ActFileExplorerFocus", "8.114", u"The File Explorer panel"},
         {u"ActAIAsk", "9.112", u"The AI assistant"},
         {u"ActAIWrite", "9.112", u"The AI assistant"},
         {u"ActAIModify", "9.112", u"The AI assistant"},
@@ -45,7 +42,7 @@ bool IsBuiltFeature(const QString &FeatureId)
         QStringLiteral("7.107"), QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110"),
         QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"),
         QStringLiteral("7.115"), QStringLiteral("7.116"), QStringLiteral("7.117"), QStringLiteral("7.118"),
-        QStringLiteral("8.110"), QStringLiteral("9.150"), QStringLiteral("9.151"), QStringLiteral("9.155"),
+        QStringLiteral("8.110"), QStringLiteral("8.114"), QStringLiteral("8.116"), QStringLiteral("9.150"), QStringLiteral("9.151"), QStringLiteral("9.155"),
         QStringLiteral("10.101"), QStringLiteral("10.102"), QStringLiteral("10.103"),
         QStringLiteral("10.104"), QStringLiteral("10.105"), QStringLiteral("10.106")};
     const qsizetype dot = FeatureId.indexOf(u'.');

@@ -120,7 +120,7 @@ const THookRow HookRows[] = {
     HOOK(UsageStringHook, "mainwindow"),
     HOOK(GetMainWindowPlacementHook, "mainwindow"),
     HOOK(SetMainWindowPlacementHook, "mainwindow"),
-    WAITS(FilePanelHook, "8.114"),
+    HOOK(FilePanelHook, "remote"),
     BYDEFAULT(OpenUrlHook, "xdg-open for http and https addresses"),
     HOOK(JsxTagCheckerHook, "intelligence"),
 
@@ -144,7 +144,7 @@ const THookRow HookRows[] = {
     HOOK(UpdateAppTitleHook, "mainwindow"),
     HOOK(StartTmpTimerHook, "mainwindow"),
     HOOK(InvokeCodeFeaturesHook, "mainwindow"),
-    WAITS(RefreshFilePanelHook, "8.114"),
+    HOOK(RefreshFilePanelHook, "remote"),
     HOOK(RefreshVisiblePreviewsHook, "documents"),
     HOOK(RefreshPreviewWindowHook, "webtools"),
     HOOK(ShowPreviewWindowHook, "webtools"),
@@ -357,7 +357,7 @@ const THookRow HookRows[] = {
     MEMBER(RemoteSettingsHooks, Load, "remote"),
     MEMBER(RemoteSettingsHooks, Save, "remote"),
     MEMBER(RemoteSettingsHooks, TransferRunning, "remote"),
-    BYDEFAULT(RefreshFileExplorerHook, "no file panel to refresh until it is built"),
+    HOOK(RefreshFileExplorerHook, "remote"),
     HOOK(KeyPassphrasePromptHook, "remote"),
     HOOK(InvalidPassphraseHook, "remote"),
     // The AI service and the account.

@@ -5,6 +5,7 @@
 #include "appfolders.h"
 #include "codeindexitems.h"
 #include "dataactions.h"
+#include "filepanel.h"
 #include "hooks.h"
 #include "mainform.h"
 #include "navigationservices.h"
@@ -47,6 +48,8 @@ int TProgram::Start()
         BindNavigationCommands(*actions, *FWindow);
         // Uploading, reloading and comparing project files on the site.
         BindRemoteCommands(*actions);
+        // The File Explorer panel, made when its dock first shows.
+        InstallFilePanel(*FWindow, *actions);
         // "Manage Plugins..." and the code-type signal of plug-ins.
         BindPluginCommands(*actions, FWindow.get());
         // The first show ends with the splash window gone.

@@ -53,7 +53,7 @@ TEST(PlannedCommands, BuiltFeatures)
         {"9.112", false}, {"10.104", true}, {"10.106", true}, {"10.110", false}, {"", false},  {"7.108", true},  {"7.109", true},
         {"7.110", true},  {"7.111", true}, {"x.1", false}, {".101", false}, {"7.118", true},
         {"7.114", true},  {"7.115", true},  {"7.116", true},  {"7.117", true},  {"7.119", false},
-        {"8.110", true},  {"6.201", true},  {"6.206", true},  {"6.207", true},  {"6.214", true},
+        {"8.110", true},  {"8.114", true},  {"8.116", true},  {"6.201", true},  {"6.206", true},  {"6.207", true},  {"6.214", true},
         {"6.215", true},  {"6.216", true},  {"6.221", false},
         {"9.150", true},  {"9.151", true},  {"9.155", true},  {"9.153", false},
     };

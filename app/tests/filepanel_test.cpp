@@ -1,0 +1,180 @@
+// The File Explorer panel in the running program: a folder's tree and files,
+// the file masks, sorting, opening, showing the active document's folder,
+// project mode, and panel files dropped into documents.
+#include "programharness.h"
+
+#include "childform.h"
+#include "constants.h"
+#include "editorevents.h"
+#include "filepanel.h"
+#include "mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTreeView>
+
+namespace {
+
+// The names the view shows under its root, once the file system model has
+// read the folder.
+QStringList ShownNames(QTreeView *View)
+{
+    QStringList names;
+    QAbstractItemModel *m = View->model();
+    const QModelIndex root = View->rootIndex();
+    for (int r = 0; r < m->rowCount(root); ++r)
+        names << m->index(r, 0, root).data().toString();
+    return names;
+}
+
+QModelIndex ShownIndex(QTreeView *View, const QString &Name)
+{
+    QAbstractItemModel *m = View->model();
+    for (int r = 0; r < m->rowCount(View->rootIndex()); ++r)
+        if (m->index(r, 0, View->rootIndex()).data().toString() == Name)
+            return m->index(r, 0, View->rootIndex());
+    return {};
+}
+
+TpnFilex *ShowPanel(TProgramHarness &H)
+{
+    if (!H.Run(QStringLiteral("ActFileExplorer")))
+        return nullptr;
+    H.WaitFor([] { return TpnFilex::Instance() && TpnFilex::Instance()->isVisible(); }, 3000);
+    return TpnFilex::Instance();
+}
+
+} // namespace
+
+TEST(FilePanel, ShowsAFolderFiltersSortsAndOpensItsFiles)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("site/index.html"), "<p>home</p>\n");
+    h.WriteFile(QStringLiteral("site/style.css"), "p{}\n");
+    h.WriteFile(QStringLiteral("site/app.js"), "x()\n");
+    h.WriteFile(QStringLiteral("site/img/logo.png"), "");
+    const QString site = h.Path(QStringLiteral("site"));
+    FilexDirectory = site;
+    FilexFilter = QStringLiteral("*.html;*.css");
+    TpnFilex *p = ShowPanel(h);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(h.Window().DockByName(QStringLiteral("dockPanelFileExplorer"))->isVisible());
+    ASSERT_TRUE(h.WaitFor([&] { return ShownNames(p->FileList).size() == 2; }, 5000))
+        << ShownNames(p->FileList).join(u',').toStdString();
+    // The masks hide the script; folders stay in the tree.
+    EXPECT_TRUE(ShownNames(p->FileList).contains(QStringLiteral("index.html")));
+    EXPECT_FALSE(ShownNames(p->FileList).contains(QStringLiteral("app.js")));
+    EXPECT_EQ(p->TreeSelectedPath(), site);
+    ASSERT_TRUE(h.WaitFor([&] { return ShownIndex(p->ShellTree, QStringLiteral("img")).isValid()
+                                       || p->ShellTree->model()->rowCount(p->ShellTree->currentIndex()) > 0; },
+                          5000));
+
+    // Sort by Date twice: ascending, then descending.
+    FilexFileSort = 1;
+    p->actSort[1]->trigger();
+    EXPECT_EQ(FilexFileSort, 2);
+    p->actSort[1]->trigger();
+    EXPECT_EQ(FilexFileSort, -2);
+    EXPECT_TRUE(p->actSort[1]->isChecked());
+
+    // A double click (activation) opens the file as a document.
+    const QModelIndex page = ShownIndex(p->FileList, QStringLiteral("index.html"));
+    ASSERT_TRUE(page.isValid());
+    emit p->FileList->activated(page);
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() && h.Active()->FName == site + QStringLiteral("/index.html"); },
+                          3000));
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<p>home</p>\n")));
+}
+
+TEST(FilePanel, ActivatesTheFolderOfTheCurrentFileInsideTheTreeRootOnly)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString inside = h.WriteFile(QStringLiteral("www/docs/a.html"), "<p></p>\n");
+    const QString outside = h.WriteFile(QStringLiteral("www2/b.html"), "<p></p>\n");
+    FilexTreeRoot = h.Path(QStringLiteral("www"));
+    ASSERT_NE(ShowPanel(h), nullptr);
+    TpnFilex *p = TpnFilex::Instance();
+    ASSERT_TRUE(h.Open(inside));
+    h.AnswerPrompts(QMessageBox::Ok);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActActivateFolderOfCurrentFile")));
+    EXPECT_EQ(p->TreeSelectedPath(), h.Path(QStringLiteral("www/docs")));
+    EXPECT_EQ(p->ListFolder(), h.Path(QStringLiteral("www/docs")));
+    EXPECT_EQ(h.Prompts(), 0);
+    // "www2" shares the root's first letters but lies outside it.
+    ASSERT_TRUE(h.Open(outside));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActActivateFolderOfCurrentFile")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 3000));
+    EXPECT_EQ(h.PromptTexts().value(0),
+              QStringLiteral("Folder can not be displayed, because it is located outside the current Folder Tree "
+                             "View root."));
+    EXPECT_EQ(p->TreeSelectedPath(), h.Path(QStringLiteral("www/docs")));
+}
+
+TEST(FilePanel, ProjectModeWithoutAProjectStaysInFolders)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TpnFilex *p = ShowPanel(h);
+    ASSERT_NE(p, nullptr);
+    h.AnswerPrompts(QMessageBox::Ok);
+    p->btnProject->trigger();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 3000));
+    EXPECT_EQ(h.PromptTexts().value(0),
+              QStringLiteral("There is no project selected. Please select a valid project from the Project menu."));
+    EXPECT_TRUE(p->btnFolders->isChecked());
+    EXPECT_FALSE(FilexProject);
+}
+
+TEST(FilePanel, ItemsDroppedOnADocumentGoInAsReferences)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QImage logo(120, 40, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    h.WriteFile(QStringLiteral("s/img/.keep"), "");
+    ASSERT_TRUE(logo.save(h.Path(QStringLiteral("s/img/logo.png"))));
+    h.WriteFile(QStringLiteral("s/img/photo.jpeg"), "jpeg");
+    h.WriteFile(QStringLiteral("s/css/site.css"), "p{}\n");
+    const QString html5 = h.WriteFile(QStringLiteral("s/page.html"), "<!DOCTYPE html>\n<p></p>\n");
+    const QString xhtml = h.WriteFile(
+        QStringLiteral("s/x.html"),
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n<p></p>\n");
+    const QString styled = h.WriteFile(QStringLiteral("s/styled.html"), "<style>\np{}\n</style>\n");
+    TpnFilex *p = ShowPanel(h);
+    ASSERT_NE(p, nullptr);
+    p->SetView(1); // the list shows folders and files
+
+    struct Row { QString doc, folder, item; int line, col; QString inserted; } rows[] = {
+        {html5, QStringLiteral("s/img"), QStringLiteral("logo.png"), 1, 0,
+         QStringLiteral("<img src=\"img/logo.png\" width=\"120\" height=\"40\" alt=\"\">")},
+        {xhtml, QStringLiteral("s/img"), QStringLiteral("logo.png"), 1, 0,
+         QStringLiteral("<img src=\"img/logo.png\" width=\"120\" height=\"40\" alt=\"\" />")},
+        {styled, QStringLiteral("s/img"), QStringLiteral("logo.png"), 1, 2, QStringLiteral("url(img/logo.png)")},
+        {html5, QStringLiteral("s/img"), QStringLiteral("photo.jpeg"), 1, 0, QStringLiteral("img/photo.jpeg")},
+        {html5, QStringLiteral("s/css"), QStringLiteral("site.css"), 1, 0,
+         QStringLiteral("<link rel=\"stylesheet\" href=\"css/site.css\" type=\"text/css\">")},
+    };
+    for (const Row &r : rows) {
+        ASSERT_TRUE(h.Open(r.doc));
+        p->BrowseTo(h.Path(r.folder));
+        ASSERT_TRUE(h.WaitFor([&] { return ShownIndex(p->FileList, r.item).isValid(); }, 5000)) << r.item.toStdString();
+        p->FileList->setCurrentIndex(ShownIndex(p->FileList, r.item));
+        h.SetCaret(r.col, r.line);
+        const QString before = h.Text();
+        QMimeData data;
+        data.setData(TFilexProxy::MimeType, QByteArray("x"));
+        EXPECT_TRUE(PanelDragDropHook(&data, p->FileList, false, h.Active()));
+        EXPECT_TRUE(PanelDragDropHook(&data, p->FileList, true, h.Active()));
+        const QString after = h.Text();
+        EXPECT_TRUE(after.contains(r.inserted)) << r.item.toStdString() << ": " << after.toStdString();
+        EXPECT_EQ(after.size() - before.size(), r.inserted.size()) << after.toStdString();
+        h.Run(QStringLiteral("ActUndo"));
+    }
+}
