@@ -167,6 +167,7 @@ TFormatterOptionsDialog::~TFormatterOptionsDialog() = default;
 void TFormatterOptionsDialog::Finish(bool PreviewAtCreation)
 {
     // Controls take the option file's values; no preview runs meanwhile.
+    FBuilt = true;
     FlagLoadingSettings = true;
     FSwitch.Get();
     LoadOptionsFile(DialogOptionsFile(Tool(), OptionsName()));
@@ -190,6 +191,8 @@ void TFormatterOptionsDialog::showEvent(QShowEvent *Event)
 
 void TFormatterOptionsDialog::callRefresh()
 {
+    if (!FBuilt)
+        return;
     EnableControls();
     if (chAutomaticRefresh->isChecked())
         refreshExample();

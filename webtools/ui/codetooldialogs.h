@@ -102,6 +102,7 @@ protected:
 
     TPreviewSwitch &FSwitch;
     bool FShowPreviewRun = true; // FormShow runs one preview
+    bool FBuilt = false;         // every control exists
 };
 
 class TfmCSSBeautyCssComb : public TFormatterOptionsDialog
