@@ -54,7 +54,8 @@ TEST(PlannedCommands, BuiltFeatures)
         {"7.110", true},  {"7.111", true}, {"x.1", false}, {".101", false}, {"7.118", true},
         {"7.114", true},  {"7.115", true},  {"7.116", true},  {"7.117", true},  {"7.119", false},
         {"8.110", true},  {"6.201", true},  {"6.206", true},  {"6.207", true},  {"6.214", true},
-        {"6.215", true},  {"6.216", true},  {"6.221", false},
+        {"6.215", true},  {"6.216", true},  {"6.221", false}, {"6.208", false}, {"6.209", true},
+        {"6.210", true},  {"6.211", true},  {"6.212", true},  {"6.213", true},
     };
     for (const auto &row : table)
         EXPECT_EQ(IsBuiltFeature(QString::fromLatin1(row.Id)), row.Built) << row.Id;
