@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include "easyeditwidget.h"
 #include <QFile>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -161,6 +163,7 @@ TEST(CodeTools, FormatCssShowsItsSettingsWithAPreviewThenFormatsEveryStyleBlock)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         previews = d->PreviewReplies;
         sampleAfter = d->ExampleText();
+        d->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/format-css-dialog.png"));
         ClickOk(D);
     });
     ASSERT_TRUE(h.Run(QStringLiteral("ActCSSFormatter")));
