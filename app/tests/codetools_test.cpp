@@ -5,9 +5,17 @@
 
 #include "jsexecuter.h"
 #include "qf_editor.h"
+#include "codetooldialogs.h"
+#include "constants.h"
+#include "outputpanel.h"
 
 #include "easyedit.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include "easyeditwidget.h"
 #include <QFile>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -19,6 +27,8 @@ bool CssoPlaced()
     return !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
            && QFile::exists(ToolScriptsFolder() + QStringLiteral("/csso/csso.js"));
 }
+
+void ClickOk(QWidget *Dialog) { Dialog->findChild<QAbstractButton *>(QStringLiteral("btnOK"))->click(); }
 
 } // namespace
 
@@ -58,8 +68,9 @@ TEST(CodeTools, APageWithoutStyleBlocksSaysThereIsNothingToCompress)
     EXPECT_EQ(h.Text(), before);
 }
 
-// Format HTML Code without an options file of the user's: the document's
-// indent (two blanks, or its tabs) and its final line break stay.
+// Format HTML Code: its settings dialog opens with the document's indent
+// (two blanks, or its tabs), and with OK that indent and the document's
+// final line break stay.
 TEST(CodeTools, FormatHtmlKeepsTheDocumentsIndentAndFinalLineBreak)
 {
     TProgramHarness h;
@@ -84,6 +95,8 @@ TEST(CodeTools, FormatHtmlKeepsTheDocumentsIndentAndFinalLineBreak)
         ASSERT_NE(h.Open(file), nullptr);
         ASSERT_EQ(h.Active()->IndentUnitText(), QString::fromLatin1(row.Unit));
         const QString before = h.Text();
+        // Its settings dialog opens with the document's indent; OK.
+        TProgramHarness::AnswerNextDialog([](QWidget *D) { ClickOk(D); });
         ASSERT_TRUE(h.Run(QStringLiteral("ActHTMLFormatter")));
         ASSERT_TRUE(h.WaitFor([&] { return h.Text() != before; }, 20000)) << h.Text().toStdString();
         ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
@@ -102,4 +115,156 @@ TEST(CodeTools, FormatHtmlKeepsTheDocumentsIndentAndFinalLineBreak)
         EXPECT_FALSE(text.contains(unit == QStringLiteral("\t") ? QStringLiteral("\n ") : QStringLiteral("\n\t")))
             << text.toStdString();
     }
+}
+
+namespace {
+
+bool PrettierPlaced()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
+           && QFile::exists(ToolScriptsFolder() + QStringLiteral("/prettier/standalone.js"));
+}
+
+QByteArray ReadAll(const QString &File)
+{
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// "Format CSS Code..." on a page: the settings dialog previews its sample,
+// OK formats every style block indented like its tag, the script stays.
+TEST(CodeTools, FormatCssShowsItsSettingsWithAPreviewThenFormatsEveryStyleBlock)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    if (!PrettierPlaced())
+        GTEST_SKIP() << "node or the placed tool files are missing (scripts/test places them)";
+    const QString file = h.WriteFile(QStringLiteral("site/two.html"),
+                                     "<html>\n<head>\n    <style>\na{color:red}\n    </style>\n"
+                                     "\t<style>b{margin:0}</style>\n<script>\nvar  x=1;\n</script>\n</head>\n</html>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    const QString before = h.Text();
+    QString title, sampleBefore, sampleAfter;
+    int previews = 0;
+    TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+        auto *d = qobject_cast<TFormatterOptionsDialog *>(D);
+        if (!d) {
+            D->close();
+            return;
+        }
+        title = d->windowTitle();
+        sampleBefore = ExampleCSS();
+        // The preview of the sample arrives while the dialog shows.
+        QElapsedTimer t;
+        t.start();
+        while (d->PreviewReplies == 0 && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        previews = d->PreviewReplies;
+        sampleAfter = d->ExampleText();
+        d->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/format-css-dialog.png"));
+        ClickOk(D);
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActCSSFormatter")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Text() != before; }, 20000)) << h.Text().toStdString();
+    EXPECT_EQ(title, QStringLiteral("CSS Formatter Settings"));
+    EXPECT_GE(previews, 1);
+    EXPECT_TRUE(sampleAfter.contains(QStringLiteral("body {\n  font-family: Arial"))) << sampleAfter.toStdString();
+    // OK wrote the options the run used, the language of the document first.
+    const QByteArray written = ReadAll(SettingsFolder + QStringLiteral("/.prettierrc.json"));
+    EXPECT_TRUE(written.startsWith("{\"parser\":\"css\",\"openingBraceNewLine\":false")) << written.toStdString();
+    EXPECT_TRUE(QFile::exists(SettingsFolder + QStringLiteral("/.preview.prettierrc.json")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    EXPECT_EQ(ReadAll(file).toStdString(),
+              "<html>\n<head>\n    <style>\n    a {\n      color: red;\n    }\n    </style>\n"
+              "\t<style>\n\tb {\n\t  margin: 0;\n\t}\n\t</style>\n<script>\nvar  x=1;\n</script>\n</head>\n</html>\n");
+    GetActiveEditor()->Undo();
+    EXPECT_EQ(h.Text(), before);
+}
+
+// Cancel in a settings dialog writes no option file and runs nothing: the
+// formatters leave the text, the checker lists nothing.
+TEST(CodeTools, CancelInASettingsDialogWritesAndRunsNothing)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("app.js"), "var  a = 1\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    const QString before = h.Text();
+    const struct
+    {
+        const char *Action;
+        const char *Dialog;
+        const char *Options;
+    } table[] = {
+        {"ActJavaScriptFormat", "fmJSBeautyPrettier", "/.jsprettierrc.json"},
+        {"ActJavaScriptLint", "fmJSHint", "/.jshintrc"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.Action);
+        QString shown;
+        TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+            shown = D->objectName();
+            D->findChild<QAbstractButton *>(QStringLiteral("btnCancel"))->click();
+        });
+        ASSERT_TRUE(h.Run(QString::fromLatin1(row.Action)));
+        ASSERT_TRUE(h.WaitFor([&] { return !shown.isEmpty(); }, 5000));
+        h.Wait(500);
+        EXPECT_EQ(shown, QString::fromLatin1(row.Dialog));
+        EXPECT_FALSE(QFile::exists(SettingsFolder + QString::fromLatin1(row.Options)));
+        EXPECT_EQ(h.Text(), before);
+    }
+    EXPECT_TRUE(!TpnOutput::Instance() || TpnOutput::Instance()->lvOutput->topLevelItemCount() == 0);
+}
+
+// A settings folder that cannot be written (here a path through a file, so
+// that no user may write there): OK says so, the checker's dialog stays
+// open, and nothing is checked until it closes.
+TEST(CodeTools, AnUnwritableSettingsFolderShowsCouldNotSave)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("app.js"), "var a = 1;\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    const QString folder = SettingsFolder;
+    SettingsFolder = h.WriteFile(QStringLiteral("plainfile"), "x") + QStringLiteral("/settings");
+    h.AnswerPrompts(QMessageBox::Ok);
+    bool stayedOpen = false;
+    TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+        D->findChild<QAbstractButton *>(QStringLiteral("btnOK"))->click();
+        stayedOpen = D->isVisible();
+        D->findChild<QAbstractButton *>(QStringLiteral("btnCancel"))->click();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActJavaScriptLint")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() >= 1; }, 5000));
+    SettingsFolder = folder;
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(h.PromptTexts().first().startsWith(
+        QStringLiteral("Could not save settings file. Please check if the folder is writable.\r\nError: ")))
+        << h.PromptTexts().first().toStdString();
+    h.Wait(300);
+    EXPECT_TRUE(!TpnOutput::Instance() || TpnOutput::Instance()->lvOutput->topLevelItemCount() == 0);
+}
+
+// An option file of the user's that is no JSON: the dialog opens with its
+// defaults, and a run that reads the file names it in its error instead of
+// formatting with other options.
+TEST(CodeTools, AnOptionFileThatIsNoJsonIsNamedInTheError)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("style.css"), "a{color:red}\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    const QString before = h.Text();
+    const QString options = UserOptionsFile(QStringLiteral(".min.csscomb.json"));
+    QFile f(options);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("block-indent: tab\n");
+    f.close();
+    h.AnswerPrompts(QMessageBox::Ok);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActCSSCompressLegacy")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 5000));
+    EXPECT_TRUE(h.PromptTexts().first().contains(options)) << h.PromptTexts().first().toStdString();
+    EXPECT_EQ(h.Text(), before);
 }

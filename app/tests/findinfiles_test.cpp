@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -304,6 +306,8 @@ TEST(FindInFiles, LintResultsGoToThePlainListAndADoubleClickGoesToTheLine)
     ASSERT_TRUE(h.Started());
     const QString file = h.WriteFile(QStringLiteral("app.js"), "var a = 1\nvar b = 2;\nfunction f() {\n  return a ==\n}\n");
     ASSERT_NE(h.Open(file), nullptr);
+    // The checker's options dialog first, closed with OK.
+    TProgramHarness::AnswerNextDialog([](QWidget *D) { D->findChild<QAbstractButton *>(QStringLiteral("btnOK"))->click(); });
     ASSERT_TRUE(h.Run(QStringLiteral("ActJavaScriptLint")));
     ASSERT_TRUE(h.WaitFor([&] { return TpnOutput::Instance() && TpnOutput::Instance()->lvOutput->topLevelItemCount() > 0; },
                           20000));

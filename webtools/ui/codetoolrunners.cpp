@@ -1,5 +1,8 @@
 #include "codetoolrunners.h"
 
+#include "codetooldialogs.h"
+#include "codetooloptions.h"
+
 #include "childform.h"
 #include "childformmanager.h"
 #include "codeblocks.h"
@@ -16,6 +19,7 @@
 #include "easyedit.h"
 #include "searchutils.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -174,10 +178,6 @@ bool ScriptBlock(bool Markup, const QStringList &Lines, TToolBlock &Block, QStri
     return ToolBlock(Markup, Lines, QStringLiteral("script"), Block, Sent);
 }
 
-// The options file of a mode: none (Mode 0 where the tool has a bare form),
-// else the named file, the user's copy first.
-QString ModeOptions(const QString &Tool, const QString &Name) { return Name.isEmpty() ? QString() : OptionsFile(Tool, Name); }
-
 // The name the CSS tools read the syntax from: the document's, or for a
 // style block of a page one of the block's language.
 QString CssDocumentName(bool Markup, const QString &Language)
@@ -248,6 +248,42 @@ bool ScriptBlockAtCaret(const QString &Text, int Caret, int &Start, int &Length)
     return MarkupBlockAtCaret(Text, Caret, QStringLiteral("script"), Start, Length);
 }
 
+namespace {
+
+// The option file of a mode: the user's copy first. With a dialog the
+// dialog shows first and the run goes on only when it closes with OK (it
+// writes the user's copy then).
+template <class TDialog, class TSetup>
+bool DialogOptions(const QString &Tool, const QString &Name, bool Dialog, const TSetup &Setup, QString &Path)
+{
+    if (Dialog) {
+        TDialog dialog(QApplication::activeWindow());
+        Setup(dialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    Path = OptionsFile(Tool, Name);
+    return true;
+}
+
+// An option file that exists but cannot be used stops the run with an
+// error that names it, rather than formatting with other options.
+bool OptionsUnusable(const QString &Path, TToolResultHandler &Handler)
+{
+    const QString problem = OptionsFileProblem(Path);
+    if (problem.isEmpty())
+        return false;
+    Handler(QString(), problem, TToolBlock());
+    return true;
+}
+
+template <class TDialog>
+void NoSetup(TDialog &)
+{
+}
+
+} // namespace
+
 void InstallCodeToolRunners()
 {
     TCodeToolHooks &h = CodeToolHooks();
@@ -278,7 +314,8 @@ void InstallCodeToolRunners()
         Started = true;
         return true;
     };
-    h.RunJsHint = [](int, TToolResultHandler Handler, int DocType, bool &Started) {
+    // Mode 0: the lint command, its options dialog first; 1: no dialog.
+    h.RunJsHint = [](int Mode, TToolResultHandler Handler, int DocType, bool &Started) {
         Started = false;
         TEasyEdit *e = GetActiveEditor();
         if (!e || !Handler)
@@ -290,6 +327,7 @@ void InstallCodeToolRunners()
         QStringList sent;
         if (!ScriptBlock(DocType != dtJavaScript, lines, block, sent))
             return false;
+        Started = true;
         // Line numbers of a block count from its first line in the page.
         if (block.Start >= 0) {
             const QString text = CodeText(*e->Lines());
@@ -297,60 +335,108 @@ void InstallCodeToolRunners()
             for (int i = 0; i < before; ++i)
                 sent.prepend(QString());
         }
+        if (Mode == 0) {
+            TfmJSHint dialog(QApplication::activeWindow());
+            dialog.LoadFromFile(OptionsFile(QStringLiteral("jshint"), QStringLiteral(".jshintrc")));
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+        }
+        const QString options = OptionsFile(QStringLiteral("jshint"), QStringLiteral(".jshintrc"));
+        if (OptionsUnusable(options, Handler))
+            return true;
         TChromiumJsExecuter *r = Runner();
         Expect(r, QString::fromLatin1(JsHintChannel), std::move(Handler), block);
-        r->ExecJsLint(Driver(QStringLiteral("jshint")), OptionsFile(QStringLiteral("jshint"), QStringLiteral(".jshintrc")),
-                      sent, 0, GetActiveDocumentFileName());
-        Started = true;
+        r->ExecJsLint(Driver(QStringLiteral("jshint")), options, sent, 0, GetActiveDocumentFileName());
         return true;
     };
-    h.RunHTMLBeautify = [](int, TToolResultHandler Handler, const QStringList &Lines) {
+    // Mode 0: the preview options; 1: ".jsbeautifyrc" after its dialog.
+    h.RunHTMLBeautify = [](int Mode, TToolResultHandler Handler, const QStringList &Lines) {
         if (!Handler)
             return false;
+        TChildForm *w = DocumentManager().ActiveChild();
+        if (Mode == 1) {
+            // The indent controls open with the document's own indent.
+            TfmHTMLBeauty dialog(QApplication::activeWindow(), w ? w->IndentWithTabs() : !TabsToSpaces,
+                                 w ? w->IndentWidth() : BlockIndent);
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+        }
+        const QString options = OptionsFile(QStringLiteral("beautifyhtml"), Mode == 0 ? QStringLiteral(".preview.jsbeautifyrc")
+                                                                                     : QStringLiteral(".jsbeautifyrc"));
+        if (OptionsUnusable(options, Handler))
+            return true;
         TChromiumJsExecuter *r = Runner();
         TToolBlock whole;
-        whole.Original = TextOf(Lines);
+        whole.Original = Mode == 0 ? QString() : TextOf(Lines);
         Expect(r, QString::fromLatin1(HtmlBeautifyChannel), std::move(Handler), whole);
         // The user's options file when he keeps one; else the document's own
         // indent (its width, or tabs), not the beautifier's four blanks.
-        const QString options = OptionsFile(QStringLiteral("beautifyhtml"), QStringLiteral(".jsbeautifyrc"));
-        TChildForm *w = DocumentManager().ActiveChild();
-        if (options.startsWith(ToolScriptsFolder()) && w)
+        if (options.startsWith(ToolScriptsFolder()) && w && Mode != 0)
             r->ExecHTMLBeautifyWithOptions(Driver(QStringLiteral("beautifyhtml")),
                                            HtmlBeautifyIndentOptions(ToolOptionsText(options), w->IndentWidth(),
                                                                      w->IndentWithTabs()), Lines,
                                            GetActiveDocumentFileName());
         else
-            r->ExecHTMLBeautify(Driver(QStringLiteral("beautifyhtml")), options, Lines, GetActiveDocumentFileName());
+            r->ExecHTMLBeautify(Driver(QStringLiteral("beautifyhtml")), options, Lines,
+                                Mode == 0 ? QString() : GetActiveDocumentFileName());
         return true;
     };
+    // Mode 1: the preview options; 2: ".prettierrc.json" after its dialog;
+    // 0: nothing.
     h.RunPrettierCss = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, const QString &Language,
                           bool Markup) {
+        if (!Handler || Mode == 0)
+            return false;
+        QString options;
+        if (!DialogOptions<TfmCSSBeautyPrettier>(
+                QStringLiteral("prettier"), Mode == 1 ? QStringLiteral(".preview.prettierrc.json") : QStringLiteral(".prettierrc.json"),
+                Mode == 2, [&Language](TfmCSSBeautyPrettier &D) { D.CssLanguageName = Language; }, options))
+            return false;
+        if (OptionsUnusable(options, Handler))
+            return true;
         return StartOnBlocks(Handler, Markup, Lines, QStringLiteral("style"), CssPrettierChannel,
-                             [Mode, Markup, Language](TChromiumJsExecuter &R, const QString &Channel,
-                                                      const QStringList &Sent) {
+                             [options, Markup, Language, Mode](TChromiumJsExecuter &R, const QString &Channel,
+                                                               const QStringList &Sent) {
                                  R.ExecPrettier(Script(QStringLiteral("prettier"), QStringLiteral("scriptcss.js")),
-                                                ModeOptions(QStringLiteral("prettier"),
-                                                            Mode == 0 ? QString() : QStringLiteral(".prettierrc.json")),
-                                                Sent, Channel, CssDocumentName(Markup, Language));
+                                                options, Sent, Channel,
+                                                Mode == 1 ? QString() : CssDocumentName(Markup, Language));
                              });
     };
-    h.RunPrettierJs = [](int, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
+    // Mode 0: the preview options; 1: ".jsprettierrc.json" after its dialog.
+    h.RunPrettierJs = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
+        if (!Handler)
+            return false;
+        QString options;
+        if (!DialogOptions<TfmJSBeautyPrettier>(QStringLiteral("prettier"),
+                                                Mode == 0 ? QStringLiteral(".preview.jsprettierrc.json")
+                                                          : QStringLiteral(".jsprettierrc.json"),
+                                                Mode == 1, NoSetup<TfmJSBeautyPrettier>, options))
+            return false;
+        if (OptionsUnusable(options, Handler))
+            return true;
         return StartOnBlocks(Handler, Markup, Lines, QStringLiteral("script"), PrettierChannel,
-                             [](TChromiumJsExecuter &R, const QString &Channel, const QStringList &Sent) {
-                                 R.ExecPrettier(Driver(QStringLiteral("prettier")),
-                                                ModeOptions(QStringLiteral("prettier"), QStringLiteral(".jsprettierrc.json")),
-                                                Sent, Channel, GetActiveDocumentFileName());
+                             [options, Mode](TChromiumJsExecuter &R, const QString &Channel, const QStringList &Sent) {
+                                 R.ExecPrettier(Driver(QStringLiteral("prettier")), options, Sent, Channel,
+                                                Mode == 0 ? QString() : GetActiveDocumentFileName());
                              });
     };
+    // Mode 0 ".min.csscomb.json" (compress), 1 the preview options, 2
+    // ".csscomb.json" after its dialog.
     h.RunCSSComb = [](int Mode, TToolResultHandler Handler, const QStringList &Lines, bool Markup) {
-        // Mode 0 minifies; the preview and the user's options format.
-        const QString options = Mode == 0 ? QStringLiteral(".min.csscomb.json") : QStringLiteral(".csscomb.json");
+        if (!Handler)
+            return false;
+        static const char *const names[] = {".min.csscomb.json", ".preview.csscomb.json", ".csscomb.json"};
+        QString options;
+        if (!DialogOptions<TfmCSSBeautyCssComb>(QStringLiteral("csscomb"), QLatin1String(names[std::clamp(Mode, 0, 2)]),
+                                                Mode == 2, NoSetup<TfmCSSBeautyCssComb>, options))
+            return false;
+        if (OptionsUnusable(options, Handler))
+            return true;
         return StartOnBlocks(Handler, Markup, Lines, QStringLiteral("style"), CssCombChannel,
-                             [options, Markup](TChromiumJsExecuter &R, const QString &Channel, const QStringList &Sent) {
-                                 R.ExecCSSComb(Driver(QStringLiteral("csscomb")),
-                                               ModeOptions(QStringLiteral("csscomb"), options), Sent, Channel,
-                                               CssDocumentName(Markup, QString()));
+                             [options, Markup, Mode](TChromiumJsExecuter &R, const QString &Channel,
+                                                     const QStringList &Sent) {
+                                 R.ExecCSSComb(Driver(QStringLiteral("csscomb")), options, Sent, Channel,
+                                               Mode == 1 ? QString() : CssDocumentName(Markup, QString()));
                              });
     };
     h.RunCSSO = [](TToolResultHandler Handler, const QStringList &Lines, bool Markup) {

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "codetooldialogs.h"
+#include "constants.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 TEST(CodeToolRunners, ScriptBlockAtCaret)
 {
     const struct
@@ -117,7 +123,7 @@ TEST_F(RunnersOnDocuments, TerserTakesTheScriptBlockAtOrAfterTheCaretAndGivesThe
     EXPECT_TRUE(started);
     // The checker on the block at the caret.
     e->SetSelStart(int(page.indexOf("var")));
-    ASSERT_TRUE(CodeToolHooks().RunJsHint(0, Recorder(), dtHTML, started));
+    ASSERT_TRUE(CodeToolHooks().RunJsHint(1, Recorder(), dtHTML, started));
     EXPECT_TRUE(started);
     ASSERT_TRUE(WaitForReplies(2));
     const QString text = QString::fromLatin1(page) + QStringLiteral("\r\n");
@@ -140,7 +146,7 @@ TEST_F(RunnersOnDocuments, JsHintLineNumbersCountFromThePage)
     ASSERT_NE(Open(QStringLiteral("h.htm"), page), nullptr);
     GetActiveEditor()->SetSelStart(int(page.indexOf("var a")));
     bool started = false;
-    ASSERT_TRUE(CodeToolHooks().RunJsHint(0, Recorder(), dtHTML, started));
+    ASSERT_TRUE(CodeToolHooks().RunJsHint(1, Recorder(), dtHTML, started));
     ASSERT_TRUE(WaitForReplies(1));
     EXPECT_TRUE(Replies[0].Result.contains(QStringLiteral("\"line\":4"))) << Replies[0].Result.toStdString();
 }
@@ -161,10 +167,17 @@ TEST_F(RunnersOnDocuments, CssToolsWorkOnEveryStyleBlockOfAPageOrOnTheWholeSheet
     // The caret outside every block does not matter.
     e->SetSelStart(3);
     ASSERT_TRUE(CodeToolHooks().RunCSSO(Recorder(), {}, true));
-    ASSERT_TRUE(CodeToolHooks().RunPrettierCss(0, Recorder(), {}, QStringLiteral("css"), true));
+    ASSERT_TRUE(CodeToolHooks().RunPrettierCss(1, Recorder(), {}, QStringLiteral("css"), true));
     // A whole style sheet.
     const QStringList sheet = {QStringLiteral("b{margin:0;padding:0}")};
-    ASSERT_TRUE(CodeToolHooks().RunCSSComb(2, Recorder(), sheet, false));
+    // The preview options come from the user settings folder.
+    QTemporaryDir settings;
+    const QString folder = SettingsFolder;
+    SettingsFolder = settings.path();
+    ASSERT_TRUE(QFile::copy(ToolScriptsFolder() + QStringLiteral("/csscomb/.csscomb.json"),
+                            UserOptionsFile(QStringLiteral(".preview.csscomb.json"))));
+    ASSERT_TRUE(CodeToolHooks().RunCSSComb(1, Recorder(), sheet, false));
+    SettingsFolder = folder;
     ASSERT_TRUE(CodeToolHooks().RunPrettierJs(0, Recorder(), {QStringLiteral("var  x={a:1}")}, false));
     ASSERT_TRUE(WaitForReplies(4));
     for (const TReply &r : Replies)
@@ -185,7 +198,7 @@ TEST_F(RunnersOnDocuments, CssToolsWorkOnEveryStyleBlockOfAPageOrOnTheWholeSheet
     for (const TReply &r : Replies)
         if (r.Result.startsWith(QStringLiteral("<p>")))
             EXPECT_EQ(r.Block.Original, text);
-    EXPECT_TRUE(results.filter(QRegularExpression(QStringLiteral("^b ?\\{\\s+margin: 0;\\s+padding: 0"))).size() == 1) << results.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(results.filter(QRegularExpression(QStringLiteral("^b\\s*\\{\\s+margin: 0;\\s+padding: 0"))).size() == 1) << results.join(QStringLiteral("\n----\n")).toStdString();
     EXPECT_TRUE(results.filter(QStringLiteral("var x = { a: 1 }")).size() == 1);
 }
 
@@ -195,7 +208,7 @@ TEST_F(RunnersOnDocuments, APageWithNothingToWorkOnSaysSo)
     ASSERT_NE(Open(QStringLiteral("n.htm"), "<p>x</p>\r\n<style>\r\n</style>\r\n<script src=\"a.js\"></script>"), nullptr);
     Answers = {dpbOk, dpbOk};
     EXPECT_FALSE(CodeToolHooks().RunCSSO(Recorder(), {}, true));
-    EXPECT_FALSE(CodeToolHooks().RunPrettierJs(1, Recorder(), {}, true));
+    EXPECT_FALSE(CodeToolHooks().RunPrettierJs(0, Recorder(), {}, true));
     ASSERT_EQ(Asked.size(), 2);
     EXPECT_TRUE(Asked[0].contains(QStringLiteral("no style block"))) << Asked[0].toStdString();
     EXPECT_TRUE(Asked[1].contains(QStringLiteral("no script block"))) << Asked[1].toStdString();

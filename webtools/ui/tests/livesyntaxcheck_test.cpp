@@ -57,6 +57,20 @@ TEST_F(LiveSyntaxCheck, AScriptBlockMissingABraceIsMarkedByJsHint)
                                        "</script>\n<p>more</p>\n</body>\n</html>\n"));
     TChildForm *good = Open(QStringLiteral("good.js"), QByteArray("var a = 1;\nfunction f() {\n  return a;\n}\n"));
     ASSERT_TRUE(page && good);
+    // Syntax errors only: the user's options turn the program's style checks
+    // (strict mode, var statements...) off.
+    QTemporaryDir settings;
+    const QString folder = SettingsFolder;
+    SettingsFolder = settings.path();
+    QFile options(settings.filePath(QStringLiteral(".jshintrc")));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("{}");
+    options.close();
+    struct TRestore
+    {
+        QString Folder;
+        ~TRestore() { SettingsFolder = Folder; }
+    } restore{folder};
     Settle();
     page->Editor->Editor().SetSelStart(int(QByteArray("<html>\r\n<body>\r\n<p>text</p>\r\n<script>\r\nfunc").size()));
     good->Editor->Editor().SetSelStart(3);
