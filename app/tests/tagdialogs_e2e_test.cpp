@@ -14,6 +14,8 @@
 #include "tagforms.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -406,4 +408,31 @@ TEST(TagDialogs, ParagraphMediaAndViewport)
     ASSERT_TRUE(h.WaitFor([&] { return h.Text() != text; }));
     EXPECT_TRUE(h.Text().startsWith(QStringLiteral("@media print, screen and (max-width:600px){")))
         << h.Text().toStdString();
+}
+
+// The table command stays available after the end of the html element:
+// Ctrl+T there, at the end of its line and on the line after it, opens the
+// Table dialog like anywhere else in the page.
+TEST(TagDialogs, TableDialogOpensAfterTheHtmlEnd)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("e.html"), "<html><body>x</body></html>\n")), nullptr);
+    for (const QPoint at : {QPoint(27, 0), QPoint(0, 1), QPoint(20, 0)}) {
+        h.Window().activateWindow();
+        h.Editor()->setFocus();
+        h.SetCaret(at.x(), at.y());
+        h.Keys(QKeySequence(QStringLiteral("Right")));
+        h.Keys(QKeySequence(QStringLiteral("Left")));
+        EXPECT_TRUE(h.Action(QStringLiteral("ActHTMLTable"))->isEnabled()) << at.x() << "," << at.y();
+        QString caption;
+        TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+            caption = D->windowTitle();
+            Child<QPushButton>(D, "btnCancel")->click();
+        });
+        h.Keys(QKeySequence(QStringLiteral("Ctrl+T")));
+        EXPECT_TRUE(h.WaitFor([&] { return !caption.isEmpty(); }, 3000)) << at.x() << "," << at.y();
+        EXPECT_EQ(caption, QStringLiteral("Table"));
+        h.Wait(50);
+    }
 }
