@@ -8,15 +8,14 @@
 #include <cmath>
 
 TNumberSpin::TNumberSpin(TKind Kind, int Minimum, int Maximum, int MaxChars, const QString &Pattern, QWidget *Parent)
-    : QAbstractSpinBox(Parent), FKind(Kind), FMinimum(Minimum), FMaximum(Maximum), FPattern(Pattern)
+    : QAbstractSpinBox(Parent), FKind(Kind), FMinimum(Minimum), FMaximum(Maximum)
 {
-    if (FPattern.isEmpty())
-        FPattern = Kind == Length ? QStringLiteral("-?[0-9]{0,6}(\\.[0-9]{0,4})?") : QStringLiteral("[0-9]*");
+    const QString pattern = !Pattern.isEmpty() ? Pattern
+                            : Kind == Length   ? QStringLiteral("-?[0-9]{0,6}(\\.[0-9]{0,4})?")
+                                               : QStringLiteral("[0-9]*");
+    FAccepted.setPattern(QRegularExpression::anchoredPattern(pattern));
     if (MaxChars > 0)
         lineEdit()->setMaxLength(MaxChars);
-    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    setKeyboardTracking(true);
-    connect(lineEdit(), &QLineEdit::textChanged, this, &TNumberSpin::TextChanged);
 }
 
 QString TNumberSpin::Text() const { return lineEdit()->text(); }
@@ -48,7 +47,7 @@ void TNumberSpin::stepBy(int Steps)
 
 QValidator::State TNumberSpin::validate(QString &Input, int &) const
 {
-    return QRegularExpression(QRegularExpression::anchoredPattern(FPattern)).match(Input).hasMatch()
+    return FAccepted.match(Input).hasMatch()
                ? QValidator::Acceptable
                : QValidator::Invalid;
 }

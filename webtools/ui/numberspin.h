@@ -6,6 +6,7 @@
 // one "." for lengths); pasted text may also hold what Pattern allows, so
 // that the dialog's own check on OK still sees it.
 #include <QAbstractSpinBox>
+#include <QRegularExpression>
 #include <QString>
 
 class TNumberSpin : public QAbstractSpinBox
@@ -30,9 +31,6 @@ public:
     void stepBy(int Steps) override;
     QValidator::State validate(QString &Input, int &Pos) const override;
 
-signals:
-    void TextChanged(const QString &Text);
-
 protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent *Event) override;
@@ -41,5 +39,5 @@ private:
     bool Number(double &Value) const;
     TKind FKind;
     int FMinimum, FMaximum;
-    QString FPattern;
+    QRegularExpression FAccepted;
 };
