@@ -168,6 +168,7 @@ const THookRow HookRows[] = {
     HOOK(ClearInvalidSyntaxLineHook, "documents"),
     HOOK(UpdatePreviewFileHook, "documents"),
     HOOK(ReloadMarkupDataHook, "navigation"),
+    HOOK(StoreAssetsBrowseDirHook, "navigation"),
     HOOK(OpenTextFromFtpHook, "remote"),
     HOOK(SaveTextToFtpHook, "remote"),
     WAITS(NotifyAgentSelectionChangedHook, "9.140"),

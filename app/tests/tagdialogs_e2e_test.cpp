@@ -4,17 +4,27 @@
 // it was.
 #include "programharness.h"
 
+#include "cmd_markup.h"
 #include "colorpanel.h"
+#include "easyedit.h"
+#include "easyeditwidget.h"
 #include "editprocs_css.h"
+#include "numberspin.h"
+#include "projects.h"
 #include "tagforms.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -69,8 +79,8 @@ TEST(TagDialogs, ImageByCtrlMTakesTheFileSize)
         auto *source = Child<QLineEdit>(D, "edSource");
         source->setFocus();
         QTest::keyClicks(source, QStringLiteral("pic one.png"));
-        width = Child<QLineEdit>(D, "edWidth")->text();
-        height = Child<QLineEdit>(D, "edHeight")->text();
+        width = Child<TNumberSpin>(D, "edWidth")->Text();
+        height = Child<TNumberSpin>(D, "edHeight")->Text();
         Child<QPushButton>(D, "btnOK")->click();
     });
     h.Keys(QKeySequence(QStringLiteral("Ctrl+M")));
@@ -84,8 +94,9 @@ TEST(TagDialogs, ImageByCtrlMTakesTheFileSize)
     EXPECT_EQ(h.Text(), before);
 }
 
-// Ctrl+T with 2 rows and 3 columns inserts the table; rows "--" are refused
-// with a message and the dialog stays.
+// Ctrl+T with 2 rows and 3 columns inserts the table; the rows field takes
+// no typed "-", and rows "--" pasted are refused with a message and the
+// dialog stays.
 TEST(TagDialogs, TableByCtrlT)
 {
     TProgramHarness h;
@@ -94,15 +105,22 @@ TEST(TagDialogs, TableByCtrlT)
     ASSERT_NE(h.Open(page), nullptr);
     h.SetCaret(0, 0);
     const QString before = h.Text();
-    QString refusal;
+    QString refusal, typed;
     TProgramHarness::AnswerNextDialog([&](QWidget *D) {
-        Child<QLineEdit>(D, "edRows")->setText(QStringLiteral("--"));
+        auto *rows = Child<TNumberSpin>(D, "edRows");
+        rows->setFocus();
+        QTest::keyClicks(rows, QStringLiteral("--"));
+        typed = rows->Text();
+        QGuiApplication::clipboard()->setText(QStringLiteral("--"));
+        QTest::keyClick(rows, Qt::Key_V, Qt::ControlModifier);
         TProgramHarness::AnswerNextDialog([&, D](QWidget *Box) {
             refusal = Box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
             QTest::keyClick(Box, Qt::Key_Return);
             QTimer::singleShot(50, D, [D] {
-                Child<QLineEdit>(D, "edRows")->setText(QStringLiteral("2"));
-                Child<QLineEdit>(D, "edColumns")->setText(QStringLiteral("3"));
+                Child<TNumberSpin>(D, "edRows")->SetText(QStringLiteral("2"));
+                auto *columns = Child<TNumberSpin>(D, "edColumns");
+                columns->SetText(QStringLiteral("2"));
+                columns->stepBy(1);
                 Child<QPushButton>(D, "btnOK")->click();
             });
         });
@@ -110,6 +128,7 @@ TEST(TagDialogs, TableByCtrlT)
     });
     h.Keys(QKeySequence(QStringLiteral("Ctrl+T")));
     ASSERT_TRUE(h.WaitFor([&] { return h.Text() != before; }));
+    EXPECT_EQ(typed, QString());
     EXPECT_EQ(refusal, QStringLiteral("Please enter a valid number."));
     const QString u = IndentUnit();
     QString want = QStringLiteral("<table>\r\n");
@@ -258,6 +277,81 @@ TEST(TagDialogs, UnknownResultCodesAreNotApplied)
     EXPECT_EQ(h.Text(), before);
 }
 
+// The assets-browse folder is one for the program and belongs to the
+// current project: a project made current brings its browse folder, the
+// image dialog's file picker starts there, the folder of the picked file
+// is stored for the project and is where the other asset pickers start;
+// another project has its own.
+TEST(TagDialogs, BrowseFolderFollowsTheProject)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString alpha = QFileInfo(h.WriteFile(QStringLiteral("alpha/index.html"), "<p>a</p>\n")).absolutePath();
+    const QString beta = QFileInfo(h.WriteFile(QStringLiteral("beta/index.html"), "<p>b</p>\n")).absolutePath();
+    const QString images = QFileInfo(h.WriteFile(QStringLiteral("alpha/img #1/logo.png"), "x")).absolutePath();
+    for (const auto &[name, root] : {std::pair{QStringLiteral("Alpha"), alpha}, std::pair{QStringLiteral("Beta"), beta}})
+        WriteNewProject(name, EncodePortablePath(root), QStringLiteral("*.*"), QString(), QString(), QString(),
+                        QString(), false);
+    SetCurrentProject(QStringLiteral("Alpha"));
+    EXPECT_EQ(AssetsBrowseDir(), alpha);
+
+    QStringList startedIn;
+    MarkupOpenFileHook = [&](const QString &, const QString &, const QString &Folder) {
+        startedIn << Folder;
+        return images + QStringLiteral("/logo.png");
+    };
+    ASSERT_NE(h.Open(alpha + QStringLiteral("/index.html")), nullptr);
+    h.SetCaret(0, 0);
+    const QString before = h.Text();
+    TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+        Child<QPushButton>(D, "btnBrowse")->click();
+        Child<QPushButton>(D, "btnOK")->click();
+    });
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+M")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Text() != before; }));
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<img src=\"img #1/logo.png\""))) << h.Text().toStdString();
+    EXPECT_EQ(AssetsBrowseDir(), images);
+    TProjectFolder stored;
+    ASSERT_TRUE(LoadProjectFolder(QStringLiteral("Alpha"), stored));
+    EXPECT_EQ(stored.AssetsBrowseDir, images);
+    PickAssetFile(QStringLiteral("Select File"), QStringLiteral("All Files (*)"));
+
+    SetCurrentProject(QStringLiteral("Beta"));
+    EXPECT_EQ(AssetsBrowseDir(), beta);
+    SetCurrentProject(QStringLiteral("Alpha"));
+    EXPECT_EQ(AssetsBrowseDir(), images);
+    MarkupOpenFileHook = nullptr;
+    EXPECT_EQ(startedIn, (QStringList{alpha, images}));
+}
+
+// Replace all (code 5) in an editor that selects column blocks only: the
+// whole text is replaced, not a column of it; the numbered bookmarks go,
+// a mark of another number stays; the editor's block mode comes back and
+// one undo brings the old text.
+TEST(TagDialogs, ReplaceAllKeepsTheBlockModeAndOtherMarks)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("r.html"), "<p>first line</p>\n<p>two</p>\n<p>third</p>\n")), nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    TCustomEasyEditSource *src = e.EditSource();
+    const QString before = h.Text();
+    src->SetBookMark(3, QPoint(0, 1));
+    src->SetBookMark(12, QPoint(0, 2));
+    e.SetBlockSelMode(TEasyBlockSelMode::bsBlock);
+    TReceivedData r;
+    r.TextA = QStringLiteral("<h1>new</h1>\r\n<p>body</p>");
+    EXPECT_TRUE(ApplyReceivedData(5, r));
+    EXPECT_EQ(h.Text().trimmed(), QStringLiteral("<h1>new</h1>\n<p>body</p>"));
+    EXPECT_EQ(e.BlockSelMode(), TEasyBlockSelMode::bsBlock);
+    QPoint at;
+    EXPECT_FALSE(src->FindBookMark(3, at));
+    EXPECT_TRUE(src->FindBookMark(12, at));
+    e.SetBlockSelMode(TEasyBlockSelMode::bsBoth);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActUndo")));
+    EXPECT_EQ(h.Text(), before);
+}
+
 // The paragraph, media query and viewport commands open their dialogs: an
 // untouched paragraph keeps lengths with decimals and keywords, the media
 // rule takes the ticked types in list order, the viewport tag goes into the
@@ -275,7 +369,7 @@ TEST(TagDialogs, ParagraphMediaAndViewport)
     CaretAt(h, text, text.indexOf(QStringLiteral("<p ")) + 2);
     QString shownTop;
     TProgramHarness::AnswerNextDialog([&](QWidget *D) {
-        shownTop = Child<QLineEdit>(D, "edMarginTop")->text();
+        shownTop = Child<TNumberSpin>(D, "edMarginTop")->Text();
         Child<QPushButton>(D, "btnOK")->click();
     });
     ASSERT_TRUE(h.Run(QStringLiteral("ActCSSParagraph")));
@@ -314,4 +408,31 @@ TEST(TagDialogs, ParagraphMediaAndViewport)
     ASSERT_TRUE(h.WaitFor([&] { return h.Text() != text; }));
     EXPECT_TRUE(h.Text().startsWith(QStringLiteral("@media print, screen and (max-width:600px){")))
         << h.Text().toStdString();
+}
+
+// The table command stays available after the end of the html element:
+// Ctrl+T there, at the end of its line and on the line after it, opens the
+// Table dialog like anywhere else in the page.
+TEST(TagDialogs, TableDialogOpensAfterTheHtmlEnd)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("e.html"), "<html><body>x</body></html>\n")), nullptr);
+    for (const QPoint at : {QPoint(27, 0), QPoint(0, 1), QPoint(20, 0)}) {
+        h.Window().activateWindow();
+        h.Editor()->setFocus();
+        h.SetCaret(at.x(), at.y());
+        h.Keys(QKeySequence(QStringLiteral("Right")));
+        h.Keys(QKeySequence(QStringLiteral("Left")));
+        EXPECT_TRUE(h.Action(QStringLiteral("ActHTMLTable"))->isEnabled()) << at.x() << "," << at.y();
+        QString caption;
+        TProgramHarness::AnswerNextDialog([&](QWidget *D) {
+            caption = D->windowTitle();
+            Child<QPushButton>(D, "btnCancel")->click();
+        });
+        h.Keys(QKeySequence(QStringLiteral("Ctrl+T")));
+        EXPECT_TRUE(h.WaitFor([&] { return !caption.isEmpty(); }, 3000)) << at.x() << "," << at.y();
+        EXPECT_EQ(caption, QStringLiteral("Table"));
+        h.Wait(50);
+    }
 }

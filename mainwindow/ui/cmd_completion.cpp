@@ -2,6 +2,7 @@
 
 #include "childform.h"
 #include "childformmanager.h"
+#include "cmd_markup.h"
 #include "dataactions.h"
 #include "datamain.h"
 #include "datamainui.h"
@@ -13,13 +14,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// The folder the last chosen asset came from (the assets-browse folder).
-QString &AssetsBrowseDir()
-{
-    static QString dir;
-    return dir;
-}
 
 bool ChooseCompletionFile(bool Image, QString &Path)
 {
@@ -35,7 +29,7 @@ bool ChooseCompletionFile(bool Image, QString &Path)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     Path = dialog.selectedFiles().first();
-    AssetsBrowseDir() = QFileInfo(Path).absolutePath();
+    SetAssetsBrowseDir(QFileInfo(Path).absolutePath());
     return true;
 }
 

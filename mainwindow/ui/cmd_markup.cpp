@@ -46,7 +46,7 @@ std::function<QDateTime()> MarkupClockHook;
 std::function<void(TTagDialog, bool, const QString &)> RunAppDataExtensionHook;
 std::function<TTagDialogAnswer(TTagDialog, bool, const QString &)> CallAppDataExtensionHook;
 std::function<bool(QString &, bool)> ShowMetaViewportDialogHook;
-QString AssetsBrowseDir;
+std::function<void(const QString &)> StoreAssetsBrowseDirHook;
 std::function<QString(const QString &, const QString &, const QString &)> MarkupOpenFileHook;
 std::function<bool(const QString &, const QString &, QString &)> MarkupInputHook;
 
@@ -708,9 +708,26 @@ QString DocumentRelativePath(const QString &File)
     return QDir(QFileInfo(w->FName).absolutePath()).relativeFilePath(File);
 }
 
+namespace {
+QString &BrowseDirValue()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+const QString &AssetsBrowseDir() { return BrowseDirValue(); }
+
+void SetAssetsBrowseDir(const QString &Folder)
+{
+    BrowseDirValue() = Folder;
+    if (StoreAssetsBrowseDirHook)
+        StoreAssetsBrowseDirHook(Folder);
+}
+
 QString PickAssetFile(const QString &Caption, const QString &Filter)
 {
-    QString folder = AssetsBrowseDir;
+    QString folder = AssetsBrowseDir();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         TChildForm *w = ActiveWindow();
         folder = w && !IsUntitledName(w->FName) ? QFileInfo(w->FName).absolutePath() : QString();
@@ -719,7 +736,7 @@ QString PickAssetFile(const QString &Caption, const QString &Filter)
                              ? MarkupOpenFileHook(Caption, Filter, folder)
                              : QFileDialog::getOpenFileName(QApplication::activeWindow(), Caption, folder, Filter);
     if (!file.isEmpty())
-        AssetsBrowseDir = QFileInfo(file).absolutePath();
+        SetAssetsBrowseDir(QFileInfo(file).absolutePath());
     return file;
 }
 

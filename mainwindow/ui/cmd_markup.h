@@ -56,10 +56,18 @@ extern std::function<bool(QString &Tag, bool Xhtml)> ShowMetaViewportDialogHook;
 // addresses come back unchanged.
 QString KeepMailParameters(const QString &OldHref, const QString &NewHref);
 
-// The folder the asset pickers (scripts, style sheets, imports) start in;
+// The assets-browse folder: where the asset pickers (scripts, style sheets,
+// imports, completion's file pick, the tag dialogs' browse buttons) start;
 // each pick makes the chosen file's folder the new one. Empty: the active
-// document's folder.
-extern QString AssetsBrowseDir;
+// document's folder. One folder for the whole program, changed only through
+// SetAssetsBrowseDir.
+const QString &AssetsBrowseDir();
+// Makes Folder the assets-browse folder and stores it as the current
+// project's browse folder (StoreAssetsBrowseDirHook).
+void SetAssetsBrowseDir(const QString &Folder);
+// Stores the assets-browse folder for the current project; called by
+// SetAssetsBrowseDir. Default: none (no project store).
+extern std::function<void(const QString &Folder)> StoreAssetsBrowseDirHook;
 // Picks an existing file (caption, filter in the form "Name (*.a *.b);;...",
 // start folder); empty when cancelled. Default: the system's open dialog.
 extern std::function<QString(const QString &Caption, const QString &Filter, const QString &Folder)> MarkupOpenFileHook;

@@ -8,6 +8,7 @@
 
 #include "appfolders.h"
 #include "cmd_editing_ui.h"
+#include "cmd_markup.h"
 #include "cmd_navigation_ui.h"
 #include "cmd_preview.h"
 #include "codeindexitems.h"
@@ -160,6 +161,22 @@ void InstallProjectServices()
     OpenProjectNameHook = [] { return CurrentProjectFolder.Loaded ? SelectedProject : QString(); };
     ScanProjectColorsHook = [](const QString &Name, std::atomic<bool> &Stop, QString &Colors) {
         ScanProjectColors(Name, Stop, Colors);
+    };
+    // The assets-browse folder belongs to the current project: a folder
+    // chosen is stored as its browse folder, and a project made current
+    // brings back its own.
+    StoreAssetsBrowseDirHook = [](const QString &Folder) {
+        if (!CurrentProjectFolder.Loaded || SelectedProject.isEmpty() || CurrentProjectFolder.AssetsBrowseDir == Folder)
+            return;
+        CurrentProjectFolder.AssetsBrowseDir = Folder;
+        SaveProjectBrowseFolder(SelectedProject, Folder);
+    };
+    std::function<void(bool)> before = ProjectBecameCurrentHook;
+    ProjectBecameCurrentHook = [before](bool Loaded) {
+        if (Loaded)
+            SetAssetsBrowseDir(CurrentProjectFolder.AssetsBrowseDir);
+        if (before)
+            before(Loaded);
     };
 }
 

@@ -1,5 +1,7 @@
 #include "tagforms.h"
 
+#include "numberspin.h"
+
 #include "appfolders.h"
 #include "cmd_css.h"
 #include "cmd_markup.h"
@@ -20,6 +22,7 @@
 #include "qf_editor.h"
 #include "registry.h"
 #include "sysprocs.h"
+#include "uitexts.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -67,6 +70,17 @@ QLineEdit *Edit(const char *Name, int Digits = 0, bool Length = false)
         e->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(Digits)), e));
     return e;
+}
+
+// A number field with up-down arrows bounded by Minimum and Maximum.
+TNumberSpin *Spin(const char *Name, int Minimum, int Maximum, int MaxChars = 0,
+                  TNumberSpin::TKind Kind = TNumberSpin::Digits, const QString &Pattern = QString())
+{
+    return Named(new TNumberSpin(Kind, Minimum, Maximum, MaxChars, Pattern), Name);
+}
+TNumberSpin *LengthSpin(const char *Name, int Minimum = 0, int Maximum = 9999)
+{
+    return Spin(Name, Minimum, Maximum, 0, TNumberSpin::Length);
 }
 
 QComboBox *Combo(const char *Name, const QStringList &Items, bool Editable)
@@ -143,7 +157,9 @@ void LoadWidgets(QWidget *Root, const TFieldSet &F)
         if (!w)
             continue;
         const QString &v = it.value();
-        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (auto *n = qobject_cast<TNumberSpin *>(w)) {
+            n->SetText(v);
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
             e->setText(v);
         } else if (auto *c = qobject_cast<QComboBox *>(w)) {
             if (c->isEditable()) {
@@ -187,7 +203,9 @@ void GatherWidgets(QWidget *Root, TFieldSet &F)
         if (!w)
             continue;
         QString &v = it.value();
-        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (auto *n = qobject_cast<TNumberSpin *>(w)) {
+            v = n->Text();
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
             v = e->text();
         } else if (auto *c = qobject_cast<QComboBox *>(w)) {
             v = c->currentText();
@@ -361,8 +379,8 @@ public:
         gf->addRow(QStringLiteral("&Alt. text:"), Edit("edAlt"));
         QFormLayout *size;
         g->addWidget(Group(QStringLiteral("Size"), size));
-        size->addRow(QStringLiteral("&Width:"), Edit("edWidth", 4));
-        size->addRow(QStringLiteral("&Height:"), Edit("edHeight", 4));
+        size->addRow(QStringLiteral("&Width:"), Spin("edWidth", 0, 9999, 4));
+        size->addRow(QStringLiteral("&Height:"), Spin("edHeight", 0, 9999, 4));
         size->addRow(Check("cbFix", QStringLiteral("&Fix")));
         QFormLayout *link;
         auto *linkBox = Group(QStringLiteral("Hyperlink"), link);
@@ -442,18 +460,18 @@ public:
     TTableForm(TTagEntry E, QWidget *Owner) : TFormLayoutForm(E, Owner)
     {
         QFormLayout *top = Rows();
-        top->addRow(QStringLiteral("&Rows:"), Edit("edRows"));
-        top->addRow(QStringLiteral("&Columns:"), Edit("edColumns"));
-        for (const char *n : {"edRows", "edColumns"})
-            findChild<QLineEdit *>(QLatin1String(n))->setMaxLength(2);
+        // Typed keys are digits; a pasted "-" reaches the check on OK.
+        top->addRow(QStringLiteral("&Rows:"), Spin("edRows", 0, 99, 2, TNumberSpin::Digits, QStringLiteral("[0-9-]*")));
+        top->addRow(QStringLiteral("&Columns:"),
+                    Spin("edColumns", 0, 99, 2, TNumberSpin::Digits, QStringLiteral("[0-9-]*")));
         QFormLayout *l = Rows(QStringLiteral("Layout"));
-        l->addRow(QStringLiteral("&Width:"), WithUnit(Edit("edWidth", 0, true), Combo("cbxWidth", Units({"px", "%"}), true)));
-        l->addRow(QStringLiteral("&Height:"), WithUnit(Edit("edHeight", 0, true), Combo("cbxHeight", Units({"px", "%"}), true)));
+        l->addRow(QStringLiteral("&Width:"), WithUnit(LengthSpin("edWidth"), Combo("cbxWidth", Units({"px", "%"}), true)));
+        l->addRow(QStringLiteral("&Height:"), WithUnit(LengthSpin("edHeight"), Combo("cbxHeight", Units({"px", "%"}), true)));
         l->addRow(QStringLiteral("&Float:"), Combo("cbxFloat", Units({"left", "right"}), true));
         QFormLayout *b = Rows(QStringLiteral("Borders and Colors"));
         b->addRow(QStringLiteral("Background color:"), Swatch("pnlBgColor"));
         b->addRow(QStringLiteral("Border color:"), Swatch("pnlBorderColor"));
-        b->addRow(QStringLiteral("Border &size:"), WithUnit(Edit("edBorder", 0, true), Combo("cbxBorder", Units({"px"}), true)));
+        b->addRow(QStringLiteral("Border &size:"), WithUnit(LengthSpin("edBorder"), Combo("cbxBorder", Units({"px"}), true)));
         b->addRow(Check("cbCollapse", QStringLiteral("Border collapse")));
         QFormLayout *g = Rows(QStringLiteral("Legacy (not recommended)"));
         g->addRow(QStringLiteral("C&ell padding:"), Edit("edCellPad", 4));
@@ -465,7 +483,7 @@ public:
         TTagForm::Open();
         if (EditMode())
             for (const char *n : {"edRows", "edColumns"}) {
-                auto *e = findChild<QLineEdit *>(QLatin1String(n));
+                auto *e = findChild<TNumberSpin *>(QLatin1String(n));
                 e->setEnabled(false);
                 e->setStyleSheet(QStringLiteral("background-color: #C0C0C0"));
             }
@@ -480,8 +498,8 @@ public:
     TCellForm(TTagEntry E, QWidget *Owner) : TFormLayoutForm(E, Owner)
     {
         QFormLayout *l = Rows(QStringLiteral("Layout"));
-        l->addRow(QStringLiteral("Col&umns spanned:"), Edit("edColSpan", 4));
-        l->addRow(QStringLiteral("&Rows spanned:"), Edit("edRowSpan", 4));
+        l->addRow(QStringLiteral("Col&umns spanned:"), Spin("edColSpan", 1, 9999, 4));
+        l->addRow(QStringLiteral("&Rows spanned:"), Spin("edRowSpan", 1, 9999, 4));
         l->addRow(QStringLiteral("&Width:"), WithUnit(Edit("edWidth", 0, true), Combo("cbxWidth", Units({"px", "%"}), true)));
         l->addRow(QStringLiteral("&Height:"), WithUnit(Edit("edHeight", 0, true), Combo("cbxHeight", Units({"px", "%"}), true)));
         QFormLayout *c = Rows(QStringLiteral("Colors"));
@@ -519,7 +537,7 @@ public:
                           QStringLiteral("A (upper-alpha)"), QStringLiteral("i (lower-roman)"),
                           QStringLiteral("I (upper-roman)")},
                          false));
-        nf->addRow(QStringLiteral("&Start at:"), Edit("Startvaled", 5));
+        nf->addRow(QStringLiteral("&Start at:"), Spin("Startvaled", 0, 32767, 5));
         tsStyle = Named(new QWidget, "tsStyle");
         auto *sf = new QFormLayout(tsStyle);
         sf->addRow(QStringLiteral("Style:"),
@@ -561,8 +579,8 @@ public:
     TLineForm(TTagEntry E, QWidget *Owner) : TFormLayoutForm(E, Owner)
     {
         QFormLayout *f = Rows();
-        f->addRow(QStringLiteral("&Width:"), WithUnit(Edit("edWidth", 0, true), Combo("cbxWidth", Units({"%", "px"}), true)));
-        f->addRow(QStringLiteral("&Height:"), WithUnit(Edit("edHeight", 0, true), Combo("cbxHeight", Units({"%", "px"}), true)));
+        f->addRow(QStringLiteral("&Width:"), WithUnit(LengthSpin("edWidth"), Combo("cbxWidth", Units({"%", "px"}), true)));
+        f->addRow(QStringLiteral("&Height:"), WithUnit(LengthSpin("edHeight"), Combo("cbxHeight", Units({"%", "px"}), true)));
         f->addRow(QStringLiteral("Color:"), Swatch("pnlColor"));
         auto *noshade = Check("cbNoshade", QStringLiteral("No &shading"));
         f->addRow(noshade);
@@ -640,9 +658,9 @@ public:
         NamesRows(g, true);
         g->addRow(QStringLiteral("Place&holder:"), Edit("edPlaceholder"));
         QFormLayout *o = Rows(QStringLiteral("Options"));
-        o->addRow(QStringLiteral("&Width in characters:"), Edit("edWidth", 3));
-        o->addRow(QStringLiteral("&Max length:"), Edit("edMaxlength", 3));
-        o->addRow(QStringLiteral("&Tab order:"), Edit("edTab", 3));
+        o->addRow(QStringLiteral("&Width in characters:"), Spin("edWidth", 0, 999, 3));
+        o->addRow(QStringLiteral("&Max length:"), Spin("edMaxlength", 0, 999, 3));
+        o->addRow(QStringLiteral("&Tab order:"), Spin("edTab", 0, 999, 3));
         auto *type = Combo("cbxType",
                            Units({"<default>", "date", "datetime-local", "email", "file", "number", "password", "tel",
                                   "text", "time"}),
@@ -660,7 +678,7 @@ public:
     void TypeRule()
     {
         const QString type = findChild<QComboBox *>(QStringLiteral("cbxType"))->currentText();
-        auto *form = findChild<QLineEdit *>(QStringLiteral("edMaxlength"));
+        auto *form = findChild<QWidget *>(QStringLiteral("edMaxlength"));
         form->setEnabled(TextBoxMaxLengthEnabled(type));
         auto *layout = qobject_cast<QFormLayout *>(findChild<QLineEdit *>(QStringLiteral("edStep"))->parentWidget()->layout());
         const bool range = TextBoxRangeShown(type);
@@ -685,7 +703,7 @@ public:
     {
         QFormLayout *f = Rows();
         NamesRows(f, true);
-        f->addRow(QStringLiteral("&Tab order:"), Edit("edTab", 3));
+        f->addRow(QStringLiteral("&Tab order:"), Spin("edTab", 0, 999, 3));
         f->addRow(QStringLiteral("Typ&e:"), Combo("cbxType", Units({"button", "submit", "reset"}), false));
         Main->addWidget(Check("cbDisabled", QStringLiteral("&Disabled")));
         Done();
@@ -699,17 +717,18 @@ public:
     {
         QFormLayout *f = Rows();
         NamesRows(f, true);
-        f->addRow(QStringLiteral("&Tab order:"), Edit("edTab", 3));
-        Main->addWidget(Check("cbChecked", QStringLiteral("&Checked")));
+        f->addRow(QStringLiteral("&Tab order:"), Spin("edTab", 0, 999, 3));
+        Main->addWidget(Check("cbChecked", CheckedCapt));
         Main->addWidget(Check("cbDisabled", QStringLiteral("&Disabled")));
         Done();
     }
     void Open() override
     {
         const bool radio = Data.iData == 1;
-        setWindowTitle(radio ? QStringLiteral("Radio button") : QStringLiteral("Checkbox"));
-        findChild<QCheckBox *>(QStringLiteral("cbChecked"))
-            ->setText(radio ? QStringLiteral("&Selected") : QStringLiteral("&Checked"));
+        // The radio button's caption and both box captions follow the
+        // interface language.
+        setWindowTitle(radio ? RadioButton : QStringLiteral("Checkbox"));
+        findChild<QCheckBox *>(QStringLiteral("cbChecked"))->setText(radio ? SelectedCapt : CheckedCapt);
         TTagForm::Open();
     }
 };
@@ -794,8 +813,8 @@ public:
         row->addLayout(buttons);
         Main->addLayout(row);
         QFormLayout *f = Rows();
-        f->addRow(QStringLiteral("&Height:"), Edit("edHeight", 3));
-        f->addRow(QStringLiteral("&Tab order:"), Edit("edTab", 3));
+        f->addRow(QStringLiteral("&Height:"), Spin("edHeight", 0, 999, 3));
+        f->addRow(QStringLiteral("&Tab order:"), Spin("edTab", 0, 999, 3));
         Main->addWidget(Check("cbDisabled", QStringLiteral("&Disabled")));
         auto *multiple = Check("cbMultiple", QStringLiteral("&Allow multiple selections"));
         Main->addWidget(multiple);
@@ -888,9 +907,9 @@ public:
         NamesRows(f, false);
         f->addRow(QStringLiteral("&Value:"), Named(new QPlainTextEdit, "edValue"));
         f->addRow(QStringLiteral("Place&holder:"), Edit("edPlaceholder"));
-        f->addRow(QStringLiteral("&Width in characters:"), Edit("edWidth", 3));
-        f->addRow(QStringLiteral("N&umber of lines:"), Edit("edLines", 3));
-        f->addRow(QStringLiteral("&Tab order:"), Edit("edTab", 3));
+        f->addRow(QStringLiteral("&Width in characters:"), Spin("edWidth", 0, 999, 3));
+        f->addRow(QStringLiteral("N&umber of lines:"), Spin("edLines", 0, 999, 3));
+        f->addRow(QStringLiteral("&Tab order:"), Spin("edTab", 0, 999, 3));
         Main->addWidget(Check("cbDisabled", QStringLiteral("&Disabled")));
         Main->addWidget(Check("cbReadonly", QStringLiteral("&Read only")));
         Done();
@@ -991,7 +1010,7 @@ public:
     TMetaRefForm(TTagEntry E, QWidget *Owner) : TFormLayoutForm(E, Owner)
     {
         QFormLayout *f = Rows(QStringLiteral("Redirect Settings"));
-        f->addRow(QStringLiteral("After &seconds:"), Edit("edSec", 4));
+        f->addRow(QStringLiteral("After &seconds:"), Spin("edSec", 0, 9999, 4));
         f->addRow(QStringLiteral("&URL:"), Edit("edUrl"));
         Done();
     }
@@ -1192,7 +1211,7 @@ TGetAppData BuildAppSnapshot(int Mode, const QString &Attributes)
     int release = 0, build = 0;
     GetExeVersion(d.V1, d.V2, release, build);
     d.Language = InterfaceLanguage;
-    d.BrowsePath = AssetsBrowseDir;
+    d.BrowsePath = AssetsBrowseDir();
     return d;
 }
 
@@ -1203,7 +1222,7 @@ int CallAppDataExtension(TTagEntry Entry, int Mode, const QString &Attributes, T
     Received = TReceivedData{r.TextBuffA, r.TextBuffB, r.TextBuffC, r.CodeA, r.CodeB};
     // The folder of a picked file is where the next pick starts.
     if (!r.BrowseDir.isEmpty())
-        AssetsBrowseDir = r.BrowseDir;
+        SetAssetsBrowseDir(r.BrowseDir);
     return code;
 }
 
@@ -1223,12 +1242,24 @@ bool ApplyReceivedData(int Code, const TReceivedData &R)
         NewDocumentWithText(R.TextA, R.TextB, R.CodeA != 0);
         return true;
     case 5:
-        if (e)
+        if (e) {
+            // Whole-text selection needs stream blocks; the editor's own
+            // mode comes back afterwards, also when the replacement throws.
+            struct TRestoreMode
+            {
+                TEasyEdit &Edit;
+                TEasyBlockSelMode Mode;
+                ~TRestoreMode() { Edit.SetBlockSelMode(Mode); }
+            } restore{*e, e->BlockSelMode()};
+            e->SetBlockSelMode(TEasyBlockSelMode::bsBoth);
             editscope::OneStep(*e, [&] {
-                e->EditSource()->ClearAllBookmarks();
+                // Only the ten numbered bookmarks go; other line marks stay.
+                for (int n = 0; n <= 9; ++n)
+                    e->EditSource()->ClearBookmark(n);
                 e->SelectAll();
                 e->SetSelText(R.TextA);
             });
+        }
         return true;
     case 6:
         if (e) {
@@ -1306,15 +1337,15 @@ bool ShowParagraphDialog(QString &Code)
     QFormLayout *m;
     d.Main->addWidget(Group(QStringLiteral("Margins"), m));
     const QStringList units = Units({"px", "em"});
-    m->addRow(QStringLiteral("&Left:"), WithUnit(Edit("edMarginLeft", 0, true), Combo("cbxMarginLeft", units, true)));
-    m->addRow(QStringLiteral("&Right:"), WithUnit(Edit("edMarginRight", 0, true), Combo("cbxMarginRight", units, true)));
-    m->addRow(QStringLiteral("&Top:"), WithUnit(Edit("edMarginTop", 0, true), Combo("cbxMarginTop", units, true)));
-    m->addRow(QStringLiteral("&Bottom:"), WithUnit(Edit("edMarginBottom", 0, true), Combo("cbxMarginBottom", units, true)));
+    m->addRow(QStringLiteral("&Left:"), WithUnit(LengthSpin("edMarginLeft"), Combo("cbxMarginLeft", units, true)));
+    m->addRow(QStringLiteral("&Right:"), WithUnit(LengthSpin("edMarginRight"), Combo("cbxMarginRight", units, true)));
+    m->addRow(QStringLiteral("&Top:"), WithUnit(LengthSpin("edMarginTop"), Combo("cbxMarginTop", units, true)));
+    m->addRow(QStringLiteral("&Bottom:"), WithUnit(LengthSpin("edMarginBottom"), Combo("cbxMarginBottom", units, true)));
     QFormLayout *s;
     d.Main->addWidget(Group(QStringLiteral("Spacing"), s));
     s->addRow(QStringLiteral("&Line spacing:"), Combo("edLineHeight", Units({"1", "1.2", "1.5", "2"}), true));
-    s->addRow(QStringLiteral("&Word spacing:"), WithUnit(Edit("edWordSpacing", 0, true), Combo("cbxWordSpacing", units, true)));
-    s->addRow(QStringLiteral("Text &indent:"), WithUnit(Edit("edTextIndent", 0, true), Combo("cbxTextIndent", units, true)));
+    s->addRow(QStringLiteral("&Word spacing:"), WithUnit(LengthSpin("edWordSpacing"), Combo("cbxWordSpacing", units, true)));
+    s->addRow(QStringLiteral("Text &indent:"), WithUnit(LengthSpin("edTextIndent"), Combo("cbxTextIndent", units, true)));
     d.Finish();
     d.Fields = OpenParagraphFields(Code);
     LoadWidgets(&d, d.Fields);

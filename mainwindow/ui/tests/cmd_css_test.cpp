@@ -190,7 +190,7 @@ protected:
         NewPageWizardHook = nullptr;
         NewStyleSheetWizardHook = nullptr;
         MarkupOpenFileHook = nullptr;
-        AssetsBrowseDir.clear();
+        SetAssetsBrowseDir(QString());
         CssCommands::TearDown();
     }
     QStringList Offered;

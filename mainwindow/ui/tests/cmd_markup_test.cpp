@@ -442,7 +442,7 @@ TEST_F(TagDialogCommands, ScriptFileAndStyleSheetLinkPickAFile)
         folders << Folder;
         return picked;
     };
-    AssetsBrowseDir.clear();
+    SetAssetsBrowseDir(QString());
     const struct
     {
         const char *Spec;
@@ -498,5 +498,5 @@ TEST_F(TagDialogCommands, ScriptFileAndStyleSheetLinkPickAFile)
     EXPECT_TRUE(text.contains(QStringLiteral("href=\"css/site.css\""))) << Std(text);
     EXPECT_EQ(text.count(QStringLiteral("<link")), 1);
     MarkupOpenFileHook = nullptr;
-    AssetsBrowseDir.clear();
+    SetAssetsBrowseDir(QString());
 }

@@ -4,13 +4,17 @@
 // on the fields.
 #include "tagforms.h"
 
+#include "numberspin.h"
 #include "registry.h"
+#include "uitexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -77,6 +81,93 @@ TEST(TagForms, EveryFieldHasItsControlAndComesBack)
         }
 }
 
+// The number fields with arrows: each dialog's field with its limits; typed
+// keys are digits (lengths also "-" and "."), arrows step within the limits
+// and keep a length's decimals, and a blank field stays blank until used.
+TEST(TagForms, NumberFieldsHaveArrowsWithTheirLimits)
+{
+    const struct
+    {
+        TTagEntry Entry;
+        const char *Field;
+        int Minimum, Maximum;
+    } spins[] = {
+        {TTagEntry::Image, "edWidth", 0, 9999},       {TTagEntry::Image, "edHeight", 0, 9999},
+        {TTagEntry::Table, "edRows", 0, 99},          {TTagEntry::Table, "edColumns", 0, 99},
+        {TTagEntry::Table, "edWidth", 0, 9999},       {TTagEntry::Table, "edBorder", 0, 9999},
+        {TTagEntry::Cell, "edColSpan", 1, 9999},      {TTagEntry::Cell, "edRowSpan", 1, 9999},
+        {TTagEntry::List, "Startvaled", 0, 32767},    {TTagEntry::Line, "edHeight", 0, 9999},
+        {TTagEntry::TextBox, "edMaxlength", 0, 999},  {TTagEntry::TextBox, "edTab", 0, 999},
+        {TTagEntry::Button, "edTab", 0, 999},         {TTagEntry::Checkbox, "edTab", 0, 999},
+        {TTagEntry::ListBox, "edHeight", 0, 999},     {TTagEntry::TextArea, "edLines", 0, 999},
+        {TTagEntry::MetaRefresh, "edSec", 0, 9999},
+    };
+    for (const auto &c : spins) {
+        auto f = OpenForm(c.Entry, false);
+        auto *spin = f->findChild<TNumberSpin *>(QLatin1String(c.Field));
+        ASSERT_NE(spin, nullptr) << c.Field;
+        EXPECT_EQ(spin->Minimum(), c.Minimum) << c.Field;
+        EXPECT_EQ(spin->Maximum(), c.Maximum) << c.Field;
+        spin->SetText(QString::number(c.Maximum));
+        spin->stepBy(1);
+        EXPECT_EQ(spin->Text(), QString::number(c.Maximum)) << c.Field;
+        spin->stepBy(-2);
+        EXPECT_EQ(spin->Text(), QString::number(c.Maximum - 2)) << c.Field;
+        spin->SetText(QString());
+        spin->stepBy(-1);
+        EXPECT_EQ(spin->Text(), QString::number(c.Minimum)) << c.Field;
+    }
+
+    // Typed keys and steps: field, typed, text after typing, after one step up.
+    const struct
+    {
+        TTagEntry Entry;
+        const char *Field;
+        const char *Typed, *Shown, *Up;
+    } typing[] = {
+        {TTagEntry::Table, "edRows", "a-1x2", "12", "13"},
+        {TTagEntry::Table, "edRows", "99", "99", "99"},
+        {TTagEntry::Image, "edWidth", "1.5e3", "153", "154"},
+        {TTagEntry::Table, "edWidth", "1.5", "1.5", "2.5"},
+        {TTagEntry::Line, "edHeight", "-3", "-3", "1"},
+    };
+    for (const auto &t : typing) {
+        auto f = OpenForm(t.Entry, false);
+        f->show();
+        auto *spin = f->findChild<TNumberSpin *>(QLatin1String(t.Field));
+        spin->SetText(QString());
+        spin->setFocus();
+        QTest::keyClicks(spin, QString::fromLatin1(t.Typed));
+        EXPECT_EQ(spin->Text().toStdString(), t.Shown) << t.Field << " " << t.Typed;
+        QTest::keyClick(spin, Qt::Key_Up);
+        EXPECT_EQ(spin->Text().toStdString(), t.Up) << t.Field << " " << t.Typed;
+    }
+
+    // A paragraph margin read as -10 and a blank word spacing come back as
+    // they stood through the arrowed fields.
+    TFieldSet p = OpenParagraphFields(QStringLiteral("margin-left=-10px\r\nword-spacing=\r\n"));
+    EXPECT_EQ(p.value(QStringLiteral("edMarginLeft")), QStringLiteral("-10"));
+    QString code = QStringLiteral("margin-left=-10px\r\ntext-indent=1.5em\r\n");
+    QString shownLeft, shownIndent;
+    bool isSpin = false;
+    WhenModal([&](QWidget *D) {
+        auto *left = D->findChild<TNumberSpin *>(QStringLiteral("edMarginLeft"));
+        isSpin = left && D->findChild<TNumberSpin *>(QStringLiteral("edWordSpacing"));
+        if (left) {
+            shownLeft = left->Text();
+            shownIndent = D->findChild<TNumberSpin *>(QStringLiteral("edTextIndent"))->Text();
+        }
+        D->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+    });
+    ASSERT_TRUE(ShowParagraphDialog(code));
+    EXPECT_TRUE(isSpin);
+    EXPECT_EQ(shownLeft, QStringLiteral("-10"));
+    EXPECT_EQ(shownIndent, QStringLiteral("1.5"));
+    EXPECT_TRUE(code.contains(QStringLiteral("margin-left=-10px\r\n"))) << code.toStdString();
+    EXPECT_TRUE(code.contains(QStringLiteral("text-indent=1.5em\r\n"))) << code.toStdString();
+    EXPECT_TRUE(code.contains(QStringLiteral("word-spacing=\r\n"))) << code.toStdString();
+}
+
 TEST(TagForms, CaptionsFollowTheMode)
 {
     const struct
@@ -92,6 +183,27 @@ TEST(TagForms, CaptionsFollowTheMode)
         EXPECT_EQ(OpenForm(c.Entry, false)->windowTitle().toStdString(), c.Caption);
     EXPECT_EQ(OpenForm(TTagEntry::Radio, false)->findChild<QCheckBox *>(QStringLiteral("cbChecked"))->text(),
               QStringLiteral("&Selected"));
+}
+
+// The radio button's caption and the captions of its box are interface
+// texts: another interface language shows its own.
+TEST(TagForms, CheckRadioCaptionsFollowTheInterfaceLanguage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Languages.sib"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(u"[Deutsch]\nRadioButton=Optionsfeld\nCheckedCapt=&Angekreuzt\n"
+                           u"SelectedCapt=&Ausgewählt\n").toUtf8());
+    f.close();
+    ASSERT_TRUE(ApplyInterfaceLanguage(QStringLiteral("Deutsch"), file));
+    const auto radio = OpenForm(TTagEntry::Radio, false);
+    const auto check = OpenForm(TTagEntry::Checkbox, false);
+    ResetInterfaceTexts();
+    EXPECT_EQ(radio->windowTitle(), QStringLiteral("Optionsfeld"));
+    EXPECT_EQ(radio->findChild<QCheckBox *>(QStringLiteral("cbChecked"))->text(), QStringLiteral(u"&Ausgewählt"));
+    EXPECT_EQ(check->windowTitle(), QStringLiteral("Checkbox"));
+    EXPECT_EQ(check->findChild<QCheckBox *>(QStringLiteral("cbChecked"))->text(), QStringLiteral("&Angekreuzt"));
 }
 
 TEST(TagForms, LinkQuickPickButton)
