@@ -103,7 +103,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     QStringList planned;
     for (const TPlannedCommand &c : PlannedCommands())
         planned << QString::fromUtf16(c.Action);
-    for (const char *name : {"ActInspector", "ActAIAsk", "ActAITools", "ActManagePlugins", "ActFtpManager",
+    for (const char *name : {"ActInspector", "ActAIChat", "ActAITools", "ActManagePlugins", "ActFtpManager",
                              "ActProjectOpenFTP"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
     }
@@ -165,9 +165,9 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     search->hide();
 
-    // Ask the AI waits for its feature (on the AI toolbar), Save is built (on
-    // the Standard toolbar).
-    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActAIAsk"));
+    // The AI chat panel waits for its feature (on the AI toolbar), Save is
+    // built (on the Standard toolbar).
+    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActAIChat"));
     QAction *built = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     ASSERT_NE(planned, nullptr);
     ASSERT_NE(built, nullptr);
