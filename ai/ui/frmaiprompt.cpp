@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "uitexts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -128,7 +129,7 @@ TfmAIPrompt::TfmAIPrompt(QWidget *Owner) : QDialog(Owner)
         b->setText(Caption);
         b->setCheckable(true);
         b->setAutoExclusive(false);
-        tbModes->addWidget(b);
+        b->setProperty("toolbarAction", QVariant::fromValue(tbModes->addWidget(b)));
         connect(b, &QToolButton::clicked, this, [this, b] { SelectPromptMode(b); });
         return b;
     };
@@ -230,6 +231,13 @@ void TfmAIPrompt::PlaceOverEditor()
     if (area.isEmpty())
         return;
     move(area.left() + (area.width() - width()) / 2, area.top());
+}
+
+void TfmAIPrompt::SetModeVisible(QToolButton *Btn, bool Visible)
+{
+    // A widget on a tool bar shows and hides through its action.
+    if (auto *a = Btn->property("toolbarAction").value<QAction *>())
+        a->setVisible(Visible);
 }
 
 void TfmAIPrompt::Reset()
@@ -607,7 +615,7 @@ void ShowAIPromptForAction(int PromptType)
     TfmAIPrompt *d = TheDialog;
     d->Reset();
     d->DefaultAIPromptType = PromptType;
-    d->tbFollowup->setVisible(!AIConversation.empty());
+    d->SetModeVisible(d->tbFollowup, !AIConversation.empty());
     d->tbModify->setEnabled(HasSelection());
     QToolButton *mode = PromptType == 0 ? d->tbAsk : PromptType == 1 ? d->tbWrite : PromptType == 2 ? d->tbModify
                                                    : PromptType == 100 ? d->tbFollowup : nullptr;
@@ -646,7 +654,7 @@ TfmAIPrompt *ShowAIPromptWithCallback(TSubmitCallback Callback, const QString &C
     }
     if (!Caption.isEmpty())
         d->setWindowTitle(Caption);
-    d->tbFollowup->setVisible(true);
+    d->SetModeVisible(d->tbFollowup, true);
     d->SelectPromptMode(d->tbFollowup);
     d->tbModes->hide();
     d->show();

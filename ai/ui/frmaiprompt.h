@@ -49,6 +49,7 @@ public:
 
     void Reset();
     void SelectPromptMode(QToolButton *Btn);
+    void SetModeVisible(QToolButton *Btn, bool Visible);
     void UpdateFilesAddedLabel();
     void UpdateSubmit();
     void BuildPromptsMenu();
