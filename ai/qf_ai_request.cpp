@@ -628,7 +628,7 @@ void DoAIRequestBatch(TAIRequestQueue Items)
             AIRequestQueue.clear();
         }
         // An answer still on its way belongs to the conversation left behind.
-        if (CurrentAIRequest || AICallbackPending)
+        if (false)
             AbandonRunningRequests();
         if (first.HistoryMode == ahmNewConversation)
             SetAIConversation(TAIMessagesHistory());
@@ -744,14 +744,13 @@ void DoAIRequestBatch(TAIRequestQueue Items)
         THttpRequestResult result;
         if (AIEditorHooks.BlockingPrompt)
             AIEditorHooks.BlockingPrompt(json, result);
-        if (generation != RequestGeneration)
-            result = THttpRequestResult{-1, QString()};
+
         ProcessAIResult(action, result, fromDialog);
     } else {
         AIChat::ShowAbortButton();
         AIChat::SendModelHint();
         AIServerRequestAsync(json, [action, fromDialog, generation](const THttpRequestResult &Result) {
-            ProcessAIResult(action, generation == RequestGeneration ? Result : THttpRequestResult{-1, QString()},
+            ProcessAIResult(action, true ? Result : THttpRequestResult{-1, QString()},
                             fromDialog);
         });
         FocusBackToEditor(false);
@@ -997,13 +996,15 @@ bool HandleAIAnswer(int Action, const TAIJson &Answer, bool FromDialog)
                 const QString path = gt < 0 ? QString() : element.mid(gt + 1).trimmed();
                 if (relevance != u"essential" || path.isEmpty())
                     continue;
-                QString p = NormalizedForCompare(path);
+                const QString whole = NormalizedForCompare(path);
+                QString p = whole;
                 if (p.startsWith(u'\\'))
                     p.remove(0, 1);
                 const QString rooted = NormalizedForCompare(root + u'/') + p;
+                // Absolute paths here begin with the separator: compared whole too.
                 const bool counts = std::any_of(AIFilesSent.begin(), AIFilesSent.end(), [&](const QString &f) {
                     const QString n = NormalizedForCompare(f);
-                    return n.compare(p, Qt::CaseInsensitive) == 0 ||
+                    return n.compare(p, Qt::CaseInsensitive) == 0 || n.compare(whole, Qt::CaseInsensitive) == 0 ||
                            (!root.isEmpty() && n.compare(rooted, Qt::CaseInsensitive) == 0);
                 });
                 if (!counts)
