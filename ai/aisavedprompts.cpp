@@ -4,6 +4,7 @@
 #include "datafile.h"
 #include "escaping.h"
 
+#include <QSet>
 #include <QThread>
 
 namespace {
@@ -11,9 +12,14 @@ namespace {
 void ReadSeries(const TMemDataFile &F, const QString &Prefix, TSavedPromptArr &Out)
 {
     Out.clear();
+    QStringList names;
+    F.ReadSections(names);
+    QSet<QString> present;
+    for (const QString &n : names)
+        present.insert(n.toLower());
     for (int n = 1;; ++n) {
         const QString section = Prefix + QString::number(n);
-        if (!F.SectionExists(section))
+        if (!present.contains(section.toLower()))
             break;
         Out.push_back({F.ReadString(section, QStringLiteral("Name"), QStringLiteral("Untitled")),
                        UnescapeListValue(F.ReadString(section, QStringLiteral("PromptEnc"), QString()))});
