@@ -677,6 +677,7 @@ void TfmAIAddFile::TakeBatch(const TFileNodeBatch &Batch, bool Last)
             checked = true;
     }
     FProcessedFilesCount += int(Batch.size());
+    ++BatchesTaken;
     if (FLoadingNode >= 0)
         Model->Node(FLoadingNode).Info.FileName =
             QStringLiteral("Loading project files... (%1 of %2)").arg(FProcessedFilesCount).arg(FTotalFilesCount);

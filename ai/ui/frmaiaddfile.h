@@ -108,6 +108,8 @@ public:
     QString GetSelectedFileNamesForHTMLDisplay() const;
     QString GetSelectedFilesContent() const;
     bool IsLoadingProject() const { return FIsLoadingProject; }
+    // Project batches taken so far.
+    int BatchesTaken = 0;
     QString ProjectName;
     QString ProjectFolder; // with trailing "/"
 
