@@ -628,7 +628,7 @@ void DoAIRequestBatch(TAIRequestQueue Items)
             AIRequestQueue.clear();
         }
         // An answer still on its way belongs to the conversation left behind.
-        if (false)
+        if (CurrentAIRequest || AICallbackPending)
             AbandonRunningRequests();
         if (first.HistoryMode == ahmNewConversation)
             SetAIConversation(TAIMessagesHistory());
@@ -744,13 +744,14 @@ void DoAIRequestBatch(TAIRequestQueue Items)
         THttpRequestResult result;
         if (AIEditorHooks.BlockingPrompt)
             AIEditorHooks.BlockingPrompt(json, result);
-
+        if (generation != RequestGeneration)
+            result = THttpRequestResult{-1, QString()};
         ProcessAIResult(action, result, fromDialog);
     } else {
         AIChat::ShowAbortButton();
         AIChat::SendModelHint();
         AIServerRequestAsync(json, [action, fromDialog, generation](const THttpRequestResult &Result) {
-            ProcessAIResult(action, true ? Result : THttpRequestResult{-1, QString()},
+            ProcessAIResult(action, generation == RequestGeneration ? Result : THttpRequestResult{-1, QString()},
                             fromDialog);
         });
         FocusBackToEditor(false);

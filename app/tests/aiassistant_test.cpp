@@ -241,3 +241,32 @@ TEST(AIAssistant, BlockingCodeActionDuringAChatRequestCancelsItAndKeepsOneConver
     EXPECT_FALSE(display.contains(QStringLiteral("Late chat question")));
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.api.json.gz")}).size(), 1);
 }
+
+TEST(AIAssistant, ExplainThroughAnOpenAICompatibleService)
+{
+    TStandIn s;
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AIServiceProtocol = QStringLiteral("openai");
+    AIServiceUrl = s.Url();
+    AIServiceKey = QStringLiteral("sk-test");
+    AIServiceModels = QStringLiteral("OpenAI GPT Luna=gpt-test");
+    AIEngine = QStringLiteral("OpenAI GPT Luna");
+    AIEnableTools = false;
+    const QString file = h.WriteFile(QStringLiteral("site/mul.js"), "const mul = (a, b) => a * b;\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    SelectAll(h);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActAIExplain")));
+    ASSERT_TRUE(h.WaitFor([] { return !AICurrentConversationFile.isEmpty(); }, 20000));
+    const QList<QJsonObject> sent = s.RequestsTo(QStringLiteral("/chat/completions"));
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(sent[0]["body"].toString().toUtf8()).object();
+    EXPECT_EQ(body["model"].toString(), QStringLiteral("gpt-test"));
+    EXPECT_TRUE(sent[0]["body"].toString().contains(QStringLiteral("const mul")));
+    EXPECT_TRUE(AIChatView(false)->Parts().join(QString()).contains(QStringLiteral("stand-in")));
+    ASSERT_FALSE(AIConversation.empty());
+    EXPECT_EQ(AIConversation.back().role, QStringLiteral("assistant"));
+    AIServiceProtocol = QStringLiteral("builtin");
+    AIEnableTools = true;
+}
