@@ -148,6 +148,15 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
     const QString file = h.WriteFile(QStringLiteral("page.html"), Page().toUtf8());
     ASSERT_NE(h.Open(file), nullptr);
     TQuarnfold &w = h.Window();
+    // Every command of the shipped tool bars runs now: a waiting one (the
+    // chat panel) is put on the AI tool bar the way a user customising it
+    QToolBar *ai = w.ToolbarByName(QStringLiteral("barAI"));
+    ASSERT_NE(ai, nullptr);
+    // would; it borrows the icon of Ask the AI.
+    QAction *chat = w.Binder().QActionFor(QStringLiteral("ActAIChat"));
+    ASSERT_NE(chat, nullptr);
+    chat->setIcon(w.Binder().QActionFor(QStringLiteral("ActAIAsk"))->icon());
+    ai->addAction(chat);
     w.resize(1280, 800);
     h.Wait(200);
     const QImage shot = h.Grab().convertToFormat(QImage::Format_ARGB32);
