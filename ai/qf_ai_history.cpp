@@ -11,6 +11,8 @@
 
 #include <zlib.h>
 
+#include <future>
+
 TAIChatHistoryManager AIChatHistory;
 std::function<void()> RestoreConversationHistoryHook;
 std::function<QDateTime()> AIClock = [] { return QDateTime::currentDateTime(); };
@@ -156,10 +158,19 @@ QString ReadConversationText(const QString &FileName)
     return QString::fromUtf8(data);
 }
 
+QByteArray PackConversationText(const QString &FileName, const QByteArray &Text)
+{
+    return EndsGz(FileName) ? Gzip(Text) : Text;
+}
+
 bool WriteConversationText(const QString &FileName, const QByteArray &Text)
 {
-    const QByteArray bytes = EndsGz(FileName) ? Gzip(Text) : Text;
-    if (bytes.isEmpty() && !Text.isEmpty())
+    return WriteConversationBytes(FileName, PackConversationText(FileName, Text), Text.isEmpty());
+}
+
+bool WriteConversationBytes(const QString &FileName, const QByteArray &bytes, bool Empty)
+{
+    if (bytes.isEmpty() && !Empty)
         return false;
     // A link in the file's place is replaced, not written through.
     if (QFileInfo(FileName).isSymLink())
@@ -312,6 +323,11 @@ void TAIChatHistoryManager::DeleteLastMessages(int Count, int &DeletedAPICount, 
 
 bool TAIChatHistoryManager::SaveToFile(const QString &FileName)
 {
+    return WriteConversationText(FileName, DisplayFileText());
+}
+
+QByteArray TAIChatHistoryManager::DisplayFileText()
+{
     const QDateTime now = Now();
     if (!FHistory.ConversationStartTime.isValid())
         FHistory.ConversationStartTime = now;
@@ -343,7 +359,7 @@ bool TAIChatHistoryManager::SaveToFile(const QString &FileName)
         segments.push_back(std::move(o));
     }
     root["segments"] = std::move(segments);
-    return WriteConversationText(FileName, ConversationJsonLine(root));
+    return ConversationJsonLine(root);
 }
 
 void TAIChatHistoryManager::LoadFromFile(const QString &FileName)
@@ -569,21 +585,30 @@ void SaveAIConversation(const QString &FileName)
             AICurrentConversationFile = name;
             SaveCurrentAIConversationFile();
         }
-        if (!AIChatHistory.SaveToFile(folder + name))
+        // The API file is made and packed beside the display file (both
+        // only read the conversation); the files are written in order.
+        const QString apiName = folder + ApiFileNameFor(name);
+        auto api = std::async(std::launch::async, [&apiName] {
+            TAIJson root = TAIJson::object();
+            TAIJson messages = TAIJson::array();
+            for (const TAIMessage &m : AIConversation)
+                messages.push_back(AIMessageToJson(m, true));
+            root["messages"] = std::move(messages);
+            TAIJson files = TAIJson::array();
+            for (const QString &f : AIFilesSent)
+                files.push_back(Std(f));
+            root["files_sent"] = std::move(files);
+            return PackConversationText(apiName, ConversationJsonLine(root));
+        });
+        const QByteArray display = AIChatHistory.DisplayFileText();
+        const bool written = WriteConversationBytes(folder + name, PackConversationText(name, display), false);
+        const QByteArray apiBytes = api.get();
+        if (!written)
             return;
         TAIChatHistoryManager::UpdateConversationInIndex(folder + QStringLiteral("index.json"), name,
                                                          AIChatHistory.GetConversationTitle(),
                                                          AIChatHistory.ConversationStartTime());
-        TAIJson root = TAIJson::object();
-        TAIJson messages = TAIJson::array();
-        for (const TAIMessage &m : AIConversation)
-            messages.push_back(AIMessageToJson(m, true));
-        root["messages"] = std::move(messages);
-        TAIJson files = TAIJson::array();
-        for (const QString &f : AIFilesSent)
-            files.push_back(Std(f));
-        root["files_sent"] = std::move(files);
-        WriteConversationText(folder + ApiFileNameFor(name), ConversationJsonLine(root));
+        WriteConversationBytes(apiName, apiBytes, false);
     } catch (...) {
     }
 }

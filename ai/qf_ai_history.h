@@ -95,6 +95,8 @@ public:
     // The display file; throws EConversationFileError / returns false on
     // write failure.
     bool SaveToFile(const QString &FileName);
+    // The display file's text (sets the start time when it is not set).
+    QByteArray DisplayFileText();
     void LoadFromFile(const QString &FileName);
 
     static TConversationIndex LoadConversationIndex(const QString &IndexFilePath);
@@ -125,6 +127,10 @@ QString ReadConversationText(const QString &FileName);
 // Writes Text (ASCII) to FileName through a temporary file, gzipped when the
 // name ends ".gz". False on failure.
 bool WriteConversationText(const QString &FileName, const QByteArray &Text);
+// The two halves of it: the bytes for the name (gzipped for ".gz"), and
+// their writing (Empty: an empty text is meant).
+QByteArray PackConversationText(const QString &FileName, const QByteArray &Text);
+bool WriteConversationBytes(const QString &FileName, const QByteArray &Bytes, bool Empty);
 // The one-line ASCII form of a JSON value plus CR LF.
 QByteArray ConversationJsonLine(const TAIJson &Value);
 QString FormatConversationTime(const QDateTime &Time);

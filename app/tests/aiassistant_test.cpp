@@ -10,6 +10,7 @@
 #include "easyeditwidget.h"
 #include "frmaiaddfile.h"
 #include "frmaihistory.h"
+#include "frmaiprogress.h"
 #include "frmaiprompt.h"
 #include "programharness.h"
 #include "qf_ai.h"
@@ -269,4 +270,39 @@ TEST(AIAssistant, ExplainThroughAnOpenAICompatibleService)
     EXPECT_EQ(AIConversation.back().role, QStringLiteral("assistant"));
     AIServiceProtocol = QStringLiteral("builtin");
     AIEnableTools = true;
+}
+
+TEST(AIAssistant, WriteCodeWaitsAndPutsTheFencedCodeAtTheCaret)
+{
+    TStandIn s(QJsonObject{
+        {"queue-status", Completed("Write a function that doubles", "Here it is:\n```js\nconst twice = (x) => x * 2;\n```\n")}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    Point(h, s);
+    const QString file = h.WriteFile(QStringLiteral("site/w.js"), "// helpers\n\n// end\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.SetCaret(0, 1);
+    const auto normal = [](QString T) { return T.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString(); };
+    const std::string expected =
+        QString::fromStdString(normal(h.Text()))
+            .replace(QStringLiteral("// helpers\n\n"), QStringLiteral("// helpers\nconst twice = (x) => x * 2;\n"))
+            .toStdString();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActAIWrite")));
+    TfmAIPrompt *d = AIPromptDialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->tbWrite->isChecked());
+    d->edQuery->setPlainText(QStringLiteral("Write a function that doubles"));
+    // The request blocks under the wait window until the answer is there.
+    d->btnSubmit->click();
+    EXPECT_NE(fmAIProgress, nullptr);
+    EXPECT_FALSE(fmAIProgress && fmAIProgress->isVisible());
+    EXPECT_EQ(normal(h.Text()), expected);
+    const QJsonObject request =
+        QJsonDocument::fromJson(s.RequestsTo(QStringLiteral("/ai-prompt")).value(0)["body"].toString().toUtf8()).object();
+    EXPECT_EQ(request["batch_items"].toArray()[0].toObject()["action"].toString(), QStringLiteral("write"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(normal(QString::fromUtf8(saved.readAll())), "// helpers\nconst twice = (x) => x * 2;\n// end\n");
 }
