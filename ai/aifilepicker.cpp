@@ -112,7 +112,31 @@ bool FilterMatches(const QString &Filter, const QString &FileName, const QString
 {
     if (Filter.isEmpty())
         return true;
-    return FuzzyPathMatches(Filter, FileName) || (!Folder.isEmpty() && FuzzyPathMatches(Filter, Folder + FileName));
+    // The filter matches the shown name or the folder put before it. The
+    // name ends that longer text, so a match in the name is one in the
+    // longer text too: one in-order scan over folder and name decides, with
+    // the fuzzy matcher's rules ("/" is "\", case ignored, a blank is any
+    // one character), and without building the joined text.
+    if (FileName.isEmpty() && Folder.isEmpty())
+        return false;
+    auto fold = [](QChar C) {
+        const char16_t u = C.unicode();
+        if (u < 128)
+            return QChar(u == u'\\' ? u'/' : (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u);
+        return C.toLower();
+    };
+    const qsizetype n = Filter.size();
+    qsizetype q = 0;
+    QChar want = fold(Filter[0]);
+    for (const QString *piece : {&Folder, &FileName})
+        for (const QChar c : *piece) {
+            if (want == u' ' || fold(c) == want) {
+                if (++q == n)
+                    return true;
+                want = fold(Filter[q]);
+            }
+        }
+    return false;
 }
 
 long double FilterScore(const QString &Filter, const QString &FileName, const QString &Folder)

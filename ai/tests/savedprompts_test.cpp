@@ -179,6 +179,20 @@ TEST(FilePicker, BatchesScoresAndRecentFiles)
     EXPECT_EQ(FuzzyPathScore(QStringLiteral("lib"), QStringLiteral("x.js")), 0);
     EXPECT_EQ(inFolder, FuzzyPathScore(QStringLiteral("lib"), QStringLiteral("lib/x.js")));
     EXPECT_TRUE(FilterMatches(QStringLiteral("sap"), QStringLiteral("src/app.js"), QStringLiteral("src/")));
+    // The same answers as the fuzzy matcher on the name and on folder + name.
+    const struct
+    {
+        const char *Filter, *Name, *Folder;
+    } same[] = {
+        {"srcsrc", "src/a.js", "src/"}, {"SRC\\A", "src/a.js", "src/"}, {"a js", "src/a.js", "src/"},
+        {"a  s", "src/a.js", "src/"},   {"b", "src/a.js", "src/"},        {"appjs", "app.js", ""},
+        {"x", "", ""},                  {"\u00e9t\u00c9", "caf\u00e9/t\u00e9.css", "caf\u00e9/"}, {"js.", "a.js", ""},
+    };
+    for (const auto &row : same) {
+        const QString f = QString::fromUtf8(row.Filter), n = QString::fromUtf8(row.Name), d = QString::fromUtf8(row.Folder);
+        const bool reference = FuzzyPathMatches(f, n) || (!d.isEmpty() && FuzzyPathMatches(f, d + n));
+        EXPECT_EQ(FilterMatches(f, n, d), reference) << row.Filter << " " << row.Name;
+    }
     EXPECT_FALSE(FilterMatches(QStringLiteral("zzz"), QStringLiteral("src/app.js"), QStringLiteral("src/")));
 
     RecentlySentFiles.clear();

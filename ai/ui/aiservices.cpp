@@ -28,6 +28,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -102,6 +103,15 @@ void InstallAssistant()
         if (TAIChatView *view = AIChatView(true))
             view->Command(Command, Data);
     };
+    // Requests that waited while another ran go out every 100 ms once the
+    // assistant is free (the chat panel's queue timer).
+    if (auto *app = QCoreApplication::instance()) {
+        auto *pump = new QTimer(app);
+        pump->setObjectName(QStringLiteral("AIRequestQueueTimer"));
+        pump->setInterval(100);
+        QObject::connect(pump, &QTimer::timeout, [] { PumpAIRequestQueue(); });
+        pump->start();
+    }
     RestoreConversationHistoryHook = [] {
         if (TAIChatView *view = AIChatView(false))
             view->Replay();

@@ -306,3 +306,35 @@ TEST(AIAssistant, WriteCodeWaitsAndPutsTheFencedCodeAtTheCaret)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(normal(QString::fromUtf8(saved.readAll())), "// helpers\nconst twice = (x) => x * 2;\n// end\n");
 }
+
+TEST(AIAssistant, AQuestionAskedWhileAnotherRunsWaitsAndGoesOutAfterIt)
+{
+    QJsonArray prompts;
+    prompts.append(QJsonObject{{"delay", 1}, {"status", 200}, {"json", QJsonObject{{"queue_id", "q-1"}}}});
+    prompts.append(QJsonObject{{"status", 200}, {"json", QJsonObject{{"queue_id", "q-2"}}}});
+    QJsonArray polls;
+    polls.append(Completed("First", "First answer."));
+    polls.append(Completed("Second", "Second answer."));
+    TStandIn s(QJsonObject{{"ai-prompt", prompts}, {"queue-status", polls}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    Point(h, s);
+    SubmitAIRequest(QStringLiteral("First"), QStringLiteral("First"), aiaChat, TPromptMetaAnalysisResult(), false, false,
+                    false, {}, {}, ahmNewConversation);
+    SubmitAIRequest(QStringLiteral("Second"), QStringLiteral("Second"), aiaChat, TPromptMetaAnalysisResult(), false,
+                    false, false, {}, {}, ahmContinueLast);
+    // The second waits in the queue while the first runs.
+    EXPECT_EQ(AIRequestQueue.size(), 1u);
+    EXPECT_TRUE(IsAIBusy());
+    ASSERT_TRUE(h.WaitFor([&] { return s.RequestsTo(QStringLiteral("/ai-prompt")).size() == 2; }, 20000));
+    ASSERT_TRUE(h.WaitFor([] { return !AIConversation.empty() && AIConversation.back().content == u"Second answer."; },
+                          20000));
+    const QString chat = AIChatView(false)->Parts().join(QString());
+    EXPECT_TRUE(chat.contains(QStringLiteral("First answer.")));
+    EXPECT_LT(chat.indexOf(QStringLiteral("First answer.")), chat.indexOf(QStringLiteral("Second answer.")));
+    // The second request carried the first answer's conversation.
+    const QJsonObject second =
+        QJsonDocument::fromJson(s.RequestsTo(QStringLiteral("/ai-prompt"))[1]["body"].toString().toUtf8()).object();
+    EXPECT_EQ(second["messages"].toArray().last().toObject()["content"].toString(), QStringLiteral("First answer."));
+}
