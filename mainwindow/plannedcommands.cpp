@@ -12,14 +12,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
         {u"ActInspector", "6.114", u"The Inspector panel"},
         {u"ActAIChat", "9.120", u"The AI chat panel"},
-        {u"ActAIAsk", "9.112", u"The AI assistant"},
-        {u"ActAIWrite", "9.112", u"The AI assistant"},
-        {u"ActAIModify", "9.112", u"The AI assistant"},
-        {u"ActAICheck", "9.112", u"The AI assistant"},
-        {u"ActAIExplain", "9.112", u"The AI assistant"},
-        {u"ActAISimplify", "9.112", u"The AI assistant"},
-        {u"ActAIComments", "9.112", u"The AI assistant"},
-        {u"ActAILoadChat", "9.114", u"The AI chat history"},
         {u"ActAITools", "9.122", u"AI tool permissions"},
         {u"ActAIToolsDisable", "9.122", u"AI tool permissions"},
         {u"ActAIClaudeCode", "9.143", u"The Claude Code launcher"},
@@ -31,6 +23,8 @@ const QList<TPlannedCommand> &PlannedCommands()
 bool IsBuiltFeature(const QString &FeatureId)
 {
     static const QStringList builtLater = {
+        QStringLiteral("9.110"), QStringLiteral("9.111"), QStringLiteral("9.112"), QStringLiteral("9.113"),
+        QStringLiteral("9.114"), QStringLiteral("9.115"), QStringLiteral("9.116"),
         QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"), QStringLiteral("6.104"),
         QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.107"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
         QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.201"),

@@ -17,6 +17,7 @@ A reply is one of
   {"nested": depth}                    a JSON array nested that deep
   {"sse": ["data: ...", ...], "gap": s}  an event stream, gap seconds apart
   {"endless": true}                    an event stream that never ends
+  {"delay": seconds, ...}              any reply, given after that long
 Every request is logged to the log file as one JSON line: path, headers, body.
 Without a scenario entry the service behaves as a small working service.
 Prints "PORT <n>" once it listens.
@@ -187,6 +188,8 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
+        if "delay" in r:
+            time.sleep(r["delay"])
         status = r.get("status", 200)
         if "raw" in r:
             data = r["raw"].encode("latin-1") if r.get("latin1") else r["raw"].encode()

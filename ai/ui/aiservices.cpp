@@ -1,14 +1,194 @@
 #include "aiservices.h"
 
+#include "aichatview.h"
+#include "aisystemprompt.h"
+#include "childform.h"
+#include "childformmanager.h"
+#include "cmd_ai.h"
 #include "constants.h"
+#include "easyedit.h"
+#include "frmaihistory.h"
 #include "frmaiprogress.h"
+#include "frmaiprompt.h"
+#include "mainform.h"
+#include "datamainui.h"
 #include "preferences.h"
+#include "projects.h"
 #include "qf_account.h"
 #include "qf_ai.h"
+#include "qf_ai_history.h"
+#include "qf_ai_request.h"
+#include "qf_documents.h"
+#include "qf_editor.h"
+#include "services.h"
 #include "startup.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QFile>
 #include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QDockWidget *ChatDock()
+{
+    TQuarnfold *main = TQuarnfold::Instance();
+    return main ? main->DockByName(QStringLiteral("dockPanelAIChat")) : nullptr;
+}
+
+bool FocusInside(QWidget *Container)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return Container && focus && (focus == Container || Container->isAncestorOf(focus));
+}
+
+TAIEditorFacts EditorFacts(int Action)
+{
+    TAIEditorFacts f;
+    TChildForm *child = DocumentManager().ActiveChild();
+    TEasyEdit *editor = GetActiveEditor();
+    if (!child || !editor)
+        return f;
+    f.HasDocument = true;
+    if (Action != 1 && (Action < 100 || Action > 102))
+        SnapSelectionToLineStart(*editor);
+    f.Selection = LimitSelectionText(editor->SelText());
+    QString word;
+    f.Language = CodeLanguageName(child->GetCodeData(word));
+    f.FileType = DocTypeLanguageName(child->DocType);
+    f.FullFileName = child->FName;
+    f.FileName = QFileInfo(child->FName).fileName();
+    QString root;
+    if (!SelectedProject.isEmpty()) {
+        TProjectFolder p;
+        if (LoadProjectFolder(SelectedProject, p))
+            root = p.RootFolder;
+    }
+    f.OpenTabs = OpenTabsSummary(ListOpenFileNames(), root, 500);
+    f.MainMenuText = [] {
+        TQuarnfold *main = TQuarnfold::Instance();
+        return main ? main->DumpMainMenuAsText() : QString();
+    };
+    f.PreferencesPagesText = [] {
+        TQuarnfold *main = TQuarnfold::Instance();
+        if (!main)
+            return QString();
+        TfmPreferences prefs(main->Environment, main);
+        return TreeViewToText(prefs.Navigator);
+    };
+    return f;
+}
+
+void InstallAssistant()
+{
+    AIServices().ShowAIPromptForAction = [](int Type) { ShowAIPromptForAction(Type); };
+    AIServices().ShowAIHistory = [] { return ShowAIHistory(); };
+    PreferencesHooks.AIModelListForDisplay = [] { return AIModelListLines(); };
+    PreferencesHooks.AIModelRequestName = [](const QString &Name) { return AIModelRequestName(Name); };
+    PreferencesHooks.AIModelDisplayName = [](const QString &Name) { return AIModelDisplayName(Name); };
+    AIEditorFactsHook = EditorFacts;
+
+    AIChatHooks.Exists = [] { return AIChatView(false) != nullptr; };
+    AIChatHooks.ShowAIChatPanel = [](bool Show) {
+        AIChatView(true);
+        if (QDockWidget *dock = ChatDock(); dock && Show) {
+            dock->show();
+            dock->raise();
+        }
+    };
+    AIChatHooks.Send = [](const QString &Command, const QString &Data) {
+        if (TAIChatView *view = AIChatView(true))
+            view->Command(Command, Data);
+    };
+    // Requests that waited while another ran go out every 100 ms once the
+    // assistant is free (the chat panel's queue timer).
+    if (auto *app = QCoreApplication::instance()) {
+        auto *pump = new QTimer(app);
+        pump->setObjectName(QStringLiteral("AIRequestQueueTimer"));
+        pump->setInterval(100);
+        QObject::connect(pump, &QTimer::timeout, [] { PumpAIRequestQueue(); });
+        pump->start();
+    }
+    RestoreConversationHistoryHook = [] {
+        if (TAIChatView *view = AIChatView(false))
+            view->Replay();
+    };
+
+    AIEditorHooks.EditorActive = [] { return GetActiveEditor() != nullptr; };
+    AIEditorHooks.SelectedCode = [](int Action, QString &Code, QString &FileName, int &Line) {
+        TEasyEdit *e = GetActiveEditor();
+        TChildForm *child = DocumentManager().ActiveChild();
+        if (!e || !child)
+            return;
+        if (Action != 1 && (Action < 100 || Action > 102))
+            SnapSelectionToLineStart(*e);
+        Code = e->SelText();
+        FileName = child->FName;
+        Line = Code.isEmpty() ? -1 : e->SelRect().top();
+    };
+    AIEditorHooks.NeedFocusToEditor = [] {
+        TChildForm *child = DocumentManager().ActiveChild();
+        return child && child->NeedFocusToEditor();
+    };
+    AIEditorHooks.SetEditorFocus = [] {
+        if (TQuarnfold *main = TQuarnfold::Instance())
+            main->SetEditorFocus();
+    };
+    AIEditorHooks.InputHasFocus = [] {
+        if (QDockWidget *dock = ChatDock(); dock && FocusInside(dock))
+            return true;
+        TfmAIPrompt *d = AIPromptDialog();
+        return d && d->isVisible() && FocusInside(d);
+    };
+    AIEditorHooks.PromptDialogExists = [] { return AIPromptDialog() != nullptr; };
+    AIEditorHooks.ShowPromptDialogAgain = [] {
+        AIChatHooks.ShowAIChatPanel(true);
+        if (TfmAIPrompt *d = AIPromptDialog()) {
+            d->show();
+            d->raise();
+        }
+    };
+    AIEditorHooks.BlockingPrompt = [](const QString &Json, THttpRequestResult &Result) {
+        AIServerRequestBlocking(Json, Result);
+    };
+    AIEditorHooks.BlockingMeta = [](const QString &Json, THttpRequestResult &Result) {
+        AIServerMetaRequestBlocking(Json, Result);
+    };
+    AIEditorHooks.AskYesNo = [](const QString &Text) {
+        QMessageBox box(QMessageBox::Information, ApplicationTitle(), Text, QMessageBox::Yes | QMessageBox::No,
+                        QApplication::activeWindow());
+        return box.exec() == QMessageBox::Yes;
+    };
+    AIEditorHooks.OpenUrl = [](const QString &Url) {
+        if (OpenUrlHook)
+            OpenUrlHook(Url);
+        else
+            QDesktopServices::openUrl(QUrl(Url));
+    };
+    AIEditorHooks.ReplaceSelection = [](const QString &Code) {
+        if (TEasyEdit *e = GetActiveEditor())
+            e->SetSelText(Code);
+    };
+    AIEditorHooks.AgentHandOff = [](const QString &, int, const QStringList &) {
+        const TAIServices &ai = AIServices();
+        if (ai.IsCodexSelected && ai.IsCodexSelected()) {
+            if (ai.StartCodexSession)
+                ai.StartCodexSession();
+            return true;
+        }
+        if (ai.IsClaudeCodeSelected && ai.IsClaudeCodeSelected()) {
+            if (ai.StartAgentCli)
+                ai.StartAgentCli();
+            return true;
+        }
+        return false;
+    };
+}
+
+} // namespace
 
 void InstallAiServices()
 {
@@ -25,7 +205,14 @@ void InstallAiServices()
                 Done(R.Code, R.Content);
         });
     };
-    FirstShowHooks.AccountLogin = [] { AccountStartupLogin(ApplicationTitle()); };
+    // The first show also opens the stored conversation (after the clean-up
+    // of old ones).
+    FirstShowHooks.AccountLogin = [] {
+        AccountStartupLogin(ApplicationTitle());
+        CleanupConversationFolder();
+        LoadCurrentAIConversation();
+    };
+    InstallAssistant();
     AccountMessageHook = [](int Kind, const QString &Text) {
         QWidget *owner = QApplication::activeWindow();
         if (Kind == 0)
@@ -45,5 +232,7 @@ void InstallAiServices()
         QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
             AIProgramClosing = true;
             CancelCurrentAIRequest();
+            for (const QString &f : AIPastedImageFiles())
+                QFile::remove(f);
         });
 }

@@ -69,6 +69,10 @@
 #include "cmd_authoring.h"
 #include "colorpickerdialog.h"
 #include "zoom.h"
+#include "aisystemprompt.h"
+#include "cmd_ai.h"
+#include "qf_ai_history.h"
+#include "qf_ai_request.h"
 
 namespace {
 
@@ -346,9 +350,9 @@ const THookRow HookRows[] = {
 
     // The services the preferences reach
     MEMBER(PreferencesHooks, ConfigureSpellChecker, "mainwindow"),
-    MEMBER_WAITS(PreferencesHooks, AIModelListForDisplay, "9.115"),
-    MEMBER_WAITS(PreferencesHooks, AIModelRequestName, "9.115"),
-    MEMBER_WAITS(PreferencesHooks, AIModelDisplayName, "9.115"),
+    MEMBER(PreferencesHooks, AIModelListForDisplay, "ai"),
+    MEMBER(PreferencesHooks, AIModelRequestName, "ai"),
+    MEMBER(PreferencesHooks, AIModelDisplayName, "ai"),
     MEMBER(PreferencesHooks, RequestRemainingCredits, "ai"),
     MEMBER(PreferencesHooks, LoginRequest, "ai"),
     MEMBER(PreferencesHooks, RegisterRequest, "ai"),
@@ -374,6 +378,34 @@ const THookRow HookRows[] = {
     WAITS(UpdateAgentCliAvailabilityHook, "9.143"),
     WAITS(AIPartialResponseHook, "9.120"),
     WAITS(AIPartialThoughtHook, "9.120"),
+    // The assistant: prompt dialog, history, requests and answers.
+    FUNCMEMBER(AIServices, ShowAIPromptForAction, "ai"),
+    FUNCMEMBER(AIServices, ShowAIHistory, "ai"),
+    HOOK(AIEditorFactsHook, "ai"),
+    HOOK(RestoreConversationHistoryHook, "ai"),
+    MEMBER(AIChatHooks, Exists, "ai"),
+    MEMBER(AIChatHooks, ShowAIChatPanel, "ai"),
+    MEMBER(AIChatHooks, Send, "ai"),
+    MEMBER_WAITS(AIChatHooks, HasOpenRound, "9.121"),
+    MEMBER_WAITS(AIChatHooks, CancelRoundSilently, "9.121"),
+    MEMBER_WAITS(AIChatHooks, ReplyInsteadOfRound, "9.121"),
+    MEMBER_WAITS(AIChatHooks, RoundHasRunningSlots, "9.121"),
+    MEMBER_WAITS(AIChatHooks, ProcessToolsRequest, "9.121"),
+    MEMBER(AIEditorHooks, EditorActive, "ai"),
+    MEMBER(AIEditorHooks, SelectedCode, "ai"),
+    MEMBER(AIEditorHooks, NeedFocusToEditor, "ai"),
+    MEMBER(AIEditorHooks, SetEditorFocus, "ai"),
+    MEMBER(AIEditorHooks, InputHasFocus, "ai"),
+    MEMBER(AIEditorHooks, PromptDialogExists, "ai"),
+    MEMBER(AIEditorHooks, ShowPromptDialogAgain, "ai"),
+    MEMBER(AIEditorHooks, BlockingPrompt, "ai"),
+    MEMBER(AIEditorHooks, BlockingMeta, "ai"),
+    MEMBER(AIEditorHooks, AskYesNo, "ai"),
+    MEMBER(AIEditorHooks, OpenUrl, "ai"),
+    MEMBER(AIEditorHooks, ReplaceSelection, "ai"),
+    MEMBER(AIEditorHooks, AgentHandOff, "ai"),
+    MEMBER_WAITS(AIEditorHooks, PreviewCode, "9.154"),
+    MEMBER_WAITS(AIEditorHooks, SearchesRunning, "9.131"),
     BYDEFAULT(AIProgressOwnerHook, "the wait window belongs to the active window, the main window when a request starts"),
 };
 

@@ -103,7 +103,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     QStringList planned;
     for (const TPlannedCommand &c : PlannedCommands())
         planned << QString::fromUtf16(c.Action);
-    for (const char *name : {"ActInspector", "ActAIAsk", "ActAITools", "ActFtpManager", "ActProjectOpenFTP"}) {
+    for (const char *name : {"ActInspector", "ActAIChat", "ActAITools", "ActFtpManager", "ActProjectOpenFTP"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
     }
     ExpectAllPlannedAreDisabled(h);
@@ -147,6 +147,15 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
     const QString file = h.WriteFile(QStringLiteral("page.html"), Page().toUtf8());
     ASSERT_NE(h.Open(file), nullptr);
     TQuarnfold &w = h.Window();
+    // Every command of the shipped tool bars runs now: a waiting one (the
+    // chat panel) is put on the AI tool bar the way a user customising it
+    QToolBar *ai = w.ToolbarByName(QStringLiteral("barAI"));
+    ASSERT_NE(ai, nullptr);
+    // would; it borrows the icon of Ask the AI.
+    QAction *chat = w.Binder().QActionFor(QStringLiteral("ActAIChat"));
+    ASSERT_NE(chat, nullptr);
+    chat->setIcon(w.Binder().QActionFor(QStringLiteral("ActAIAsk"))->icon());
+    ai->addAction(chat);
     w.resize(1280, 800);
     h.Wait(200);
     const QImage shot = h.Grab().convertToFormat(QImage::Format_ARGB32);
@@ -164,9 +173,9 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     search->hide();
 
-    // Ask the AI waits for its feature (on the AI toolbar), Save is built (on
-    // the Standard toolbar).
-    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActAIAsk"));
+    // The AI chat panel waits for its feature (on the AI toolbar), Save is
+    // built (on the Standard toolbar).
+    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActAIChat"));
     QAction *built = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     ASSERT_NE(planned, nullptr);
     ASSERT_NE(built, nullptr);

@@ -342,8 +342,9 @@ TEST_F(ToolCommands, AIChatAgentsToolsSwitchAndMissingServices)
         ASSERT_TRUE(Run(name)) << name.toStdString();
     EXPECT_TRUE(Asked.isEmpty());
     ApplyPlannedCommands(Actions);
+    // Asking the AI and its history are built; the others wait.
     for (const QString &name : ai)
-        EXPECT_FALSE(Run(name)) << name.toStdString();
+        EXPECT_EQ(Run(name), name == u"ActAILoadChat" || name == u"ActAIAsk") << name.toStdString();
     EXPECT_FALSE(Run(QStringLiteral("ActAIToolsDisable")));
     EXPECT_EQ(AIEnableTools, saved);
 }
