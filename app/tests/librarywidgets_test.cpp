@@ -241,6 +241,7 @@ TEST(LibraryWidgets, DropsInThePanelAndTheOrganiser)
         SCOPED_TRACE(std::string(c.Organiser ? "organiser: " : "panel: ") + c.Dragged + " on " +
                      (c.Target ? c.Target : "empty space"));
         MakeFixture(*lib);
+        panel->RefreshLibrary(); // the panel shows the library as it now stands
         std::unique_ptr<TfmLibEdit> organiser;
         TLibraryTree *tree = panel->Tree;
         if (c.Organiser) {
@@ -248,8 +249,6 @@ TEST(LibraryWidgets, DropsInThePanelAndTheOrganiser)
             organiser->resize(520, 600);
             organiser->show();
             tree = organiser->Tree;
-        } else {
-            panel->RefreshLibrary();
         }
         tree->expandAll();
         QApplication::processEvents();
