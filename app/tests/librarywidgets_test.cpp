@@ -166,6 +166,15 @@ TEST(LibraryWidgets, EnterAndDoubleClickInsertOnlyASnippetIntoADocument)
     TpnLibrary *panel = ShowLibraryPanel(h);
     ASSERT_TRUE(panel);
     panel->RefreshLibrary();
+    // Folder images follow every expand and collapse: open and shut differ.
+    QTreeWidgetItem *folder = Node(panel->Tree, QStringLiteral("A"));
+    ASSERT_TRUE(folder);
+    folder->setExpanded(false);
+    const QImage shut = folder->icon(0).pixmap(16, 16).toImage();
+    folder->setExpanded(true);
+    const QImage open = folder->icon(0).pixmap(16, 16).toImage();
+    EXPECT_NE(shut, open);
+    EXPECT_NE(shut, Node(panel->Tree, QStringLiteral("a1"))->icon(0).pixmap(16, 16).toImage());
     panel->Tree->expandAll();
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Node) + (c.Document ? " in a document" : " without one") +
