@@ -23,6 +23,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QPainter>
 #include <QPointer>
 #include <QSplitter>
@@ -49,20 +52,27 @@ QIcon BrowserIcon(int Image)
         } looks[] = {{QColor(0xC8, 0x9B, 0x2C), 'G'}, {QColor(0x3A, 0x7B, 0xD5), 'C'}, {QColor(0x8E, 0x44, 0xAD), 'M'},
                      {QColor(0xD3, 0x54, 0x00), 'E'}, {QColor(0x27, 0xAE, 0x60), 'P'}, {QColor(0x7F, 0x8C, 0x8D), 'T'}};
         for (const auto &l : looks) {
-            QPixmap pm(16, 16);
-            pm.fill(Qt::transparent);
-            QPainter p(&pm);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(l.Color);
-            p.setPen(l.Color.darker(130));
-            p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-            p.setPen(Qt::white);
-            QFont f = p.font();
-            f.setPixelSize(10);
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QLatin1Char(l.Letter)));
-            icons << QIcon(pm);
+            QIcon icon;
+            for (const int side : {16, 24, 32}) {
+                const qreal k = side / 16.0;
+                QPixmap pm(side, side);
+                pm.fill(Qt::transparent);
+                QPainter p(&pm);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.scale(k, k);
+                p.setBrush(l.Color);
+                p.setPen(l.Color.darker(130));
+                p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+                p.setPen(Qt::white);
+                QFont f = p.font();
+                f.setPixelSize(10);
+                f.setBold(true);
+                p.setFont(f);
+                p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QLatin1Char(l.Letter)));
+                p.end();
+                icon.addPixmap(pm);
+            }
+            icons << icon;
         }
     }
     return icons.value(Image, icons.value(1));
@@ -89,7 +99,7 @@ void AddNodes(QTreeWidget *Tree, QTreeWidgetItem *Parent, const TBrowserNodes &N
         item->setData(0, ImageRole, w.Node->Image);
         item->setData(0, SectionRole, w.Node->Section);
         if (!w.Node->Hint.isEmpty())
-            item->setToolTip(0, w.Node->Hint);
+            item->setData(0, HintRole, w.Node->Hint);
         w.Parent ? w.Parent->addChild(item) : Tree->addTopLevelItem(item);
         for (const TBrowserNode &c : w.Node->Children)
             todo << Work{&c, item};
@@ -104,10 +114,16 @@ void SetupTree(QTreeWidget *T, const char *Name)
     T->setEditTriggers(QAbstractItemView::NoEditTriggers);
     T->setDragEnabled(true);
     T->setDragDropMode(QAbstractItemView::DragOnly);
-    T->setIconSize(QSize(16, 16));
+    const int side = BrowserImageSize(T->logicalDpiY());
+    T->setIconSize(QSize(side, side));
 }
 
 } // namespace
+
+int BrowserImageSize(int Dpi)
+{
+    return Dpi < 120 ? 16 : Dpi < 168 ? 24 : 32;
+}
 
 const QString TBrowserTree::MimeType = QStringLiteral("application/x-vellumo-language-browser-item");
 
@@ -216,6 +232,20 @@ TpnObjects::TpnObjects(QWidget *Parent) : QWidget(Parent)
     connect(FilteredTreeMain, &QTreeWidget::itemDoubleClicked, this, &TpnObjects::FilteredTreeMainDblClick);
     connect(Tree, &QTreeWidget::itemDoubleClicked, this, &TpnObjects::TreeDblClick);
     connect(edFilter, &QLineEdit::textChanged, this, &TpnObjects::edFilterChange);
+    edFilter->installEventFilter(this);
+    Tree->viewport()->installEventFilter(this);
+    HintLabel = new QLabel(this, Qt::ToolTip);
+    HintLabel->setObjectName(QStringLiteral("HintLabel"));
+    HintLabel->setTextFormat(Qt::PlainText);
+    HintLabel->setForegroundRole(QPalette::ToolTipText);
+    HintLabel->setBackgroundRole(QPalette::ToolTipBase);
+    HintLabel->setAutoFillBackground(true);
+    HintLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    HintLabel->setMargin(1);
+    HintLabel->hide();
+    Tree->setMouseTracking(true);
+    connect(Tree, &QTreeWidget::itemEntered, HintLabel, &QWidget::hide);
+    connect(Tree->verticalScrollBar(), &QScrollBar::valueChanged, HintLabel, &QWidget::hide);
 
     cbxSelect->addItems(BrowserViewNames(ProgramDataFolder(), CodeLibraries));
     QString doctype = GetActiveDoctypeName();
@@ -546,8 +576,61 @@ void TpnObjects::TreeDblClick()
         PanelWindow->SetEditorFocus();
 }
 
+bool TpnObjects::ShowMemberHint(const QPoint &ViewportPos)
+{
+    QTreeWidgetItem *n = Tree->itemAt(ViewportPos);
+    const QString hint = n ? n->data(0, HintRole).toString() : QString();
+    if (hint.isEmpty()) {
+        HintLabel->hide();
+        return false;
+    }
+    // The tip lies exactly over the member's text, never left of the tree.
+    QStyleOptionViewItem opt;
+    opt.initFrom(Tree);
+    opt.rect = Tree->visualItemRect(n);
+    opt.text = n->text(0);
+    opt.icon = n->icon(0);
+    opt.font = Tree->font();
+    opt.decorationSize = Tree->iconSize();
+    opt.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QRect text = Tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, Tree);
+    QPoint at = Tree->viewport()->mapToGlobal(text.topLeft());
+    at.setX(std::max(at.x(), Tree->mapToGlobal(QPoint(0, 0)).x()));
+    HintLabel->setText(hint);
+    HintLabel->adjustSize();
+    HintLabel->move(at);
+    HintLabel->show();
+    HintLabel->raise();
+    return true;
+}
+
 bool TpnObjects::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == edFilter) {
+        // The first click into the filter selects its whole text; leaving
+        // the box arms that again.
+        if (Event->type() == QEvent::MouseButtonPress && FFilterClickSelects
+            && static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton) {
+            FFilterClickSelects = false;
+            edFilter->setFocus(Qt::MouseFocusReason);
+            edFilter->selectAll();
+            return true;
+        }
+        if (Event->type() == QEvent::Leave)
+            FFilterClickSelects = true;
+        return QWidget::eventFilter(Watched, Event);
+    }
+    if (Watched == Tree->viewport()) {
+        if (Event->type() == QEvent::ToolTip) {
+            ShowMemberHint(static_cast<QHelpEvent *>(Event)->pos());
+            return true;
+        }
+        if (Event->type() == QEvent::Leave || Event->type() == QEvent::MouseButtonPress
+            || Event->type() == QEvent::Wheel)
+            HintLabel->hide();
+        return QWidget::eventFilter(Watched, Event);
+    }
     if (Event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(Event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -19,6 +19,10 @@ class TDataActions;
 class TMemDataFile;
 class TQuarnfold;
 
+// The side of the trees' images for a screen of Dpi dots per inch: 16, 24
+// or 32 pixels.
+int BrowserImageSize(int Dpi);
+
 class TBrowserTree : public QTreeWidget
 {
     Q_OBJECT
@@ -57,6 +61,8 @@ public:
     bool lbSimpleSec = false;
     bool FMarkupJustLoaded = false;
     int MemberLoads = 0; // how often members were listed (the cache skips reloads)
+    // The member tree's tooltip: the member's hint, over the member's text.
+    QLabel *HintLabel;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -67,6 +73,8 @@ private:
     void LoadMarkupTags();
     void InsertTag();
     void InsertAttribute();
+    bool ShowMemberHint(const QPoint &ViewportPos);
+    bool FFilterClickSelects = true; // the next click into the filter selects its text
     std::unique_ptr<TMemDataFile> FData;
     bool FPhpMode = false;
     TPhpItems FPhpItems;

@@ -310,19 +310,44 @@ QTreeWidgetItem *TLibraryTree::NodeOf(const void *Item) const
     return nullptr;
 }
 
+// The drag data: "process:tree:item", numbers.
+static QByteArray DragOrigin(const TLibraryTree *Tree)
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(quintptr(Tree)) + ':';
+}
+
 QMimeData *TLibraryTree::mimeData(const QList<QTreeWidgetItem *> &Items) const
 {
     auto *m = new QMimeData;
     if (!Items.isEmpty())
-        m->setData(MimeType, QByteArray::number(Items.first()->data(0, ItemRole).value<quintptr>()));
+        m->setData(MimeType, DragOrigin(this) + QByteArray::number(Items.first()->data(0, ItemRole).value<quintptr>()));
     return m;
+}
+
+bool TLibraryTree::IsOwnDrag(const QDropEvent *Event) const
+{
+    if (!Event->mimeData()->hasFormat(MimeType))
+        return false;
+    if (Event->source())
+        return Event->source() == this;
+    // A drag whose source the platform does not name: its data tells.
+    return Event->mimeData()->data(MimeType).startsWith(DragOrigin(this));
 }
 
 QStringList TLibraryTree::mimeTypes() const { return {MimeType}; }
 
+void TLibraryTree::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (!AcceptsDrops || !IsOwnDrag(Event)) {
+        Event->ignore();
+        return;
+    }
+    QTreeWidget::dragEnterEvent(Event);
+}
+
 void TLibraryTree::dragMoveEvent(QDragMoveEvent *Event)
 {
-    if (!AcceptsDrops || Event->source() != this || !Event->mimeData()->hasFormat(MimeType)) {
+    if (!AcceptsDrops || !IsOwnDrag(Event)) {
         Event->ignore();
         return;
     }
@@ -333,7 +358,7 @@ void TLibraryTree::dragMoveEvent(QDragMoveEvent *Event)
 void TLibraryTree::dropEvent(QDropEvent *Event)
 {
     Event->ignore();
-    if (!AcceptsDrops || Event->source() != this || !Event->mimeData()->hasFormat(MimeType))
+    if (!AcceptsDrops || !IsOwnDrag(Event))
         return;
     QTreeWidgetItem *dragged = currentItem();
     QTreeWidgetItem *target = itemAt(Event->position().toPoint());
@@ -511,7 +536,8 @@ TpnLibrary::TpnLibrary(QWidget *Parent) : QWidget(Parent)
         t->installEventFilter(this);
     }
     Tree->OnDrop = [this](QTreeWidgetItem *D, QTreeWidgetItem *T) {
-        if (DropLibraryNode(*Tree, D, T, true))
+        // The panel takes drops over a node only.
+        if (T && DropLibraryNode(*Tree, D, T, true))
             LibraryChanged(this);
     };
     connect(ActInsert, &QAction::triggered, this, &TpnLibrary::TreeDblClick);
@@ -549,6 +575,18 @@ TpnLibrary::~TpnLibrary()
 }
 
 TpnLibrary *TpnLibrary::Instance() { return PanelInstance; }
+
+bool TpnLibrary::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::KeyPress && (Watched == Tree || Watched == FilteredTreeView)) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TreeDblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
 
 void TpnLibrary::RefreshLibrary()
 {
@@ -850,6 +888,17 @@ TfmStructures::TfmStructures(QWidget *Owner, TCodeCollection &Collection) : QDia
     Reload(-1);
 }
 
+bool TfmStructures::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == lbItems && Event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Delete
+        && static_cast<QKeyEvent *>(Event)->modifiers() == Qt::NoModifier) {
+        Delete();
+        return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
 void TfmStructures::Reload(int Select)
 {
     lbItems->clear();
@@ -1044,7 +1093,7 @@ void BindLibraryCommands(TDataActions &Actions, TQuarnfold &Window)
                                            std::pair{QStringLiteral("ListPHPSnippets"), &PhpCollection}}) {
         TQuarnfold::TListSource source;
         source.Entries = [collection] { return *collection ? (*collection)->ListItems() : QStringList(); };
-        source.Checked = [] { return -1; };
+        // Plain entries: nothing is ever checked in these lists.
         source.Click = [collection](int Index) {
             TCodeCollectionItem *item = *collection ? (*collection)->GetItem(Index) : nullptr;
             if (item)

@@ -50,7 +50,9 @@ bool EditStructureItem(QWidget *Owner, QString &Title, QString &Before, int &Sho
                        QString &After);
 
 // A library tree: folders (image 0 closed, 1 open) and snippets (image 2);
-// each node holds its item. Drags carry the library's own data type.
+// each node holds its item. Drags carry the library's own data type, which
+// names the process and the tree they started from: a tree takes drops only
+// from itself.
 class TLibraryTree : public QTreeWidget
 {
     Q_OBJECT
@@ -65,6 +67,8 @@ public:
     // Stores every folder node's expanded state in its folder.
     void SaveExpand();
     QTreeWidgetItem *NodeOf(const void *Item) const;
+    // Whether a drag's data started in this tree.
+    bool IsOwnDrag(const QDropEvent *Event) const;
     // Drops within the tree: (dragged, target) -> handled.
     std::function<void(QTreeWidgetItem *Dragged, QTreeWidgetItem *Target)> OnDrop;
     bool AcceptsDrops = true;
@@ -72,6 +76,7 @@ public:
 protected:
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &Items) const override;
     QStringList mimeTypes() const override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
     void dragMoveEvent(QDragMoveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
 };
@@ -102,6 +107,10 @@ public:
     TLibraryTree *FilteredTreeView;
     QAction *ActInsert, *ActNewSnippet, *ActEditSnippet, *ActDelete, *ActEditLibrary;
 
+protected:
+    // Enter in either tree inserts the selected snippet, as a double-click.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     QTreeWidgetItem *SelectedNode() const;
 };
@@ -131,6 +140,10 @@ public:
     void Edit();
     void Delete();
     void MoveBy(int Delta);
+
+protected:
+    // The Delete key in the list deletes the selected item.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void Reload(int Select);
