@@ -22,7 +22,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QDirIterator>
 #include <QMessageBox>
 #include <QAbstractButton>
@@ -179,6 +181,32 @@ void TProgramHarness::AnswerNextDialog(const std::function<void(QWidget *Dialog)
         }
     });
     timer->start(20);
+}
+
+void TProgramHarness::AnswerNextFileDialog(const QStringList &Paths)
+{
+    AnswerNextDialog([Paths](QWidget *Dialog) {
+        auto *picker = qobject_cast<QFileDialog *>(Dialog);
+        if (!picker || Paths.isEmpty()) {
+            if (auto *d = qobject_cast<QDialog *>(Dialog))
+                d->reject();
+            return;
+        }
+        const QFileInfo first(Paths.first());
+        if (first.isDir()) {
+            // Typed into the name box in its parent, whatever the box held.
+            picker->setDirectory(first.absolutePath());
+            if (auto *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(first.fileName());
+        } else {
+            picker->setDirectory(first.absolutePath());
+            QStringList names;
+            for (const QString &p : Paths)
+                names << QLatin1Char('"') + QFileInfo(p).fileName() + QLatin1Char('"');
+            picker->selectFile(names.join(QLatin1Char(' ')));
+        }
+        QMetaObject::invokeMethod(picker, "accept");
+    });
 }
 
 TChildForm *TProgramHarness::Open(const QString &FileName)

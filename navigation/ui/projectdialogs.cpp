@@ -62,6 +62,13 @@ void Inform(QWidget *Parent, const QString &Caption, const QString &Text)
 
 void SetProjectDialogOwner(QWidget *Owner) { DialogOwner = Owner; }
 
+QString ActiveDocumentFolder()
+{
+    // An untitled document has a bare name and no folder.
+    const QString Active = GetActiveDocumentFileName();
+    return QDir::isAbsolutePath(Active) ? QFileInfo(Active).absolutePath() : QString();
+}
+
 // ---------------------------------------------------------------------------
 
 TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
@@ -505,8 +512,7 @@ bool TfmProjects::eventFilter(QObject *Watched, QEvent *Event)
 bool CreateProjectWithDialog(QString &Name)
 {
     TfmProjectEditor Dlg(DialogOwner);
-    const QString Active = GetActiveDocumentFileName();
-    Dlg.SetNewProjectProperties(Active.isEmpty() ? QString() : QFileInfo(Active).absolutePath());
+    Dlg.SetNewProjectProperties(ActiveDocumentFolder());
     if (Dlg.exec() != QDialog::Accepted)
         return false;
     Name = Dlg.ProjectName();

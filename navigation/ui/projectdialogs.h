@@ -98,5 +98,8 @@ bool CreateProjectWithDialog(QString &Name);
 // The properties dialog for the project Name; on OK the project is written
 // (renamed, with its index, when the name changed) and Name is the new name.
 bool EditProjectWithDialog(QString &Name);
+// The folder of the active document's file; empty without a document or
+// for one not saved yet.
+QString ActiveDocumentFolder();
 // The owner of the dialogs (the main window). Default: none.
 void SetProjectDialogOwner(QWidget *Owner);
