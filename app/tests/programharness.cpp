@@ -28,6 +28,7 @@
 #include <QDirIterator>
 #include <QMessageBox>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QTimer>
 #include <QTabBar>
 #include <QUrl>
@@ -194,10 +195,14 @@ void TProgramHarness::AnswerNextFileDialog(const QStringList &Paths)
         }
         const QFileInfo first(Paths.first());
         if (first.isDir()) {
-            // Typed into the name box in its parent, whatever the box held.
-            picker->setDirectory(first.absolutePath());
+            // The folder shown, with nothing selected in it and nothing
+            // typed, is the folder chosen.
+            picker->setDirectory(first.absoluteFilePath());
+            for (QAbstractItemView *view : picker->findChildren<QAbstractItemView *>())
+                if (view->selectionModel())
+                    view->selectionModel()->clear();
             if (auto *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                name->setText(first.fileName());
+                name->clear();
         } else {
             picker->setDirectory(first.absolutePath());
             QStringList names;

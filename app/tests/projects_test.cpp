@@ -400,3 +400,32 @@ TEST(Projects, ANewProjectStartsAtTheActiveDocumentsFolder)
         EXPECT_EQ(root, c.Root) << c.What;
     }
 }
+
+// A library folder added in the project's properties is stored and its
+// scripts reach the project's index.
+TEST(Projects, ALibraryFolderAddedInThePropertiesIsIndexed)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("site/a.js"), "function siteFn() {}\n");
+    h.WriteFile(QStringLiteral("lib/l.js"), "function libFn() {}\n");
+    const QString root = h.Path(QStringLiteral("site")), lib = h.Path(QStringLiteral("lib"));
+    AnswerProjectDialog(QStringLiteral("Lib"), root);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+    ASSERT_TRUE(h.WaitFor([] { return ProjectJsIndexHas(QStringLiteral("Lib"), QStringLiteral("siteFn")); }, 15000));
+    EXPECT_FALSE(ProjectJsIndexHas(QStringLiteral("Lib"), QStringLiteral("libFn")));
+
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        auto *editor = qobject_cast<TfmProjectEditor *>(Dialog);
+        ASSERT_NE(editor, nullptr);
+        TProgramHarness::AnswerNextFileDialog({lib});
+        editor->btnAdd->click();
+        editor->btnOK->click();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectEditCurrent")));
+    TProjectFolder folder;
+    ASSERT_TRUE(LoadProjectFolder(QStringLiteral("Lib"), folder));
+    EXPECT_EQ(folder.LibraryPaths, (QStringList{root, lib})) << folder.LibraryPaths.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(h.WaitFor([] { return ProjectJsIndexHas(QStringLiteral("Lib"), QStringLiteral("libFn")); }, 15000));
+    EXPECT_TRUE(ProjectJsIndexHas(QStringLiteral("Lib"), QStringLiteral("siteFn")));
+}

@@ -47,11 +47,22 @@ public:
     QPlainTextEdit *edAIProjectContext;
     QTabWidget *PageControl;
     QPushButton *btnOK, *btnCancel;
+    // The library page (hidden whenever the dialog shows).
+    QWidget *tsLibrary;
+    QPushButton *btnAdd, *btnRemoveLib, *btnRefresh;
     QString PrevName;
     bool UntouchedLibraryPaths = false;
     bool FlagNeedRefreshLibs = false;
 
     void accept() override;
+    // Empties and rebuilds the code index of the project Name from the
+    // dialog's file types, library folders, root and exclude entries
+    // (nothing for an empty name); clears FlagNeedRefreshLibs unless the
+    // project is new.
+    void RefreshLibraryData(const QString &Name);
+
+protected:
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void RootChanged();

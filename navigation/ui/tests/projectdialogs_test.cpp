@@ -8,6 +8,7 @@
 
 #include "constants.h"
 #include "datafile.h"
+#include "preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -385,4 +387,119 @@ TEST_F(ProjectDialogs, TheProjectsListEditsAndDeletesAfterAQuestion)
         if (deleted)
             EXPECT_EQ(list.lvProjects->currentRow(), 0) << d.What;
     }
+}
+
+namespace {
+
+// Answers the next folder picker with Folder (typed in its parent).
+void PickFolder(const QString &Folder)
+{
+    OnWindow<QFileDialog>([Folder](QFileDialog *d) {
+        const QFileInfo info(Folder);
+        d->setDirectory(info.absolutePath());
+        if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(info.fileName());
+        QMetaObject::invokeMethod(d, "accept");
+    });
+}
+
+} // namespace
+
+TEST_F(ProjectDialogs, TheLibraryListFollowsTheRootUntilItIsChangedByHandOnItsHiddenPage)
+{
+    TfmProjectEditor editor(nullptr);
+    editor.SetNewProjectProperties(QString());
+    editor.show();
+    EXPECT_FALSE(editor.PageControl->isTabVisible(editor.PageControl->indexOf(editor.tsLibrary)));
+    QTest::keyClicks(editor.edRoot, Root);
+    EXPECT_EQ(Items(editor.lbLibraryPaths), QStringList{Root});
+
+    // Add... picks a folder, lists it once and selects it.
+    const QString js = Root + QStringLiteral("/js");
+    for (int round = 0; round < 2; ++round) {
+        PickFolder(js);
+        editor.btnAdd->click();
+        EXPECT_EQ(Items(editor.lbLibraryPaths), (QStringList{Root, js})) << round;
+        EXPECT_EQ(editor.lbLibraryPaths->currentItem()->text(), js) << round;
+    }
+    EXPECT_FALSE(editor.UntouchedLibraryPaths);
+    EXPECT_TRUE(editor.FlagNeedRefreshLibs);
+    // From now on the root no longer changes the list.
+    editor.edRoot->setText(Root + QStringLiteral("/css"));
+    EXPECT_EQ(Items(editor.lbLibraryPaths), (QStringList{Root, js}));
+    EXPECT_EQ(editor.LibraryText(), Root + QStringLiteral("|") + js);
+
+    // Remove takes the selected folder and selects the first; without a
+    // selection nothing goes.
+    editor.btnRemoveLib->click();
+    EXPECT_EQ(Items(editor.lbLibraryPaths), QStringList{Root});
+    EXPECT_EQ(editor.lbLibraryPaths->currentRow(), 0);
+    editor.lbLibraryPaths->clearSelection();
+    editor.btnRemoveLib->click();
+    EXPECT_EQ(editor.lbLibraryPaths->count(), 1);
+}
+
+// Whether a stored project's library list still follows its root.
+TEST_F(ProjectDialogs, AStoredLibraryListFollowsTheRootOnlyWhenItIsTheRootAlone)
+{
+    const struct
+    {
+        const char *What;
+        QString RootText, Libraries;
+        bool Untouched;
+    } cases[] = {
+        {"the root alone", Root, Root, true},
+        {"no root and no libraries", "", "", true},
+        {"no libraries", Root, "", false},
+        {"the root and another folder", Root, Root + "|/usr/share/javascript", false},
+        {"another folder alone", Root, "/usr/share/javascript", false},
+    };
+    for (const auto &c : cases) {
+        WriteNewProject(QStringLiteral("p"), c.RootText, QStringLiteral("*.*"), {}, {}, c.Libraries, {}, false);
+        TfmProjectEditor editor(nullptr);
+        editor.LoadProject(QStringLiteral("p"));
+        EXPECT_EQ(editor.UntouchedLibraryPaths, c.Untouched) << c.What;
+        EXPECT_EQ(editor.LibraryText(), c.Libraries) << c.What;
+        EXPECT_FALSE(editor.FlagNeedRefreshLibs) << c.What;
+    }
+}
+
+TEST_F(ProjectDialogs, SelectFtpFolderUsesTheRemoteBrowserWhenThereIsOne)
+{
+    const auto saved = PreferencesHooks.BrowseFtpFolder;
+    TfmProjectEditor editor(nullptr);
+    editor.SetNewProjectProperties(Root);
+    editor.show();
+    auto *select = editor.findChild<QPushButton *>(QStringLiteral("btnFTP"));
+    ASSERT_NE(select, nullptr);
+    {
+        // None yet: it says so and the folder is typed.
+        PreferencesHooks.BrowseFtpFolder = nullptr;
+        TBoxAnswerer boxes(QMessageBox::Ok);
+        editor.edFtpFolder->setText(QStringLiteral("typed"));
+        select->click();
+        ASSERT_EQ(boxes.Texts.size(), 1);
+        EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("type the remote folder")));
+        EXPECT_EQ(editor.edFtpFolder->text(), QStringLiteral("typed"));
+    }
+    // A browser: what the user chose becomes the folder; a cancel keeps it.
+    const struct
+    {
+        bool Chosen;
+        QString Want;
+    } answers[] = {{true, "FTP::site/www"}, {false, "FTP::site/www"}};
+    for (const auto &a : answers) {
+        QString offered;
+        PreferencesHooks.BrowseFtpFolder = [&](QWidget *, QString &Location) {
+            offered = Location;
+            if (a.Chosen)
+                Location = QStringLiteral("FTP::site/www");
+            return a.Chosen;
+        };
+        const QString before = editor.edFtpFolder->text();
+        select->click();
+        EXPECT_EQ(offered, before);
+        EXPECT_EQ(editor.edFtpFolder->text(), a.Want);
+    }
+    PreferencesHooks.BrowseFtpFolder = saved;
 }
