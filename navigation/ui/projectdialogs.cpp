@@ -94,7 +94,10 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
     auto *RootRow = new QHBoxLayout;
     RootRow->addWidget(edRoot);
     RootRow->addWidget(btnBrowse);
-    Form->addRow(QStringLiteral("&Root Folder:"), RootRow);
+    // A row of a layout gets no buddy by itself: the label names the box.
+    auto *RootLabel = new QLabel(QStringLiteral("&Root Folder:"));
+    RootLabel->setBuddy(edRoot);
+    Form->addRow(RootLabel, RootRow);
     edFileTypes = new QComboBox;
     edFileTypes->setObjectName(QStringLiteral("edFileTypes"));
     edFileTypes->setEditable(true);
@@ -138,7 +141,9 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
     auto *FtpRow = new QHBoxLayout;
     FtpRow->addWidget(edFtpFolder);
     FtpRow->addWidget(btnFTP);
-    PubLayout->addRow(QStringLiteral("FTP &Directory:"), FtpRow);
+    auto *FtpLabel = new QLabel(QStringLiteral("FTP &Directory:"));
+    FtpLabel->setBuddy(edFtpFolder);
+    PubLayout->addRow(FtpLabel, FtpRow);
     auto *PubNote = new QLabel(QStringLiteral("To use the automated project publishing features, please define the "
                                               "remote FTP/SFTP directory that links to your project root folder."));
     PubNote->setWordWrap(true);
@@ -186,7 +191,6 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
     auto *Buttons = new QDialogButtonBox;
     btnOK = Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
     btnCancel = Buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     auto *btnHelp = Buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
@@ -198,6 +202,10 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
     auto *Main = new QVBoxLayout(this);
     Main->addWidget(PageControl);
     Main->addWidget(Buttons);
+    // Made default once inside the dialog (before, it is a no-op the
+    // dialog never hears of, and the first button of the pages would take
+    // Return).
+    btnOK->setDefault(true);
     resize(520, 400);
 
     connect(edRoot, &QLineEdit::textChanged, this, &TfmProjectEditor::RootChanged);
@@ -284,6 +292,9 @@ void TfmProjectEditor::showEvent(QShowEvent *Event)
 {
     PageControl->setTabVisible(PageControl->indexOf(tsLibrary), false);
     QDialog::showEvent(Event);
+    // Typing starts in the name box.
+    if (!Event->spontaneous())
+        edName->setFocus();
 }
 
 void TfmProjectEditor::RefreshLibraryData(const QString &Name)
@@ -500,7 +511,6 @@ TfmProjects::TfmProjects(QWidget *Owner) : QDialog(Owner)
     btnEdit->setObjectName(QStringLiteral("btnEdit"));
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
     auto *Side = new QVBoxLayout;
     for (QPushButton *B : {btnNew, btnEdit, btnDelete})
         Side->addWidget(B);
@@ -512,6 +522,7 @@ TfmProjects::TfmProjects(QWidget *Owner) : QDialog(Owner)
     ListSide->addWidget(lvProjects);
     Main->addLayout(ListSide);
     Main->addLayout(Side);
+    btnOK->setDefault(true);
     const QIcon Icon = style()->standardIcon(QStyle::SP_DirIcon);
     for (const QString &Name : ListProjects()) {
         auto *Item = new QListWidgetItem(Icon, Name, lvProjects);

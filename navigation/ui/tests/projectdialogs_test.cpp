@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -287,6 +288,9 @@ TEST_F(ProjectDialogs, ANewProjectStoresTheTypedRootAsItsOnlyLibraryPathAndCance
     QString name;
     OnWindow<TfmProjectEditor>([&](TfmProjectEditor *d) {
         EXPECT_EQ(d->PageControl->currentIndex(), 0);
+        EXPECT_EQ(d->focusWidget(), d->edName); // typing starts in the name box
+        for (QLabel *l : d->findChildren<QLabel *>())
+            EXPECT_TRUE(!l->text().contains(QLatin1Char('&')) || l->buddy()) << l->text().toStdString();
         QTest::keyClicks(d->edName, QStringLiteral("Typed"));
         QTest::keyClicks(d->edRoot, Root);
         EXPECT_EQ(Items(d->lbLibraryPaths), QStringList{Root});
@@ -502,4 +506,44 @@ TEST_F(ProjectDialogs, SelectFtpFolderUsesTheRemoteBrowserWhenThereIsOne)
         EXPECT_EQ(editor.edFtpFolder->text(), a.Want);
     }
     PreferencesHooks.BrowseFtpFolder = saved;
+}
+
+// Return in a box of the dialogs is their default button, not the first
+// button of a page.
+TEST_F(ProjectDialogs, ReturnInABoxPressesTheDefaultButton)
+{
+    bool pickerOpened = false;
+    const auto refusePickers = [&] {
+        OnWindow<QFileDialog>([&](QFileDialog *d) {
+            pickerOpened = true;
+            d->reject();
+        });
+    };
+    {
+        TfmProjectEditor editor(nullptr);
+        editor.SetNewProjectProperties(Root);
+        editor.show();
+        editor.edName->setText(QStringLiteral("Ret"));
+        refusePickers();
+        QTest::keyClick(editor.edName, Qt::Key_Return);
+        EXPECT_FALSE(pickerOpened);
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+        EXPECT_FALSE(editor.isVisible());
+    }
+    {
+        WriteNewProject(QStringLiteral("p"), Root, QStringLiteral("*.*"), {}, {}, {}, {}, false);
+        TfmProjects list(nullptr);
+        list.show();
+        list.lvProjects->setCurrentRow(0);
+        bool editorOpened = false;
+        OnWindow<TfmProjectEditor>([&](TfmProjectEditor *d) {
+            editorOpened = true;
+            d->reject();
+        });
+        QTest::keyClick(list.lvProjects, Qt::Key_Return);
+        QTest::qWait(50);
+        EXPECT_FALSE(editorOpened);
+        EXPECT_EQ(list.result(), QDialog::Accepted);
+        EXPECT_FALSE(list.isVisible());
+    }
 }
