@@ -15,7 +15,7 @@ VELLUMO_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev poppler-utils
   libpcre2-dev zlib1g-dev libsqlite3-dev libssl-dev python3 libhunspell-dev hunspell-en-us
   googletest libgtest-dev libgmock-dev
-  fonts-dejavu-core xvfb xauth breeze-icon-theme fldiff xdotool imagemagick fzf ripgrep
+  fonts-dejavu-core xvfb xauth breeze-icon-theme fldiff xdotool xclip imagemagick fzf ripgrep
   libjs-bootstrap5 libjs-underscore libjs-bootstrap4 libjs-jquery-ui fonts-font-awesome node-normalize.css fonts-liberation
   libjs-jquery node-lodash node-typescript node-d3 universal-ctags
   w3c-sgml-lib

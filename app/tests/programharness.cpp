@@ -22,10 +22,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QDirIterator>
 #include <QMessageBox>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QTimer>
 #include <QTabBar>
 #include <QUrl>
@@ -179,6 +182,36 @@ void TProgramHarness::AnswerNextDialog(const std::function<void(QWidget *Dialog)
         }
     });
     timer->start(20);
+}
+
+void TProgramHarness::AnswerNextFileDialog(const QStringList &Paths)
+{
+    AnswerNextDialog([Paths](QWidget *Dialog) {
+        auto *picker = qobject_cast<QFileDialog *>(Dialog);
+        if (!picker || Paths.isEmpty()) {
+            if (auto *d = qobject_cast<QDialog *>(Dialog))
+                d->reject();
+            return;
+        }
+        const QFileInfo first(Paths.first());
+        if (first.isDir()) {
+            // The folder shown, with nothing selected in it and nothing
+            // typed, is the folder chosen.
+            picker->setDirectory(first.absoluteFilePath());
+            for (QAbstractItemView *view : picker->findChildren<QAbstractItemView *>())
+                if (view->selectionModel())
+                    view->selectionModel()->clear();
+            if (auto *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->clear();
+        } else {
+            picker->setDirectory(first.absolutePath());
+            QStringList names;
+            for (const QString &p : Paths)
+                names << QLatin1Char('"') + QFileInfo(p).fileName() + QLatin1Char('"');
+            picker->selectFile(names.join(QLatin1Char(' ')));
+        }
+        QMetaObject::invokeMethod(picker, "accept");
+    });
 }
 
 TChildForm *TProgramHarness::Open(const QString &FileName)

@@ -65,6 +65,10 @@ public:
     // Calls Answer with the next modal dialog once it shows (a command run
     // afterwards opens it); Answer ends the dialog.
     static void AnswerNextDialog(const std::function<void(class QWidget *Dialog)> &Answer);
+    // Answers the next file or folder picker (the program's own, not the
+    // desktop's) by choosing Paths: one folder, or files of one folder;
+    // none cancels it.
+    static void AnswerNextFileDialog(const QStringList &Paths);
 
     // Opens a file as the open dialog would; returns its document window
     // once it is the active one, nullptr when it did not open.

@@ -11,6 +11,8 @@
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easypopup.h"
+#include "datafile.h"
+#include "findinfileswindow.h"
 #include "mainform.h"
 #include "projectdialogs.h"
 #include "projects.h"
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -249,4 +253,179 @@ TEST(Projects, AProjectWhoseRootWasDeletedCanStillBeSwitchedTo)
     h.Window().ListClick(QStringLiteral("LstProjects"),
                          int(h.Window().ListEntries(QStringLiteral("LstProjects")).indexOf(QStringLiteral("Kept"))));
     EXPECT_EQ(h.Window().StatusPane(QStringLiteral("StatusPanelProject"))->text(), QStringLiteral("Kept"));
+}
+
+namespace {
+
+QString StatusProject(TProgramHarness &H)
+{
+    return H.Window().StatusPane(QStringLiteral("StatusPanelProject"))->text();
+}
+
+} // namespace
+
+// Open Folder: the folder chosen becomes the temporary project "\name",
+// scanned and current; the next Open Folder drops it with its index.
+TEST(Projects, OpenFolderMakesATemporaryProjectAndDropsThePreviousOne)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("one/a.js"), "function oneFn() {}\n");
+    h.WriteFile(QStringLiteral("two/b.js"), "function twoFn() {}\n");
+    h.WriteFile(QStringLiteral("kept/c.js"), "function keptFn() {}\n");
+    AnswerProjectDialog(QStringLiteral("Kept"), h.Path(QStringLiteral("kept")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+
+    const QString one = QStringLiteral("\\one"), two = QStringLiteral("\\two");
+    TProgramHarness::AnswerNextFileDialog({h.Path(QStringLiteral("one"))});
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFolderOpen")));
+    EXPECT_EQ(StatusProject(h), one);
+    EXPECT_EQ(SelectedProject, one);
+    EXPECT_EQ(ListProjects(), (QStringList{one, QStringLiteral("Kept")}));
+    TProjectFolder folder;
+    ASSERT_TRUE(LoadProjectFolder(one, folder));
+    EXPECT_EQ(folder.RootFolder, h.Path(QStringLiteral("one")));
+    EXPECT_EQ(folder.FileTypes, QStringLiteral("*.*"));
+    EXPECT_EQ(TMemDataFile(ProjectsIniFile(), QStringConverter::Utf8).ReadString(one, QStringLiteral("Temporary"), {}),
+              QStringLiteral("1"));
+    ASSERT_TRUE(h.WaitFor([&] { return ProjectJsIndexHas(one, QStringLiteral("oneFn")); }, 15000));
+    const QString oneDatabase = GetProjectDatabaseFile(one);
+    EXPECT_TRUE(QFile::exists(oneDatabase));
+
+    // A cancelled picker changes nothing.
+    TProgramHarness::AnswerNextFileDialog({});
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFolderOpen")));
+    EXPECT_EQ(SelectedProject, one);
+    EXPECT_EQ(ListProjects(), (QStringList{one, QStringLiteral("Kept")}));
+
+    TProgramHarness::AnswerNextFileDialog({h.Path(QStringLiteral("two"))});
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFolderOpen")));
+    EXPECT_EQ(StatusProject(h), two);
+    EXPECT_EQ(ListProjects(), (QStringList{two, QStringLiteral("Kept")}));
+    EXPECT_FALSE(QFile::exists(oneDatabase));
+    ASSERT_TRUE(h.WaitFor([&] { return ProjectJsIndexHas(two, QStringLiteral("twoFn")); }, 15000));
+    EXPECT_FALSE(ProjectJsIndexHas(two, QStringLiteral("oneFn")));
+    // The project made with the dialog stays.
+    EXPECT_TRUE(ProjectJsIndexHas(QStringLiteral("Kept"), QStringLiteral("keptFn")));
+}
+
+// Exclude entries added in two rounds of the add-exclude dialog inside the
+// running program's properties dialog both reach "projects.ini".
+TEST(Projects, TwoRoundsOfExcludesInTheRunningProgramAreBothStored)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("site/css/a.css"), "a {}\n");
+    const QString root = h.Path(QStringLiteral("site"));
+    const auto answerAllFolders = [](const QString &Types) {
+        TProgramHarness::AnswerNextDialog([Types](QWidget *Dialog) {
+            auto *d = qobject_cast<TfmProjectAddExclude *>(Dialog);
+            ASSERT_NE(d, nullptr) << Dialog->metaObject()->className();
+            d->rbAll->setChecked(true);
+            d->edFileTypes->setCurrentText(Types);
+            d->accept();
+        });
+    };
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        auto *editor = qobject_cast<TfmProjectEditor *>(Dialog);
+        ASSERT_NE(editor, nullptr);
+        editor->edName->setText(QStringLiteral("Ex"));
+        editor->edRoot->setText(root);
+        answerAllFolders(QStringLiteral("*.log"));
+        editor->findChild<QPushButton *>(QStringLiteral("btnAddPath"))->click();
+        answerAllFolders(QStringLiteral("*.tmp"));
+        editor->findChild<QPushButton *>(QStringLiteral("btnAddPath"))->click();
+        editor->btnOK->click();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+    TProjectFolder folder;
+    ASSERT_TRUE(LoadProjectFolder(QStringLiteral("Ex"), folder));
+    EXPECT_EQ(folder.ExcludeFilters, (QStringList{QStringLiteral("*.log"), QStringLiteral("*.tmp")}));
+}
+
+// Find in files over the current project whose root folder was deleted
+// names the missing folder instead of searching nothing.
+TEST(Projects, FindInFilesReportsTheMissingRootOfTheCurrentProject)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("gone/a.js"), "word\n");
+    AnswerProjectDialog(QStringLiteral("Gone"), h.Path(QStringLiteral("gone")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+    ASSERT_TRUE(QDir(h.Path(QStringLiteral("gone"))).removeRecursively());
+    h.AnswerPrompts(QMessageBox::Ok);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFindInFiles")));
+    TfmFindInFiles *w = TfmFindInFiles::Instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(h.WaitFor([&] { return w->isVisible() || (w->Bar && w->Bar->isVisible()); }, 2000));
+    w->rbProject->click();
+    EXPECT_EQ(w->edDirectory->currentText(), h.Path(QStringLiteral("gone")));
+    w->edFind->setText(QStringLiteral("word"));
+    w->findChild<QPushButton *>(QStringLiteral("btnFind"))->click();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() > 0; }, 3000));
+    EXPECT_TRUE(h.PromptTexts().last().contains(QStringLiteral("The specified folder does not exist")))
+        << h.PromptTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(w->Running());
+}
+
+// New Project starts with the root of the active document's folder; an
+// untitled document has none (not the program's working folder).
+TEST(Projects, ANewProjectStartsAtTheActiveDocumentsFolder)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString saved = h.WriteFile(QStringLiteral("site/page.html"), "<p></p>\n");
+    const struct
+    {
+        const char *What;
+        bool Untitled;
+        QString Root;
+    } cases[] = {
+        {"an untitled document", true, QString()},
+        {"a saved document", false, h.Path(QStringLiteral("site"))},
+    };
+    for (const auto &c : cases) {
+        if (c.Untitled)
+            ASSERT_TRUE(h.Run(QStringLiteral("ActFileNew"))) << c.What;
+        else
+            ASSERT_NE(h.Open(saved), nullptr) << c.What;
+        QString root = QStringLiteral("<not shown>");
+        TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+            auto *editor = qobject_cast<TfmProjectEditor *>(Dialog);
+            ASSERT_NE(editor, nullptr);
+            root = editor->edRoot->text();
+            editor->btnCancel->click();
+        });
+        ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+        EXPECT_EQ(root, c.Root) << c.What;
+    }
+}
+
+// A library folder added in the project's properties is stored and its
+// scripts reach the project's index.
+TEST(Projects, ALibraryFolderAddedInThePropertiesIsIndexed)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.WriteFile(QStringLiteral("site/a.js"), "function siteFn() {}\n");
+    h.WriteFile(QStringLiteral("lib/l.js"), "function libFn() {}\n");
+    const QString root = h.Path(QStringLiteral("site")), lib = h.Path(QStringLiteral("lib"));
+    AnswerProjectDialog(QStringLiteral("Lib"), root);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectNew")));
+    ASSERT_TRUE(h.WaitFor([] { return ProjectJsIndexHas(QStringLiteral("Lib"), QStringLiteral("siteFn")); }, 15000));
+    EXPECT_FALSE(ProjectJsIndexHas(QStringLiteral("Lib"), QStringLiteral("libFn")));
+
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        auto *editor = qobject_cast<TfmProjectEditor *>(Dialog);
+        ASSERT_NE(editor, nullptr);
+        TProgramHarness::AnswerNextFileDialog({lib});
+        editor->btnAdd->click();
+        editor->btnOK->click();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectEditCurrent")));
+    TProjectFolder folder;
+    ASSERT_TRUE(LoadProjectFolder(QStringLiteral("Lib"), folder));
+    EXPECT_EQ(folder.LibraryPaths, (QStringList{root, lib})) << folder.LibraryPaths.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(h.WaitFor([] { return ProjectJsIndexHas(QStringLiteral("Lib"), QStringLiteral("libFn")); }, 15000));
+    EXPECT_TRUE(ProjectJsIndexHas(QStringLiteral("Lib"), QStringLiteral("siteFn")));
 }

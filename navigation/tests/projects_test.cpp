@@ -189,6 +189,62 @@ TEST_F(ProjectsStore, HostileFilesAreReadWithoutLoss)
     EXPECT_EQ(ListProjects(), QStringList{QStringLiteral("empty")});
 }
 
+// Whatever the file held before, a project written afterwards is listed
+// and loads, the projects already there still load with their values, and
+// the file is UTF-8 from then on.
+TEST_F(ProjectsStore, HostileFilesStayWritable)
+{
+    QByteArray Garbage;
+    for (int i = 0; i < 4096; ++i)
+        Garbage.append(char((i * 7919) & 0xFF));
+    QByteArray Many;
+    for (int i = 0; i < 10000; ++i)
+        Many += "[p" + QByteArray::number(i) + "]\r\nRootFolder=/p" + QByteArray::number(i) + "\r\n";
+    const struct
+    {
+        const char *What;
+        bool Missing;
+        QByteArray Bytes;
+        QStringList Kept; // projects that must still load, each with RootFolder "/" + its name
+        int Listed;       // projects listed after the write (-1: not checked)
+    } Cases[] = {
+        {"missing", true, {}, {}, 1},
+        {"empty", false, {}, {}, 1},
+        {"binary garbage", false, Garbage, {}, -1},
+        {"Latin-1 with a comment and a blank line", false,
+         "; written by hand\r\n[caf\xe9]\r\nRootFolder=/caf\xe9\r\n\r\n[b\xe4r]\r\nRootFolder=/b\xe4r\r\n",
+         {"caf\u00e9", "b\u00e4r"}, 3},
+        {"UTF-8 with a byte order mark", false, "\xEF\xBB\xBF[bom]\r\nRootFolder=/bom\r\n", {"bom"}, 2},
+        {"lone LF line ends", false, "[lf]\nRootFolder=/lf\n[lf2]\nRootFolder=/lf2\n", {"lf", "lf2"}, 3},
+        {"a section without keys", false, "[bare]\r\n[full]\r\nRootFolder=/full\r\n", {"full"}, 3},
+        {"10,000 projects", false, Many, {"p0", "p9999"}, 10001},
+    };
+    for (const auto &C : Cases) {
+        QFile::remove(ProjectsIniFile());
+        if (!C.Missing)
+            WriteIni(C.Bytes);
+        WriteNewProject(QStringLiteral("new"), QStringLiteral("/new"), QStringLiteral("*.*"), {}, {}, {}, {}, false);
+        TProjectFolder F;
+        ASSERT_TRUE(LoadProjectFolder(QStringLiteral("new"), F)) << C.What;
+        EXPECT_EQ(F.RootFolder, QStringLiteral("/new")) << C.What;
+        const QStringList Listed = ListProjects();
+        EXPECT_TRUE(Listed.contains(QStringLiteral("new"))) << C.What;
+        if (C.Listed >= 0)
+            EXPECT_EQ(Listed.size(), C.Listed) << C.What;
+        for (const QString &Name : C.Kept) {
+            TProjectFolder K;
+            ASSERT_TRUE(LoadProjectFolder(Name, K)) << C.What << " " << Name.toStdString();
+            EXPECT_EQ(K.RootFolder, QLatin1Char('/') + Name) << C.What;
+        }
+        const QByteArray After = ReadIni();
+        QStringDecoder Utf8(QStringConverter::Utf8);
+        const QString Decoded = Utf8.decode(After);
+        EXPECT_FALSE(Utf8.hasError()) << C.What;
+        for (const QString &Name : C.Kept)
+            EXPECT_TRUE(Decoded.contains(QLatin1Char('[') + Name + QLatin1Char(']'))) << C.What;
+    }
+}
+
 TEST_F(ProjectsStore, TenThousandProjects)
 {
     QByteArray Big;

@@ -87,8 +87,10 @@ QSize TClipboardRowDelegate::sizeHint(const QStyleOptionViewItem &Option, const 
 {
     const QString Text = Index.data(Qt::UserRole).toString();
     const int Width = qMax(1, Option.rect.width() > 0 ? Option.rect.width() - TextLeft - TextInset : 200);
-    const QWidget *View = Option.widget;
-    const int ViewWidth = View ? View->width() : 0;
+    // The rows are as wide as the list's visible area (without its scroll
+    // bar), so no text runs under the scroll bar.
+    const auto *View = qobject_cast<const QAbstractScrollArea *>(Option.widget);
+    const int ViewWidth = View ? View->viewport()->width() : 0;
     const int W = ViewWidth > 0 ? qMax(1, ViewWidth - TextLeft - TextInset) : Width;
     const int Lines = LayoutLines(Text, Option.font, W, -1).size();
     const int Height = Lines * QFontMetrics(Option.font).lineSpacing() + 2 * TextInset;
@@ -147,6 +149,7 @@ TpnClipboard::TpnClipboard(QWidget *Parent) : QWidget(Parent)
     ListBox->setUniformItemSizes(false);
     ListBox->setResizeMode(QListView::Adjust);
     ListBox->setWordWrap(true);
+    ListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListBox->setItemDelegate(new TClipboardRowDelegate(ListBox));
     FModel = new QStandardItemModel(this);
@@ -165,6 +168,8 @@ TpnClipboard::TpnClipboard(QWidget *Parent) : QWidget(Parent)
     connect(btnClearAll, &QAction::triggered, this, &TpnClipboard::ClearAll);
     connect(btnDisable, &QAction::toggled, this, [this](bool Off) { SetMonitoring(!Off); });
     connect(ListBox, &QListView::doubleClicked, this, [this] { btnPasteClick(); });
+    connect(ListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { btnPaste->setEnabled(SelectedRow() >= 0); });
     auto *Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);
@@ -200,8 +205,6 @@ void TpnClipboard::RefreshList()
             FModel->appendRow(Item);
         }
     btnPaste->setEnabled(SelectedRow() >= 0);
-    connect(ListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { btnPaste->setEnabled(SelectedRow() >= 0); }, Qt::UniqueConnection);
 }
 
 void TpnClipboard::btnPasteClick()
@@ -255,17 +258,21 @@ bool TpnClipboard::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == ListBox->viewport()) {
         if (Event->type() == QEvent::MouseButtonPress) {
             FMoves = 0;
-        } else if (Event->type() == QEvent::MouseMove) {
-            const auto *Me = static_cast<QMouseEvent *>(Event);
+        } else if (Event->type() == QEvent::MouseMove
+                   && (static_cast<QMouseEvent *>(Event)->buttons() & Qt::LeftButton)) {
+            // The row pressed is the one dragged: moving with the button
+            // down does not select the rows passed over.
             const int Row = SelectedRow();
-            if ((Me->buttons() & Qt::LeftButton) && Row >= 0 && ++FMoves % 3 == 0) {
+            if (Row < 0)
+                return true;
+            if (++FMoves % 3 == 0) {
                 auto *Mime = new QMimeData;
                 Mime->setData(RowMimeType, QByteArray::number(Row));
                 auto *Drag = new QDrag(ListBox);
                 Drag->setMimeData(Mime);
                 Drag->exec(Qt::CopyAction);
-                return true;
             }
+            return true;
         }
     }
     return QWidget::eventFilter(Watched, Event);

@@ -56,8 +56,7 @@ void ShowProjectInStatus(TQuarnfold &Window, const QString &Name)
 
 void OpenFolderAsProject(TQuarnfold &Window)
 {
-    const QString Active = GetActiveDocumentFileName();
-    QString Folder = Active.isEmpty() ? QString() : QFileInfo(Active).absolutePath();
+    QString Folder = ActiveDocumentFolder();
     if (!BrowseForFolder(Folder, QStringLiteral("Select Folder:"), true) || Folder.isEmpty())
         return;
     Folder = WithoutTrailingSlash(QDir::cleanPath(Folder));

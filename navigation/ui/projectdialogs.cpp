@@ -7,6 +7,8 @@
 #include "datafile.h"
 #include "constants.h"
 #include "services.h"
+#include "preferences.h"
+#include "sysprocsui.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -62,6 +64,13 @@ void Inform(QWidget *Parent, const QString &Caption, const QString &Text)
 
 void SetProjectDialogOwner(QWidget *Owner) { DialogOwner = Owner; }
 
+QString ActiveDocumentFolder()
+{
+    // An untitled document has a bare name and no folder.
+    const QString Active = GetActiveDocumentFileName();
+    return QDir::isAbsolutePath(Active) ? QFileInfo(Active).absolutePath() : QString();
+}
+
 // ---------------------------------------------------------------------------
 
 TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
@@ -85,7 +94,10 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
     auto *RootRow = new QHBoxLayout;
     RootRow->addWidget(edRoot);
     RootRow->addWidget(btnBrowse);
-    Form->addRow(QStringLiteral("&Root Folder:"), RootRow);
+    // A row of a layout gets no buddy by itself: the label names the box.
+    auto *RootLabel = new QLabel(QStringLiteral("&Root Folder:"));
+    RootLabel->setBuddy(edRoot);
+    Form->addRow(RootLabel, RootRow);
     edFileTypes = new QComboBox;
     edFileTypes->setObjectName(QStringLiteral("edFileTypes"));
     edFileTypes->setEditable(true);
@@ -129,17 +141,41 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
     auto *FtpRow = new QHBoxLayout;
     FtpRow->addWidget(edFtpFolder);
     FtpRow->addWidget(btnFTP);
-    PubLayout->addRow(QStringLiteral("FTP &Directory:"), FtpRow);
+    auto *FtpLabel = new QLabel(QStringLiteral("FTP &Directory:"));
+    FtpLabel->setBuddy(edFtpFolder);
+    PubLayout->addRow(FtpLabel, FtpRow);
     auto *PubNote = new QLabel(QStringLiteral("To use the automated project publishing features, please define the "
                                               "remote FTP/SFTP directory that links to your project root folder."));
     PubNote->setWordWrap(true);
     PubLayout->addRow(PubNote);
     PageControl->addTab(Publish, QStringLiteral("Publishing Settings"));
 
-    // The library page is kept (its list follows the root) but never shown.
-    lbLibraryPaths = new QListWidget(this);
+    // Library folders indexed for completion. While the list is untouched
+    // it follows the root folder; the page itself is hidden whenever the
+    // dialog shows (a project's library is its root).
+    tsLibrary = new QWidget;
+    tsLibrary->setObjectName(QStringLiteral("tsLibrary"));
+    auto *LibLayout = new QVBoxLayout(tsLibrary);
+    auto *LibNote = new QLabel(QStringLiteral("Folders whose <b>CSS</b> files and <b>JavaScript and PHP library</b> "
+                                              "files are indexed for code completion."));
+    LibNote->setWordWrap(true);
+    LibLayout->addWidget(LibNote);
+    lbLibraryPaths = new QListWidget;
     lbLibraryPaths->setObjectName(QStringLiteral("lbLibraryPaths"));
-    lbLibraryPaths->hide();
+    LibLayout->addWidget(lbLibraryPaths);
+    auto *LibButtons = new QHBoxLayout;
+    btnAdd = new QPushButton(QStringLiteral("Add..."));
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    btnRemoveLib = new QPushButton(QStringLiteral("Remove"));
+    btnRemoveLib->setObjectName(QStringLiteral("btnRemoveLib"));
+    btnRefresh = new QPushButton(QStringLiteral("Refresh Library Data"));
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    LibButtons->addWidget(btnAdd);
+    LibButtons->addWidget(btnRemoveLib);
+    LibButtons->addStretch();
+    LibButtons->addWidget(btnRefresh);
+    LibLayout->addLayout(LibButtons);
+    PageControl->addTab(tsLibrary, QStringLiteral("Library Paths"));
 
     auto *AI = new QWidget;
     AI->setObjectName(QStringLiteral("tsAI"));
@@ -155,7 +191,6 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
     auto *Buttons = new QDialogButtonBox;
     btnOK = Buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
     btnCancel = Buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     auto *btnHelp = Buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
@@ -167,6 +202,10 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
     auto *Main = new QVBoxLayout(this);
     Main->addWidget(PageControl);
     Main->addWidget(Buttons);
+    // Made default once inside the dialog (before, it is a no-op the
+    // dialog never hears of, and the first button of the pages would take
+    // Return).
+    btnOK->setDefault(true);
     resize(520, 400);
 
     connect(edRoot, &QLineEdit::textChanged, this, &TfmProjectEditor::RootChanged);
@@ -177,10 +216,20 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
             edRoot->setText(QDir::toNativeSeparators(Dir));
         edRoot->setFocus();
     });
+    // The remote folder browser of the FTP sites, the same one the
+    // preferences' folder mapping uses; until it is installed the folder is
+    // typed.
     connect(btnFTP, &QPushButton::clicked, this, [this] {
-        Inform(this, windowTitle(),
-               QStringLiteral("Browsing FTP sites comes with the FTP Explorer in a later version. Please type the "
-                              "remote folder."));
+        if (!PreferencesHooks.BrowseFtpFolder) {
+            Inform(this, windowTitle(),
+                   QStringLiteral("Browsing FTP sites comes with the FTP Explorer in a later version. Please type the "
+                                  "remote folder."));
+            edFtpFolder->setFocus();
+            return;
+        }
+        QString Location = edFtpFolder->text();
+        if (PreferencesHooks.BrowseFtpFolder(this, Location))
+            edFtpFolder->setText(Location);
         edFtpFolder->setFocus();
     });
     connect(btnAddPath, &QPushButton::clicked, this, [this] {
@@ -201,6 +250,30 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
         AddExcludeFiles(Files);
         StartDir = QFileInfo(Files.last()).absolutePath();
     });
+    connect(btnAdd, &QPushButton::clicked, this, [this] {
+        QString Folder = edRoot->text();
+        if (!BrowseForFolder(Folder, QStringLiteral("Select the folder containing library files."), false)
+            || Folder.isEmpty())
+            return;
+        const QList<QListWidgetItem *> Found = lbLibraryPaths->findItems(Folder, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        QListWidgetItem *Item = Found.isEmpty() ? new QListWidgetItem(Folder, lbLibraryPaths) : Found.first();
+        lbLibraryPaths->setCurrentItem(Item);
+        UntouchedLibraryPaths = false;
+        FlagNeedRefreshLibs = true;
+    });
+    connect(btnRemoveLib, &QPushButton::clicked, this, [this] {
+        QListWidgetItem *Item = lbLibraryPaths->currentItem();
+        if (!Item || !Item->isSelected()) {
+            QApplication::beep();
+            return;
+        }
+        delete Item;
+        if (lbLibraryPaths->count())
+            lbLibraryPaths->setCurrentRow(0);
+        UntouchedLibraryPaths = false;
+        FlagNeedRefreshLibs = true;
+    });
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { RefreshLibraryData(PrevName); });
     connect(btnRemovePath, &QPushButton::clicked, this, [this] {
         const QList<QListWidgetItem *> Selected = lbExcludes->selectedItems();
         if (Selected.isEmpty()) {
@@ -214,6 +287,30 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
 }
 
 QString TfmProjectEditor::ProjectName() const { return edName->text().trimmed(); }
+
+void TfmProjectEditor::showEvent(QShowEvent *Event)
+{
+    PageControl->setTabVisible(PageControl->indexOf(tsLibrary), false);
+    QDialog::showEvent(Event);
+    // Typing starts in the name box.
+    if (!Event->spontaneous())
+        edName->setFocus();
+}
+
+void TfmProjectEditor::RefreshLibraryData(const QString &Name)
+{
+    if (!PrevName.isEmpty())
+        FlagNeedRefreshLibs = false;
+    if (Name.isEmpty() || !CodeIndexItems)
+        return;
+    QString Excludes = ListTexts(lbExcludes).join(QLatin1Char('|'));
+    while (!Excludes.isEmpty() && (Excludes.front() == QLatin1Char('|') || Excludes.front().isSpace()))
+        Excludes.remove(0, 1);
+    while (!Excludes.isEmpty() && (Excludes.back() == QLatin1Char('|') || Excludes.back().isSpace()))
+        Excludes.chop(1);
+    CodeIndexItems->ScanProjectFiles(Name, edFileTypes->currentText(), LibraryText(), QString(),
+                                     SplitProjectList(Excludes), NoTrailingSlash(edRoot->text()), true);
+}
 
 void TfmProjectEditor::SetNewProjectProperties(const QString &Root)
 {
@@ -414,7 +511,6 @@ TfmProjects::TfmProjects(QWidget *Owner) : QDialog(Owner)
     btnEdit->setObjectName(QStringLiteral("btnEdit"));
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
     auto *Side = new QVBoxLayout;
     for (QPushButton *B : {btnNew, btnEdit, btnDelete})
         Side->addWidget(B);
@@ -426,6 +522,7 @@ TfmProjects::TfmProjects(QWidget *Owner) : QDialog(Owner)
     ListSide->addWidget(lvProjects);
     Main->addLayout(ListSide);
     Main->addLayout(Side);
+    btnOK->setDefault(true);
     const QIcon Icon = style()->standardIcon(QStyle::SP_DirIcon);
     for (const QString &Name : ListProjects()) {
         auto *Item = new QListWidgetItem(Icon, Name, lvProjects);
@@ -505,18 +602,18 @@ bool TfmProjects::eventFilter(QObject *Watched, QEvent *Event)
 bool CreateProjectWithDialog(QString &Name)
 {
     TfmProjectEditor Dlg(DialogOwner);
-    const QString Active = GetActiveDocumentFileName();
-    Dlg.SetNewProjectProperties(Active.isEmpty() ? QString() : QFileInfo(Active).absolutePath());
+    Dlg.SetNewProjectProperties(ActiveDocumentFolder());
     if (Dlg.exec() != QDialog::Accepted)
         return false;
     Name = Dlg.ProjectName();
     const QString Root = NoTrailingSlash(Dlg.edRoot->text());
+    QStringList Libraries;
+    for (const QString &L : SplitProjectList(Dlg.LibraryText()))
+        Libraries << EncodePortablePath(L);
     WriteNewProject(Name, EncodePortablePath(Root), Dlg.edFileTypes->currentText(), Dlg.ExcludeText(),
-                    Dlg.edFtpFolder->text(), EncodePortablePath(Root), Dlg.edAIProjectContext->toPlainText(), false);
+                    Dlg.edFtpFolder->text(), JoinProjectList(Libraries), Dlg.edAIProjectContext->toPlainText(), false);
     // The new project's index is built at once.
-    if (CodeIndexItems)
-        CodeIndexItems->ScanProjectFiles(Name, Dlg.edFileTypes->currentText(), Root, QString(),
-                                         SplitProjectList(Dlg.ExcludeText()), Root, true);
+    Dlg.RefreshLibraryData(Name);
     return true;
 }
 
@@ -544,9 +641,8 @@ bool EditProjectWithDialog(QString &Name)
         ForceDirectoryPath(SettingsFolder);
         File.UpdateFile();
     }
-    if (Dlg.FlagNeedRefreshLibs && CodeIndexItems)
-        CodeIndexItems->ScanProjectFiles(Name, Dlg.edFileTypes->currentText(), Dlg.LibraryText(), QString(),
-                                         SplitProjectList(Dlg.ExcludeText()), Root, true);
+    if (Dlg.FlagNeedRefreshLibs)
+        Dlg.RefreshLibraryData(Name);
     RaiseProjectSignal(QStringLiteral("project_edited"));
     return true;
 }

@@ -47,11 +47,22 @@ public:
     QPlainTextEdit *edAIProjectContext;
     QTabWidget *PageControl;
     QPushButton *btnOK, *btnCancel;
+    // The library page (hidden whenever the dialog shows).
+    QWidget *tsLibrary;
+    QPushButton *btnAdd, *btnRemoveLib, *btnRefresh;
     QString PrevName;
     bool UntouchedLibraryPaths = false;
     bool FlagNeedRefreshLibs = false;
 
     void accept() override;
+    // Empties and rebuilds the code index of the project Name from the
+    // dialog's file types, library folders, root and exclude entries
+    // (nothing for an empty name); clears FlagNeedRefreshLibs unless the
+    // project is new.
+    void RefreshLibraryData(const QString &Name);
+
+protected:
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void RootChanged();
@@ -98,5 +109,8 @@ bool CreateProjectWithDialog(QString &Name);
 // The properties dialog for the project Name; on OK the project is written
 // (renamed, with its index, when the name changed) and Name is the new name.
 bool EditProjectWithDialog(QString &Name);
+// The folder of the active document's file; empty without a document or
+// for one not saved yet.
+QString ActiveDocumentFolder();
 // The owner of the dialogs (the main window). Default: none.
 void SetProjectDialogOwner(QWidget *Owner);
