@@ -12,7 +12,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActActivateFolderOfCurrentFile", "8.114", u"The File Explorer panel"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
         {u"ActFileExplorer", "8.114", u"The File Explorer panel"},
-        {u"ActInspector", "6.114", u"The Inspector panel"},
         {u"ActAIChat", "9.120", u"The AI chat panel"},
         {u"ActFileExplorerFocus", "8.114", u"The File Explorer panel"},
         {u"ActAIAsk", "9.112", u"The AI assistant"},
@@ -36,7 +35,7 @@ bool IsBuiltFeature(const QString &FeatureId)
     static const QStringList builtLater = {
         QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"), QStringLiteral("6.104"),
         QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.107"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
-        QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.201"),
+        QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.114"), QStringLiteral("6.115"), QStringLiteral("6.201"),
         QStringLiteral("6.202"), QStringLiteral("6.203"), QStringLiteral("6.204"), QStringLiteral("6.205"),
         QStringLiteral("6.206"), QStringLiteral("6.207"), QStringLiteral("6.214"), QStringLiteral("6.215"),
         QStringLiteral("6.216"), QStringLiteral("6.217"), QStringLiteral("6.218"), QStringLiteral("6.219"),

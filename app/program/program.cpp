@@ -8,6 +8,7 @@
 #include "hooks.h"
 #include "mainform.h"
 #include "navigationservices.h"
+#include "paninspector.h"
 #include "pluginservices.h"
 #include "projectremote.h"
 #include "newdocuments.h"
@@ -49,6 +50,8 @@ int TProgram::Start()
         BindRemoteCommands(*actions);
         // "Manage Plugins..." and the code-type signal of plug-ins.
         BindPluginCommands(*actions, FWindow.get());
+        // The Inspector panel in its dock, its load hooks and its clearing.
+        InstallInspectorPanel(*FWindow, *actions);
         // The first show ends with the splash window gone.
         QObject::connect(FWindow.get(), &TQuarnfold::FirstShowDone, [this] { FSplash.reset(); });
         FWindow->show();

@@ -55,6 +55,7 @@ TEST(PlannedCommands, BuiltFeatures)
         {"7.114", true},  {"7.115", true},  {"7.116", true},  {"7.117", true},  {"7.119", false},
         {"8.110", true},  {"6.201", true},  {"6.206", true},  {"6.207", true},  {"6.214", true},
         {"6.215", true},  {"6.216", true},  {"6.221", false},
+        {"6.114", true},  {"6.115", true},
     };
     for (const auto &row : table)
         EXPECT_EQ(IsBuiltFeature(QString::fromLatin1(row.Id)), row.Built) << row.Id;

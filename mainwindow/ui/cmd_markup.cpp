@@ -47,6 +47,14 @@ std::function<void(TTagDialog, bool, const QString &)> RunAppDataExtensionHook;
 std::function<TTagDialogAnswer(TTagDialog, bool, const QString &)> CallAppDataExtensionHook;
 std::function<bool(QString &, bool)> ShowMetaViewportDialogHook;
 QString AssetsBrowseDir;
+std::function<void(const QString &Folder)> StoreProjectBrowseFolderHook;
+
+void SetAssetsBrowseDir(const QString &Folder)
+{
+    AssetsBrowseDir = Folder;
+    if (StoreProjectBrowseFolderHook)
+        StoreProjectBrowseFolderHook(Folder);
+}
 std::function<QString(const QString &, const QString &, const QString &)> MarkupOpenFileHook;
 std::function<bool(const QString &, const QString &, QString &)> MarkupInputHook;
 

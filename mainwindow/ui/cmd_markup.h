@@ -60,6 +60,12 @@ QString KeepMailParameters(const QString &OldHref, const QString &NewHref);
 // each pick makes the chosen file's folder the new one. Empty: the active
 // document's folder.
 extern QString AssetsBrowseDir;
+// Makes Folder the assets-browse folder and stores it for the current
+// project (StoreProjectBrowseFolderHook).
+void SetAssetsBrowseDir(const QString &Folder);
+// Stores the folder as the current project's "BrowseFolder". Installed by
+// the projects; default: nothing is stored.
+extern std::function<void(const QString &Folder)> StoreProjectBrowseFolderHook;
 // Picks an existing file (caption, filter in the form "Name (*.a *.b);;...",
 // start folder); empty when cancelled. Default: the system's open dialog.
 extern std::function<QString(const QString &Caption, const QString &Filter, const QString &Folder)> MarkupOpenFileHook;

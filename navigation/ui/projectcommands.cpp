@@ -11,6 +11,7 @@
 #include "cmd_navigation_ui.h"
 #include "cmd_preview.h"
 #include "codeindexitems.h"
+#include "cmd_markup.h"
 #include "constants.h"
 #include "dataactions.h"
 #include "mainform.h"
@@ -123,6 +124,14 @@ void ActivateLastCreatedProject(TQuarnfold &Window)
 
 void InstallProjectServices()
 {
+    // An asset picked from the current project's files: its folder is where
+    // the project's next pick starts.
+    StoreProjectBrowseFolderHook = [](const QString &Folder) {
+        if (!CurrentProjectFolder.Loaded || SelectedProject.isEmpty())
+            return;
+        CurrentProjectFolder.AssetsBrowseDir = Folder;
+        SaveProjectBrowseFolder(SelectedProject, Folder);
+    };
     CurrentProjectHook = [] {
         TCodeIndexProject P;
         if (!CurrentProjectFolder.Loaded)
