@@ -29,6 +29,59 @@ bool ListHas(const QString &Hint, const QString &Piece)
     return false;
 }
 
+// The four sides (or corners) of a box shorthand in the order its values
+// name them: the position of each part, -1 for every part when the parts
+// are not exactly the four sides or corners.
+std::vector<int> BoxPositions(const QStringList &Captions)
+{
+    static const char *const sides[] = {"top", "right", "bottom", "left"};
+    static const char *const corners[] = {"top-left-radius", "top-right-radius", "bottom-right-radius",
+                                          "bottom-left-radius"};
+    std::vector<int> positions(Captions.size(), -1);
+    if (Captions.size() != 4)
+        return positions;
+    for (const auto *names : {sides, corners}) {
+        bool all = true;
+        std::vector<bool> seen(4, false);
+        for (int i = 0; i < 4 && all; ++i) {
+            int found = -1;
+            for (int k = 0; k < 4; ++k)
+                if (Captions[i].endsWith(u'-' + QLatin1String(names[k]), Qt::CaseInsensitive) && !seen[k])
+                    found = k;
+            all = found >= 0;
+            if (all) {
+                seen[found] = true;
+                positions[i] = found;
+            }
+        }
+        if (all)
+            return positions;
+        positions.assign(Captions.size(), -1);
+    }
+    return positions;
+}
+
+// A comma outside brackets and strings (a list of layers).
+bool HasTopLevelComma(const QString &Value)
+{
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : Value) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'')
+            quote = c;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')' && depth > 0)
+            --depth;
+        else if (c == u',' && depth == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -199,6 +252,9 @@ bool IsOutdatedVendorProperty(const TCustomDataFile &Compat, const QString &Prop
         QString v = Compat.ReadString(plain, QString::fromLatin1(Key), QStringLiteral("0")).trimmed();
         if (v.endsWith(u'+'))
             v.chop(1);
+        // A minor version ("4.2") counts by its major number.
+        if (const qsizetype dot = v.indexOf(u'.'); dot > 0)
+            v.truncate(dot);
         bool ok = false;
         const int n = v.toInt(&ok);
         return ok ? n : 0;
@@ -277,6 +333,8 @@ bool SpreadShorthand(const QString &Caption, const QString &Value, std::vector<T
     for (QChar &c : v)
         if (c == u'\t' || c == u'\r' || c == u'\n')
             c = u' ';
+    // In "font" the word after the slash is the line height.
+    qsizetype slash = -1;
     if (font) {
         // The slash before the line height, outside strings and brackets.
         int depth = 0;
@@ -294,6 +352,7 @@ bool SpreadShorthand(const QString &Caption, const QString &Value, std::vector<T
                 --depth;
             else if (c == u'/' && depth == 0) {
                 v[i] = u' ';
+                slash = i;
                 break;
             }
         }
@@ -309,20 +368,51 @@ bool SpreadShorthand(const QString &Caption, const QString &Value, std::vector<T
     }
     if (Caption.compare(QLatin1String("border-radius"), Qt::CaseInsensitive) == 0 && v.contains(u'/'))
         return false;
+    // Layers separated by commas do not spread over one set of parts.
+    if (!font && HasTopLevelComma(v))
+        return false;
     // The words: blanks outside brackets and strings part them.
     QStringList words;
     SplitCssValueBySpaces(v, words);
+    int lineHeight = -1;
+    if (slash >= 0) {
+        QStringList before;
+        SplitCssValueBySpaces(v.left(slash), before);
+        if (before.size() < words.size())
+            lineHeight = int(before.size());
+    }
     words += urls;
     if (words.isEmpty())
         return true;
+    // The sides of a box: one to four values, top, right, bottom, left.
+    QStringList captions;
+    for (const TShorthandPart &part : Parts)
+        captions << part.Caption;
+    const std::vector<int> box = BoxPositions(captions);
+    if (!box.empty() && box[0] >= 0) {
+        if (words.size() > 4)
+            return false;
+        const int n = int(words.size());
+        const int pick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+        for (size_t i = 0; i < Parts.size(); ++i)
+            Parts[i].Value = words[pick[n - 1][box[i]]];
+        return true;
+    }
 
     std::vector<bool> used(words.size(), false);
+    if (lineHeight >= 0)
+        for (TShorthandPart &part : Parts)
+            if (part.Caption.compare(QLatin1String("line-height"), Qt::CaseInsensitive) == 0) {
+                part.Value = words[lineHeight];
+                used[lineHeight] = true;
+                break;
+            }
     const auto kindFor = [&](int Word, const TShorthandPart &Part) {
         return ShorthandWordKind(words[Word], Part.Caption, Types);
     };
     for (int w = 0; w < int(words.size()); ++w)
         for (TShorthandPart &part : Parts)
-            if (part.Value.isEmpty() && ListHas(part.Hint, kindFor(w, part))) {
+            if (!used[w] && part.Value.isEmpty() && ListHas(part.Hint, kindFor(w, part))) {
                 part.Value = words[w];
                 used[w] = true;
                 break;
@@ -376,6 +466,27 @@ bool SpreadShorthand(const QString &Caption, const QString &Value, std::vector<T
 QString JoinShorthand(const QString &Caption, const QStringList &PartValues, const QStringList &PartCaptions)
 {
     const bool font = Caption.compare(QLatin1String("font"), Qt::CaseInsensitive) == 0;
+    const std::vector<int> box = BoxPositions(PartCaptions);
+    if (PartValues.size() == 4 && !box.empty() && box[0] >= 0) {
+        QString side[4];
+        for (int i = 0; i < 4; ++i)
+            side[box[i]] = PartValues[i].trimmed();
+        if (!side[0].isEmpty() && !side[1].isEmpty() && !side[2].isEmpty() && !side[3].isEmpty()) {
+            if (side[3] != side[1])
+                return QStringList{side[0], side[1], side[2], side[3]}.join(u' ');
+            if (side[2] != side[0])
+                return QStringList{side[0], side[1], side[2]}.join(u' ');
+            if (side[1] != side[0])
+                return side[0] + u' ' + side[1];
+            return side[0];
+        }
+        // Some sides empty: the others in their order.
+        QStringList present;
+        for (const QString &s : side)
+            if (!s.isEmpty())
+                present << s;
+        return present.join(u' ');
+    }
     QString result;
     for (int i = 0; i < PartValues.size(); ++i) {
         QString text = PartValues[i];

@@ -1,6 +1,7 @@
 #include "paninspector.h"
 
 #include "appfolders.h"
+#include "programfolder.h"
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_markup.h"
@@ -422,7 +423,7 @@ TpnInspector::TpnInspector(QWidget *Parent) : QWidget(Parent)
     setObjectName(QStringLiteral("pnInspector"));
     setWindowTitle(QStringLiteral("Inspector"));
     TInspector::TEnvironment env;
-    env.DataFolder = GetProgramFolder() + QStringLiteral("data/");
+    env.DataFolder = ProgramDataFolder();
     env.CssProfile = [] { return CSSSpec; };
     env.DoctypeName = [] { return GetActiveDoctypeName(); };
     env.Sort = [] { return InspectorSort; };
