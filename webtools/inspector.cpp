@@ -61,6 +61,21 @@ std::vector<int> BoxPositions(const QStringList &Captions)
     return positions;
 }
 
+// The horizontal and vertical parts of a two-axis shorthand ("-x" then
+// "-y"): 0 and 1 by part, empty when the parts are not these two.
+std::vector<int> AxisPositions(const QStringList &Captions)
+{
+    if (Captions.size() != 2)
+        return {};
+    const bool xy = Captions[0].endsWith(QLatin1String("-x")) && Captions[1].endsWith(QLatin1String("-y"));
+    const bool yx = Captions[0].endsWith(QLatin1String("-y")) && Captions[1].endsWith(QLatin1String("-x"));
+    if (xy)
+        return {0, 1};
+    if (yx)
+        return {1, 0};
+    return {};
+}
+
 // A comma outside brackets and strings (a list of layers).
 bool HasTopLevelComma(const QString &Value)
 {
@@ -399,6 +414,25 @@ bool SpreadShorthand(const QString &Caption, const QString &Value, std::vector<T
         return true;
     }
 
+    // Two axes: exactly "x y"; a single value or the three- and four-value
+    // forms of positions name the axes by keywords, not by place.
+    const std::vector<int> axes = AxisPositions(captions);
+    if (!axes.empty()) {
+        if (words.size() != 2)
+            return false;
+        const auto is = [](const QString &W, std::initializer_list<const char *> Names) {
+            for (const char *n : Names)
+                if (W.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        if (is(words[0], {"top", "bottom"}) || is(words[1], {"left", "right"}))
+            return false;
+        for (size_t i = 0; i < Parts.size(); ++i)
+            Parts[i].Value = words[axes[i]];
+        return true;
+    }
+
     std::vector<bool> used(words.size(), false);
     if (lineHeight >= 0)
         for (TShorthandPart &part : Parts)
@@ -486,6 +520,15 @@ QString JoinShorthand(const QString &Caption, const QStringList &PartValues, con
             if (!s.isEmpty())
                 present << s;
         return present.join(u' ');
+    }
+    const std::vector<int> axes = AxisPositions(PartCaptions);
+    if (PartValues.size() == 2 && !axes.empty()) {
+        QString axis[2];
+        for (int i = 0; i < 2; ++i)
+            axis[axes[i]] = PartValues[i].trimmed();
+        if (axis[0].isEmpty() || axis[1].isEmpty())
+            return axis[0] + axis[1];
+        return axis[0] + u' ' + axis[1];
     }
     QString result;
     for (int i = 0; i < PartValues.size(); ++i) {

@@ -56,10 +56,20 @@ struct TInspectorFixture
                 return r;
         return -1;
     }
-    const TInspectorRow &Row(const QString &Caption) const { return Core.Rows()[Find(Caption)]; }
+    // The property's own row, not a part of a shorthand.
+    int FindProperty(const QString &Caption) const
+    {
+        const auto &rows = Core.Rows();
+        for (int r : Core.GridOrder())
+            if (!rows[r].Category && rows[r].Caption == Caption &&
+                (rows[r].Parent < 0 || rows[rows[r].Parent].Category))
+                return r;
+        return -1;
+    }
+    const TInspectorRow &Row(const QString &Caption) const { return Core.Rows()[FindProperty(Caption)]; }
     QString Part(const QString &Shorthand, const QString &Caption) const
     {
-        const int p = Find(Shorthand);
+        const int p = FindProperty(Shorthand);
         const int r = p < 0 ? -1 : Find(Caption, p);
         return r < 0 ? QStringLiteral("<no row>") : Core.Rows()[r].Value;
     }
@@ -471,6 +481,10 @@ TEST(InspectorShorthands, SpreadOverPartsAndJoinedAfterAnEdit)
         {"background", "url(Img/Bg.PNG) no-repeat #fff",
          {{"background-image", "url(Img/Bg.PNG)"}, {"background-color", "#fff"}},
          "background-color", "red", "url(Img/Bg.PNG) no-repeat red"},
+        {"background-position", "0 -16px", {{"background-position-x", "0"}, {"background-position-y", "-16px"}},
+         "background-position-y", "2px", "0 2px"},
+        {"overflow", "hidden auto", {{"overflow-x", "hidden"}, {"overflow-y", "auto"}}, "overflow-x", "clip",
+         "clip auto"},
         {"border", "1px solid rgba(0, 0, 0, 0.175)", {{"border-color", "rgba(0, 0, 0, 0.175)"}}, "border-width",
          "2px", "2px solid rgba(0, 0, 0, 0.175)"},
     };
@@ -482,7 +496,7 @@ TEST(InspectorShorthands, SpreadOverPartsAndJoinedAfterAnEdit)
         for (const auto &[part, value] : c.Parts)
             EXPECT_EQ(f.Part(shorthand, QString::fromLatin1(part)), QString::fromLatin1(value))
                 << c.Value << " part " << part;
-        const int p = f.Find(shorthand);
+        const int p = f.FindProperty(shorthand);
         const int edited = f.Find(QString::fromLatin1(c.EditPart), p);
         ASSERT_GE(edited, 0) << c.EditPart;
         ASSERT_TRUE(f.Core.Editable(edited)) << c.Value;
@@ -510,10 +524,12 @@ TEST(InspectorShorthands, ValuesThatCannotBeSpreadLeaveReadOnlyParts)
     TInspectorFixture f;
     f.Core.LoadInspector(QString(), 3, QString());
     for (const char *value : {"border-radius=10px 5px / 20px", "border=1px solid red extra-word",
-                              "background=url(a.png) no-repeat, url(b.png) #fff", "margin=1px 2px 3px 4px 5px"}) {
+                              "background=url(a.png) no-repeat, url(b.png) #fff", "margin=1px 2px 3px 4px 5px",
+                              "background-position=right 0.75rem center", "background-position=top left",
+                              "overflow=hidden"}) {
         f.Core.FillValues({QString::fromLatin1(value)}, QString(), QString());
         const QString name = QString::fromLatin1(value).section(u'=', 0, 0);
-        const int p = f.Find(name);
+        const int p = f.FindProperty(name);
         EXPECT_TRUE(f.Core.Editable(p)) << value;
         for (int r : f.Core.Rows()[p].Children) {
             EXPECT_TRUE(f.Core.Rows()[r].Value.isEmpty()) << value;
@@ -522,7 +538,7 @@ TEST(InspectorShorthands, ValuesThatCannotBeSpreadLeaveReadOnlyParts)
     }
     // A value that spreads again makes them editable.
     f.Core.FillValues({QStringLiteral("border-radius=4px")}, QString(), QString());
-    const int p = f.Find(QStringLiteral("border-radius"));
+    const int p = f.FindProperty(QStringLiteral("border-radius"));
     EXPECT_TRUE(f.Core.Editable(f.Core.Rows()[p].Children[0]));
     EXPECT_EQ(f.Core.Rows()[f.Core.Rows()[p].Children[0]].Value, QStringLiteral("4px"));
 }
