@@ -59,6 +59,28 @@ QColor ToQColor(TColor Color)
     return QColor(r, g, b);
 }
 
+// The grid: an editor it closes stops committing at once (its line loses
+// the focus while it closes).
+class TInspectorTree : public QTreeView
+{
+public:
+    TInspectorTree(QWidget *Parent, std::function<void(QWidget *)> Closing)
+        : QTreeView(Parent), FClosing(std::move(Closing))
+    {
+    }
+
+protected:
+    void closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint) override
+    {
+        if (FClosing)
+            FClosing(Editor);
+        QTreeView::closeEditor(Editor, Hint);
+    }
+
+private:
+    std::function<void(QWidget *)> FClosing;
+};
+
 bool ButtonEditor(TInspectorEditor Kind)
 {
     return Kind != TInspectorEditor::Text && Kind != TInspectorEditor::CheckBox;
@@ -311,6 +333,12 @@ QWidget *TInspectorDelegate::createEditor(QWidget *Parent, const QStyleOptionVie
     return edit;
 }
 
+void TInspectorDelegate::destroyEditor(QWidget *Editor, const QModelIndex &Index) const
+{
+    FPanel->EditorClosing(Editor);
+    QStyledItemDelegate::destroyEditor(Editor, Index);
+}
+
 void TInspectorDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index) const
 {
     const QString value = Index.data(Qt::EditRole).toString();
@@ -318,8 +346,10 @@ void TInspectorDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index
         const QSignalBlocker block(box);
         box->setChecked(!value.isEmpty());
     } else if (auto *edit = qobject_cast<TInspectorEdit *>(Editor)) {
-        if (edit->Line()->text() != value)
+        if (edit->Line()->text() != value) {
             edit->Line()->setText(value);
+            edit->Line()->setCursorPosition(0);
+        }
     }
 }
 
@@ -501,7 +531,7 @@ TpnInspector::TpnInspector(QWidget *Parent) : QWidget(Parent)
     Toolbar->hide();
     layout->addWidget(Toolbar);
 
-    Inspector = new QTreeView(this);
+    Inspector = new TInspectorTree(this, [this](QWidget *Editor) { EditorClosing(Editor); });
     Inspector->setObjectName(QStringLiteral("Inspector"));
     Inspector->setFrameShape(QFrame::NoFrame);
     Inspector->setUniformRowHeights(true);
@@ -655,8 +685,14 @@ void TpnInspector::EditorCreated(TInspectorEdit *Editor, int Row)
 {
     FEditor = Editor;
     FEditorRow = Row;
-    connect(Editor->Line(), &QLineEdit::returnPressed, this, [this, Editor] { FDelegate->Commit(Editor); });
-    connect(Editor->Line(), &QLineEdit::editingFinished, this, [this, Editor] { FDelegate->Commit(Editor); });
+    connect(Editor->Line(), &QLineEdit::returnPressed, this, [this, Editor] {
+        if (FEditor == Editor)
+            FDelegate->Commit(Editor);
+    });
+    connect(Editor->Line(), &QLineEdit::editingFinished, this, [this, Editor] {
+        if (FEditor == Editor)
+            FDelegate->Commit(Editor);
+    });
     connect(Editor, &TInspectorEdit::ButtonClicked, this, [this, Editor] {
         switch (Editor->Kind()) {
         case TInspectorEditor::List: OpenList(); break;
@@ -680,6 +716,18 @@ void TpnInspector::CheckBoxCreated(QCheckBox *Box, int Row)
     connect(Box, &QCheckBox::toggled, this, [this] { Timer->start(); });
 }
 
+void TpnInspector::EditorClosing(QWidget *Editor)
+{
+    // The view has let the editor go: its late signals commit nothing.
+    if (auto *edit = qobject_cast<TInspectorEdit *>(Editor))
+        edit->Line()->disconnect(this);
+    Editor->disconnect(this);
+    if (FEditor == Editor) {
+        FEditor = nullptr;
+        FEditorRow = -1;
+    }
+}
+
 int TpnInspector::FocusedRow() const { return FModel->RowOf(Inspector->currentIndex()); }
 
 QString TpnInspector::FocusedValue() const
@@ -699,6 +747,7 @@ void TpnInspector::ForcePostEditor(const QString &Text)
     {
         const QSignalBlocker block(edit->Line());
         edit->Line()->setText(Text);
+        edit->Line()->setCursorPosition(0);
     }
     FDelegate->Commit(edit);
 }

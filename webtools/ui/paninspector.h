@@ -88,6 +88,7 @@ public:
     void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override;
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
     QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+    void destroyEditor(QWidget *Editor, const QModelIndex &Index) const override;
     void Commit(QWidget *Editor) { emit commitData(Editor); }
 
 private:
@@ -177,6 +178,7 @@ private:
     void CurrentChanged(const QModelIndex &Current);
     void EditorCreated(TInspectorEdit *Editor, int Row);
     void CheckBoxCreated(QCheckBox *Box, int Row);
+    void EditorClosing(QWidget *Editor);
     QString FocusedValue() const;
     int FocusedRow() const;
     bool RunValueDialog(const std::function<bool(QString &)> &Dialog);
