@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "datafile.h"
+#include "langdefs.h"
 #include "langutil_declarations.h"
 #include "langutil_markup.h"
 
@@ -162,6 +163,8 @@ std::shared_ptr<const TMemDataFile> InspectorDataFile(const QString &Path)
     }
     return e.File;
 }
+
+QString InspectorCssProfileFile(const QString &Profile) { return CssProfileFileName(Profile); }
 
 // ---------------------------------------------------------------------------
 // Editors and list entries
@@ -552,6 +555,9 @@ QString InspectorFileValue(const QString &Path, const QString &Relative, bool Im
     full.replace(u'\\', u'/');
     QString value = Relative;
     value.replace(u'\\', u'/');
+    // Only a file inside the document's folder tree is written relative.
+    if (value.startsWith(QLatin1String("../")) || value == u"..")
+        value = full;
     if (!Image && value == full)
         value = QUrl::fromLocalFile(Path).toString(QUrl::FullyEncoded);
     return Css ? QStringLiteral("url(") + value + u')' : value;
@@ -574,6 +580,8 @@ TInspector::TInspector(TEnvironment Environment) : Env(std::move(Environment)) {
 QString TInspector::CssDefinitionPath() const
 {
     const QString profile = Env.CssProfile ? Env.CssProfile() : QString();
+    if (Env.CssProfileFile)
+        return Env.CssProfileFile(profile);
     return Folder(Env.DataFolder) + QStringLiteral("cssdefs/") +
            (profile.isEmpty() ? QStringLiteral("CSS Actual") : profile) + QStringLiteral(".ini");
 }

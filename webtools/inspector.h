@@ -57,6 +57,10 @@ int NumberTypeIndex(const TNumberTypes &Types, const QString &Name);
 // the file does not exist.
 std::shared_ptr<const TMemDataFile> InspectorDataFile(const QString &Path);
 
+// The program's file of a CSS profile (one the profile list names, else the
+// default profile's).
+QString InspectorCssProfileFile(const QString &Profile);
+
 // The editor and hint of a row with the kinds text Kinds, whose kinds
 // resolve to Resolved. Css: the rows of a CSS rule are shown. The class and
 // id names and the font names are asked only when the row needs them.
@@ -113,9 +117,9 @@ bool SpreadShorthand(const QString &Caption, const QString &Value, std::vector<T
 QString JoinShorthand(const QString &Caption, const QStringList &PartValues, const QStringList &PartCaptions);
 
 // The value a file picked for a row writes: relative to the document's
-// folder (Relative, from MakeDocumentRelativePath) with forward slashes, the
-// file's URL when it has no relative form (not for images); in CSS inside
-// "url(" and ")".
+// folder (Relative, from MakeDocumentRelativePath) with forward slashes when
+// the file is inside the document's folder tree; otherwise the file's URL
+// (an image: its full path); in CSS inside "url(" and ")".
 QString InspectorFileValue(const QString &Path, const QString &Relative, bool Image, bool Css);
 
 // The style attribute's text as it is written into the tag: double quotes
@@ -151,6 +155,8 @@ public:
     {
         QString DataFolder;                     // with or without a trailing "/"
         std::function<QString()> CssProfile;    // "CSS Actual"
+        // The profile's file; without it DataFolder/cssdefs/PROFILE.ini.
+        std::function<QString(const QString &Profile)> CssProfileFile;
         std::function<QString()> DoctypeName;   // "HTML 5"
         std::function<bool()> Sort;             // the "InspectorSort" setting
         std::function<bool()> UpperCaseAttributes; // keep the definitions' upper case

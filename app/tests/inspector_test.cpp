@@ -6,6 +6,7 @@
 #include "dataactions.h"
 #include "easyeditwidget.h"
 #include "mainform.h"
+#include "cmd_markup.h"
 #include "paninspector.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -189,6 +192,61 @@ TEST_F(InspectorPanel, ShowsTheTagAndTheRuleAtTheCaretAndWritesAChoiceBack)
     EXPECT_TRUE(Panel()->Grid()->isExpanded(other));
     EXPECT_EQ(Panel()->Grid()->verticalScrollBar()->value(), scroll);
     EXPECT_EQ(Value(QStringLiteral("color")), QString());
+}
+
+// The file button: the program's open dialog (answered here) starts in the
+// assets folder; a file inside the document's folder tree is written
+// relative, one outside as its file URL, in CSS inside "url(...)".
+TEST_F(InspectorPanel, PickedFilesAreWrittenRelativeOrAsTheirUrl)
+{
+    const QString page = H.WriteFile(QStringLiteral("site/pages/link.html"), "<a href=\"\">x</a>\n");
+    const QString inside = H.WriteFile(QStringLiteral("site/pages/img/Logo.PNG"), "png");
+    const QString outside = H.WriteFile(QStringLiteral("elsewhere/my doc.html"), "<p>\n");
+    const QString sheet = H.WriteFile(QStringLiteral("site/pages/s.css"), "p { cursor: auto }\n");
+    QStringList startFolders;
+    QString answer;
+    const auto oldHook = MarkupOpenFileHook;
+    MarkupOpenFileHook = [&](const QString &, const QString &, const QString &Folder) {
+        startFolders << Folder;
+        return answer;
+    };
+    ASSERT_NE(H.Open(page), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenInspector());
+    CaretTo(3, 0);
+    ASSERT_TRUE(H.WaitFor([this] { return Panel()->Core().CurrentType == 1; }));
+    const struct
+    {
+        QString File, Written;
+    } table[] = {
+        {inside, QStringLiteral("href=\"img/Logo.PNG\"")},
+        {outside, QStringLiteral("href=\"") + QUrl::fromLocalFile(outside).toString(QUrl::FullyEncoded) + u'"'},
+    };
+    for (const auto &row : table) {
+        auto *edit = qobject_cast<TInspectorEdit *>(Focus(Find(QStringLiteral("href"))));
+        ASSERT_NE(edit, nullptr);
+        answer = row.File;
+        Panel()->UrlButtonClick();
+        EXPECT_TRUE(H.Text().contains(row.Written)) << H.Text().toStdString();
+        EXPECT_EQ(AssetsBrowseDir, QFileInfo(row.File).absolutePath());
+    }
+    // The second pick started where the first was made.
+    ASSERT_EQ(startFolders.size(), 2);
+    EXPECT_EQ(startFolders[1], QFileInfo(inside).absolutePath());
+    EXPECT_FALSE(H.Text().contains(QStringLiteral("file:////")));
+
+    ASSERT_NE(H.Open(sheet), nullptr);
+    CaretTo(6, 0);
+    ASSERT_TRUE(H.WaitFor([this] { return Panel()->Core().CurrentType == 3; }));
+    // A cancelled pick changes nothing.
+    Focus(FindProperty(QStringLiteral("cursor")));
+    answer.clear();
+    const QString before = H.Text();
+    Panel()->UrlButtonClick();
+    EXPECT_EQ(H.Text(), before);
+    answer = inside;
+    Panel()->UrlButtonClick();
+    EXPECT_TRUE(H.Text().startsWith(QStringLiteral("p { cursor: url(img/Logo.PNG) }"))) << H.Text().toStdString();
+    MarkupOpenFileHook = oldHook;
 }
 
 TEST_F(InspectorPanel, EditsGoBackIntoTheTagOrRuleAtTheCaret)

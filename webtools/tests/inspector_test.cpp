@@ -559,6 +559,8 @@ TEST(InspectorValues, FileValuesInsideAndOutsideTheDocumentsTree)
         {"/elsewhere/b.html", "/elsewhere/b.html", false, false, "file:///elsewhere/b.html"},
         {"/elsewhere/my b.html", "/elsewhere/my b.html", false, true, "url(file:///elsewhere/my%20b.html)"},
         {"/elsewhere/c.png", "/elsewhere/c.png", true, false, "/elsewhere/c.png"},
+        {"/elsewhere/d.html", "../../elsewhere/d.html", false, false, "file:///elsewhere/d.html"},
+        {"/elsewhere/d.png", "../elsewhere/d.png", true, true, "url(/elsewhere/d.png)"},
     };
     for (const auto &row : table)
         EXPECT_EQ(InspectorFileValue(QString::fromLatin1(row.Path), QString::fromLatin1(row.Relative), row.Image,

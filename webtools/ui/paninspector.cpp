@@ -455,6 +455,8 @@ TpnInspector::TpnInspector(QWidget *Parent) : QWidget(Parent)
     TInspector::TEnvironment env;
     env.DataFolder = ProgramDataFolder();
     env.CssProfile = [] { return CSSSpec; };
+    // Only a profile the profile list names; another falls back to the default.
+    env.CssProfileFile = [](const QString &Profile) { return InspectorCssProfileFile(Profile); };
     env.DoctypeName = [] { return GetActiveDoctypeName(); };
     env.Sort = [] { return InspectorSort; };
     env.UpperCaseAttributes = [] { return UpperCaseTags && !UpperCaseTagNames; };
