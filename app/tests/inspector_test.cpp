@@ -3,6 +3,7 @@
 #include "programharness.h"
 
 #include "childform.h"
+#include "constants.h"
 #include "dataactions.h"
 #include "easyeditwidget.h"
 #include "mainform.h"
@@ -320,4 +321,36 @@ TEST_F(InspectorPanel, EditsGoBackIntoTheTagOrRuleAtTheCaret)
     part->Line()->setText(QStringLiteral("3px"));
     emit part->Line()->returnPressed();
     EXPECT_EQ(H.Text(), changed);
+}
+
+// "Sort" drops the categories and reloads the rule at the caret; closing the
+// active document empties the panel.
+TEST_F(InspectorPanel, SortReloadsWithoutGroupsAndClosingTheTabEmptiesIt)
+{
+    const QString sheet = H.WriteFile(QStringLiteral("site/sort.css"), "p { color: red }\n");
+    ASSERT_NE(H.Open(sheet), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenInspector());
+    CaretTo(6, 0);
+    ASSERT_TRUE(H.WaitFor([this] { return Panel()->Core().CurrentType == 3; }));
+    const auto categories = [this] {
+        int n = 0;
+        for (const TInspectorRow &row : Panel()->Core().Rows())
+            n += row.Category ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(categories(), 10);
+    ASSERT_TRUE(Panel()->SortButton()->isVisible() || Panel()->SortButton()->isEnabled());
+    Panel()->SortButton()->trigger();
+    EXPECT_TRUE(InspectorSort);
+    ASSERT_TRUE(H.WaitFor([this] { return Panel()->Core().CurrentType == 3; }));
+    EXPECT_EQ(categories(), 0);
+    EXPECT_EQ(Value(QStringLiteral("color")), QStringLiteral("red"));
+    Panel()->SortButton()->trigger();
+    EXPECT_FALSE(InspectorSort);
+    ASSERT_TRUE(H.WaitFor([this, &categories] { return categories() > 10; }));
+
+    ASSERT_TRUE(H.Run(QStringLiteral("ActClose")));
+    ASSERT_TRUE(H.WaitFor([this] { return Panel()->Core().CurrentType == 0; }));
+    EXPECT_TRUE(Panel()->Core().Rows().empty());
+    EXPECT_EQ(Panel()->Model()->rowCount(), 0);
 }
