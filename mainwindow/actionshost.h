@@ -158,6 +158,9 @@ struct TActionsHooks
     // the style rule at the 0-based caret offset.
     std::function<void(const QString &Text)> InspectorLoadHtmlTag;
     std::function<void(const QString &Text, int CaretPos, bool Flag)> InspectorLoadCss;
+    // Empties the inspector (another document became active, the active
+    // tab closed, the preferences were confirmed).
+    std::function<void()> ClearInspector;
     // Outline panel: its current language, a request to switch (false when it
     // refuses the language) and a refresh (Rebuild: build anew).
     std::function<int()> OutlineCurrentLang;

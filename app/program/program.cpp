@@ -9,6 +9,7 @@
 #include "hooks.h"
 #include "mainform.h"
 #include "navigationservices.h"
+#include "paninspector.h"
 #include "pluginservices.h"
 #include "projectremote.h"
 #include "newdocuments.h"
@@ -52,6 +53,8 @@ int TProgram::Start()
         InstallFilePanel(*FWindow, *actions);
         // "Manage Plugins..." and the code-type signal of plug-ins.
         BindPluginCommands(*actions, FWindow.get());
+        // The Inspector panel in its dock, its load hooks and its clearing.
+        InstallInspectorPanel(*FWindow, *actions);
         // The first show ends with the splash window gone.
         QObject::connect(FWindow.get(), &TQuarnfold::FirstShowDone, [this] { FSplash.reset(); });
         FWindow->show();

@@ -57,6 +57,7 @@ TEST(PlannedCommands, BuiltFeatures)
         {"6.215", true},  {"6.216", true},  {"6.221", false},
         {"9.150", true},  {"9.151", true},  {"9.155", true},  {"9.153", false},
         {"6.208", false}, {"6.209", true},  {"6.210", true},  {"6.211", true},  {"6.212", true},  {"6.213", true},
+        {"6.114", true},  {"6.115", true},
     };
     for (const auto &row : table)
         EXPECT_EQ(IsBuiltFeature(QString::fromLatin1(row.Id)), row.Built) << row.Id;

@@ -1330,8 +1330,10 @@ void TQuarnfold::SetEditorFocus()
         w->Editor->setFocus();
 }
 
-void TQuarnfold::ClosedWindow(bool)
+void TQuarnfold::ClosedWindow(bool ClosingActiveTab)
 {
+    if (ClosingActiveTab && FActions.Hooks.ClearInspector)
+        FActions.Hooks.ClearInspector();
     int open = 0;
     for (TChildForm *w : DocumentManager().Children())
         open += w->FlagClosed ? 0 : 1;

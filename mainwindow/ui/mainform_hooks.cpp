@@ -74,6 +74,8 @@ void InstallMainWindowDocumentHooks(TQuarnfold *Window)
     ClosedWindowHook = [Window](bool WasActive) { Window->ClosedWindow(WasActive); };
     // Another document became active: its title and its bookmarks.
     ActiveWindowChangedHook = [Window] {
+        if (TDataActions *module = DataActions(); module && module->Hooks.ClearInspector)
+            module->Hooks.ClearInspector();
         Window->UpdateAppTitle();
         UpdateBookmarkActionStates();
     };

@@ -2178,6 +2178,8 @@ void TfmPreferences::ApplySettings()
         FFlagNeedAssoc = false;
     };
     s.RefreshCodePanels = [] {
+        if (TDataActions *a = DataActions(); a && a->Hooks.ClearInspector)
+            a->Hooks.ClearInspector();
         if (PreferencesHooks.RefreshCodePanels) {
             PreferencesHooks.RefreshCodePanels();
             return;

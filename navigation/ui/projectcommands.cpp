@@ -12,6 +12,7 @@
 #include "cmd_navigation_ui.h"
 #include "cmd_preview.h"
 #include "codeindexitems.h"
+#include "cmd_markup.h"
 #include "constants.h"
 #include "dataactions.h"
 #include "mainform.h"

@@ -145,7 +145,6 @@ TEST_F(EverydayWindow, CommandsOfLaterFeaturesAreDisabledAndSayWhy)
     {
         const char *Name, *Tip;
     } table[] = {
-        {"ActInspector", "The Inspector panel comes in a later version."},
         {"ActFtpManager", "The FTP Explorer comes in a later version."},
         {"ActAITools", "AI tool permissions comes in a later version."},
     };
