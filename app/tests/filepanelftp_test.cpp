@@ -1,0 +1,264 @@
+// The File Explorer's FTP page in the real program against a real FTP
+// server: a stored site connected from the site tree, remote files opened
+// as documents and saved back byte for byte, a name holding "\" kept whole,
+// the revert question, remote items dragged into documents, and closing the
+// program while connected.
+#include "programharness.h"
+
+#include "childform.h"
+#include "constants.h"
+#include "editorevents.h"
+#include "filepanel.h"
+#include "filepanelftp.h"
+#include "ftpsettings.h"
+#include "ftpsitedialogs.h"
+#include "ftpthread.h"
+#include "paths.h"
+#include "remotelistviews.h"
+#include "remotetestservers.h"
+#include "transferwindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ServerFileBytes(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TpnFilex *ShowFtpPage(TProgramHarness &H)
+{
+    if (!H.Run(QStringLiteral("ActFileExplorer")))
+        return nullptr;
+    H.WaitFor([] { return TpnFilex::Instance() && TpnFilex::Instance()->isVisible(); }, 3000);
+    TpnFilex *p = TpnFilex::Instance();
+    if (p)
+        p->btnFtp->trigger();
+    return p;
+}
+
+void AddSite(const TProftpd &Server, const QString &Name, const QString &Dir)
+{
+    TFtpSite site;
+    site.Name = Name;
+    site.Host = QStringLiteral("127.0.0.1");
+    site.Port = Server.Port();
+    site.Username = QStringLiteral("tester");
+    site.Password = QStringLiteral("secret");
+    site.ServerType = fstFTP;
+    site.Passive = true;
+    site.InitialDir = Dir;
+    FtpSettings.FtpSites << site;
+}
+
+// Connects the page to the stored site Name and waits for its listing.
+bool ConnectTo(TProgramHarness &H, TFilexFtpPage *Page, const QString &Name)
+{
+    Page->RefreshFtpSiteList(true);
+    QTreeWidgetItem *root = SiteTreeSitesRoot(Page->lvConnections);
+    if (!root)
+        return false;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == Name) {
+            Page->lvConnections->setCurrentItem(root->child(i));
+            root->child(i)->setSelected(true);
+        }
+    if (!Page->actConnect->isEnabled())
+        return false;
+    Page->actConnect->trigger();
+    return H.WaitFor([&] { return Page->Connected() && Page->MyListHelper->ListModel()->rowCount() > 1
+                                  && Page->actDownload->isEnabled(); },
+                     15000);
+}
+
+// Selects the list's row named Name (only it).
+bool SelectRemote(TFilexFtpPage *Page, const QString &Name)
+{
+    TRemoteFileListModel *m = Page->MyListHelper->ListModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->Item(r).Name == Name) {
+            const QModelIndex i = m->index(r, 0);
+            Page->RemoteFileList->selectionModel()->select(
+                i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            Page->RemoteFileList->setCurrentIndex(i);
+            return true;
+        }
+    return false;
+}
+
+bool OpenRemote(TProgramHarness &H, TFilexFtpPage *Page, const QString &Name, const QString &Location)
+{
+    if (!SelectRemote(Page, Name))
+        return false;
+    Page->actOpenSelected->trigger();
+    return H.WaitFor([&] { return H.Active() && H.Active()->FName == Location && Page->actDownload->isEnabled(); },
+                     15000);
+}
+
+bool SaveEdited(TProgramHarness &H, const QString &Typed)
+{
+    H.SetCaret(0, 0);
+    H.Type(Typed);
+    if (Typed.isEmpty()) {
+        H.Type(QStringLiteral("Z"));
+        H.Key(Qt::Key_Backspace);
+    }
+    if (!H.Modified() || !H.Run(QStringLiteral("ActFileSave")))
+        return false;
+    return H.WaitFor([&] { return TransferWindowCount() == 0 && !H.Modified(); }, 20000);
+}
+
+} // namespace
+
+TEST(FilePanelFtp, OpensRemoteFilesAsTheyAreAndSavesThemUnderTheirOwnNames)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    QByteArray wide("\xFF\xFE", 2);
+    for (char c : QByteArray("one\r\ntwo \xE9\r\n"))
+        wide += c, wide += '\0';
+    // The bytes on the server and the document text they make.
+    struct File { QString name; QByteArray bytes; QString text; } files[] = {
+        {QStringLiteral("lf.html"), "<p>one</p>\n<p>two</p>\n", QStringLiteral("<p>one</p>\n<p>two</p>\n")},
+        {QStringLiteral("crlf.txt"), "one\r\ntwo\r\n", QStringLiteral("one\r\ntwo\r\n")},
+        {QStringLiteral("nofinal.css"), "p { color: red }\nb {}", QStringLiteral("p { color: red }\nb {}")},
+        {QStringLiteral("wide.txt"), wide, QStringLiteral("one\r\ntwo \u00E9\r\n")},
+    };
+    for (const File &f : files)
+        server.PutServerFile(QStringLiteral("www/") + f.name, f.bytes);
+    server.PutServerFile(QStringLiteral("www/a\\b.html"), "<p>backslash</p>\n");
+    server.PutServerFile(QStringLiteral("www/b.html"), "<p>other</p>\n");
+
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddSite(server, QStringLiteral("t"), QStringLiteral("/www"));
+    TpnFilex *panel = ShowFtpPage(h);
+    ASSERT_NE(panel, nullptr);
+    TFilexFtpPage *page = panel->FtpPage;
+    ASSERT_TRUE(page->isVisible());
+    h.Window().activateWindow();
+    ASSERT_TRUE(ConnectTo(h, page, QStringLiteral("t")));
+    EXPECT_TRUE(page->RemoteFileList->isVisible());
+    EXPECT_FALSE(page->lvConnections->isVisible());
+
+    // Every kind of file comes in as it is and goes back byte for byte.
+    for (const File &f : files) {
+        const QString location = QStringLiteral("FTP::t\\/www|") + f.name;
+        ASSERT_TRUE(OpenRemote(h, page, f.name, location)) << qPrintable(f.name);
+        EXPECT_FALSE(h.Modified()) << qPrintable(f.name);
+        // The harness reads the lines each with its break: one more than
+        // the file holds, never two.
+        const QString brk = f.text.contains(u'\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        EXPECT_EQ(h.Text(), f.text + brk) << qPrintable(f.name);
+        ASSERT_TRUE(SaveEdited(h, QString())) << qPrintable(f.name);
+        EXPECT_EQ(ServerFileBytes(server.Root() + QStringLiteral("/www/") + f.name), f.bytes) << qPrintable(f.name);
+    }
+    // The keyboard stays in the new document although the worker reports
+    // ready right after the download.
+    h.Wait(500);
+    QWidget *focused = h.Window().focusWidget();
+    EXPECT_TRUE(focused == h.Editor() || focused == h.Editor()->viewport())
+        << (focused ? qPrintable(focused->objectName()) : "none");
+
+    // A name holding "\" is one name: the document is named after it and
+    // saving writes that file, not "b.html".
+    const QString backslash = QStringLiteral("FTP::t\\/www|a\\b.html");
+    ASSERT_TRUE(OpenRemote(h, page, QStringLiteral("a\\b.html"), backslash));
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("backslash")));
+    ASSERT_TRUE(SaveEdited(h, QStringLiteral("X")));
+    EXPECT_EQ(ServerFileBytes(server.Root() + QStringLiteral("/www/a\\b.html")), QByteArray("X<p>backslash</p>\n"));
+    EXPECT_EQ(ServerFileBytes(server.Root() + QStringLiteral("/www/b.html")), QByteArray("<p>other</p>\n"));
+
+    // Opening an open file again asks; No keeps the document's text.
+    h.Type(QStringLiteral("kept "));
+    const QString edited = h.Text();
+    h.AnswerPrompts(QMessageBox::No);
+    ASSERT_TRUE(SelectRemote(page, QStringLiteral("a\\b.html")));
+    page->actOpenSelected->trigger();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1 && page->actDownload->isEnabled(); }, 15000));
+    EXPECT_EQ(h.PromptTexts().value(0),
+              QStringLiteral("File ") + DisplayPathName(backslash)
+                  + QStringLiteral(" is already open. Do you want to revert to the remote version of the file?"));
+    EXPECT_EQ(h.Text(), edited);
+    EXPECT_EQ(h.Active()->FName, backslash);
+
+    // Disconnect: back to the site list.
+    page->actDisconnect->trigger();
+    ASSERT_TRUE(h.WaitFor([&] { return !page->Connected() && page->lvConnections->isVisible(); }, 10000));
+    EXPECT_FALSE(page->actOpenSelected->isEnabled());
+    EXPECT_FALSE(page->actDisconnect->isEnabled());
+    h.AnswerPrompts(QMessageBox::No);
+    EXPECT_TRUE(h.Close());
+}
+
+TEST(FilePanelFtp, RemoteItemsDroppedOnDocumentsAndClosingWhileConnected)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    server.PutServerFile(QStringLiteral("www/img/logo.gif"), "GIF89a");
+    server.PutServerFile(QStringLiteral("www/img/photo.jpeg"), "jpeg");
+
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddSite(server, QStringLiteral("t"), QStringLiteral("/www/img"));
+    const QString html = h.WriteFile(QStringLiteral("page.html"), "<!DOCTYPE html>\n<p></p>\n");
+    const QString script = h.WriteFile(QStringLiteral("app.js"), "x();\n");
+    TpnFilex *panel = ShowFtpPage(h);
+    ASSERT_NE(panel, nullptr);
+    TFilexFtpPage *page = panel->FtpPage;
+    ASSERT_TRUE(ConnectTo(h, page, QStringLiteral("t")));
+
+    struct Row { QString doc, item, inserted; } rows[] = {
+        {html, QStringLiteral("logo.gif"), QStringLiteral("<img src=\"logo.gif\" alt=\"\">")},
+        // Not an image reference in a script, nor for a JPEG.
+        {script, QStringLiteral("logo.gif"), QStringLiteral("logo.gif")},
+        {html, QStringLiteral("photo.jpeg"), QStringLiteral("photo.jpeg")},
+    };
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray("x"));
+    for (const Row &r : rows) {
+        ASSERT_TRUE(h.Open(r.doc));
+        ASSERT_TRUE(SelectRemote(page, r.item)) << qPrintable(r.item);
+        h.SetCaret(0, 1);
+        const QString before = h.Text();
+        EXPECT_TRUE(PanelDragDropHook(&data, page->RemoteFileList, false, h.Active()));
+        EXPECT_TRUE(PanelDragDropHook(&data, page->RemoteFileList, true, h.Active()));
+        EXPECT_EQ(h.Text().size() - before.size(), r.inserted.size()) << qPrintable(h.Text());
+        EXPECT_TRUE(h.Text().contains(r.inserted)) << qPrintable(h.Text());
+        h.Run(QStringLiteral("ActUndo"));
+    }
+    // A folder of the tree goes in as its absolute remote path.
+    QAbstractItemModel *tree = page->RemoteFolderTree->model();
+    QModelIndex node = tree->index(0, 0);
+    while (node.isValid() && node.data(TRemoteFolderTreeModel::PathRole).toString() != u"/www/img/")
+        node = tree->rowCount(node) ? tree->index(0, 0, node) : QModelIndex();
+    ASSERT_TRUE(node.isValid());
+    page->RemoteFolderTree->setCurrentIndex(node);
+    ASSERT_TRUE(h.WaitFor([&] { return page->actDownload->isEnabled(); }, 5000));
+    ASSERT_TRUE(h.Open(script));
+    h.SetCaret(0, 1);
+    EXPECT_TRUE(PanelDragDropHook(&data, page->RemoteFolderTree, true, h.Active()));
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("/www/img"))) << qPrintable(h.Text());
+    h.Run(QStringLiteral("ActUndo"));
+
+    // Closing while connected shows no message from the page.
+    h.AnswerPrompts(QMessageBox::Ok);
+    ASSERT_TRUE(page->Connected());
+    EXPECT_TRUE(h.Close());
+    EXPECT_EQ(h.Prompts(), 0) << qPrintable(h.PromptTexts().join(u'|'));
+}
