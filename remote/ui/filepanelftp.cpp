@@ -582,6 +582,7 @@ void TFilexFtpPage::RefreshFtpSiteList(bool FilterRule)
             return location;
         };
     FillFtpSiteTree(lvConnections, FtpSettings, provider);
+    actFtpExplorer->setEnabled(bool(ShowFtpManagerLikeHook));
     if (FilterRule) {
         int nodes = 0;
         for (QTreeWidgetItemIterator it(lvConnections); *it; ++it)
@@ -877,8 +878,11 @@ bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
     switch (Event->type()) {
     case QEvent::MouseButtonPress: {
         auto *me = static_cast<QMouseEvent *>(Event);
+        // A press on an item may start a drag; one on empty space selects
+        // with the rubber band as usual.
         if (me->button() == Qt::LeftButton)
-            (list ? DragStartedOnRemoteFileList : DragStartedOnRemoteFolderList) = true;
+            (list ? DragStartedOnRemoteFileList : DragStartedOnRemoteFolderList) =
+                view->indexAt(view->viewport()->mapFromGlobal(me->globalPosition().toPoint())).isValid();
         break;
     }
     case QEvent::MouseMove: {
@@ -890,19 +894,18 @@ bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
         }
         if (!started)
             break;
+        // The moves of a drag do not extend the selection.
         if (list) {
             MyListHelper->RefreshSelectedLists();
             if (MyListHelper->SelectedFiles.isEmpty())
-                break;
+                return true;
         } else if (!RemoteFolderTree->currentIndex().isValid()) {
-            break;
-        }
-        if (BeginDragIfItemSelected(view->viewport(), me->buttons(), me->position().toPoint().x(),
-                                    me->position().toPoint().y())) {
-            started = false;
             return true;
         }
-        break;
+        const QPoint at = view->viewport()->mapFromGlobal(me->globalPosition().toPoint());
+        if (BeginDragIfItemSelected(view->viewport(), me->buttons(), at.x(), at.y()))
+            started = false;
+        return true;
     }
     case QEvent::KeyPress: {
         if (!list || Watched != RemoteFileList)
