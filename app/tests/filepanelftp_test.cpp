@@ -13,12 +13,21 @@
 #include "ftpsettings.h"
 #include "ftpsitedialogs.h"
 #include "ftpthread.h"
+#include "remotelocation.h"
 #include "paths.h"
 #include "remotelistviews.h"
 #include "remotetestservers.h"
 #include "transferwindow.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QUrl>
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
@@ -75,7 +84,7 @@ bool ConnectTo(TProgramHarness &H, TFilexFtpPage *Page, const QString &Name)
     if (!Page->actConnect->isEnabled())
         return false;
     Page->actConnect->trigger();
-    return H.WaitFor([&] { return Page->Connected() && Page->MyListHelper->ListModel()->rowCount() > 1
+    return H.WaitFor([&] { return Page->Connected() && Page->MyListHelper->ListModel()->rowCount() > 0
                                   && Page->actDownload->isEnabled(); },
                      15000);
 }
@@ -261,4 +270,75 @@ TEST(FilePanelFtp, RemoteItemsDroppedOnDocumentsAndClosingWhileConnected)
     ASSERT_TRUE(page->Connected());
     EXPECT_TRUE(h.Close());
     EXPECT_EQ(h.Prompts(), 0) << qPrintable(h.PromptTexts().join(u'|'));
+}
+
+TEST(FilePanelFtp, ShellDropsUploadAndDuplicateLeavesNoTemporaryFile)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    server.PutServerFile(QStringLiteral("www/index.html"), "<p>home</p>\r\n");
+
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddSite(server, QStringLiteral("t"), QStringLiteral("/www"));
+    const QString a = h.WriteFile(QStringLiteral("up/a.css"), "p{}\n");
+    const QString b = h.WriteFile(QStringLiteral("up/b b.js"), "x();\n");
+    h.WriteFile(QStringLiteral("up/sub/c.txt"), "c\n");
+    TpnFilex *panel = ShowFtpPage(h);
+    ASSERT_NE(panel, nullptr);
+    TFilexFtpPage *page = panel->FtpPage;
+    ASSERT_TRUE(ConnectTo(h, page, QStringLiteral("t")));
+
+    const auto drop = [&](const QStringList &Paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &p : Paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QWidget *target = page->RemoteFileList->viewport();
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    // Files from the file manager go up under their own names.
+    ASSERT_TRUE(drop({a, b}));
+    ASSERT_TRUE(h.WaitFor([&] { return ServerFileBytes(server.Root() + QStringLiteral("/www/b b.js")) == "x();\n"; },
+                          15000));
+    EXPECT_EQ(ServerFileBytes(server.Root() + QStringLiteral("/www/a.css")), QByteArray("p{}\n"));
+
+    // A folder among them opens the publish dialog; cancelled, nothing goes up.
+    QString shown;
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        shown = QString::fromLatin1(Dialog->metaObject()->className());
+        static_cast<QDialog *>(Dialog)->reject();
+    });
+    ASSERT_TRUE(h.WaitFor([&] { return page->actDownload->isEnabled(); }, 10000));
+    EXPECT_TRUE(drop({h.Path(QStringLiteral("up/sub")), a}));
+    ASSERT_TRUE(h.WaitFor([&] { return !shown.isEmpty(); }, 5000));
+    h.Wait(300);
+    EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/www/sub")));
+
+    // Duplicate: the copy arrives byte for byte and its temporary file goes.
+    const QString probe = NewFtpTempFileName();
+    const QString tempFolder = QFileInfo(probe).absolutePath();
+    QFile::remove(probe);
+    ASSERT_TRUE(SelectRemote(page, QStringLiteral("index.html")));
+    TProgramHarness::AnswerNextDialog([](QWidget *Dialog) {
+        auto *f = qobject_cast<TfrmMove *>(Dialog);
+        ASSERT_NE(f, nullptr);
+        f->edMoveTo->setEditText(QStringLiteral("/www/copy.html"));
+        f->btnOK->click();
+    });
+    page->actDuplicate->trigger();
+    ASSERT_TRUE(h.WaitFor(
+        [&] { return ServerFileBytes(server.Root() + QStringLiteral("/www/copy.html")) == "<p>home</p>\r\n"; }, 15000));
+    ASSERT_TRUE(h.WaitFor([&] { return page->TempFtpFileNameForCopy.isEmpty(); }, 5000));
+    EXPECT_TRUE(QDir(tempFolder).entryList({QStringLiteral("qfftp*.tmp")}, QDir::Files).isEmpty());
+    h.AnswerPrompts(QMessageBox::Ok);
+    EXPECT_TRUE(h.Close());
 }

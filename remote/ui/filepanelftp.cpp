@@ -297,6 +297,9 @@ void TFilexFtpPage::BuildMenus()
         if (!TempFtpFileNameForCopy.isEmpty())
             QFile::remove(TempFtpFileNameForCopy);
         TempFtpFileNameForCopy = NewFtpTempFileName();
+        // The name is drawn by making the file; the download makes it
+        // again, without the question an existing local file would bring.
+        QFile::remove(TempFtpFileNameForCopy);
         MyFtp->SetAsciiExts(QString());
         DuplicateRemoteSelection(MyFtp, MyListHelper, TempFtpFileNameForCopy);
     });
