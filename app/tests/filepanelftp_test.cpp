@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QPushButton>
@@ -340,5 +341,47 @@ TEST(FilePanelFtp, ShellDropsUploadAndDuplicateLeavesNoTemporaryFile)
     ASSERT_TRUE(h.WaitFor([&] { return page->TempFtpFileNameForCopy.isEmpty(); }, 5000));
     EXPECT_TRUE(QDir(tempFolder).entryList({QStringLiteral("qfftp*.tmp")}, QDir::Files).isEmpty());
     h.AnswerPrompts(QMessageBox::Ok);
+    EXPECT_TRUE(h.Close());
+}
+
+TEST(FilePanelFtp, DisconnectFromAServerThatStoppedAnsweringEndsWithinSeconds)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    server.PutServerFile(QStringLiteral("www/index.html"), "<p>home</p>\n");
+
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddSite(server, QStringLiteral("t"), QStringLiteral("/www"));
+    TpnFilex *panel = ShowFtpPage(h);
+    ASSERT_NE(panel, nullptr);
+    TFilexFtpPage *page = panel->FtpPage;
+    ASSERT_TRUE(ConnectTo(h, page, QStringLiteral("t")));
+
+    // The session process of our connection stops answering.
+    const QString master =
+        QString::fromLatin1(ServerFileBytes(QFileInfo(server.Root()).absolutePath() + QStringLiteral("/proftpd.pid")));
+    ASSERT_GT(master.trimmed().toInt(), 0) << qPrintable(master);
+    QString sessions;
+    RunTool(QStringLiteral("pgrep"), {QStringLiteral("-P"), master.trimmed()}, &sessions);
+    const QStringList pids = sessions.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(pids.isEmpty());
+    for (const QString &p : pids)
+        RunTool(QStringLiteral("kill"), {QStringLiteral("-STOP"), p.trimmed()});
+
+    h.AnswerPrompts(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    page->actDisconnect->trigger();
+    const bool back = h.WaitFor([&] { return !page->Connected() && page->lvConnections->isVisible(); }, 10000);
+    const qint64 took = clock.elapsed();
+    for (const QString &p : pids)
+        RunTool(QStringLiteral("kill"), {QStringLiteral("-CONT"), p.trimmed()});
+    EXPECT_TRUE(back);
+    EXPECT_GE(took, 2500);
+    EXPECT_LT(took, 8000);
     EXPECT_TRUE(h.Close());
 }
