@@ -85,8 +85,10 @@ bool ConnectTo(TProgramHarness &H, TFilexFtpPage *Page, const QString &Name)
     if (!Page->actConnect->isEnabled())
         return false;
     Page->actConnect->trigger();
+    // Connected, listed, and ready for the next command.
     return H.WaitFor([&] { return Page->Connected() && Page->MyListHelper->ListModel()->rowCount() > 0
-                                  && Page->actDownload->isEnabled(); },
+                                  && Page->actDownload->isEnabled() && !Page->actStop->isEnabled()
+                                  && Page->FAcceptShellDrops && Page->MyFtp->PendingCommand() == fcNone; },
                      15000);
 }
 
@@ -325,9 +327,6 @@ TEST(FilePanelFtp, ShellDropsUploadAndDuplicateLeavesNoTemporaryFile)
     EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/www/sub")));
 
     // Duplicate: the copy arrives byte for byte and its temporary file goes.
-    const QString probe = NewFtpTempFileName();
-    const QString tempFolder = QFileInfo(probe).absolutePath();
-    QFile::remove(probe);
     ASSERT_TRUE(SelectRemote(page, QStringLiteral("index.html")));
     TProgramHarness::AnswerNextDialog([](QWidget *Dialog) {
         auto *f = qobject_cast<TfrmMove *>(Dialog);
@@ -336,10 +335,12 @@ TEST(FilePanelFtp, ShellDropsUploadAndDuplicateLeavesNoTemporaryFile)
         f->btnOK->click();
     });
     page->actDuplicate->trigger();
+    const QString temporary = page->TempFtpFileNameForCopy;
+    ASSERT_FALSE(temporary.isEmpty());
     ASSERT_TRUE(h.WaitFor(
         [&] { return ServerFileBytes(server.Root() + QStringLiteral("/www/copy.html")) == "<p>home</p>\r\n"; }, 15000));
     ASSERT_TRUE(h.WaitFor([&] { return page->TempFtpFileNameForCopy.isEmpty(); }, 5000));
-    EXPECT_TRUE(QDir(tempFolder).entryList({QStringLiteral("qfftp*.tmp")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temporary)) << qPrintable(temporary);
     h.AnswerPrompts(QMessageBox::Ok);
     EXPECT_TRUE(h.Close());
 }
@@ -383,5 +384,33 @@ TEST(FilePanelFtp, DisconnectFromAServerThatStoppedAnsweringEndsWithinSeconds)
     EXPECT_TRUE(back);
     EXPECT_GE(took, 2500);
     EXPECT_LT(took, 8000);
+    EXPECT_TRUE(h.Close());
+}
+
+TEST(FilePanelFtp, FilesOfAFolderWhosePathHoldsABarAreNotOpenedUnderAnotherName)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    server.PutServerFile(QStringLiteral("www/a|b/x.html"), "<p>bar</p>\n");
+    server.PutServerFile(QStringLiteral("www/a"), "not a folder\n");
+
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddSite(server, QStringLiteral("t"), QStringLiteral("/www/a|b"));
+    TpnFilex *panel = ShowFtpPage(h);
+    ASSERT_NE(panel, nullptr);
+    TFilexFtpPage *page = panel->FtpPage;
+    ASSERT_TRUE(ConnectTo(h, page, QStringLiteral("t")));
+    ASSERT_TRUE(SelectRemote(page, QStringLiteral("x.html")));
+    h.AnswerPrompts(QMessageBox::Ok);
+    page->actOpenSelected->trigger();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 5000));
+    EXPECT_TRUE(h.PromptTexts().value(0).contains(QStringLiteral("/www/a|b"))) << qPrintable(h.PromptTexts().value(0));
+    h.Wait(500);
+    for (TChildForm *f : h.Window().findChildren<TChildForm *>())
+        EXPECT_FALSE(f->FName.startsWith(QStringLiteral("FTP::"))) << qPrintable(f->FName);
     EXPECT_TRUE(h.Close());
 }

@@ -721,6 +721,15 @@ void TFilexFtpPage::OpenSelected()
     MyListHelper->RefreshSelectedLists();
     if (MyListHelper->SelectedFiles.isEmpty())
         return;
+    // A document's location ends its folder at the first "|": a folder
+    // holding one would name another file, and saving would overwrite it.
+    if (MyFtp->FCurrentDir.contains(u'|')) {
+        QMessageBox::warning(this, ApplicationTitle(),
+                             QStringLiteral("Files of the folder %1 cannot be opened in the editor because its "
+                                            "path contains \"|\".")
+                                 .arg(MyFtp->FCurrentDir));
+        return;
+    }
     ApplyTransferExtensions(true);
     FWaiting = true;
     FGetFiles = MyListHelper->SelectedFiles;
