@@ -27,6 +27,8 @@
 #include <QElapsedTimer>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
 #include <QFile>
@@ -412,5 +414,53 @@ TEST(FilePanelFtp, FilesOfAFolderWhosePathHoldsABarAreNotOpenedUnderAnotherName)
     h.Wait(500);
     for (TChildForm *f : h.Window().findChildren<TChildForm *>())
         EXPECT_FALSE(f->FName.startsWith(QStringLiteral("FTP::"))) << qPrintable(f->FName);
+    EXPECT_TRUE(h.Close());
+}
+
+TEST(FilePanelFtp, ManySitesGetAFilterBoxWhoseMatchesConnect)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    server.PutServerFile(QStringLiteral("www/index.html"), "<p>home</p>\n");
+
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TpnFilex *panel = ShowFtpPage(h);
+    ASSERT_NE(panel, nullptr);
+    TFilexFtpPage *page = panel->FtpPage;
+    // Quick Connect, "FTP Connections" and 8 sites: 10 nodes, no box.
+    for (int i = 0; i < 8; ++i)
+        AddSite(server, QStringLiteral("Site %1").arg(i), QStringLiteral("/"));
+    page->RefreshFtpSiteList(true);
+    EXPECT_FALSE(page->edFilter->isVisibleTo(page));
+    AddSite(server, QStringLiteral("Alpha Beta"), QStringLiteral("/www"));
+    page->RefreshFtpSiteList(true);
+    ASSERT_TRUE(page->edFilter->isVisibleTo(page));
+
+    page->edFilter->setText(QStringLiteral("BETA"));
+    ASSERT_TRUE(page->lvFilteredConnections->isVisibleTo(page));
+    EXPECT_FALSE(page->lvConnections->isVisibleTo(page));
+    ASSERT_EQ(page->lvFilteredConnections->topLevelItemCount(), 1);
+    QTreeWidgetItem *match = page->lvFilteredConnections->topLevelItem(0);
+    EXPECT_EQ(match->text(0), QStringLiteral("Alpha Beta"));
+    page->lvFilteredConnections->setCurrentItem(match);
+    match->setSelected(true);
+    ASSERT_NE(page->lvConnections->currentItem(), nullptr);
+    EXPECT_EQ(page->lvConnections->currentItem()->text(0), QStringLiteral("Alpha Beta"));
+    // Enter in the filtered tree connects to that site.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(page->lvFilteredConnections, &enter);
+    ASSERT_TRUE(h.WaitFor([&] { return page->Connected() && page->MyListHelper->ListModel()->rowCount() > 0; },
+                          15000));
+    EXPECT_EQ(page->FConName, QStringLiteral("Alpha Beta"));
+    EXPECT_EQ(page->MyFtp->FCurrentDir, QStringLiteral("/www"));
+
+    // Emptied, the box gives the whole tree back.
+    page->edFilter->clear();
+    EXPECT_FALSE(page->lvFilteredConnections->isVisibleTo(page));
+    h.AnswerPrompts(QMessageBox::Ok);
     EXPECT_TRUE(h.Close());
 }
