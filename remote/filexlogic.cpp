@@ -114,3 +114,35 @@ TPanelInsertText LocalDropText(const QString &Path, bool IsFile, int DocType, co
                 true};
     return {Rel, false};
 }
+
+TPanelInsertText RemoteDropText(const QString &Name, int DocType, const QString &Rel, bool CssCode, int Width,
+                                int Height, bool Xhtml)
+{
+    if (DocTypeTakesImages(DocType) && IsPanelImageExtension(Name))
+        return ImageReferenceText(Rel, CssCode, Width, Height, Xhtml);
+    return {Rel, false};
+}
+
+QString FilexDefaultLocalFolder(const QString &ProjectRoot, const QString &ProjectRemoteDir,
+                                const QString &CurrentRemoteDir)
+{
+    if (ProjectRoot.isEmpty())
+        return QString();
+    QString result = NoTrailingSlash(ProjectRoot);
+    if (result != u"/")
+        result += u'/';
+    const QString base = NoTrailingSlash(ProjectRemoteDir);
+    const QString current = NoTrailingSlash(CurrentRemoteDir);
+    if (base.isEmpty() || current.isEmpty() || !FolderWithin(current, base))
+        return result;
+    QString rest = base == u"/" ? current : current.mid(base.size());
+    while (rest.startsWith(u'/'))
+        rest.remove(0, 1);
+    if (rest.isEmpty())
+        return result;
+    const QStringList parts = rest.split(u'/', Qt::SkipEmptyParts);
+    for (const QString &p : parts)
+        if (p == u"." || p == u"..")
+            return result;
+    return result + parts.join(u'/') + u'/';
+}

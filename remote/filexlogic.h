@@ -62,3 +62,17 @@ TPanelInsertText ImageReferenceText(const QString &Rel, bool CssCode, int Width,
 // Width and Height the image size (-1 unknown).
 TPanelInsertText LocalDropText(const QString &Path, bool IsFile, int DocType, const QString &Rel, bool CssCode,
                                int Width, int Height, bool Xhtml);
+
+// What dropping a remote file Name (no folder) into a document of DocType
+// puts at the caret: an image reference in a document that takes images,
+// else Rel as plain text. Width and Height are -1 when unknown.
+TPanelInsertText RemoteDropText(const QString &Name, int DocType, const QString &Rel, bool CssCode, int Width,
+                                int Height, bool Xhtml);
+
+// The local folder the panel's remote transfers start in: empty without a
+// project root; else the root with a trailing "/", followed, when
+// CurrentRemoteDir lies inside ProjectRemoteDir (whole folder names, letter
+// case kept: "/www2" is not inside "/www"), by the rest of the remote folder
+// and a trailing "/". A rest holding "." or ".." is not followed.
+QString FilexDefaultLocalFolder(const QString &ProjectRoot, const QString &ProjectRemoteDir,
+                                const QString &CurrentRemoteDir);

@@ -95,3 +95,45 @@ TEST(FilexLogic, DropTexts)
         EXPECT_EQ(t.AsTag, r.tag) << r.path << " " << r.docType;
     }
 }
+
+TEST(FilexLogic, RemoteDropTexts)
+{
+    struct Case { QString name; int docType; bool css; int w, h; bool xhtml; QString text; bool tag; } cases[] = {
+        // A remote GIF into a script document goes in as its name.
+        {QStringLiteral("logo.gif"), 4, false, -1, -1, false, QStringLiteral("logo.gif"), false},
+        {QStringLiteral("logo.gif"), 1, false, -1, -1, false, QStringLiteral("<img src=\"logo.gif\" alt=\"\">"), true},
+        {QStringLiteral("logo.PNG"), 1, false, 3, 4, true,
+         QStringLiteral("<img src=\"logo.PNG\" width=\"3\" height=\"4\" alt=\"\" />"), true},
+        {QStringLiteral("logo.png"), 3, true, -1, -1, false, QStringLiteral("url(logo.png)"), false},
+        // Not an image here, and no link element for a remote style sheet.
+        {QStringLiteral("photo.jpeg"), 1, false, -1, -1, false, QStringLiteral("photo.jpeg"), false},
+        {QStringLiteral("site.css"), 1, false, -1, -1, false, QStringLiteral("site.css"), false},
+    };
+    for (const Case &c : cases) {
+        const TPanelInsertText t = RemoteDropText(c.name, c.docType, c.name, c.css, c.w, c.h, c.xhtml);
+        EXPECT_EQ(t.Text, c.text) << c.name.toStdString();
+        EXPECT_EQ(t.AsTag, c.tag) << c.name.toStdString();
+    }
+}
+
+TEST(FilexLogic, DefaultLocalFolderFollowsTheRemoteFolderByWholeNames)
+{
+    struct Case { QString root, remoteBase, current, expected; } cases[] = {
+        {QString(), QStringLiteral("/www"), QStringLiteral("/www/a"), QString()},
+        {QStringLiteral("/p/site"), QStringLiteral("/www"), QStringLiteral("/www"), QStringLiteral("/p/site/")},
+        {QStringLiteral("/p/site/"), QStringLiteral("/www/"), QStringLiteral("/www/img"),
+         QStringLiteral("/p/site/img/")},
+        {QStringLiteral("/p/site"), QStringLiteral("/www"), QStringLiteral("/www/a/b/"), QStringLiteral("/p/site/a/b/")},
+        // A sibling whose name begins like the project's folder is not inside it.
+        {QStringLiteral("/p/site"), QStringLiteral("/www"), QStringLiteral("/www2/a"), QStringLiteral("/p/site/")},
+        {QStringLiteral("/p/site"), QStringLiteral("/www"), QStringLiteral("/WWW/a"), QStringLiteral("/p/site/")},
+        {QStringLiteral("/p/site"), QStringLiteral("/"), QStringLiteral("/www/a"), QStringLiteral("/p/site/www/a/")},
+        {QStringLiteral("/p/site"), QString(), QStringLiteral("/www/a"), QStringLiteral("/p/site/")},
+        // A server folder that climbs out is not followed.
+        {QStringLiteral("/p/site"), QStringLiteral("/www"), QStringLiteral("/www/../../etc"), QStringLiteral("/p/site/")},
+        {QStringLiteral("/"), QStringLiteral("/www"), QStringLiteral("/www/x"), QStringLiteral("/x/")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FilexDefaultLocalFolder(c.root, c.remoteBase, c.current), c.expected)
+            << c.root.toStdString() << " " << c.remoteBase.toStdString() << " " << c.current.toStdString();
+}

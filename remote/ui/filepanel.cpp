@@ -8,6 +8,7 @@
 #include "docloader.h"
 #include "editorevents.h"
 #include "editprocs_html.h"
+#include "filepanelftp.h"
 #include "hooks.h"
 #include "mainform.h"
 #include "myunicode.h"
@@ -47,6 +48,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -186,10 +188,15 @@ TpnFilex::~TpnFilex()
 
 void TpnFilex::BuildUi()
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    Notebook = new QStackedWidget(this);
+    auto *local = new QWidget(Notebook);
+    auto *layout = new QVBoxLayout(local);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QToolBar(this);
+    auto *bar = new QToolBar(local);
     bar->setObjectName(QStringLiteral("tbFilex"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     actUpOneLevel = bar->addAction(QStringLiteral("&Up One Level"), this, &TpnFilex::UpOneLevel);
@@ -242,7 +249,7 @@ void TpnFilex::BuildUi()
     actPublishProject = bar->addAction(QStringLiteral("Publish Project to FTP"), this, [] { PublishProject(); });
     layout->addWidget(bar);
 
-    Splitter = new QSplitter(Qt::Vertical, this);
+    Splitter = new QSplitter(Qt::Vertical, local);
     Splitter->setHandleWidth(6);
     Splitter->setChildrenCollapsible(false);
 
@@ -279,6 +286,10 @@ void TpnFilex::BuildUi()
     Splitter->addWidget(ShellTree);
     Splitter->addWidget(FileList);
     layout->addWidget(Splitter, 1);
+    Notebook->addWidget(local);
+    FtpPage = new TFilexFtpPage(FWindow, Notebook);
+    Notebook->addWidget(FtpPage);
+    outer->addWidget(Notebook, 1);
 
     for (QTreeView *v : {ShellTree, FileList}) {
         v->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -316,13 +327,14 @@ void TpnFilex::BuildUi()
     auto *modes = new QActionGroup(this);
     btnProject = ModeBar->addAction(QStringLiteral("Project"));
     btnFolders = ModeBar->addAction(QStringLiteral("Folders"));
-    for (QAction *a : {btnProject, btnFolders}) {
+    btnFtp = ModeBar->addAction(QStringLiteral("FTP"));
+    for (QAction *a : {btnProject, btnFolders, btnFtp}) {
         a->setCheckable(true);
         modes->addAction(a);
         connect(a, &QAction::triggered, this, [this] { cmdLocalClick(true); });
     }
     btnFolders->setChecked(true);
-    layout->addWidget(ModeBar);
+    outer->addWidget(ModeBar);
 }
 
 void TpnFilex::BuildMenus()
@@ -633,6 +645,13 @@ void TpnFilex::cmdLocalClick(bool User)
         else
             RememberLastFolder();
     }
+    if (btnFtp->isChecked()) {
+        FilexProject = false;
+        Notebook->setCurrentIndex(1);
+        FtpPage->RefreshFtpSiteList(false);
+        return;
+    }
+    Notebook->setCurrentIndex(0);
     if (btnFolders->isChecked()) {
         FilexProject = false;
         ApplyProjectCommands(false);
@@ -944,9 +963,14 @@ void TpnFilex::PublishFolder(const QString &Folder)
                       OnProjectSubfolderPublishFinished, SelectedProject);
 }
 
+void TpnFilex::DragInFtp() { FtpPage->DragInFtp(); }
+
+void TpnFilex::DragInFtpTree() { FtpPage->DragInFtpTree(); }
+
 void TpnFilex::FocusFirst()
 {
-    for (QTreeView *v : {ShellTree, FileList})
+    for (QAbstractItemView *v : std::initializer_list<QAbstractItemView *>{
+             ShellTree, FileList, FtpPage->lvConnections, FtpPage->RemoteFileList})
         if (v->isVisible() && v->isEnabled()) {
             v->setFocus();
             return;
@@ -1143,6 +1167,24 @@ void InstallFilePanel(TQuarnfold &Window, TDataActions &Actions)
                 PanelInstance->DragIn(Source == PanelInstance->ShellTree);
             return true;
         }
+        // Remote items dragged from the FTP page's list or folder tree.
+        if (Data && PanelInstance && Source
+            && (Source == PanelInstance->FtpPage->RemoteFileList
+                || Source == PanelInstance->FtpPage->RemoteFolderTree)) {
+            if (Drop) {
+                if (Source == PanelInstance->FtpPage->RemoteFileList)
+                    PanelInstance->DragInFtp();
+                else
+                    PanelInstance->DragInFtpTree();
+            }
+            return true;
+        }
         return previous ? previous(Data, Source, Drop, Form) : false;
     };
+}
+
+void RefreshFilePanelFtpSites()
+{
+    if (PanelInstance)
+        PanelInstance->FtpPage->RefreshFtpSiteList(true);
 }

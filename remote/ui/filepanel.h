@@ -17,6 +17,8 @@ class QActionGroup;
 class QFileSystemModel;
 class QMenu;
 class QSplitter;
+class QStackedWidget;
+class TFilexFtpPage;
 class QToolBar;
 class QTreeView;
 class TDataActions;
@@ -62,7 +64,10 @@ public:
     QTreeView *FileList = nullptr;
     QSplitter *Splitter = nullptr;
     QToolBar *ModeBar = nullptr;
-    QAction *btnProject = nullptr, *btnFolders = nullptr;
+    QAction *btnProject = nullptr, *btnFolders = nullptr, *btnFtp = nullptr;
+    // Page 0 the local views, page 1 the remote browser.
+    QStackedWidget *Notebook = nullptr;
+    TFilexFtpPage *FtpPage = nullptr;
     QAction *actUpOneLevel = nullptr, *actCreateFolder = nullptr, *actCombinedView = nullptr, *actListView = nullptr,
             *actTreeView = nullptr, *actViewDetails = nullptr, *actOptions = nullptr, *actCurrDir = nullptr,
             *actExplorer = nullptr, *actProjects = nullptr, *actPublishProject = nullptr;
@@ -89,6 +94,10 @@ public:
     void RefreshOptions();
     // A panel item dropped on the active document's editor.
     void DragIn(bool FromTree);
+    // A remote file (from the FTP page's list) or folder (from its tree)
+    // dropped on the active document's editor.
+    void DragInFtp();
+    void DragInFtpTree();
     void InsertSelected();
     void ExplorerOpenFile(const QString &Path, bool OpenImagesOutside);
     void ChooseSort(int Column);
@@ -148,3 +157,7 @@ private:
 // commands (File Explorer focus, Activate Folder of Current File), the
 // drop handler and the refresh and settings services.
 void InstallFilePanel(TQuarnfold &Window, TDataActions &Actions);
+
+// Refills the FTP page's site tree when the panel exists (after the stored
+// sites may have changed).
+void RefreshFilePanelFtpSites();

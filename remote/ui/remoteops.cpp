@@ -1,9 +1,17 @@
 #include "remoteops.h"
 
+#include "childform.h"
+#include "docloader.h"
 #include "ftpsettings.h"
+#include "hooks.h"
+#include "paths.h"
+#include "qf_documents.h"
 #include "remotelocation.h"
+#include "reload.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -132,4 +140,46 @@ bool DownloadProjectFileFromFtp(const QString &FileName, const QString &LocalBas
     // The comparison wants the bytes as they are on the server.
     StartFtpTransfer(w, Location, true);
     return true;
+}
+
+int OpenFtpDownloadedFiles(const QStringList &Locations, const QStringList &TempFiles,
+                           const std::function<void()> &BeforeCreate, const std::function<void()> &AfterCreate)
+{
+    int created = 0;
+    for (int i = 0; i < Locations.size() && i < TempFiles.size(); ++i) {
+        const QString &location = Locations.at(i);
+        const QString &temp = TempFiles.at(i);
+        if (temp.isEmpty() || !QFileInfo::exists(temp))
+            continue;
+        // The text goes in as it came: a document that keeps its file's
+        // bytes saves back the same file.
+        QString text;
+        const TEncoding *encoding = nullptr;
+        const bool read = ReadDocumentFile(temp, text, encoding, true);
+        QFile::remove(temp);
+        if (!read)
+            continue;
+        if (TChildForm *open = FindDocumentByFileName(location)) {
+            const QString q = QObject::tr("File %s is already open. Do you want to revert to the remote version of "
+                                          "the file?")
+                                  .replace(QLatin1String("%s"), DisplayPathName(open->FName));
+            if (DocumentPrompt(TDocPromptKind::Question, q, dpbYes | dpbNo) == dpbYes) {
+                open->TextEncoding = encoding;
+                ReloadDocumentText(open->Document(), text, false, false, false);
+            } else {
+                open->Show();
+                open->FormShow();
+            }
+            continue;
+        }
+        if (BeforeCreate)
+            BeforeCreate();
+        if (CreateDocumentWindow(location, location, text, false, false, encoding)) {
+            ++created;
+            AddToRecentLists(location, OpenFromListMaxOpen);
+        }
+        if (AfterCreate)
+            AfterCreate();
+    }
+    return created;
 }

@@ -35,3 +35,16 @@ bool DownloadProjectFileFromFtp(const QString &FileName, const QString &LocalBas
 // directory has not been specified or does not exist..." (caption "Publish
 // to FTP").
 bool CheckProjectLocation(const QString &Location);
+
+// Downloaded remote files made documents, index by index: a temporary copy
+// that exists is read as it was downloaded (encoding detected, nothing
+// added; a single-byte encoding becomes UTF-8 without BOM with the setting
+// AnsiUtf8) and deleted. A document already open under Locations[i] is
+// offered the remote version ("File %s is already open. Do you want to
+// revert to the remote version of the file?"; No brings it forward);
+// otherwise a document named Locations[i] is created with the text and the
+// location goes to the top of the reopen list. BeforeCreate and AfterCreate
+// (when set) run around each creation. Returns the documents created.
+int OpenFtpDownloadedFiles(const QStringList &Locations, const QStringList &TempFiles,
+                           const std::function<void()> &BeforeCreate = {},
+                           const std::function<void()> &AfterCreate = {});
