@@ -5,6 +5,9 @@
 // program while connected.
 #include "programharness.h"
 
+#include "easyeditwidget.h"
+#include "mainform.h"
+
 #include "childform.h"
 #include "constants.h"
 #include "editorevents.h"

@@ -228,7 +228,7 @@ TEST_F(InspectorPanel, PickedFilesAreWrittenRelativeOrAsTheirUrl)
         answer = row.File;
         Panel()->UrlButtonClick();
         EXPECT_TRUE(H.Text().contains(row.Written)) << H.Text().toStdString();
-        EXPECT_EQ(AssetsBrowseDir, QFileInfo(row.File).absolutePath());
+        EXPECT_EQ(AssetsBrowseDir(), QFileInfo(row.File).absolutePath());
     }
     // The second pick started where the first was made.
     ASSERT_EQ(startFolders.size(), 2);

@@ -3,6 +3,8 @@
 // saying in their tips what is missing, and drawn greyed on the toolbar.
 #include "programharness.h"
 
+#include "shortcuttext.h"
+
 #include "actionbinder.h"
 #include "childformmanager.h"
 #include "dataactions.h"
@@ -122,7 +124,11 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     ExpectAllPlannedAreDisabled(h);
     const QString text = h.Text();
     const int documents = DocumentManager().FormCount();
-    h.Keys(QKeySequence(QStringLiteral("Alt+`")));  // Ask Anything...
+    // No planned command keeps a default key: one a user gave it runs nothing.
+    TAction *ftp = DataActions()->FindAction(QStringLiteral("ActFtpManager"));
+    ASSERT_NE(ftp, nullptr);
+    ftp->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+Alt+F12")));
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Alt+F12")));
     h.Wait(100);
     EXPECT_EQ(h.Text().toStdString(), text.toStdString());
     EXPECT_FALSE(h.Modified());

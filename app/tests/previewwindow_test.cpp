@@ -4,6 +4,9 @@
 // settings that survive a restart.
 #include "programharness.h"
 
+#include "easyeditwidget.h"
+#include "mainform.h"
+
 #include "childform.h"
 #include "constants.h"
 #include "previewhost.h"
