@@ -360,7 +360,7 @@ void TCustomEasyEditSource::ExpandAllTabs()
             continue;
         const QString expanded = FTabStopList.GetRealString(s);
         if (DataIsHighlighting()) {
-            it.FText.SetText(expanded);
+            FStrings->SetLineText(i, expanded);
             continue;
         }
         // The data is content: each blank of a tab repeats the tab's code.
@@ -374,7 +374,7 @@ void TCustomEasyEditSource::ExpandAllTabs()
             codes.insert(codes.end(), size_t(w), c);
             col += w;
         }
-        it.FText.SetText(expanded);
+        FStrings->SetLineText(i, expanded);
         it.FText.ResizeData(int(codes.size()));
         std::copy(codes.begin(), codes.end(), it.FText.Data());
     }

@@ -328,6 +328,25 @@ public:
     void Clear();
     void Swap(TEasyLineArray &other) noexcept;
 
+    // Line text goes in through Insert/InsertRange and changes only through
+    // these two, so that the text units of each block are known: an offset
+    // in the whole text is found from the blocks' totals, without reading
+    // every line before it. A line's text changed through Item() directly
+    // is not counted.
+    void SetText(int index, QStringView text, int reserveCodes = 0);
+    void SwapText(int index1, int index2);
+    // UTF-16 units of every line's text, breaks not counted.
+    qint64 TextUnits() const;
+    // The units of the lines before Line (0 <= Line <= Count): reads the
+    // totals of the blocks before it and at most half a block's lines.
+    qint64 TextUnitsBefore(int line) const;
+    // The line holding Offset in a text whose lines each end with a break
+    // of BreakLength units (0 <= Offset): the line L with Start(L) <=
+    // Offset < Start(L + 1), Start(L) = TextUnitsBefore(L) + L *
+    // BreakLength, and Start(L) in LineStart; Count when Offset lies at or
+    // past the end of the last line's break.
+    int LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const;
+
 private:
     int Find(int i) const
     {
@@ -343,6 +362,9 @@ private:
     using TBlock = std::vector<TEasyStringItem, TLargeChunkAllocator<TEasyStringItem>>;
     std::vector<TBlock> FBlocks;
     std::vector<int> FStarts;  // line index of each block's first record
+    std::vector<qint64> FUnits;  // text units of each block's lines
+    static qint64 CountUnits(const TBlock &block);
+    void RecountUnits(size_t fromBlock, size_t toBlock);
     int FCount = 0;
     int FReserved = 0;
     int FBlockSize;
@@ -484,6 +506,23 @@ public:
     // --- line records (0 <= Index < Count; not checked)
     TEasyStringItem &Item(int index) { return FList[index]; }
     const TEasyStringItem &Item(int index) const { return FList[index]; }
+    // Replaces the stored text of a line as it stands (no OnGet), keeping
+    // its codes; no notification. A line's text changes only through the
+    // store (here, Put, Exchange), never through Item(), so that offsets
+    // stay known.
+    void SetLineText(int index, QStringView text);
+
+    // --- offsets in the whole text (lines count from 0; offsets from 0)
+    // Where Line starts when every line ends with a break of BreakLength
+    // units; lines past the last count as empty lines. Reads per-block
+    // totals, not every line before it.
+    qint64 LineOffset(int line, int breakLength) const;
+    // The line that holds Offset (0 <= Offset) under the same count: the
+    // line L with LineOffset(L) <= Offset < LineOffset(L + 1), which may lie
+    // past the last line; LineStart receives LineOffset(L).
+    int LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const;
+    // UTF-16 units of every line's text, breaks not counted.
+    qint64 TextUnits() const { return FList.TextUnits(); }
 
     bool GetLineReadOnly(int index) const;
     void SetLineReadOnly(int index, bool value);

@@ -952,6 +952,120 @@ TEST(EasyStrings, ParsedLimitCoversEveryParsedLine)
 
 // Runs of records inserted and erased at once, across block boundaries, in
 // tiny blocks: every record stays with its text, and the blocks stay few.
+// The per-block text totals answer line offsets as a recount of every line
+// would, through every kind of change: single and range inserts and
+// erases across block edges, text replaced (short and long blocks) and
+// swapped, a whole array swapped in, and cleared.
+TEST(EasyLineArray, OffsetsMatchARecountThroughEdits)
+{
+    for (const int blockSize : {4, 7, 32}) {
+        SCOPED_TRACE(blockSize);
+        std::mt19937 rnd(uint32_t(911 + blockSize));
+        TEasyLineArray list(blockSize);
+        QStringList model;
+        const auto text = [&] {
+            // Empty lines, short ones and a few long enough for a long block.
+            const uint32_t kind = rnd() % 10;
+            const int len = kind < 2 ? 0 : kind < 9 ? int(rnd() % 40) : 600 + int(rnd() % 900);
+            return QString(len, QChar(u'a' + int(rnd() % 26)));
+        };
+        const auto item = [](const QString &t) {
+            TEasyStringItem it;
+            it.FText.SetText(t);
+            return it;
+        };
+        const auto check = [&](int step) {
+            ASSERT_EQ(list.Count(), model.size()) << "step " << step;
+            qint64 before = 0;
+            for (int i = 0; i <= list.Count(); ++i) {
+                ASSERT_EQ(list.TextUnitsBefore(i), before) << "step " << step << " line " << i;
+                if (i < list.Count())
+                    before += model[i].size();
+            }
+            ASSERT_EQ(list.TextUnits(), before) << "step " << step;
+            for (const int breakLength : {0, 1, 2}) {
+                // Every line start, the last unit of a line and of its
+                // break, and past the end.
+                qint64 start = 0;
+                for (int i = 0; i < list.Count(); ++i) {
+                    const qint64 size = model[i].size() + breakLength;
+                    for (const qint64 at : {start, start + size - 1}) {
+                        if (size == 0 || at < start)
+                            continue;
+                        qint64 got = -1;
+                        ASSERT_EQ(list.LineAtOffset(at, breakLength, got), i)
+                            << "step " << step << " offset " << at << " break " << breakLength;
+                        ASSERT_EQ(got, start);
+                    }
+                    start += size;
+                }
+                qint64 got = -1;
+                ASSERT_EQ(list.LineAtOffset(start + 5, breakLength, got), list.Count());
+                ASSERT_EQ(got, start);
+            }
+        };
+        for (int step = 0; step < 2500; ++step) {
+            const int n = int(model.size());
+            const bool growing = (step / 600) % 2 == 0;
+            const uint32_t op = rnd() % 12;
+            if (n == 0 || (growing ? op < 4 : op < 2)) {
+                const int at = op % 2 ? n : int(rnd() % uint32_t(n + 1));
+                const QString t = text();
+                list.Insert(at, item(t));
+                model.insert(at, t);
+            } else if (op < 5) {
+                const int at = int(rnd() % uint32_t(n + 1));
+                std::vector<TEasyStringItem> items;
+                for (int k = 1 + int(rnd() % uint32_t(3 * blockSize)); k > 0; --k) {
+                    const QString t = text();
+                    model.insert(at + int(items.size()), t);
+                    items.push_back(item(t));
+                }
+                list.InsertRange(at, std::move(items));
+            } else if (op < 7) {
+                const int at = int(rnd() % uint32_t(n));
+                list.Erase(at);
+                model.removeAt(at);
+            } else if (op < 8) {
+                const int at = int(rnd() % uint32_t(n));
+                const int count = std::min(n - at, 1 + int(rnd() % uint32_t(3 * blockSize)));
+                list.EraseRange(at, count);
+                model.remove(at, count);
+            } else if (op < 10) {
+                const int at = int(rnd() % uint32_t(n));
+                const QString t = text();
+                list.SetText(at, t, int(rnd() % 3));
+                model[at] = t;
+            } else if (op < 11) {
+                const int a = int(rnd() % uint32_t(n)), b = int(rnd() % uint32_t(n));
+                list.SwapText(a, b);
+                model.swapItemsAt(a, b);
+            } else if (step % 50 == 0) {
+                // A load: the lines of another array taken whole.
+                TEasyLineArray other(blockSize);
+                QStringList loaded;
+                for (int k = int(rnd() % uint32_t(5 * blockSize)); k > 0; --k) {
+                    loaded << text();
+                    other.Insert(other.Count(), item(loaded.last()));
+                }
+                list.Swap(other);
+                model = loaded;
+                // The totals went with the lines, both ways.
+                qint64 left = 0;
+                for (int i = 0; i < other.Count(); ++i)
+                    left += other[i].FText.TextLength();
+                EXPECT_EQ(other.TextUnits(), left);
+            }
+            if (step % 7 == 0 || n < 3)
+                check(step);
+        }
+        check(-1);
+        list.Clear();
+        model.clear();
+        check(-2);
+    }
+}
+
 TEST(EasyLineArray, RangeEditsAcrossBlockBoundaries)
 {
     for (const int blockSize : {4, 5, 16}) {
