@@ -627,6 +627,45 @@ void TEasyLineBlock::SetText(QStringView text, int reserveCodes)
     Reshape(text, Data(), DataLength(), reserveCodes);
 }
 
+void TEasyLineBlock::ReplaceText(int pos, int removed, QStringView text)
+{
+    uint16_t *b = Block();
+    const int len = TextLength(), codes = DataLength();
+    pos = std::clamp(pos, 0, len);
+    removed = std::clamp(removed, 0, len - pos);
+    const qint64 grown = qint64(len) - removed + text.size();
+    if (grown > std::numeric_limits<int>::max())
+        throw std::length_error("line too long");
+    const int newLen = int(grown);
+    // Lines kept in pool cells are small: built anew.
+    if (!b || !IsLong(b) || ShortBytes(size_t(newLen) + size_t(codes)) <= kMaxCell) {
+        QString s(newLen, Qt::Uninitialized);
+        const QChar *old = TextData();
+        QChar *out = s.data();
+        std::copy(old, old + pos, out);
+        std::copy(text.begin(), text.end(), out + pos);
+        std::copy(old + pos + removed, old + len, out + pos + text.size());
+        SetText(s);
+        return;
+    }
+    const int tail = len - pos - removed;
+    if (newLen > len) {
+        b = static_cast<uint16_t *>(std::realloc(b, kLongHeader + (size_t(newLen) + size_t(codes)) * 2));
+        if (!b)
+            throw std::bad_alloc();
+        SetBlock(b);
+        uint16_t *out = b + HeaderUnits(b);
+        std::memmove(out + newLen, out + len, size_t(codes) * 2);
+        std::memmove(out + pos + text.size(), out + pos + removed, size_t(tail) * 2);
+    } else if (newLen < len) {
+        uint16_t *out = b + HeaderUnits(b);
+        std::memmove(out + pos + text.size(), out + pos + removed, size_t(tail) * 2);
+        std::memmove(out + newLen, out + len, size_t(codes) * 2);
+    }
+    std::memcpy(b + HeaderUnits(b) + pos, text.data(), size_t(text.size()) * 2);
+    SetLengths(b, newLen, codes);
+}
+
 void TEasyLineBlock::ResizeData(int n)
 {
     n = std::max(n, 0);
@@ -1162,6 +1201,15 @@ void TEasyLineArray::SetText(int index, QStringView text, int reserveCodes)
     line.SetText(text, reserveCodes);
 }
 
+void TEasyLineArray::ReplaceText(int index, int pos, int removed, QStringView text)
+{
+    const int b = Find(index);
+    TEasyLineBlock &line = FBlocks[size_t(b)][size_t(index - FStarts[size_t(b)])].FText;
+    const int before = line.TextLength();
+    line.ReplaceText(pos, removed, text);
+    FUnits[size_t(b)] += qint64(line.TextLength()) - before;
+}
+
 void TEasyLineArray::SwapText(int index1, int index2)
 {
     TEasyLineBlock &a = (*this)[index1].FText;
@@ -1469,6 +1517,11 @@ quint64 TEasyStrings::NextChangeStamp()
 void TEasyStrings::Changed()
 {
     FChangeStamp = NextChangeStamp();
+    if (FPlainKept >= 0) {
+        FPlainLine = FPlainKept;
+        FPlainStamp = FChangeStamp;
+        FPlainKept = -1;
+    }
     if (FUpdateCount == 0 && OnChange)
         OnChange(this);
 }
@@ -1562,6 +1615,40 @@ void TEasyStrings::SetLineText(int index, QStringView text)
 {
     if (InRange(index))
         FList.SetText(index, text);
+}
+
+void TEasyStrings::ReplaceInLine(int index, int pos, int removed, QStringView text)
+{
+    if (!InRange(index))
+        return;
+    const bool plain = index == FPlainLine && FPlainStamp == FChangeStamp && IsPlainText(text);
+    Changing();
+    FList.ReplaceText(index, pos, removed, text);
+    ExtendChangedRange(index, index);
+    FPlainKept = plain ? index : -1;
+    Changed();
+}
+
+bool TEasyStrings::IsPlainText(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x300 || c.unicode() == u'\t')
+            return false;
+    return true;
+}
+
+bool TEasyStrings::LineIsPlain(int index) const
+{
+    if (!InRange(index))
+        return true;
+    if (index == FPlainLine && FPlainStamp == FChangeStamp)
+        return true;
+    const TEasyLineBlock &b = FList[index].FText;
+    if (!IsPlainText(QStringView(b.TextData(), b.TextLength())))
+        return false;
+    FPlainLine = index;
+    FPlainStamp = FChangeStamp;
+    return true;
 }
 
 qint64 TEasyStrings::LineOffset(int line, int breakLength) const

@@ -127,6 +127,11 @@ public:
     // Replaces text and codes with Length unset characters for the caller
     // to fill (with room for ReserveCodes codes); null when Length is 0.
     QChar *NewText(int length, int reserveCodes = 0);
+    // Replaces Removed units at Pos (0 <= Pos, Pos + Removed <= length)
+    // with Text; keeps the codes as SetText does. A long line's block is
+    // changed in place (its codes and the text after Pos move), without a
+    // copy of the whole line.
+    void ReplaceText(int pos, int removed, QStringView text);
 
     int DataLength() const
     {
@@ -334,6 +339,7 @@ public:
     // every line before it. A line's text changed through Item() directly
     // is not counted.
     void SetText(int index, QStringView text, int reserveCodes = 0);
+    void ReplaceText(int index, int pos, int removed, QStringView text);
     void SwapText(int index1, int index2);
     // UTF-16 units of every line's text, breaks not counted.
     qint64 TextUnits() const;
@@ -511,6 +517,10 @@ public:
     // store (here, Put, Exchange), never through Item(), so that offsets
     // stay known.
     void SetLineText(int index, QStringView text);
+    // Replaces Removed characters at Pos (from 0, clamped to the line) of
+    // a line with Text, as Put of the changed line would (no OnGet: for
+    // text OnGet leaves as it is), without copying the line.
+    void ReplaceInLine(int index, int pos, int removed, QStringView text);
 
     // --- offsets in the whole text (lines count from 0; offsets from 0)
     // Where Line starts when every line ends with a break of BreakLength
@@ -523,6 +533,14 @@ public:
     int LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const;
     // UTF-16 units of every line's text, breaks not counted.
     qint64 TextUnits() const { return FList.TextUnits(); }
+    // Whether a line holds neither a tab nor a unit at or above U+0300
+    // (no combining mark, wide character or surrogate): each character is
+    // then one display cell. The answer for the last line found plain is
+    // kept while the text is unchanged, and across ReplaceInLine of plain
+    // text into it, so that typing in a long line does not read it again.
+    // Main thread only.
+    bool LineIsPlain(int index) const;
+    static bool IsPlainText(QStringView text);
 
     bool GetLineReadOnly(int index) const;
     void SetLineReadOnly(int index, bool value);
@@ -698,6 +716,9 @@ private:
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
     quint64 FChangeStamp = NextChangeStamp();
+    mutable int FPlainLine = -1;
+    mutable quint64 FPlainStamp = 0;
+    int FPlainKept = -1;  // the plain line that stays plain through this change
     static quint64 NextChangeStamp();
     bool FHideLines = false;
     bool FVisibleChanged = false;

@@ -1066,6 +1066,88 @@ TEST(EasyLineArray, OffsetsMatchARecountThroughEdits)
     }
 }
 
+// Replacing part of a line keeps its codes where SetText would, for lines
+// in pool cells, lines that grow into or shrink out of a block of their
+// own, and long lines changed in place.
+TEST(EasyLineBlock, ReplacingPartOfALineKeepsTextAndCodes)
+{
+    struct Case {
+        const char *name;
+        int length, pos, removed, inserted;
+    };
+    const Case cases[] = {
+        {"short insert", 10, 3, 0, 2},        {"short delete", 10, 3, 4, 0},
+        {"short grows long", 500, 250, 0, 40}, {"long shrinks short", 520, 0, 30, 0},
+        {"long insert at end", 5000, 5000, 0, 1}, {"long insert at start", 5000, 0, 0, 7},
+        {"long delete inside", 5000, 1200, 300, 0}, {"long replace", 5000, 10, 3, 9},
+        {"long replace all", 3000, 0, 3000, 2},  {"clamped past the end", 600, 590, 50, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        for (int i = 0; i < c.length; ++i)
+            text += QChar(u'a' + i % 26);
+        for (const int codes : {0, c.length, c.length / 2}) {
+            TEasyLineBlock b;
+            b.SetText(text);
+            b.ResizeData(codes);
+            for (int i = 0; i < codes; ++i)
+                b.Data()[i] = uint16_t(1000 + i);
+            const QString insert(c.inserted, u'#');
+            QString want = text;
+            const int pos = std::min(c.pos, int(text.size()));
+            want.replace(pos, std::min(c.removed, int(text.size()) - pos), insert);
+            b.ReplaceText(c.pos, c.removed, insert);
+            ASSERT_EQ(b.Text(), want) << codes;
+            ASSERT_EQ(b.DataLength(), codes);
+            for (int i = 0; i < codes; ++i)
+                ASSERT_EQ(b.Data()[i], uint16_t(1000 + i)) << codes << " code " << i;
+            // And once more on the changed block.
+            b.ReplaceText(0, 1, u"xy");
+            ASSERT_EQ(b.Text(), want.isEmpty() ? QStringLiteral("xy") : QStringLiteral("xy") + want.mid(1));
+        }
+    }
+}
+
+// A line found plain (no tab, every unit one display cell) stays known as
+// plain through replacements of plain text in it, and no longer when a tab,
+// a combining mark, a wide character or a surrogate pair comes in, however
+// the line changes.
+TEST(EasyStrings, PlainLinesFollowEveryChange)
+{
+    TEasyStrings s;
+    s.SetText(QStringLiteral("abc\ndef\n"));
+    EXPECT_TRUE(s.LineIsPlain(0));
+    s.ReplaceInLine(0, 3, 0, u"xyz");
+    EXPECT_TRUE(s.LineIsPlain(0));
+    EXPECT_EQ(s.GetStr(0), QStringLiteral("abcxyz"));
+    const struct {
+        const char16_t *text;
+        bool plain;
+    } inserts[] = {{u"\t", false}, {u"\u0301", false}, {u"\u4E2D", false}, {u"\U0001F600", false},
+                   {u"~", true},   {u"\u02FF", true}};
+    for (const auto &c : inserts) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        s.SetText(QStringLiteral("abc\ndef\n"));
+        ASSERT_TRUE(s.LineIsPlain(0));
+        s.ReplaceInLine(0, 1, 0, QString::fromUtf16(c.text));
+        EXPECT_EQ(s.LineIsPlain(0), c.plain);
+        s.ReplaceInLine(0, 0, 0, u"z");
+        EXPECT_EQ(s.LineIsPlain(0), c.plain) << "a later plain insert keeps the answer";
+        // Through Put, Insert and Exchange.
+        s.Put(0, QStringLiteral("plain"));
+        EXPECT_TRUE(s.LineIsPlain(0));
+        s.Put(0, QString::fromUtf16(c.text));
+        EXPECT_EQ(s.LineIsPlain(0), c.plain);
+        s.Insert(0, QStringLiteral("top"));
+        EXPECT_TRUE(s.LineIsPlain(0));
+        EXPECT_EQ(s.LineIsPlain(1), c.plain);
+        s.Exchange(0, 1);
+        EXPECT_EQ(s.LineIsPlain(0), c.plain);
+        EXPECT_TRUE(s.LineIsPlain(1));
+    }
+}
+
 TEST(EasyLineArray, RangeEditsAcrossBlockBoundaries)
 {
     for (const int blockSize : {4, 5, 16}) {
