@@ -991,6 +991,7 @@ void TEasyLineArray::ShiftStarts(size_t fromBlock, int delta)
 
 void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
 {
+    ++FVersion;
     size_t b;
     if (FBlocks.empty()) {
         FBlocks.emplace_back().reserve(size_t(FBlockSize));
@@ -1038,6 +1039,7 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
 
 void TEasyLineArray::Erase(int index)
 {
+    ++FVersion;
     size_t b = size_t(Find(index));
     TBlock &block = FBlocks[b];
     FUnits[b] -= block[size_t(index - FStarts[b])].FText.TextLength();
@@ -1078,6 +1080,7 @@ void TEasyLineArray::RecomputeStarts(size_t fromBlock)
 
 void TEasyLineArray::InsertRange(int index, std::vector<TEasyStringItem> &&items)
 {
+    ++FVersion;
     if (items.empty())
         return;
     if (FBlocks.empty()) {
@@ -1118,6 +1121,7 @@ void TEasyLineArray::InsertRange(int index, std::vector<TEasyStringItem> &&items
 
 void TEasyLineArray::EraseRange(int index, int count)
 {
+    ++FVersion;
     if (count <= 0)
         return;
     if (count < 4) {
@@ -1169,6 +1173,8 @@ void TEasyLineArray::Reserve(int capacity)
 
 void TEasyLineArray::Swap(TEasyLineArray &other) noexcept
 {
+    ++FVersion;
+    ++other.FVersion;
     FBlocks.swap(other.FBlocks);
     FStarts.swap(other.FStarts);
     FUnits.swap(other.FUnits);
@@ -1195,6 +1201,7 @@ void TEasyLineArray::RecountUnits(size_t fromBlock, size_t toBlock)
 
 void TEasyLineArray::SetText(int index, QStringView text, int reserveCodes)
 {
+    ++FVersion;
     const int b = Find(index);
     TEasyLineBlock &line = FBlocks[size_t(b)][size_t(index - FStarts[size_t(b)])].FText;
     FUnits[size_t(b)] += qint64(text.size()) - line.TextLength();
@@ -1203,6 +1210,7 @@ void TEasyLineArray::SetText(int index, QStringView text, int reserveCodes)
 
 void TEasyLineArray::ReplaceText(int index, int pos, int removed, QStringView text)
 {
+    ++FVersion;
     const int b = Find(index);
     TEasyLineBlock &line = FBlocks[size_t(b)][size_t(index - FStarts[size_t(b)])].FText;
     const int before = line.TextLength();
@@ -1212,6 +1220,7 @@ void TEasyLineArray::ReplaceText(int index, int pos, int removed, QStringView te
 
 void TEasyLineArray::SwapText(int index1, int index2)
 {
+    ++FVersion;
     TEasyLineBlock &a = (*this)[index1].FText;
     TEasyLineBlock &b = (*this)[index2].FText;
     const qint64 delta = qint64(b.TextLength()) - a.TextLength();
@@ -1286,6 +1295,7 @@ TEasyLineArray::~TEasyLineArray()
 
 void TEasyLineArray::Clear()
 {
+    ++FVersion;
     // Plain lines (no rare fields, no shared context) give their blocks back
     // in batches; the others go through their own destructor.
     void *batch[4096];
@@ -1517,11 +1527,6 @@ quint64 TEasyStrings::NextChangeStamp()
 void TEasyStrings::Changed()
 {
     FChangeStamp = NextChangeStamp();
-    if (FPlainKept >= 0) {
-        FPlainLine = FPlainKept;
-        FPlainStamp = FChangeStamp;
-        FPlainKept = -1;
-    }
     if (FUpdateCount == 0 && OnChange)
         OnChange(this);
 }
@@ -1621,19 +1626,28 @@ void TEasyStrings::ReplaceInLine(int index, int pos, int removed, QStringView te
 {
     if (!InRange(index))
         return;
-    const bool plain = index == FPlainLine && FPlainStamp == FChangeStamp && IsPlainText(text);
+    const bool plain = index == FPlainLine && FPlainVersion == FList.Version() && IsPlainText(text);
     Changing();
     FList.ReplaceText(index, pos, removed, text);
+    if (plain)
+        FPlainVersion = FList.Version();
     ExtendChangedRange(index, index);
-    FPlainKept = plain ? index : -1;
     Changed();
 }
 
 bool TEasyStrings::IsPlainText(QStringView text)
 {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x300 || c.unicode() == u'\t')
+    // In runs without an early exit inside, so that the loop is vectorised.
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; i += 4096) {
+        const qsizetype end = std::min(n, i + 4096);
+        unsigned odd = 0;
+        for (qsizetype k = i; k < end; ++k)
+            odd |= unsigned(p[k] >= 0x300) | unsigned(p[k] == u'\t');
+        if (odd)
             return false;
+    }
     return true;
 }
 
@@ -1641,13 +1655,13 @@ bool TEasyStrings::LineIsPlain(int index) const
 {
     if (!InRange(index))
         return true;
-    if (index == FPlainLine && FPlainStamp == FChangeStamp)
+    if (index == FPlainLine && FPlainVersion == FList.Version())
         return true;
     const TEasyLineBlock &b = FList[index].FText;
     if (!IsPlainText(QStringView(b.TextData(), b.TextLength())))
         return false;
     FPlainLine = index;
-    FPlainStamp = FChangeStamp;
+    FPlainVersion = FList.Version();
     return true;
 }
 

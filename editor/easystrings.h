@@ -341,6 +341,9 @@ public:
     void SetText(int index, QStringView text, int reserveCodes = 0);
     void ReplaceText(int index, int pos, int removed, QStringView text);
     void SwapText(int index1, int index2);
+    // A new value after every change of the lines or of a line's text made
+    // through the array.
+    quint64 Version() const { return FVersion; }
     // UTF-16 units of every line's text, breaks not counted.
     qint64 TextUnits() const;
     // The units of the lines before Line (0 <= Line <= Count): reads the
@@ -369,6 +372,7 @@ private:
     std::vector<TBlock> FBlocks;
     std::vector<int> FStarts;  // line index of each block's first record
     std::vector<qint64> FUnits;  // text units of each block's lines
+    quint64 FVersion = 0;
     static qint64 CountUnits(const TBlock &block);
     void RecountUnits(size_t fromBlock, size_t toBlock);
     int FCount = 0;
@@ -716,9 +720,9 @@ private:
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
     quint64 FChangeStamp = NextChangeStamp();
+    // The line last found plain and the array's version then.
     mutable int FPlainLine = -1;
-    mutable quint64 FPlainStamp = 0;
-    int FPlainKept = -1;  // the plain line that stays plain through this change
+    mutable quint64 FPlainVersion = ~quint64(0);
     static quint64 NextChangeStamp();
     bool FHideLines = false;
     bool FVisibleChanged = false;
