@@ -32,10 +32,7 @@ const TCharSet PhpWordChars = CharSets::LettersDigits + TCharSet("_");
 
 int CodeLinesOffset(const TTokenLines &Lines, int Line)
 {
-    qint64 offset = 0;
-    for (int i = 0; i < Line; ++i)
-        offset += qint64(Lines.LineLength(i)) + 2;
-    return int(std::min<qint64>(offset, INT_MAX));
+    return int(std::min<qint64>(Lines.LinesOffset(Line, 2), INT_MAX));
 }
 
 TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex, int Budget, bool WithOffset)
@@ -142,8 +139,8 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
     const QString prev = GetCurrentToken(Lines, caret, false, true);
     const QString next = GetCurrentToken(Lines, caret, true, false);
     const int index = std::clamp(Lines.RealChar(line, std::max(0, Caret.x())), 0, Lines.LineLength(line));
-    // Where the slice starts in the whole text is a walk over every line
-    // before it: made only when a position found needs it.
+    // Where the slice starts in the whole text is found only when a
+    // position found needs it.
     const TCodeSlice slice = MakeCodeSlice(Lines, line, index, Budget, false);
     int sliceOffset = -1;
     const auto offset = [&] {

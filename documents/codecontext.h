@@ -59,12 +59,12 @@ inline constexpr int CodeSliceBudget = 1 << 20;
 // Lines around CaretLine, about Budget characters in all (half before, half
 // after, never less than the caret line). CaretIndex is the caret's
 // character index in its line.
-// Without WithOffset the slice's Offset is -1: finding it reads the length
-// of every line before the slice (see CodeLinesOffset).
+// Without WithOffset the slice's Offset is -1 (see CodeLinesOffset).
 TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex, int Budget = CodeSliceBudget,
                          bool WithOffset = true);
 // The flat position (0-based) where Line starts: the lines before it each
-// with a two-character break.
+// with a two-character break (TTokenLines::LinesOffset: from the line
+// store's block totals for an editor's lines).
 int CodeLinesOffset(const TTokenLines &Lines, int Line);
 
 // The caret-context cache of one document window.

@@ -74,7 +74,8 @@ static bool SetError(QString *Error, const QString &Text)
     return false;
 }
 
-bool WriteRecoveryFile(const QString &Root, const QString &Path, const QByteArray &Bytes, QString *Error)
+// The private folders from Root down to Path's folder.
+static bool MakeRecoveryFolders(const QString &Root, const QString &Path, QString *Error)
 {
     QString root = Root;
     if (!root.endsWith(u'/'))
@@ -93,26 +94,57 @@ bool WriteRecoveryFile(const QString &Root, const QString &Path, const QByteArra
         if (!EnsurePrivateFolder(folder, Error))
             return false;
     }
+    return true;
+}
+
+bool WriteRecoveryFile(const QString &Root, const QString &Path, const QByteArray &Bytes, QString *Error)
+{
+    bool given = false;
+    return WriteRecoveryFileFrom(
+        Root, Path,
+        [&](QByteArray &Piece) {
+            if (given)
+                return false;
+            Piece = Bytes;
+            given = true;
+            return true;
+        },
+        [] { return false; }, Error);
+}
+
+bool WriteRecoveryFileFrom(const QString &Root, const QString &Path, const std::function<bool(QByteArray &)> &Next,
+                           const std::function<bool()> &Aborted, QString *Error)
+{
+    if (!MakeRecoveryFolders(Root, Path, Error))
+        return false;
     QByteArray tmpl = QFile::encodeName(Path) + ".XXXXXX";
     const int fd = mkstemp(tmpl.data()); // mode 0600
     if (fd < 0)
         return SetError(Error, QString::fromLocal8Bit(strerror(errno)));
     fchmod(fd, S_IRUSR | S_IWUSR);
-    const char *p = Bytes.constData();
-    qsizetype left = Bytes.size();
     bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
+    QByteArray piece;
+    while (ok && Next(piece)) {
+        const char *p = piece.constData();
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                break;
+            }
+            p += n;
+            left -= n;
         }
-        p += n;
-        left -= n;
+        piece.clear();
     }
     QString reason = ok ? QString() : QString::fromLocal8Bit(strerror(errno));
+    if (ok && Aborted()) {
+        ok = false;
+        reason = QStringLiteral("dropped");
+    }
     if (ok && fsync(fd) != 0) {
         ok = false;
         reason = QString::fromLocal8Bit(strerror(errno));
@@ -169,6 +201,7 @@ TRecoveryWriter::~TRecoveryWriter()
     {
         std::lock_guard<std::mutex> l(FMutex);
         FStop = true;
+        AbortPieces(QString());
         FQueue.clear();
     }
     FWake.notify_all();
@@ -192,11 +225,104 @@ void TRecoveryWriter::Submit(const QString &Root, const QString &Path, const QSt
     FWake.notify_one();
 }
 
+void TRecoveryPieces::Push(QByteArray Piece)
+{
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        if (FAborted || FFinished)
+            return;
+        FPieces.push_back(std::move(Piece));
+    }
+    FWake.notify_all();
+}
+
+bool TRecoveryPieces::Full() const
+{
+    std::lock_guard<std::mutex> l(FMutex);
+    return int(FPieces.size()) >= MaxUnread;
+}
+
+void TRecoveryPieces::Finish()
+{
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        FFinished = true;
+    }
+    FWake.notify_all();
+}
+
+void TRecoveryPieces::Abort()
+{
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        FAborted = true;
+        FPieces.clear();
+    }
+    FWake.notify_all();
+}
+
+void TRecoveryPieces::AbortUnfinished()
+{
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        if (FFinished)
+            return;
+        FAborted = true;
+        FPieces.clear();
+    }
+    FWake.notify_all();
+}
+
+bool TRecoveryPieces::Aborted() const
+{
+    std::lock_guard<std::mutex> l(FMutex);
+    return FAborted;
+}
+
+bool TRecoveryPieces::Next(QByteArray &Piece)
+{
+    std::unique_lock<std::mutex> l(FMutex);
+    FWake.wait(l, [this] { return FAborted || FFinished || !FPieces.empty(); });
+    if (FAborted || FPieces.empty())
+        return false;
+    Piece = std::move(FPieces.front());
+    FPieces.pop_front();
+    l.unlock();
+    FWake.notify_all();
+    return true;
+}
+
+void TRecoveryWriter::SubmitPieces(const QString &Root, const QString &Path, std::shared_ptr<TRecoveryPieces> Pieces,
+                                   TDone Done)
+{
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        TJob j;
+        j.Seq = FNextSeq++;
+        j.Root = Root;
+        j.Path = Path;
+        j.Pieces = std::move(Pieces);
+        j.Done = std::move(Done);
+        FQueue.push_back(std::move(j));
+    }
+    FWake.notify_one();
+}
+
+void TRecoveryWriter::AbortPieces(const QString &Path)
+{
+    for (TJob &j : FQueue)
+        if (j.Pieces && (Path.isEmpty() || j.Path == Path))
+            j.Pieces->AbortUnfinished();
+    if (FRunningPieces && (Path.isEmpty() || FRunningPath == Path))
+        FRunningPieces->AbortUnfinished();
+}
+
 void TRecoveryWriter::Cancel(const QString &Path)
 {
     {
         std::lock_guard<std::mutex> l(FMutex);
         FCancelledBefore[Path] = FNextSeq;
+        AbortPieces(Path);
     }
     // A write of Path in progress ends before the caller deletes the file.
     std::lock_guard<std::mutex> w(FWriteMutex);
@@ -207,6 +333,7 @@ void TRecoveryWriter::CancelAll()
     std::deque<TJob> dropped;
     {
         std::lock_guard<std::mutex> l(FMutex);
+        AbortPieces(QString());
         dropped.swap(FQueue);
     }
     std::lock_guard<std::mutex> w(FWriteMutex);
@@ -216,6 +343,7 @@ void TRecoveryWriter::CancelAll()
 void TRecoveryWriter::WaitIdle()
 {
     std::unique_lock<std::mutex> l(FMutex);
+    AbortPieces(QString());
     FIdle.wait(l, [this] { return FQueue.empty() && !FBusy; });
 }
 
@@ -237,6 +365,8 @@ void TRecoveryWriter::Run()
             job = std::move(FQueue.front());
             FQueue.pop_front();
             FBusy = true;
+            FRunningPieces = job.Pieces;
+            FRunningPath = job.Path;
         }
         bool ok = true;
         {
@@ -247,8 +377,22 @@ void TRecoveryWriter::Run()
                 auto it = FCancelledBefore.find(job.Path);
                 cancelled = it != FCancelledBefore.end() && job.Seq < it->second;
             }
-            if (!cancelled)
+            if (job.Pieces) {
+                const std::shared_ptr<TRecoveryPieces> pieces = job.Pieces;
+                if (cancelled)
+                    pieces->Abort();
+                ok = !cancelled && WriteRecoveryFileFrom(
+                                       job.Root, job.Path, [&](QByteArray &Piece) { return pieces->Next(Piece); },
+                                       [&] { return pieces->Aborted(); });
+                // A dropped copy leaves its document dirty (Done(false)),
+                // unless a cancel named it (a save deleted it meanwhile).
+                std::lock_guard<std::mutex> l(FMutex);
+                auto it = FCancelledBefore.find(job.Path);
+                if (it != FCancelledBefore.end() && job.Seq < it->second)
+                    ok = true;
+            } else if (!cancelled) {
                 ok = WriteHook(job.Root, job.Path, EncodeRecoveryText(job.Text, job.Encoding));
+            }
         }
         if (job.Done) {
             TDone done = std::move(job.Done);
@@ -257,6 +401,8 @@ void TRecoveryWriter::Run()
         {
             std::lock_guard<std::mutex> l(FMutex);
             FBusy = false;
+            FRunningPieces.reset();
+            FRunningPath.clear();
         }
         FIdle.notify_all();
     }

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -45,6 +46,39 @@ QByteArray EncodeRecoveryText(const QString &Text, const TEncoding *Encoding);
 // renamed over Path. False (and Error) when any step fails, for instance
 // when Path is a folder; the previous copy then stays as it was.
 bool WriteRecoveryFile(const QString &Root, const QString &Path, const QByteArray &Bytes, QString *Error = nullptr);
+// The same with the bytes read from Next a piece at a time until it answers
+// false; Aborted (read after Next answered false) drops the copy: the
+// temporary file goes and the previous copy stays.
+bool WriteRecoveryFileFrom(const QString &Root, const QString &Path, const std::function<bool(QByteArray &)> &Next,
+                           const std::function<bool()> &Aborted, QString *Error = nullptr);
+
+// The bytes of one copy handed from the thread that gathers them (the main
+// thread, a slice of a large document between events) to the writer. At
+// most MaxUnread pieces wait unread, so a copy never holds the whole text.
+class TRecoveryPieces
+{
+public:
+    static constexpr int MaxUnread = 4;
+    // Gatherer: one more piece (Full() answered false).
+    void Push(QByteArray Piece);
+    bool Full() const;
+    // Gatherer: the last piece was pushed.
+    void Finish();
+    // Either side: the copy is dropped; whoever waits wakes.
+    void Abort();
+    // The same unless the last piece was pushed already.
+    void AbortUnfinished();
+    bool Aborted() const;
+    // Writer: waits for the next piece; false at the end or on abort.
+    bool Next(QByteArray &Piece);
+
+private:
+    mutable std::mutex FMutex;
+    std::condition_variable FWake;
+    std::deque<QByteArray> FPieces;
+    bool FFinished = false;
+    bool FAborted = false;
+};
 
 // Deletes the recovery folder Root with everything in it; false when some
 // entry could not be removed.
@@ -78,6 +112,11 @@ public:
     using TDone = std::function<void(bool Ok)>;
     // Text is encoded on the worker (a snapshot: the caller keeps editing).
     void Submit(const QString &Root, const QString &Path, const QString &Text, const TEncoding *Encoding, TDone Done);
+    // A copy whose bytes arrive through Pieces (encoded by the caller, which
+    // keeps pushing them between events). Cancel of Path, CancelAll,
+    // WaitIdle and the destructor abort it, so that a main thread waiting
+    // on the writer never waits for itself; Done then runs with false.
+    void SubmitPieces(const QString &Root, const QString &Path, std::shared_ptr<TRecoveryPieces> Pieces, TDone Done);
     // No copy queued so far for Path is written any more; returns after a
     // write of Path in progress has ended, so the caller may delete the file.
     void Cancel(const QString &Path);
@@ -96,8 +135,14 @@ private:
         quint64 Seq = 0;
         QString Root, Path, Text;
         const TEncoding *Encoding = nullptr;
+        std::shared_ptr<TRecoveryPieces> Pieces;
         TDone Done;
     };
+    // Aborts the queued and running piece copies still waiting for pieces
+    // (of Path; of every path when Path is empty). FMutex held.
+    void AbortPieces(const QString &Path);
+    std::shared_ptr<TRecoveryPieces> FRunningPieces;
+    QString FRunningPath;
     void Run();
     mutable std::mutex FMutex;
     std::mutex FWriteMutex;

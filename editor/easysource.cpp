@@ -360,7 +360,7 @@ void TCustomEasyEditSource::ExpandAllTabs()
             continue;
         const QString expanded = FTabStopList.GetRealString(s);
         if (DataIsHighlighting()) {
-            it.FText.SetText(expanded);
+            FStrings->SetLineText(i, expanded);
             continue;
         }
         // The data is content: each blank of a tab repeats the tab's code.
@@ -374,7 +374,7 @@ void TCustomEasyEditSource::ExpandAllTabs()
             codes.insert(codes.end(), size_t(w), c);
             col += w;
         }
-        it.FText.SetText(expanded);
+        FStrings->SetLineText(i, expanded);
         it.FText.ResizeData(int(codes.size()));
         std::copy(codes.begin(), codes.end(), it.FText.Data());
     }
@@ -529,14 +529,55 @@ int TCustomEasyEditSource::LineEndCol(int Line) const
 {
     if (Line < 0 || Line >= FStrings->Count())
         return 0;
-    if (!NeedTabs())
+    if (!NeedTabs() || !LineHasTab(Line))
         return FStrings->Item(Line).FText.TextLength();
     return int(FStrings->Get(Line).size());
 }
 
+QStringView TCustomEasyEditSource::LineView(int Line) const
+{
+    if (Line < 0 || Line >= FStrings->Count())
+        return QStringView();
+    const TEasyLineBlock &b = FStrings->Item(Line).FText;
+    return QStringView(b.TextData(), b.TextLength());
+}
+
+bool TCustomEasyEditSource::LineHasTab(int Line) const
+{
+    if (Line < 0 || Line >= FStrings->Count() || FStrings->LineIsPlain(Line))
+        return false;
+    const quint64 stamp = FStrings->ChangeStamp();
+    if (Line == FTabFreeLine && stamp == FTabFreeStamp)
+        return false;
+    if (LineView(Line).contains(u'\t'))
+        return true;
+    FTabFreeLine = Line;
+    FTabFreeStamp = stamp;
+    return false;
+}
+
+void TCustomEasyEditSource::ReplaceOwnLine(int Line, int Pos, int Removed, const QString &Text)
+{
+    const bool tabFree = !LineHasTab(Line);
+    // OnGet (tabs to blanks) may change only text with a tab.
+    if (FStrings->OnGet && !(FStrings->OnGetChangesTabsOnly && tabFree && !Text.contains(u'\t'))) {
+        QString str = FStrings->GetStr(Line);
+        str.replace(Pos, Removed, Text);
+        PutOwnLine(Line, str);
+        return;
+    }
+    ++FStringUpdateCount;
+    FStrings->ReplaceInLine(Line, Pos, Removed, Text);
+    --FStringUpdateCount;
+    if (tabFree && !Text.contains(u'\t')) {
+        FTabFreeLine = Line;
+        FTabFreeStamp = FStrings->ChangeStamp();
+    }
+}
+
 int TCustomEasyEditSource::GetRealChar(int Line, int Char) const
 {
-    if (!NeedTabs() || Char == EasyMaxInt)
+    if (!NeedTabs() || Char == EasyMaxInt || !LineHasTab(Line))
         return Char;
     int aLen = 0, dif = 0;
     return FTabStopList.PosToRealPos(FStrings->GetStr(Line), Char, aLen, dif);
@@ -544,7 +585,7 @@ int TCustomEasyEditSource::GetRealChar(int Line, int Char) const
 
 int TCustomEasyEditSource::GetRelativeChar(int Line, int Char) const
 {
-    if (!NeedTabs() || Char == EasyMaxInt)
+    if (!NeedTabs() || Char == EasyMaxInt || !LineHasTab(Line))
         return Char;
     return FTabStopList.RealPosToPos(FStrings->GetStr(Line), Char);
 }
@@ -552,7 +593,7 @@ int TCustomEasyEditSource::GetRelativeChar(int Line, int Char) const
 int TCustomEasyEditSource::GetRelativeCharCache(int Line, int Char, int LenS, int &cacheRes, int &cacheLen,
                                                 int &cacheP) const
 {
-    if (!NeedTabs() || Char == EasyMaxInt)
+    if (!NeedTabs() || Char == EasyMaxInt || !LineHasTab(Line))
         return Char;
     if (cacheRes == -1 || cacheP != 0)
         return FTabStopList.RealPosToPosCache(FStrings->GetStr(Line), Char, LenS, cacheRes, cacheLen, cacheP);
@@ -716,7 +757,7 @@ void TCustomEasyEditSource::ShiftPositions(int DeltaX, int DeltaY)
 
 // ----------------------------------------------------------------------- caret
 
-int TCustomEasyEditSource::PairSafe(const QString &s, int Index, bool Forward)
+int TCustomEasyEditSource::PairSafe(QStringView s, int Index, bool Forward)
 {
     if (Index > 0 && Index < s.size() && s[Index - 1].isHighSurrogate() && s[Index].isLowSurrogate())
         return Forward ? Index + 1 : Index - 1;
@@ -727,9 +768,8 @@ int TCustomEasyEditSource::SnapColumn(int Line, int Col, bool Forward) const
 {
     if (Line < 0 || Line >= FStrings->Count() || Col <= 0)
         return Col;
-    const QString raw = FStrings->GetStr(Line);
     const int c = GetRealChar(Line, Col);
-    const int safe = PairSafe(raw, c, Forward);
+    const int safe = PairSafe(LineView(Line), c, Forward);
     // The halves of a pair are one column each.
     return Col + (safe - c);
 }
@@ -1015,16 +1055,28 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
             FStrings->Add(QString());
         ExtendChangedRange(0, EasyMaxInt, first, EasyMaxInt, true);
     }
-    QString str = FStrings->GetStr(y);
+    // A line without a tab is read in place and changed in place: a long
+    // line (minified code) is not copied at each key.
+    const bool direct = !NeedTabs() || !LineHasTab(y);
+    QString str;
+    if (!direct)
+        str = FStrings->GetStr(y);
+    const QStringView line = direct ? LineView(y) : QStringView(str);
     int p = x;
     QString t = S;
     int aLen = 0, dif = 0;
-    if (NeedTabs()) {
+    if (!direct) {
         p = FTabStopList.PosToRealPos(str, x, aLen, dif);
         if (dif > 0)
             t = Blanks(dif) + S;
     }
-    p = PairSafe(str, p, false);
+    p = PairSafe(line, p, false);
+    if (direct && p <= line.size()) {
+        BeforeLineChange(p, y, Data, int(t.size()), oprInsert);
+        ReplaceOwnLine(y, p, 0, t);
+    } else {
+    if (direct)
+        str = FStrings->GetStr(y);
     if (str.size() < p) {
         if (IsBlankLine(str) && (FOptions & srTabIndent) && (FOptions & srOptimalFill)) {
             // Fill to display column x: tabs while they fit, then blanks.
@@ -1040,6 +1092,7 @@ void TCustomEasyEditSource::InsertStringWithData(const QString &S, const QString
     str.insert(p, t);
     BeforeLineChange(p, y, Data, int(t.size()), oprInsert);
     PutOwnLine(y, str);
+    }
     AfterLineChange(p, y, oprInsert);
     const bool widened = ReparseLine(y);
     ExtendChangedRange(x, EasyMaxInt, y, widened ? EasyMaxInt : y, true);
@@ -1098,10 +1151,15 @@ void TCustomEasyEditSource::DeleteString(int Len)
     }
     ++FStringUpdateCount;
     BeginSourceUpdate(oprDelete);
-    QString str = FStrings->GetStr(y);
+    // A line without a tab is read and changed in place.
+    const bool direct = !NeedTabs() || !LineHasTab(y);
+    QString str;
+    if (!direct)
+        str = FStrings->GetStr(y);
+    const QStringView line = direct ? LineView(y) : QStringView(str);
     int p = x;
     int len = Len;
-    if (NeedTabs()) {
+    if (!direct) {
         int aLen = 0, dif = 0;
         p = FTabStopList.PosToRealPos(str, x, aLen, dif);
         if (FMacroState == TEasyEditSourceMacroState::csPlayingMacro
@@ -1111,23 +1169,30 @@ void TCustomEasyEditSource::DeleteString(int Len)
             len = e - p + (d2 > 0 ? 1 : 0);
         }
     }
-    p = PairSafe(str, p, false);
-    const int from = std::min<int>(p, int(str.size()));
-    int end = len == EasyMaxInt ? int(str.size()) : int(std::min<qint64>(qint64(from) + len, str.size()));
-    end = PairSafe(str, end, true);
-    const QString d = str.mid(from, end - from);
+    p = PairSafe(line, p, false);
+    const int from = std::min<int>(p, int(line.size()));
+    int end = len == EasyMaxInt ? int(line.size()) : int(std::min<qint64>(qint64(from) + len, line.size()));
+    end = PairSafe(line, end, true);
+    const QString d = line.mid(from, end - from).toString();
     if (!d.isEmpty()) {
         TEasyUndoPayload rec;
         rec.AString = d;
-        rec.AData = FStrings->GetStrData(y).mid(from, d.size());
+        const TEasyLineBlock &block = FStrings->Item(y).FText;
+        const int codes = std::clamp(block.DataLength() - from, 0, int(d.size()));
+        if (codes > 0)
+            rec.AData = QString(reinterpret_cast<const QChar *>(block.Data() + from), codes);
         rec.Pt = QPoint(x, y);
         rec.Len = 0;
         rec.Sel = int(d.size());
         RecordUndo(oprDelete, rec);
         const int width = GetRelativeChar(y, end) - GetRelativeChar(y, from);
-        str.remove(from, d.size());
         BeforeLineChange(from, y, QString(), len, oprDelete);
-        PutOwnLine(y, str);
+        if (direct) {
+            ReplaceOwnLine(y, from, int(d.size()), QString());
+        } else {
+            str.remove(from, d.size());
+            PutOwnLine(y, str);
+        }
         AfterLineChange(from, y, oprDelete);
         const bool widened = ReparseLine(y);
         ExtendChangedRange(x, EasyMaxInt, y, widened ? EasyMaxInt : y, true);

@@ -453,7 +453,18 @@ private:
     bool LineIsReadOnly(int Line) const;
     // A character index that does not fall between the halves of a surrogate
     // pair: moved forward when Forward, else back.
-    static int PairSafe(const QString &s, int Index, bool Forward);
+    static int PairSafe(QStringView s, int Index, bool Forward);
+    // The stored text of a line, read in place (valid until it changes).
+    QStringView LineView(int Line) const;
+    // Whether a line holds a tab: without one, display columns are
+    // character indexes. The answer for the last line found without a tab
+    // is kept while the text is unchanged (and across an insert of text
+    // without a tab into it), so that typing in a long line does not search
+    // it again at every key.
+    bool LineHasTab(int Line) const;
+    // Put of a line with Removed characters at Pos replaced by Text, in
+    // place when the stored text can take Text as it is.
+    void ReplaceOwnLine(int Line, int Pos, int Removed, const QString &Text);
     int SnapColumn(int Line, int Col, bool Forward) const;
     void InsertSpaces(int Count);
     // Highlighting passes.
@@ -462,6 +473,8 @@ private:
     void CollectLineBrackets(int Line);
 
     std::unique_ptr<TEasyStrings> FStrings;
+    mutable int FTabFreeLine = -1;
+    mutable quint64 FTabFreeStamp = 0;
     TEasyNotifierList FNotifierList;
     TEasySourceNotification *FSentNotification = nullptr;
     TTabStopList FTabStopList;

@@ -627,6 +627,45 @@ void TEasyLineBlock::SetText(QStringView text, int reserveCodes)
     Reshape(text, Data(), DataLength(), reserveCodes);
 }
 
+void TEasyLineBlock::ReplaceText(int pos, int removed, QStringView text)
+{
+    uint16_t *b = Block();
+    const int len = TextLength(), codes = DataLength();
+    pos = std::clamp(pos, 0, len);
+    removed = std::clamp(removed, 0, len - pos);
+    const qint64 grown = qint64(len) - removed + text.size();
+    if (grown > std::numeric_limits<int>::max())
+        throw std::length_error("line too long");
+    const int newLen = int(grown);
+    // Lines kept in pool cells are small: built anew.
+    if (!b || !IsLong(b) || ShortBytes(size_t(newLen) + size_t(codes)) <= kMaxCell) {
+        QString s(newLen, Qt::Uninitialized);
+        const QChar *old = TextData();
+        QChar *out = s.data();
+        std::copy(old, old + pos, out);
+        std::copy(text.begin(), text.end(), out + pos);
+        std::copy(old + pos + removed, old + len, out + pos + text.size());
+        SetText(s);
+        return;
+    }
+    const int tail = len - pos - removed;
+    if (newLen > len) {
+        b = static_cast<uint16_t *>(std::realloc(b, kLongHeader + (size_t(newLen) + size_t(codes)) * 2));
+        if (!b)
+            throw std::bad_alloc();
+        SetBlock(b);
+        uint16_t *out = b + HeaderUnits(b);
+        std::memmove(out + newLen, out + len, size_t(codes) * 2);
+        std::memmove(out + pos + text.size(), out + pos + removed, size_t(tail) * 2);
+    } else if (newLen < len) {
+        uint16_t *out = b + HeaderUnits(b);
+        std::memmove(out + pos + text.size(), out + pos + removed, size_t(tail) * 2);
+        std::memmove(out + newLen, out + len, size_t(codes) * 2);
+    }
+    std::memcpy(b + HeaderUnits(b) + pos, text.data(), size_t(text.size()) * 2);
+    SetLengths(b, newLen, codes);
+}
+
 void TEasyLineBlock::ResizeData(int n)
 {
     n = std::max(n, 0);
@@ -952,10 +991,12 @@ void TEasyLineArray::ShiftStarts(size_t fromBlock, int delta)
 
 void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
 {
+    ++FVersion;
     size_t b;
     if (FBlocks.empty()) {
         FBlocks.emplace_back().reserve(size_t(FBlockSize));
         FStarts.push_back(0);
+        FUnits.push_back(0);
         b = 0;
     } else if (index == FCount) {
         b = FBlocks.size() - 1;  // appending: fill the last block
@@ -968,6 +1009,7 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
             // a text leaves every block full.
             FBlocks.emplace_back().reserve(size_t(FBlockSize));
             FStarts.push_back(FCount);
+            FUnits.push_back(0);
             ++b;
         } else {
             // Split the full block in halves and insert into the right one.
@@ -978,13 +1020,17 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
             std::move(full.begin() + qsizetype(half), full.end(), std::back_inserter(upper));
             full.erase(full.begin() + qsizetype(half), full.end());
             const int upperStart = FStarts[b] + int(half);
+            const qint64 upperUnits = CountUnits(upper);
             FBlocks.insert(FBlocks.begin() + qsizetype(b + 1), std::move(upper));
             FStarts.insert(FStarts.begin() + qsizetype(b + 1), upperStart);
+            FUnits[b] -= upperUnits;
+            FUnits.insert(FUnits.begin() + qsizetype(b + 1), upperUnits);
             if (index >= upperStart)
                 ++b;
         }
     }
     TBlock &block = FBlocks[b];
+    FUnits[b] += item.FText.TextLength();
     block.insert(block.begin() + (index - FStarts[b]), std::move(item));
     ShiftStarts(b + 1, 1);
     ++FCount;
@@ -993,8 +1039,10 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
 
 void TEasyLineArray::Erase(int index)
 {
+    ++FVersion;
     size_t b = size_t(Find(index));
     TBlock &block = FBlocks[b];
+    FUnits[b] -= block[size_t(index - FStarts[b])].FText.TextLength();
     block.erase(block.begin() + (index - FStarts[b]));
     ShiftStarts(b + 1, -1);
     --FCount;
@@ -1003,6 +1051,7 @@ void TEasyLineArray::Erase(int index)
     if (block.empty()) {
         FBlocks.erase(FBlocks.begin() + qsizetype(b));
         FStarts.erase(FStarts.begin() + qsizetype(b));
+        FUnits.erase(FUnits.begin() + qsizetype(b));
     } else if (int(block.size()) < FBlockSize / 4) {
         const auto fits = [&](size_t other) {
             return other < FBlocks.size() && int(FBlocks[other].size() + block.size()) <= FBlockSize / 2;
@@ -1013,6 +1062,8 @@ void TEasyLineArray::Erase(int index)
             std::move(FBlocks[from].begin(), FBlocks[from].end(), std::back_inserter(into));
             FBlocks.erase(FBlocks.begin() + qsizetype(from));
             FStarts.erase(FStarts.begin() + qsizetype(from));
+            FUnits[from - 1] += FUnits[from];
+            FUnits.erase(FUnits.begin() + qsizetype(from));
         }
     }
     FLastBlock.store(0, std::memory_order_relaxed);
@@ -1029,11 +1080,13 @@ void TEasyLineArray::RecomputeStarts(size_t fromBlock)
 
 void TEasyLineArray::InsertRange(int index, std::vector<TEasyStringItem> &&items)
 {
+    ++FVersion;
     if (items.empty())
         return;
     if (FBlocks.empty()) {
         FBlocks.emplace_back().reserve(size_t(FBlockSize));
         FStarts.push_back(0);
+        FUnits.push_back(0);
     }
     const size_t b = index == FCount ? FBlocks.size() - 1 : size_t(Find(index));
     TBlock &first = FBlocks[b];
@@ -1060,12 +1113,15 @@ void TEasyLineArray::InsertRange(int index, std::vector<TEasyStringItem> &&items
     FCount += int(items.size());
     FBlocks.insert(FBlocks.begin() + qsizetype(b + 1), std::make_move_iterator(added.begin()),
                    std::make_move_iterator(added.end()));
+    FUnits.insert(FUnits.begin() + qsizetype(b + 1), added.size(), 0);
+    RecountUnits(b, b + 1 + added.size());
     RecomputeStarts(b + 1);
     FLastBlock.store(int(b), std::memory_order_relaxed);
 }
 
 void TEasyLineArray::EraseRange(int index, int count)
 {
+    ++FVersion;
     if (count <= 0)
         return;
     if (count < 4) {
@@ -1081,22 +1137,28 @@ void TEasyLineArray::EraseRange(int index, int count)
         FBlocks[b0].erase(FBlocks[b0].begin() + qsizetype(from), FBlocks[b0].end());
         FBlocks[b1].erase(FBlocks[b1].begin(), FBlocks[b1].begin() + qsizetype(to));
         FBlocks.erase(FBlocks.begin() + qsizetype(b0 + 1), FBlocks.begin() + qsizetype(b1));
+        FUnits.erase(FUnits.begin() + qsizetype(b0 + 1), FUnits.begin() + qsizetype(b1));
     }
     FCount -= count;
     // Emptied blocks go; the blocks left on both sides of the gap join when
     // they fit in one, so that the number of blocks stays near Count / BlockSize.
     for (size_t j = b0 + 2; j-- > b0;)
-        if (j < FBlocks.size() && FBlocks[j].empty())
+        if (j < FBlocks.size() && FBlocks[j].empty()) {
             FBlocks.erase(FBlocks.begin() + qsizetype(j));
+            FUnits.erase(FUnits.begin() + qsizetype(j));
+        }
     size_t k = b0 > 0 ? b0 - 1 : 0;
     for (int tries = 0; tries < 2 && k + 1 < FBlocks.size(); ++tries) {
         if (int(FBlocks[k].size() + FBlocks[k + 1].size()) <= FBlockSize) {
             std::move(FBlocks[k + 1].begin(), FBlocks[k + 1].end(), std::back_inserter(FBlocks[k]));
             FBlocks.erase(FBlocks.begin() + qsizetype(k + 1));
+            FUnits.erase(FUnits.begin() + qsizetype(k + 1));
         } else {
             ++k;
         }
     }
+    // The blocks trimmed or joined are the ones around the gap.
+    RecountUnits(b0 > 0 ? b0 - 1 : 0, b0 + 2);
     RecomputeStarts(b0 > 0 ? b0 - 1 : 0);
     FLastBlock.store(0, std::memory_order_relaxed);
 }
@@ -1106,17 +1168,124 @@ void TEasyLineArray::Reserve(int capacity)
     FReserved = std::max(FReserved, capacity);
     FBlocks.reserve(size_t(capacity / FBlockSize + 1));
     FStarts.reserve(size_t(capacity / FBlockSize + 1));
+    FUnits.reserve(size_t(capacity / FBlockSize + 1));
 }
 
 void TEasyLineArray::Swap(TEasyLineArray &other) noexcept
 {
+    ++FVersion;
+    ++other.FVersion;
     FBlocks.swap(other.FBlocks);
     FStarts.swap(other.FStarts);
+    FUnits.swap(other.FUnits);
     std::swap(FCount, other.FCount);
     std::swap(FReserved, other.FReserved);
     std::swap(FBlockSize, other.FBlockSize);
     FLastBlock.store(0, std::memory_order_relaxed);
     other.FLastBlock.store(0, std::memory_order_relaxed);
+}
+
+qint64 TEasyLineArray::CountUnits(const TBlock &block)
+{
+    qint64 n = 0;
+    for (const TEasyStringItem &item : block)
+        n += item.FText.TextLength();
+    return n;
+}
+
+void TEasyLineArray::RecountUnits(size_t fromBlock, size_t toBlock)
+{
+    for (size_t b = fromBlock; b < std::min(toBlock, FBlocks.size()); ++b)
+        FUnits[b] = CountUnits(FBlocks[b]);
+}
+
+void TEasyLineArray::SetText(int index, QStringView text, int reserveCodes)
+{
+    ++FVersion;
+    const int b = Find(index);
+    TEasyLineBlock &line = FBlocks[size_t(b)][size_t(index - FStarts[size_t(b)])].FText;
+    FUnits[size_t(b)] += qint64(text.size()) - line.TextLength();
+    line.SetText(text, reserveCodes);
+}
+
+void TEasyLineArray::ReplaceText(int index, int pos, int removed, QStringView text)
+{
+    ++FVersion;
+    const int b = Find(index);
+    TEasyLineBlock &line = FBlocks[size_t(b)][size_t(index - FStarts[size_t(b)])].FText;
+    const int before = line.TextLength();
+    line.ReplaceText(pos, removed, text);
+    FUnits[size_t(b)] += qint64(line.TextLength()) - before;
+}
+
+void TEasyLineArray::SwapText(int index1, int index2)
+{
+    ++FVersion;
+    TEasyLineBlock &a = (*this)[index1].FText;
+    TEasyLineBlock &b = (*this)[index2].FText;
+    const qint64 delta = qint64(b.TextLength()) - a.TextLength();
+    FUnits[size_t(Find(index1))] += delta;
+    FUnits[size_t(Find(index2))] -= delta;
+    a.swap(b);
+}
+
+qint64 TEasyLineArray::TextUnits() const
+{
+    qint64 n = 0;
+    for (const qint64 u : FUnits)
+        n += u;
+    return n;
+}
+
+qint64 TEasyLineArray::TextUnitsBefore(int line) const
+{
+    if (line <= 0 || FBlocks.empty())
+        return 0;
+    if (line >= FCount)
+        return TextUnits();
+    const size_t b = size_t(Find(line));
+    qint64 n = 0;
+    for (size_t k = 0; k < b; ++k)
+        n += FUnits[k];
+    // From the nearer end of the line's block.
+    const TBlock &block = FBlocks[b];
+    const size_t at = size_t(line - FStarts[b]);
+    if (at <= block.size() / 2) {
+        for (size_t k = 0; k < at; ++k)
+            n += block[k].FText.TextLength();
+    } else {
+        n += FUnits[b];
+        for (size_t k = at; k < block.size(); ++k)
+            n -= block[k].FText.TextLength();
+    }
+    return n;
+}
+
+int TEasyLineArray::LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const
+{
+    qint64 start = 0;
+    size_t b = 0;
+    for (; b < FBlocks.size(); ++b) {
+        const qint64 size = FUnits[b] + qint64(FBlocks[b].size()) * breakLength;
+        if (offset < start + size)
+            break;
+        start += size;
+    }
+    if (b == FBlocks.size()) {
+        lineStart = start;
+        return FCount;
+    }
+    const TBlock &block = FBlocks[b];
+    for (size_t k = 0; k < block.size(); ++k) {
+        const qint64 size = qint64(block[k].FText.TextLength()) + breakLength;
+        if (offset < start + size) {
+            lineStart = start;
+            return FStarts[b] + int(k);
+        }
+        start += size;
+    }
+    lineStart = start;  // not reached: the block's total holds Offset
+    return FStarts[b] + int(block.size());
 }
 
 TEasyLineArray::~TEasyLineArray()
@@ -1126,6 +1295,7 @@ TEasyLineArray::~TEasyLineArray()
 
 void TEasyLineArray::Clear()
 {
+    ++FVersion;
     // Plain lines (no rare fields, no shared context) give their blocks back
     // in batches; the others go through their own destructor.
     void *batch[4096];
@@ -1152,6 +1322,7 @@ void TEasyLineArray::Clear()
         CellPool::Instance().ReleaseMany(batch, n);
     std::vector<TBlock>().swap(FBlocks);
     std::vector<int>().swap(FStarts);
+    std::vector<qint64>().swap(FUnits);
     FCount = 0;
     FReserved = 0;
     FLastBlock.store(0, std::memory_order_relaxed);
@@ -1434,16 +1605,85 @@ void TEasyStrings::Put(int index, const QString &s)
     if (!InRange(index))
         return;
     Changing();
-    TEasyStringItem &item = FList[index];
     if (OnGet) {
         QString stored = s;
         OnGet(this, stored, true);
-        item.FText.SetText(stored, FReserveCodes ? int(stored.size()) : 0);
+        FList.SetText(index, stored, FReserveCodes ? int(stored.size()) : 0);
     } else {
-        item.FText.SetText(s, FReserveCodes ? int(s.size()) : 0);
+        FList.SetText(index, s, FReserveCodes ? int(s.size()) : 0);
     }
     ExtendChangedRange(index, index);
     Changed();
+}
+
+void TEasyStrings::SetLineText(int index, QStringView text)
+{
+    if (InRange(index))
+        FList.SetText(index, text);
+}
+
+void TEasyStrings::ReplaceInLine(int index, int pos, int removed, QStringView text)
+{
+    if (!InRange(index))
+        return;
+    const bool plain = index == FPlainLine && FPlainVersion == FList.Version() && IsPlainText(text);
+    Changing();
+    FList.ReplaceText(index, pos, removed, text);
+    if (plain)
+        FPlainVersion = FList.Version();
+    ExtendChangedRange(index, index);
+    Changed();
+}
+
+bool TEasyStrings::IsPlainText(QStringView text)
+{
+    // In runs without an early exit inside, so that the loop is vectorised.
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; i += 4096) {
+        const qsizetype end = std::min(n, i + 4096);
+        unsigned odd = 0;
+        for (qsizetype k = i; k < end; ++k)
+            odd |= unsigned(p[k] >= 0x300) | unsigned(p[k] == u'\t');
+        if (odd)
+            return false;
+    }
+    return true;
+}
+
+bool TEasyStrings::LineIsPlain(int index) const
+{
+    if (!InRange(index))
+        return true;
+    if (index == FPlainLine && FPlainVersion == FList.Version())
+        return true;
+    const TEasyLineBlock &b = FList[index].FText;
+    if (!IsPlainText(QStringView(b.TextData(), b.TextLength())))
+        return false;
+    FPlainLine = index;
+    FPlainVersion = FList.Version();
+    return true;
+}
+
+qint64 TEasyStrings::LineOffset(int line, int breakLength) const
+{
+    if (line <= 0)
+        return 0;
+    const int stored = std::min(line, Count());
+    return FList.TextUnitsBefore(stored) + qint64(line) * breakLength;
+}
+
+int TEasyStrings::LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const
+{
+    offset = std::max<qint64>(offset, 0);
+    int line = FList.LineAtOffset(offset, breakLength, lineStart);
+    if (line == Count() && breakLength > 0) {
+        // Past the end: empty lines of a break each.
+        const qint64 more = std::min<qint64>((offset - lineStart) / breakLength, EasyMaxInt - qint64(line));
+        line += int(more);
+        lineStart += more * breakLength;
+    }
+    return line;
 }
 
 void *TEasyStrings::GetObject(int index) const
@@ -1580,9 +1820,9 @@ void TEasyStrings::Exchange(int index1, int index2)
     if (!InRange(index1) || !InRange(index2))
         return;
     Changing();
+    FList.SwapText(index1, index2);  // text and codes travel together
     TEasyStringItem &a = FList[index1];
     TEasyStringItem &b = FList[index2];
-    a.FText.swap(b.FText);  // text and codes travel together
     void *object = a.Object();
     a.SetObject(b.Object());
     b.SetObject(object);

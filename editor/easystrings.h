@@ -127,6 +127,11 @@ public:
     // Replaces text and codes with Length unset characters for the caller
     // to fill (with room for ReserveCodes codes); null when Length is 0.
     QChar *NewText(int length, int reserveCodes = 0);
+    // Replaces Removed units at Pos (0 <= Pos, Pos + Removed <= length)
+    // with Text; keeps the codes as SetText does. A long line's block is
+    // changed in place (its codes and the text after Pos move), without a
+    // copy of the whole line.
+    void ReplaceText(int pos, int removed, QStringView text);
 
     int DataLength() const
     {
@@ -328,6 +333,29 @@ public:
     void Clear();
     void Swap(TEasyLineArray &other) noexcept;
 
+    // Line text goes in through Insert/InsertRange and changes only through
+    // these two, so that the text units of each block are known: an offset
+    // in the whole text is found from the blocks' totals, without reading
+    // every line before it. A line's text changed through Item() directly
+    // is not counted.
+    void SetText(int index, QStringView text, int reserveCodes = 0);
+    void ReplaceText(int index, int pos, int removed, QStringView text);
+    void SwapText(int index1, int index2);
+    // A new value after every change of the lines or of a line's text made
+    // through the array.
+    quint64 Version() const { return FVersion; }
+    // UTF-16 units of every line's text, breaks not counted.
+    qint64 TextUnits() const;
+    // The units of the lines before Line (0 <= Line <= Count): reads the
+    // totals of the blocks before it and at most half a block's lines.
+    qint64 TextUnitsBefore(int line) const;
+    // The line holding Offset in a text whose lines each end with a break
+    // of BreakLength units (0 <= Offset): the line L with Start(L) <=
+    // Offset < Start(L + 1), Start(L) = TextUnitsBefore(L) + L *
+    // BreakLength, and Start(L) in LineStart; Count when Offset lies at or
+    // past the end of the last line's break.
+    int LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const;
+
 private:
     int Find(int i) const
     {
@@ -343,6 +371,10 @@ private:
     using TBlock = std::vector<TEasyStringItem, TLargeChunkAllocator<TEasyStringItem>>;
     std::vector<TBlock> FBlocks;
     std::vector<int> FStarts;  // line index of each block's first record
+    std::vector<qint64> FUnits;  // text units of each block's lines
+    quint64 FVersion = 0;
+    static qint64 CountUnits(const TBlock &block);
+    void RecountUnits(size_t fromBlock, size_t toBlock);
     int FCount = 0;
     int FReserved = 0;
     int FBlockSize;
@@ -484,6 +516,35 @@ public:
     // --- line records (0 <= Index < Count; not checked)
     TEasyStringItem &Item(int index) { return FList[index]; }
     const TEasyStringItem &Item(int index) const { return FList[index]; }
+    // Replaces the stored text of a line as it stands (no OnGet), keeping
+    // its codes; no notification. A line's text changes only through the
+    // store (here, Put, Exchange), never through Item(), so that offsets
+    // stay known.
+    void SetLineText(int index, QStringView text);
+    // Replaces Removed characters at Pos (from 0, clamped to the line) of
+    // a line with Text, as Put of the changed line would (no OnGet: for
+    // text OnGet leaves as it is), without copying the line.
+    void ReplaceInLine(int index, int pos, int removed, QStringView text);
+
+    // --- offsets in the whole text (lines count from 0; offsets from 0)
+    // Where Line starts when every line ends with a break of BreakLength
+    // units; lines past the last count as empty lines. Reads per-block
+    // totals, not every line before it.
+    qint64 LineOffset(int line, int breakLength) const;
+    // The line that holds Offset (0 <= Offset) under the same count: the
+    // line L with LineOffset(L) <= Offset < LineOffset(L + 1), which may lie
+    // past the last line; LineStart receives LineOffset(L).
+    int LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const;
+    // UTF-16 units of every line's text, breaks not counted.
+    qint64 TextUnits() const { return FList.TextUnits(); }
+    // Whether a line holds neither a tab nor a unit at or above U+0300
+    // (no combining mark, wide character or surrogate): each character is
+    // then one display cell. The answer for the last line found plain is
+    // kept while the text is unchanged, and across ReplaceInLine of plain
+    // text into it, so that typing in a long line does not read it again.
+    // Main thread only.
+    bool LineIsPlain(int index) const;
+    static bool IsPlainText(QStringView text);
 
     bool GetLineReadOnly(int index) const;
     void SetLineReadOnly(int index, bool value);
@@ -659,6 +720,9 @@ private:
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
     quint64 FChangeStamp = NextChangeStamp();
+    // The line last found plain and the array's version then.
+    mutable int FPlainLine = -1;
+    mutable quint64 FPlainVersion = ~quint64(0);
     static quint64 NextChangeStamp();
     bool FHideLines = false;
     bool FVisibleChanged = false;

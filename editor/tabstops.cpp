@@ -117,8 +117,12 @@ int TTabStopList::PosToRealPosCache(const TEasyStrings &lines, int line, int ind
     }
     for (;;) {
         if (cacheNextP < 0) {
-            const QString s = lines.GetStr(line);
-            cacheNextP = int(s.indexOf(u'\t', cacheP)) + 1;
+            // Read in place: a long line is not copied for it.
+            cacheNextP = 0;
+            if (line >= 0 && line < lines.Count() && !lines.LineIsPlain(line)) {
+                const TEasyLineBlock &b = lines.Item(line).FText;
+                cacheNextP = int(QStringView(b.TextData(), b.TextLength()).indexOf(u'\t', cacheP)) + 1;
+            }
         }
         if (cacheNextP == 0)
             return index - cacheLen;

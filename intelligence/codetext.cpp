@@ -100,31 +100,17 @@ TCodeTextWindow CodeTextWindow(const TEasyStrings &Source, int Position, int Bud
         return w;
     // The line holding Position (a position on a break belongs to the line
     // before it), and the whole length on the way.
-    qint64 start = 0;
-    int line = -1;
-    qint64 lineStart = 0;
-    bool whole = true;
-    for (int i = 0; i < n; ++i) {
-        const qint64 len = Source.Item(i).FText.TextLength();
-        if (line < 0 && Position <= start + len + 1) {
-            line = i;
-            lineStart = start;
-        }
-        start += len + 2;
-        if (start > Budget) {
-            whole = false;
-            if (line >= 0)
-                break;
-        }
-    }
-    if (whole) {
+    // Both from the line store's block totals.
+    if (Source.LineOffset(n, 2) <= Budget) {
         w.Text = CodeText(Source);
         w.LastLine = n - 1;
         return w;
     }
-    if (line < 0) {
+    qint64 lineStart = 0;
+    int line = Source.LineAtOffset(std::max(Position, 0), 2, lineStart);
+    if (line >= n) {
         line = n - 1;
-        lineStart = start - Source.Item(line).FText.TextLength() - 2;
+        lineStart = Source.LineOffset(line, 2);
     }
     const qint64 lineLength = Source.Item(line).FText.TextLength();
     if (lineLength + 2 > Budget) {
@@ -191,13 +177,7 @@ QString CodeTextMid(const TEasyStrings &Source, int Position, int Length)
         return r;
     const int n = Source.Count();
     qint64 start = 0;
-    int i = 0;
-    for (; i < n; ++i) {
-        const qint64 next = start + Source.Item(i).FText.TextLength() + 2;
-        if (Position < next)
-            break;
-        start = next;
-    }
+    int i = std::min(Source.LineAtOffset(Position, 2, start), n);
     qint64 from = Position - start;
     static const QChar lineBreak[2] = {u'\r', u'\n'};
     for (; i < n && r.size() < Length; ++i, from = 0) {

@@ -28,6 +28,19 @@ QString TSourceTokenLines::Line(int Index) const
     return s;
 }
 
+qint64 TTokenLines::LinesOffset(int Line, int BreakLength) const
+{
+    qint64 offset = 0;
+    for (int i = 0; i < Line; ++i)
+        offset += qint64(LineLength(i)) + BreakLength;
+    return offset;
+}
+
+qint64 TSourceTokenLines::LinesOffset(int Line, int BreakLength) const
+{
+    return FSource.Strings().LineOffset(std::clamp(Line, 0, LineCount()), BreakLength);
+}
+
 int TSourceTokenLines::LineLength(int Index) const
 {
     if (Index < 0 || Index >= LineCount())

@@ -30,6 +30,9 @@ public:
     virtual int RealChar(int Line, int Column) const = 0;
     // False when no syntax parser styles the text.
     virtual bool HasParser() const = 0;
+    // Where Line starts (0-based) when every line before it ends with a
+    // break of BreakLength characters; this one adds up LineLength.
+    virtual qint64 LinesOffset(int Line, int BreakLength) const;
 };
 
 class TSourceTokenLines : public TTokenLines
@@ -53,6 +56,8 @@ public:
     static constexpr int TokenQueryParseLines = 2000;
     int RealChar(int Line, int Column) const override;
     bool HasParser() const override;
+    // From the line store's per-block totals: no walk over every line.
+    qint64 LinesOffset(int Line, int BreakLength) const override;
 
 private:
     TCustomEasyEditSource &FSource;

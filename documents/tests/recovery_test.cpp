@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <sys/stat.h>
 
@@ -193,6 +195,65 @@ TEST(RecoveryWriter, ACancelledCopyIsNotWrittenAfterASaveDeletedIt)
     w.Submit(root, copy, QStringLiteral("new"), NoBOMUtf8Encoding, nullptr);
     w.WaitIdle();
     EXPECT_EQ(ReadAll(copy), "new");
+}
+
+// A copy handed over in pieces: written whole once finished; dropped (the
+// previous copy kept, Done false) when aborted; and a wait for the writer,
+// or a cancel of the path, from the thread that would push the pieces ends
+// the copy instead of waiting for itself.
+TEST(RecoveryWriter, CopiesInPiecesAreWrittenWholeOrNotAtAll)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.filePath(QStringLiteral("R/"));
+    const QString copy = root + QStringLiteral("big.js");
+    TRecoveryWriter w;
+    QList<bool> results;
+    const auto done = [&](bool Ok) { results << Ok; };
+
+    auto pieces = std::make_shared<TRecoveryPieces>();
+    w.SubmitPieces(root, copy, pieces, done);
+    QByteArray whole;
+    for (int i = 0; i < 20; ++i) {
+        while (pieces->Full())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const QByteArray piece = QByteArray::number(i) + QByteArray(1000, 'x') + '\n';
+        whole += piece;
+        pieces->Push(piece);
+    }
+    pieces->Finish();
+    w.WaitIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadAll(copy), whole);
+    EXPECT_EQ(results, QList<bool>{true});
+
+    // Done: false leaves the document dirty; a cancel (a save deleted the
+    // copy) answers true as for a copy made at once; a copy dropped by
+    // CancelAll may never answer.
+    struct Case {
+        const char *name;
+        std::function<void(TRecoveryPieces &)> end;
+        QList<QList<bool>> done;
+    };
+    const Case cases[] = {
+        {"aborted by the gatherer", [](TRecoveryPieces &p) { p.Abort(); }, {{false}}},
+        {"the writer awaited", [&](TRecoveryPieces &) { w.WaitIdle(); }, {{false}}},
+        {"the path cancelled", [&](TRecoveryPieces &) { w.Cancel(copy); }, {{true}}},
+        {"every copy cancelled", [&](TRecoveryPieces &) { w.CancelAll(); }, {{}, {false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        auto p = std::make_shared<TRecoveryPieces>();
+        w.SubmitPieces(root, copy, p, done);
+        p->Push(QByteArray("half of a new text"));
+        c.end(*p);
+        EXPECT_TRUE(p->Aborted());
+        w.WaitIdle();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ReadAll(copy), whole) << "the previous copy stays";
+        EXPECT_TRUE(c.done.contains(results)) << results.size();
+        EXPECT_EQ(QDir(root).entryList(QDir::Files).size(), 1) << "no temporary file is left";
+    }
 }
 
 TEST(RecoveryCopies, DeletingTheFolderTakesEverything)

@@ -26,7 +26,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
+
+#include <memory>
 
 #include <memory>
 
@@ -59,11 +63,17 @@ void SaveDocumentMemory(TChildForm *Form, bool SkipFolding)
         const TEncoding *encoding = nullptr;
         // The line and the column in characters of the offset.
         const TEasyStrings &lines = s->Strings();
-        qint64 rest = m.Cursor;
-        int line = 0;
-        while (line + 1 < lines.Count() && rest > lines.Item(line).FText.TextLength()) {
-            rest -= lines.Item(line).FText.TextLength() + 2;
-            ++line;
+        // (from the line store's block totals, not a walk over the lines).
+        const int count = lines.Count();
+        qint64 start = 0;
+        int line = lines.LineAtOffset(m.Cursor, 2, start);
+        qint64 rest = m.Cursor - start;
+        if (line >= count) {
+            line = std::max(count - 1, 0);
+            rest = m.Cursor - lines.LineOffset(line, 2);
+        } else if (line + 1 < count && rest > lines.Item(line).FText.TextLength()) {
+            ++line; // inside the break: the next line's start
+            rest = 0;
         }
         if (QFileInfo(Form->FName).size() <= kMemoryRereadLimit &&
             ReadDocumentFile(Form->FName, disk, encoding, false))
@@ -241,6 +251,93 @@ static void SaveRecoveryLayout(const QString &Root)
                             });
 }
 
+qint64 RecoverySliceThreshold = qint64(16) << 20;
+qint64 RecoverySliceUnits = qint64(1) << 20;
+
+namespace {
+
+// Sources whose text the document's encoding could not hold in a copy.
+QSet<const TCustomEasyEditSource *> &Utf8RecoveryCopies()
+{
+    static QSet<const TCustomEasyEditSource *> s;
+    return s;
+}
+
+// The copy of a large document, gathered between events: each step copies
+// and encodes about a slice of lines and hands the bytes to the writer, so
+// the main thread never holds up input for the whole text, and at most a
+// few slices wait in memory. An edit meanwhile drops the copy (the
+// document stays dirty, and the next pause starts over); so does a cancel
+// of its path or the document closing.
+class TSlicedRecoveryCopy : public QObject
+{
+public:
+    TSlicedRecoveryCopy(TChildForm *Form, TCustomEasyEditSource *Source, std::shared_ptr<TRecoveryPieces> Pieces)
+        : FForm(Form), FSource(Source), FPieces(std::move(Pieces)), FStamp(Source->Strings().ChangeStamp()),
+          FEncoding(Form->TextEncoding && !Utf8RecoveryCopies().contains(Source) ? Form->TextEncoding
+                                                                                : MyUtf8Encoding)
+    {
+        FTimer.setSingleShot(true);
+        connect(&FTimer, &QTimer::timeout, this, [this] { Step(); });
+        FTimer.start(0);
+    }
+
+private:
+    void Step()
+    {
+        if (FPieces->Aborted() || !FForm || FForm->FlagClosed || FForm->EditSource() != FSource ||
+            FSource->Strings().ChangeStamp() != FStamp) {
+            FPieces->Abort();
+            deleteLater();
+            return;
+        }
+        if (FPieces->Full()) {
+            FTimer.start(2); // the writer catches up
+            return;
+        }
+        const TEasyStrings &lines = FSource->Strings();
+        const int count = lines.Count();
+        QString text;
+        const int first = FLine;
+        while (FLine < count && (FLine == first || text.size() < RecoverySliceUnits)) {
+            const TEasyStringItem &item = lines.Item(FLine);
+            text.append(item.FText.TextData(), item.FText.TextLength());
+            if (FLine + 1 < count || lines.TrailingLineBreak())
+                text += LineBreakChars(LineBreakAfter(lines, FLine));
+            ++FLine;
+        }
+        QByteArray bytes;
+        if (!FEncoding->GetBytes(text, bytes)) {
+            // A character the encoding has no code for: this copy goes, and
+            // the next one is made in UTF-8 with a byte-order mark, as a
+            // copy made at once would be.
+            Utf8RecoveryCopies().insert(FSource);
+            FPieces->Abort();
+            deleteLater();
+            return;
+        }
+        if (first == 0)
+            bytes.prepend(FEncoding->GetPreamble());
+        FPieces->Push(std::move(bytes));
+        if (FLine >= count) {
+            FPieces->Finish();
+            deleteLater();
+            return;
+        }
+        FTimer.start(0);
+    }
+
+    QPointer<TChildForm> FForm;
+    TCustomEasyEditSource *FSource;
+    std::shared_ptr<TRecoveryPieces> FPieces;
+    quint64 FStamp;
+    const TEncoding *FEncoding;
+    int FLine = 0;
+    QTimer FTimer;
+};
+
+} // namespace
+
 void AutoSaveRecoveryData()
 {
     if (!CrashRecovery)
@@ -266,12 +363,18 @@ void AutoSaveRecoveryData()
                 const QString path = RecoveryCopyName(root, w->FName, w->Caption());
                 if (!path.isEmpty()) {
                     PendingCopies().insert(s);
-                    RecoveryWriter().Submit(root, path, DocumentText(s->Strings()), w->TextEncoding,
-                                            [s](bool Ok) {
-                                                PendingCopies().remove(s);
-                                                if (!Ok)
-                                                    MarkDirty(s);
-                                            });
+                    const auto done = [s](bool Ok) {
+                        PendingCopies().remove(s);
+                        if (!Ok)
+                            MarkDirty(s);
+                    };
+                    if (s->Strings().TextUnits() > RecoverySliceThreshold) {
+                        auto pieces = std::make_shared<TRecoveryPieces>();
+                        RecoveryWriter().SubmitPieces(root, path, pieces, done);
+                        new TSlicedRecoveryCopy(w, s, pieces);
+                    } else {
+                        RecoveryWriter().Submit(root, path, DocumentText(s->Strings()), w->TextEncoding, done);
+                    }
                 }
                 break;
             }

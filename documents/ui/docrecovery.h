@@ -52,8 +52,14 @@ TRecoveryWriter &RecoveryWriter();
 // The recovery copy of a document (no folder is made). A copy of it queued
 // for writing is dropped first, so a caller may delete the copy.
 QString DocumentRecoveryFileName(const QString &FName, const QString &Caption);
-// One recovery tick (nothing when CrashRecovery is off).
+// One recovery tick (nothing when CrashRecovery is off). The copy of a
+// document of more than RecoverySliceThreshold characters is gathered a
+// slice of lines (about RecoverySliceUnits characters) at a time between
+// events after the tick returns, and dropped when the document changes
+// before it is complete.
 void AutoSaveRecoveryData();
+extern qint64 RecoverySliceThreshold;
+extern qint64 RecoverySliceUnits;
 // The start-up offer; true when recovery data was loaded. Answer No empties
 // the recovery folder; Yes restores the documents and keeps each restored
 // copy until the next tick has rewritten it; copies that cannot be read are

@@ -98,10 +98,7 @@ void TDocSyntaxCheck::OnTimer()
     // and sends the whole text at every pause.
     if (TCustomEasyEditSource *s = F->EditSource()) {
         const TEasyStrings &lines = s->Strings();
-        qint64 size = 0;
-        for (int i = 0, n = lines.Count(); i < n && size <= LiveSyntaxCheckLimit; ++i)
-            size += lines.Item(i).FText.TextLength() + 2;
-        if (size > LiveSyntaxCheckLimit) {
+        if (lines.LineOffset(lines.Count(), 2) > LiveSyntaxCheckLimit) {
             Stop();
             return;
         }

@@ -57,33 +57,13 @@ QString TDocumentTypingHost::TokenStyleNameAt(int Position) const
     const int count = lines.Count();
     if (count == 0)
         return QStringLiteral("tnone");
-    // Walk to the line holding the character (each break counts two), from
-    // the line the last question found while the text is unchanged: the
-    // questions of one request come from near each other, and a walk from
-    // the top of a large document would read every line before them.
+    // The line holding the character (each break counts two), from the line
+    // store's block totals.
     const qint64 p = Position - 1;
-    if (FAnchorStamp != lines.ChangeStamp() || FAnchorSource != &lines || FAnchorLine >= count) {
-        FAnchorStamp = lines.ChangeStamp();
-        FAnchorSource = &lines;
-        FAnchorLine = 0;
-        FAnchorStart = 0;
-    }
-    int y = FAnchorLine;
-    qint64 start = FAnchorStart;
-    while (p < start && y > 0) {
-        --y;
-        start -= lines.Item(y).FText.TextLength() + 2;
-    }
-    for (; y < count; ++y) {
-        const int len = lines.Item(y).FText.TextLength();
-        if (p < start + len + 2)
-            break;
-        start += len + 2;
-    }
+    qint64 start = 0;
+    const int y = lines.LineAtOffset(std::max<qint64>(p, 0), 2, start);
     if (y >= count)
         return QStringLiteral("tnone");
-    FAnchorLine = y;
-    FAnchorStart = start;
     const int len = lines.Item(y).FText.TextLength();
     if (p >= start + len)
         return y + 1 < count ? QStringLiteral("twhitespace") : QStringLiteral("tnone");

@@ -50,11 +50,6 @@ public:
 private:
     TChildForm *F;
     int FUndoDepth = 0;
-    // Where the last style question's line starts (see TokenStyleNameAt).
-    mutable const TEasyStrings *FAnchorSource = nullptr;
-    mutable quint64 FAnchorStamp = 0;
-    mutable int FAnchorLine = 0;
-    mutable qint64 FAnchorStart = 0;
 };
 
 class TDocumentTyping : public QObject

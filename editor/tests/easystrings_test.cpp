@@ -952,6 +952,202 @@ TEST(EasyStrings, ParsedLimitCoversEveryParsedLine)
 
 // Runs of records inserted and erased at once, across block boundaries, in
 // tiny blocks: every record stays with its text, and the blocks stay few.
+// The per-block text totals answer line offsets as a recount of every line
+// would, through every kind of change: single and range inserts and
+// erases across block edges, text replaced (short and long blocks) and
+// swapped, a whole array swapped in, and cleared.
+TEST(EasyLineArray, OffsetsMatchARecountThroughEdits)
+{
+    for (const int blockSize : {4, 7, 32}) {
+        SCOPED_TRACE(blockSize);
+        std::mt19937 rnd(uint32_t(911 + blockSize));
+        TEasyLineArray list(blockSize);
+        QStringList model;
+        const auto text = [&] {
+            // Empty lines, short ones and a few long enough for a long block.
+            const uint32_t kind = rnd() % 10;
+            const int len = kind < 2 ? 0 : kind < 9 ? int(rnd() % 40) : 600 + int(rnd() % 900);
+            return QString(len, QChar(u'a' + int(rnd() % 26)));
+        };
+        const auto item = [](const QString &t) {
+            TEasyStringItem it;
+            it.FText.SetText(t);
+            return it;
+        };
+        const auto check = [&](int step) {
+            ASSERT_EQ(list.Count(), model.size()) << "step " << step;
+            qint64 before = 0;
+            for (int i = 0; i <= list.Count(); ++i) {
+                ASSERT_EQ(list.TextUnitsBefore(i), before) << "step " << step << " line " << i;
+                if (i < list.Count())
+                    before += model[i].size();
+            }
+            ASSERT_EQ(list.TextUnits(), before) << "step " << step;
+            for (const int breakLength : {0, 1, 2}) {
+                // Every line start, the last unit of a line and of its
+                // break, and past the end.
+                qint64 start = 0;
+                for (int i = 0; i < list.Count(); ++i) {
+                    const qint64 size = model[i].size() + breakLength;
+                    for (const qint64 at : {start, start + size - 1}) {
+                        if (size == 0 || at < start)
+                            continue;
+                        qint64 got = -1;
+                        ASSERT_EQ(list.LineAtOffset(at, breakLength, got), i)
+                            << "step " << step << " offset " << at << " break " << breakLength;
+                        ASSERT_EQ(got, start);
+                    }
+                    start += size;
+                }
+                qint64 got = -1;
+                ASSERT_EQ(list.LineAtOffset(start + 5, breakLength, got), list.Count());
+                ASSERT_EQ(got, start);
+            }
+        };
+        for (int step = 0; step < 2500; ++step) {
+            const int n = int(model.size());
+            const bool growing = (step / 600) % 2 == 0;
+            const uint32_t op = rnd() % 12;
+            if (n == 0 || (growing ? op < 4 : op < 2)) {
+                const int at = op % 2 ? n : int(rnd() % uint32_t(n + 1));
+                const QString t = text();
+                list.Insert(at, item(t));
+                model.insert(at, t);
+            } else if (op < 5) {
+                const int at = int(rnd() % uint32_t(n + 1));
+                std::vector<TEasyStringItem> items;
+                for (int k = 1 + int(rnd() % uint32_t(3 * blockSize)); k > 0; --k) {
+                    const QString t = text();
+                    model.insert(at + int(items.size()), t);
+                    items.push_back(item(t));
+                }
+                list.InsertRange(at, std::move(items));
+            } else if (op < 7) {
+                const int at = int(rnd() % uint32_t(n));
+                list.Erase(at);
+                model.removeAt(at);
+            } else if (op < 8) {
+                const int at = int(rnd() % uint32_t(n));
+                const int count = std::min(n - at, 1 + int(rnd() % uint32_t(3 * blockSize)));
+                list.EraseRange(at, count);
+                model.remove(at, count);
+            } else if (op < 10) {
+                const int at = int(rnd() % uint32_t(n));
+                const QString t = text();
+                list.SetText(at, t, int(rnd() % 3));
+                model[at] = t;
+            } else if (op < 11) {
+                const int a = int(rnd() % uint32_t(n)), b = int(rnd() % uint32_t(n));
+                list.SwapText(a, b);
+                model.swapItemsAt(a, b);
+            } else if (step % 50 == 0) {
+                // A load: the lines of another array taken whole.
+                TEasyLineArray other(blockSize);
+                QStringList loaded;
+                for (int k = int(rnd() % uint32_t(5 * blockSize)); k > 0; --k) {
+                    loaded << text();
+                    other.Insert(other.Count(), item(loaded.last()));
+                }
+                list.Swap(other);
+                model = loaded;
+                // The totals went with the lines, both ways.
+                qint64 left = 0;
+                for (int i = 0; i < other.Count(); ++i)
+                    left += other[i].FText.TextLength();
+                EXPECT_EQ(other.TextUnits(), left);
+            }
+            if (step % 7 == 0 || n < 3)
+                check(step);
+        }
+        check(-1);
+        list.Clear();
+        model.clear();
+        check(-2);
+    }
+}
+
+// Replacing part of a line keeps its codes where SetText would, for lines
+// in pool cells, lines that grow into or shrink out of a block of their
+// own, and long lines changed in place.
+TEST(EasyLineBlock, ReplacingPartOfALineKeepsTextAndCodes)
+{
+    struct Case {
+        const char *name;
+        int length, pos, removed, inserted;
+    };
+    const Case cases[] = {
+        {"short insert", 10, 3, 0, 2},        {"short delete", 10, 3, 4, 0},
+        {"short grows long", 500, 250, 0, 40}, {"long shrinks short", 520, 0, 30, 0},
+        {"long insert at end", 5000, 5000, 0, 1}, {"long insert at start", 5000, 0, 0, 7},
+        {"long delete inside", 5000, 1200, 300, 0}, {"long replace", 5000, 10, 3, 9},
+        {"long replace all", 3000, 0, 3000, 2},  {"clamped past the end", 600, 590, 50, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text;
+        for (int i = 0; i < c.length; ++i)
+            text += QChar(u'a' + i % 26);
+        for (const int codes : {0, c.length, c.length / 2}) {
+            TEasyLineBlock b;
+            b.SetText(text);
+            b.ResizeData(codes);
+            for (int i = 0; i < codes; ++i)
+                b.Data()[i] = uint16_t(1000 + i);
+            const QString insert(c.inserted, u'#');
+            QString want = text;
+            const int pos = std::min(c.pos, int(text.size()));
+            want.replace(pos, std::min(c.removed, int(text.size()) - pos), insert);
+            b.ReplaceText(c.pos, c.removed, insert);
+            ASSERT_EQ(b.Text(), want) << codes;
+            ASSERT_EQ(b.DataLength(), codes);
+            for (int i = 0; i < codes; ++i)
+                ASSERT_EQ(b.Data()[i], uint16_t(1000 + i)) << codes << " code " << i;
+            // And once more on the changed block.
+            b.ReplaceText(0, 1, u"xy");
+            ASSERT_EQ(b.Text(), want.isEmpty() ? QStringLiteral("xy") : QStringLiteral("xy") + want.mid(1));
+        }
+    }
+}
+
+// A line found plain (no tab, every unit one display cell) stays known as
+// plain through replacements of plain text in it, and no longer when a tab,
+// a combining mark, a wide character or a surrogate pair comes in, however
+// the line changes.
+TEST(EasyStrings, PlainLinesFollowEveryChange)
+{
+    TEasyStrings s;
+    s.SetText(QStringLiteral("abc\ndef\n"));
+    EXPECT_TRUE(s.LineIsPlain(0));
+    s.ReplaceInLine(0, 3, 0, u"xyz");
+    EXPECT_TRUE(s.LineIsPlain(0));
+    EXPECT_EQ(s.GetStr(0), QStringLiteral("abcxyz"));
+    const struct {
+        const char16_t *text;
+        bool plain;
+    } inserts[] = {{u"\t", false}, {u"\u0301", false}, {u"\u4E2D", false}, {u"\U0001F600", false},
+                   {u"~", true},   {u"\u02FF", true}};
+    for (const auto &c : inserts) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        s.SetText(QStringLiteral("abc\ndef\n"));
+        ASSERT_TRUE(s.LineIsPlain(0));
+        s.ReplaceInLine(0, 1, 0, QString::fromUtf16(c.text));
+        EXPECT_EQ(s.LineIsPlain(0), c.plain);
+        s.ReplaceInLine(0, 0, 0, u"z");
+        EXPECT_EQ(s.LineIsPlain(0), c.plain) << "a later plain insert keeps the answer";
+        // Through Put, Insert and Exchange.
+        s.Put(0, QStringLiteral("plain"));
+        EXPECT_TRUE(s.LineIsPlain(0));
+        s.Put(0, QString::fromUtf16(c.text));
+        EXPECT_EQ(s.LineIsPlain(0), c.plain);
+        s.Insert(0, QStringLiteral("top"));
+        EXPECT_TRUE(s.LineIsPlain(0));
+        EXPECT_EQ(s.LineIsPlain(1), c.plain);
+        s.Exchange(0, 1);
+        EXPECT_EQ(s.LineIsPlain(0), c.plain);
+        EXPECT_TRUE(s.LineIsPlain(1));
+    }
+}
+
 TEST(EasyLineArray, RangeEditsAcrossBlockBoundaries)
 {
     for (const int blockSize : {4, 5, 16}) {

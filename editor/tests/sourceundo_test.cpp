@@ -212,6 +212,71 @@ TEST(SourceUndo, RandomEditsUndoToOriginalAndRedoToFinal)
     }
 }
 
+// Line offsets come from the line store's block totals: after typing,
+// breaks, joins, multi-line deletes and pastes across the store's blocks, and
+// undo and redo of them, they equal a recount of the lines.
+TEST(SourceUndo, LineOffsetsMatchARecountThroughEditsUndoAndRedo)
+{
+    TEasyEditSource src;
+    src.SetOptions(kOptions);
+    QStringList start;
+    for (int i = 0; i < 2600; ++i)
+        start << QString(i % 13, QChar(u'a' + i % 26)) + QString::number(i);
+    src.SetStrings(start);
+    Editor e{src};
+    std::mt19937 rnd(4242);
+    const auto check = [&](int step) {
+        const TEasyStrings &lines = src.Strings();
+        qint64 offset = 0;
+        int next = 0;
+        for (int y = 0; y < lines.Count(); ++y) {
+            if (y == next) {
+                ASSERT_EQ(lines.LineOffset(y, 2), offset) << "step " << step << " line " << y;
+                qint64 at = -1;
+                ASSERT_EQ(lines.LineAtOffset(offset + lines.GetStr(y).size() + 1, 2, at), y) << "step " << step;
+                ASSERT_EQ(at, offset);
+                next += 1 + int(rnd() % 60);
+            }
+            offset += lines.GetStr(y).size() + 2;
+        }
+        ASSERT_EQ(lines.LineOffset(lines.Count(), 2), offset) << "step " << step;
+        ASSERT_EQ(lines.LineOffset(lines.Count() + 3, 2), offset + 6) << "step " << step;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t op = rnd() % 10;
+        if (op < 6) {
+            RandomEdit(e, rnd);
+        } else if (op < 7) {
+            // A large multi-line delete, across a block edge now and then.
+            const QPoint p = RandomPoint(src, rnd);
+            const int len = BlockLength(src, p, 200 + int(rnd() % 20000));
+            if (len > 0)
+                e.DeleteSelection(p, len);
+        } else if (op < 8) {
+            const QPoint p = RandomPoint(src, rnd);
+            src.JumpTo(p.x(), p.y());
+            QStringList paste;
+            for (int k = int(rnd() % 1500); k >= 0; --k)
+                paste << QString::number(rnd() % 100000);
+            e.Paste(paste.join(QStringLiteral("\r\n")));
+        } else if (op < 9) {
+            for (int k = 1 + int(rnd() % 5); k > 0 && !src.UndoManager().Undos().IsEmpty(); --k)
+                src.Undo();
+        } else {
+            for (int k = 1 + int(rnd() % 5); k > 0 && !src.UndoManager().Redos().IsEmpty(); --k)
+                src.Redo();
+        }
+        if (step % 5 == 0)
+            check(step);
+    }
+    check(-1);
+    e.UndoAll();
+    ASSERT_EQ(LinesOf(src), start);
+    check(-2);
+    e.RedoAll();
+    check(-3);
+}
+
 TEST(SourceUndo, StepsRunsAndReselection)
 {
     TEasyEditSource src;

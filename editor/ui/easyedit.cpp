@@ -1576,6 +1576,8 @@ int TCustomEasyEdit::ColumnCells(int Line, int Col) const
 {
     if (Col == kMaxInt)
         return kMaxInt;
+    if (Lines()->LineIsPlain(Line))
+        return Col;
     QString holder;
     return EasyIndexToCells(Lines()->GetView(Line, holder), Col);
 }

@@ -802,12 +802,8 @@ int TCustomEasyEdit::TextPointToPos(QPoint Pt) const
 {
     const TEasyStrings &lines = EditSource()->Strings();
     const int count = lines.Count();
-    qint64 pos = 0;
     const int y = std::max(Pt.y(), 0);
-    const int stored = std::min(y, count);
-    for (int i = 0; i < stored; ++i)
-        pos += lines.Item(i).FText.TextLength() + 2;
-    pos += qint64(y - stored) * 2;
+    qint64 pos = lines.LineOffset(y, 2);
     if (y < count) {
         const int len = lines.Item(y).FText.TextLength();
         pos += std::clamp(GetRealChar(y, std::max(Pt.x(), 0)), 0, len);
@@ -821,13 +817,13 @@ QPoint TCustomEasyEdit::PosToTextPoint(int Pos) const
         return QPoint(0, 0);
     const TEasyStrings &lines = EditSource()->Strings();
     const int count = lines.Count();
-    qint64 r = Pos;
-    int y = 0;
-    auto lenOf = [&](int i) { return i < count ? lines.Item(i).FText.TextLength() : 0; };
-    while (r > 0 && lenOf(y) < r) {
-        r -= lenOf(y) + 2;
-        ++y;
-    }
+    qint64 start = 0;
+    const int y = lines.LineAtOffset(Pos, 2, start);
+    const qint64 r = Pos - start;
+    const int len = y < count ? lines.Item(y).FText.TextLength() : 0;
+    // An offset inside a line's break lands at the start of the next line.
+    if (r > len)
+        return QPoint(0, y + 1);
     if (r <= 0)
         return QPoint(0, y);
     return QPoint(y < count ? GetRelativeChar(y, int(r)) : int(r), y);

@@ -542,7 +542,9 @@ QPoint TEasyPainter::TextToPixelPoint(QPoint APoint, QPoint StartAt, bool Wrappe
     int x = kMaxInt;
     if (APoint.x() != kMaxInt) {
         int cells = APoint.x();
-        if (!FMinimapMode && textPoint.y() != kMaxInt) {
+        const TEasyStrings *lines = FEdit->Lines();
+        // A plain line's cells are its characters: not read again at each key.
+        if (!FMinimapMode && textPoint.y() != kMaxInt && !(lines && lines->LineIsPlain(textPoint.y()))) {
             const QString s = DisplayText(FEdit, textPoint.y());
             if (rowStart >= 0 && rowStart < s.size())
                 cells = EasyIndexToCells(QStringView(s).mid(rowStart), APoint.x());
@@ -611,7 +613,8 @@ int TEasyPainter::PixelToTextChar(int &WrapLine, int X, bool CheckLineEnd, bool 
         col = 0;
     } else {
         const bool round = !Exact && (!wl || X < FWidth);
-        const QString s = FMinimapMode ? QString() : DisplayText(FEdit, line);
+        const TEasyStrings *lines = FEdit->Lines();
+        const QString s = FMinimapMode || (lines && lines->LineIsPlain(line)) ? QString() : DisplayText(FEdit, line);
         if (X >= 0 && rowStart >= 0 && rowStart < s.size() && EasyHasWideUnits(s, rowStart)) {
             // Wide characters span two cells, a surrogate pair is one character.
             const QStringView row = QStringView(s).mid(rowStart);
@@ -962,8 +965,11 @@ void TEasyPainter::PaintRowText(QRect &ARect, int AStartChar, const QString &S, 
     // The minimap shows a line's start: no more cells than its pixels (a
     // cell takes at least one), so a long line costs no more than a short.
     const int endCells = FMinimapMode ? std::max(ARect.width(), 1) + 1 : !rec ? kMaxInt : rec->EndChar;
+    // A plain line's cells are its characters (known without reading it).
+    const TEasyStrings *store = FEdit->Lines();
+    const bool plain = store && ALine >= 0 && store->LineIsPlain(ALine);
     int begStart = 0;
-    int beg = EasyCellsToIndex(S, begCells, begStart);
+    int beg = plain ? (begStart = std::max(begCells, 0)) : EasyCellsToIndex(S, begCells, begStart);
     // A glyph may reach a little into the next cell: the character before
     // the first painted column is painted too, so that a partial repaint
     // gives the pixels of a full one (the canvas clip keeps the rest).
@@ -971,12 +977,12 @@ void TEasyPainter::PaintRowText(QRect &ARect, int AStartChar, const QString &S, 
         --beg;
         if (beg > 0 && S[beg].isLowSurrogate() && S[beg - 1].isHighSurrogate())
             --beg;
-        begStart = EasyIndexToCells(S, beg);
+        begStart = plain ? beg : EasyIndexToCells(S, beg);
     }
     int end = kMaxInt;
     if (endCells != kMaxInt) {
         int endStart = 0;
-        end = EasyCellsToIndex(S, endCells, endStart);
+        end = plain ? (endStart = std::max(endCells, 0)) : EasyCellsToIndex(S, endCells, endStart);
         if (endStart < endCells && end < S.size())
             end += EasyUnitCells(S, end) > 0 && S[end].isHighSurrogate() && end + 1 < S.size() ? 2 : 1;
     }

@@ -4,6 +4,7 @@
 
 #include "docloader.h"
 #include "docrecovery.h"
+#include "doctext.h"
 #include "filelists.h"
 #include "folding.h"
 #include "memorystate.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QProcess>
 
 #include <sys/stat.h>
@@ -159,6 +161,53 @@ TEST_F(RecoveryTest, AFailedCopyKeepsTheDocumentDirtyUntilItIsWritten)
     Tick();
     EXPECT_FALSE(w->FlagIsDirty);
     EXPECT_EQ(Read(Root + QStringLiteral("@Untitled1.htm")), QByteArray("\xef\xbb\xbfkeep"));
+}
+
+// The copy of a large document is gathered a slice at a time between events
+// after the tick has returned (the tick itself copies nothing of it); an
+// edit before it is complete drops it and leaves the document dirty, and
+// the next tick writes the text as it then stands.
+TEST_F(RecoveryTest, ALargeDocumentsCopyIsGatheredBetweenEvents)
+{
+    const qint64 oldThreshold = RecoverySliceThreshold, oldSlice = RecoverySliceUnits;
+    RecoverySliceThreshold = 1000;
+    RecoverySliceUnits = 500;
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("line %1 of a large document").arg(i);
+    TChildForm *w = NewDocumentWithText(QStringLiteral("*.htm"), lines.join(u'\n'), false);
+    Type(w, QStringLiteral("x"));
+    ASSERT_TRUE(w->EditSource()->Modified());
+    const QString copy = Root + QStringLiteral("@Untitled1.htm");
+    const auto pump = [] {
+        for (int i = 0; i < 2000 && RecoveryWriter().Pending() > 0; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+    };
+
+    // An edit while the copy is gathered drops it.
+    AutoSaveRecoveryData();
+    QCoreApplication::processEvents();
+    Type(w, QStringLiteral("!"));
+    pump();
+    EXPECT_EQ(RecoveryWriter().Pending(), 0);
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "an incomplete copy is never written";
+    EXPECT_TRUE(w->FlagIsDirty);
+
+    // Nothing is written until the events run: the tick made no copy.
+    AutoSaveRecoveryData();
+    QThread::msleep(300);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_GE(RecoveryWriter().Pending(), 1) << "the copy waits for its slices";
+    pump();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->FlagIsDirty);
+    EXPECT_EQ(Read(copy), QByteArray("\xef\xbb\xbf") + DocumentText(w->EditSource()->Strings()).toUtf8());
+    EXPECT_GT(Read(copy).size(), 400 * 20);
+
+    RecoverySliceThreshold = oldThreshold;
+    RecoverySliceUnits = oldSlice;
 }
 
 TEST_F(RecoveryTest, YesRestoresEveryDocumentAndKeepsTheCopiesUntilRewritten)
