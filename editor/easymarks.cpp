@@ -1,5 +1,9 @@
 #include "easymarks.h"
 
+#include <QVarLengthArray>
+
+#include <charconv>
+
 namespace {
 
 qint64 ComparePoints(QPoint a, QPoint b)
@@ -477,7 +481,26 @@ bool TEasySpecialWords::IsSupportedStyle(int token) const
            != FSupportedSpecialWordIDs.end();
 }
 
-void TEasySpecialWords::CollectSpecialWord(int line, int start1, int length, int token, const QString &lineText,
+// The SelfTokID of the token number and word as a key; an ASCII word (nearly
+// every one) is lower-cased on the stack, the rest as GetSpcSrchWrdsHashIdx
+// does it.
+int TEasySpecialWords::SpecialWordId(int token, QStringView word) const
+{
+    QVarLengthArray<QChar, 128> key;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, token).ptr;
+    for (const char *d = digits; d != end; ++d)
+        key.append(QChar(d[0]));
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return GetSpcSrchWrdsHashIdx(QString::number(token) + word.toString());
+        key.append(QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u));
+    }
+    return FHash.value(QString::fromRawData(key.constData(), key.size()), -1);
+}
+
+void TEasySpecialWords::CollectSpecialWord(int line, int start1, int length, int token, QStringView lineText,
                                            const std::function<int(int)> &displayColumn)
 {
     if (FLineStart) {
@@ -490,7 +513,7 @@ void TEasySpecialWords::CollectSpecialWord(int line, int start1, int length, int
         || !IsSupportedStyle(token))
         return;
     const int start = start1 - 1;
-    const int id = GetSpcSrchWrdsHashIdx(QString::number(token) + lineText.mid(start, length));
+    const int id = SpecialWordId(token, lineText.mid(start, length));
     if (id < 0 || id >= FSpecialSearchWords.Count())
         return;
     const TEasySpecialWordSearchItem *w = FSpecialSearchWords.Get(id);

@@ -212,7 +212,7 @@ public:
     // Offers one token run of a tokenised line (Start1 from 1). The first
     // offer for a line (see StartLine) removes the line's old occurrences.
     // DisplayColumn maps a character index of the line to its display column.
-    void CollectSpecialWord(int line, int start1, int length, int token, const QString &lineText,
+    void CollectSpecialWord(int line, int start1, int length, int token, QStringView lineText,
                             const std::function<int(int)> &displayColumn = {});
     // Marks the start of a line's runs; the next offer clears the line.
     void StartLine() { FLineStart = true; }
@@ -230,6 +230,7 @@ public:
     static constexpr int MaxOccurrences = 100000;
 
 private:
+    int SpecialWordId(int token, QStringView word) const;
     TEasySpecialWordsList FSpecialWords;
     TEasySpecialWordsList FSpecialCollapseWords;
     TEasySpecialWordSearchList FSpecialSearchWords;

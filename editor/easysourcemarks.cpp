@@ -41,7 +41,14 @@ void TEasyEditSourceMarks::OfferSpecialWord(TCustomEasyEditSource &Source, int L
 {
     if (LineStart)
         FSpecialWords.StartLine();
-    FSpecialWords.CollectSpecialWord(Line, CharPos, Len, Token, Source.Strings().GetStr(Line),
+    // The line's text in place: a line offers many runs.
+    const TEasyStrings &lines = Source.Strings();
+    QStringView text;
+    if (Line >= 0 && Line < lines.Count()) {
+        const TEasyLineBlock &block = lines.Item(Line).FText;
+        text = QStringView(block.TextData(), block.TextLength());
+    }
+    FSpecialWords.CollectSpecialWord(Line, CharPos, Len, Token, text,
                                      [&](int chr) { return Source.GetRelativeChar(Line, chr); });
     if (FSpecialWords.SpecDeleted()) {
         Source.SpecDeleted = true; // the views clear it once they looked

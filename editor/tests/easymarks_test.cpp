@@ -286,3 +286,20 @@ TEST(SpecialWords, ManyWordsRegisterAndAreFound)
         EXPECT_EQ(words.SpecialWords()[index]->FStartType, i);
     }
 }
+
+// Words are found in any case, letters outside ASCII included (a word
+// written in capitals matches its registered lower-case form).
+TEST(SpecialWords, WordsMatchInAnyCaseBeyondAscii)
+{
+    TEasySpecialWords words;
+    ASSERT_EQ(words.AddSpecialSearchWord(StyleByName, QStringLiteral("\u00fcber"), "tresword", 1, 0, 0, false, true,
+                                         false),
+              0);
+    ASSERT_EQ(words.AddSpecialSearchWord(StyleByName, "Table", "tresword", 1, 0, 0, false, true, false), 1);
+    CollectLine(words, 0, QStringLiteral("\u00dcBER \u00fcber \u00dcber uber TABLE tAbLe tables"), kKeyword);
+    const TEasySpecialWordsList &list = words.SpecialWords();
+    QList<QPoint> found;
+    for (int i = 0; i < list.Count(); ++i)
+        found << list[i]->FPoint;
+    EXPECT_EQ(found, QList<QPoint>({{0, 0}, {5, 0}, {10, 0}, {20, 0}, {26, 0}}));
+}

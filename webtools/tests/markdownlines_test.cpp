@@ -129,3 +129,56 @@ TEST(MarkdownLines, EveryNumberedKindOfBlockCarriesItsLine)
     EXPECT_EQ(OurBlocks(html), QStringList({"h1:1", "h2:2", "h3:3", "h4:4", "h5:5", "h6:6", "p:8", "blockquote:10",
                                             "p:10", "li:12"}));
 }
+
+// Only a start tag's own position attribute turns into a start line: the
+// author's raw tags carrying one lose it the same way, a malformed or
+// upper-case one and text that merely spells one stay as written.
+TEST(MarkdownLines, PositionAttributesBecomeStartLinesOnlyOnBlockTags)
+{
+    struct TCase
+    {
+        const char *Markdown;
+        const char *Html;
+    };
+    static const TCase cases[] = {
+        {"caf\xc3\xa9 \xe2\x82\xac\n\n- x\n", "<p data-source-line=\"1\">caf\xc3\xa9 \xe2\x82\xac</p>\n<ul>\n"
+                                              "<li data-source-line=\"3\">x</li>\n</ul>\n"},
+        {"```\ncode\n```\n", "<pre><code>code\n</code></pre>\n"},
+        {"<div data-sourcepos=\"9:1-9:5\">x</div>\n", "<div>x</div>\n"},
+        {"<p data-sourcepos=\"9:1-9:5\">x</p>\n", "<p data-source-line=\"9\">x</p>\n"},
+        {"<p data-sourcepos=\"9:1\">x</p>\n", "<p data-sourcepos=\"9:1\">x</p>\n"},
+        {"<P data-sourcepos=\"9:1-9:5\">x</P>\n", "<P data-sourcepos=\"9:1-9:5\">x</P>\n"},
+        {"<<h2 data-sourcepos=\"7:1-7:2\">\n", "<p data-source-line=\"1\">&lt;<h2 data-source-line=\"7\"></p>\n"},
+        {"a <b data-sourcepos=\"1:1-1:1\">", "<p data-source-line=\"1\">a <b></p>\n"},
+        {"x data-sourcepos=\"1:1-1:1\"\n", "<p data-source-line=\"1\">x data-sourcepos=&quot;1:1-1:1&quot;</p>\n"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(TCommonMarkProcessorLineNumbers().process(QString::fromUtf8(c.Markdown)).toStdString(),
+                  std::string(c.Html))
+            << c.Markdown;
+}
+
+// Each extension still renders when the text holds the least of its syntax
+// (a single-column table without a "|", an address or a mail address alone).
+TEST(MarkdownLines, ExtensionsRenderTheirSmallestSyntax)
+{
+    struct TCase
+    {
+        const char *Markdown;
+        const char *Html;
+    };
+    static const TCase cases[] = {
+        {"a|b\n-|-\n", "<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n</table>\n"},
+        {"abc\n-:\n", "<table>\n<thead>\n<tr>\n<th align=\"right\" data-sourcepos=\"1:1-1:3\">abc</th>\n</tr>\n</thead>\n</table>\n"},
+        {"~~x~~\n", "<p data-source-line=\"1\"><del>x</del></p>\n"},
+        {"see www.example.org\n", "<p data-source-line=\"1\">see <a href=\"http://www.example.org\">www.example.org</a></p>\n"},
+        {"http://x.org\n", "<p data-source-line=\"1\"><a href=\"http://x.org\">http://x.org</a></p>\n"},
+        {"a@b.org\n", "<p data-source-line=\"1\"><a href=\"mailto:a@b.org\">a@b.org</a></p>\n"},
+        {"- [x] t\n", "<ul>\n<li data-source-line=\"1\"><input type=\"checkbox\" checked=\"\" disabled=\"\" /> t</li>\n</ul>\n"},
+        {"plain ~ text\n", "<p data-source-line=\"1\">plain ~ text</p>\n"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(TCommonMarkProcessorLineNumbers().process(QString::fromUtf8(c.Markdown)).toStdString(),
+                  std::string(c.Html))
+            << c.Markdown;
+}
