@@ -999,3 +999,27 @@ void TAIToolRounds::RunDeferredToolActions()
     for (const TDeferred &d : list)
         ExecuteToolAction(d.Action, d.CommandJson);
 }
+
+bool ReplayedEventData(const QString &Command, const QString &Data, QString &Out)
+{
+    static const QStringList transient = {QStringLiteral("addError"),    QStringLiteral("addErrorCompress"),
+                                          QStringLiteral("showAbort"),   QStringLiteral("longWarning"),
+                                          QStringLiteral("longWarningSevere"), QStringLiteral("round_update"),
+                                          QStringLiteral("set_restoring")};
+    if (transient.contains(Command))
+        return false;
+    Out = Data;
+    if (Command == u"round_show" || Command == u"round_close") {
+        const TToolRound *open = AIToolRounds().Round();
+        QJsonObject o;
+        if (open && ParseObject(Data, o) && o.value(QStringLiteral("id")).toString() == open->Id)
+            return false;
+    } else if (Command == u"tools_request_command") {
+        QJsonObject o;
+        if (ParseObject(Data, o)) {
+            o.insert(QStringLiteral("dontSendResponse"), true);
+            Out = JsonText(o);
+        }
+    }
+    return true;
+}

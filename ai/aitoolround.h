@@ -184,5 +184,12 @@ private:
     std::vector<TDeferred> FDeferred;
 };
 
+// A recorded display event as a replay sends it: false for events that are
+// not replayed (errors, transient marks, and the cards of the open round,
+// which is drawn afresh afterwards). A stored "tools_request_command" is
+// always replayed with "dontSendResponse" true, so that a replay never sends
+// tool requests again.
+bool ReplayedEventData(const QString &Command, const QString &Data, QString &Out);
+
 // The chat's one set of rounds.
 TAIToolRounds &AIToolRounds();

@@ -720,3 +720,46 @@ TEST(ToolCards, SlotJsonForThePage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ToolRoundReplay, EventsAsAReplaySendsThem)
+{
+    AIToolRoundHooks = TAIToolRoundHooks();
+    AIOfferedTools = AIToolNames();
+    AIToolRounds().ProcessToolsRequest(
+        QStringLiteral(R"([{"id":"q","type":"function","function":{"name":"read_file","arguments":"{\"filename\":\"a\"}"}}])"));
+    const QString open = AIToolRounds().Round()->Id;
+    struct Row
+    {
+        const char *Command;
+        QString Data;
+        bool Sent;
+        QString Out;
+    } rows[] = {
+        {"addQuestion", QStringLiteral("hi"), true, QStringLiteral("hi")},
+        {"addError", QStringLiteral("boom"), false, QString()},
+        {"addErrorCompress", QStringLiteral("long"), false, QString()},
+        {"round_update", QStringLiteral("{}"), false, QString()},
+        {"round_show", QStringLiteral("{\"id\":\"%1\"}").arg(open), false, QString()},
+        {"round_close", QStringLiteral("{\"id\":\"%1\"}").arg(open), false, QString()},
+        {"round_show", QStringLiteral("{\"id\":\"r1-old\"}"), true, QStringLiteral("{\"id\":\"r1-old\"}")},
+        {"tools_request_command", QStringLiteral("{\"a\":1}"), true, QStringLiteral("{\"a\":1,\"dontSendResponse\":true}")},
+        // A stored false could send tool requests again: replayed as true.
+        {"tools_request_command", QStringLiteral("{\"dontSendResponse\":false}"), true,
+         QStringLiteral("{\"dontSendResponse\":true}")},
+        {"tools_request_command", QStringLiteral("[1,2]"), true, QStringLiteral("[1,2]")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.Command) + " " + row.Data.toStdString());
+        QString out;
+        EXPECT_EQ(ReplayedEventData(QString::fromUtf8(row.Command), row.Data, out), row.Sent);
+        if (row.Sent)
+            EXPECT_EQ(out, row.Out);
+    }
+    AIToolRounds().CancelRoundSilently(QStringLiteral("test end"));
+    QString out;
+    EXPECT_TRUE(ReplayedEventData(QStringLiteral("round_show"), QStringLiteral("{\"id\":\"%1\"}").arg(open), out));
+}
+
+} // namespace

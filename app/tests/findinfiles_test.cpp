@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QAbstractButton>
 
 #include <QApplication>

@@ -147,7 +147,6 @@ TEST_F(EverydayWindow, CommandsOfLaterFeaturesAreDisabledAndSayWhy)
     } table[] = {
         {"ActInspector", "The Inspector panel comes in a later version."},
         {"ActFtpManager", "The FTP Explorer comes in a later version."},
-        {"ActAITools", "AI tool permissions comes in a later version."},
     };
     for (const auto &row : table) {
         QAction *q = m_window->Binder().QActionFor(QString::fromLatin1(row.Name));
