@@ -30,13 +30,13 @@ TfmAISettings::TfmAISettings(QWidget *Owner) : QDialog(Owner)
         Ask = new QCheckBox(QStringLiteral("Ask for permission"), gbPermissions);
         Ask->setObjectName(QStringLiteral("chk") + Name + QStringLiteral("Ask"));
         Ask->setChecked(true);
-        grid->addWidget(Kind, Row * 2, 0);
-        grid->addWidget(Ask, Row * 2 + 1, 0);
-        grid->setRowMinimumHeight(Row * 2 + 1, 0);
-        Ask->setContentsMargins(20, 0, 0, 6);
+        // The ask box sits below its kind, indented.
+        grid->addWidget(Kind, Row * 2, 0, 1, 2);
+        grid->addWidget(Ask, Row * 2 + 1, 1);
         QCheckBox *k = Kind, *a = Ask;
         connect(Kind, &QCheckBox::clicked, this, [this, k, a] { UpdateAskBox(k, a); });
     };
+    grid->setColumnMinimumWidth(0, 16);
     pair(0, QStringLiteral("ListFiles"), QStringLiteral("List files"), chkListFiles, chkListFilesAsk);
     pair(1, QStringLiteral("ReadFiles"), QStringLiteral("Read files"), chkReadFiles, chkReadFilesAsk);
     pair(2, QStringLiteral("SearchFiles"), QStringLiteral("Search files"), chkSearchFiles, chkSearchFilesAsk);
