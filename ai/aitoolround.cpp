@@ -8,6 +8,7 @@
 #include "qf_ai.h"
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
+#include "appsettings.h"
 #include "uitexts.h"
 
 #include <QFileInfo>
@@ -1022,4 +1023,39 @@ bool ReplayedEventData(const QString &Command, const QString &Data, QString &Out
         }
     }
     return true;
+}
+
+void ClearAIChat()
+{
+    AIToolRounds().CancelRoundSilently(QStringLiteral("clear"));
+    if (AIChatHistory.HasHistory())
+        SaveAIConversation();
+    if (AIToolRoundHooks.StopAllSearches)
+        AIToolRoundHooks.StopAllSearches();
+    AIChatHistory.Clear();
+    AICurrentConversationFile.clear();
+    SaveCurrentAIConversationFile();
+    AIChat::Clear();
+}
+
+void ResendEditedAIMessage(const QString &OldText, int MessageIndex, const QString &NewText,
+                           const QStringList &Files)
+{
+    AIToolRounds().CancelRoundSilently(QStringLiteral("message edited"));
+    if (AIChatHistory.HasHistory())
+        SaveAIConversation();
+    AICurrentConversationFile.clear();
+    SaveCurrentAIConversationFile();
+    AIChatHistory.ResetConversationStartTime();
+    const QString index = QString::number(MessageIndex);
+    AIChatHistory.RecordDisplayEvent(QStringLiteral("clear_from_message"), index,
+                                     AIChatHistory.GetCurrentAPIMessageCount() - 1);
+    if (AIChatHooks.Send)
+        AIChatHooks.Send(QStringLiteral("clear_from_message"), index);
+    if (MessageIndex != 0) {
+        SetAIConversation(AIConversationBeforeUserMessage(OldText, MessageIndex));
+        SubmitAIRequest(NewText, NewText, aiaChat, TPromptMetaAnalysisResult(), true, true, false, Files, {},
+                        ahmContinueLast);
+    } else
+        AIRequestWithMeta(NewText, NewText, aiaAsk, true, true, false, Files, {}, ahmNewConversation);
 }

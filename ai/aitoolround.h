@@ -191,5 +191,16 @@ private:
 // tool requests again.
 bool ReplayedEventData(const QString &Command, const QString &Data, QString &Out);
 
+// Empties the chat and starts a new conversation; the old one stays stored
+// under its file.
+void ClearAIChat();
+// Sends an edited question again: the open round ends, the conversation so
+// far is stored, the chat drops the question (0-based MessageIndex among the
+// user's questions) and everything after it, and the new text goes out: as a
+// new conversation for the first question, else continuing the conversation
+// cut back before it.
+void ResendEditedAIMessage(const QString &OldText, int MessageIndex, const QString &NewText,
+                           const QStringList &Files);
+
 // The chat's one set of rounds.
 TAIToolRounds &AIToolRounds();

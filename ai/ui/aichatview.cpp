@@ -1,11 +1,15 @@
 #include "aichatview.h"
 
 #include "aitoolround.h"
+#include "constants.h"
+#include "frmaiprompt.h"
+#include "projects.h"
 #include "mainform.h"
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
 
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
@@ -43,6 +47,12 @@ void TAIChatView::Follow(const QUrl &Url)
     if (p.size() != 4 || p[0] != FToken)
         return; // a link inside an answer cannot decide a card
     const auto dec = [](const QString &T) { return QUrl::fromPercentEncoding(T.toLatin1()); };
+    if (dec(p[1]) == u"edit") {
+        const int index = dec(p[2]).toInt();
+        if (index >= 0 && index < FQuestions.size())
+            EditAIMessage(FQuestions[index], index, QString());
+        return;
+    }
     AIToolRounds().HandleRoundAction(dec(p[1]), dec(p[2]), dec(p[3]));
 }
 
@@ -138,15 +148,38 @@ void TAIChatView::Command(const QString &Name, const QString &Data)
     const QString text = Data.toHtmlEscaped();
     if (Name == u"clear") {
         FParts.clear();
+        FQuestionParts.clear();
+        FQuestions.clear();
         FRounds.clear();
         FRoundPart.clear();
     } else if (Name == u"round_show")
         ShowRound(QJsonDocument::fromJson(Data.toUtf8()).object());
     else if (Name == u"round_update" || Name == u"round_close")
         UpdateRound(QJsonDocument::fromJson(Data.toUtf8()).object(), Name == u"round_close");
-    else if (Name == u"addQuestion" || Name == u"addEditableQuestion")
-        FParts << QStringLiteral("<p style=\"margin-top:12px\"><b>") + QString(text).replace(u'\n', QStringLiteral("<br>")) +
-                      QStringLiteral("</b></p>");
+    else if (Name == u"addQuestion" || Name == u"addEditableQuestion") {
+        QString html = QStringLiteral("<p style=\"margin-top:12px\"><b>") + QString(text).replace(u'\n', QStringLiteral("<br>")) +
+                       QStringLiteral("</b>");
+        if (Name == u"addEditableQuestion")
+            html += QStringLiteral(" &nbsp;<a href=\"%1\">Edit</a>")
+                        .arg(CardLink(QStringLiteral("edit"), QString::number(FQuestions.size()), QString()));
+        FQuestionParts << int(FParts.size());
+        FQuestions << Data;
+        FParts << html + QStringLiteral("</p>");
+    } else if (Name == u"clear_from_message") {
+        const int n = Data.toInt();
+        if (n >= 0 && n < FQuestionParts.size()) {
+            const int from = FQuestionParts[n];
+            FParts = FParts.mid(0, from);
+            FQuestionParts = FQuestionParts.mid(0, n);
+            FQuestions = FQuestions.mid(0, n);
+            for (auto it = FRoundPart.begin(); it != FRoundPart.end();)
+                if (it.value() >= from) {
+                    FRounds.remove(it.key());
+                    it = FRoundPart.erase(it);
+                } else
+                    ++it;
+        }
+    }
     else if (Name == u"addCode")
         FParts << QStringLiteral("<pre style=\"background:palette(alternate-base)\">") + text + QStringLiteral("</pre>");
     else if (Name == u"addThought")
@@ -211,4 +244,43 @@ TAIChatView *AIChatView(bool Create)
     auto *view = new TAIChatView(content);
     layout->addWidget(view);
     return view;
+}
+
+TfmAIPrompt *EditAIMessage(const QString &Text, int MessageIndex, const QString &FilesStr)
+{
+    QStringList files;
+    QString root;
+    if (!SelectedProject.isEmpty()) {
+        TProjectFolder p;
+        if (LoadProjectFolder(SelectedProject, p))
+            root = p.RootFolder;
+    }
+    for (QString f : FilesStr.split(u'|', Qt::SkipEmptyParts)) {
+        if (!root.isEmpty() && !QFileInfo::exists(f)) {
+            const QString inRoot = (root.endsWith(u'/') ? root : root + u'/') + f;
+            if (QFileInfo::exists(inRoot))
+                f = inRoot;
+        }
+        files << f;
+    }
+    auto *d = new TfmAIPrompt(TQuarnfold::Instance());
+    d->FFreeOnClose = true;
+    d->Reset();
+    d->FilesToSend = files;
+    d->UpdateFilesAddedLabel();
+    if (MessageIndex != 0) {
+        d->SetModeVisible(d->tbFollowup, true);
+        d->SelectPromptMode(d->tbFollowup);
+    } else {
+        d->SelectPromptMode(d->tbAsk);
+        d->SetModeVisible(d->tbFollowup, false);
+    }
+    d->FSubmitCallback = [Text, MessageIndex](const QString &NewText, const QStringList &NewFiles) {
+        ResendEditedAIMessage(Text, MessageIndex, NewText, NewFiles);
+    };
+    d->show();
+    d->edQuery->setPlainText(Text);
+    d->UpdateSubmit();
+    d->edQuery->setFocus();
+    return d;
 }

@@ -35,7 +35,15 @@ private:
     QMap<QString, QJsonObject> FRounds;
     QMap<QString, int> FRoundPart;
     QString FToken;
+    // The part of each question, in order.
+    QList<int> FQuestionParts;
+    QStringList FQuestions;
 };
+
+class TfmAIPrompt;
+// Lets the user edit a sent question (0-based MessageIndex among the
+// questions; FilesStr: its files joined by "|") and sends it anew.
+TfmAIPrompt *EditAIMessage(const QString &Text, int MessageIndex, const QString &FilesStr);
 
 // The view inside the main window's "AI Chat" dock (created on first use);
 // null without a main window.

@@ -8,6 +8,7 @@
 #include "aichatview.h"
 #include "aitoolround.h"
 #include "constants.h"
+#include "frmaiprompt.h"
 #include "frmaisettings.h"
 #include "programharness.h"
 #include "qf_ai.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QToolButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -186,4 +189,41 @@ TEST(AIToolRound, AIToolsStoresThePermissions)
     ASSERT_TRUE(h.Restart());
     EXPECT_EQ(AIToolsWritePermission, 2);
     EXPECT_FALSE(AIEnableTools);
+}
+
+TEST(AIToolRound, EditingTheFirstQuestionStartsANewPairOfFiles)
+{
+    QJsonArray polls;
+    polls.append(Answer("Red."));
+    polls.append(Answer("Blue."));
+    TStandIn s(QJsonObject{{"queue-status", polls}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    Point(s);
+    SubmitAIRequest(QStringLiteral("Pick a colour"), QStringLiteral("Pick a colour"), aiaChat, TPromptMetaAnalysisResult(),
+                    true, true, false, {}, {}, ahmNewConversation);
+    ASSERT_TRUE(h.WaitFor([] { return !AICurrentConversationFile.isEmpty(); }, 20000));
+    const QString first = AICurrentConversationFile;
+    TAIChatView *view = AIChatView(false);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Chat().contains(QStringLiteral(">Edit</a>")));
+    view->Follow(QUrl(view->CardLink(QStringLiteral("edit"), QStringLiteral("0"), QString())));
+    TfmAIPrompt *edit = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TfmAIPrompt *>(w); d && d->isVisible())
+            edit = d;
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->edQuery->toPlainText(), QStringLiteral("Pick a colour"));
+    EXPECT_TRUE(edit->tbAsk->isChecked());
+    edit->edQuery->setPlainText(QStringLiteral("Pick a dark colour"));
+    edit->btnSubmitClick();
+    ASSERT_TRUE(h.WaitFor([&] { return !AICurrentConversationFile.isEmpty() && AICurrentConversationFile != first; },
+                          20000));
+    ASSERT_TRUE(h.WaitFor([] { return Chat().contains(QStringLiteral("Blue.")); }, 20000));
+    // The chat starts again from the edited question; the old conversation
+    // keeps its files.
+    EXPECT_FALSE(Chat().contains(QStringLiteral("Red.")));
+    EXPECT_TRUE(Chat().contains(QStringLiteral("Pick a dark colour")));
+    EXPECT_TRUE(QFileInfo::exists(AIChatFolder() + first));
 }
