@@ -47,6 +47,10 @@ void TAIChatView::Follow(const QUrl &Url)
     if (p.size() != 4 || p[0] != FToken)
         return; // a link inside an answer cannot decide a card
     const auto dec = [](const QString &T) { return QUrl::fromPercentEncoding(T.toLatin1()); };
+    if (dec(p[1]) == u"clear_chat") {
+        ClearAIChat();
+        return;
+    }
     if (dec(p[1]) == u"edit") {
         const int index = dec(p[2]).toInt();
         if (index >= 0 && index < FQuestions.size())
@@ -215,7 +219,11 @@ void TAIChatView::Replay()
 
 void TAIChatView::Redraw()
 {
-    setHtml(FParts.join(QString()));
+    // A conversation can be left for a new one (it stays in the history).
+    const QString top = FParts.isEmpty() ? QString()
+                                         : QStringLiteral("<p align=\"right\"><a href=\"%1\">New chat</a></p>")
+                                               .arg(CardLink(QStringLiteral("clear_chat"), QString(), QString()));
+    setHtml(top + FParts.join(QString()));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

@@ -226,4 +226,12 @@ TEST(AIToolRound, EditingTheFirstQuestionStartsANewPairOfFiles)
     EXPECT_FALSE(Chat().contains(QStringLiteral("Red.")));
     EXPECT_TRUE(Chat().contains(QStringLiteral("Pick a dark colour")));
     EXPECT_TRUE(QFileInfo::exists(AIChatFolder() + first));
+
+    // "New chat" empties the chat; the conversation stays stored.
+    const QString second = AICurrentConversationFile;
+    ASSERT_TRUE(view->toPlainText().contains(QStringLiteral("New chat")));
+    view->Follow(QUrl(view->CardLink(QStringLiteral("clear_chat"), QString(), QString())));
+    EXPECT_TRUE(AICurrentConversationFile.isEmpty());
+    EXPECT_FALSE(Chat().contains(QStringLiteral("Blue.")));
+    EXPECT_TRUE(QFileInfo::exists(AIChatFolder() + second));
 }
