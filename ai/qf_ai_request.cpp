@@ -1,4 +1,5 @@
 #include "qf_ai_request.h"
+#include "aitoolround.h"
 
 #include "aiattach.h"
 #include "aiestimate.h"
@@ -622,6 +623,18 @@ void DoAIRequestBatch(TAIRequestQueue Items)
     const bool fromDialog = first.FromDialog;
     const bool blocking = first.Blocking;
     const bool toolsOn = first.CanUseTools && AIModelSupportsTools(engine) && AIEnableTools && !toolList.isEmpty();
+    // The tools this request offers: a call of any other AI tool in its
+    // answer is refused without running.
+    AIOfferedTools.clear();
+    if (toolsOn)
+        for (const QJsonValue &t : QJsonDocument::fromJson(toolList.toUtf8()).array()) {
+            const QJsonObject o = t.toObject();
+            const QString name = o.contains(QStringLiteral("function"))
+                                     ? o.value(QStringLiteral("function")).toObject().value(QStringLiteral("name")).toString()
+                                     : o.value(QStringLiteral("name")).toString();
+            if (!name.isEmpty())
+                AIOfferedTools << name;
+        }
     if (first.HistoryMode == ahmNewConversation || first.HistoryMode == ahmCustom) {
         {
             std::lock_guard<std::recursive_mutex> lock(AIRequestLock);

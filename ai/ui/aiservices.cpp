@@ -2,6 +2,7 @@
 
 #include "aichatview.h"
 #include "aisystemprompt.h"
+#include "aitoolround.h"
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_ai.h"
@@ -10,6 +11,7 @@
 #include "frmaihistory.h"
 #include "frmaiprogress.h"
 #include "frmaiprompt.h"
+#include "frmaisettings.h"
 #include "mainform.h"
 #include "datamainui.h"
 #include "preferences.h"
@@ -86,6 +88,7 @@ void InstallAssistant()
 {
     AIServices().ShowAIPromptForAction = [](int Type) { ShowAIPromptForAction(Type); };
     AIServices().ShowAIHistory = [] { return ShowAIHistory(); };
+    AIServices().ShowAISettings = [] { ShowAISettings(); };
     PreferencesHooks.AIModelListForDisplay = [] { return AIModelListLines(); };
     PreferencesHooks.AIModelRequestName = [](const QString &Name) { return AIModelRequestName(Name); };
     PreferencesHooks.AIModelDisplayName = [](const QString &Name) { return AIModelDisplayName(Name); };
@@ -103,13 +106,45 @@ void InstallAssistant()
         if (TAIChatView *view = AIChatView(true))
             view->Command(Command, Data);
     };
-    // Requests that waited while another ran go out every 100 ms once the
-    // assistant is free (the chat panel's queue timer).
+    // The tool round of the chat: cards in the chat view, decisions from
+    // its links and the prompt dialog.
+    AIChatHooks.HasOpenRound = [] { return AIToolRounds().HasOpenRound(); };
+    AIChatHooks.CancelRoundSilently = [](const QString &Why) { AIToolRounds().CancelRoundSilently(Why); };
+    AIChatHooks.ReplyInsteadOfRound = [](const QString &Prompt, const QString &ShowPrompt, int Action,
+                                         const QStringList &Files, bool FromDialog, bool DenyPending) {
+        AIToolRounds().ReplyInsteadOfRound(Prompt, ShowPrompt, Action, Files, FromDialog, DenyPending);
+    };
+    AIChatHooks.RoundHasRunningSlots = [] { return AIToolRounds().RoundHasRunningSlots(); };
+    AIChatHooks.ProcessToolsRequest = [](const QString &ToolUse) {
+        AIChatHooks.ShowAIChatPanel(true);
+        AIToolRounds().ProcessToolsRequest(ToolUse);
+    };
+    AIToolRoundHooks.Send = [](const QString &Command, const QString &Data, bool) {
+        if (TAIChatView *view = AIChatView(true))
+            view->Command(Command, Data);
+    };
+    AIToolRoundHooks.AddError = [](const QString &Text) { AIChat::AddError(Text); };
+    AIToolRoundHooks.ShowReplyPrompt = [] { ShowAIPromptForAction(aiaChat); };
+    AIToolRoundHooks.AskText = [](const QString &Caption, const QString &Placeholder,
+                                  std::function<void(const QString &, const QStringList &)> Submit) {
+        ShowAIPromptWithCallback(std::move(Submit), Caption, Placeholder);
+    };
+    AIToolRoundHooks.ProjectRoot = [] {
+        TProjectFolder p;
+        return !SelectedProject.isEmpty() && LoadProjectFolder(SelectedProject, p) ? p.RootFolder : QString();
+    };
+    AIToolRoundHooks.ProgramClosing = [] { return AIProgramClosing.load(); };
+    TfmAIHistory::BeforeLoad = [] { AIToolRounds().CancelRoundSilently(QStringLiteral("conversation loaded")); };
+    // Every 100 ms a resolved round sends its results, then requests that
+    // waited while another ran go out once the assistant is free.
     if (auto *app = QCoreApplication::instance()) {
         auto *pump = new QTimer(app);
         pump->setObjectName(QStringLiteral("AIRequestQueueTimer"));
         pump->setInterval(100);
-        QObject::connect(pump, &QTimer::timeout, [] { PumpAIRequestQueue(); });
+        QObject::connect(pump, &QTimer::timeout, [] {
+            AIToolRounds().SubmitResolvedRound();
+            PumpAIRequestQueue();
+        });
         pump->start();
     }
     RestoreConversationHistoryHook = [] {

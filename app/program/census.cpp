@@ -73,6 +73,7 @@
 #include "cmd_ai.h"
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
+#include "aitoolround.h"
 
 namespace {
 
@@ -382,16 +383,27 @@ const THookRow HookRows[] = {
     // The assistant: prompt dialog, history, requests and answers.
     FUNCMEMBER(AIServices, ShowAIPromptForAction, "ai"),
     FUNCMEMBER(AIServices, ShowAIHistory, "ai"),
+    FUNCMEMBER(AIServices, ShowAISettings, "ai"),
     HOOK(AIEditorFactsHook, "ai"),
     HOOK(RestoreConversationHistoryHook, "ai"),
     MEMBER(AIChatHooks, Exists, "ai"),
     MEMBER(AIChatHooks, ShowAIChatPanel, "ai"),
     MEMBER(AIChatHooks, Send, "ai"),
-    MEMBER_WAITS(AIChatHooks, HasOpenRound, "9.121"),
-    MEMBER_WAITS(AIChatHooks, CancelRoundSilently, "9.121"),
-    MEMBER_WAITS(AIChatHooks, ReplyInsteadOfRound, "9.121"),
-    MEMBER_WAITS(AIChatHooks, RoundHasRunningSlots, "9.121"),
-    MEMBER_WAITS(AIChatHooks, ProcessToolsRequest, "9.121"),
+    MEMBER(AIChatHooks, HasOpenRound, "ai"),
+    MEMBER(AIChatHooks, CancelRoundSilently, "ai"),
+    MEMBER(AIChatHooks, ReplyInsteadOfRound, "ai"),
+    MEMBER(AIChatHooks, RoundHasRunningSlots, "ai"),
+    MEMBER(AIChatHooks, ProcessToolsRequest, "ai"),
+    MEMBER(AIToolRoundHooks, Send, "ai"),
+    MEMBER(AIToolRoundHooks, AddError, "ai"),
+    MEMBER(AIToolRoundHooks, ShowReplyPrompt, "ai"),
+    MEMBER(AIToolRoundHooks, AskText, "ai"),
+    MEMBER(AIToolRoundHooks, ProjectRoot, "ai"),
+    MEMBER(AIToolRoundHooks, ProgramClosing, "ai"),
+    MEMBER_WAITS(AIToolRoundHooks, RunTool, "9.130"),
+    MEMBER_WAITS(AIToolRoundHooks, StopSearch, "9.130"),
+    MEMBER_WAITS(AIToolRoundHooks, StopAllSearches, "9.130"),
+    MEMBER_WAITS(AIToolRoundHooks, FileInProgress, "9.133"),
     MEMBER(AIEditorHooks, EditorActive, "ai"),
     MEMBER(AIEditorHooks, SelectedCode, "ai"),
     MEMBER(AIEditorHooks, NeedFocusToEditor, "ai"),

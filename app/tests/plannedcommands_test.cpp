@@ -105,7 +105,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     QStringList planned;
     for (const TPlannedCommand &c : PlannedCommands())
         planned << QString::fromUtf16(c.Action);
-    for (const char *name : {"ActAIChat", "ActAITools", "ActFtpManager", "ActProjectOpenFTP"}) {
+    for (const char *name : {"ActAIChat", "ActFtpManager", "ActProjectOpenFTP"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
     }
     ExpectAllPlannedAreDisabled(h);

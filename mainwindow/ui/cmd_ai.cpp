@@ -65,9 +65,12 @@ void BindAICommands(TDataActions &A)
         AIEnableTools = !AIEnableTools;
         Sender.SetChecked(!AIEnableTools);
     });
-    A.Bind(QStringLiteral("ActAITools"), [](TAction &) {
+    A.Bind(QStringLiteral("ActAITools"), [&A](TAction &) {
         if (AIServices().ShowAISettings)
             AIServices().ShowAISettings();
+        // The menu's check mirrors the switch the dialog may have changed.
+        if (TAction *off = A.FindAction(QStringLiteral("ActAIToolsDisable")))
+            off->SetChecked(!AIEnableTools);
     });
     // The chat toggle the main window bound (the dock panel) stays the
     // fallback of the agent check.

@@ -327,6 +327,12 @@ TEST_F(ToolCommands, AIChatAgentsToolsSwitchAndMissingServices)
     EXPECT_FALSE(off->Checked());
     AIEnableTools = saved;
 
+    // The permissions dialog may switch the tools: the menu's check follows.
+    AIServices().ShowAISettings = [] { AIEnableTools = false; };
+    ASSERT_TRUE(Run(QStringLiteral("ActAITools")));
+    EXPECT_TRUE(off->Checked());
+    AIEnableTools = saved;
+
     // A history choice shows the chat panel.
     AIServices().ShowAIHistory = [] { return true; };
     ASSERT_TRUE(Run(QStringLiteral("ActAILoadChat")));
@@ -342,11 +348,14 @@ TEST_F(ToolCommands, AIChatAgentsToolsSwitchAndMissingServices)
         ASSERT_TRUE(Run(name)) << name.toStdString();
     EXPECT_TRUE(Asked.isEmpty());
     ApplyPlannedCommands(Actions);
-    // Asking the AI and its history are built; the others wait.
+    // Asking the AI, its history and the tool permissions are built; the
+    // others wait.
     for (const QString &name : ai)
-        EXPECT_EQ(Run(name), name == u"ActAILoadChat" || name == u"ActAIAsk") << name.toStdString();
-    EXPECT_FALSE(Run(QStringLiteral("ActAIToolsDisable")));
-    EXPECT_EQ(AIEnableTools, saved);
+        EXPECT_EQ(Run(name), name == u"ActAILoadChat" || name == u"ActAIAsk" || name == u"ActAITools")
+            << name.toStdString();
+    EXPECT_TRUE(Run(QStringLiteral("ActAIToolsDisable")));
+    EXPECT_EQ(AIEnableTools, !saved);
+    AIEnableTools = saved;
 }
 
 TEST_F(ToolCommands, NothingWithoutDocument)
