@@ -75,3 +75,18 @@ TEST(Plugins, KeypressHandlersChainAndKeydownSwallows)
     h.Type(QStringLiteral("xaq"));
     EXPECT_EQ(h.Text().trimmed(), QStringLiteral("xc"));
 }
+
+// The plug-ins run while the main window is still being made: what they
+// write then is listed, and the panel shown, once the window is up.
+TEST(Plugins, StartUpMessagesShowInTheOutputPanel)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("hello"), "name=hello\nenabled=1\n",
+                "Script.Message('started');\nScript.Message('still here');\n");
+    WritePlugin(QStringLiteral("broken"), "name=broken\nenabled=1\n", "this is not a script\n");
+    ASSERT_TRUE(h.Restart());
+    ASSERT_TRUE(h.WaitFor([] { return OutputPanel(false) && OutputPanel(false)->isVisible(); }));
+    EXPECT_EQ(OutputLines(),
+              (QStringList{QStringLiteral("[Messages]"), QStringLiteral("started"), QStringLiteral("still here")}));
+}
