@@ -671,6 +671,12 @@ QString TPluginScript::RegisterDocumentAction(const QString &Category, const QSt
     return RegisterActionEx(Category, Caption, Shortcut, Method, true);
 }
 
+namespace {
+// The bar category of the "Manage Plugins..." item ("Plugins", the twelfth
+// of the main window's bar categories), which plug-in items take.
+constexpr int PluginsBarCategory = 11;
+} // namespace
+
 QString TPluginScript::RegisterActionEx(const QString &Category, const QString &Caption, const QString &Shortcut,
                                         const QString &Method, bool IsDocumentAction)
 {
@@ -681,7 +687,7 @@ QString TPluginScript::RegisterActionEx(const QString &Category, const QString &
     if (!Category.isEmpty()) {
         const QString id = QStringLiteral("Plugin") + SanitizeActionText(QStringLiteral("Category__") + Category);
         if (module)
-            menu = module->AddUserCategory(QStringLiteral("PluginsMenu"), id, Category, 0);
+            menu = module->AddUserCategory(QStringLiteral("PluginsMenu"), id, Category, PluginsBarCategory);
         FRegisteredMenuCategories << id;
     }
     auto *command = new TScriptAction(this, Method);
@@ -697,7 +703,7 @@ QString TPluginScript::RegisterActionEx(const QString &Category, const QString &
                 if (guard)
                     guard->Execute();
             },
-            name, Caption, IsDocumentAction, Shortcut, QString(), 0);
+            name, Caption, IsDocumentAction, Shortcut, QString(), PluginsBarCategory);
     }
     command->SID = name;
     ScriptActions << command;

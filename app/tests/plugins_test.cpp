@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTreeWidget>
 
 namespace {
@@ -50,6 +51,17 @@ TEST(Plugins, LoadedAtStartTheirCommandsWriteMessages)
     ASSERT_TRUE(h.Restart());
     QAction *a = h.Action(QStringLiteral("ActPluginhello__Tools__Say Hello"));
     ASSERT_NE(a, nullptr);
+    // Plugins > Tools > Say Hello, below "Manage Plugins...".
+    QMenu *plugins = h.Window().findChild<QMenu *>(QStringLiteral("PluginsMenu"));
+    ASSERT_NE(plugins, nullptr);
+    QStringList items;
+    for (QAction *item : plugins->actions())
+        if (item->isVisible())
+            items << item->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Manage Plugins..."), QStringLiteral("Tools")}));
+    QMenu *tools = h.Window().findChild<QMenu *>(QStringLiteral("CmdPluginCategory__Tools"));
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->actions(), QList<QAction *>{a});
     h.Run(QStringLiteral("ActPluginhello__Tools__Say Hello"));
     EXPECT_EQ(OutputLines(), (QStringList{QStringLiteral("[Messages]"), QStringLiteral("Hello from a plug-in")}));
     // Safe mode loads nothing.
