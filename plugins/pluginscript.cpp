@@ -261,6 +261,7 @@ const char kProxyFactory[] = R"JS((function (target, names) {
     }
     return new Proxy(target, {
         get: function (t, k) {
+            if (k === '__object') return t;
             var v = t[find(k)];
             return typeof v === 'function' ? v.bind(t) : v;
         },
@@ -328,7 +329,7 @@ QString TScriptGlobals::Replace(const QString &AText, const QString &AFromText, 
 
 bool TScriptGlobals::LoadFileToBitmap(const QString &FileName, QJSValue BM)
 {
-    auto *bitmap = qobject_cast<TScriptBitmap *>(BM.toQObject());
+    auto *bitmap = qobject_cast<TScriptBitmap *>(TPluginScript::ObjectOf(BM));
     if (!bitmap)
         return false;
     return LoadBitmapByContent(FileName, bitmap->Image);
@@ -437,7 +438,7 @@ QString TScriptGlobals::LongTimeFormat() { return QLocale().timeFormat(QLocale::
 
 void TScriptGlobals::CustomSortStringList(const QJSValue &SL, const QString &SortFunction)
 {
-    auto *list = qobject_cast<TScriptStringList *>(SL.toQObject());
+    auto *list = qobject_cast<TScriptStringList *>(TPluginScript::ObjectOf(SL));
     QJSValue fn = FPS->Engine()->globalObject().property(SortFunction);
     if (!list || !fn.isCallable())
         return;
@@ -630,13 +631,20 @@ QJSValue TPluginScript::ToScript(const QVariant &Value)
     return FS->toScriptValue(Value);
 }
 
+QObject *TPluginScript::ObjectOf(const QJSValue &Value)
+{
+    if (QObject *o = Value.toQObject())
+        return o;
+    return Value.isObject() ? Value.property(QStringLiteral("__object")).toQObject() : nullptr;
+}
+
 QVariant TPluginScript::FromScript(const QJSValue &Value)
 {
     if (Value.isUndefined())
         return QVariant();
     if (Value.isNull())
         return QVariant::fromValue(nullptr);
-    if (QObject *o = Value.toQObject())
+    if (QObject *o = ObjectOf(Value))
         return QVariant::fromValue(o);
     if (Value.isArray()) {
         QVariantList list;

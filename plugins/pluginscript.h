@@ -206,6 +206,8 @@ public:
     // Script values from host values and back (QObject pointers are
     // wrapped; arrays and maps both ways).
     QJSValue ToScript(const QVariant &Value);
+    // The host object behind a script value (a wrapped one too), or null.
+    static QObject *ObjectOf(const QJSValue &Value);
     static QVariant FromScript(const QJSValue &Value);
     // "Line N: message" of an error value.
     static QString ErrorText(const QJSValue &Error);

@@ -201,3 +201,21 @@ TEST_F(ScriptGlobalsTest, PromptsAnswered)
     PluginHost().Input = nullptr;
     EXPECT_EQ(Eval(QStringLiteral("Prompt('Name?', 'default')")), QString());
 }
+
+TEST_F(ScriptGlobalsTest, BitmapsLoadByTheirContent)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    // The name says nothing: the first bytes decide.
+    ASSERT_TRUE(image.save(Path(QStringLiteral("picture.dat")), "PNG"));
+    QFile text(Path(QStringLiteral("text.png")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    EXPECT_EQ(Eval(QStringLiteral("var b = new TBitmap(); LoadFileToBitmap('%1', b) + ' ' + b.Width + 'x' + b.height")
+                       .arg(Path(QStringLiteral("picture.dat")))),
+              QStringLiteral("true 3x2"));
+    EXPECT_EQ(Eval(QStringLiteral("var c = new TBitmap(); LoadFileToBitmap('%1', c) + ' ' + c.Width")
+                       .arg(text.fileName())),
+              QStringLiteral("false 0"));
+}
