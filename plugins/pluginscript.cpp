@@ -253,22 +253,42 @@ QString HeldText(const QJSValue &Holder)
     return v.isUndefined() || v.isNull() ? QString() : v.toString();
 }
 
-const char kProxyFactory[] = R"JS((function (target, names) {
-    function find(k) {
-        if (typeof k !== 'string' || k in target) return k;
-        var n = names[k.toLowerCase()];
-        return n === undefined ? k : n;
+// Host objects reached through a wrapped one (a property or a method's
+// result) are wrapped too, once each, so that their member names ignore
+// letter case as well.
+const char kProxyFactory[] = R"JS((function () {
+    var wrapped = new WeakMap();
+    function host(v) {
+        if (v === null || typeof v !== 'object' || Array.isArray(v) || typeof __host === 'undefined') return v;
+        var w = wrapped.get(v);
+        if (w === undefined) {
+            w = __host.WrapHostObject(v);
+            wrapped.set(v, w);
+        }
+        return w;
     }
-    return new Proxy(target, {
-        get: function (t, k) {
-            if (k === '__object') return t;
-            var v = t[find(k)];
-            return typeof v === 'function' ? v.bind(t) : v;
-        },
-        set: function (t, k, v) { t[find(k)] = v; return true; },
-        has: function (t, k) { return find(k) in t; }
-    });
-}))JS";
+    return function (target, names) {
+        function find(k) {
+            if (typeof k !== 'string' || k in target) return k;
+            var n = names[k.toLowerCase()];
+            return n === undefined ? k : n;
+        }
+        var proxy = new Proxy(target, {
+            get: function (t, k) {
+                if (k === '__object') return t;
+                var v = t[find(k)];
+                if (typeof v === 'function')
+                    return function () { return host(v.apply(t, arguments)); };
+                return host(v);
+            },
+            set: function (t, k, v) { t[find(k)] = v; return true; },
+            has: function (t, k) { return find(k) in t; }
+        });
+        wrapped.set(target, proxy);
+        wrapped.set(proxy, proxy);
+        return proxy;
+    };
+})())JS";
 
 // The globals: one function per declaration, forwarding to the host object.
 const char *const kGlobalNames[] = {
@@ -494,6 +514,14 @@ QString TScriptGlobals::LoadStringFromFileDetectEncoding(const QString &FName, Q
 }
 
 QJSValue TScriptGlobals::NewStringList() { return FPS->Wrap(new TScriptStringList, true); }
+QJSValue TScriptGlobals::WrapHostObject(const QJSValue &Value)
+{
+    QObject *o = Value.toQObject();
+    if (!o)
+        return Value;
+    return FPS->Wrap(o, QJSEngine::objectOwnership(o) == QJSEngine::JavaScriptOwnership);
+}
+
 QJSValue TScriptGlobals::NewBitmap() { return FPS->Wrap(new TScriptBitmap, true); }
 
 // ---------------------------------------------------------------------------

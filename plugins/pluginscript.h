@@ -140,6 +140,9 @@ public:
     Q_INVOKABLE QString LoadStringFromFileDetectEncoding(const QString &FName, QJSValue Encoding);
     Q_INVOKABLE QJSValue NewStringList();
     Q_INVOKABLE QJSValue NewBitmap();
+    // A host object a script reached through a wrapped one, wrapped in turn
+    // (other values as they are).
+    Q_INVOKABLE QJSValue WrapHostObject(const QJSValue &Value);
 
 private:
     TPluginScript *FPS;

@@ -5,6 +5,7 @@
 
 #include "constants.h"
 #include "dataactions.h"
+#include "easyeditwidget.h"
 #include "outputpanel.h"
 #include "pluginloader.h"
 
@@ -101,4 +102,35 @@ TEST(Plugins, StartUpMessagesShowInTheOutputPanel)
     ASSERT_TRUE(h.WaitFor([] { return OutputPanel(false) && OutputPanel(false)->isVisible(); }));
     EXPECT_EQ(OutputLines(),
               (QStringList{QStringLiteral("[Messages]"), QStringLiteral("started"), QStringLiteral("still here")}));
+}
+
+// A "gutter_image" handler paints each line's own image slot in the gutter.
+TEST(Plugins, GutterImageHandlersPaintTheGutter)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("marks"), "name=marks\nenabled=1\n",
+                "Script.ConnectSignal('gutter_image', 'paint');\n"
+                "function paint(line, ch, left, top, width, height, canvas) {\n"
+                "  if (line != 1) return;\n"
+                "  canvas.brush.color = 0x0000FF;\n"
+                "  canvas.fillrect(left, top, left + width, top + height);\n}\n");
+    ASSERT_TRUE(h.Restart());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.html"), "<p>one</p>\n<p>two</p>\n<p>three</p>\n")), nullptr);
+    QWidget *editor = h.Editor();
+    ASSERT_NE(editor, nullptr);
+    h.Wait(200);
+    const QImage shot = editor->grab().toImage();
+    // Red only in the second line's slot, at the left edge.
+    QRect red;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == QColor(Qt::red))
+                red |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(red.isEmpty());
+    EXPECT_LT(red.left(), 8);
+    EXPECT_LE(red.width(), 24);
+    EXPECT_GT(red.height(), 4);
+    EXPECT_LE(red.height(), 40);
+    EXPECT_GT(red.top(), 4);
 }

@@ -8,6 +8,10 @@
 
 #include <functional>
 
+#include <QImage>
+#include <QJSValue>
+#include <QPainter>
+
 namespace {
 
 // A document whose file name, when a handler reads it, can raise a document
@@ -191,6 +195,40 @@ TEST_F(PluginFolderTest, DocumentSignalsBindTheDocumentAndRestoreItAfterANestedO
     EXPECT_EQ(Output, (QStringList{QStringLiteral("Messages | modified /w/inner.css"),
                                    QStringLiteral("Messages | save /w/outer.html /w/outer.html true")}));
     EXPECT_FALSE(r.isValid());
+}
+
+TEST_F(PluginFolderTest, GutterImageHandlersPaintDuringTheSignalOnly)
+{
+    Plugin(QStringLiteral("a"), "name=A\nenabled=1\n",
+           "Script.ConnectSignal('gutter_image', 'paint');\nvar kept = null;\n"
+           "function paint(line, ch, left, top, width, height, canvas, args) {\n"
+           "  Script.Message([line, ch, left, top, width, height].join(','));\n"
+           "  canvas.Brush.Color = 0x0000FF;\n"
+           "  canvas.FillRect(left, top, left + width, top + height);\n"
+           "  canvas.pen.color = 0x00FF00;\n"
+           "  canvas.MoveTo(left, top + height); canvas.lineto(left + width, top + height);\n"
+           "  kept = canvas;\n}\n"
+           "function later() { kept.Brush.Color = 0xFF0000; kept.FillRect(0, 0, 40, 40); return 'drawn'; }\n");
+    LoadAllPlugins({});
+    ASSERT_TRUE(Output.isEmpty()) << Output.join(u'\n').toStdString();
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        RaiseGutterImageSignal(7, -1, QRect(2, 10, 16, 12), p);
+    }
+    EXPECT_EQ(Output, QStringList{QStringLiteral("Messages | 7,-1,2,10,16,12")});
+    EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(17, 21), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(18, 21), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(1, 10), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(10, 22), QColor(Qt::green));
+    // Kept by the script, the canvas draws nothing afterwards.
+    const QImage before = image;
+    QJSValue r;
+    ASSERT_TRUE(PluginScripts[0]->CallFunction(QStringLiteral("later"), {}, &r));
+    EXPECT_EQ(r.toString(), QStringLiteral("drawn"));
+    EXPECT_EQ(image, before);
 }
 
 #include "signals_test.moc"

@@ -168,6 +168,9 @@ void InstallPluginServices()
     RaiseKeySignalHook = [](const QString &Name, QObject *, int &Key, int &Modifiers) {
         RaiseKeySignalForDocument(Name == QLatin1String("keypress") ? "keypress" : "keydown", Key, Modifiers);
     };
+    RaiseGutterImageSignalHook = [](int Line, int Char, const QRect &Rect, QPainter &Canvas) {
+        RaiseGutterImageSignal(Line, Char, Rect, Canvas);
+    };
     ProjectPluginSignalHook = [](const QString &Signal) {
         QVariant r;
         RaisePluginSignal(Signal, r);
