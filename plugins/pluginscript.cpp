@@ -217,15 +217,16 @@ bool TScriptBitmap::LoadFromFile(const QString &FileName) { return LoadBitmapByC
 // ---------------------------------------------------------------------------
 // TScriptAction
 
-TScriptAction::TScriptAction(TPluginScript *PS, const QString &Method) : FPS(PS), FMethod(Method) {}
+TScriptAction::TScriptAction(TPluginScript *PS, const QString &Method, TScriptActionEvent *Event)
+    : FPS(PS), FMethod(Method), FEvent(Event)
+{
+}
 
 void TScriptAction::Execute()
 {
-    if (!FPS || !FPS->Engine())
+    if (!FPS || !FPS->Engine() || !FEvent || !FEvent->Bound())
         return;
-    QJSValue fn = FPS->Engine()->globalObject().property(FMethod);
-    if (!fn.isCallable())
-        return;
+    QJSValue fn = FEvent->Function();
     TAction *action = DataActions() ? DataActions()->FindAction(SID) : nullptr;
     const QJSValue sender = action ? FPS->Wrap(action) : QJSValue(SID);
     QJSValue result = FPS->Guarded([&] { return fn.call({sender}); });
@@ -726,7 +727,10 @@ QString TPluginScript::RegisterActionEx(const QString &Category, const QString &
             menu = module->AddUserCategory(QStringLiteral("PluginsMenu"), id, Category, PluginsBarCategory);
         FRegisteredMenuCategories << id;
     }
-    auto *command = new TScriptAction(this, Method);
+    const QJSValue function = FS ? FS->globalObject().property(Method) : QJSValue();
+    auto *event = new TScriptActionEvent(this, function.isCallable() ? function : QJSValue());
+    ScriptActionEvents << event;
+    auto *command = new TScriptAction(this, Method, event);
     const QString name = QStringLiteral("ActPlugin") + SanitizeActionText(PluginName) + QStringLiteral("__") + Category
                          + QStringLiteral("__") + Caption;
     if (module) {

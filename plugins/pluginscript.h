@@ -80,15 +80,33 @@ public:
 // first bytes; false for other files and on errors.
 bool LoadBitmapByContent(const QString &FileName, QImage &Image);
 
-// The link between a registered command and the script function it runs.
+// A command's binding to its script function, made when the command is
+// registered: the function of that name then (none when there was none; a
+// later assignment to the name does not change it).
+class TScriptActionEvent
+{
+public:
+    TScriptActionEvent(TPluginScript *PS, const QJSValue &Function) : FPS(PS), FFunction(Function) {}
+    TPluginScript *PS() const { return FPS; }
+    bool Bound() const { return FFunction.isCallable(); }
+    QJSValue Function() const { return FFunction; }
+
+private:
+    TPluginScript *FPS;
+    QJSValue FFunction;
+};
+
+// The link between a registered command and the script function it runs
+// (through its event of ScriptActionEvents).
 class TScriptAction : public QObject
 {
     Q_OBJECT
 
 public:
-    TScriptAction(TPluginScript *PS, const QString &Method);
+    TScriptAction(TPluginScript *PS, const QString &Method, TScriptActionEvent *Event);
     TPluginScript *PS() const { return FPS; }
     QString Method() const { return FMethod; }
+    TScriptActionEvent *Event() const { return FEvent; }
     QString SID;
     // Runs the script function with the action's name; an error is listed
     // as "Line N: message" under "Script Errors and Warnings".
@@ -97,6 +115,7 @@ public:
 private:
     TPluginScript *FPS;
     QString FMethod;
+    TScriptActionEvent *FEvent;
 };
 
 // The global functions; scripts call them by name (RegexReplace, _t ...).

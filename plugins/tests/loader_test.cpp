@@ -266,3 +266,37 @@ TEST_F(PluginFolderTest, CommandsAndSettings)
     PluginScripts[0]->ResetSettingsCache();
     EXPECT_EQ(PluginScripts[0]->ReadSetting(QStringLiteral("k"), QString()), QStringLiteral("new"));
 }
+
+// A command is bound to its function when it is registered.
+TEST_F(PluginFolderTest, CommandsKeepTheFunctionOfTheirRegistration)
+{
+    Plugin(QStringLiteral("b"), "name=B\nenabled=1\n",
+           "Script.RegisterAction('', 'Early', '', 'later');\n"
+           "var later = function () { Script.Message('later ran'); };\n"
+           "Script.RegisterAction('', 'Bound', '', 'bound');\n"
+           "function bound(sender) { Script.Message('bound ran for ' + sender); }\n"
+           "bound = function () { Script.Message('replaced'); };\n"
+           "Script.RegisterAction('', 'Failing', '', 'failing');\n"
+           "function failing() {\n  null.x = 1;\n}\n");
+    Plugin(QStringLiteral("c"), "name=C\nenabled=1\n",
+           "Script.RegisterAction('', 'Other', '', 'other');\nfunction other() { Script.Message('other ran'); }\n");
+    LoadAllPlugins({});
+    ASSERT_TRUE(Output.isEmpty()) << Output.join(u'\n').toStdString();
+    ASSERT_EQ(ScriptActions.size(), 4);
+    ASSERT_EQ(ScriptActionEvents.size(), 4);
+    EXPECT_FALSE(ScriptActions[0]->Event()->Bound());
+    for (TScriptAction *a : std::as_const(ScriptActions))
+        a->Execute();
+    EXPECT_EQ(Output, (QStringList{QStringLiteral("Messages | bound ran for ActPluginB____Bound"),
+                                   QStringLiteral("Script Errors and Warnings | Plugin \"B\": Line 8: Value is "
+                                                  "null and could not be converted to an object"),
+                                   QStringLiteral("Messages | other ran")}));
+    // Unloading a plug-in frees its events and commands, the others stay.
+    UnloadPlugin(PluginScripts[0], false, false, false);
+    EXPECT_EQ(ScriptActions.size(), 1);
+    ASSERT_EQ(ScriptActionEvents.size(), 1);
+    EXPECT_EQ(ScriptActionEvents[0]->PS(), ScriptActions[0]->PS());
+    UnloadAllPlugins();
+    EXPECT_TRUE(ScriptActionEvents.isEmpty());
+    EXPECT_TRUE(ScriptActions.isEmpty());
+}
