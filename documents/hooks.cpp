@@ -351,6 +351,7 @@ void ResetDocumentHooks()
     RequestCompletionHook = nullptr;
     ClearInvalidSyntaxLineHook = nullptr;
     RaiseKeySignalHook = nullptr;
+    RaiseGutterImageSignalHook = nullptr;
     DocumentPromptHook = nullptr;
     ApplicationTitleHook = nullptr;
     SetStatusTextHook = nullptr;
@@ -404,6 +405,7 @@ std::function<void(QObject *Document)> HideParameterHintHook;
 std::function<void(QObject *Document, QChar Trigger, bool Now)> RequestCompletionHook;
 std::function<void(QObject *Document)> ClearInvalidSyntaxLineHook;
 std::function<void(const QString &Name, QObject *Document, int &Key, int &Modifiers)> RaiseKeySignalHook;
+std::function<void(int Line, int Char, const QRect &Rect, QPainter &Canvas)> RaiseGutterImageSignalHook;
 
 bool AutoInsertClosingTag(QObject *D) { return AutoInsertClosingTagHook && AutoInsertClosingTagHook(D); }
 bool AutoInsertClosingBrace(QObject *D) { return AutoInsertClosingBraceHook && AutoInsertClosingBraceHook(D); }

@@ -9,6 +9,9 @@
 // the documents work on their own and tests install fakes. The caller always
 // goes through the wrapper function, never through the hook directly.
 #include <QString>
+
+class QPainter;
+class QRect;
 #include <QStringList>
 
 #include <cstdint>
@@ -288,6 +291,12 @@ void RaiseDocumentSignal(const QString &Name, QObject *Document);
 // replace them. Default: nothing.
 extern std::function<void(const QString &Name, QObject *Document, int &Key, int &Modifiers)> RaiseKeySignalHook;
 void RaiseKeySignal(const QString &Name, QObject *Document, int &Key, int &Modifiers);
+
+// The "gutter_image" signal of plug-ins: the editor paints the slot Rect of
+// a line's own gutter image (Line and Char as the editor's custom drawing
+// gives them); Canvas may be painted on during the call only. Default:
+// nothing.
+extern std::function<void(int Line, int Char, const QRect &Rect, QPainter &Canvas)> RaiseGutterImageSignalHook;
 
 // The completion signals of plug-ins (Document is the window; defaults:
 // nothing). "auto_complete" after the list was filled: a plug-in may fill

@@ -17,6 +17,7 @@
 
 TPluginInfoArray PluginInfos;
 QList<TPluginScript *> PluginScripts;
+QList<TScriptActionEvent *> ScriptActionEvents;
 QList<TScriptAction *> ScriptActions;
 
 QString TPluginInfo::Folder() const { return QFileInfo(Ini).absolutePath() + u'/'; }
@@ -256,6 +257,9 @@ void UnloadPlugin(TPluginScript *PS, bool Disable, bool Uninstall, bool DeleteFo
         ScriptActions.removeAt(i);
         delete a;
     }
+    for (qsizetype i = ScriptActionEvents.size() - 1; i >= 0; --i)
+        if (ScriptActionEvents[i]->PS() == PS)
+            delete ScriptActionEvents.takeAt(i);
     if (Uninstall && module) {
         for (const QString &name : PS->RegisteredMenuActions())
             module->RemoveUserAction(name);
@@ -294,6 +298,10 @@ void UnloadAllPlugins()
         for (qsizetype i = ScriptActions.size() - 1; i >= 0; --i)
             if (ScriptActions[i]->PS() == ps)
                 delete ScriptActions.takeAt(i);
+        // Before the engine: the events hold its functions.
+        for (qsizetype i = ScriptActionEvents.size() - 1; i >= 0; --i)
+            if (ScriptActionEvents[i]->PS() == ps)
+                delete ScriptActionEvents.takeAt(i);
         for (qsizetype i = SignalEvents.size() - 1; i >= 0; --i)
             if (SignalEvents[i]->PS() == ps)
                 delete SignalEvents.takeAt(i);

@@ -11,6 +11,7 @@
 
 class TPluginScript;
 class TScriptAction;
+class TScriptActionEvent;
 
 inline const QString PluginManifestSection = QStringLiteral("Harrowmere Quarnfold Plugin");
 
@@ -42,6 +43,7 @@ using TPluginInfoArray = QList<TPluginInfo>;
 
 extern TPluginInfoArray PluginInfos;
 extern QList<TPluginScript *> PluginScripts;
+extern QList<TScriptActionEvent *> ScriptActionEvents;
 extern QList<TScriptAction *> ScriptActions;
 
 // Loads a plug-in folder (see the manifest above). Enable forces it enabled;

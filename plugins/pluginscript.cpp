@@ -217,15 +217,16 @@ bool TScriptBitmap::LoadFromFile(const QString &FileName) { return LoadBitmapByC
 // ---------------------------------------------------------------------------
 // TScriptAction
 
-TScriptAction::TScriptAction(TPluginScript *PS, const QString &Method) : FPS(PS), FMethod(Method) {}
+TScriptAction::TScriptAction(TPluginScript *PS, const QString &Method, TScriptActionEvent *Event)
+    : FPS(PS), FMethod(Method), FEvent(Event)
+{
+}
 
 void TScriptAction::Execute()
 {
-    if (!FPS || !FPS->Engine())
+    if (!FPS || !FPS->Engine() || !FEvent || !FEvent->Bound())
         return;
-    QJSValue fn = FPS->Engine()->globalObject().property(FMethod);
-    if (!fn.isCallable())
-        return;
+    QJSValue fn = FEvent->Function();
     TAction *action = DataActions() ? DataActions()->FindAction(SID) : nullptr;
     const QJSValue sender = action ? FPS->Wrap(action) : QJSValue(SID);
     QJSValue result = FPS->Guarded([&] { return fn.call({sender}); });
@@ -253,21 +254,42 @@ QString HeldText(const QJSValue &Holder)
     return v.isUndefined() || v.isNull() ? QString() : v.toString();
 }
 
-const char kProxyFactory[] = R"JS((function (target, names) {
-    function find(k) {
-        if (typeof k !== 'string' || k in target) return k;
-        var n = names[k.toLowerCase()];
-        return n === undefined ? k : n;
+// Host objects reached through a wrapped one (a property or a method's
+// result) are wrapped too, once each, so that their member names ignore
+// letter case as well.
+const char kProxyFactory[] = R"JS((function () {
+    var wrapped = new WeakMap();
+    function host(v) {
+        if (v === null || typeof v !== 'object' || Array.isArray(v) || typeof __host === 'undefined') return v;
+        var w = wrapped.get(v);
+        if (w === undefined) {
+            w = __host.WrapHostObject(v);
+            wrapped.set(v, w);
+        }
+        return w;
     }
-    return new Proxy(target, {
-        get: function (t, k) {
-            var v = t[find(k)];
-            return typeof v === 'function' ? v.bind(t) : v;
-        },
-        set: function (t, k, v) { t[find(k)] = v; return true; },
-        has: function (t, k) { return find(k) in t; }
-    });
-}))JS";
+    return function (target, names) {
+        function find(k) {
+            if (typeof k !== 'string' || k in target) return k;
+            var n = names[k.toLowerCase()];
+            return n === undefined ? k : n;
+        }
+        var proxy = new Proxy(target, {
+            get: function (t, k) {
+                if (k === '__object') return t;
+                var v = t[find(k)];
+                if (typeof v === 'function')
+                    return function () { return host(v.apply(t, arguments)); };
+                return host(v);
+            },
+            set: function (t, k, v) { t[find(k)] = v; return true; },
+            has: function (t, k) { return find(k) in t; }
+        });
+        wrapped.set(target, proxy);
+        wrapped.set(proxy, proxy);
+        return proxy;
+    };
+})())JS";
 
 // The globals: one function per declaration, forwarding to the host object.
 const char *const kGlobalNames[] = {
@@ -328,7 +350,7 @@ QString TScriptGlobals::Replace(const QString &AText, const QString &AFromText, 
 
 bool TScriptGlobals::LoadFileToBitmap(const QString &FileName, QJSValue BM)
 {
-    auto *bitmap = qobject_cast<TScriptBitmap *>(BM.toQObject());
+    auto *bitmap = qobject_cast<TScriptBitmap *>(TPluginScript::ObjectOf(BM));
     if (!bitmap)
         return false;
     return LoadBitmapByContent(FileName, bitmap->Image);
@@ -437,7 +459,7 @@ QString TScriptGlobals::LongTimeFormat() { return QLocale().timeFormat(QLocale::
 
 void TScriptGlobals::CustomSortStringList(const QJSValue &SL, const QString &SortFunction)
 {
-    auto *list = qobject_cast<TScriptStringList *>(SL.toQObject());
+    auto *list = qobject_cast<TScriptStringList *>(TPluginScript::ObjectOf(SL));
     QJSValue fn = FPS->Engine()->globalObject().property(SortFunction);
     if (!list || !fn.isCallable())
         return;
@@ -493,6 +515,14 @@ QString TScriptGlobals::LoadStringFromFileDetectEncoding(const QString &FName, Q
 }
 
 QJSValue TScriptGlobals::NewStringList() { return FPS->Wrap(new TScriptStringList, true); }
+QJSValue TScriptGlobals::WrapHostObject(const QJSValue &Value)
+{
+    QObject *o = Value.toQObject();
+    if (!o)
+        return Value;
+    return FPS->Wrap(o, QJSEngine::objectOwnership(o) == QJSEngine::JavaScriptOwnership);
+}
+
 QJSValue TScriptGlobals::NewBitmap() { return FPS->Wrap(new TScriptBitmap, true); }
 
 // ---------------------------------------------------------------------------
@@ -630,13 +660,20 @@ QJSValue TPluginScript::ToScript(const QVariant &Value)
     return FS->toScriptValue(Value);
 }
 
+QObject *TPluginScript::ObjectOf(const QJSValue &Value)
+{
+    if (QObject *o = Value.toQObject())
+        return o;
+    return Value.isObject() ? Value.property(QStringLiteral("__object")).toQObject() : nullptr;
+}
+
 QVariant TPluginScript::FromScript(const QJSValue &Value)
 {
     if (Value.isUndefined())
         return QVariant();
     if (Value.isNull())
         return QVariant::fromValue(nullptr);
-    if (QObject *o = Value.toQObject())
+    if (QObject *o = ObjectOf(Value))
         return QVariant::fromValue(o);
     if (Value.isArray()) {
         QVariantList list;
@@ -671,6 +708,12 @@ QString TPluginScript::RegisterDocumentAction(const QString &Category, const QSt
     return RegisterActionEx(Category, Caption, Shortcut, Method, true);
 }
 
+namespace {
+// The bar category of the "Manage Plugins..." item ("Plugins", the twelfth
+// of the main window's bar categories), which plug-in items take.
+constexpr int PluginsBarCategory = 11;
+} // namespace
+
 QString TPluginScript::RegisterActionEx(const QString &Category, const QString &Caption, const QString &Shortcut,
                                         const QString &Method, bool IsDocumentAction)
 {
@@ -681,10 +724,13 @@ QString TPluginScript::RegisterActionEx(const QString &Category, const QString &
     if (!Category.isEmpty()) {
         const QString id = QStringLiteral("Plugin") + SanitizeActionText(QStringLiteral("Category__") + Category);
         if (module)
-            menu = module->AddUserCategory(QStringLiteral("PluginsMenu"), id, Category, 0);
+            menu = module->AddUserCategory(QStringLiteral("PluginsMenu"), id, Category, PluginsBarCategory);
         FRegisteredMenuCategories << id;
     }
-    auto *command = new TScriptAction(this, Method);
+    const QJSValue function = FS ? FS->globalObject().property(Method) : QJSValue();
+    auto *event = new TScriptActionEvent(this, function.isCallable() ? function : QJSValue());
+    ScriptActionEvents << event;
+    auto *command = new TScriptAction(this, Method, event);
     const QString name = QStringLiteral("ActPlugin") + SanitizeActionText(PluginName) + QStringLiteral("__") + Category
                          + QStringLiteral("__") + Caption;
     if (module) {
@@ -697,7 +743,7 @@ QString TPluginScript::RegisterActionEx(const QString &Category, const QString &
                 if (guard)
                     guard->Execute();
             },
-            name, Caption, IsDocumentAction, Shortcut, QString(), 0);
+            name, Caption, IsDocumentAction, Shortcut, QString(), PluginsBarCategory);
     }
     command->SID = name;
     ScriptActions << command;

@@ -80,15 +80,33 @@ public:
 // first bytes; false for other files and on errors.
 bool LoadBitmapByContent(const QString &FileName, QImage &Image);
 
-// The link between a registered command and the script function it runs.
+// A command's binding to its script function, made when the command is
+// registered: the function of that name then (none when there was none; a
+// later assignment to the name does not change it).
+class TScriptActionEvent
+{
+public:
+    TScriptActionEvent(TPluginScript *PS, const QJSValue &Function) : FPS(PS), FFunction(Function) {}
+    TPluginScript *PS() const { return FPS; }
+    bool Bound() const { return FFunction.isCallable(); }
+    QJSValue Function() const { return FFunction; }
+
+private:
+    TPluginScript *FPS;
+    QJSValue FFunction;
+};
+
+// The link between a registered command and the script function it runs
+// (through its event of ScriptActionEvents).
 class TScriptAction : public QObject
 {
     Q_OBJECT
 
 public:
-    TScriptAction(TPluginScript *PS, const QString &Method);
+    TScriptAction(TPluginScript *PS, const QString &Method, TScriptActionEvent *Event);
     TPluginScript *PS() const { return FPS; }
     QString Method() const { return FMethod; }
+    TScriptActionEvent *Event() const { return FEvent; }
     QString SID;
     // Runs the script function with the action's name; an error is listed
     // as "Line N: message" under "Script Errors and Warnings".
@@ -97,6 +115,7 @@ public:
 private:
     TPluginScript *FPS;
     QString FMethod;
+    TScriptActionEvent *FEvent;
 };
 
 // The global functions; scripts call them by name (RegexReplace, _t ...).
@@ -140,6 +159,9 @@ public:
     Q_INVOKABLE QString LoadStringFromFileDetectEncoding(const QString &FName, QJSValue Encoding);
     Q_INVOKABLE QJSValue NewStringList();
     Q_INVOKABLE QJSValue NewBitmap();
+    // A host object a script reached through a wrapped one, wrapped in turn
+    // (other values as they are).
+    Q_INVOKABLE QJSValue WrapHostObject(const QJSValue &Value);
 
 private:
     TPluginScript *FPS;
@@ -206,6 +228,8 @@ public:
     // Script values from host values and back (QObject pointers are
     // wrapped; arrays and maps both ways).
     QJSValue ToScript(const QVariant &Value);
+    // The host object behind a script value (a wrapped one too), or null.
+    static QObject *ObjectOf(const QJSValue &Value);
     static QVariant FromScript(const QJSValue &Value);
     // "Line N: message" of an error value.
     static QString ErrorText(const QJSValue &Error);

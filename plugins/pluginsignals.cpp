@@ -1,8 +1,11 @@
 #include "pluginsignals.h"
 
 #include "pluginscript.h"
+#include "scriptcanvas.h"
 
 #include <QJSEngine>
+
+#include <algorithm>
 
 QList<TSignalEvent *> SignalEvents;
 
@@ -109,9 +112,18 @@ void RaiseUpdateCodeTypeSignal(int CodeType)
     DispatchPluginSignal(QStringLiteral("update_code_type"), args, nullptr, r);
 }
 
-void RaiseGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int Height, QObject *Canvas)
+void RaiseGutterImageSignal(int Line, int Char, const QRect &Rect, QPainter &Canvas)
 {
-    QVariantList args{Line, Char, Left, Top, Width, Height, QVariant::fromValue(Canvas)};
+    const QString name = QStringLiteral("gutter_image");
+    if (std::none_of(SignalEvents.cbegin(), SignalEvents.cend(),
+                     [&name](const TSignalEvent *E) { return E->Signal() == name; }))
+        return;
+    static TScriptCanvas *canvas = new TScriptCanvas;
+    canvas->Bind(&Canvas);
+    QVariantList args{Line, Char, Rect.left(), Rect.top(), Rect.width(), Rect.height(),
+                      QVariant::fromValue<QObject *>(canvas)};
     QVariant r;
-    DispatchPluginSignal(QStringLiteral("gutter_image"), args, nullptr, r);
+    DispatchPluginSignal(name, args, nullptr, r);
+    // Kept by a script, it draws nothing once the painting is over.
+    canvas->Release();
 }

@@ -5,6 +5,8 @@
 // changes what the next handler receives and what the program reads back.
 // The handler's return value is the Result (the last handler's wins).
 #include <QList>
+#include <QPainter>
+#include <QRect>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -67,4 +69,7 @@ void RaiseKeypressSignal(QChar &Key);
 // Returns the text the handlers left.
 QString RaiseKeydownSignal(const QString &Text, int Shift);
 void RaiseUpdateCodeTypeSignal(int CodeType);
-void RaiseGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int Height, QObject *Canvas);
+// A line's own gutter image slot (Rect) is painted: the handlers get Line,
+// Char, the slot's left, top, width and height, and a canvas that draws on
+// Canvas during the call only. Nothing is made when no handler is connected.
+void RaiseGutterImageSignal(int Line, int Char, const QRect &Rect, QPainter &Canvas);

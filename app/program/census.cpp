@@ -179,6 +179,7 @@ const THookRow HookRows[] = {
     WAITS(NotifyAgentSelectionChangedHook, "9.140"),
     HOOK(RaiseDocumentSignalHook, "plugins"),
     HOOK(RaiseKeySignalHook, "plugins"),
+    HOOK(RaiseGutterImageSignalHook, "plugins"),
     WAITS(RaiseAutoCompleteSignalHook, "10.112"),
     WAITS(RaiseAutoCompleteInsertSignalHook, "10.112"),
     WAITS(RaiseShowHintSignalHook, "10.112"),

@@ -237,6 +237,12 @@ void TChildForm::FormCreate(bool HugeNoWrap, bool HugeNoHighlight)
         if (Mark == TEasyFormattingMark::fmEol && !ShowNewlinesAsHiddenCharacters)
             FmtChar = QChar();
     };
+    // A line's own gutter image: plug-ins paint it ("gutter_image").
+    e.OnCustomDraw = [](QPainter &Canvas, const QRect &R, int Line, int Char, const QString &, TEasyDrawStates S) {
+        if (S == (csdBeforePaint | csdCustomGutterImage) && RaiseGutterImageSignalHook)
+            RaiseGutterImageSignalHook(Line, Char, R, Canvas);
+        return false;
+    };
     // Editor events (editorevents.cpp).
     e.OnSelectionChanged = [this] { EditorSelectionChanged(); };
     e.OnParseAheadDone = [this] {

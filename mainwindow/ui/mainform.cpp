@@ -818,6 +818,9 @@ void TQuarnfold::FormCreate()
     // and the Layouts menu offer them); the user's own files stay.
     Guarded("installing the shipped layouts",
             [this] { InstallShippedLayouts(ProgramDataFolder() + QStringLiteral("/layouts"), LayoutsDir()); });
+    // The commands that arrive while the environment loads (user tools,
+    // plug-ins) get their menu items from now on.
+    FActions.SetMainWindowItems(this);
     LoadEnvironment();
     // The main settings in their own guard: when they fail, they are not
     // written back at the end.
@@ -843,7 +846,6 @@ void TQuarnfold::FormCreate()
         Environment.OpenDialogTypes.Items = OpenDialogFilterList;
     if (Environment.SaveDialogTypes.Loaded && !SaveDialogFilterList.isEmpty())
         Environment.SaveDialogTypes.Items = SaveDialogFilterList;
-    FActions.SetMainWindowItems(this);
     InstallServices();
     // Toolbars stay where they are while they are locked.
     ApplyToolbarLock(this);

@@ -2,6 +2,10 @@
 #include "pluginscript.h"
 
 #include <QJSEngine>
+#include <QProcess>
+
+#include <pwd.h>
+#include <unistd.h>
 
 // Which folders are listed, and what their manifests give.
 TEST_F(PluginFolderTest, ManifestsDecideWhatIsListed)
@@ -139,16 +143,49 @@ TEST_F(PluginFolderTest, ScriptErrorsAreListedOnceAndLoadingEnds)
     }
 }
 
+// Root reads every file: the check then runs in a child process of this
+// test program as an unprivileged user.
 TEST_F(PluginFolderTest, UnreadableEntryEndsLoadingAndIsReported)
 {
+    if (::geteuid() == 0) {
+        const char *user = "vellumo-probe";
+        if (!::getpwnam(user)) {
+            QProcess add;
+            add.start(QStringLiteral("useradd"), {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                                                  QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                                                  QString::fromLatin1(user)});
+            add.waitForFinished(30000);
+        }
+        ASSERT_NE(::getpwnam(user), nullptr) << "no unprivileged user to run the check as";
+        char exe[4096] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QDir::tempPath());
+        env.insert(QStringLiteral("TMPDIR"), QDir::tempPath());
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral("runuser"),
+                    {QStringLiteral("-u"), QString::fromLatin1(user), QStringLiteral("--"), QFile::decodeName(exe),
+                     QStringLiteral("--gtest_filter=PluginFolderTest.UnreadableEntryEndsLoadingAndIsReported")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("SKIPPED"))) << out.toStdString();
+        return;
+    }
     Plugin(QStringLiteral("u"), "name=U\nenabled=1\n", "var a = 1;");
     QFile::setPermissions(PluginsFolder + QStringLiteral("u/init.js"), QFileDevice::Permissions());
     if (QFile(PluginsFolder + QStringLiteral("u/init.js")).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running as a user who reads every file";
+        GTEST_SKIP() << "this user reads files it has no permission for";
     EXPECT_FALSE(LoadPlugin(PluginsFolder + QStringLiteral("u/"), false, false));
     EXPECT_NE(Key(QStringLiteral("u"), QStringLiteral("loading")), QStringLiteral("1"));
     ASSERT_EQ(Output.size(), 1);
-    EXPECT_TRUE(Output[0].contains(QStringLiteral("Cannot read init.js")));
+    EXPECT_TRUE(Output[0].contains(QStringLiteral("Cannot read init.js"))) << Output[0].toStdString();
+    // The next start asks no crash question.
+    UnloadAllPlugins();
+    EXPECT_FALSE(LoadPlugin(PluginsFolder + QStringLiteral("u/"), false, false));
+    EXPECT_TRUE(Questions.isEmpty());
 }
 
 TEST_F(PluginFolderTest, CrashDuringInitializationIsAskedOnce)
@@ -228,4 +265,38 @@ TEST_F(PluginFolderTest, CommandsAndSettings)
     PluginScripts[0]->WriteSetting(QStringLiteral("k"), QStringLiteral("new"));
     PluginScripts[0]->ResetSettingsCache();
     EXPECT_EQ(PluginScripts[0]->ReadSetting(QStringLiteral("k"), QString()), QStringLiteral("new"));
+}
+
+// A command is bound to its function when it is registered.
+TEST_F(PluginFolderTest, CommandsKeepTheFunctionOfTheirRegistration)
+{
+    Plugin(QStringLiteral("b"), "name=B\nenabled=1\n",
+           "Script.RegisterAction('', 'Early', '', 'later');\n"
+           "var later = function () { Script.Message('later ran'); };\n"
+           "Script.RegisterAction('', 'Bound', '', 'bound');\n"
+           "function bound(sender) { Script.Message('bound ran for ' + sender); }\n"
+           "bound = function () { Script.Message('replaced'); };\n"
+           "Script.RegisterAction('', 'Failing', '', 'failing');\n"
+           "function failing() {\n  null.x = 1;\n}\n");
+    Plugin(QStringLiteral("c"), "name=C\nenabled=1\n",
+           "Script.RegisterAction('', 'Other', '', 'other');\nfunction other() { Script.Message('other ran'); }\n");
+    LoadAllPlugins({});
+    ASSERT_TRUE(Output.isEmpty()) << Output.join(u'\n').toStdString();
+    ASSERT_EQ(ScriptActions.size(), 4);
+    ASSERT_EQ(ScriptActionEvents.size(), 4);
+    EXPECT_FALSE(ScriptActions[0]->Event()->Bound());
+    for (TScriptAction *a : std::as_const(ScriptActions))
+        a->Execute();
+    EXPECT_EQ(Output, (QStringList{QStringLiteral("Messages | bound ran for ActPluginB____Bound"),
+                                   QStringLiteral("Script Errors and Warnings | Plugin \"B\": Line 8: Value is "
+                                                  "null and could not be converted to an object"),
+                                   QStringLiteral("Messages | other ran")}));
+    // Unloading a plug-in frees its events and commands, the others stay.
+    UnloadPlugin(PluginScripts[0], false, false, false);
+    EXPECT_EQ(ScriptActions.size(), 1);
+    ASSERT_EQ(ScriptActionEvents.size(), 1);
+    EXPECT_EQ(ScriptActionEvents[0]->PS(), ScriptActions[0]->PS());
+    UnloadAllPlugins();
+    EXPECT_TRUE(ScriptActionEvents.isEmpty());
+    EXPECT_TRUE(ScriptActions.isEmpty());
 }

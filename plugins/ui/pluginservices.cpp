@@ -21,14 +21,25 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 bool MustShowOutputAfterStart = false;
+// The plug-ins load while the main window is being made, before it can hold
+// the output panel: their lines wait here and are listed at the first show.
+bool WindowReady = false;
+QList<QPair<QString, QString>> WaitingOutput;
 
 QWidget *Owner() { return QApplication::activeWindow(); }
 
 void Output(const QString &Title, const QString &Msg, bool AppReady)
 {
+    if (!WindowReady) {
+        WaitingOutput << qMakePair(Title, Msg);
+        MustShowOutputAfterStart = true;
+        return;
+    }
     TpnOutput *panel = OutputPanel(false);
     if (AppReady || panel) {
         ShowOutputPanel();
@@ -157,20 +168,31 @@ void InstallPluginServices()
     RaiseKeySignalHook = [](const QString &Name, QObject *, int &Key, int &Modifiers) {
         RaiseKeySignalForDocument(Name == QLatin1String("keypress") ? "keypress" : "keydown", Key, Modifiers);
     };
+    RaiseGutterImageSignalHook = [](int Line, int Char, const QRect &Rect, QPainter &Canvas) {
+        RaiseGutterImageSignal(Line, Char, Rect, Canvas);
+    };
     ProjectPluginSignalHook = [](const QString &Signal) {
         QVariant r;
         RaisePluginSignal(Signal, r);
     };
-    PluginWindowHooks.LoadAllPlugins = [](const QStringList &Params) { LoadAllPlugins(Params); };
+    PluginWindowHooks.LoadAllPlugins = [](const QStringList &Params) {
+        WindowReady = false;
+        LoadAllPlugins(Params);
+    };
     PluginWindowHooks.RaiseExitSignal = [] { RaiseExitSignal(); };
     FirstShowHooks.InstallWaitingPlugins = [] {
+        WindowReady = true;
         if (InstallPendingPlugins() && DataActions())
             RegenerateKeyboardFile(*DataActions());
     };
     FirstShowHooks.RaiseReadySignal = [] {
+        WindowReady = true;
         if (MustShowOutputAfterStart) {
             MustShowOutputAfterStart = false;
             ShowOutputPanel();
+            const auto lines = std::exchange(WaitingOutput, {});
+            for (const auto &[title, msg] : lines)
+                Output(title, msg, true);
         }
         RaiseReadySignal();
     };
@@ -186,4 +208,6 @@ void ReleasePlugins()
 {
     UnloadAllPlugins();
     MustShowOutputAfterStart = false;
+    WindowReady = false;
+    WaitingOutput.clear();
 }

@@ -1,0 +1,2 @@
+// Never returns: the program waits until Ctrl+Pause stops the script.
+while (true) {}
