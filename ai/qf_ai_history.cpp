@@ -494,6 +494,22 @@ void TAIChatHistoryManager::RemoveConversationFromIndex(const QString &IndexFile
 
 // ---- messages
 
+void AppendAIMessageMembers(TAIJson &O, const TAIMessage &M)
+{
+    if (M.tool_use && M.tool_use->is_array() && !M.tool_use->empty())
+        O["tool_use"] = *M.tool_use;
+    if (M.tool_response && M.tool_response->is_array() && !M.tool_response->empty())
+        O["tool_response"] = *M.tool_response;
+    if (!M.thought.isEmpty())
+        O["thought"] = Std(M.thought);
+    if (M.thinking_blocks && M.thinking_blocks->is_array() && !M.thinking_blocks->empty())
+        O["thinking_blocks"] = *M.thinking_blocks;
+    if (M.meta)
+        O["meta"] = *M.meta;
+    if (M.client_meta)
+        O["client_meta"] = *M.client_meta;
+}
+
 TAIJson AIMessageToJson(const TAIMessage &M, bool ForStorage)
 {
     TAIJson o = TAIJson::object();
@@ -502,18 +518,7 @@ TAIJson AIMessageToJson(const TAIMessage &M, bool ForStorage)
     if (ForStorage && IsContentBlockArray(content))
         content = StripContentBlockData(content);
     o["content"] = Std(content);
-    if (M.tool_use && M.tool_use->is_array() && !M.tool_use->empty())
-        o["tool_use"] = *M.tool_use;
-    if (M.tool_response && M.tool_response->is_array() && !M.tool_response->empty())
-        o["tool_response"] = *M.tool_response;
-    if (!M.thought.isEmpty())
-        o["thought"] = Std(M.thought);
-    if (M.thinking_blocks && M.thinking_blocks->is_array() && !M.thinking_blocks->empty())
-        o["thinking_blocks"] = *M.thinking_blocks;
-    if (M.meta)
-        o["meta"] = *M.meta;
-    if (M.client_meta)
-        o["client_meta"] = *M.client_meta;
+    AppendAIMessageMembers(o, M);
     return o;
 }
 

@@ -147,6 +147,10 @@ void CleanupConversationFolder();
 // The message object of a stored or sent message (keys in order; content
 // block arrays as their JSON, Stripped: without base64 data).
 TAIJson AIMessageToJson(const TAIMessage &Message, bool ForStorage);
+// The members after "content" that a stored and a sent message share, in
+// their order: tool_use, tool_response, thought, thinking_blocks, meta,
+// client_meta (each only when present).
+void AppendAIMessageMembers(TAIJson &Object, const TAIMessage &Message);
 // A message of a stored file or an answer's "history"; throws
 // EConversationFileError when Strict and "role" or "content" is missing.
 TAIMessage AIMessageFromJson(const TAIJson &Object, bool Strict);

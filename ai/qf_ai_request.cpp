@@ -474,18 +474,7 @@ TAIJson AIMessageRequestJson(const TAIMessage &M, const QStringList &FilesSent)
     }
     if (!blocks)
         o["content"] = Std(M.content);
-    if (HasToolUse(M))
-        o["tool_use"] = *M.tool_use;
-    if (M.tool_response && M.tool_response->is_array() && !M.tool_response->empty())
-        o["tool_response"] = *M.tool_response;
-    if (!M.thought.isEmpty())
-        o["thought"] = Std(M.thought);
-    if (M.thinking_blocks && M.thinking_blocks->is_array() && !M.thinking_blocks->empty())
-        o["thinking_blocks"] = *M.thinking_blocks;
-    if (M.meta)
-        o["meta"] = *M.meta;
-    if (M.client_meta)
-        o["client_meta"] = *M.client_meta;
+    AppendAIMessageMembers(o, M);
     return o;
 }
 

@@ -63,14 +63,7 @@ TpnFilex *ShowFtpPage(TProgramHarness &H)
 
 void AddSite(const TProftpd &Server, const QString &Name, const QString &Dir)
 {
-    TFtpSite site;
-    site.Name = Name;
-    site.Host = QStringLiteral("127.0.0.1");
-    site.Port = Server.Port();
-    site.Username = QStringLiteral("tester");
-    site.Password = QStringLiteral("secret");
-    site.ServerType = fstFTP;
-    site.Passive = true;
+    TFtpSite site = Server.Site(Name, fstFTP);
     site.InitialDir = Dir;
     FtpSettings.FtpSites << site;
 }

@@ -60,15 +60,7 @@ TEST(ProjectRemote, ReloadCompareOutsideAndDeleteOnSite)
 
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
-    TFtpSite site;
-    site.Name = QStringLiteral("t");
-    site.Host = QStringLiteral("127.0.0.1");
-    site.Port = server.Port();
-    site.Username = QStringLiteral("tester");
-    site.Password = QStringLiteral("secret");
-    site.ServerType = fstFTPSExplicit;
-    site.Passive = true;
-    FtpSettings.FtpSites << site;
+    FtpSettings.FtpSites << server.Site(QStringLiteral("t"), fstFTPSExplicit);
     h.AnswerPrompts(QMessageBox::Ok);
 
     const QString index = h.WriteFile(QStringLiteral("Site/index.html"), "<p>local</p>\n<p>two</p>\n<p>three</p>\n");

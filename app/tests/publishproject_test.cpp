@@ -46,15 +46,7 @@ TEST(PublishProject, PublishesTheTickedFilesAndRecordsTheirUpload)
 
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
-    TFtpSite site;
-    site.Name = QStringLiteral("t");
-    site.Host = QStringLiteral("127.0.0.1");
-    site.Port = server.Port();
-    site.Username = QStringLiteral("tester");
-    site.Password = QStringLiteral("secret");
-    site.ServerType = fstFTPSExplicit;
-    site.Passive = true;
-    FtpSettings.FtpSites << site;
+    FtpSettings.FtpSites << server.Site(QStringLiteral("t"), fstFTPSExplicit);
     h.AnswerPrompts(QMessageBox::Ok);
 
     const QStringList names = {QStringLiteral("css/main.css"), QStringLiteral("img/dot.png"), QStringLiteral("index.html")};

@@ -408,3 +408,16 @@ int FileModeOf(const QString &Path)
     struct stat st{};
     return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
+
+TFtpSite TProftpd::Site(const QString &Name, TFtpServerType Type) const
+{
+    TFtpSite site;
+    site.Name = Name;
+    site.Host = QStringLiteral("127.0.0.1");
+    site.Port = m_port;
+    site.Username = QStringLiteral("tester");
+    site.Password = QStringLiteral("secret");
+    site.ServerType = Type;
+    site.Passive = true;
+    return site;
+}

@@ -4,6 +4,8 @@
 // by the test in a temporary folder and stopped with it. A server whose
 // package is missing makes Available() false with the reason; one that is
 // installed but does not start is a failure with the server's output.
+#include "ftpsettings.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -51,6 +53,9 @@ public:
     // Makes a file in the server's folder as the server's user would own it.
     void PutServerFile(const QString &Relative, const QByteArray &Data, int Mode = 0644);
     void ChownServer(const QString &Path);
+    // A stored site named Name for the user "tester" / "secret" on this
+    // server, passive, of the given kind (explicit FTPS on Port(), else FTP).
+    TFtpSite Site(const QString &Name, TFtpServerType Type) const;
     // More lines for the main server's configuration (before Start), for
     // example "TransferRate STOR 200" to keep an upload in flight.
     QString ExtraConfig;
