@@ -1,5 +1,7 @@
 #include "qf_ai.h"
 
+#include <atomic>
+
 #include "aibackend.h"
 #include "constants.h"
 
@@ -138,6 +140,12 @@ QString PostError(const TAIHttpResult &R)
 
 namespace qf_ai {
 
+quint64 THttpGetThread::NextSerial()
+{
+    static std::atomic<quint64> next{0};
+    return ++next;
+}
+
 THttpGetThread::THttpGetThread(const QString &ApiMethod, const QString &Json, PHttpRequestResult AResultRequest,
                                TAIServerRequestCallback Callback, bool AFreeOnTerminate, const TAIServiceConfig &Config)
     : FJson(Json), FCallback(std::move(Callback)), FApiMethod(ApiMethod), FConfig(Config)
@@ -236,7 +244,7 @@ void THttpGetThread::run()
         FDone = true;
     }
     if (FWaiterHandle)
-        QCoreApplication::postEvent(FWaiterHandle, new TAIThreadDoneEvent(this));
+        QCoreApplication::postEvent(FWaiterHandle, new TAIThreadDoneEvent(this, FSerial));
     // Step 7.
     if (FCancelled) {
         r = THttpRequestResult{-1, QString()};

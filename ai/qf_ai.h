@@ -100,6 +100,9 @@ public:
     void SetPartialThoughtCallback(TAIServerPartialResultCallback Callback) { FPartialThoughtCallback = std::move(Callback); }
     // The window told when the work is done (a TAIThreadDoneEvent is posted).
     void SetWaiter(QObject *Waiter) { FWaiterHandle = Waiter; }
+    // Unique for the process: a later request's thread may be made at the
+    // address of an earlier one, so a waiter tells them apart by this.
+    quint64 Serial() const { return FSerial; }
 
     const THttpRequestResult &Result() const { return *FResultRequest; }
     THttpRequestResult TmpResultRequest;
@@ -132,6 +135,8 @@ private:
     bool FTracked = false;
     bool FDone = false;
     QObject *FWaiterHandle = nullptr;
+    const quint64 FSerial = NextSerial();
+    static quint64 NextSerial();
     TAIServiceConfig FConfig;
 };
 
@@ -142,8 +147,9 @@ class TAIThreadDoneEvent : public QEvent
 {
 public:
     static QEvent::Type EventType();
-    explicit TAIThreadDoneEvent(QObject *Thread) : QEvent(EventType()), Thread(Thread) {}
+    TAIThreadDoneEvent(QObject *Thread, quint64 Serial) : QEvent(EventType()), Thread(Thread), Serial(Serial) {}
     QObject *Thread;
+    quint64 Serial; // the thread's Serial()
 };
 
 // Process-wide state, guarded by AIRequestLock.

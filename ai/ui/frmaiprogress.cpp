@@ -45,7 +45,8 @@ TfmAIProgress::~TfmAIProgress()
 bool TfmAIProgress::event(QEvent *E)
 {
     if (E->type() == TAIThreadDoneEvent::EventType()) {
-        if (ExpectedThread && static_cast<TAIThreadDoneEvent *>(E)->Thread == ExpectedThread)
+        const auto *done = static_cast<TAIThreadDoneEvent *>(E);
+        if (ExpectedThread && done->Thread == ExpectedThread && done->Serial == ExpectedSerial)
             accept();
         return true;
     }
@@ -80,6 +81,7 @@ void RunBlockingRequest(const QString &ApiMethod, const QString &Json, THttpRequ
             QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     });
     window->ExpectedThread = thread;
+    window->ExpectedSerial = thread->Serial();
     thread->SetWaiter(window);
     thread->start();
     if (window->parentWidget())

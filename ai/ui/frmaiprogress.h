@@ -18,6 +18,7 @@ public:
     ~TfmAIProgress() override;
 
     QObject *ExpectedThread = nullptr;
+    quint64 ExpectedSerial = 0; // ExpectedThread's Serial()
     QProgressBar *ProgressBar1 = nullptr;
     QPushButton *btnCancel = nullptr;
 

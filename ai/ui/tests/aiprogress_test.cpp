@@ -41,9 +41,12 @@ protected:
         auto *timer = new QTimer;
         QObject::connect(timer, &QTimer::timeout, [timer, Pressed] {
             if (fmAIProgress && fmAIProgress->isVisible() && QApplication::activeModalWidget() == fmAIProgress) {
+                // Stopped at once: a deferred delete alone would leave it
+                // firing into the next request's window.
+                timer->stop();
+                timer->deleteLater();
                 QTest::keyClick(fmAIProgress, Qt::Key_Escape);
                 *Pressed = true;
-                timer->deleteLater();
             }
         });
         timer->start(20);
