@@ -207,20 +207,6 @@ void InstallAssistant()
         if (TEasyEdit *e = GetActiveEditor())
             e->SetSelText(Code);
     };
-    AIEditorHooks.AgentHandOff = [](const QString &, int, const QStringList &) {
-        const TAIServices &ai = AIServices();
-        if (ai.IsCodexSelected && ai.IsCodexSelected()) {
-            if (ai.StartCodexSession)
-                ai.StartCodexSession();
-            return true;
-        }
-        if (ai.IsClaudeCodeSelected && ai.IsClaudeCodeSelected()) {
-            if (ai.StartAgentCli)
-                ai.StartAgentCli();
-            return true;
-        }
-        return false;
-    };
 }
 
 } // namespace

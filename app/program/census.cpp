@@ -74,6 +74,7 @@
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
 #include "aitoolround.h"
+#include "agentlaunch.h"
 
 namespace {
 
@@ -330,8 +331,24 @@ const THookRow HookRows[] = {
 
     // Declared by mainwindow and ai: the terminal panels
     FUNCMEMBER(AIServices, ShutdownAllTerminals, "ai"),
-    {"TerminalHooks.RestartCodexForProfile", "", "9.153", nullptr,
+    {"TerminalHooks.RestartCodexForProfile", "ai", nullptr, nullptr,
      [] { return bool(TerminalHooks().RestartCodexForProfile); }},
+    // The coding-agent launchers and the agent servers they use
+    FUNCMEMBER(AIServices, IsClaudeCodeSelected, "ai"),
+    FUNCMEMBER(AIServices, IsCodexSelected, "ai"),
+    FUNCMEMBER(AIServices, StartAgentCli, "ai"),
+    FUNCMEMBER(AIServices, StartCodexSession, "ai"),
+    MEMBER(FirstShowHooks, UpdateAgentCliAvailability, "ai"),
+    MEMBER_WAITS(AgentServerHooks, EnsureAgentServers, "9.140"),
+    MEMBER_WAITS(AgentServerHooks, AgentServerRunning, "9.140"),
+    MEMBER_WAITS(AgentServerHooks, AgentServerPort, "9.140"),
+    MEMBER_WAITS(AgentServerHooks, HttpMcpPort, "9.142"),
+    MEMBER_WAITS(AgentServerHooks, HttpMcpToken, "9.142"),
+    MEMBER_WAITS(AgentServerHooks, BuildLaunchContext, "9.152"),
+    MEMBER_WAITS(AgentServerHooks, StartCodexServer, "9.152"),
+    MEMBER_WAITS(AgentServerHooks, HasLiveCodexServer, "9.152"),
+    MEMBER_WAITS(AgentServerHooks, RevokeCodexServer, "9.152"),
+    MEMBER_WAITS(AgentServerHooks, RevokeAllCodexServers, "9.152"),
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
     {"ColorPickerHooks", "webtools", nullptr, nullptr, [] { return ColorPickerHooksInstalled(); }},
 
@@ -378,7 +395,7 @@ const THookRow HookRows[] = {
     HOOK(ProjectPluginSignalHook, "plugins"),
     HOOK(AccountMessageHook, "ai"),
     HOOK(AccountChangedHook, "ai"),
-    WAITS(UpdateAgentCliAvailabilityHook, "9.143"),
+    HOOK(UpdateAgentCliAvailabilityHook, "ai"),
     WAITS(AIPartialResponseHook, "9.120"),
     WAITS(AIPartialThoughtHook, "9.120"),
     // The assistant: prompt dialog, history, requests and answers.
