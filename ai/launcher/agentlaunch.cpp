@@ -472,10 +472,16 @@ QString WriteAgentMcpConfig()
 {
     if (!AgentServerHooks.HttpMcpPort)
         return QString();
-    const int port = AgentServerHooks.HttpMcpPort();
-    if (port == 0)
+    return WriteAgentMcpConfigFile(AgentServerHooks.HttpMcpPort(),
+                                   AgentServerHooks.HttpMcpToken ? AgentServerHooks.HttpMcpToken() : QString());
+}
+
+QString WriteAgentMcpConfigFile(int Port, const QString &Token)
+{
+    if (Port == 0)
         return QString();
-    const QString token = AgentServerHooks.HttpMcpToken ? AgentServerHooks.HttpMcpToken() : QString();
+    const int port = Port;
+    const QString &token = Token;
     const QString name = AgentMcpServerName(QStringLiteral("Vellumo"));
     const QString path = AgentMcpConfigFile();
     if (!WriteUtf8(path, AgentMcpConfigJson(name, port, token), QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {

@@ -149,9 +149,12 @@ QString WriteLaunchContextFile();
 // Deletes an edit note left behind, writes both hook scripts (mode 0700)
 // and the settings file; "" when the hook program is missing.
 QString WriteAgentHookScripts(const QString &AppTitle, bool Dark);
-// Without the HTTP server (no hook, or port 0): "". Mode 0600; the log
-// shows the token as "***".
+// Without the HTTP server (no hook, or port 0): "".
 QString WriteAgentMcpConfig();
+// The configuration of the HTTP server at Port with Token: mode 0600 from
+// its first byte; the log shows the token as "***". "" when Port is 0 or
+// the file could not be written.
+QString WriteAgentMcpConfigFile(int Port, const QString &Token);
 
 // ---- a console window ----------------------------------------------------
 // The argv of x-terminal-emulator for a profile: -T Title -e Program
