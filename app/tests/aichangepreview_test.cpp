@@ -6,6 +6,7 @@
 #include "constants.h"
 #include "frmaipreview.h"
 #include "programharness.h"
+#include "interfacestyles.h"
 #include "qf_ai.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +161,65 @@ TEST(AIChangePreview, ACodeActionsAnswerIsReviewedAndEditedOnTheDiffPage)
     // The whole text was selected: the edited answer takes its place.
     EXPECT_EQ(lf(h.Text()).toStdString(), ("const add = (a, b) => b + a;\n" + before.mid(original.size())).toStdString());
     EXPECT_TRUE(AIPreviewPreferDiff);
+}
+
+// A proposed change to an existing file in the dark and the light theme, as
+// the user sees it (screenshots go to the build folder): the page takes the
+// theme's background and marks the changed line on the proposed side.
+TEST(AIChangePreview, ChangedLineInBothThemes)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("  const value%1 = %1;").arg(i);
+    const QString oldText = QStringLiteral("function f() {\n") + lines.join(u'\n') + QStringLiteral("\n}\n");
+    lines[4] = QStringLiteral("  const value5 = 500;");
+    const QString newText = QStringLiteral("function f() {\n") + lines.join(u'\n') + QStringLiteral("\n}\n");
+    auto near = [](QColor A, QColor B, int Tolerance) {
+        return std::abs(A.red() - B.red()) <= Tolerance && std::abs(A.green() - B.green()) <= Tolerance &&
+               std::abs(A.blue() - B.blue()) <= Tolerance;
+    };
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        SetDarkMode(dark);
+        QImage shot;
+        QRect rightSide;
+        TPreviewDriver driver({
+            [&] {
+                TfmAIPreview *f = ShownAIChangePreview();
+                return f && f->isVisible() && f->PageLoaded() && f->Page()->title().startsWith(u"diff-ready");
+            },
+            [&] {
+                h.Wait(600);
+                TfmAIPreview *f = ShownAIChangePreview();
+                shot = f->WebkitBrowser->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                f->grab().save(QStringLiteral(SCREENSHOT_DIR "/ai-preview-%1.png").arg(dark ? u"dark" : u"light"));
+                const QRect b = f->WebkitBrowser->rect();
+                rightSide = QRect(b.width() / 2, 0, b.width() / 2, b.height());
+                f->btnDenyFile->click();
+                return true;
+            },
+        });
+        QString message, final;
+        EXPECT_EQ(ShowAIChangePreview(QStringLiteral("values.js"), oldText, newText, false, nullptr, message, final,
+                                      false),
+                  AIPreviewDenied);
+        EXPECT_FALSE(driver.Failed);
+        ASSERT_FALSE(shot.isNull());
+        const QColor background = dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(Qt::white);
+        // The changed line's green over the background.
+        const QColor changed = dark ? QColor(38, 64, 38) : QColor(216, 244, 216);
+        int changedPixels = 0, backgroundPixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                backgroundPixels += near(c, background, 3);
+                if (rightSide.contains(x, y))
+                    changedPixels += near(c, changed, 10);
+            }
+        EXPECT_GT(changedPixels, 200);
+        EXPECT_GT(backgroundPixels, shot.width() * shot.height() / 3);
+    }
+    SetDarkMode(false);
 }
