@@ -57,6 +57,7 @@
 #include "remotesettingshooks.h"
 #include "qf_account.h"
 #include "qf_ai.h"
+#include "aichangepreview.h"
 #include "frmaiprogress.h"
 #include "startup.h"
 #include "qf_editor.h"
@@ -74,7 +75,6 @@
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
 #include "aitoolround.h"
-#include "agentlaunch.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ const THookRow HookRows[] = {
     HOOK(StoreAssetsBrowseDirHook, "navigation"),
     HOOK(OpenTextFromFtpHook, "remote"),
     HOOK(SaveTextToFtpHook, "remote"),
-    WAITS(NotifyAgentSelectionChangedHook, "9.140"),
+    HOOK(NotifyAgentSelectionChangedHook, "ai"),
     HOOK(RaiseDocumentSignalHook, "plugins"),
     HOOK(RaiseKeySignalHook, "plugins"),
     HOOK(RaiseGutterImageSignalHook, "plugins"),
@@ -331,6 +331,8 @@ const THookRow HookRows[] = {
 
     // Declared by mainwindow and ai: the terminal panels
     FUNCMEMBER(AIServices, ShutdownAllTerminals, "ai"),
+    FUNCMEMBER(AIServices, StopCodexServers, "ai"),
+    FUNCMEMBER(AIServices, StopAgentServers, "ai"),
     {"TerminalHooks.RestartCodexForProfile", "ai", nullptr, nullptr,
      [] { return bool(TerminalHooks().RestartCodexForProfile); }},
     // The coding-agent launchers and the agent servers they use
@@ -339,16 +341,6 @@ const THookRow HookRows[] = {
     FUNCMEMBER(AIServices, StartAgentCli, "ai"),
     FUNCMEMBER(AIServices, StartCodexSession, "ai"),
     MEMBER(FirstShowHooks, UpdateAgentCliAvailability, "ai"),
-    MEMBER_WAITS(AgentServerHooks, EnsureAgentServers, "9.140"),
-    MEMBER_WAITS(AgentServerHooks, AgentServerRunning, "9.140"),
-    MEMBER_WAITS(AgentServerHooks, AgentServerPort, "9.140"),
-    MEMBER_WAITS(AgentServerHooks, HttpMcpPort, "9.142"),
-    MEMBER_WAITS(AgentServerHooks, HttpMcpToken, "9.142"),
-    MEMBER_WAITS(AgentServerHooks, BuildLaunchContext, "9.152"),
-    MEMBER_WAITS(AgentServerHooks, StartCodexServer, "9.152"),
-    MEMBER_WAITS(AgentServerHooks, HasLiveCodexServer, "9.152"),
-    MEMBER_WAITS(AgentServerHooks, RevokeCodexServer, "9.152"),
-    MEMBER_WAITS(AgentServerHooks, RevokeAllCodexServers, "9.152"),
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
     {"ColorPickerHooks", "webtools", nullptr, nullptr, [] { return ColorPickerHooksInstalled(); }},
 
@@ -435,7 +427,9 @@ const THookRow HookRows[] = {
     MEMBER(AIEditorHooks, OpenUrl, "ai"),
     MEMBER(AIEditorHooks, ReplaceSelection, "ai"),
     MEMBER(AIEditorHooks, AgentHandOff, "ai"),
-    MEMBER_WAITS(AIEditorHooks, PreviewCode, "9.154"),
+    MEMBER(AIEditorHooks, PreviewCode, "ai"),
+    MEMBER(AIChangePreviewHooks, Show, "ai"),
+    MEMBER(AIChangePreviewHooks, EndWith, "ai"),
     MEMBER_WAITS(AIEditorHooks, SearchesRunning, "9.131"),
     BYDEFAULT(AIProgressOwnerHook, "the wait window belongs to the active window, the main window when a request starts"),
 };

@@ -3,6 +3,7 @@
 #include "programservices.h"
 
 #include "agentlauncher.h"
+#include "agentservices.h"
 #include "aiservices.h"
 #include "pluginservices.h"
 #include "authoringtools.h"
@@ -107,6 +108,8 @@ void InstallProgramServices(TCodeIndex *Index)
     // The AI service and the account: the Preferences' account buttons, the
     // first-show token check.
     InstallAiServices();
+    // The coding agents' MCP servers (started by the agent launchers).
+    InstallAgentServices();
     // Claude Code and Codex from the AI menu and from requests while an
     // agent is the chosen model.
     InstallAgentLauncherServices();

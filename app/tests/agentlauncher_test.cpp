@@ -4,7 +4,11 @@
 // the installers. The account gate follows logins against the stand-in
 // account service.
 #include "../../ai/tests/standinserver.h"
-#include "agentlaunch.h"
+#include "agentcli.h"
+#include "agentfeatures.h"
+#include "agenthttpmcp.h"
+#include "agentmcp.h"
+#include "codexmcp.h"
 #include "agentlauncher.h"
 #include "childform.h"
 #include "constants.h"
@@ -148,17 +152,28 @@ TEST(AgentLauncherE2E, OpenClaudeCodeRunsTheAgentBesideAIChat)
     EXPECT_EQ(h.Window().dockWidgetArea(dock), h.Window().dockWidgetArea(chat));
     EXPECT_TRUE(h.Window().tabifiedDockWidgets(chat).contains(dock));
     const QStringList first = s.Runs(QStringLiteral("claude")).first();
-    EXPECT_EQ(first, (QStringList{QStringLiteral("--append-system-prompt"), AgentSystemPrompt(QString()),
+    EXPECT_EQ(first, (QStringList{QStringLiteral("--append-system-prompt"), AgentSystemPrompt(LaunchContextFile()),
+                                  QStringLiteral("--mcp-config"), AgentMcpConfigFile(),
                                   QStringLiteral("--settings"), AgentSettingsFile(),
                                   QStringLiteral("--permission-mode"), QStringLiteral("manual")}));
     EXPECT_EQ(FileMode(PreHookScriptFile()), 0700);
     EXPECT_EQ(FileMode(PostHookScriptFile()), 0700);
+    EXPECT_EQ(FileMode(AgentMcpConfigFile()), 0600);
+    ASSERT_NE(AgentHttpServer(), nullptr);
+    QFile mcp(AgentMcpConfigFile());
+    ASSERT_TRUE(mcp.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mcp.readAll(), AgentMcpConfigJson(QStringLiteral("vellumo-ide"), AgentHttpServer()->Port(),
+                                                AgentHttpServer()->Token())
+                                 .toUtf8());
     EXPECT_TRUE(QFile::exists(AgentSettingsFile()));
-    // No agent server: no integration variables, and none in our own
-    // environment either.
+    EXPECT_TRUE(QFile::exists(LaunchContextFile()));
+    // The agent server's port reaches the agent, and only the agent.
+    ASSERT_TRUE(AgentServerRunning());
     const QString env = s.Read(s.Files(QStringLiteral("claude-*.env")).value(0));
-    EXPECT_FALSE(env.contains(QStringLiteral("CLAUDE_CODE_SSE_PORT=")));
+    EXPECT_TRUE(env.contains(QStringLiteral("\nCLAUDE_CODE_SSE_PORT=%1\n").arg(AgentServerPort())));
+    EXPECT_TRUE(env.contains(QStringLiteral("\nENABLE_IDE_INTEGRATION=true\n")));
     EXPECT_FALSE(qEnvironmentVariableIsSet("CLAUDE_CODE_SSE_PORT"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("ENABLE_IDE_INTEGRATION"));
     EXPECT_EQ(s.Read(s.Files(QStringLiteral("claude-*.pwd")).value(0)).trimmed(), QDir(h.Home()).canonicalPath());
 
     // Again without a prompt: the running agent's panel, nothing started.
@@ -193,7 +208,7 @@ TEST(AgentLauncherE2E, OpenClaudeCodeRunsTheAgentBesideAIChat)
     AIToolsWritePermission = 0;
     LaunchAgentCli(QStringLiteral("plan it"));
     ASSERT_TRUE(h.WaitFor([&] { return s.Runs(QStringLiteral("claude")).size() == 4; }, 20000));
-    EXPECT_EQ(s.Runs(QStringLiteral("claude")).at(3).mid(5),
+    EXPECT_EQ(s.Runs(QStringLiteral("claude")).at(3).mid(7),
               (QStringList{QStringLiteral("plan"), QStringLiteral("plan it")}));
     h.Grab().save(QStringLiteral(SCREENSHOT_DIR "/agent-claude-panel.png"));
 }
@@ -263,24 +278,75 @@ TEST(AgentLauncherE2E, MissingAgentsOfferTheirInstallers)
     EXPECT_EQ(s.Read(QStringLiteral("curl.args")).count(QStringLiteral("-fsSL")), 2);
 }
 
-// Codex found but its editor connection not there: the launch says so and
-// starts nothing.
-TEST(AgentLauncherE2E, CodexWithoutItsServerSaysSo)
+// AI ▸ Codex: the agent gets its own server, whose address is in the
+// configuration override and whose token is in its environment only; a
+// second use without a prompt shows the same panel; a prompt starts
+// "codex2", whose launch context carries the prompt and the attached files.
+TEST(AgentLauncherE2E, CodexRunsWithItsOwnServer)
 {
     TAgentStandIns s;
     s.AddAgent(QStringLiteral("codex"));
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     AllowAgents();
-    if (AgentServerHooks.StartCodexServer)
-        GTEST_SKIP() << "the Codex server is installed";
-    h.AnswerPrompts(QMessageBox::Ok);
     ASSERT_TRUE(h.Run(QStringLiteral("ActAICodex")));
-    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 10000));
-    EXPECT_EQ(h.PromptTexts().value(0),
-              QStringLiteral("Could not open OpenAI Codex:\r\nCould not start the Codex editor connection."));
-    EXPECT_EQ(FindTerminalByProfileId(QStringLiteral("codex1")), nullptr);
-    EXPECT_TRUE(s.Runs(QStringLiteral("codex")).isEmpty());
+    ASSERT_TRUE(h.WaitFor([&] { return s.Runs(QStringLiteral("codex")).size() == 1; }, 20000));
+    ASSERT_NE(FindTerminalByProfileId(QStringLiteral("codex1")), nullptr);
+    ASSERT_EQ(CodexServers().size(), 1);
+    TCodexMcp *server = CodexServers().first();
+    EXPECT_EQ(server->PanelId(), QStringLiteral("codex1"));
+    const QString home = QDir(h.Home()).absolutePath();
+    EXPECT_EQ(s.Runs(QStringLiteral("codex")).first(),
+              CodexArguments(home, QStringLiteral("http://127.0.0.1:%1/mcp").arg(server->Port()), {}));
+    const QString env = s.Read(s.Files(QStringLiteral("codex-*.env")).value(0));
+    EXPECT_EQ(server->Token().size(), 36);
+    EXPECT_TRUE(env.contains(QStringLiteral("\nHARROWMERE_CODEX_IDE_TOKEN=") + server->Token() + u'\n'));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("HARROWMERE_CODEX_IDE_TOKEN"));
+
+    ASSERT_TRUE(h.Run(QStringLiteral("ActAICodex")));
+    h.Wait(1500);
+    EXPECT_EQ(s.Runs(QStringLiteral("codex")).size(), 1);
+    EXPECT_EQ(FindTerminalByProfileId(QStringLiteral("codex2")), nullptr);
+
+    const QString notes = h.WriteFile(QStringLiteral("notes.txt"), "n");
+    StartCodex(QStringLiteral("Tidy the page"), {notes});
+    ASSERT_TRUE(h.WaitFor([&] { return s.Runs(QStringLiteral("codex")).size() == 2; }, 20000));
+    ASSERT_NE(FindTerminalByProfileId(QStringLiteral("codex2")), nullptr);
+    TCodexMcp *second = nullptr;
+    for (TCodexMcp *c : CodexServers())
+        if (c->PanelId() == u"codex2")
+            second = c;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->LaunchContext().contains(QStringLiteral("Tidy the page\r\n\r\nFiles attached by the user:\r\n") + notes));
+    // The text file is listed only; no --image argument.
+    EXPECT_FALSE(s.Runs(QStringLiteral("codex")).at(1).contains(QStringLiteral("--image")));
+}
+
+// The launch context written for Claude Code: a 601-character selection is
+// cut to 600, the user's 20,000-character preferences to 15,000.
+TEST(AgentLauncherE2E, ClaudeLaunchContextCutsLongTexts)
+{
+    TAgentStandIns s;
+    s.AddAgent(QStringLiteral("claude"));
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AllowAgents();
+    AIUserContext = QString(20000, u'p');
+    const QByteArray line(601, 'x');
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("long.txt"), line + "\n")), nullptr);
+    h.SetCaret(0, 0);
+    h.Key(Qt::Key_End, Qt::ShiftModifier);
+    LaunchAgentCli(QString());
+    ASSERT_TRUE(h.WaitFor([&] { return s.Runs(QStringLiteral("claude")).size() == 1; }, 20000));
+    QFile f(LaunchContextFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString context = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(context.startsWith(QStringLiteral("# IDE launch context\r\n")));
+    EXPECT_TRUE(context.contains(QStringLiteral("```\r\n") + QString(600, u'x') +
+                                 QStringLiteral("\r\n[...selection truncated]\r\n```")))
+        << context.left(2000).toStdString();
+    EXPECT_TRUE(context.contains(QString(15000, u'p') + QStringLiteral("\r\n[...truncated by the IDE]")));
+    EXPECT_FALSE(context.contains(QString(15001, u'p')));
 }
 
 // Logging in with an allowed account offers both agents once; logging out

@@ -1,9 +1,10 @@
 // The agent launchers' logic: prompt quoting, TOML strings, the agents'
-// argument vectors, the program search orders, the gate, the model-list
+// argument vectors, the program search orders, the account gate, the model-list
 // entries, the launch files (golden, with their modes), the hook program run
 // through the written scripts, and the terminal window fallback.
 #include "agenthook.h"
-#include "agentlaunch.h"
+#include "agentcli.h"
+#include "agentfeatures.h"
 #include "agentlog.h"
 #include "constants.h"
 
@@ -303,15 +304,6 @@ TEST(AgentLaunch, ModelListEntries)
     EXPECT_TRUE(RemoveModelEntry(list, QStringLiteral("Claude Code")));
     EXPECT_FALSE(RemoveModelEntry(list, QStringLiteral("Claude Code")));
     EXPECT_EQ(list, QStringLiteral("OpenAI GPT Luna\r\nClaude Haiku\r\nOpenAI Codex"));
-}
-
-TEST(AgentLaunch, TruncateContextNote)
-{
-    EXPECT_EQ(TruncateContextNote(QStringLiteral("  note \r\n")), QStringLiteral("note"));
-    const QString exact(15000, u'a');
-    EXPECT_EQ(TruncateContextNote(exact), exact);
-    const QString cut = TruncateContextNote(QString(20000, u'b'));
-    EXPECT_EQ(cut, QString(15000, u'b') + QStringLiteral("\r\n[...truncated by the IDE]"));
 }
 
 TEST(AgentLaunch, InstallerRunsTheAddressAsAnArgument)

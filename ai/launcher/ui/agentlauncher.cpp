@@ -1,10 +1,15 @@
 #include "agentlauncher.h"
 
+#include "agentcli.h"
+#include "agentfeatures.h"
+#include "agenthttpmcp.h"
 #include "agentlaunch.h"
+#include "agentmcp.h"
 #include "agentlog.h"
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_ai.h"
+#include "codexmcp.h"
 #include "constants.h"
 #include "dataactions.h"
 #include "interfacestyles.h"
@@ -103,8 +108,7 @@ void LaunchCodex(const QString &Exe, const QString &PanelId, const QString &Work
 {
     const QString sessionPrompt = CodexSessionPrompt(Prompt, Files);
     QString url, token;
-    if (!AgentServerHooks.StartCodexServer ||
-        !AgentServerHooks.StartCodexServer(PanelId, WorkDir, sessionPrompt, url, token))
+    if (!StartCodexServer(PanelId, WorkDir, sessionPrompt, url, token))
         throw TLaunchError(QStringLiteral("Could not start the Codex editor connection."));
     TTerminalProfile p;
     p.Id = PanelId;
@@ -129,13 +133,33 @@ void LaunchCodex(const QString &Exe, const QString &PanelId, const QString &Work
                 throw TLaunchError(error);
         }
     } catch (...) {
-        if (AgentServerHooks.RevokeCodexServer)
-            AgentServerHooks.RevokeCodexServer(PanelId);
+        RevokeCodexServer(PanelId);
         throw;
     }
 }
 
 } // namespace
+
+// ---- launch files ------------------------------------------------------------
+
+QString WriteLaunchContextFile()
+{
+    const QString text = BuildLaunchContext(QStringLiteral("Claude Code"));
+    const QString path = LaunchContextFile();
+    if (!WriteUtf8File(path, text))
+        return QString();
+    AgentLog(QStringLiteral("launch context written: ") + path + QStringLiteral(" (") + QString::number(text.size()) +
+             QStringLiteral(" chars)"));
+    return path;
+}
+
+QString WriteAgentMcpConfig()
+{
+    TClaudeCodeHttpMcp *http = AgentHttpServer();
+    if (!http || http->Port() == 0)
+        return QString();
+    return WriteAgentMcpConfigFile(http->Port(), http->Token());
+}
 
 // ---- availability ------------------------------------------------------------
 
@@ -150,8 +174,7 @@ void UpdateCodexAvailability()
     RemoveModelEntry(txtAIEngineNames, CodexModel);
     if (AIEngine == CodexModel)
         AIEngine = FallbackModel;
-    if (AgentServerHooks.RevokeAllCodexServers)
-        AgentServerHooks.RevokeAllCodexServers();
+    RevokeAllCodexServers();
 }
 
 void UpdateAgentCliAvailability()
@@ -203,13 +226,12 @@ void LaunchAgentCli(const QString &Prompt)
         return;
     }
     const QString workDir = GetAgentWorkDir();
-    if (AgentServerHooks.EnsureAgentServers)
-        AgentServerHooks.EnsureAgentServers();
+    EnsureAgentServers();
     const QString context = WriteLaunchContextFile();
     const QString mcp = WriteAgentMcpConfig();
     const QString settings = WriteAgentHookScripts(ApplicationTitle(), DarkMode);
     const QString systemPrompt = AgentSystemPrompt(context);
-    const bool serverRunning = AgentServerHooks.AgentServerRunning && AgentServerHooks.AgentServerRunning();
+    const bool serverRunning = AgentServerRunning();
 
     TTerminalProfile p;
     p.Title = ClaudeCodeModel;
@@ -219,8 +241,7 @@ void LaunchAgentCli(const QString &Prompt)
     p.ThemeMode = TTerminalThemeMode::ttmFollowIde;
     if (serverRunning) {
         p.EnvNames = {QStringLiteral("ENABLE_IDE_INTEGRATION"), QStringLiteral("CLAUDE_CODE_SSE_PORT")};
-        p.EnvValues = {QStringLiteral("true"),
-                       QString::number(AgentServerHooks.AgentServerPort ? AgentServerHooks.AgentServerPort() : 0)};
+        p.EnvValues = {QStringLiteral("true"), QString::number(AgentServerPort())};
     }
 
     if (!TerminalAvailable()) {
@@ -313,8 +334,8 @@ void StartCodex(const QString &Prompt, const QStringList &Files)
             const QString candidate = CodexPanelId(i);
             TpnTerminal *panel = FindTerminalByProfileId(candidate);
             if (panel && panel->SessionBusy()) {
-                if (Prompt.isEmpty() && Files.isEmpty() && AgentServerHooks.HasLiveCodexServer &&
-                    AgentServerHooks.HasLiveCodexServer(candidate) && SameFolderPath(panel->Profile().WorkDir, folder)) {
+                if (Prompt.isEmpty() && Files.isEmpty() && HasLiveCodexServer(candidate) &&
+                    SameFolderPath(panel->Profile().WorkDir, folder)) {
                     ShowTerminalForProfile(panel->Profile(), true);
                     return;
                 }

@@ -10,6 +10,12 @@
 
 class TpnTerminal;
 
+// The launch files that need the agent servers: the launch context
+// ("claudecode_context.md", for "Claude Code") and the MCP configuration of
+// the agent HTTP server ("" without it). Each gives its path or "".
+QString WriteLaunchContextFile();
+QString WriteAgentMcpConfig();
+
 // The model list and the visibility of ActAIClaudeCode and ActAICodex follow
 // AgentFeaturesEnabled; the agent entries are added once or removed (the
 // chosen model then falls back to "OpenAI GPT Luna"). Codex's update runs

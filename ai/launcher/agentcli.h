@@ -4,52 +4,17 @@
 // the agents' argument vectors (agents start from an argv, never through a
 // shell, so backticks and "$(...)" in a prompt stay text), the launch files
 // written before each Claude Code start, and the model-list entries of the
-// agents.
+// agents. The gate of the features is AgentFeaturesEnabled
+// (agentfeatures.h).
 //
 // Programs are looked for in this order:
 //   Claude Code: ~/.local/bin/claude, then the PATH;
 //   Codex: $CODEX_INSTALL_DIR/codex, then ~/.local/bin/codex, then the PATH.
 #include "terminalcore.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
-
-// ---- the agent servers and the launch context ---------------------------
-// What the launchers use of the agent servers, installed by the server side.
-// With a member left empty the launch goes on without it: no IDE
-// integration variables, no "--mcp-config", no launch-context sentence; a
-// Codex session cannot start without its server.
-struct TAgentServerHooks
-{
-    // Brings up the WebSocket and HTTP servers of Claude Code.
-    std::function<void()> EnsureAgentServers;
-    std::function<bool()> AgentServerRunning;
-    std::function<int()> AgentServerPort;
-    // The global agent HTTP server: its port (0 when none) and token.
-    std::function<int()> HttpMcpPort;
-    std::function<QString()> HttpMcpToken;
-    // The launch context for the agent name ("Claude Code", "OpenAI Codex").
-    std::function<QString(const QString &AgentName)> BuildLaunchContext;
-    // A Codex session's own server for the panel Id: false when it did not
-    // start; else its URL and token.
-    std::function<bool(const QString &Id, const QString &WorkDir, const QString &Prompt, QString &Url,
-                       QString &Token)>
-        StartCodexServer;
-    std::function<bool(const QString &Id)> HasLiveCodexServer;
-    std::function<void(const QString &Id)> RevokeCodexServer;
-    std::function<void()> RevokeAllCodexServers;
-};
-extern TAgentServerHooks AgentServerHooks;
-
-// ---- the gate --------------------------------------------------------------
-// The two account names allowed the agent features: section "Agents", keys
-// "AgentAccount1" and "AgentAccount2" of the data folder's "product.dat".
-QStringList AgentAccountNames();
-// False when AccountToken is empty; else AccountUsername, trimmed, equals an
-// allowed name ignoring letter case.
-bool AgentFeaturesEnabled();
 
 // ---- addresses (section "Agents" of "product.dat") ----------------------
 QString ClaudeCodeInstallerUrl(); // "ClaudeCodeInstaller"
@@ -123,10 +88,6 @@ QString AgentSettingsFile();  // "claudecode_settings.json"
 QString AgentMcpConfigFile(); // "claudecode_mcp.json"
 QString EditNoteFile();       // "claudecode_editnote.txt"
 
-// The text trimmed; above 15000 characters its first 15000 and
-// "\r\n[...truncated by the IDE]".
-QString TruncateContextNote(const QString &Text);
-
 // The hook scripts (LF lines for sh): each runs HookProgram ("pre", or
 // "post" with the note's path), both paths quoted for sh.
 QString PreHookScriptText(const QString &AppTitle, const QString &HookProgram);
@@ -142,15 +103,13 @@ QString AgentMcpConfigJson(const QString &ServerName, int Port, const QString &T
 // then "-ide".
 QString AgentMcpServerName(const QString &ProductName);
 
-// Each writes its file(s) (UTF-8 without byte-order mark, replacing the
-// earlier version) and gives the path, or "" when it could not. The
-// context file from AgentServerHooks.BuildLaunchContext ("" without it).
-QString WriteLaunchContextFile();
+// Writes Text as UTF-8 without byte-order mark, replacing the file, with
+// Permissions (when given) from its first byte; failures go to the agent log.
+bool WriteAgentFile(const QString &Path, const QString &Text, QFileDevice::Permissions Permissions = {});
 // Deletes an edit note left behind, writes both hook scripts (mode 0700)
-// and the settings file; "" when the hook program is missing.
+// and the settings file; gives the settings file's path, or "" when a file
+// could not be written or the hook program is missing.
 QString WriteAgentHookScripts(const QString &AppTitle, bool Dark);
-// Without the HTTP server (no hook, or port 0): "".
-QString WriteAgentMcpConfig();
 // The configuration of the HTTP server at Port with Token: mode 0600 from
 // its first byte; the log shows the token as "***". "" when Port is 0 or
 // the file could not be written.
