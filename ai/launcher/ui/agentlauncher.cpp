@@ -181,6 +181,7 @@ void UpdateAgentCliAvailability()
 {
     UpdateCodexAvailability();
     const bool enabled = AgentFeaturesEnabled();
+    AgentLog(enabled ? QStringLiteral("agent features on") : QStringLiteral("agent features off"));
     SetActionVisible(QStringLiteral("ActAIClaudeCode"), enabled);
     if (enabled) {
         AddModelEntry(txtAIEngineNames, ClaudeCodeModel);
