@@ -320,6 +320,22 @@ TEST(AgentLauncherE2E, CodexRunsWithItsOwnServer)
     EXPECT_TRUE(second->LaunchContext().contains(QStringLiteral("Tidy the page\r\n\r\nFiles attached by the user:\r\n") + notes));
     // The text file is listed only; no --image argument.
     EXPECT_FALSE(s.Runs(QStringLiteral("codex")).at(1).contains(QStringLiteral("--image")));
+
+    // "Restart" in the first panel's page: Codex again, with a new server
+    // in place of the old one.
+    const QString oldToken = server->Token();
+    TpnTerminal *first = FindTerminalByProfileId(QStringLiteral("codex1"));
+    first->HandlePageMessage(QStringLiteral("{\"command\":\"Restart\"}"));
+    ASSERT_TRUE(h.WaitFor([&] { return s.Runs(QStringLiteral("codex")).size() == 3; }, 20000));
+    ASSERT_TRUE(HasLiveCodexServer(QStringLiteral("codex1")));
+    TCodexMcp *renewed = nullptr;
+    for (TCodexMcp *c : CodexServers())
+        if (c->PanelId() == u"codex1" && !c->Revoked())
+            renewed = c;
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_NE(renewed->Token(), oldToken);
+    EXPECT_EQ(s.Runs(QStringLiteral("codex")).at(2),
+              CodexArguments(home, QStringLiteral("http://127.0.0.1:%1/mcp").arg(renewed->Port()), {}));
 }
 
 // The launch context written for Claude Code: a 601-character selection is
