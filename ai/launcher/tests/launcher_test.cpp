@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -349,6 +352,19 @@ TEST_F(TLaunchFiles, WrittenFilesRunAndKeepTheirSecrets)
     for (const QString &script : {PreHookScriptFile(), PostHookScriptFile()})
         EXPECT_EQ(FileMode(script), 0700) << script.toStdString();
     EXPECT_TRUE(ReadAll(settings).contains("\"theme\":\"light\""));
+    // The agent runs the settings' hook command through the shell: it names
+    // the script, quoted, and the script answers.
+    const QJsonObject hooks = QJsonDocument::fromJson(ReadAll(settings)).object().value(QStringLiteral("hooks")).toObject();
+    const QString preCommand = hooks.value(QStringLiteral("PreToolUse"))[0][QStringLiteral("hooks")][0]
+                                   [QStringLiteral("command")].toString();
+    EXPECT_EQ(preCommand, HookCommand(PreHookScriptFile()));
+    QProcess shell;
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), preCommand});
+    ASSERT_TRUE(shell.waitForStarted(5000));
+    shell.write(R"({"tool_name":"Bash","tool_input":{"command":"perl -p -i -e 's/a/b/' x"}})");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    EXPECT_TRUE(shell.readAllStandardOutput().contains("\"permissionDecision\":\"deny\""));
 
     // The pre-hook denies sed -i and lets sed -n pass.
     const QByteArray deny =
