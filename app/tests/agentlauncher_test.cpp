@@ -281,7 +281,8 @@ TEST(AgentLauncherE2E, MissingAgentsOfferTheirInstallers)
 // AI ▸ Codex: the agent gets its own server, whose address is in the
 // configuration override and whose token is in its environment only; a
 // second use without a prompt shows the same panel; a prompt starts
-// "codex2", whose launch context carries the prompt and the attached files.
+// "codex2", whose launch context carries the prompt and the attached files;
+// the page's Restart renews the server; signing out revokes them all.
 TEST(AgentLauncherE2E, CodexRunsWithItsOwnServer)
 {
     TAgentStandIns s;
@@ -336,6 +337,13 @@ TEST(AgentLauncherE2E, CodexRunsWithItsOwnServer)
     EXPECT_NE(renewed->Token(), oldToken);
     EXPECT_EQ(s.Runs(QStringLiteral("codex")).at(2),
               CodexArguments(home, QStringLiteral("http://127.0.0.1:%1/mcp").arg(renewed->Port()), {}));
+
+    // Signed out: the agents go, and every Codex server is revoked.
+    AccountToken.clear();
+    UpdateAgentCliAvailability();
+    EXPECT_FALSE(HasLiveCodexServer(QStringLiteral("codex1")));
+    EXPECT_FALSE(HasLiveCodexServer(QStringLiteral("codex2")));
+    EXPECT_FALSE(h.Action(QStringLiteral("ActAICodex"))->isVisible());
 }
 
 // The launch context written for Claude Code: a 601-character selection is
