@@ -28,7 +28,7 @@ PY
 }
 
 bench_ai_picker_filter_ours() {
-  "${BENCH_BIN}_core" ai-picker-filter "$BENCH_DATA/ai-picker-paths.txt" "$AI_PICKER_QUERY" > /dev/null 2>&1
+  "${BENCH_BIN}_picker" ai-picker-filter "$BENCH_DATA/ai-picker-paths.txt" "$AI_PICKER_QUERY" > /dev/null 2>&1
 }
 
 bench_ai_picker_filter_peer() {

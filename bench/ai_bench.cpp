@@ -1,7 +1,4 @@
 // Our side of the AI benchmarks:
-//   ai-picker-filter LIST QUERY  the file picker's filter over a list of
-//     paths (one a line, taken below "/"): match, score, sort and the bold
-//     highlight of the rows a window shows; prints the matches best first.
 //   ai-conv-save API DISPLAY FOLDER  a stored conversation read from its two
 //     JSON texts and saved as the pair of gzipped files in FOLDER.
 //   ai-request SETTINGS URL [BODY-OUT]  the stored conversation of the
@@ -13,10 +10,8 @@
 //     ("openai" or "anthropic") at URL, the streamed answer assembled (the
 //     partial texts shown on the main thread as in the program); prints the
 //     answer's length, its tool calls' names and arguments.
-#include "aifilepicker.h"
 #include "benchcase.h"
 #include "constants.h"
-#include "fuzzy.h"
 #include "qf_ai.h"
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
@@ -29,49 +24,6 @@
 #include <cstdlib>
 
 namespace {
-
-int PickerFilter(const QStringList &Args)
-{
-    if (Args.size() != 2)
-        return 2;
-    QFile f(Args[0]);
-    if (!f.open(QIODevice::ReadOnly))
-        return 1;
-    const QString text = QString::fromUtf8(f.readAll());
-    const QString filter = Args[1].trimmed().toLower();
-    struct TRow
-    {
-        QString Name, Folder;
-        long double Score;
-    };
-    std::vector<TRow> rows;
-    for (const QStringView line : QStringView(text).tokenize(u'\n', Qt::SkipEmptyParts)) {
-        const QString name = line.mid(1).toString();
-        const qsizetype slash = name.lastIndexOf(u'/');
-        const QString folder = slash >= 0 ? name.left(slash + 1) : QString();
-        if (!FilterMatches(filter, name, folder))
-            continue;
-        rows.push_back({name, folder, FilterScore(filter, name, folder)});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {
-        if (a.Score != b.Score)
-            return a.Score > b.Score;
-        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-    });
-    // The rows a window of the picker shows.
-    QString shown;
-    for (size_t i = 0; i < std::min<size_t>(rows.size(), 40); ++i)
-        shown += HighlightFuzzyMatchHtml(filter, rows[i].Name);
-    QByteArray out;
-    for (const TRow &r : rows) {
-        out += r.Name.toUtf8();
-        out += '\n';
-    }
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fprintf(stderr, "%lld\n", static_cast<long long>(shown.size()));
-    std::fflush(stdout);
-    std::_Exit(0);
-}
 
 int ConvSave(const QStringList &Args)
 {
@@ -215,5 +167,4 @@ int Stream(const QStringList &Args)
 
 VELLUMO_BENCH("ai-request", Request);
 VELLUMO_BENCH("ai-stream", Stream);
-VELLUMO_BENCH("ai-picker-filter", PickerFilter);
 VELLUMO_BENCH("ai-conv-save", ConvSave);
