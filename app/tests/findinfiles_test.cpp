@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -472,4 +474,47 @@ TEST(FindInFiles, TheDockedBarsHelpAndCloseButtonsShowAndDoWhatTheySay)
     bar->imgClose->click();
     EXPECT_TRUE(h.WaitFor([&] { return !bar->isVisible(); }, 2000));
     OpenUrlHook = nullptr;
+}
+
+// Tabbed with the Messages panel, the docked bar still gets room for its
+// horizontal scroll bar when the window is narrower than the bar, and gives
+// it back when the window is wide again.
+TEST(FindInFiles, TabbedWithMessagesTheDockedBarGrowsForItsScrollBarAndShrinksBack)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    FindDocked = true;
+    QDockWidget *output = h.Window().DockByName(QStringLiteral("dockPanelOutput"));
+    QDockWidget *search = h.Window().DockByName(QStringLiteral("dockPanelSearch"));
+    ASSERT_TRUE(output && search);
+    h.Window().resize(1300, 800);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFindInFiles")));
+    TfmFindInFiles *w = TfmFindInFiles::Instance();
+    ASSERT_TRUE(w && w->Bar);
+    TfmFindInFilesFlat *bar = w->Bar;
+    ASSERT_TRUE(h.WaitFor([&] { return bar->isVisible(); }, 2000));
+    output->show();
+    h.Window().tabifyDockWidget(output, search);
+    search->raise();
+    h.Wait(300);
+    ASSERT_FALSE(h.Window().tabifiedDockWidgets(search).isEmpty());
+    ASSERT_TRUE(bar->isVisible());
+    QScrollBar *horizontal = bar->Scroller->horizontalScrollBar();
+    const int ideal = bar->IdealHeight();
+    EXPECT_FALSE(horizontal->isVisible());
+    EXPECT_NEAR(bar->height(), ideal, 3);
+    // Narrower than the bar: a scroll bar, and the panel grows by its height
+    // so the controls stay whole.
+    h.Window().resize(500, 800);
+    ASSERT_TRUE(h.WaitFor([&] { return horizontal->isVisible(); }, 2000));
+    h.Wait(300);
+    EXPECT_GT(bar->FScrollbarsAddedHeight, 0);
+    EXPECT_NEAR(bar->height(), ideal + bar->FScrollbarsAddedHeight, 3);
+    EXPECT_FALSE(bar->Scroller->verticalScrollBar()->isVisible());
+    // Wide again: back to the bar's own height.
+    h.Window().resize(1300, 800);
+    ASSERT_TRUE(h.WaitFor([&] { return !horizontal->isVisible(); }, 2000));
+    h.Wait(300);
+    EXPECT_EQ(bar->FScrollbarsAddedHeight, 0);
+    EXPECT_NEAR(bar->height(), ideal, 3);
 }

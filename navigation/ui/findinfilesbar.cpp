@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -371,7 +372,20 @@ void TfmFindInFilesFlat::SetDockHeight(int BarHeight)
     auto *main = dock ? qobject_cast<QMainWindow *>(dock->parentWidget()) : nullptr;
     if (!main || dock->isFloating())
         return;
-    main->resizeDocks({dock}, {BarHeight + dock->height() - height()}, Qt::Vertical);
+    // Tabbed with another panel (the Messages panel), the size given is the
+    // tab group's, whose tab bar takes its share: it is added.
+    int tabs = 0;
+    if (!main->tabifiedDockWidgets(dock).isEmpty())
+        for (QTabBar *bar : main->findChildren<QTabBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+            // A group of one panel shows no tab bar (an unused one may stay
+            // behind with that panel's tab).
+            if (!bar->isVisible() || bar->count() < 2)
+                continue;
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabData(i).value<quintptr>() == reinterpret_cast<quintptr>(dock))
+                    tabs = bar->height();
+        }
+    main->resizeDocks({dock}, {BarHeight + dock->height() - height() + tabs}, Qt::Vertical);
 }
 
 void TfmFindInFilesFlat::AdjustDockHeight()
