@@ -117,6 +117,9 @@ protected:
         } else if (tool == u"html") {
             place(QStringLiteral(".preview.jsbeautifyrc"));
             EXPECT_TRUE(CodeToolHooks().RunHTMLBeautify(0, handler, lines));
+        } else if (tool == u"csscomb") {
+            place(QStringLiteral(".preview.csscomb.json"));
+            EXPECT_TRUE(CodeToolHooks().RunCSSComb(1, handler, lines, false));
         } else if (tool == u"csso") {
             EXPECT_TRUE(CodeToolHooks().RunCSSO(handler, lines, false));
         } else if (tool == u"terser") {
@@ -177,6 +180,10 @@ TEST_F(CodeToolPeers, RepliesAreThePackagesOutputUnderNode)
         {"prettier css 1 MB", "prettier-css", "prettier/.prettierrc.json", BigSheet(), {}},
         {"prettier js", "prettier-js", "prettier/.jsprettierrc.json", js, jsChanged},
         {"prettier js error", "prettier-js", "prettier/.jsprettierrc.json", QStringLiteral("var a = 1;\n\nif (a {\n"), {}},
+        {"csscomb", "csscomb", "csscomb/.csscomb.json", css,
+         QStringLiteral("{\"remove-empty-rulesets\":true,\"space-before-opening-brace\":\"\",\"always-semicolon\":false,"
+                        "\"sort-order-fallback\":\"abc\",\"color-case\":\"upper\",\"block-indent\":\"\\t\","
+                        "\"unitless-zero\":true,\"strip-spaces\":true}")},
         {"csso", "csso", "", css, {}},
         {"csso empty", "csso", "", QStringLiteral("\n"), {}},
         {"csso 1 MB", "csso", "", BigSheet(), {}},

@@ -1,6 +1,6 @@
 // The code tools' packages under node, for the peer tables of the tool
 // runner: node peer.mjs TOOL OPTIONS INPUT
-//   TOOL     prettier-css | prettier-js | csso | terser | html
+//   TOOL     prettier-css | prettier-js | csscomb | csso | terser | html
 //   OPTIONS  the option file (JSON) the program uses for that tool ("-": none)
 //   INPUT    the text the program sends (UTF-8)
 // Writes the package's output to standard output; on an error, exit code 1
@@ -35,6 +35,11 @@ try {
     out = await prettier.format(text, { ...options, plugins: [postcssPlugin, extendedCssPlugin()] });
   } else if (tool === 'prettier-js') {
     out = await prettier.format(text, { parser: 'babel', ...options, plugins: [babelPlugin, estreePlugin] });
+  } else if (tool === 'csscomb') {
+    const Comb = createRequire(import.meta.url)('csscomb');
+    const comb = new Comb();
+    comb.configure(Object.keys(options).length ? options : Comb.getConfig('csscomb'));
+    out = await comb.processString(text, { syntax: 'css', filename: '' });
   } else if (tool === 'csso') {
     out = cssoMinify(text).css;
   } else if (tool === 'terser') {
