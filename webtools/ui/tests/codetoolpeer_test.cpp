@@ -7,12 +7,17 @@
 #include "codetoolrunners.h"
 #include "constants.h"
 #include "jsexecuter.h"
+#include "qf_editor.h"
+#include "easyedit.h"
 #include "webengine.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -220,5 +225,76 @@ TEST_F(CodeToolPeers, RepliesAreThePackagesOutputUnderNode)
             EXPECT_TRUE(ours.Output == peer.Output)
                 << "ours:\n" << ours.Output.left(400).toStdString() << "\nnode:\n" << peer.Output.left(400).toStdString();
         }
+    }
+}
+
+// JSHint on a script and on a page's script block lists what node's jshint
+// lists for the same script and options, page lines counted from the page.
+TEST_F(CodeToolPeers, JsHintListsWhatJshintListsUnderNode)
+{
+    ASSERT_TRUE(PeerRunnerPrepared);
+    if (!PeerToolsPlaced() || !QFile::exists(ToolScriptsFolder() + QStringLiteral("/jshint/jshint.js")))
+        GTEST_SKIP() << "node or the placed tool files are missing (scripts/test places them)";
+    const QString options = UserOptionsFile(QStringLiteral(".jshintrc"));
+    {
+        QFile f(options);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"undef\": true, \"unused\": true, \"eqeqeq\": true, \"esversion\": 11}");
+    }
+    const QString script = QStringLiteral("var a = 1\nif (a == '1') { b = 2; }\nfunction f(x, y) { return x }\n"
+                                          "const s = '\U0001F600';\nwith (a) {}\n");
+    // The page: the script element's tag on line 39, its messages from line 40 on.
+    QString page;
+    for (int i = 1; i < 39; ++i)
+        page += QStringLiteral("<p>line %1</p>\r\n").arg(i);
+    page += QStringLiteral("<script>\r\n") + QString(script).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) +
+            QStringLiteral("</script>\r\n");
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Bytes;
+        int DocType;
+        int FirstLine; // the page line of the script's first line
+    };
+    const TCase cases[] = {{"s.js", script.toUtf8(), dtJavaScript, 1}, {"p.html", page.toUtf8(), dtHTML, 40}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NE(Open(QString::fromLatin1(c.Name), c.Bytes), nullptr);
+        if (c.DocType == dtHTML)
+            GetActiveEditor()->SetSelStart(int(c.Bytes.indexOf("var a")));
+        bool done = false, started = false;
+        QString result, error;
+        ASSERT_TRUE(CodeToolHooks().RunJsHint(
+            1,
+            [&](const QString &R, const QString &E, const TToolBlock &) {
+                result = R;
+                error = E;
+                done = true;
+            },
+            c.DocType, started));
+        QElapsedTimer t;
+        t.start();
+        while (!done && t.elapsed() < 60000)
+            QTest::qWait(10);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(error, QString());
+        QString ours;
+        for (const QJsonValue &e : QJsonDocument::fromJson(result.toUtf8()).object().value(QStringLiteral("errors")).toArray()) {
+            const QJsonObject o = e.toObject();
+            ours += QStringLiteral("%1,%2,%3\n").arg(o.value(QStringLiteral("line")).toInt())
+                        .arg(o.value(QStringLiteral("character")).toInt())
+                        .arg(o.value(QStringLiteral("code")).toString());
+        }
+        // Node's list for the script alone, moved to the script's page lines.
+        const TPeerAnswer peer = RunPeer(QStringLiteral("jshint"), options, script, FWork);
+        ASSERT_EQ(peer.Error, QString());
+        QString expected;
+        for (const QString &line : peer.Output.split(u'\n', Qt::SkipEmptyParts)) {
+            QStringList parts = line.split(u',');
+            parts[0] = QString::number(parts[0].toInt() + c.FirstLine - 1);
+            expected += parts.join(u',') + u'\n';
+        }
+        EXPECT_GE(expected.count(u'\n'), 5);
+        EXPECT_EQ(ours, expected);
     }
 }

@@ -1,6 +1,7 @@
 // The code tools' packages under node, for the peer tables of the tool
 // runner: node peer.mjs TOOL OPTIONS INPUT
-//   TOOL     prettier-css | prettier-js | csscomb | csso | terser | html
+//   TOOL     prettier-css | prettier-js | csscomb | csso | terser | html | jshint
+//            (jshint writes one "line,character,code" line a message)
 //   OPTIONS  the option file (JSON) the program uses for that tool ("-": none)
 //   INPUT    the text the program sends (UTF-8)
 // Writes the package's output to standard output; on an error, exit code 1
@@ -44,6 +45,10 @@ try {
     out = cssoMinify(text).css;
   } else if (tool === 'terser') {
     out = (await terserMinify(text)).code;
+  } else if (tool === 'jshint') {
+    const { JSHINT } = createRequire(import.meta.url)('jshint');
+    JSHINT(text, options, options.globals || {});
+    out = JSHINT.errors.filter((e) => e).map((e) => `${e.line},${e.character},${e.code}\n`).join('');
   } else if (tool === 'html') {
     out = beautify.html(text, options);
   } else {
