@@ -6,6 +6,7 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_ai.h"
+#include "codeindexscanner.h"
 #include "constants.h"
 #include "easyedit.h"
 #include "frmaihistory.h"
@@ -51,6 +52,9 @@ bool FocusInside(QWidget *Container)
 TAIEditorFacts EditorFacts(int Action)
 {
     TAIEditorFacts f;
+    // The size of the project as the code index last listed it.
+    if (LibraryScanner)
+        f.IndexedFiles = LibraryScanner->FScannedFilesCount.load();
     TChildForm *child = DocumentManager().ActiveChild();
     TEasyEdit *editor = GetActiveEditor();
     if (!child || !editor)
