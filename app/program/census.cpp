@@ -74,6 +74,7 @@
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
 #include "aitoolround.h"
+#include "aitools.h"
 
 namespace {
 
@@ -401,10 +402,12 @@ const THookRow HookRows[] = {
     MEMBER(AIToolRoundHooks, AskText, "ai"),
     MEMBER(AIToolRoundHooks, ProjectRoot, "ai"),
     MEMBER(AIToolRoundHooks, ProgramClosing, "ai"),
-    MEMBER_WAITS(AIToolRoundHooks, RunTool, "9.130"),
-    MEMBER_WAITS(AIToolRoundHooks, StopSearch, "9.130"),
-    MEMBER_WAITS(AIToolRoundHooks, StopAllSearches, "9.130"),
-    MEMBER_WAITS(AIToolRoundHooks, FileInProgress, "9.133"),
+    MEMBER(AIToolRoundHooks, RunTool, "ai"),
+    MEMBER(AIToolRoundHooks, StopSearch, "ai"),
+    MEMBER(AIToolRoundHooks, StopAllSearches, "ai"),
+    MEMBER(AIToolRoundHooks, FileInProgress, "ai"),
+    MEMBER(AIToolRoundHooks, ActiveDocumentFile, "ai"),
+    WAITS(AIChangePreviewHook, "9.154"),
     MEMBER(AIEditorHooks, EditorActive, "ai"),
     MEMBER(AIEditorHooks, SelectedCode, "ai"),
     MEMBER(AIEditorHooks, NeedFocusToEditor, "ai"),
@@ -419,7 +422,7 @@ const THookRow HookRows[] = {
     MEMBER(AIEditorHooks, ReplaceSelection, "ai"),
     MEMBER(AIEditorHooks, AgentHandOff, "ai"),
     MEMBER_WAITS(AIEditorHooks, PreviewCode, "9.154"),
-    MEMBER_WAITS(AIEditorHooks, SearchesRunning, "9.131"),
+    MEMBER(AIEditorHooks, SearchesRunning, "ai"),
     BYDEFAULT(AIProgressOwnerHook, "the wait window belongs to the active window, the main window when a request starts"),
 };
 
