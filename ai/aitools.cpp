@@ -26,7 +26,11 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -448,6 +452,85 @@ QString AIToolReadFile(const QString &FileName, int LineFrom, int LineTo)
     return out;
 }
 
+void WalkToolFiles(const QString &Folder, bool Recurse, const std::function<bool(const QString &Path)> &Found,
+                   const std::atomic<bool> *Stop)
+{
+    std::vector<QByteArray> pending{QFile::encodeName(ExcludeTrailingSlash(Folder))};
+    while (!pending.empty()) {
+        if (Stop && Stop->load())
+            return;
+        const QByteArray dir = std::move(pending.back());
+        pending.pop_back();
+        DIR *d = opendir(dir.isEmpty() ? "/" : dir.constData());
+        if (!d)
+            continue;
+        std::vector<QByteArray> subs;
+        while (dirent *e = readdir(d)) {
+            const char *n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            QByteArray path = dir;
+            path += '/';
+            path += n;
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                if (lstat(path.constData(), &st) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            }
+            if (type == DT_DIR) {
+                if (Recurse)
+                    subs.push_back(std::move(path));
+                continue;
+            }
+            if (type == DT_LNK) {
+                struct stat st;
+                if (stat(path.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+                    continue; // a link to a folder is not entered
+            }
+            if (!Found(QFile::decodeName(path))) {
+                closedir(d);
+                return;
+            }
+            if (Stop && Stop->load()) {
+                closedir(d);
+                return;
+            }
+        }
+        closedir(d);
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            pending.push_back(std::move(*it));
+    }
+}
+
+int ReadToolFile(const QString &Path, qint64 MaxSize, QByteArray &Bytes)
+{
+    const int fd = open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 0;
+    }
+    if (st.st_size > MaxSize) {
+        close(fd);
+        return -1;
+    }
+    Bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < Bytes.size()) {
+        const ssize_t r = read(fd, Bytes.data() + got, size_t(Bytes.size() - got));
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    close(fd);
+    Bytes.truncate(got);
+    return 1;
+}
+
 // ---- regular expressions on bytes
 
 TToolRegex::TToolRegex(const QString &Pattern, bool IgnoreCase)
@@ -455,7 +538,7 @@ TToolRegex::TToolRegex(const QString &Pattern, bool IgnoreCase)
     const QByteArray p = Pattern.toUtf8();
     int error = 0;
     PCRE2_SIZE offset = 0;
-    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_MATCH_INVALID_UTF;
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_DOTALL;
     if (IgnoreCase)
         options |= PCRE2_CASELESS;
     pcre2_compile_context *cc = pcre2_compile_context_create(nullptr);
@@ -506,7 +589,9 @@ int TToolRegex::Find(const char *Data, size_t Size, size_t From, size_t *Start, 
     int result = 0;
     size_t at = From;
     while (at <= Size) {
-        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(Data), Size, at, 0, md, res.Context);
+        // The callers hand over valid UTF-8 only (files are checked first,
+        // texts are converted), so the engine's own check is skipped.
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(Data), Size, at, PCRE2_NO_UTF_CHECK, md, res.Context);
         if (rc == PCRE2_ERROR_NOMATCH) {
             result = 0;
             break;

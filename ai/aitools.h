@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 // ---- base folder and paths
@@ -79,7 +80,7 @@ bool IsBinaryHead(const QByteArray &Head);
 // socket); Size receives its size.
 bool IsRegularToolFile(const QString &Path, qint64 *Size = nullptr);
 
-// A pattern compiled for byte text (UTF-8, invalid sequences tolerated)
+// A pattern compiled for byte text (valid UTF-8 only)
 // with match and depth limits, so that a runaway pattern ends with an error
 // instead of hanging. Multi-line and dot-all as the editor's find.
 class TToolRegex
@@ -99,6 +100,18 @@ public:
 private:
     void *FCode = nullptr;
 };
+
+// Walks the files under Folder (depth first, every folder's entries in the
+// order the file system gives them). Links to folders are not entered, so a
+// loop of links cannot trap the walk; links to files are handed over. Found
+// gets each file's full path; the walk ends when Stop is set or Found
+// answers false. Safe on any thread.
+void WalkToolFiles(const QString &Folder, bool Recurse, const std::function<bool(const QString &Path)> &Found,
+                   const std::atomic<bool> *Stop);
+// Reads a regular file of at most MaxSize bytes without blocking on FIFOs
+// or devices: 1 read (Bytes filled), 0 not a regular file or unreadable,
+// -1 larger than MaxSize.
+int ReadToolFile(const QString &Path, qint64 MaxSize, QByteArray &Bytes);
 
 // ---- registry of running searches (main thread)
 

@@ -131,8 +131,6 @@ void TThreadedGlobber::Execute()
         return;
     QString root = Cwd;
     if (root.isEmpty())
-        root = ExcludeTrailingSlash(AIToolBaseFolder());
-    if (root.isEmpty())
         root = QDir::currentPath();
     QFileInfo info(root);
     if (!info.isDir()) {
@@ -140,17 +138,29 @@ void TThreadedGlobber::Execute()
             throw std::runtime_error("the working folder no longer exists");
         root = info.absolutePath();
     }
-    std::atomic<bool> cancel{false};
-    int skipped = 0;
     QStringList list;
-    ListFiles(
-        root, QStringLiteral("*"), true,
-        [this](bool &Cancel) {
-            CheckTimeout();
-            Cancel = FStopRequested || AIProgramClosing.load();
+    int seen = 0;
+    WalkToolFiles(
+        root, true,
+        [&](const QString &Path) {
+            list << Path;
+            if (++seen % 100 == 0)
+                CheckTimeout();
+            return !AIProgramClosing.load();
         },
-        QDateTime(), true, skipped, false, list, &cancel);
+        &FStopRequested);
+    // In the order of the full paths, letter case aside.
+    std::sort(list.begin(), list.end(), [](const QString &A, const QString &B) {
+        const int c = QString::compare(A, B, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : A < B;
+    });
     const QString prefix = Cwd.isEmpty() ? QString() : Cwd + u'/';
+    // A pattern that must end at the path's last name: that name is tested
+    // against the pattern's last part first, which rejects most files at
+    // once.
+    QString p = BackslashesToSlashes(Pattern);
+    const bool endsAnywhere = p.endsWith(QStringLiteral("**"));
+    const QString lastPart = endsAnywhere ? QString() : p.mid(p.lastIndexOf(u'/') + 1);
     for (const QString &file : list) {
         CheckTimeout();
         if (AIProgramClosing.load() || FStopRequested)
@@ -167,7 +177,8 @@ void TThreadedGlobber::Execute()
         else
             rel = file;
         rel = BackslashesToSlashes(rel);
-        if (MatchesGlob(rel, Pattern, CaseSensitive)) {
+        const bool candidate = endsAnywhere || MatchesMask(rel.mid(rel.lastIndexOf(u'/') + 1), lastPart);
+        if (candidate && MatchesGlob(rel, Pattern, CaseSensitive)) {
             bool ignored = false;
             for (const QString &ig : Ignore)
                 if (MatchesGlob(rel, ig, CaseSensitive)) {

@@ -1,5 +1,6 @@
 #include "threadedsearch.h"
 
+#include "aitoolround.h"
 #include "aitools.h"
 #include "myunicode.h"
 #include "paths.h"
@@ -137,7 +138,8 @@ bool TThreadedSearcher::ShouldStop() const
 }
 
 bool TThreadedSearcher::SearchBytes(const QString &FileName, const QByteArray &Bytes, const QString &SearchText,
-                                    bool IsRegex, bool CaseSensitive, bool WholeWords, int Room, TSearchResults &Out)
+                                    bool IsRegex, bool CaseSensitive, bool WholeWords, int Room, TSearchResults &Out,
+                                    const TToolRegex *Compiled)
 {
     if (Room <= 0 || SearchText.isEmpty())
         return true;
@@ -167,14 +169,19 @@ bool TThreadedSearcher::SearchBytes(const QString &FileName, const QByteArray &B
     }
     // Bytes: plain text found on the file as it is (no hit, nothing more to
     // do); hits and regular expressions on the CR LF form.
-    std::unique_ptr<TToolRegex> regex;
+    std::unique_ptr<TToolRegex> own;
+    const TToolRegex *regex = nullptr;
     QByteArray folded = needle.toLower();
     if (!IsRegex) {
         const qsizetype first = CaseSensitive ? Bytes.indexOf(needle) : FindFolded(Bytes.constData(), Bytes.size(), folded, 0);
         if (first < 0)
             return true;
-    } else
-        regex = std::make_unique<TToolRegex>(SearchText, !CaseSensitive);
+    } else if (Compiled)
+        regex = Compiled;
+    else {
+        own = std::make_unique<TToolRegex>(SearchText, !CaseSensitive);
+        regex = own.get();
+    }
     const QByteArray conv = CrlfBytes(Bytes);
     const char *d = conv.constData();
     const qsizetype size = conv.size();
@@ -238,20 +245,17 @@ void TThreadedSearcher::SearchFile(const QString &FileName)
         FCurrentFile = FileName;
     }
     try {
-        qint64 size = 0;
-        if (!IsRegularToolFile(FileName, &size))
-            return;
-        if (size > AIMaxSearchFileSize) {
+        QByteArray bytes;
+        const int r = ReadToolFile(FileName, AIMaxSearchFileSize, bytes);
+        if (r < 0)
             ++FSkippedLarge;
+        if (r <= 0)
             return;
-        }
-        QFile f(FileName);
-        if (!f.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray bytes = f.read(size + 1);
+        if (FRegexBad)
+            return; // a bad expression finds nothing
         TSearchResults found;
         SearchBytes(FileName, bytes, SearchText, IsRegex, CaseSensitive, WholeWordsOnly,
-                    MaxResults - FTotalFound.load(), found);
+                    MaxResults - FTotalFound.load(), found, FRegex.get());
         if (found.isEmpty())
             return;
         std::lock_guard g(FLock);
@@ -283,14 +287,22 @@ void TThreadedSearcher::run()
     QHash<QString, int> order;
     for (int i = 0; i < FOrder.size(); ++i)
         order.insert(FOrder[i], i);
+    const bool byList = !SpecificFiles.isEmpty();
     TSearchResults results;
     {
         std::lock_guard g(FLock);
         results = FResults;
     }
-    std::stable_sort(results.begin(), results.end(), [&order](const TSearchResult &A, const TSearchResult &B) {
-        const int a = order.value(A.FileName, INT_MAX), b = order.value(B.FileName, INT_MAX);
-        return a != b ? a < b : A.Position < B.Position;
+    std::stable_sort(results.begin(), results.end(), [&order, byList](const TSearchResult &A, const TSearchResult &B) {
+        if (byList) {
+            const int a = order.value(A.FileName, INT_MAX), b = order.value(B.FileName, INT_MAX);
+            if (a != b)
+                return a < b;
+        } else if (A.FileName != B.FileName) {
+            const int c = QString::compare(A.FileName, B.FileName, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : A.FileName < B.FileName;
+        }
+        return A.Position < B.Position;
     });
     const int total = FTotalFound, processed = FProcessedFiles, excluded = FExcludedFiles, notFound = FNotFoundFiles,
               large = FSkippedLarge;
@@ -313,6 +325,13 @@ void TThreadedSearcher::Execute()
     FStartTick = Tick();
     if (AIProgramClosing.load() || FStopRequested)
         return; // answered as stopped by the completion
+    if (IsRegex) {
+        try {
+            FRegex = std::make_unique<TToolRegex>(SearchText, !CaseSensitive);
+        } catch (const std::exception &) {
+            FRegexBad = true;
+        }
+    }
 
     // The private pool: up to MaxThreads workers take files as the listing
     // finds them.
@@ -377,12 +396,6 @@ void TThreadedSearcher::Execute()
     };
     try {
         if (!SpecificFiles.isEmpty()) {
-            const QString base = [] {
-                const QStringList f = AIToolExcludeFilters(); // loads the project
-                Q_UNUSED(f);
-                return QString();
-            }();
-            Q_UNUSED(base);
             for (const QString &name : SpecificFiles) {
                 if (ShouldStop())
                     break;
@@ -394,34 +407,29 @@ void TThreadedSearcher::Execute()
             }
         } else {
             const QString masks = FileTypes.isEmpty() ? QStringLiteral("*.*") : FileTypes.join(u';');
-            const QStringList filters = RespectExcludes ? AIToolExcludeFilters() : QStringList();
-            const QString root = AIToolBaseFolder();
+            const QStringList filters = RespectExcludes ? ExcludeFilters : QStringList();
+            const QString root = ProjectRootFolder;
             for (const QString &dir : Directories) {
                 if (ShouldStop())
                     break;
                 const QString folder = ExcludeTrailingSlash(dir);
                 const bool filter = !filters.isEmpty() && !root.isEmpty() && IncludeTrailingSlash(folder).startsWith(root);
-                int skipped = 0;
-                QStringList list;
-                ListFiles(
-                    folder, masks, Recursive,
-                    [this, &cancel](bool &Cancel) {
-                        CheckTimeout();
-                        Cancel = ShouldStop();
-                        if (Cancel)
-                            cancel = true;
-                    },
-                    QDateTime(), true, skipped, false, list, &cancel,
+                const bool all = masks == u"*.*" || masks == u"*";
+                WalkToolFiles(
+                    folder, Recursive,
                     [&](const QString &Path) {
+                        if (CheckTimeout() || ShouldStop())
+                            return false;
+                        if (!all && !MatchesMaskList(Path, masks, true))
+                            return true;
                         if (filter && MatchesAnyFilter(Path, filters, ExcludeTrailingSlash(root))) {
                             ++FExcludedFiles;
-                            return;
+                            return true;
                         }
                         push(Path);
-                    });
-                for (const QString &p : list)
-                    if (!(filter && MatchesAnyFilter(p, filters, ExcludeTrailingSlash(root))))
-                        FOrder << p;
+                        return true;
+                    },
+                    &FStopRequested);
             }
         }
     } catch (...) {
@@ -629,6 +637,10 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
     s->MaxResults = MaxResults;
     s->FileTypes = FilenamePatterns;
     s->Directories = folders;
+    s->ProjectRootFolder = AIToolRoundHooks.ProjectRoot ? AIToolRoundHooks.ProjectRoot() : QString();
+    if (!s->ProjectRootFolder.isEmpty())
+        s->ProjectRootFolder = IncludeTrailingSlash(s->ProjectRootFolder);
+    s->ExcludeFilters = AIToolExcludeFilters();
     RegisterContentSearch(s, Key);
     s->start();
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 struct TSearchResult
@@ -63,14 +64,21 @@ public:
     quint32 TimeoutMs = 0;
     TSearchProgressEvent OnProgress;
     TSearchCompletedEvent OnCompleted;
+    // The current project's root folder (with its "/") and exclude filters,
+    // taken on the main thread when the search is made.
+    QString ProjectRootFolder;
+    QStringList ExcludeFilters;
 
     void RequestStop() { FStopRequested = true; }
     bool StopRequested() const { return FStopRequested; }
 
     // One file's matches (used by the thread; public for the tests): appends
     // at most Room results and answers false when the file was skipped.
+    // Compiled: the expression compiled once for the whole search (made here
+    // when not given).
     static bool SearchBytes(const QString &FileName, const QByteArray &Bytes, const QString &SearchText, bool IsRegex,
-                            bool CaseSensitive, bool WholeWords, int Room, TSearchResults &Out);
+                            bool CaseSensitive, bool WholeWords, int Room, TSearchResults &Out,
+                            const class TToolRegex *Compiled = nullptr);
 
 protected:
     void run() override;
@@ -89,7 +97,9 @@ private:
     QString FCurrentFile;
     std::atomic<bool> FStopRequested{false}, FTimedOut{false};
     qint64 FStartTick = 0;
-    QStringList FOrder; // listing order, for a stable result order
+    QStringList FOrder; // the given files' order, for a stable result order
+    std::unique_ptr<class TToolRegex> FRegex; // compiled once; null when bad
+    bool FRegexBad = false;
 };
 
 TThreadedSearcher *StartContentSearch(const QString &SearchText, bool IsRegex, bool CaseSensitive, int TimeoutSeconds,

@@ -83,12 +83,13 @@ AI_SEARCH_REGEX='function\s+wp_insert_\w+\s*\('
 bench_ai_tree() {
   bench_code_unpack
   AI_TREE="$BENCH_DATA/ai-tree"
-  if [ ! -d "$AI_TREE/wordpress" ]; then
+  if [ ! -d "$AI_TREE/phpmyadmin-10" ]; then
     rm -rf "$AI_TREE" && mkdir -p "$AI_TREE"
-    cp -a "$BENCH_CODE_WP" "$AI_TREE/wordpress"
-    cp -a "$BENCH_CODE_PMA" "$AI_TREE/phpmyadmin"
-    cp -a "$BENCH_CODE_WP" "$AI_TREE/wordpress-copy"
-    cp -a "$BENCH_CODE_PMA" "$AI_TREE/phpmyadmin-copy"
+    local i
+    for i in $(seq 1 10); do
+      cp -a "$BENCH_CODE_WP" "$AI_TREE/wordpress-$i"
+      cp -a "$BENCH_CODE_PMA" "$AI_TREE/phpmyadmin-$i"
+    done
   fi
   echo "bench ai tree: $(find "$AI_TREE" -type f | wc -l) files"
 }
