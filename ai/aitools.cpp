@@ -1315,8 +1315,6 @@ QString DiffFormatErrorText(const QString &Error)
     return lines.join(CRLF);
 }
 
-TAIChangePreview AIChangePreviewHook;
-
 // ---- files in progress
 
 namespace {

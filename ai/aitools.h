@@ -185,16 +185,6 @@ bool ParseSearchReplaceBlocks(const QString &BlockText, TDiffEditArray &Blocks);
 // The advice sent back for a block text that fails validation.
 QString DiffFormatErrorText(const QString &Error);
 
-// ---- the change preview
-
-// Shows a proposed change of a file: 0 accepted (FinalText the text as the
-// user left it), 1 cancelled or denied without a message, 2 denied with
-// UserMessage. Installed by the window that shows it.
-using TAIChangePreview = std::function<int(const QString &DisplayName, const QString &OldText,
-                                           const QString &NewText, bool DenyWithMessage, QString &UserMessage,
-                                           QString &FinalText, bool IsNewFile)>;
-extern TAIChangePreview AIChangePreviewHook;
-
 // ---- files being changed by answer tags
 
 bool IsFileInProgress(const QString &FileName);

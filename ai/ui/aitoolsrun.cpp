@@ -1,6 +1,8 @@
 #include "aitoolsrun.h"
 
 #include "aiattach.h"
+#include "aichangepreview.h"
+#include "aiidetools.h"
 #include "aitoolround.h"
 #include "childform.h"
 #include "codeindexitems.h"
@@ -52,17 +54,13 @@ TChildForm *ActiveChild() { return DocumentManager().ActiveChild(); }
 
 QString DocText(TChildForm *W) { return W && W->EditSource() ? DocumentText(W->EditSource()->Strings()) : QString(); }
 
-// The preview decides, or the change is refused when there is none to ask.
+// The change preview decides: 0 accepted (Final as accepted), 1 denied or
+// cancelled, 2 denied with Message.
 int Preview(const QString &Display, const QString &Old, const QString &New, QString &Message, QString &Final,
             bool IsNew)
 {
-    if (!AIChangePreviewHook)
-        return -1;
-    return AIChangePreviewHook(Display, Old, New, true, Message, Final, IsNew);
+    return ShowAIChangePreview(Display, Old, New, false, {}, Message, Final, IsNew);
 }
-
-const QString NoPreviewText =
-    QStringLiteral("Error: The change needs the user's consent, but the change preview is not available in this session. No changes were made.");
 
 bool Inside(const QString &FileName)
 {
@@ -239,12 +237,6 @@ void AIToolWriteFile(QString &Status, bool &IsError, const QString &FileName, QS
     // Outside the base folder the user always sees the change first.
     if (AIToolsWritePermission != 2 || !Inside(FileName)) {
         decision = Preview(display, old, Content, message, final, !exists);
-        if (decision < 0) {
-            ResultText = NoPreviewText;
-            Status = QStringLiteral("File write not confirmed");
-            IsError = true;
-            return;
-        }
     }
     if (decision == 1) {
         ResultText = QStringLiteral("# File Update Cancelled") + CRLF + CRLF + QStringLiteral("User cancelled the file write operation for \"") +
@@ -300,13 +292,6 @@ void AIToolApplyDiff(QString &Status, const QString &FileName, const TDiffEditAr
     int decision = 0;
     if (AIToolsWritePermission != 2 || !Inside(FileName)) {
         decision = Preview(display, old, o.Working, message, final, false);
-        if (decision < 0) {
-            ResultText = NoPreviewText;
-            Status = QStringLiteral("Diff not confirmed");
-            if (IsError)
-                *IsError = true;
-            return;
-        }
     }
     if (decision == 1) {
         ResultText = QStringLiteral("# Diff Application Rejected") + CRLF + CRLF + QStringLiteral("User rejected the diff application for \"") +
@@ -381,136 +366,6 @@ void ApplyDiffJson(QString &Status, bool &IsError, const QString &FileName, QStr
         blocks << b;
     }
     AIToolApplyDiff(Status, FileName, blocks, ResultText, int(blocks.size()) - 1, &IsError);
-}
-
-// ---- ide_info and symbols
-
-void AIToolIdeInfo(const QString &Keywords, QString &Text)
-{
-    Q_UNUSED(Keywords);
-    QString t = QStringLiteral("# IDE name") + CRLF + QApplication::applicationDisplayName() + CRLF +
-                QStringLiteral("# UI language") + CRLF + (InterfaceLanguage.isEmpty() ? DefaultLanguageName : InterfaceLanguage) + CRLF +
-                CRLF + QStringLiteral("Some of the provided info below is in English but note that the user might be using a different UI language.") +
-                CRLF;
-    if (TQuarnfold *main = TQuarnfold::Instance())
-        t += CRLF + QStringLiteral("<main_menu>") + CRLF + main->DumpMainMenuAsText() +
-             (main->DumpMainMenuAsText().endsWith(u'\n') ? QString() : CRLF) + QStringLiteral("</main_menu>") + CRLF;
-    const auto dataFile = [&](const QString &Name, const QString &Tag) {
-        QFile f(ProgramDataFolder() + QStringLiteral("/scripts/aichat/data/") + Name);
-        if (!f.open(QIODevice::ReadOnly))
-            return;
-        const QStringList lines = TextToLines(QString::fromUtf8(f.readAll()));
-        if (lines.isEmpty())
-            return;
-        t += CRLF + u'<' + Tag + u'>' + CRLF + lines.join(CRLF) + CRLF + QStringLiteral("</") + Tag + u'>' + CRLF;
-    };
-    dataFile(QStringLiteral("ide_help.dat"), QStringLiteral("ide_help"));
-    dataFile(QStringLiteral("ide_preferences_settings.dat"), QStringLiteral("preferences_settings"));
-    if (TDataActions *actions = DataActions()) {
-        TfmShortcuts dlg(*actions);
-        dlg.LoadShortcuts();
-        QStringList lines = {QStringLiteral("IDE Keyboard Shortcuts:"), QStringLiteral("=======================")};
-        for (int i = 0; i < dlg.lvShortcuts->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *it = dlg.lvShortcuts->topLevelItem(i);
-            if (!it->text(1).isEmpty())
-                lines << QString::asprintf("%-35s %s", it->text(0).toUtf8().constData(), it->text(1).toUtf8().constData());
-        }
-        if (lines.size() > 2)
-            t += CRLF + QStringLiteral("<keyboard_shortcuts>") + CRLF + lines.join(CRLF) + CRLF +
-                 QStringLiteral("</keyboard_shortcuts>") + CRLF;
-    }
-    Text = t;
-}
-
-void FormatSymbolExcerpts(const QString &FileName, const QList<int> &Positions, const QString &Title, QString &Text)
-{
-    const QString title = Title.isEmpty() ? FileName : Title;
-    if (!IsRegularToolFile(FileName))
-        throw std::runtime_error(("\"" + FileName + "\" cannot be read").toStdString());
-    const TEncoding *enc = nullptr;
-    bool detected = false;
-    const QString text = EnsureCRLFLineBreaks(DecodeFileText(FileName, enc, detected));
-    const QString empty = QStringLiteral("# ") + title + CRLF + QStringLiteral("----");
-    if (text.isEmpty()) {
-        Text = empty;
-        return;
-    }
-    QList<qsizetype> starts{0};
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        if (text[i] == u'\r' || text[i] == u'\n')
-            starts << i + 1;
-    }
-    const int n = int(starts.size());
-    QList<int> pos = Positions;
-    std::sort(pos.begin(), pos.end());
-    QList<QPair<int, int>> excerpts;
-    for (const int p : pos) {
-        if (p < 1 || p > text.size())
-            continue;
-        const int line = int(std::upper_bound(starts.begin(), starts.end(), qsizetype(p - 1)) - starts.begin());
-        const int a = std::max(line - 1, 1), b = std::min(line + 1, n);
-        if (!excerpts.isEmpty() && excerpts.last().second >= a)
-            excerpts.last().second = std::max(excerpts.last().second, b);
-        else
-            excerpts.append({a, b});
-    }
-    if (excerpts.isEmpty()) {
-        Text = empty;
-        return;
-    }
-    QString out = QStringLiteral("# ") + title + CRLF;
-    for (const auto &[a, b] : excerpts) {
-        for (int l = a; l <= b; ++l) {
-            const qsizetype s = starts[l - 1], e = l < n ? starts[l] : text.size();
-            QString line = text.mid(s, e - s);
-            while (line.endsWith(u'\n') || line.endsWith(u'\r'))
-                line.chop(1);
-            out += QString::asprintf("%3d | ", l) + line + CRLF;
-        }
-        out += QStringLiteral("----") + CRLF;
-    }
-    Text = out;
-}
-
-void SearchPhpSymbols(const QString &Symbol, QString &Text)
-{
-    Text.clear();
-    bool loaded = false;
-    QString root;
-    {
-        const QString base = AIToolBaseFolder();
-        TProjectFolder p;
-        loaded = !SelectedProject.isEmpty() && LoadProjectFolder(SelectedProject, p) && !p.RootFolder.isEmpty();
-        root = loaded ? ExcludeTrailingSlash(p.RootFolder) : QString();
-        Q_UNUSED(base);
-    }
-    const QSet<int> types = {pitClass, pitFunction, pitProperty, pitConstant};
-    const auto matches = [&](const TPhpItem &I) {
-        return Symbol == I.Name || Symbol == I.ClassName + QStringLiteral("::") + I.Name ||
-               Symbol == I.ClassName + u'.' + I.Name || Symbol == I.ClassName + QStringLiteral("->") + I.Name;
-    };
-    std::map<QString, QList<int>> files;
-    if (TChildForm *w = ActiveChild()) {
-        TPhpItems items;
-        ParsePhpItems(DocText(w), false, false, items);
-        for (const auto &i : items)
-            if (types.contains(i.ItemType) && matches(i))
-                files[w->Caption()] << i.Start;
-    }
-    if (!root.isEmpty() && CodeIndexItems) {
-        TPhpItems items;
-        CodeIndexItems->GetPhpItems(types, items, false, QString(), true, false);
-        for (const auto &i : items)
-            if (types.contains(i.ItemType) && matches(i))
-                files[i.FilePath] << i.Start;
-    }
-    for (const auto &[file, positions] : files) {
-        QString part;
-        FormatSymbolExcerpts(file, positions, QString(), part);
-        Text += part;
-    }
 }
 
 // ---- answer tags

@@ -1,8 +1,9 @@
 #pragma once
 // The AI tools that reach the windows: the dispatcher of the chat's tool
-// calls (arguments read with their defaults and limits), the two writing
-// tools (the change goes through the file's document and its own save),
-// ide_info, the PHP symbol search and the file tags of answers.
+// calls (arguments read with their defaults and limits; ide_info and the PHP
+// symbol search are aiidetools'), the two writing tools (the change goes
+// through the file's document and its own save) and the file tags of
+// answers.
 //
 // Line numbers in and out are 1-based; ranges (TDiffRange) are 0-based.
 #include "aitools.h"
@@ -28,10 +29,6 @@ void AIToolApplyDiff(QString &Status, const QString &FileName, const TDiffEditAr
 void ApplyTextToDocument(QString &Status, const QString &FileName, const QString &NewText, QString &ResultText,
                          const TDiffRangeArray &Ranges, int WindowLine, int CaretLine, bool UserModified,
                          const QString &FullPath, const QString &DisplayName, bool *Failed = nullptr);
-
-void AIToolIdeInfo(const QString &Keywords, QString &Text);
-void SearchPhpSymbols(const QString &Symbol, QString &Text);
-void FormatSymbolExcerpts(const QString &FileName, const QList<int> &Positions, const QString &Title, QString &Text);
 
 // Answer tags. Carried out only while the AI tools are on and writing is
 // allowed; otherwise each tag answers "Error: file changes are switched off.".
