@@ -11,6 +11,7 @@
 #include "aitoolround.h"
 #include "aitoolsrun.h"
 #include "constants.h"
+#include "frmaipreview.h"
 #include "programharness.h"
 #include "projects.h"
 #include "qf_ai.h"
@@ -215,9 +216,18 @@ TEST(AIFileTools, ApplyDiffChangesTheFileKeepsItsFinalBreakAndShowsTheChange)
     TToolsRun run(Calls({{"d", "apply_diff",
                           R"({"filename":"src/app.php","diff_blocks":[{"search_content":"    return \"Hello, $who\";","replace_content":"    return \"Hi, $who!\";"}]})"}}));
     ASSERT_TRUE(run.Start(true));
-    AIToolsWritePermission = 2;
+    // Writing asks: the change preview shows the change and the user accepts it.
+    AIToolsWritePermission = 1;
+    QString caption;
+    TProgramHarness::AnswerNextDialog([&caption](QWidget *Dialog) {
+        auto *preview = qobject_cast<TfmAIPreview *>(Dialog);
+        ASSERT_NE(preview, nullptr);
+        caption = preview->windowTitle();
+        preview->btnAcceptFile->click();
+    });
     run.Ask();
     const QList<QJsonObject> results = run.SecondRequestResults();
+    EXPECT_TRUE(caption.contains(QStringLiteral("src/app.php"))) << caption.toStdString();
     ASSERT_EQ(results.size(), 1);
     EXPECT_TRUE(results[0]["content"].toString().startsWith(
         QStringLiteral("# Diff Application Result\r\n\r\nSuccessfully applied 1 diff(s) to file \"src/app.php\"")))
