@@ -21,6 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontMetrics>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QPalette>
+#include <QScrollBar>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -240,6 +246,39 @@ TEST(AIFileTools, ApplyDiffChangesTheFileKeepsItsFinalBreakAndShowsTheChange)
     EXPECT_EQ(run.H.Caret().y(), 2);
     EXPECT_FALSE(run.H.Modified());
     ASSERT_TRUE(run.H.WaitFor([] { return Chat().contains(QStringLiteral("File rewritten successfully")); }, 20000));
+    // The file in the card's status is a link, drawn in the link colour.
+    TAIChatView *view = AIChatView(false);
+    ASSERT_NE(view, nullptr);
+    view->parentWidget()->show();
+    view->resize(700, 400);
+    ASSERT_TRUE(run.H.WaitFor([&] { return view->isVisible(); }, 5000));
+    run.H.Wait(200);
+    const QImage shot = view->viewport()->grab().toImage();
+    if (const QByteArray dir = qgetenv("VELLUMO_SHOT_DIR"); !dir.isEmpty()) {
+        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/aifiletools-round.png"));
+        run.H.Grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/aifiletools-window.png"));
+    }
+    // Only the status line's link is counted (the chat has other links).
+    const QTextCursor at = view->document()->find(QStringLiteral("successfully: src/app.php"));
+    ASSERT_FALSE(at.isNull());
+    const QRect end = view->cursorRect(at);
+    const QFontMetrics fm(view->font());
+    const QRect area(end.right() - fm.horizontalAdvance(QStringLiteral("src/app.php")), end.top(),
+                     fm.horizontalAdvance(QStringLiteral("src/app.php")), end.height());
+    const QColor link = view->palette().color(QPalette::Link);
+    int linkPixels = 0;
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), shot.height() - 1); ++y)
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), shot.width() - 1); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            linkPixels += std::abs(c.red() - link.red()) + std::abs(c.green() - link.green()) +
+                              std::abs(c.blue() - link.blue()) < 60;
+        }
+    EXPECT_GT(linkPixels, 20);
+    EXPECT_TRUE(Chat().contains(QStringLiteral(">src/app.php</a>")));
+    // Following it brings the file forward.
+    ASSERT_TRUE(run.H.Open(run.H.Path(QStringLiteral("site/index.php"))));
+    view->Follow(QUrl(view->CardLink(QStringLiteral("open_file"), QStringLiteral("any"), QStringLiteral("src/app.php"))));
+    EXPECT_TRUE(run.H.Text().contains(QStringLiteral("Hi, $who!")));
 }
 
 TEST(AIFileTools, ANewFileInAReadOnlyFolderIsReportedNotSaved)
