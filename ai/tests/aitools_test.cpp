@@ -1,7 +1,9 @@
 // The AI's file tools without windows: confinement of tool paths, read_file
 // frames, list_files listings, the threaded content search and glob, the
 // search-and-replace blocks and the block text of answer tags.
+#include "aitooldefs.h"
 #include "aitoolround.h"
+#include "constants.h"
 #include "aitools.h"
 #include "paths.h"
 #include "qf_ai.h"
@@ -13,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -168,6 +172,57 @@ TEST_F(AITools, WithoutABaseFolderRelativeNamesNameNothing)
     AIToolRoundHooks.ActiveDocumentFile = [doc] { return doc; };
     EXPECT_EQ(AIToolBaseFolder(), Root);
     EXPECT_TRUE(AIToolReadFile(QStringLiteral("here.txt"), 0, 0).contains(QStringLiteral("in the current folder")));
+}
+
+TEST_F(AITools, OutsidePathsAskAtEveryPermission)
+{
+    Write(QStringLiteral("a/in.txt"), "x");
+    const QString ssh = Tmp.path() + QStringLiteral("/home/.ssh");
+    QDir().mkpath(ssh);
+    ASSERT_EQ(symlink(ssh.toUtf8().constData(), (Root + QStringLiteral("keys")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink((Root + QStringLiteral("loop2")).toUtf8().constData(), (Root + QStringLiteral("loop1")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink((Root + QStringLiteral("loop1")).toUtf8().constData(), (Root + QStringLiteral("loop2")).toUtf8().constData()), 0);
+    AIOfferedTools = AIToolNames();
+    const auto card = [](const QString &Name, const QJsonObject &Args) {
+        TToolRoundSlot slot;
+        DescribeToolCall(QJsonObject{{QStringLiteral("id"), QStringLiteral("c1")},
+                                     {QStringLiteral("type"), QStringLiteral("function")},
+                                     {QStringLiteral("function"),
+                                      QJsonObject{{QStringLiteral("name"), Name},
+                                                  {QStringLiteral("arguments"),
+                                                   QString::fromUtf8(QJsonDocument(Args).toJson(QJsonDocument::Compact))}}}},
+                         slot);
+        return slot;
+    };
+    const QStringList hostile = {QStringLiteral("../outside.txt"), QStringLiteral("/etc/hostname"),
+                                 QStringLiteral("a/../../x"),      QStringLiteral("keys"),
+                                 QStringLiteral("loop1"),          QStringLiteral("C:\\x"),
+                                 QStringLiteral("a\nb.txt")};
+    for (const int permission : {1, 2}) {
+        AIToolsReadPermission = AIToolsSearchPermission = AIToolsBrowsePermission = permission;
+        for (const QString &path : hostile) {
+            SCOPED_TRACE((QString::number(permission) + u' ' + path).toStdString());
+            const QList<QPair<QString, QJsonObject>> calls = {
+                {QStringLiteral("read_file"), QJsonObject{{QStringLiteral("filename"), path}}},
+                {QStringLiteral("list_files"), QJsonObject{{QStringLiteral("path"), path}}},
+                {QStringLiteral("glob"), QJsonObject{{QStringLiteral("pattern"), QStringLiteral("*")}, {QStringLiteral("cwd"), path}}},
+                {QStringLiteral("search_content"),
+                 QJsonObject{{QStringLiteral("text"), QStringLiteral("x")}, {QStringLiteral("directories"), QJsonArray{path}}}},
+                {QStringLiteral("search_content"),
+                 QJsonObject{{QStringLiteral("text"), QStringLiteral("x")}, {QStringLiteral("files"), QJsonArray{path}}}},
+            };
+            for (const auto &[name, args] : calls) {
+                const TToolRoundSlot slot = card(name, args);
+                EXPECT_EQ(slot.Consent, tcAsk) << name.toStdString();
+                EXPECT_TRUE(slot.Message.contains(QStringLiteral("(outside the project: "))) << slot.Message.toStdString();
+            }
+        }
+        // Inside, the permission decides.
+        const TToolRoundSlot inside = card(QStringLiteral("read_file"), QJsonObject{{QStringLiteral("filename"), QStringLiteral("a/in.txt")}});
+        EXPECT_EQ(inside.Consent, permission == 2 ? tcAuto : tcAsk);
+        EXPECT_FALSE(inside.Message.contains(QStringLiteral("outside")));
+    }
+    AIToolsReadPermission = AIToolsSearchPermission = AIToolsBrowsePermission = 1;
 }
 
 // ---- read_file
@@ -436,6 +491,25 @@ TEST_F(AITools, SearchTimesOutAndStops)
     EXPECT_FALSE(StopGlobSearch(QStringLiteral("nothing")));
     EXPECT_FALSE(TakeToolSearchCancelled(QStringLiteral("nothing")));
     EXPECT_FALSE(AnyToolSearchRunning());
+    // Past its time limit a search ends and says so.
+    for (int i = 0; i < 1500; ++i)
+        Write(QStringLiteral("slow/f%1.txt").arg(i), "needle\n");
+    TThreadedSearcher s;
+    s.SearchText = QStringLiteral("needle");
+    s.Directories = {Root + QStringLiteral("slow/")};
+    s.TimeoutMs = 1;
+    s.MaxResults = 100000;
+    bool ended = false, timedOut = false;
+    int total = 0;
+    s.OnCompleted = [&](const TSearchResults &, int Total, int, int, bool, int, bool TimedOut, int, const QString &) {
+        ended = true;
+        timedOut = TimedOut;
+        total = Total;
+    };
+    s.start();
+    EXPECT_TRUE(WaitFor([&] { return ended; }));
+    EXPECT_TRUE(timedOut);
+    EXPECT_LT(total, 1500);
 }
 
 // ---- glob

@@ -199,7 +199,7 @@ TEST(AIFileTools, StopOnARunningSearchAnswersWithThePartialResult)
     TToolsRun run(Calls({{"s", "search_content", R"({"text":"(x+x+)+y","is_regex":true})"}}));
     ASSERT_TRUE(run.Start());
     for (int i = 0; i < 1000; ++i)
-        run.Write(QStringLiteral("site/many/f%1.txt").arg(i), QByteArray(4000, 'x') + "\n");
+        run.Write(QStringLiteral("site/many/f%1.txt").arg(i), "y\n" + QByteArray(4000, 'x') + "\n");
     AIToolsSearchPermission = 2;
     run.Ask();
     ASSERT_TRUE(run.H.WaitFor([] { return AIToolRounds().HasOpenRound(); }, 20000));
