@@ -80,21 +80,25 @@ qsizetype FindFolded(const char *Data, qsizetype Size, const QByteArray &Needle,
 }
 
 // The text's line breaks made CR LF as the whole-text reading does: a text
-// with a CR LF stays; else LF, or when there is none CR, becomes CR LF.
-QByteArray CrlfBytes(const QByteArray &B)
+// with a CR LF stays; else LF, or when there is none CR, becomes CR LF. The
+// converted text goes into the thread's own buffer, which keeps its memory
+// from file to file.
+const QByteArray &CrlfBytes(const QByteArray &B)
 {
     if (B.contains("\r\n"))
         return B;
     const char br = B.contains('\n') ? '\n' : B.contains('\r') ? '\r' : 0;
     if (!br)
         return B;
-    QByteArray out;
-    out.reserve(B.size() + B.count(br));
+    thread_local QByteArray out;
+    out.resize(B.size() + B.count(br));
+    char *o = out.data();
     for (const char c : B) {
-        if (c == br)
-            out += "\r\n";
-        else
-            out += c;
+        if (c == br) {
+            *o++ = '\r';
+            *o++ = '\n';
+        } else
+            *o++ = c;
     }
     return out;
 }
@@ -182,7 +186,7 @@ bool TThreadedSearcher::SearchBytes(const QString &FileName, const QByteArray &B
         own = std::make_unique<TToolRegex>(SearchText, !CaseSensitive);
         regex = own.get();
     }
-    const QByteArray conv = CrlfBytes(Bytes);
+    const QByteArray &conv = CrlfBytes(Bytes);
     const char *d = conv.constData();
     const qsizetype size = conv.size();
     // A running line counter over the bytes.
@@ -245,7 +249,8 @@ void TThreadedSearcher::SearchFile(const QString &FileName)
         FCurrentFile = FileName;
     }
     try {
-        QByteArray bytes;
+        // The thread's own buffer keeps its memory from file to file.
+        thread_local QByteArray bytes;
         const int r = ReadToolFile(FileName, AIMaxSearchFileSize, bytes);
         if (r < 0)
             ++FSkippedLarge;
