@@ -230,3 +230,37 @@ bench_ai_stream_extra() {
   bench_report ai-stream-anthropic "$(bench_median bench_ai_stream_anthropic_ours)" \
     "$(bench_median bench_ai_stream_anthropic_peer)"
 }
+# ai-search: the search_content tool over about 50,000 files (the code index
+#   benchmarks' WordPress and phpMyAdmin, copied into one project folder),
+#   a literal that never matches, beside `rg -uuu -j4 -F -c`; the extra line
+#   ai-search-regex times a regular expression beside `rg -uuu -j4 -P -c`.
+# ai-glob: the glob tool's "**/*.php" over the same folder without a result
+#   limit, beside `find DIR -type f -name '*.php'`.
+BENCH_NAMES+=(ai-search ai-glob)
+AI_SEARCH_LITERAL='zq_never_in_any_file_7f3a'
+AI_SEARCH_REGEX='function\s+wp_insert_\w+\s*\('
+
+bench_ai_tree() {
+  bench_code_unpack
+  AI_TREE="$BENCH_DATA/ai-tree"
+  if [ ! -d "$AI_TREE/phpmyadmin-10" ]; then
+    rm -rf "$AI_TREE" && mkdir -p "$AI_TREE"
+    local i
+    for i in $(seq 1 10); do
+      cp -a "$BENCH_CODE_WP" "$AI_TREE/wordpress-$i"
+      cp -a "$BENCH_CODE_PMA" "$AI_TREE/phpmyadmin-$i"
+    done
+  fi
+  echo "bench ai tree: $(find "$AI_TREE" -type f | wc -l) files"
+}
+bench_ai_search_prepare() { bench_ai_tree; }
+bench_ai_search_ours() { "${BENCH_BIN}_core" ai-search "$BENCH_DATA/ai-tree" "$AI_SEARCH_LITERAL"; }
+bench_ai_search_peer() { rg -uuu -j4 -F -c "$AI_SEARCH_LITERAL" "$BENCH_DATA/ai-tree"; true; }
+bench_ai_search_regex_ours() { "${BENCH_BIN}_core" ai-search "$BENCH_DATA/ai-tree" "$AI_SEARCH_REGEX" regex; }
+bench_ai_search_regex_peer() { rg -uuu -j4 -P -c "$AI_SEARCH_REGEX" "$BENCH_DATA/ai-tree"; true; }
+bench_ai_search_extra() {
+  bench_report "ai-search-regex" "$(bench_median bench_ai_search_regex_ours)" "$(bench_median bench_ai_search_regex_peer)"
+}
+bench_ai_glob_prepare() { bench_ai_tree; }
+bench_ai_glob_ours() { "${BENCH_BIN}_core" ai-glob "$BENCH_DATA/ai-tree" '**/*.php'; }
+bench_ai_glob_peer() { find "$BENCH_DATA/ai-tree" -type f -name '*.php'; }

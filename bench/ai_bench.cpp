@@ -10,12 +10,21 @@
 //     ("openai" or "anthropic") at URL, the streamed answer assembled (the
 //     partial texts shown on the main thread as in the program); prints the
 //     answer's length, its tool calls' names and arguments.
+//   ai-search FOLDER TEXT [regex]  the search_content tool's search over a
+//     project folder (every file, case-sensitive); prints the matches found.
+//   ai-glob FOLDER PATTERN  the glob tool's search without a result limit;
+//     prints the files found.
+#include "aifilepicker.h"
+#include "aitoolround.h"
+#include "threadedglob.h"
+#include "threadedsearch.h"
 #include "benchcase.h"
 #include "constants.h"
 #include "qf_ai.h"
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 
@@ -161,10 +170,51 @@ int Stream(const QStringList &Args)
     std::fprintf(stderr, "partials %d\n", partials);
     std::fflush(stdout);
     std::_Exit(0);
+int ToolSearch(const QStringList &Args)
+{
+    if (Args.size() < 2)
+        return 2;
+    const QString root = Args[0];
+    AIToolRoundHooks.ProjectRoot = [root] { return root; };
+    QEventLoop loop;
+    int found = -1;
+    // Results are capped as the tool caps them; the count of the answer's
+    // "File:" lines shows the work was done.
+    SearchContentAsync(Args[1], Args.value(2) == QStringLiteral("regex"), true, QStringLiteral("bench"), 1000, {}, 10,
+                       300, 100, {}, {}, [&](const QString &Text, bool) {
+                           found = int(Text.count(QStringLiteral("File: ")));
+                           loop.quit();
+                       });
+    if (found < 0)
+        loop.exec();
+    std::printf("matches=%d\n", found);
+    return 0;
+}
+
+int ToolGlob(const QStringList &Args)
+{
+    if (Args.size() < 2)
+        return 2;
+    const QString root = Args[0];
+    AIToolRoundHooks.ProjectRoot = [root] { return root; };
+    QEventLoop loop;
+    qsizetype found = -1;
+    GlobAsync(Args[1], QString(), {}, QStringLiteral("bench"), 300,
+              [&](const QString &Text, bool) {
+                  found = Text.count(QStringLiteral("\n  "));
+                  loop.quit();
+              },
+              false, 100000000);
+    if (found < 0)
+        loop.exec();
+    std::printf("files=%lld\n", static_cast<long long>(found));
+    return 0;
 }
 
 } // namespace
 
 VELLUMO_BENCH("ai-request", Request);
 VELLUMO_BENCH("ai-stream", Stream);
+VELLUMO_BENCH("ai-search", ToolSearch);
+VELLUMO_BENCH("ai-glob", ToolGlob);
 VELLUMO_BENCH("ai-conv-save", ConvSave);

@@ -1,5 +1,7 @@
 #include "aiservices.h"
 
+#include "aitoolsrun.h"
+
 #include "aichatview.h"
 #include "aisystemprompt.h"
 #include "aitoolround.h"
@@ -240,6 +242,7 @@ void InstallAiServices()
         LoadCurrentAIConversation();
     };
     InstallAssistant();
+    InstallAIToolServices();
     AccountMessageHook = [](int Kind, const QString &Text) {
         QWidget *owner = QApplication::activeWindow();
         if (Kind == 0)
@@ -259,6 +262,7 @@ void InstallAiServices()
         QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
             AIProgramClosing = true;
             CancelCurrentAIRequest();
+            FinalizeToolSearches();
             for (const QString &f : AIPastedImageFiles())
                 QFile::remove(f);
         });

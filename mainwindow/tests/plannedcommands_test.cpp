@@ -58,6 +58,7 @@ TEST(PlannedCommands, BuiltFeatures)
         {"9.150", true},  {"9.151", true},  {"9.155", true},  {"9.153", true},  {"9.143", true},  {"9.146", true},
         {"6.208", false}, {"6.209", true},  {"6.210", true},  {"6.211", true},  {"6.212", true},  {"6.213", true},
         {"6.114", true},  {"6.115", true},
+        {"9.130", true},  {"9.131", true},  {"9.132", true},  {"9.133", true},  {"9.134", true},  {"9.135", false},
     };
     for (const auto &row : table)
         EXPECT_EQ(IsBuiltFeature(QString::fromLatin1(row.Id)), row.Built) << row.Id;
