@@ -170,6 +170,8 @@ int Stream(const QStringList &Args)
     std::fprintf(stderr, "partials %d\n", partials);
     std::fflush(stdout);
     std::_Exit(0);
+}
+
 int ToolSearch(const QStringList &Args)
 {
     if (Args.size() < 2)
