@@ -48,7 +48,7 @@ TEST(PlannedCommands, BuiltFeatures)
     } table[] = {
         {"1.101", true},  {"3.122", true},  {"4.130", true},  {"5.134", true},  {"6.101", true},
         {"6.102", true},  {"6.104", true},  {"6.103", true}, {"6.105", true},  {"6.107", true},
-        {"6.223", true},  {"7.101", true},  {"7.104", true},  {"7.105", true}, {"7.107", true}, {"8.111", false},
+        {"6.223", true},  {"7.101", true},  {"7.104", true},  {"7.105", true}, {"7.107", true}, {"8.101", true}, {"8.108", true}, {"8.109", true}, {"8.111", true}, {"8.112", true}, {"8.113", true}, {"8.115", true}, {"8.117", false},
         {"9.112", true}, {"9.116", true}, {"9.120", false}, {"9.121", true}, {"9.122", true}, {"9.123", true}, {"9.124", false}, {"10.104", true}, {"10.106", true}, {"10.110", false}, {"", false},  {"7.108", true},  {"7.109", true},
         {"7.110", true},  {"7.111", true}, {"x.1", false}, {".101", false}, {"7.118", true},
         {"7.114", true},  {"7.115", true},  {"7.116", true},  {"7.117", true},  {"7.119", false},
