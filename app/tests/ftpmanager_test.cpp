@@ -356,6 +356,7 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
     EXPECT_FALSE(h.Modified());
 
     // The local selection uploads into the remote folder.
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
     ASSERT_TRUE(h.WaitFor([&] { return w->FileListModel->index(up).isValid(); }, 5000));
     w->FileList->selectionModel()->select(w->FileListModel->index(up),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -401,6 +402,27 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
     ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin")}));
     w->actDownload->trigger();
     ASSERT_TRUE(h.WaitFor([&] { return FileBytes(local + QStringLiteral("/data.bin")) == PatternBytes(70000, 3); },
+                          15000));
+
+    // Remote items dropped on the local list download there; data of
+    // another window is refused.
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("a.html")}));
+    for (const QByteArray &token : {QByteArray("1234"), w->DragToken()}) {
+        QMimeData data;
+        data.setData(TfrmMain::DragMimeType(), token);
+        const QPoint at(5, w->FileList->viewport()->height() - 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->FileList->viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), token == w->DragToken());
+        if (!enter.isAccepted())
+            continue;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->FileList->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    }
+    // (An .html file travels in ASCII mode, as the settings say.)
+    ASSERT_TRUE(h.WaitFor([&] { return FileBytes(local + QStringLiteral("/a.html")).endsWith("no final line end"); },
                           15000));
 
     // Duplicate: the copy lands under the new name, no temporary file stays.

@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -73,6 +74,9 @@ QPointer<TfrmMain> ManagerInstance;
 bool CreatingManager = false;
 
 constexpr int FilteredIndexRole = Qt::UserRole + 7;
+
+// Remote items dragged from a manager's list: the data names the window.
+const QString RemoteItemsMimeType = QStringLiteral("application/x-vellumo-ftp-items");
 
 QString NoTrailingSlash(QString Dir)
 {
@@ -120,6 +124,10 @@ QString PlacementKey() { return FtpSettingsKey() + QStringLiteral("\\Main Form")
 } // namespace
 
 TfrmMain *FtpManagerWindow() { return ManagerInstance.data(); }
+
+QByteArray TfrmMain::DragToken() const { return QByteArray::number(quintptr(this)); }
+
+QString TfrmMain::DragMimeType() { return RemoteItemsMimeType; }
 
 // ---------------------------------------------------------------------------
 
@@ -651,7 +659,6 @@ void TfrmMain::BuildUi()
     RemoteFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RemoteFileList->setAcceptDrops(true);
     RemoteFileList->viewport()->setAcceptDrops(true);
-    RemoteFileList->setDragEnabled(true);
     RemoteFileList->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(ScaleToScreenDpi(20)));
     rs->addWidget(RemoteFileList, 1);
     RemoteSplitter->addWidget(SiteColumn);
@@ -1781,6 +1788,34 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
     }
     const bool remoteList = Watched == RemoteFileList || Watched == RemoteFileList->viewport();
     const bool localList = Watched == FileList || Watched == FileList->viewport();
+    // Remote items dragged out: to the local list, which downloads them.
+    if (Watched == RemoteFileList->viewport()) {
+        if (Event->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(Event);
+            DragStartedOnRemoteFileList = me->button() == Qt::LeftButton
+                                          && RemoteFileList->indexAt(me->position().toPoint()).isValid();
+            DragStart = me->position().toPoint();
+        } else if (Event->type() == QEvent::MouseButtonRelease) {
+            DragStartedOnRemoteFileList = false;
+        } else if (Event->type() == QEvent::MouseMove && DragStartedOnRemoteFileList) {
+            auto *me = static_cast<QMouseEvent *>(Event);
+            if (!(me->buttons() & Qt::LeftButton)) {
+                DragStartedOnRemoteFileList = false;
+            } else if (qAbs(me->position().toPoint().x() - DragStart.x()) > 4
+                       || qAbs(me->position().toPoint().y() - DragStart.y()) > 4) {
+                DragStartedOnRemoteFileList = false;
+                MyListHelper->RefreshSelectedLists();
+                if (!MyListHelper->SelectedFiles.isEmpty() || !MyListHelper->SelectedDirs.isEmpty()) {
+                    auto *drag = new QDrag(RemoteFileList);
+                    auto *data = new QMimeData;
+                    data->setData(RemoteItemsMimeType, DragToken());
+                    drag->setMimeData(data);
+                    drag->exec(Qt::CopyAction);
+                }
+                return true;
+            }
+        }
+    }
     if (remoteList && Event->type() == QEvent::KeyPress && Watched == RemoteFileList) {
         switch (static_cast<QKeyEvent *>(Event)->key()) {
         case Qt::Key_Backspace: actUp->trigger(); return true;
@@ -1812,8 +1847,8 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
         && (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove
             || Event->type() == QEvent::Drop)) {
         auto *de = static_cast<QDropEvent *>(Event);
-        const bool fromRemote = de->source() == RemoteFileList || de->source() == RemoteFileList->viewport();
-        const bool fromShell = de->source() == nullptr && de->mimeData()->hasUrls();
+        const bool fromRemote = de->mimeData()->data(RemoteItemsMimeType) == DragToken();
+        const bool fromShell = !fromRemote && de->source() == nullptr && de->mimeData()->hasUrls();
         const bool ok = remoteList ? fromShell && FAcceptShellDrops && Connected()
                                    : fromRemote && FAcceptShellDrops && Connected();
         if (!ok) {

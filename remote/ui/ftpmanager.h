@@ -107,6 +107,10 @@ public:
         *actLocalSortSize, *actLocalAddBookmark, *actLocalEditBookmarks;
 
     bool Connected() const;
+    // What a drag of remote items out of this window carries (under
+    // DragMimeType): a drop on the local list downloads them there.
+    QByteArray DragToken() const;
+    static QString DragMimeType();
     // The folder the local list shows ("/"-separated, no trailing "/").
     QString LocalFolder() const;
     // Shows Folder in the local list (and selects it in the tree).
@@ -164,6 +168,8 @@ private:
 
     QList<QAction *> FConnectionBound;
     bool FShowDone = false;
+    bool DragStartedOnRemoteFileList = false;
+    QPoint DragStart;
     bool FLocalChangeFromHistory = false;
 };
 
