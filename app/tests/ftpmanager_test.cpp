@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileSystemModel>
@@ -628,4 +630,71 @@ TEST(FtpBrowse, PublishesThePageAndItsChosenImage)
     EXPECT_EQ(FileBytes(server.Root() + QStringLiteral("/www/index.html")), html);
     EXPECT_EQ(FileBytes(server.Root() + QStringLiteral("/www/img/logo.png")), png);
     EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/www/skip.js")));
+}
+
+namespace {
+
+// Rows of View drawn with something on them: the row's rectangle in Shot
+// (taken of Window) holds at least a few pixels far from its background.
+int DrawnRows(const QImage &Shot, QWidget *Window, QTreeView *View, int Rows)
+{
+    int drawn = 0;
+    for (int r = 0; r < Rows; ++r) {
+        const QRect cell = View->visualRect(View->model()->index(r, 0, View->rootIndex()));
+        if (!cell.isValid() || !View->viewport()->rect().intersects(cell))
+            continue;
+        const QRect area(View->viewport()->mapTo(Window, cell.topLeft()), cell.size());
+        const QColor background = Shot.pixelColor(area.right() - 1, area.center().y());
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = Shot.pixelColor(x, y);
+                ink += std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                               + std::abs(c.blue() - background.blue())
+                           > 150;
+            }
+        drawn += ink >= 12;
+    }
+    return drawn;
+}
+
+} // namespace
+
+TEST(FtpManager, ShowsBothPanesFilled)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    for (const char *f : {"www/index.html", "www/style.css", "www/app.js", "www/img/logo.png", "www/docs/read.txt"})
+        server.PutServerFile(QString::fromLatin1(f), "remote");
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddManagerSite(server, QStringLiteral("t"), QStringLiteral("/www"));
+    for (const char *f : {"site/index.html", "site/about.html", "site/css/main.css", "site/js/main.js"})
+        h.WriteFile(QString::fromLatin1(f), "local");
+    TfrmMain *w = OpenManager(h);
+    ASSERT_NE(w, nullptr);
+    w->resize(1233, 722);
+    ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+    w->BrowseLocal(h.Home() + QStringLiteral("/site"));
+    ASSERT_TRUE(h.WaitFor([&] { return w->FileListModel->rowCount(w->FileList->rootIndex()) == 4; }, 5000));
+    h.Wait(300);
+    const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/ftp-manager.png")));
+    // Both panes side by side, each list showing its rows: the local four
+    // entries, the remote five (the server lists no "..").
+    EXPECT_LT(w->pnLocal->geometry().right(), w->pnRemote->geometry().left());
+    EXPECT_GT(w->pnLocal->width(), 300);
+    EXPECT_EQ(DrawnRows(shot, w, w->FileList, 4), 4);
+    const int remoteRows = w->MyListHelper->ListModel()->rowCount();
+    EXPECT_EQ(remoteRows, 5);
+    EXPECT_EQ(DrawnRows(shot, w, w->RemoteFileList, remoteRows), remoteRows);
+    // The remote folder tree stands where the sites were.
+    EXPECT_TRUE(w->RemoteFolderTree->isVisible());
+    EXPECT_FALSE(w->lvConnections->isVisible());
+    EXPECT_GE(DrawnRows(shot, w, w->RemoteFolderTree, 1), 1);
+    w->close();
 }
