@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -696,5 +697,98 @@ TEST(FtpManager, ShowsBothPanesFilled)
     EXPECT_TRUE(w->RemoteFolderTree->isVisible());
     EXPECT_FALSE(w->lvConnections->isVisible());
     EXPECT_GE(DrawnRows(shot, w, w->RemoteFolderTree, 1), 1);
+    w->close();
+}
+
+TEST(FtpManager, HostileFoldersStayUsable)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    // 10,000 remote entries, among them names with "|", "\" and letters
+    // outside ASCII.
+    const QString big = server.Root() + QStringLiteral("/big");
+    ASSERT_TRUE(QDir().mkpath(big));
+    for (int i = 0; i < 9997; ++i) {
+        QFile f(big + QStringLiteral("/file%1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    server.PutServerFile(QStringLiteral("big/a|b.html"), "pipe\n");
+    server.PutServerFile(QStringLiteral("big/a\\b.html"), "backslash\n");
+    server.PutServerFile(QString::fromUtf8("big/\xC3\xA9t\xC3\xA9 \xE6\x97\xA5.html"), "utf8\n");
+    server.ChownServer(big);
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddManagerSite(server, QStringLiteral("t"), QStringLiteral("/big"));
+    // 50,000 local files and a folder nobody may read.
+    const QString many = h.Home() + QStringLiteral("/many");
+    ASSERT_TRUE(QDir().mkpath(many + QStringLiteral("/locked")));
+    for (int i = 0; i < 50000; ++i) {
+        QFile f(many + QStringLiteral("/f%1.txt").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(many + QStringLiteral("/locked"), QFileDevice::Permissions()));
+
+    TfrmMain *w = OpenManager(h);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerReady(w) && w->MyListHelper->ListModel()->rowCount() >= 10000; }, 30000));
+    EXPECT_EQ(w->MyListHelper->ListModel()->rowCount(), 10000);
+    // The odd names open under their own whole names.
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("a\\b.html"), QStringLiteral("a|b.html"),
+                                      QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE6\x97\xA5.html")}));
+    w->actEditFile->trigger();
+    const QStringList wanted = {QStringLiteral("FTP::t\\/big|a\\b.html"), QStringLiteral("FTP::t\\/big|a|b.html"),
+                                QString::fromUtf8("FTP::t\\/big|\xC3\xA9t\xC3\xA9 \xE6\x97\xA5.html")};
+    ASSERT_TRUE(h.WaitFor(
+        [&] {
+            int found = 0;
+            for (TChildForm *c : DocumentManager().Children())
+                found += wanted.contains(c->FName);
+            return found == 3;
+        },
+        20000));
+    for (TChildForm *c : DocumentManager().Children())
+        if (c->FName == wanted.first())
+            EXPECT_TRUE(c->EditSource()->Strings().Text().startsWith(QStringLiteral("backslash")));
+
+    // The big local folder lists while the window answers; the locked
+    // folder shows empty.
+    w->BrowseLocal(many);
+    QElapsedTimer answer;
+    answer.start();
+    h.Wait(10);
+    EXPECT_LT(answer.elapsed(), 2000);
+    ASSERT_TRUE(h.WaitFor([&] { return w->FileListModel->rowCount(w->FileList->rootIndex()) >= 50001; }, 60000));
+    w->BrowseLocal(many + QStringLiteral("/locked"));
+    EXPECT_EQ(w->LocalFolder(), many + QStringLiteral("/locked"));
+    h.Wait(300);
+    EXPECT_EQ(w->FileListModel->rowCount(w->FileList->rootIndex()), 0);
+    w->actLocalUp->trigger();
+    EXPECT_EQ(w->LocalFolder(), many);
+
+    // A dropped file that is gone before its upload: an error that names
+    // it, nothing sent, and the window goes on.
+    ASSERT_TRUE(ManagerReady(w));
+    const QString gone = h.WriteFile(QStringLiteral("drop/gone.txt"), "g");
+    h.AnswerPrompts(QMessageBox::Ok);
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(gone)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RemoteFileList->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        ASSERT_TRUE(QFile::remove(gone));
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RemoteFileList->viewport(), &drop);
+    }
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() >= 1 && ManagerReady(w); }, 15000));
+    EXPECT_TRUE(h.PromptTexts().last().startsWith(QStringLiteral("FTP Error: "))) << h.PromptTexts().last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(big + QStringLiteral("/gone.txt")));
+    EXPECT_TRUE(w->Connected());
+    QFile::setPermissions(many + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                | QFileDevice::ExeOwner);
     w->close();
 }
