@@ -659,6 +659,9 @@ void TfrmMain::BuildUi()
     RemoteFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RemoteFileList->setAcceptDrops(true);
     RemoteFileList->viewport()->setAcceptDrops(true);
+    // Rows of one height (20 pixels, scaled): a long listing is laid out
+    // without measuring each row.
+    RemoteFileList->setUniformRowHeights(true);
     RemoteFileList->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(ScaleToScreenDpi(20)));
     rs->addWidget(RemoteFileList, 1);
     RemoteSplitter->addWidget(SiteColumn);
