@@ -5,12 +5,15 @@
 // Publish to FTP and the remote folder picker.
 #include "programharness.h"
 
+#include "appfolders.h"
 #include "childform.h"
 #include "ftpmanager.h"
 #include "ftpsettings.h"
 #include "ftpsitedialogs.h"
 #include "ftpthread.h"
 #include "preferences.h"
+#include "projects.h"
+#include "paths.h"
 #include "publishdialogs.h"
 #include "remotelistviews.h"
 #include "remotetestservers.h"
@@ -35,6 +38,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QStandardItem>
 
 #include <gtest/gtest.h>
 
@@ -790,5 +794,61 @@ TEST(FtpManager, HostileFoldersStayUsable)
     EXPECT_TRUE(w->Connected());
     QFile::setPermissions(many + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                                 | QFileDevice::ExeOwner);
+    w->close();
+}
+
+TEST(FtpManager, OpensOnTheProjectSiteAndRenamesFoldersInPlace)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    server.PutServerFile(QStringLiteral("www/old/a.txt"), "a");
+    server.PutServerFile(QStringLiteral("www/index.html"), "i");
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddManagerSite(server, QStringLiteral("t"), QString());
+    const QString root = h.Home() + QStringLiteral("/Site");
+    h.WriteFile(QStringLiteral("Site/img/logo.png"), "png");
+    WriteNewProject(QStringLiteral("Web"), EncodePortablePath(root), QStringLiteral("*.*"), QString(),
+                    QStringLiteral("FTP::t\\/www|"), QString(), QString(), false);
+    SetCurrentProject(QStringLiteral("Web"));
+
+    // Open Project FTP connects to the project's folder at once; the local
+    // list starts in the project's root.
+    ASSERT_TRUE(h.Run(QStringLiteral("ActProjectOpenFTP")));
+    ASSERT_TRUE(h.WaitFor([] { return FtpManagerWindow() && FtpManagerWindow()->isVisible(); }, 3000));
+    TfrmMain *w = FtpManagerWindow();
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+    EXPECT_EQ(w->FOperation, fdoManageProject);
+    EXPECT_EQ(w->LocalFolder(), root);
+    EXPECT_FALSE(w->FConName.isEmpty());
+
+    // A folder of the remote tree renamed in place.
+    TRemoteFolderTreeModel *tree = w->MyListHelper->TreeModel();
+    QStandardItem *old = nullptr;
+    for (int r = 0; r < tree->rowCount() && !old; ++r)
+        for (QStandardItem *top = tree->item(r); top && !old;) {
+            std::function<QStandardItem *(QStandardItem *)> find = [&](QStandardItem *I) -> QStandardItem * {
+                if (I->data(TRemoteFolderTreeModel::NameRole).toString() == u"old")
+                    return I;
+                for (int c = 0; c < I->rowCount(); ++c)
+                    if (QStandardItem *f = find(I->child(c)))
+                        return f;
+                return nullptr;
+            };
+            old = find(top);
+            top = nullptr;
+        }
+    ASSERT_NE(old, nullptr);
+    EXPECT_TRUE(old->isEditable());
+    w->RemoteFolderTree->setCurrentIndex(old->index());
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www/old")));
+    old->setText(QStringLiteral("new"));
+    ASSERT_TRUE(h.WaitFor([&] { return QFileInfo(server.Root() + QStringLiteral("/www/new/a.txt")).isFile(); }, 15000));
+    EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/www/old")));
+    // An emptied name changes nothing.
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerReady(w); }, 10000));
     w->close();
 }

@@ -151,6 +151,7 @@ TfrmMain::TfrmMain(QWidget *Owner, bool AsManager) : QDialog(Owner)
     BuildMenus();
     AttachWorker();
     MyListHelper = new TFileListViewHelper(RemoteFileList, RemoteFolderTree, this);
+    MyListHelper->TreeModel()->EditableFolders = true;
     RemoteFolderTree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     RemoteFolderTree->header()->setSectionResizeMode(QHeaderView::Stretch);
     connect(RemoteFolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -175,7 +176,14 @@ TfrmMain::TfrmMain(QWidget *Owner, bool AsManager) : QDialog(Owner)
             return;
         }
         MyListHelper->RefreshSelectedTreeDir(false);
-        const QString parent = RemoteParentDir(Item->data(TRemoteFolderTreeModel::PathRole).toString());
+        const QString parent =
+            RemoteParentDir(NoTrailingSlash(Item->data(TRemoteFolderTreeModel::PathRole).toString()));
+        // The node keeps its name until the listing shows the new one; a
+        // later change of the node (its explored mark) renames nothing.
+        {
+            QSignalBlocker b(MyListHelper->TreeModel());
+            Item->setText(oldName);
+        }
         MyFtp->RenameCustomDir(parent, oldName, text);
     });
     TempFtpFileName = NewFtpTempFileName();
