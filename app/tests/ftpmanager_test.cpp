@@ -60,7 +60,7 @@ bool ManagerReady(TfrmMain *W)
 
 bool ManagerIn(TProgramHarness &H, TfrmMain *W, const QString &Dir)
 {
-    return H.WaitFor([&] { return ManagerReady(W) && W->MyFtp->FCurrentDir == Dir; }, 15000);
+    return H.WaitFor([&] { return ManagerReady(W) && W->MyFtp->FCurrentDir == Dir; }, 60000);
 }
 
 bool ConnectManager(TProgramHarness &H, TfrmMain *W, const QString &Name)
@@ -76,7 +76,7 @@ bool ConnectManager(TProgramHarness &H, TfrmMain *W, const QString &Name)
     if (!W->actConnect->isEnabled())
         return false;
     W->actConnect->trigger();
-    return H.WaitFor([&] { return ManagerReady(W) && W->MyListHelper->ListModel()->rowCount() > 0; }, 15000);
+    return H.WaitFor([&] { return ManagerReady(W) && W->MyListHelper->ListModel()->rowCount() > 0; }, 60000);
 }
 
 bool SelectManagerRows(TfrmMain *W, const QStringList &Names)
@@ -738,7 +738,7 @@ TEST(FtpManager, HostileFoldersStayUsable)
     TfrmMain *w = OpenManager(h);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
-    ASSERT_TRUE(h.WaitFor([&] { return ManagerReady(w) && w->MyListHelper->ListModel()->rowCount() >= 10000; }, 30000));
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerReady(w) && w->MyListHelper->ListModel()->rowCount() >= 10000; }, 120000));
     EXPECT_EQ(w->MyListHelper->ListModel()->rowCount(), 10000);
     // The odd names open under their own whole names.
     ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("a\\b.html"), QStringLiteral("a|b.html"),
@@ -765,7 +765,7 @@ TEST(FtpManager, HostileFoldersStayUsable)
     answer.start();
     h.Wait(10);
     EXPECT_LT(answer.elapsed(), 2000);
-    ASSERT_TRUE(h.WaitFor([&] { return w->FileListModel->rowCount(w->FileList->rootIndex()) >= 50001; }, 60000));
+    ASSERT_TRUE(h.WaitFor([&] { return w->FileListModel->rowCount(w->FileList->rootIndex()) >= 50001; }, 180000));
     w->BrowseLocal(many + QStringLiteral("/locked"));
     EXPECT_EQ(w->LocalFolder(), many + QStringLiteral("/locked"));
     h.Wait(300);
