@@ -393,6 +393,39 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
     }
     ASSERT_TRUE(h.WaitFor([&] { return FileBytes(server.Root() + QStringLiteral("/www/dropped.js")) == "let a = 1;\n"; },
                           15000));
+    // A folder among the dropped items: the publish dialog with every file
+    // of the folder ticked, then the folder's files upload with it.
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+    h.WriteFile(QStringLiteral("drop/assets/css/site.css"), "a { }\n");
+    h.WriteFile(QStringLiteral("drop/assets/logo.txt"), "logo\n");
+    bool publishAsked = false;
+    TProgramHarness::AnswerNextDialog([&publishAsked](QWidget *Dialog) {
+        auto *d = qobject_cast<TfmPublishProject *>(Dialog);
+        publishAsked = d != nullptr;
+        if (d)
+            d->btnPublish->click();
+        else if (auto *q = qobject_cast<QDialog *>(Dialog))
+            q->reject();
+    });
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(h.Home() + QStringLiteral("/drop/assets")),
+                      QUrl::fromLocalFile(h.WriteFile(QStringLiteral("drop/new.txt"), "new\n"))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RemoteFileList->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->RemoteFileList->viewport(), &drop);
+    }
+    EXPECT_TRUE(publishAsked);
+    ASSERT_TRUE(h.WaitFor(
+        [&] {
+            return FileBytes(server.Root() + QStringLiteral("/www/assets/css/site.css")) == "a { }\n"
+                   && FileBytes(server.Root() + QStringLiteral("/www/assets/logo.txt")) == "logo\n"
+                   && FileBytes(server.Root() + QStringLiteral("/www/new.txt")) == "new\n" && TransferWindowCount() == 0;
+        },
+        30000));
+
     // While the worker is busy a drop is refused.
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
     w->MyFtp->FOnBusy(w->MyFtp);
