@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeView>
@@ -227,9 +228,12 @@ TEST(FtpManager, BrowsesWithHistoryPathBarsAndBookmarks)
     EXPECT_EQ(FtpSettings.LocalBookmarks, local);
     EXPECT_EQ(ManagerBarCaptions(w->PathBarLocal).last(), QStringLiteral("site"));
 
-    // Closing the manager forgets it; the command makes a new one.
-    w->close();
-    ASSERT_TRUE(h.WaitFor([] { return FtpManagerWindow() == nullptr; }, 3000));
+    // Closing the manager closes and forgets it; the command makes a new one.
+    QPointer<TfrmMain> closed(w);
+    EXPECT_TRUE(w->close());
+    ASSERT_TRUE(h.WaitFor([&] { return FtpManagerWindow() == nullptr && !closed; }, 10000));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFtpManager")));
+    ASSERT_TRUE(h.WaitFor([] { return FtpManagerWindow() && FtpManagerWindow()->isVisible(); }, 10000));
 }
 
 TEST(FtpManager, SynchronizedBrowsingMovesBothSidesOverWholeNames)
@@ -851,7 +855,7 @@ TEST(FtpManager, OpensOnTheProjectSiteAndRenamesFoldersInPlace)
     // Open Project FTP connects to the project's folder at once; the local
     // list starts in the project's root.
     ASSERT_TRUE(h.Run(QStringLiteral("ActProjectOpenFTP")));
-    ASSERT_TRUE(h.WaitFor([] { return FtpManagerWindow() && FtpManagerWindow()->isVisible(); }, 3000));
+    ASSERT_TRUE(h.WaitFor([] { return FtpManagerWindow() && FtpManagerWindow()->isVisible(); }, 10000));
     TfrmMain *w = FtpManagerWindow();
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
     EXPECT_EQ(w->FOperation, fdoManageProject);
@@ -884,4 +888,29 @@ TEST(FtpManager, OpensOnTheProjectSiteAndRenamesFoldersInPlace)
     // An emptied name changes nothing.
     ASSERT_TRUE(h.WaitFor([&] { return ManagerReady(w); }, 10000));
     w->close();
+}
+
+TEST(FtpManager, ClosesWithTheProgramWhileConnected)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    server.PutServerFile(QStringLiteral("www/a.html"), "a");
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddManagerSite(server, QStringLiteral("t"), QStringLiteral("/www"));
+    TfrmMain *w = OpenManager(h);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
+    h.AnswerPrompts(QMessageBox::Ok);
+    ASSERT_TRUE(h.Close());
+    // The manager goes with the main window, asking nothing; no window is
+    // left to keep the program running.
+    QPointer<TfrmMain> gone(w);
+    ASSERT_TRUE(h.WaitFor([&] { return FtpManagerWindow() == nullptr && !gone; }, 5000));
+    EXPECT_EQ(h.Prompts(), 0);
+    for (QWidget *t : QApplication::topLevelWidgets())
+        EXPECT_FALSE(t->isVisible()) << t->metaObject()->className() << " " << t->objectName().toStdString();
 }

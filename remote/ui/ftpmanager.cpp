@@ -1161,6 +1161,12 @@ void TfrmMain::closeEvent(QCloseEvent *Event)
     SaveFormPlacement(this, PlacementKey());
     if (ManagerInstance == this)
         ManagerInstance = nullptr;
+    // The manager is a window of its own: it closes (and frees itself)
+    // without the dialog's rejection.
+    if (OpenAsNonmodal) {
+        Event->accept();
+        return;
+    }
     QDialog::closeEvent(Event);
 }
 
@@ -1765,6 +1771,12 @@ void TfrmMain::UploadDropped(const QStringList &Paths)
 
 bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The program's main window went away for good: the manager closes with
+    // it (it would otherwise keep the program running).
+    if (Watched == FMainWindow && Event->type() == QEvent::Hide && ApplicationClosing) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
     if (Watched->objectName() == u"imgChevron" && Event->type() == QEvent::MouseButtonRelease) {
         ShowLocalPane(true);
         return true;
@@ -1902,6 +1914,10 @@ TfrmMain *ShowFtpManagerWindow(TFtpDialogOperation Mode)
     auto *w = new TfrmMain(nullptr, true);
     CreatingManager = false;
     ManagerInstance = w;
+    if (QWidget *main = RemoteDialogOwner()) {
+        w->FMainWindow = main;
+        main->installEventFilter(w);
+    }
     w->OpenAsNonmodal = true;
     w->FOperation = Mode;
     w->FText.clear();

@@ -170,6 +170,8 @@ private:
     bool FShowDone = false;
     bool DragStartedOnRemoteFileList = false;
     QPoint DragStart;
+    friend TfrmMain *ShowFtpManagerWindow(TFtpDialogOperation Mode);
+    QPointer<QWidget> FMainWindow;
     bool FLocalChangeFromHistory = false;
 };
 
