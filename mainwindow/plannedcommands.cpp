@@ -5,11 +5,6 @@
 const QList<TPlannedCommand> &PlannedCommands()
 {
     static const QList<TPlannedCommand> list = {
-        {u"ActFTPOpen", "8.108", u"Opening files from FTP"},
-        {u"ActFTPSave", "8.108", u"Saving to FTP"},
-        {u"ActPublishToWeb", "8.111", u"Publishing to FTP"},
-        {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
-        {u"ActFtpManager", "8.111", u"The FTP Explorer"},
         {u"ActAIChat", "9.120", u"The AI chat panel"},
     };
     return list;
@@ -36,7 +31,10 @@ bool IsBuiltFeature(const QString &FeatureId)
         QStringLiteral("7.107"), QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110"),
         QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"),
         QStringLiteral("7.115"), QStringLiteral("7.116"), QStringLiteral("7.117"), QStringLiteral("7.118"),
-        QStringLiteral("8.110"), QStringLiteral("8.114"), QStringLiteral("8.116"), QStringLiteral("9.150"), QStringLiteral("9.151"), QStringLiteral("9.155"),
+        QStringLiteral("8.101"), QStringLiteral("8.102"), QStringLiteral("8.103"), QStringLiteral("8.104"),
+        QStringLiteral("8.105"), QStringLiteral("8.106"), QStringLiteral("8.107"), QStringLiteral("8.108"),
+        QStringLiteral("8.109"), QStringLiteral("8.110"), QStringLiteral("8.111"), QStringLiteral("8.112"),
+        QStringLiteral("8.113"), QStringLiteral("8.114"), QStringLiteral("8.115"), QStringLiteral("8.116"), QStringLiteral("9.150"), QStringLiteral("9.151"), QStringLiteral("9.155"),
         QStringLiteral("9.154"),
         QStringLiteral("10.101"), QStringLiteral("10.102"), QStringLiteral("10.103"),
         QStringLiteral("10.104"), QStringLiteral("10.105"), QStringLiteral("10.106")};

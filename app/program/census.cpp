@@ -12,6 +12,7 @@
 #include "cmd_navigation_ui.h"
 #include "cmd_preview.h"
 #include "projectremote.h"
+#include "filepanelftp.h"
 #include "projects.h"
 #include "cmd_print.h"
 #include "codeindexdb.h"
@@ -128,6 +129,7 @@ const THookRow HookRows[] = {
     HOOK(GetMainWindowPlacementHook, "mainwindow"),
     HOOK(SetMainWindowPlacementHook, "mainwindow"),
     HOOK(FilePanelHook, "remote"),
+    HOOK(ShowFtpManagerLikeHook, "remote"),
     BYDEFAULT(OpenUrlHook, "xdg-open for http and https addresses"),
     HOOK(JsxTagCheckerHook, "intelligence"),
 
@@ -370,7 +372,7 @@ const THookRow HookRows[] = {
     MEMBER(PreferencesHooks, LoginRequest, "ai"),
     MEMBER(PreferencesHooks, RegisterRequest, "ai"),
     MEMBER(PreferencesHooks, LogoutRequest, "ai"),
-    MEMBER_WAITS(PreferencesHooks, BrowseFtpFolder, "8.109"),
+    MEMBER(PreferencesHooks, BrowseFtpFolder, "remote"),
     // Remote sites.
     MEMBER(RemoteSettingsHooks, Load, "remote"),
     MEMBER(RemoteSettingsHooks, Save, "remote"),
