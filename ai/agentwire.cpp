@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -134,6 +135,25 @@ bool TAgentSocket::PeerOpen()
     if (r < 0)
         return false;
     return !(p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+void TAgentSocket::DrainAndClose()
+{
+    ::shutdown(FFd, SHUT_WR);
+    QElapsedTimer t;
+    t.start();
+    qint64 total = 0;
+    char buf[65536];
+    while (total < (qint64(64) << 20) && t.elapsed() < 2000) {
+        pollfd p{FFd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    Shutdown();
 }
 
 void TAgentSocket::Shutdown()

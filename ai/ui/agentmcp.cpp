@@ -733,9 +733,9 @@ ojson TClaudeCodeMcpServer::ToolOpenFile(const ojson &Args)
             const QPoint ps = OffsetToPoint(*w->EditSource(), text, s);
             const QPoint pe = OffsetToPoint(*w->EditSource(), text, e);
             TEasyEdit &ed = w->Editor->Editor();
+            ed.SetCurrentPosition(ps);
             ed.SetSelection(QRect(ps, pe), TEasySelType::slStream);
             ed.SetSelPoints(ps, pe);
-            ed.SetCurrentPosition(ps);
             if (ed.CurrentPosition().y() == ed.FirstVisibleLine())
                 for (int i = 0; i < 5; ++i)
                     ed.ScrollVert(scLineUp);

@@ -127,6 +127,7 @@ void TCodexMcp::Serve(const std::shared_ptr<TAgentSocket> &Socket)
     }
     if (req.ContentLength <= 0 || req.ContentLength > MaxCodexBody) {
         Socket->SendRaw(HttpResponse(413, QByteArray()));
+        Socket->DrainAndClose();
         return;
     }
     if (!ReadHttpBody(*Socket, req, 10000))
