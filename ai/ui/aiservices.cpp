@@ -11,6 +11,7 @@
 #include "frmaihistory.h"
 #include "frmaiprogress.h"
 #include "frmaiprompt.h"
+#include "frmaipreview.h"
 #include "frmaisettings.h"
 #include "mainform.h"
 #include "datamainui.h"
@@ -207,6 +208,7 @@ void InstallAssistant()
         if (TEasyEdit *e = GetActiveEditor())
             e->SetSelText(Code);
     };
+    InstallAIPreviewServices();
     AIEditorHooks.AgentHandOff = [](const QString &, int, const QStringList &) {
         const TAIServices &ai = AIServices();
         if (ai.IsCodexSelected && ai.IsCodexSelected()) {

@@ -57,6 +57,7 @@
 #include "remotesettingshooks.h"
 #include "qf_account.h"
 #include "qf_ai.h"
+#include "aichangepreview.h"
 #include "frmaiprogress.h"
 #include "startup.h"
 #include "qf_editor.h"
@@ -420,7 +421,9 @@ const THookRow HookRows[] = {
     MEMBER(AIEditorHooks, OpenUrl, "ai"),
     MEMBER(AIEditorHooks, ReplaceSelection, "ai"),
     MEMBER(AIEditorHooks, AgentHandOff, "ai"),
-    MEMBER_WAITS(AIEditorHooks, PreviewCode, "9.154"),
+    MEMBER(AIEditorHooks, PreviewCode, "ai"),
+    MEMBER(AIChangePreviewHooks, Show, "ai"),
+    MEMBER(AIChangePreviewHooks, EndWith, "ai"),
     MEMBER_WAITS(AIEditorHooks, SearchesRunning, "9.131"),
     BYDEFAULT(AIProgressOwnerHook, "the wait window belongs to the active window, the main window when a request starts"),
 };
