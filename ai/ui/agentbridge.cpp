@@ -1,6 +1,7 @@
 #include "agentbridge.h"
 
 #include "childform.h"
+#include "doctext.h"
 #include "easysource.h"
 #include "paths.h"
 #include "qf_documents.h"
@@ -145,7 +146,7 @@ ojson TIDEAgentBridge::ReadDocument(const ojson &Args)
     QString text;
     bool dirty = false;
     if (TChildForm *w = FindDocumentByFileName(path); w && w->EditSource()) {
-        text = w->EditSource()->Strings().Text();
+        text = DocumentText(w->EditSource()->Strings());
         dirty = w->EditSource()->Modified();
     } else {
         QFile f(path);

@@ -9,6 +9,7 @@
 #include "docsyntaxcheck.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
+#include "doctext.h"
 #include "easysource.h"
 #include "filetypes.h"
 #include "paths.h"
@@ -720,7 +721,7 @@ ojson TClaudeCodeMcpServer::ToolOpenFile(const ojson &Args)
     const QString startText = JsonString(Args, "startText");
     const QString endText = JsonString(Args, "endText");
     if (!startText.isEmpty() && w->Editor && w->EditSource()) {
-        const QString text = w->EditSource()->Strings().Text();
+        const QString text = DocumentText(w->EditSource()->Strings());
         const qsizetype s0 = text.indexOf(startText);
         if (s0 >= 0) {
             const int s = int(s0) + 1;
