@@ -177,9 +177,10 @@ QByteArray TCodexMcp::HandleRpc(const QByteArray &Body, const std::shared_ptr<TA
         const QString args = params.contains("arguments") && params["arguments"].is_object()
                                  ? JsonText(params["arguments"])
                                  : QStringLiteral("{}");
+        // The tool's reply is JSON text already: it is put in as it is.
         const QString result = SubmitJob(JsonText(msg["id"]), name, args, Socket);
-        ojson parsed = ojson::parse(Utf8(result), nullptr, false);
-        reply["result"] = parsed.is_discarded() ? ErrorResult(QStringLiteral("IDE tool failed: bad reply")) : parsed;
+        return QByteArray(R"({"jsonrpc":"2.0","id":)") + JsonText(msg["id"]).toUtf8() + R"(,"result":)" +
+               result.toUtf8() + '}';
     } else {
         reply["error"] = ojson{{"code", -32601}, {"message", "Method not found"}};
     }
