@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -205,6 +207,9 @@ int TAgentSocketServer::ListenRandom(const std::function<void(int, const QString
 void TAgentSocketServer::Accept(qintptr Fd)
 {
     Reap();
+    // Answers go out at once, not held back to be joined with later ones.
+    const int one = 1;
+    ::setsockopt(int(Fd), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto socket = std::make_shared<TAgentSocket>(int(Fd));
     std::lock_guard<std::mutex> g(FLock);
     if (int(FWorkers.size()) >= FMax) {

@@ -53,7 +53,7 @@ bench_mcp_peer_median() {
   [ "$1" = http ] && where="http://127.0.0.1:$port/mcp"
   bench_mcp_median env -C "$VELLUMO_ROOT" node bench/mcp/client.mjs "$1" "$where" "$token" "$3" "$4" "$MCP_CALLS"
   kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
 }
 
 bench_mcp_ws_prepare() { bench_mcp_prepare_files; }

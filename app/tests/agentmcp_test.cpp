@@ -17,6 +17,7 @@
 #include "easysource.h"
 #include "mainform.h"
 #include "qf_documents.h"
+#include "terminalpanel.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,8 @@ TEST_F(AgentMcp, WebSocketClientFindsTheServerByItsLockFileAndUsesTheToolSet)
               QStringList({"openDiff", "openFile", "getCurrentSelection", "getLatestSelection", "getOpenEditors",
                            "getWorkspaceFolders", "getDiagnostics", "checkDocumentDirty", "saveDocument", "close_tab",
                            "closeAllDiffTabs", "search_php_symbols", "ide_info"}));
+    // What the user sees: the agent's file in front, the range selected.
+    H->Grab().save(QStringLiteral(SCREENSHOT_DIR "/agent-openfile.png"));
     const QJsonArray res = r["results"].toArray();
     ASSERT_EQ(res.size(), 6);
     EXPECT_EQ(ResultText(res[0]), QStringLiteral("Opened file: ") + Php);
@@ -522,6 +525,34 @@ TEST_F(AgentMcp, LaunchContextCutsALongSelectionOnlyForClaudeCode)
     EXPECT_TRUE(claude.contains(QStringLiteral("## Files open in the IDE\r\n")));
     EXPECT_EQ(TruncateContextNote(QString(20000, QLatin1Char('c'))),
               QString(15000, QLatin1Char('c')) + QStringLiteral("\r\n[...truncated by the IDE]"));
+}
+
+TEST_F(AgentMcp, CodexSessionEndingInItsTerminalRevokesItsServer)
+{
+    QString url, token;
+    ASSERT_TRUE(StartCodexServer(QStringLiteral("codex-e2e"), Site, QString(), url, token));
+    // A second start for the same panel revokes the first server.
+    QString url2, token2;
+    ASSERT_TRUE(StartCodexServer(QStringLiteral("codex-e2e"), Site, QString(), url2, token2));
+    EXPECT_NE(token, token2);
+    EXPECT_TRUE(H->WaitFor([] { return CodexServers().size() == 1; }, 3000));
+    TTerminalProfile p;
+    p.Id = QStringLiteral("codex-e2e");
+    p.Title = QStringLiteral("Codex");
+    p.Program = QStringLiteral("sh");
+    p.Arguments = {QStringLiteral("-c"), QStringLiteral("sleep 2")};
+    p.CommandLine = QStringLiteral("sh -c 'sleep 2'");
+    p.WorkDir = Site;
+    TpnTerminal *panel = ShowTerminalForProfile(p, false);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(H->WaitFor([&] { return panel->SessionRunning(); }, 30000));
+    EXPECT_TRUE(HasLiveCodexServer(QStringLiteral("codex-e2e")));
+    // The session ends: revoked at the next tick, then stopped and freed.
+    EXPECT_TRUE(H->WaitFor([] { return !HasLiveCodexServer(QStringLiteral("codex-e2e")); }, 30000));
+    EXPECT_TRUE(H->WaitFor([] { return CodexServers().isEmpty(); }, 3000));
+    EXPECT_EQ(CurlStatus(*H, {QStringLiteral("-H"), QStringLiteral("x-ide-auth: ") + token2, QStringLiteral("-d"),
+                              QStringLiteral("{}"), url2}),
+              QStringLiteral("000"));
 }
 
 } // namespace
