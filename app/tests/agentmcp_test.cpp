@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QTemporaryFile>
 
@@ -414,9 +415,22 @@ TEST_F(AgentMcp, HttpServersAnswerStatusesForTheirChecks)
                                          QStringLiteral("--data-binary"), QStringLiteral("@") + big, codexUrl}),
               QStringLiteral("413"));
 
-    // Revoked: 503.
+    // Revoked: 503 for a request on a connection made before (the listener
+    // itself closes at the next tick once the server is idle).
+    QTcpSocket early;
+    early.connectToHost(QHostAddress::LocalHost, quint16(QUrl(codexUrl).port()));
+    ASSERT_TRUE(H->WaitFor([&] { return early.state() == QAbstractSocket::ConnectedState; }, 5000));
+    early.write("POST /mcp HTTP/1.1\r\n");
+    H->Wait(300);
     RevokeCodexServer(QStringLiteral("codex-external-1"));
-    EXPECT_EQ(CurlStatus(*H, post(codexToken, ping) << codexUrl), QStringLiteral("503"));
+    early.write("Host: 127.0.0.1\r\nx-ide-auth: " + codexToken.toUtf8() + "\r\nContent-Length: " +
+                QByteArray::number(ping.toUtf8().size()) + "\r\n\r\n" + ping.toUtf8());
+    QByteArray answer;
+    H->WaitFor([&] {
+        answer += early.readAll();
+        return answer.contains("\r\n\r\n");
+    });
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 ")) << answer.toStdString();
     EXPECT_FALSE(HasLiveCodexServer(QStringLiteral("codex-external-1")));
     // Once idle, the revoked server stops listening and goes.
     EXPECT_TRUE(H->WaitFor([] { return CodexServers().isEmpty(); }, 3000));
