@@ -421,15 +421,17 @@ TEST_F(AgentMcp, HttpServersAnswerStatusesForTheirChecks)
     early.connectToHost(QHostAddress::LocalHost, quint16(QUrl(codexUrl).port()));
     ASSERT_TRUE(H->WaitFor([&] { return early.state() == QAbstractSocket::ConnectedState; }, 5000));
     early.write("POST /mcp HTTP/1.1\r\n");
+    early.flush();
     H->Wait(300);
+    // From here the main thread waits without serving its timers: the
+    // connection's own thread answers.
     RevokeCodexServer(QStringLiteral("codex-external-1"));
     early.write("Host: 127.0.0.1\r\nx-ide-auth: " + codexToken.toUtf8() + "\r\nContent-Length: " +
                 QByteArray::number(ping.toUtf8().size()) + "\r\n\r\n" + ping.toUtf8());
+    early.flush();
     QByteArray answer;
-    H->WaitFor([&] {
+    while (!answer.contains("\r\n\r\n") && early.waitForReadyRead(5000))
         answer += early.readAll();
-        return answer.contains("\r\n\r\n");
-    });
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 ")) << answer.toStdString();
     EXPECT_FALSE(HasLiveCodexServer(QStringLiteral("codex-external-1")));
     // Once idle, the revoked server stops listening and goes.
