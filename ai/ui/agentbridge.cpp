@@ -1,6 +1,7 @@
 #include "agentbridge.h"
 
 #include "childform.h"
+#include "doctext.h"
 #include "easysource.h"
 #include "paths.h"
 #include "qf_documents.h"
@@ -145,7 +146,7 @@ ojson TIDEAgentBridge::ReadDocument(const ojson &Args)
     QString text;
     bool dirty = false;
     if (TChildForm *w = FindDocumentByFileName(path); w && w->EditSource()) {
-        text = w->EditSource()->Strings().Text();
+        text = DocumentText(w->EditSource()->Strings());
         dirty = w->EditSource()->Modified();
     } else {
         QFile f(path);
@@ -162,7 +163,10 @@ ojson TIDEAgentBridge::ReadDocument(const ojson &Args)
             throw EAgentBridgeError(QString::fromUtf8(e.what()));
         }
     }
-    return TextResult({JsonText(ojson{{"filePath", Utf8(path)}, {"text", Utf8(text)}, {"dirty", dirty}})});
+    // Built in UTF-8 throughout: the text may be large.
+    const std::string inner = ojson{{"filePath", Utf8(path)}, {"text", Utf8(text)}, {"dirty", dirty}}.dump(
+        -1, ' ', false, ojson::error_handler_t::replace);
+    return ojson{{"content", ojson::array({ojson{{"type", "text"}, {"text", inner}}})}};
 }
 
 ojson TIDEAgentBridge::ReviewAndSave(const QString &, const ojson &Args)

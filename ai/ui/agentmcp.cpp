@@ -9,6 +9,7 @@
 #include "docsyntaxcheck.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
+#include "doctext.h"
 #include "easysource.h"
 #include "filetypes.h"
 #include "paths.h"
@@ -119,9 +120,11 @@ QString ResolveToolPath(const QString &Path)
     return p.isEmpty() ? p : NormalizeLocalPath(p);
 }
 
-QString LanguageIdForFile(const QString &FileName)
+QString LanguageIdForFile(const QString &FileName) { return LanguageIdForDocType(GetDocTypeForFile(FileName)); }
+
+QString LanguageIdForDocType(int DocType)
 {
-    switch (GetDocTypeForFile(FileName)) {
+    switch (DocType) {
     case 1: case 8: return QStringLiteral("html");
     case 2: case 22: return QStringLiteral("xml");
     case 3: return QStringLiteral("css");
@@ -579,7 +582,9 @@ void TClaudeCodeMcpServer::SendResult(const TWsConnPtr &Conn, const QString &IdJ
     ojson id = ojson::parse(Utf8(IdJson), nullptr, false);
     if (id.is_discarded())
         id = nullptr;
-    Conn->SendText(JsonText(ojson{{"jsonrpc", "2.0"}, {"id", id}, {"result", Result}}));
+    // The envelope around the result's own text: no copy of the result.
+    Conn->SendText(QStringLiteral("{\"jsonrpc\":\"2.0\",\"id\":") + JsonText(id) + QStringLiteral(",\"result\":") +
+                   JsonText(Result) + QLatin1Char('}'));
 }
 
 void TClaudeCodeMcpServer::SendError(const TWsConnPtr &Conn, const QString &IdJson, const QString &Message, int Code)
@@ -720,7 +725,7 @@ ojson TClaudeCodeMcpServer::ToolOpenFile(const ojson &Args)
     const QString startText = JsonString(Args, "startText");
     const QString endText = JsonString(Args, "endText");
     if (!startText.isEmpty() && w->Editor && w->EditSource()) {
-        const QString text = w->EditSource()->Strings().Text();
+        const QString text = DocumentText(w->EditSource()->Strings());
         const qsizetype s0 = text.indexOf(startText);
         if (s0 >= 0) {
             const int s = int(s0) + 1;
@@ -733,9 +738,9 @@ ojson TClaudeCodeMcpServer::ToolOpenFile(const ojson &Args)
             const QPoint ps = OffsetToPoint(*w->EditSource(), text, s);
             const QPoint pe = OffsetToPoint(*w->EditSource(), text, e);
             TEasyEdit &ed = w->Editor->Editor();
+            ed.SetCurrentPosition(ps);
             ed.SetSelection(QRect(ps, pe), TEasySelType::slStream);
             ed.SetSelPoints(ps, pe);
-            ed.SetCurrentPosition(ps);
             if (ed.CurrentPosition().y() == ed.FirstVisibleLine())
                 for (int i = 0; i < 5; ++i)
                     ed.ScrollVert(scLineUp);
@@ -764,7 +769,7 @@ ojson TClaudeCodeMcpServer::ToolGetOpenEditors()
         tabs.push_back(ojson{{"uri", Utf8(PathToFileUri(w->FName))},
                              {"isActive", w == active},
                              {"label", Utf8(QFileInfo(w->FName).fileName())},
-                             {"languageId", Utf8(LanguageIdForFile(w->FName))},
+                             {"languageId", Utf8(LanguageIdForDocType(w->DocType))},
                              {"isDirty", w->EditSource() && w->EditSource()->Modified()}});
     }
     return TextResult({JsonText(ojson{{"tabs", tabs}})});

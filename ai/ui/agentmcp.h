@@ -120,6 +120,9 @@ QString FileUriToPath(const QString &Uri);
 // Trimmed; relative paths are put below the agent workspace folder.
 QString ResolveToolPath(const QString &Path);
 QString LanguageIdForFile(const QString &FileName);
+// The same for a document type (an open document's DocType: the type of
+// its file name when it was opened, or the one the user chose).
+QString LanguageIdForDocType(int DocType);
 // The 13 tools in their order.
 ojson ToolList();
 // The descriptor of one tool of ToolList by name (null when none).
