@@ -10,6 +10,7 @@
 #include "pluginsignals.h"
 #include "regexprocs.h"
 #include "scriptkeywatch.h"
+#include "scriptobjects.h"
 #include "services.h"
 #include "stringprocs.h"
 #include "sysprocs.h"
@@ -24,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 TPluginHost &PluginHost()
@@ -274,15 +276,26 @@ const char kProxyFactory[] = R"JS((function () {
             var n = names[k.toLowerCase()];
             return n === undefined ? k : n;
         }
+        function index(k) {
+            return typeof k === 'string' && /^-?[0-9]+$/.test(k) ? Number(k) : undefined;
+        }
         var proxy = new Proxy(target, {
             get: function (t, k) {
                 if (k === '__object') return t;
+                var i = index(k);
+                if (i !== undefined && names.defaultget !== undefined) return host(t[names.defaultget](i));
                 var v = t[find(k)];
                 if (typeof v === 'function')
                     return function () { return host(v.apply(t, arguments)); };
                 return host(v);
             },
-            set: function (t, k, v) { t[find(k)] = v; return true; },
+            set: function (t, k, v) {
+                if (v !== null && typeof v === 'object' && v.__object !== undefined) v = v.__object;
+                var i = index(k);
+                if (i !== undefined && names.defaultset !== undefined) t[names.defaultset](i, v);
+                else t[find(k)] = v;
+                return true;
+            },
             has: function (t, k) { return find(k) in t; }
         });
         wrapped.set(target, proxy);
@@ -524,6 +537,7 @@ QJSValue TScriptGlobals::WrapHostObject(const QJSValue &Value)
 }
 
 QJSValue TScriptGlobals::NewBitmap() { return FPS->Wrap(new TScriptBitmap, true); }
+QJSValue TScriptGlobals::NewJSON() { return FPS->Wrap(new TScriptableJSON, true); }
 
 // ---------------------------------------------------------------------------
 // TPluginScript
@@ -545,10 +559,66 @@ TPluginScript::TPluginScript(const QString &Name, const QString &Folder) : Plugi
     PropertiesIniFile = Folder + QStringLiteral("properties.ini");
 }
 
+std::function<void(TPluginScript &PS)> AddWindowScriptObjectsHook;
+
+namespace {
+QString LastPluginFolder, LastPluginPos;
+} // namespace
+
+QString LastRunningPluginFolder() { return LastPluginFolder; }
+QString LastRunningPluginPos() { return LastPluginPos; }
+
+QString PluginCrashLine(const QString &Folder, const QString &Pos)
+{
+    QString f = Folder;
+    while (f.endsWith(u'/'))
+        f.chop(1);
+    f = f.mid(f.lastIndexOf(u'/') + 1).left(12);
+    return QStringLiteral("00000000 +000 PLUGIN").leftJustified(27, u' ') + f.leftJustified(54 - 27, u' ') + Pos;
+}
+
 TPluginScript::~TPluginScript()
 {
+    ReleaseObjects();
     FProxyFactory = QJSValue();
     FS.reset();
+}
+
+void TPluginScript::AddGlobalObject(const QString &Name, QObject *Object)
+{
+    if (!FS || !Object)
+        return;
+    if (!FOwnedObjects.contains(Object))
+        FOwnedObjects << Object;
+    FS->globalObject().setProperty(Name, Wrap(Object));
+}
+
+void TPluginScript::ReleaseObjects()
+{
+    // Timers and downloads are children of the plug-in: stop them first, so
+    // no callback reaches the engine while it goes.
+    for (TScriptableTimer *t : QList<TScriptableTimer *>(ScriptTimers))
+        if (t->parent() == this)
+            t->Kill();
+    for (TScriptableDownloadThr *d : QList<TScriptableDownloadThr *>(ScriptDownloads))
+        if (d->parent() == this)
+            d->Cancel();
+    const QObjectList children = this->children();
+    for (QObject *child : children)
+        if (qobject_cast<TScriptableTimer *>(child) || qobject_cast<TScriptableDownloadThr *>(child))
+            delete child;
+    qDeleteAll(std::exchange(FOwnedObjects, {}));
+}
+
+QJSValue TPluginScript::TimeOut(int MilliSeconds, const QString &OnTimer)
+{
+    auto *timer = new TScriptableTimer(this, OnTimer, MilliSeconds);
+    return Wrap(new TScriptTimerHandle(timer), true);
+}
+
+QJSValue TPluginScript::HTTPGet(const QString &Url, const QString &OnComplete)
+{
+    return Wrap(new TScriptableDownloadThr(this, Url, OnComplete));
 }
 
 void TPluginScript::CreateEngine()
@@ -569,8 +639,20 @@ void TPluginScript::CreateEngine()
         "function _v(v, ind) { var r = v; for (var i = 0; i < ind.length; i++) r = r[ind[i]]; return r; }\n"
         "function IsNull(v) { return v === null; }\n"
         "function TStringList() { return __host.NewStringList(); }\n"
-        "function TBitmap() { return __host.NewBitmap(); }\n");
+        "function TBitmap() { return __host.NewBitmap(); }\n"
+        "function TScriptableJSON() { return __host.NewJSON(); }\n"
+        "function __indexed(o, get, set) {\n"
+        "  function index(k) { return typeof k === 'string' && /^-?[0-9]+$/.test(k) ? Number(k) : undefined; }\n"
+        "  return new Proxy({}, {\n"
+        "    get: function (t, k) { var i = index(k); return i === undefined ? undefined : __host.WrapHostObject(o[get](i)); },\n"
+        "    set: function (t, k, v) { var i = index(k); if (i !== undefined && set) o[set](i, v); return true; }\n"
+        "  });\n"
+        "}\n"
+        "TStringList.Create = TStringList; TBitmap.Create = TBitmap; TScriptableJSON.Create = TScriptableJSON;\n");
     FS->evaluate(glue, QStringLiteral("globals"));
+    AddGlobalObject(QStringLiteral("Actions"), new TScriptableActions);
+    if (AddWindowScriptObjectsHook)
+        AddWindowScriptObjectsHook(*this);
 }
 
 QJSValue TPluginScript::Wrap(QObject *Object, bool ScriptOwned)
@@ -604,9 +686,14 @@ QString TPluginScript::ErrorText(const QJSValue &Error)
 
 QJSValue TPluginScript::Guarded(const std::function<QJSValue()> &F)
 {
+    LastPluginFolder = FPath;
+    ++FCallDepth;
     TScriptKeyWatch::Enter(FS.get());
     QJSValue result = F();
     TScriptKeyWatch::Leave(FS.get());
+    --FCallDepth;
+    if (result.isError())
+        LastPluginPos = result.property(QStringLiteral("lineNumber")).toString();
     if (FS && FS->isInterrupted())
         FS->setInterrupted(false);
     return result;

@@ -159,6 +159,7 @@ public:
     Q_INVOKABLE QString LoadStringFromFileDetectEncoding(const QString &FName, QJSValue Encoding);
     Q_INVOKABLE QJSValue NewStringList();
     Q_INVOKABLE QJSValue NewBitmap();
+    Q_INVOKABLE QJSValue NewJSON();
     // A host object a script reached through a wrapped one, wrapped in turn
     // (other values as they are).
     Q_INVOKABLE QJSValue WrapHostObject(const QJSValue &Value);
@@ -175,6 +176,7 @@ class TPluginScript : public QObject
     Q_PROPERTY(QString Path READ GetPath)
     Q_PROPERTY(double DpiScale READ DpiScale)
     Q_PROPERTY(bool IsDarkTheme READ IsDarkTheme)
+    Q_PROPERTY(QObject *Settings READ Settings)
 
 public:
     // Folder with a trailing "/".
@@ -203,6 +205,11 @@ public:
     Q_INVOKABLE void WriteSetting(const QString &Name, const QString &Value);
     Q_INVOKABLE void Message(const QJSValue &Msg);
     Q_INVOKABLE void ClearMessages();
+    // A one-shot timer that calls the script function OnTimer (none when
+    // empty) after MilliSeconds; the handle's Kill stops it.
+    Q_INVOKABLE QJSValue TimeOut(int MilliSeconds, const QString &OnTimer);
+    // Downloads Url's text and calls OnComplete with it ("" on failure).
+    Q_INVOKABLE QJSValue HTTPGet(const QString &Url, const QString &OnComplete);
 
     QString RegisterActionEx(const QString &Category, const QString &Caption, const QString &Shortcut,
                              const QString &Method, bool IsDocumentAction);
@@ -233,6 +240,22 @@ public:
     static QVariant FromScript(const QJSValue &Value);
     // "Line N: message" of an error value.
     static QString ErrorText(const QJSValue &Error);
+    // Publishes a host object owned by this plug-in as the global Name
+    // (freed with the plug-in).
+    void AddGlobalObject(const QString &Name, QObject *Object);
+    void AddOwnedObject(QObject *Object)
+    {
+        if (!FOwnedObjects.contains(Object))
+            FOwnedObjects << Object;
+    }
+    // The editor settings object (Script.Settings), owned by the plug-in.
+    QObject *SettingsObject = nullptr;
+    QObject *Settings() const { return SettingsObject; }
+    // Stops the plug-in's timers and downloads and frees its objects before
+    // its engine goes: nothing calls into the engine afterwards.
+    void ReleaseObjects();
+    // Whether a call into this plug-in's script is running now.
+    bool InScriptCall() const { return FCallDepth > 0; }
 
 private:
     TMemDataFile *PropertiesFile();
@@ -244,8 +267,22 @@ private:
     QString FLastSourcePos = QStringLiteral("0");
     QStringList FRegisteredMenuActions, FRegisteredMenuCategories;
     std::unique_ptr<TMemDataFile> FPropertiesIni;
+    QList<QObject *> FOwnedObjects;
+    int FCallDepth = 0;
     friend class TScriptGlobals;
 };
+
+// Adds the script objects that need the program's windows to a new engine
+// (Editor, Document, Documents ...); installed by the program. Default: none.
+extern std::function<void(TPluginScript &PS)> AddWindowScriptObjectsHook;
+
+// The plug-in whose script ran last (its folder and last script position),
+// for the freeze and crash reports; "" before any script ran.
+QString LastRunningPluginFolder();
+QString LastRunningPluginPos();
+// The report line "00000000 +000 PLUGIN" with the folder (12 characters at
+// most) and the position in columns 27 and 54.
+QString PluginCrashLine(const QString &Folder, const QString &Pos);
 
 // "[^a-zA-Z0-9]" → "_", then a leading digit → "_".
 QString SanitizeActionText(const QString &Text);
