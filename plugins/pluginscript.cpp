@@ -265,6 +265,9 @@ const char kProxyFactory[] = R"JS((function () {
         if (v === null || typeof v !== 'object' || Array.isArray(v) || typeof __host === 'undefined') return v;
         var w = wrapped.get(v);
         if (w === undefined) {
+            // A plain object comes back from WrapHostObject as it is, and
+            // WrapHostObject's own result passes through here again.
+            wrapped.set(v, v);
             w = __host.WrapHostObject(v);
             wrapped.set(v, w);
         }
@@ -644,7 +647,7 @@ void TPluginScript::CreateEngine()
         "function __indexed(o, get, set) {\n"
         "  function index(k) { return typeof k === 'string' && /^-?[0-9]+$/.test(k) ? Number(k) : undefined; }\n"
         "  return new Proxy({}, {\n"
-        "    get: function (t, k) { var i = index(k); return i === undefined ? undefined : __host.WrapHostObject(o[get](i)); },\n"
+        "    get: function (t, k) { var i = index(k); return i === undefined ? undefined : o[get](i); },\n"
         "    set: function (t, k, v) { var i = index(k); if (i !== undefined && set) o[set](i, v); return true; }\n"
         "  });\n"
         "}\n"

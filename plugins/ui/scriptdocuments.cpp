@@ -87,8 +87,9 @@ void TScriptableEditorSelection::ReadFrom(TEasyEditWidget *Widget)
     TCustomEasyEdit *Editor = &Widget->Editor();
     const int length = Editor->SelLength();
     if (length != 0 && Editor->SelType() != TEasySelType::slNone) {
-        QPoint a, b;
-        Editor->GetSelectionPoints(a, b);
+        QPoint a = Editor->SelRect().topLeft(), b = Editor->SelRect().bottomRight();
+        if (a.y() > b.y() || (a.y() == b.y() && a.x() > b.x()))
+            std::swap(a, b);
         FSelStartLine = a.y(), FSelStartCol = a.x(), FSelEndLine = b.y(), FSelEndCol = b.x();
     } else {
         const QPoint c = Editor->CurrentPosition();
@@ -541,17 +542,19 @@ void TScriptableDocumentWindows::OpenDocument(const QString &FileName)
         OpenFile(f, false);
 }
 
-QObject *TScriptableDocumentWindows::TabByFileName(const QString &FileName)
+QJSValue TScriptableDocumentWindows::TabByFileName(const QString &FileName)
 {
     for (int i = 0; i < Count(); ++i) {
-        auto *doc = qobject_cast<TScriptableDocumentWindow *>(DefaultGet(i));
+        TScriptableDocumentWindow *doc = Document(i);
         if (doc && doc->FileName() == FileName)
-            return doc;
+            return FPS->Wrap(doc);
     }
-    return nullptr;
+    return QJSValue(QJSValue::NullValue);
 }
 
-QObject *TScriptableDocumentWindows::DefaultGet(int Index)
+QJSValue TScriptableDocumentWindows::DefaultGet(int Index) { return FPS->Wrap(Document(Index)); }
+
+TScriptableDocumentWindow *TScriptableDocumentWindows::Document(int Index)
 {
     if (Index < 0 || Index >= Count())
         return nullptr;
@@ -591,7 +594,7 @@ void InstallDocumentScriptObjects()
     AddWindowScriptObjectsHook = [](TPluginScript &PS) {
         PS.AddGlobalObject(QStringLiteral("Editor"), new TScriptableEditor(&ActiveDocumentEditor));
         PS.AddGlobalObject(QStringLiteral("Document"), new TScriptableDocumentWindow);
-        PS.AddGlobalObject(QStringLiteral("Documents"), Owned(new TScriptableDocumentWindows));
+        PS.AddGlobalObject(QStringLiteral("Documents"), Owned(new TScriptableDocumentWindows(&PS)));
         auto *settings = Owned(new TEditorSettings);
         PS.AddOwnedObject(settings);
         PS.SettingsObject = settings;

@@ -178,18 +178,21 @@ class TScriptableDocumentWindows : public QObject
     Q_PROPERTY(int Count READ Count)
 
 public:
+    explicit TScriptableDocumentWindows(TPluginScript *PS) : FPS(PS) {}
     ~TScriptableDocumentWindows() override;
     Q_INVOKABLE void NewDocument(const QString &Ext);
     Q_INVOKABLE void OpenDocument(const QString &FileName);
-    Q_INVOKABLE QObject *TabByFileName(const QString &FileName);
+    Q_INVOKABLE QJSValue TabByFileName(const QString &FileName);
     // Tab[i] (also Documents[i]); null outside 0 .. Count - 1.
-    Q_INVOKABLE QObject *DefaultGet(int Index);
+    Q_INVOKABLE QJSValue DefaultGet(int Index);
+    TScriptableDocumentWindow *Document(int Index);
     Q_INVOKABLE void DefaultSet(int, const QJSValue &) {}
     Q_PROPERTY(QJSValue Tab READ Tab)
     QJSValue Tab();
     int Count() const;
 
 private:
+    TPluginScript *FPS;
     QList<TScriptableDocumentWindow *> FDocumentWindows;
 };
 
