@@ -234,6 +234,9 @@ void TScriptAction::Execute()
     QJSValue result = FPS->Guarded([&] { return fn.call({sender}); });
     if (result.isError())
         FPS->OutputScriptError(TPluginScript::ErrorText(result), true);
+    // A forgotten EndEditing does not leave the undo group open.
+    if (FPS->EditorObject)
+        QMetaObject::invokeMethod(FPS->EditorObject, "EndEditing");
 }
 
 // ---------------------------------------------------------------------------
@@ -596,16 +599,21 @@ void TPluginScript::AddGlobalObject(const QString &Name, QObject *Object)
     FS->globalObject().setProperty(Name, Wrap(Object));
 }
 
-void TPluginScript::ReleaseObjects()
+void TPluginScript::StopObjects()
 {
-    // Timers and downloads are children of the plug-in: stop them first, so
-    // no callback reaches the engine while it goes.
     for (TScriptableTimer *t : QList<TScriptableTimer *>(ScriptTimers))
         if (t->parent() == this)
             t->Kill();
     for (TScriptableDownloadThr *d : QList<TScriptableDownloadThr *>(ScriptDownloads))
         if (d->parent() == this)
             d->Cancel();
+}
+
+void TPluginScript::ReleaseObjects()
+{
+    // Timers and downloads are children of the plug-in: stopped first, so
+    // no callback reaches the engine while it goes.
+    StopObjects();
     const QObjectList children = this->children();
     for (QObject *child : children)
         if (qobject_cast<TScriptableTimer *>(child) || qobject_cast<TScriptableDownloadThr *>(child))

@@ -248,11 +248,17 @@ public:
         if (!FOwnedObjects.contains(Object))
             FOwnedObjects << Object;
     }
+    // The plug-in's global Editor object (its EndEditing runs after each of
+    // the plug-in's commands).
+    QPointer<QObject> EditorObject;
     // The editor settings object (Script.Settings), owned by the plug-in.
     QObject *SettingsObject = nullptr;
     QObject *Settings() const { return SettingsObject; }
-    // Stops the plug-in's timers and downloads and frees its objects before
-    // its engine goes: nothing calls into the engine afterwards.
+    // Stops the plug-in's timers and cancels its downloads (they are freed
+    // later): no callback calls into the engine afterwards. Safe inside a
+    // callback of the plug-in.
+    void StopObjects();
+    // StopObjects, then frees the plug-in's objects (before its engine goes).
     void ReleaseObjects();
     // Whether a call into this plug-in's script is running now.
     bool InScriptCall() const { return FCallDepth > 0; }

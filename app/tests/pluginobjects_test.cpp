@@ -7,6 +7,9 @@
 #include "childformmanager.h"
 #include "constants.h"
 #include "easyeditwidget.h"
+#include "hooks.h"
+#include "myunicode.h"
+#include "outputpanel.h"
 #include "pluginloader.h"
 #include "pluginscript.h"
 #include "scriptobjects.h"
@@ -16,7 +19,16 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJSEngine>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -68,6 +80,57 @@ std::string Lines(TEasyEditWidget *W)
     for (int i = 0; i < W->Editor().LineCount(); ++i)
         lines << W->Editor().Lines()->GetStr(i);
     return lines.join(u'\n').toStdString();
+}
+
+// python3's web server on a free loopback port, serving a folder of its own.
+class TPluginWebPeer
+{
+public:
+    TPluginWebPeer()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        Port = probe.serverPort();
+        probe.close();
+        Server.setWorkingDirectory(Folder.path());
+        Server.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"),
+                                                 QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                                                 QString::number(Port)});
+        Server.waitForStarted();
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, Port);
+            if (s.waitForConnected(100))
+                break;
+            QTest::qWait(50);
+        }
+    }
+    ~TPluginWebPeer()
+    {
+        Server.kill();
+        Server.waitForFinished();
+    }
+    void Put(const QString &Name, const QByteArray &Bytes)
+    {
+        QFile f(Folder.filePath(Name));
+        f.open(QIODevice::WriteOnly);
+        f.write(Bytes);
+    }
+    QString Url(const QString &Path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port).arg(Path); }
+
+    QTemporaryDir Folder;
+    quint16 Port = 0;
+    QProcess Server;
+};
+
+// The output panel's lines.
+QStringList OutputPanelLines()
+{
+    QStringList lines;
+    if (TpnOutput *panel = OutputPanel(false))
+        for (int i = 0; i < panel->lvOutput->topLevelItemCount(); ++i)
+            lines << panel->lvOutput->topLevelItem(i)->text(0);
+    return lines;
 }
 
 void Select(TEasyEditWidget *W, QPoint From, QPoint To)
@@ -204,4 +267,140 @@ TEST(PluginObjects, EditorAndDocumentObjectsEdgeCases)
     ASSERT_TRUE(h.Run(QStringLiteral("ActCloseAll")));
     ASSERT_TRUE(h.WaitFor([] { return DocumentManager().FormCount() == 0; }));
     EXPECT_EQ(Eval(ps, QStringLiteral("kept.Editor.Text + '|' + kept.DocType + '|' + kept.IsActive")), std::string("|0|false"));
+}
+
+// Document Report: after a save its report names the saved file, its
+// encoding and the open documents; the status bar gets the text fetched
+// from the address of its setting; its timer fires once and kills itself.
+TEST(PluginObjects, DocReportWritesItsReportAfterASave)
+{
+    TPluginWebPeer web;
+    web.Put(QStringLiteral("status.txt"), "server ok");
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    InstallSample(QStringLiteral("doc-report"));
+    {
+        QFile props(PluginsFolder + QStringLiteral("doc-report/properties.ini"));
+        ASSERT_TRUE(props.open(QIODevice::WriteOnly));
+        props.write("[Values]\nStatusUrl=" + web.Url(QStringLiteral("status.txt")).toUtf8() + "\n");
+    }
+    ASSERT_TRUE(h.Restart());
+    h.Run(QStringLiteral("ActCloseAll"));
+    ASSERT_TRUE(h.WaitFor([] { return DocumentManager().FormCount() == 0; }));
+    const QString a = h.WriteFile(QStringLiteral("a.txt"), "first\n");
+    const QString b = h.WriteFile(QStringLiteral("b.txt"), "second\n");
+    ASSERT_NE(h.Open(a), nullptr);
+    ASSERT_NE(h.Open(b), nullptr);
+    h.Editor()->setFocus();
+    h.Type(QStringLiteral("x"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    const QString report = PluginsFolder + QStringLiteral("doc-report/report.json");
+    ASSERT_TRUE(h.WaitFor([&] { return QFile::exists(report); }));
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(o.keys(), (QStringList{QStringLiteral("count"), QStringLiteral("documents"), QStringLiteral("encoding"),
+                                     QStringLiteral("file"), QStringLiteral("saves")}));
+    EXPECT_EQ(o.value(QStringLiteral("file")).toString(), b);
+    EXPECT_EQ(o.value(QStringLiteral("encoding")).toInt(-1),
+              int(EncodingToType(h.Active()->TextEncoding, quint8(DefaultEncoding))));
+    EXPECT_EQ(o.value(QStringLiteral("count")).toInt(), 2);
+    EXPECT_EQ(o.value(QStringLiteral("documents")).toArray().toVariantList(), (QVariantList{a, b}));
+    EXPECT_TRUE(h.WaitFor([] { return DocGetStatusText() == QLatin1String("server ok"); }));
+    ASSERT_TRUE(h.WaitFor([] { return OutputPanelLines().contains(QStringLiteral("report 1 written")); }));
+    h.Wait(200);
+    EXPECT_EQ(OutputPanelLines().count(QStringLiteral("report 1 written")), 1);
+}
+
+// Timers fire once each and may be killed inside their callback or before;
+// a download that answers 404 delivers ""; unloading the plug-in with a
+// timer and a download pending runs neither callback.
+TEST(PluginObjects, TimersAndDownloadsOfAPlugin)
+{
+    TPluginWebPeer web;
+    web.Put(QStringLiteral("ok.txt"), "fetched");
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("probe"),
+                "var got = [];\n"
+                "var self = null;\n"
+                "function done(t) { got.push('[' + t + ']'); Script.Message('done ' + t); }\n"
+                "function tick() { got.push('tick'); Script.Message('tick'); }\n"
+                "function tickKill() { got.push('k'); self.Kill(); self.Kill(); }\n");
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *ps = Plugin(QStringLiteral("probe"));
+    ASSERT_NE(ps, nullptr);
+    auto got = [ps] { return Eval(ps, QStringLiteral("got.join()")); };
+
+    Eval(ps, QStringLiteral("Script.HTTPGet('%1', 'done')").arg(web.Url(QStringLiteral("missing.txt"))));
+    EXPECT_TRUE(h.WaitFor([&] { return got() == "[]"; }, 10000)) << got();
+    Eval(ps, QStringLiteral("got = []; Script.HTTPGet('%1', 'done')").arg(web.Url(QStringLiteral("ok.txt"))));
+    EXPECT_TRUE(h.WaitFor([&] { return got() == "[fetched]"; }, 10000)) << got();
+    EXPECT_TRUE(ScriptDownloads.isEmpty());
+
+    // Two timers of one function fire once each.
+    Eval(ps, QStringLiteral("got = []; Script.TimeOut(10, 'tick'); Script.TimeOut(20, 'tick');"));
+    EXPECT_TRUE(h.WaitFor([&] { return got() == "tick,tick"; })) << got();
+    // Killed inside its callback, twice, and once more afterwards.
+    Eval(ps, QStringLiteral("got = []; self = Script.TimeOut(10, 'tickKill');"));
+    EXPECT_TRUE(h.WaitFor([&] { return got() == "k"; })) << got();
+    EXPECT_EQ(Eval(ps, QStringLiteral("self.Kill(); 'no error'")), "no error");
+    // Killed before it fires; a timer without a function fires quietly.
+    Eval(ps, QStringLiteral("got = []; var early = Script.TimeOut(30, 'tick'); early.Kill(); Script.TimeOut(5, '');"));
+    h.Wait(150);
+    EXPECT_EQ(got(), "");
+    EXPECT_TRUE(ScriptTimers.isEmpty());
+
+    // Unloaded with both pending: neither calls back.
+    Eval(ps, QStringLiteral("Script.TimeOut(100, 'tick'); Script.HTTPGet('http://127.0.0.1:%1/', 'done');")
+                 .arg(silent.serverPort()));
+    EXPECT_EQ(ScriptTimers.size(), 1);
+    EXPECT_EQ(ScriptDownloads.size(), 1);
+    const QStringList before = OutputPanelLines();
+    UnloadPlugin(ps, false, false, false);
+    EXPECT_TRUE(ScriptTimers.isEmpty());
+    h.Wait(400);
+    EXPECT_TRUE(ScriptDownloads.isEmpty());
+    EXPECT_EQ(OutputPanelLines(), before);
+}
+
+// The commands by name: letter case ignored, captions without "&", the list
+// of "Act" names, states, and Execute only for an enabled command.
+TEST(PluginObjects, ActionsByName)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("probe"),
+                "var runs = 0;\n"
+                "Script.RegisterAction('Probe', 'Count', '', 'count');\n"
+                "function count() { runs++; }\n");
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *ps = Plugin(QStringLiteral("probe"));
+    ASSERT_NE(ps, nullptr);
+    const struct
+    {
+        const char *Expr, *Value;
+    } cases[] = {
+        {"Actions.GetCaption('actfilesave')", "Save"},
+        {"Actions.GetCaption('NoSuchCommand') + Actions.IsChecked('NoSuchCommand') + Actions.IsEnabled('NoSuchCommand')",
+         "falsefalse"},
+        {"var l = Actions.List(); l.length > 100 && l.every(function (n) { return n.indexOf('Act') === 0; })", "true"},
+        {"Actions.List().indexOf('ActFileSave') >= 0 && Actions.List().indexOf('ActPluginprobe__Probe__Count') >= 0",
+         "true"},
+        {"Actions.SetEnabled('actpluginprobe__probe__count', false); Actions.Execute('ActPluginprobe__Probe__Count'); runs",
+         "0"},
+        {"Actions.IsEnabled('ActPluginprobe__Probe__Count')", "false"},
+        {"Actions.SetEnabled('ActPluginprobe__Probe__Count', true); Actions.Execute('ACTPLUGINPROBE__PROBE__COUNT'); runs",
+         "1"},
+        {"Actions.SetChecked('ActPluginprobe__Probe__Count', true); Actions.IsChecked('ActPluginprobe__Probe__Count')",
+         "true"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Eval(ps, QString::fromLatin1(c.Expr)), std::string(c.Value)) << c.Expr;
+    QAction *count = h.Action(QStringLiteral("ActPluginprobe__Probe__Count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->isCheckable());
+    EXPECT_TRUE(count->isChecked());
 }

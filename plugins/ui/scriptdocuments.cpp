@@ -592,7 +592,9 @@ void InstallDocumentScriptObjects()
 {
     MakeSignalDocumentHook = [] { return static_cast<TScriptDocumentBinding *>(new TScriptableDocumentWindow); };
     AddWindowScriptObjectsHook = [](TPluginScript &PS) {
-        PS.AddGlobalObject(QStringLiteral("Editor"), new TScriptableEditor(&ActiveDocumentEditor));
+        auto *editor = new TScriptableEditor(&ActiveDocumentEditor);
+        PS.AddGlobalObject(QStringLiteral("Editor"), editor);
+        PS.EditorObject = editor;
         PS.AddGlobalObject(QStringLiteral("Document"), new TScriptableDocumentWindow);
         PS.AddGlobalObject(QStringLiteral("Documents"), Owned(new TScriptableDocumentWindows(&PS)));
         auto *settings = Owned(new TEditorSettings);
