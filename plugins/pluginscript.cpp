@@ -318,6 +318,11 @@ const char *const kGlobalNames[] = {
     "_t", "DateSeparator", "TimeSeparator", "ShortDateFormat", "LongTimeFormat", "CustomSortStringList",
     "SaveStringToFile", "LoadStringFromFile", "LoadStringFromFileDetectEncoding"};
 
+const char *const kPhpItemTypes[] = {"pitInclude",  "pitRequire",  "pitClass",    "pitFunction", "pitVariable",
+                                    "pitProperty", "pitConstant", "pitSourceTextItem", nullptr};
+const char *const kPhpItemScopes[] = {"pscUnknown",  "pscPrivate", "pscPublic", "pscProtected",
+                                     "pscAbstract", "pscFinal",   "pscTrait",  nullptr};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -660,6 +665,12 @@ void TPluginScript::CreateEngine()
         "  });\n"
         "}\n"
         "TStringList.Create = TStringList; TBitmap.Create = TBitmap; TScriptableJSON.Create = TScriptableJSON;\n");
+    // The enumerations of the library items, each name its position.
+    QString enums;
+    for (const char *const *names : {kPhpItemTypes, kPhpItemScopes})
+        for (int i = 0; names[i]; ++i)
+            enums += QStringLiteral("var %1 = %2;\n").arg(QLatin1String(names[i])).arg(i);
+    FS->evaluate(enums, QStringLiteral("enumerations"));
     FS->evaluate(glue, QStringLiteral("globals"));
     AddGlobalObject(QStringLiteral("Actions"), new TScriptableActions);
     if (AddWindowScriptObjectsHook)

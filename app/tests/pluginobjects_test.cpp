@@ -12,7 +12,10 @@
 #include "outputpanel.h"
 #include "pluginloader.h"
 #include "pluginscript.h"
+#include "programfolder.h"
 #include "scriptobjects.h"
+#include "sqlitedb.h"
+#include "textfile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@
 #include <QJsonObject>
 #include <QJSEngine>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -403,4 +407,79 @@ TEST(PluginObjects, ActionsByName)
     ASSERT_NE(count, nullptr);
     EXPECT_TRUE(count->isCheckable());
     EXPECT_TRUE(count->isChecked());
+}
+
+// PHP Library: its "auto_complete" handler puts "beta" between "alpha" and
+// "gamma" in the real completion list, gamma's image moving with it; its
+// commands add a library row to the user's library data and remove it.
+TEST(PluginObjects, PhpLibraryShapesTheCompletionListAndKeepsItsLibrary)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    InstallSample(QStringLiteral("php-lib"));
+    WritePlugin(QStringLiteral("probe"), "var probe = 1;\n");
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *ps = Plugin(QStringLiteral("probe"));
+    ASSERT_NE(ps, nullptr);
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("words.txt"), "say my-var\ngreek-")), nullptr);
+    h.SetCaret(10, 0);
+    EXPECT_EQ(Eval(ps, QStringLiteral("AutoComplete.GetWordBeforeCursor('-') + '|' + AutoComplete.GetWordBeforeCursor('')")),
+              "my-var|var");
+    h.SetCaret(0, 0);
+    EXPECT_EQ(Eval(ps, QStringLiteral("AutoComplete.GetWordBeforeCursor('-')")), "");
+
+    h.SetCaret(6, 1);
+    h.Editor()->setFocus();
+    Eval(ps, QStringLiteral("Editor.ExecAutoCompleteNow('')"));
+    TEasyPopupWindow *popup = h.Editor()->Editor().PopupWindow();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Strings(), (QStringList{QStringLiteral("alpha (first)"), QStringLiteral("beta (second)"),
+                                             QStringLiteral("gamma (third)")}));
+    EXPECT_EQ(popup->CodeStrings(), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+    EXPECT_EQ((QList<int>{popup->GetImageIndex(0), popup->GetImageIndex(1), popup->GetImageIndex(2)}),
+              (QList<int>{3, 0, 5}));
+    // A text with LF breaks: offsets still count a break as two, the Unix
+    // offsets as one.
+    Select(h.Editor(), QPoint(0, 1), QPoint(5, 1));
+    EXPECT_EQ(Eval(ps, QStringLiteral("var s = {}, l = {}; Editor.GetSelectionForUnixNewlines(s, l); "
+                                      "Editor.Selection.SelStart + ':' + s.value + ',' + l.value")),
+              "12:11,5");
+
+    const QString ini = SettingsFolder + QStringLiteral("/library_data/libraries.ini");
+    const QString db = SettingsFolder + QStringLiteral("/library_data/libraries.sqlite");
+    auto rows = [&db] {
+        QStringList out;
+        TSqlDatabase d;
+        d.Open(db, TSqlDatabase::omReadOnly);
+        TSqlStatement q(d.Handle(), QStringLiteral("SELECT name, itemtype, scope, static, filepath, contents, returns "
+                                                   "FROM phpitems WHERE libname = 'demo_lib'"));
+        while (q.Step())
+            out << QStringLiteral("%1 %2 %3 %4 [%5] %6 %7")
+                       .arg(q.ColumnText(0)).arg(q.ColumnInt(1)).arg(q.ColumnInt(2)).arg(q.ColumnInt(3))
+                       .arg(q.ColumnText(4), q.ColumnText(5), q.ColumnText(6));
+        return out;
+    };
+    auto iniLines = [&ini] {
+        const TEncoding *enc = nullptr;
+        return ReadTextFile(ini, enc, true).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    };
+    ASSERT_TRUE(h.Run(QStringLiteral("ActPluginPHP_Library__PHP Library__Add Demo Library")));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("demo_greet 3 2 1 [] $name, $greeting = \"Hello\" string")});
+    // Added twice: one catalogue line, the first of its section.
+    ASSERT_TRUE(h.Run(QStringLiteral("ActPluginPHP_Library__PHP Library__Add Demo Library")));
+    QStringList lines = iniLines();
+    EXPECT_EQ(lines.count(QStringLiteral("PHP=demo_lib")), 1);
+    EXPECT_EQ(lines.indexOf(QStringLiteral("PHP=demo_lib")), lines.indexOf(QStringLiteral("[%ext_libraries]")) + 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("[%demo_lib]")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("entries=libraries.sqlite")));
+    EXPECT_EQ(rows().size(), 2);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActPluginPHP_Library__PHP Library__Remove Demo Library")));
+    EXPECT_TRUE(rows().isEmpty());
+    lines = iniLines();
+    EXPECT_FALSE(lines.contains(QStringLiteral("PHP=demo_lib")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("[%demo_lib]")));
+    // The program's own copy is untouched.
+    QFile program(ProgramDataFolder() + QStringLiteral("/libraries/libraries.ini"));
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(program.readAll().contains("demo_lib"));
 }

@@ -10,6 +10,7 @@
 #include "plugininstall.h"
 #include "pluginsignals.h"
 #include "projects.h"
+#include "scriptcompletion.h"
 #include "scriptdocuments.h"
 #include "startup.h"
 
@@ -118,6 +119,7 @@ void RaiseKeySignalForDocument(const char *Name, int &Key, int &Modifiers)
 void InstallPluginServices()
 {
     InstallDocumentScriptObjects();
+    InstallCompletionSignals();
     TPluginHost &h = PluginHost();
     h.Ask = [](const QString &Caption, const QString &Text, bool Warning) {
         QMessageBox box(Warning ? QMessageBox::Warning : QMessageBox::NoIcon, Caption, Text,

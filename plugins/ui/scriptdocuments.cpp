@@ -11,6 +11,7 @@
 #include "pluginscript.h"
 #include "previewhost.h"
 #include "qf_documents.h"
+#include "scriptcompletion.h"
 #include "statushelpers.h"
 #include "textfile.h"
 
@@ -42,6 +43,18 @@ template <class T> T *Owned(T *Object)
 }
 
 } // namespace
+
+QString FlatText(const TCustomEasyEdit &Editor)
+{
+    const TEasyStrings *lines = Editor.Lines();
+    QString text;
+    for (int i = 0; i < lines->Count(); ++i) {
+        if (i > 0)
+            text += QStringLiteral("\r\n");
+        text += lines->GetStr(i);
+    }
+    return text;
+}
 
 TEasyEditWidget *ActiveDocumentEditor()
 {
@@ -222,7 +235,9 @@ void TScriptableEditor::GetSelectionForUnixNewlines(QJSValue SelStart, QJSValue 
     }
     const int s = e->SelStart(), l = e->SelLength();
     int outStart = s, outLen = l;
-    const QString t = Text().left(s + l);
+    // Counted on the text with CR LF breaks, which the offsets count as two
+    // whatever breaks the document uses.
+    const QString t = FlatText(*e).left(s + l);
     // 1-based i: the pair T[i] T[i + 1].
     for (int i = 1; i < t.size(); ++i)
         if (t[i - 1] == u'\r' && t[i] == u'\n') {
@@ -600,5 +615,6 @@ void InstallDocumentScriptObjects()
         auto *settings = Owned(new TEditorSettings);
         PS.AddOwnedObject(settings);
         PS.SettingsObject = settings;
+        InstallCompletionScriptObjects(PS);
     };
 }

@@ -217,6 +217,10 @@ public:
     bool LeaveTrailSpaces() const;
 };
 
+// The editor's lines joined by CR LF: character positions in it are the
+// flat offsets (each line break two) whatever breaks the text uses.
+QString FlatText(const TCustomEasyEdit &Editor);
+
 // The editor of the active document (null when none is open).
 TEasyEditWidget *ActiveDocumentEditor();
 
