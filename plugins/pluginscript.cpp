@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaMethod>
@@ -185,6 +187,41 @@ bool TScriptStringList::LoadFromFile(const QString &FileName)
 bool TScriptStringList::SaveToFile(const QString &FileName) const
 {
     return WriteTextFile(Text(), FileName, EncodingFromType(2));
+}
+
+namespace {
+const TEncoding *EncodingOfCode(int Code) { return EncodingFromType(quint8(Code >= 1 && Code <= 3 ? Code : 0)); }
+} // namespace
+
+void TScriptStringList::LoadFromFileWithEncoding(const QString &FileName, int Encoding)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (QJSEngine *e = qjsEngine(this))
+            e->throwError(QStringLiteral("Cannot open file \"%1\"").arg(FileName));
+        return;
+    }
+    f.close();
+    SetText(TryReadTextFile(FileName, EncodingOfCode(Encoding)));
+}
+
+void TScriptStringList::SaveToFileWithEncoding(const QString &FileName, int Encoding)
+{
+    if (!WriteTextFile(Text(), FileName, EncodingOfCode(Encoding)))
+        if (QJSEngine *e = qjsEngine(this))
+            e->throwError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+}
+
+int TScriptScreen::Width() const
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+int TScriptScreen::Height() const
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -673,6 +710,7 @@ void TPluginScript::CreateEngine()
     FS->evaluate(enums, QStringLiteral("enumerations"));
     FS->evaluate(glue, QStringLiteral("globals"));
     AddGlobalObject(QStringLiteral("Actions"), new TScriptableActions);
+    AddGlobalObject(QStringLiteral("Screen"), new TScriptScreen);
     if (AddWindowScriptObjectsHook)
         AddWindowScriptObjectsHook(*this);
 }

@@ -55,9 +55,26 @@ public:
     Q_INVOKABLE void Sort();
     Q_INVOKABLE bool LoadFromFile(const QString &FileName);
     Q_INVOKABLE bool SaveToFile(const QString &FileName) const;
+    // Encoding codes: 1 UTF-8 with BOM, 2 UTF-8 without, 3 UTF-16LE,
+    // anything else ANSI. A file that cannot be read or written raises a
+    // script error.
+    Q_INVOKABLE void LoadFromFileWithEncoding(const QString &FileName, int Encoding);
+    Q_INVOKABLE void SaveToFileWithEncoding(const QString &FileName, int Encoding);
 
 private:
     bool FSorted = false;
+};
+
+// The screen (global Screen): its size in pixels.
+class TScriptScreen : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int Width READ Width)
+    Q_PROPERTY(int Height READ Height)
+
+public:
+    int Width() const;
+    int Height() const;
 };
 
 // A bitmap that scripts make with "new TBitmap()" (LoadFileToBitmap fills it).
@@ -177,6 +194,8 @@ class TPluginScript : public QObject
     Q_PROPERTY(double DpiScale READ DpiScale)
     Q_PROPERTY(bool IsDarkTheme READ IsDarkTheme)
     Q_PROPERTY(QObject *Settings READ Settings)
+    Q_PROPERTY(QObject *ProjectSettings READ ProjectSettings)
+    Q_PROPERTY(QObject *IdeOptions READ IdeOptions)
 
 public:
     // Folder with a trailing "/".
@@ -254,6 +273,10 @@ public:
     // The editor settings object (Script.Settings), owned by the plug-in.
     QObject *SettingsObject = nullptr;
     QObject *Settings() const { return SettingsObject; }
+    // Script.ProjectSettings and Script.IdeOptions, owned by the plug-in.
+    QObject *ProjectSettingsObject = nullptr, *IdeOptionsObject = nullptr;
+    QObject *ProjectSettings() const { return ProjectSettingsObject; }
+    QObject *IdeOptions() const { return IdeOptionsObject; }
     // Stops the plug-in's timers and cancels its downloads (they are freed
     // later): no callback calls into the engine afterwards. Safe inside a
     // callback of the plug-in.

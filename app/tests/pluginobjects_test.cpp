@@ -12,6 +12,7 @@
 #include "outputpanel.h"
 #include "pluginloader.h"
 #include "pluginscript.h"
+#include "projects.h"
 #include "programfolder.h"
 #include "scriptobjects.h"
 #include "sqlitedb.h"
@@ -482,4 +483,50 @@ TEST(PluginObjects, PhpLibraryShapesTheCompletionListAndKeepsItsLibrary)
     QFile program(ProgramDataFolder() + QStringLiteral("/libraries/libraries.ini"));
     ASSERT_TRUE(program.open(QIODevice::ReadOnly));
     EXPECT_FALSE(program.readAll().contains("demo_lib"));
+}
+
+// The selected project's settings, the interface language, the screen, and
+// plug-ins disabled and enabled again by name.
+TEST(PluginObjects, ProjectSettingsScreenAndPluginManager)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("probe"), "var probe = 1;\n");
+    WritePlugin(QStringLiteral("other"), "Script.RegisterAction('Other', 'Hello', '', 'hello');\nfunction hello() {}\n");
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *ps = Plugin(QStringLiteral("probe"));
+    ASSERT_NE(ps, nullptr);
+    const QString p = QStringLiteral("var s = Script.ProjectSettings; [s.SelectedProjectName, s.SelectedProjectRoot, "
+                                     "s.SelectedProjectFileTypes, s.SelectedProjectExcludeFilters, "
+                                     "s.SelectedProjectAssetsBrowseDir].join('|')");
+    SelectedProject.clear();
+    EXPECT_EQ(Eval(ps, p), "||||");
+    SelectedProject = QStringLiteral("Nowhere");
+    EXPECT_EQ(Eval(ps, p), "Nowhere||||");
+    const QString root = h.Home() + QStringLiteral("/site");
+    QDir().mkpath(root);
+    WriteNewProject(QStringLiteral("Site"), root, QStringLiteral("*.php;*.js"), QStringLiteral("a|b"), QString(),
+                    QString(), QString(), false);
+    SelectedProject = QStringLiteral("Site");
+    // The assets folder is the root until one is chosen.
+    EXPECT_EQ(Eval(ps, p), ("Site|" + root + "|*.php;*.js|a\rb|" + root).toStdString());
+    EXPECT_EQ(Eval(ps, QStringLiteral("Script.IdeOptions.InterfaceLanguage")), InterfaceLanguage.toStdString());
+    EXPECT_EQ(Eval(ps, QStringLiteral("Screen.Width > 0 && Screen.Height > 0")), "true");
+
+    // A name no plug-in shows does nothing; "other" goes and comes back.
+    Eval(ps, QStringLiteral("PluginManager.DisablePlugin('nobody')"));
+    ASSERT_NE(Plugin(QStringLiteral("other")), nullptr);
+    Eval(ps, QStringLiteral("PluginManager.DisablePlugin('other')"));
+    EXPECT_EQ(Plugin(QStringLiteral("other")), nullptr);
+    EXPECT_FALSE(PluginInfos[FindPluginInfoByName(QStringLiteral("other"))].Enabled);
+    QAction *hello = h.Action(QStringLiteral("ActPluginother__Other__Hello"));
+    ASSERT_NE(hello, nullptr);
+    EXPECT_FALSE(hello->isEnabled());
+    Eval(ps, QStringLiteral("PluginManager.EnablePlugin('other')"));
+    EXPECT_NE(Plugin(QStringLiteral("other")), nullptr);
+    // The command is made again (its old menu item goes once events run).
+    EXPECT_TRUE(h.WaitFor([&h] {
+        QAction *a = h.Action(QStringLiteral("ActPluginother__Other__Hello"));
+        return a && a->isEnabled();
+    }));
 }

@@ -12,6 +12,7 @@
 #include "previewhost.h"
 #include "qf_documents.h"
 #include "scriptcompletion.h"
+#include "scriptsettings.h"
 #include "statushelpers.h"
 #include "textfile.h"
 
@@ -616,5 +617,6 @@ void InstallDocumentScriptObjects()
         PS.AddOwnedObject(settings);
         PS.SettingsObject = settings;
         InstallCompletionScriptObjects(PS);
+        InstallSettingsScriptObjects(PS);
     };
 }
