@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <cstdio>
 
@@ -268,7 +269,7 @@ void TScriptAction::Execute()
     QJSValue fn = FEvent->Function();
     TAction *action = DataActions() ? DataActions()->FindAction(SID) : nullptr;
     const QJSValue sender = action ? FPS->Wrap(action) : QJSValue(SID);
-    QJSValue result = FPS->Guarded([&] { return fn.call({sender}); });
+    QJSValue result = FPS->Guarded([&] { return fn.call({sender}); }, FMethod);
     if (result.isError())
         FPS->OutputScriptError(TPluginScript::ErrorText(result), true);
     // A forgotten EndEditing does not leave the undo group open.
@@ -610,11 +611,40 @@ TPluginScript::TPluginScript(const QString &Name, const QString &Folder) : Plugi
 std::function<void(TPluginScript &PS)> AddWindowScriptObjectsHook;
 
 namespace {
+// The plug-in whose script ran last and where: read by the freeze report on
+// its own thread.
+std::mutex RunningLock;
 QString LastPluginFolder, LastPluginPos;
+int RunningCalls = 0;
+
+void NoteScriptCall(const QString &Folder, const QString &Pos, int Delta)
+{
+    std::lock_guard<std::mutex> lock(RunningLock);
+    if (!Folder.isNull())
+        LastPluginFolder = Folder;
+    if (!Pos.isNull())
+        LastPluginPos = Pos;
+    RunningCalls += Delta;
+}
 } // namespace
 
-QString LastRunningPluginFolder() { return LastPluginFolder; }
-QString LastRunningPluginPos() { return LastPluginPos; }
+QString LastRunningPluginFolder()
+{
+    std::lock_guard<std::mutex> lock(RunningLock);
+    return LastPluginFolder;
+}
+
+QString LastRunningPluginPos()
+{
+    std::lock_guard<std::mutex> lock(RunningLock);
+    return LastPluginPos;
+}
+
+QString RunningPluginReportLine()
+{
+    std::lock_guard<std::mutex> lock(RunningLock);
+    return RunningCalls > 0 ? PluginCrashLine(LastPluginFolder, LastPluginPos) : QString();
+}
 
 QString PluginCrashLine(const QString &Folder, const QString &Pos)
 {
@@ -744,16 +774,16 @@ QString TPluginScript::ErrorText(const QJSValue &Error)
            + QStringLiteral(": ") + Error.property(QStringLiteral("message")).toString();
 }
 
-QJSValue TPluginScript::Guarded(const std::function<QJSValue()> &F)
+QJSValue TPluginScript::Guarded(const std::function<QJSValue()> &F, const QString &Where)
 {
-    LastPluginFolder = FPath;
+    NoteScriptCall(FPath, Where.isEmpty() ? QStringLiteral("0") : Where, 1);
     ++FCallDepth;
     TScriptKeyWatch::Enter(FS.get());
     QJSValue result = F();
     TScriptKeyWatch::Leave(FS.get());
     --FCallDepth;
-    if (result.isError())
-        LastPluginPos = result.property(QStringLiteral("lineNumber")).toString();
+    NoteScriptCall(QString(), result.isError() ? result.property(QStringLiteral("lineNumber")).toString() : QString(),
+                   -1);
     if (FS && FS->isInterrupted())
         FS->setInterrupted(false);
     return result;
@@ -761,7 +791,7 @@ QJSValue TPluginScript::Guarded(const std::function<QJSValue()> &F)
 
 bool TPluginScript::RunMainBlock(const QString &Program, const QString &FileName, QString &Error)
 {
-    QJSValue result = Guarded([&] { return FS->evaluate(Program, FileName); });
+    QJSValue result = Guarded([&] { return FS->evaluate(Program, FileName); }, QFileInfo(FileName).fileName());
     if (!result.isError())
         return true;
     FLastSourcePos = result.property(QStringLiteral("lineNumber")).toString();
@@ -780,7 +810,7 @@ bool TPluginScript::CallFunction(const QString &Name, const QJSValueList &Args, 
     QJSValue fn = FS->globalObject().property(Name);
     if (!fn.isCallable())
         return false;
-    const QJSValue r = Guarded([&] { return fn.call(Args); });
+    const QJSValue r = Guarded([&] { return fn.call(Args); }, Name);
     if (r.isError()) {
         FLastSourcePos = r.property(QStringLiteral("lineNumber")).toString();
         OutputScriptError(ErrorText(r), true);

@@ -249,8 +249,10 @@ public:
     // error thrown by it is listed ("Line N: message") and gives false.
     // Ctrl+Pause stops the call.
     bool CallFunction(const QString &Name, const QJSValueList &Args, QJSValue *Result = nullptr);
-    // Runs F with the Ctrl+Pause watch on this engine.
-    QJSValue Guarded(const std::function<QJSValue()> &F);
+    // Runs F with the Ctrl+Pause watch on this engine; Where (the function
+    // or file called) is the plug-in's position for the freeze report until
+    // an error gives a line.
+    QJSValue Guarded(const std::function<QJSValue()> &F, const QString &Where = QString());
     // Script values from host values and back (QObject pointers are
     // wrapped; arrays and maps both ways).
     QJSValue ToScript(const QVariant &Value);
@@ -309,6 +311,9 @@ extern std::function<void(TPluginScript &PS)> AddWindowScriptObjectsHook;
 // for the freeze and crash reports; "" before any script ran.
 QString LastRunningPluginFolder();
 QString LastRunningPluginPos();
+// The report line of the plug-in whose script is running now ("" when none
+// runs); safe on any thread.
+QString RunningPluginReportLine();
 // The report line "00000000 +000 PLUGIN" with the folder (12 characters at
 // most) and the position in columns 27 and 54.
 QString PluginCrashLine(const QString &Folder, const QString &Pos);

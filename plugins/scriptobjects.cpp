@@ -53,7 +53,7 @@ void TScriptableTimer::Fire()
     if (!FOnComplete.isEmpty() && FPS && FPS->Engine()) {
         QJSValue fn = FPS->Engine()->globalObject().property(FOnComplete);
         if (fn.isCallable())
-            FPS->Guarded([&] { return fn.call(); }); // errors are swallowed
+            FPS->Guarded([&] { return fn.call(); }, FOnComplete); // errors are swallowed
     }
     if (!FDone) {
         FDone = true;
@@ -110,7 +110,7 @@ void TScriptableDownloadThr::Finished(TDownloadThr &Thread)
     if (!FOnCompleteMethod.isEmpty() && FPS && FPS->Engine()) {
         QJSValue fn = FPS->Engine()->globalObject().property(FOnCompleteMethod);
         if (fn.isCallable())
-            FPS->Guarded([&] { return fn.call({text}); }); // errors are swallowed
+            FPS->Guarded([&] { return fn.call({text}); }, FOnCompleteMethod); // errors are swallowed
     }
     ScriptDownloads.removeAll(this);
     deleteLater();

@@ -1,5 +1,6 @@
 // The census table: one row per hook of the program.
 #include "census.h"
+#include "freezewatchdog.h"
 #include "pluginscript.h"
 #include "pluginsignals.h"
 
@@ -187,6 +188,7 @@ const THookRow HookRows[] = {
     HOOK(RaiseShowHintSignalHook, "plugins"),
     HOOK(MakeSignalDocumentHook, "plugins"),
     HOOK(AddWindowScriptObjectsHook, "plugins"),
+    HOOK(FreezeReportHeadHook, "plugins"),
     HOOK(ChooseCompletionFileHook, "mainwindow"),
     BYDEFAULT(NavBackItemCounterHook, "one counter of the run"),
     HOOK(FontLinkTagHook, "webtools"),

@@ -7,6 +7,7 @@
 #include "childformmanager.h"
 #include "constants.h"
 #include "easyeditwidget.h"
+#include "freezewatchdog.h"
 #include "hooks.h"
 #include "myunicode.h"
 #include "outputpanel.h"
@@ -529,4 +530,33 @@ TEST(PluginObjects, ProjectSettingsScreenAndPluginManager)
         QAction *a = h.Action(QStringLiteral("ActPluginother__Other__Hello"));
         return a && a->isEnabled();
     }));
+}
+
+// A plug-in script that keeps the main thread busy: the freeze report
+// starts with the plug-in's line (its folder and the function called).
+TEST(PluginObjects, AFreezeInAPluginNamesThePlugin)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("busyloop"), "function spin() { var t = Date.now(); while (Date.now() - t < 2500) {} }\n");
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *ps = Plugin(QStringLiteral("busyloop"));
+    ASSERT_NE(ps, nullptr);
+    QTemporaryDir reports;
+    TFreezeWatchdog dog;
+    dog.ReportFolder = reports.path();
+    dog.SetFreezeTimeMs(1000);
+    dog.Start();
+    h.Wait(300);
+    ASSERT_TRUE(ps->CallFunction(QStringLiteral("spin"), {}));
+    h.Wait(300);
+    dog.Stop();
+    QFile f(dog.LastReport());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString first = QString::fromUtf8(f.readLine()).trimmed();
+    EXPECT_EQ(first.toStdString(), PluginCrashLine(PluginsFolder + QStringLiteral("busyloop/"), QStringLiteral("spin")).toStdString());
+    EXPECT_EQ(first.left(27).toStdString(), "00000000 +000 PLUGIN       ");
+    EXPECT_EQ(first.mid(27, 27).trimmed().toStdString(), "busyloop");
+    // Outside a plug-in call no such line is written.
+    EXPECT_TRUE(RunningPluginReportLine().isEmpty());
 }

@@ -1,6 +1,8 @@
 #include "pluginservices.h"
 
 #include "dataactions.h"
+#include "freezewatchdog.h"
+#include "pluginscript.h"
 #include "hooks.h"
 #include "keyboardshortcuts.h"
 #include "outputpanel.h"
@@ -120,6 +122,7 @@ void InstallPluginServices()
 {
     InstallDocumentScriptObjects();
     InstallCompletionSignals();
+    FreezeReportHeadHook = [] { return RunningPluginReportLine(); };
     TPluginHost &h = PluginHost();
     h.Ask = [](const QString &Caption, const QString &Text, bool Warning) {
         QMessageBox box(Warning ? QMessageBox::Warning : QMessageBox::NoIcon, Caption, Text,
