@@ -229,6 +229,16 @@ public:
     Q_INVOKABLE QJSValue TimeOut(int MilliSeconds, const QString &OnTimer);
     // Downloads Url's text and calls OnComplete with it ("" on failure).
     Q_INVOKABLE QJSValue HTTPGet(const QString &Url, const QString &OnComplete);
+    // A web page in Parent (a dock panel or a widget) that talks with this
+    // plug-in; OnCreated is called once it exists. Null where the program
+    // has no windows.
+    Q_INVOKABLE QJSValue CreateScriptableWebkit(const QJSValue &Parent, const QString &Url, const QString &OnCreated)
+    {
+        return CreateScriptableWebkitFunction ? CreateScriptableWebkitFunction(Parent, Url, OnCreated)
+                                              : QJSValue(QJSValue::NullValue);
+    }
+    std::function<QJSValue(const QJSValue &Parent, const QString &Url, const QString &OnCreated)>
+        CreateScriptableWebkitFunction;
 
     QString RegisterActionEx(const QString &Category, const QString &Caption, const QString &Shortcut,
                              const QString &Method, bool IsDocumentAction);

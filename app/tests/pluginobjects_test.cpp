@@ -7,6 +7,7 @@
 #include "childformmanager.h"
 #include "constants.h"
 #include "easyeditwidget.h"
+#include "mainform.h"
 #include "freezewatchdog.h"
 #include "hooks.h"
 #include "myunicode.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -559,4 +562,36 @@ TEST(PluginObjects, AFreezeInAPluginNamesThePlugin)
     EXPECT_EQ(first.mid(27, 27).trimmed().toStdString(), "busyloop");
     // Outside a plug-in call no such line is written.
     EXPECT_TRUE(RunningPluginReportLine().isEmpty());
+}
+
+// Web Panel: its dock panel sits with the messages panel and shows the
+// plug-in's page; the page's Send reaches the subscribed function, its
+// SendWithCallback gets the function's result, the plug-in's
+// SendWithCallback gets Quarnfold_OnData's result, and GetSource the page.
+TEST(PluginObjects, WebPanelTalksWithItsPage)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    InstallSample(QStringLiteral("web-panel"));
+    WritePlugin(QStringLiteral("probe"), "var source = '';\nfunction gotSource(s) { source = s; }\n");
+    ASSERT_TRUE(h.Restart());
+    auto *dock = h.Window().findChild<QDockWidget *>(QStringLiteral("ScriptDockWebPanel"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Web Panel"));
+    auto *output = h.Window().findChild<QDockWidget *>(QStringLiteral("dockPanelOutput"));
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(h.WaitFor([&] { return h.Window().tabifiedDockWidgets(output).contains(dock); }));
+    EXPECT_TRUE(h.WaitFor([] { return OutputPanelLines().contains(QStringLiteral("page says: ready")); }, 30000))
+        << OutputPanelLines().join(u'|').toStdString();
+    EXPECT_TRUE(h.WaitFor([] { return OutputPanelLines().contains(QStringLiteral("answer: page got hello")); }, 30000))
+        << OutputPanelLines().join(u'|').toStdString();
+    TPluginScript *web = Plugin(QStringLiteral("Web Panel"));
+    ASSERT_NE(web, nullptr);
+    EXPECT_TRUE(h.WaitFor([web] { return Eval(web, QStringLiteral("page.Status")) == "answer to question"; }, 30000));
+    Eval(web, QStringLiteral("page.GetSource('gotSource'); function gotSource(s) { Script.Message('source ' + (s.indexOf('<h1>Web Panel</h1>') >= 0)); }"));
+    EXPECT_TRUE(h.WaitFor([] { return OutputPanelLines().contains(QStringLiteral("source true")); }, 30000));
+    // A channel no plug-in subscribed: nothing happens, no error.
+    Eval(web, QStringLiteral("page.ExecuteJavaScript(\"QuarnfoldData.Send('nobody', 'x')\")"));
+    h.Wait(300);
+    EXPECT_FALSE(OutputPanelLines().join(u'|').contains(QStringLiteral("Line ")));
 }

@@ -11,6 +11,7 @@
 #include "pluginscript.h"
 #include "previewhost.h"
 #include "qf_documents.h"
+#include "scriptbrowser.h"
 #include "scriptcompletion.h"
 #include "scriptsettings.h"
 #include "statushelpers.h"
@@ -618,5 +619,6 @@ void InstallDocumentScriptObjects()
         PS.SettingsObject = settings;
         InstallCompletionScriptObjects(PS);
         InstallSettingsScriptObjects(PS);
+        InstallBrowserScriptObjects(PS);
     };
 }
