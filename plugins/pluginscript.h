@@ -239,6 +239,14 @@ public:
     }
     std::function<QJSValue(const QJSValue &Parent, const QString &Url, const QString &OnCreated)>
         CreateScriptableWebkitFunction;
+    // A hidden page that runs JavaScript for this plug-in (DefaultUrl loaded
+    // first). Null where the program has no windows.
+    Q_INVOKABLE QJSValue CreateScriptableJsExecuter(const QString &DefaultUrl)
+    {
+        return CreateScriptableJsExecuterFunction ? CreateScriptableJsExecuterFunction(DefaultUrl)
+                                                  : QJSValue(QJSValue::NullValue);
+    }
+    std::function<QJSValue(const QString &DefaultUrl)> CreateScriptableJsExecuterFunction;
 
     QString RegisterActionEx(const QString &Category, const QString &Caption, const QString &Shortcut,
                              const QString &Method, bool IsDocumentAction);

@@ -590,6 +590,19 @@ TEST(PluginObjects, WebPanelTalksWithItsPage)
     EXPECT_TRUE(h.WaitFor([web] { return Eval(web, QStringLiteral("page.Status")) == "answer to question"; }, 30000));
     Eval(web, QStringLiteral("page.GetSource('gotSource'); function gotSource(s) { Script.Message('source ' + (s.indexOf('<h1>Web Panel</h1>') >= 0)); }"));
     EXPECT_TRUE(h.WaitFor([] { return OutputPanelLines().contains(QStringLiteral("source true")); }, 30000));
+    // The hidden runner answers through SendNative, on a named channel and
+    // on its own one.
+    Eval(web, QStringLiteral(
+                  "var ex = Script.CreateScriptableJsExecuter(''); var got = [];\n"
+                  "function onEx(v, e) { got.push(v + '|' + e); }\n"
+                  "ex.ExecuteJavaScriptRequest(\"function Quarnfold_OnData(c, p) { "
+                  "QuarnfoldData.SendNative(c, p.toUpperCase(), 'extra'); }\", 'probe-chan', 'hello', 'onEx');"));
+    EXPECT_TRUE(h.WaitFor([web] { return Eval(web, QStringLiteral("got.join()")) == "HELLO|extra"; }, 30000))
+        << Eval(web, QStringLiteral("got.join()"));
+    Eval(web, QStringLiteral("ex.ExecuteJavaScriptRequest('', '', 'again', 'onEx');"));
+    EXPECT_TRUE(h.WaitFor([web] { return Eval(web, QStringLiteral("got.join()")) == "HELLO|extra,AGAIN|extra"; }, 30000))
+        << Eval(web, QStringLiteral("got.join()"));
+    EXPECT_EQ(Eval(web, QStringLiteral("ex.Ready + ',' + ex.Created")), "true,true");
     // A channel no plug-in subscribed: nothing happens, no error.
     Eval(web, QStringLiteral("page.ExecuteJavaScript(\"QuarnfoldData.Send('nobody', 'x')\")"));
     h.Wait(300);

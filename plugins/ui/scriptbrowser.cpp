@@ -1,12 +1,16 @@
 #include "scriptbrowser.h"
 
 #include "mainform.h"
+#include "jsexecuter.h"
 #include "pagebridge.h"
+#include "textfile.h"
 #include "pluginscript.h"
 #include "webengine.h"
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QUuid>
 #include <QMainWindow>
 #include <QJSEngine>
 #include <QMap>
@@ -42,11 +46,20 @@ private:
 };
 
 // One receiver per plug-in, freed with it (its subscriptions go then).
-TPluginBridgeScript *BridgeOf(TPluginScript *PS)
+QMap<TPluginScript *, TPluginBridgeScript *> &Bridges()
 {
     static QMap<TPluginScript *, TPluginBridgeScript *> bridges;
+    return bridges;
+}
+
+// Its receiver; null when it has none and Create is false.
+TPluginBridgeScript *BridgeOf(TPluginScript *PS, bool Create = true)
+{
+    QMap<TPluginScript *, TPluginBridgeScript *> &bridges = Bridges();
     if (TPluginBridgeScript *b = bridges.value(PS))
         return b;
+    if (!Create || !PS)
+        return nullptr;
     auto *b = new TPluginBridgeScript(PS);
     bridges.insert(PS, b);
     QObject::connect(PS, &QObject::destroyed, [PS, b] {
@@ -54,7 +67,7 @@ TPluginBridgeScript *BridgeOf(TPluginScript *PS)
         for (const TChromiumDataListener &l : subscribers)
             if (l.FS == b)
                 DataPipe().Unsubscribe(b, l.Channel);
-        bridges.remove(PS);
+        Bridges().remove(PS);
         delete b;
     });
     return b;
@@ -232,9 +245,9 @@ TScriptableChromium::TScriptableChromium(TPluginScript *PS, QWidget *Parent, con
 
 TScriptableChromium::~TScriptableChromium()
 {
-    if (FPS)
+    if (TPluginBridgeScript *b = BridgeOf(FPS, false))
         for (const QString &c : std::as_const(FSubscribedChannels))
-            DataPipe().Unsubscribe(BridgeOf(FPS), c);
+            DataPipe().Unsubscribe(b, c);
 }
 
 void TScriptableChromium::Call(const QString &Function, const QJSValueList &Args)
@@ -287,6 +300,152 @@ void TScriptableChromium::SetUrl(const QString &Value)
     if (FView)
         FView->setUrl(QUrl::fromUserInput(Value));
 }
+
+// ---------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------
+// TScriptableJsExecuter
+
+TScriptableJsExecuter::TScriptableJsExecuter(TPluginScript *PS, const QString &DefaultUrl)
+    : QObject(PS), FPS(PS), FDefaultChannelName(QUuid::createUuid().toString(QUuid::WithBraces))
+{
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    FExec = new TChromiumJsExecuter(this, DefaultUrl);
+    TOwnPage *page = FExec->Page();
+    connect(FExec, &TChromiumJsExecuter::Ready, this, [this] {
+        if (!OnLoadEnd.isEmpty() && FPS) {
+            QJSValue frame = FPS->Engine()->newObject();
+            frame.setProperty(QStringLiteral("Url"), Url());
+            frame.setProperty(QStringLiteral("Source"), QString());
+            Call(OnLoadEnd, {FPS->Wrap(this), 0, frame, 200, 0});
+        }
+    });
+    if (page) {
+        connect(page, &QWebEnginePage::titleChanged, this, [this](const QString &Title) {
+            FLastStatus = Title;
+            if (!OnStatusMessage.isEmpty() && FPS)
+                Call(OnStatusMessage, {FPS->Wrap(this), 0, Title, 0, 0});
+        });
+        connect(page->Bridge(), &TPageBridgeObject::sendToBrowser, this, [](const QString &Channel, const QString &Value) {
+            const int i = DataPipe().GetSubscriberIndex(Channel);
+            if (i >= 0)
+                DataPipe().CallSubscriberMethod(i, {Channel, Value});
+        });
+        connect(page->Bridge(), &TPageBridgeObject::sendToBrowserWithCallback, this,
+                [this](const QString &Channel, const QString &Value, const QString &PageFunction) {
+                    const int i = DataPipe().GetSubscriberIndex(Channel);
+                    if (i < 0 || !FExec || !FExec->Page())
+                        return;
+                    const QVariant r = DataPipe().CallSubscriberMethod(i, {Channel, Value});
+                    FExec->Page()->SendRes(BridgeVariantToText(r), PageFunction);
+                });
+        connect(page, &TOwnPage::Answered, this,
+                [this](const QString &Callback, const QString &Result) { Call(Callback, {Result}); });
+    }
+    QPointer<TScriptableJsExecuter> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && !self->OnCreated.isEmpty() && self->FPS)
+                self->Call(self->OnCreated, {self->FPS->Wrap(self)});
+        },
+        Qt::QueuedConnection);
+}
+
+TScriptableJsExecuter::~TScriptableJsExecuter()
+{
+    if (TPluginBridgeScript *b = BridgeOf(FPS, false))
+        for (const QString &c : std::as_const(FSubscribedChannels))
+            DataPipe().Unsubscribe(b, c);
+}
+
+void TScriptableJsExecuter::Call(const QString &Function, const QJSValueList &Args)
+{
+    if (!Function.isEmpty() && FPS && FPS->Engine())
+        FPS->CallFunction(Function, Args);
+}
+
+void TScriptableJsExecuter::Subscribe(const QString &ChannelName, const QString &Method)
+{
+    FSubscribedChannels << ChannelName;
+    DataPipe().Subscribe(BridgeOf(FPS), ChannelName, Method);
+}
+
+void TScriptableJsExecuter::Unsubscribe(const QString &ChannelName) { DataPipe().Unsubscribe(BridgeOf(FPS), ChannelName); }
+
+void TScriptableJsExecuter::Send(const QJSValue &V1, const QJSValue &V2)
+{
+    if (FExec && FExec->Page())
+        FExec->Page()->SendNoWait(TextOf(V1), TextOf(V2));
+}
+
+void TScriptableJsExecuter::SendWithCallback(const QJSValue &V1, const QJSValue &V2, const QJSValue &Callback)
+{
+    if (FExec && FExec->Page())
+        FExec->Page()->Send(TextOf(V1), TextOf(V2), TextOf(Callback));
+}
+
+void TScriptableJsExecuter::ExecuteJavaScriptRequest(const QString &Js, const QString &Channelname,
+                                                     const QString &Params, const QString &Callback)
+{
+    if (!FExec)
+        return;
+    const QString channel = Channelname.isEmpty() ? FDefaultChannelName : Channelname;
+    QPointer<TScriptableJsExecuter> self(this);
+    FExec->RegisterEvent(channel, [self, Callback](const QString &, const QString &Value, const QString &Extra,
+                                                  const std::shared_ptr<void> &) {
+        if (self)
+            self->Call(Callback, {Value, Extra});
+    });
+    FExec->ExecJavaScript(Js, channel, Params);
+}
+
+void TScriptableJsExecuter::ExecuteJavaScriptFileRequest(const QString &FileName, const QString &Channelname,
+                                                         const QString &Params, const QString &Callback)
+{
+    ExecuteJavaScriptRequest(QFileInfo(FileName).isFile() ? TryReadTextFile(FileName) : QString(), Channelname, Params,
+                             Callback);
+}
+
+void TScriptableJsExecuter::ExecuteJavaScriptSimple(const QString &Js)
+{
+    if (FExec && FExec->Page())
+        FExec->Page()->runJavaScript(Js);
+}
+
+void TScriptableJsExecuter::ExecuteJavaScriptFileSimple(const QString &FileName)
+{
+    if (!QFileInfo(FileName).isFile()) {
+        if (QJSEngine *e = qjsEngine(this))
+            e->throwError(QStringLiteral("Cannot open file \"%1\"").arg(FileName));
+        return;
+    }
+    ExecuteJavaScriptSimple(TryReadTextFile(FileName));
+}
+
+void TScriptableJsExecuter::GetSource(const QString &Callback)
+{
+    if (!FExec || !FExec->Page())
+        return;
+    QPointer<TScriptableJsExecuter> self(this);
+    FExec->Page()->toHtml([self, Callback](const QString &Html) {
+        if (self)
+            self->Call(Callback, {Html});
+    });
+}
+
+QString TScriptableJsExecuter::Url() const
+{
+    return FExec && FExec->Page() ? FExec->Page()->url().toString() : QString();
+}
+
+void TScriptableJsExecuter::SetUrl(const QString &Value)
+{
+    if (FExec && FExec->Page())
+        FExec->Page()->setUrl(QUrl::fromUserInput(Value));
+}
+
+bool TScriptableJsExecuter::Ready() const { return FExec && FExec->IsReady(); }
 
 // ---------------------------------------------------------------------------
 
@@ -366,6 +525,10 @@ void InstallBrowserScriptObjects(TPluginScript &PS)
         "TDockPanel.Create = TDockPanel;\n"));
     PS.CreateScriptableWebkitFunction = [factory](const QJSValue &Parent, const QString &Url, const QString &OnCreated) {
         return factory->CreateScriptableWebkit(Parent, Url, OnCreated);
+    };
+    TPluginScript *ps = &PS;
+    PS.CreateScriptableJsExecuterFunction = [ps](const QString &DefaultUrl) {
+        return ps->Wrap(new TScriptableJsExecuter(ps, DefaultUrl));
     };
 }
 

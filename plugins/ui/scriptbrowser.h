@@ -15,8 +15,9 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "pluginscript.h"
+
 class TOwnPage;
-class TPluginScript;
 
 // A dock panel named "ScriptDock" + its name, owned by the main window:
 // tabbed with the dock named DefaultZoneName, else docked on the right.
@@ -51,7 +52,7 @@ public:
 
 private:
     bool Alive() const;
-    TPluginScript *FPS;
+    QPointer<TPluginScript> FPS;
     QPointer<QDockWidget> FDock;
 };
 
@@ -84,12 +85,66 @@ public:
 
 private:
     void Call(const QString &Function, const QJSValueList &Args);
-    TPluginScript *FPS;
+    QPointer<TPluginScript> FPS;
     QPointer<QWebEngineView> FView;
     TOwnPage *FPage = nullptr;
     QStringList FSubscribedChannels;
     QString FLastStatus;
 };
 
-// Adds TDockPanel and Script.CreateScriptableWebkit to a plug-in.
+// A hidden page that runs JavaScript for the plug-in: a request runs a
+// script in it and sends it parameters on a channel; the page's answer on
+// that channel (QuarnfoldData.SendNative(channel, value, extra)) calls the
+// request's script function with value and extra. Owned by the plug-in.
+class TScriptableJsExecuter : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Url READ Url WRITE SetUrl)
+    Q_PROPERTY(QString Status READ Status)
+    Q_PROPERTY(bool Ready READ Ready)
+    Q_PROPERTY(bool Created READ Created)
+    Q_PROPERTY(QString OnCreated MEMBER OnCreated)
+    Q_PROPERTY(QString OnLoadEnd MEMBER OnLoadEnd)
+    Q_PROPERTY(QString OnStatusMessage MEMBER OnStatusMessage)
+    Q_PROPERTY(QString OnConsoleMessage MEMBER OnConsoleMessage)
+
+public:
+    TScriptableJsExecuter(TPluginScript *PS, const QString &DefaultUrl);
+    ~TScriptableJsExecuter() override;
+
+    // As the page object's, on the hidden page.
+    Q_INVOKABLE void Subscribe(const QString &ChannelName, const QString &Method);
+    Q_INVOKABLE void Unsubscribe(const QString &ChannelName);
+    Q_INVOKABLE void Send(const QJSValue &V1, const QJSValue &V2);
+    Q_INVOKABLE void SendWithCallback(const QJSValue &V1, const QJSValue &V2, const QJSValue &Callback);
+    // An empty Channelname uses the runner's own channel (a GUID); a new
+    // request on a channel replaces the callback of an earlier one.
+    Q_INVOKABLE void ExecuteJavaScriptRequest(const QString &Js, const QString &Channelname, const QString &Params,
+                                              const QString &Callback);
+    // The file's text as the script; a missing file runs nothing and still
+    // sends the parameters.
+    Q_INVOKABLE void ExecuteJavaScriptFileRequest(const QString &FileName, const QString &Channelname,
+                                                  const QString &Params, const QString &Callback);
+    Q_INVOKABLE void ExecuteJavaScriptSimple(const QString &Js);
+    // A missing file is a script error.
+    Q_INVOKABLE void ExecuteJavaScriptFileSimple(const QString &FileName);
+    Q_INVOKABLE void GetSource(const QString &Callback);
+
+    QString Url() const;
+    void SetUrl(const QString &Value);
+    QString Status() const { return FLastStatus; }
+    bool Ready() const;
+    bool Created() const { return FExec != nullptr; }
+    QString OnCreated, OnLoadEnd, OnStatusMessage, OnConsoleMessage;
+
+private:
+    void Call(const QString &Function, const QJSValueList &Args);
+    QPointer<TPluginScript> FPS;
+    class TChromiumJsExecuter *FExec = nullptr;
+    QString FDefaultChannelName, FLastStatus;
+    QStringList FSubscribedChannels;
+};
+
+// Adds TDockPanel, Script.CreateScriptableWebkit and
+// Script.CreateScriptableJsExecuter to a plug-in.
 void InstallBrowserScriptObjects(TPluginScript &PS);
