@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <unordered_map>
 
 QList<TScriptableTimer *> ScriptTimers;
 QList<TScriptableDownloadThr *> ScriptDownloads;
@@ -186,7 +187,145 @@ void TScriptableActions::Execute(const QString &Actn)
 // ---------------------------------------------------------------------------
 // TScriptableJSON
 
-using TOrderedJson = nlohmann::ordered_json;
+namespace {
+
+// The members of a JSON object in insertion order, found through a hash
+// index once an object has more than a few members (a plain ordered map
+// looks every key up linearly, so a large object took quadratic time).
+template <class Key, class T, class IgnoredLess = std::less<Key>,
+          class Allocator = std::allocator<std::pair<const Key, T>>>
+struct TIndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>
+{
+    using Base = nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>;
+    using Container = typename Base::Container;
+    using iterator = typename Base::iterator;
+    using const_iterator = typename Base::const_iterator;
+    using key_type = Key;
+    using size_type = typename Base::size_type;
+    using value_type = typename Base::value_type;
+    static constexpr size_t Small = 16;
+    static constexpr size_t Stale = size_t(-1);
+
+    TIndexedOrderedMap() = default;
+    explicit TIndexedOrderedMap(const Allocator &A) : Base(A) {}
+    template <class It> TIndexedOrderedMap(It First, It Last, const Allocator &A = Allocator()) : Base(First, Last, A) {}
+    TIndexedOrderedMap(std::initializer_list<value_type> Init, const Allocator &A = Allocator()) : Base(Init, A) {}
+    TIndexedOrderedMap(const TIndexedOrderedMap &Other) : Base(Other) {}
+    TIndexedOrderedMap(TIndexedOrderedMap &&Other) noexcept : Base(std::move(Other)) { Other.FIndexed = Stale; }
+    TIndexedOrderedMap &operator=(const TIndexedOrderedMap &Other)
+    {
+        Base::operator=(Other);
+        FIndexed = Stale;
+        return *this;
+    }
+    TIndexedOrderedMap &operator=(TIndexedOrderedMap &&Other) noexcept
+    {
+        Base::operator=(std::move(Other));
+        FIndexed = Stale;
+        Other.FIndexed = Stale;
+        return *this;
+    }
+
+    size_t Position(const Key &K) const
+    {
+        const size_t n = this->size();
+        if (n <= Small) {
+            for (size_t i = 0; i < n; ++i)
+                if (Container::operator[](i).first == K)
+                    return i;
+            return Stale;
+        }
+        if (FIndexed != n) {
+            FIndex.clear();
+            FIndex.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                FIndex.emplace(Container::operator[](i).first, i);
+            FIndexed = n;
+        }
+        const auto it = FIndex.find(K);
+        return it == FIndex.end() ? Stale : it->second;
+    }
+
+    std::pair<iterator, bool> emplace(const key_type &K, T &&V)
+    {
+        const size_t i = Position(K);
+        if (i != Stale)
+            return {this->begin() + std::ptrdiff_t(i), false};
+        const bool indexed = FIndexed == this->size();
+        Container::emplace_back(K, std::forward<T>(V));
+        if (indexed) {
+            FIndex.emplace(K, this->size() - 1);
+            FIndexed = this->size();
+        }
+        return {std::prev(this->end()), true};
+    }
+    template <class KeyType, typename = std::enable_if_t<!std::is_same_v<std::decay_t<KeyType>, Key>>>
+    std::pair<iterator, bool> emplace(KeyType &&K, T &&V)
+    {
+        return emplace(Key(std::forward<KeyType>(K)), std::forward<T>(V));
+    }
+    T &operator[](const key_type &K) { return emplace(K, T{}).first->second; }
+    template <class KeyType, typename = std::enable_if_t<!std::is_same_v<std::decay_t<KeyType>, Key>>>
+    T &operator[](KeyType &&K)
+    {
+        return emplace(Key(std::forward<KeyType>(K)), T{}).first->second;
+    }
+    const T &operator[](const key_type &K) const { return at(K); }
+    T &at(const key_type &K)
+    {
+        const size_t i = Position(K);
+        if (i == Stale)
+            throw std::out_of_range("key not found");
+        return Container::operator[](i).second;
+    }
+    const T &at(const key_type &K) const
+    {
+        const size_t i = Position(K);
+        if (i == Stale)
+            throw std::out_of_range("key not found");
+        return Container::operator[](i).second;
+    }
+    iterator find(const key_type &K)
+    {
+        const size_t i = Position(K);
+        return i == Stale ? this->end() : this->begin() + std::ptrdiff_t(i);
+    }
+    const_iterator find(const key_type &K) const
+    {
+        const size_t i = Position(K);
+        return i == Stale ? this->end() : this->begin() + std::ptrdiff_t(i);
+    }
+    size_type count(const key_type &K) const { return Position(K) == Stale ? 0 : 1; }
+    bool contains(const key_type &K) const { return Position(K) != Stale; }
+    size_type erase(const key_type &K)
+    {
+        FIndexed = Stale;
+        return Base::erase(K);
+    }
+    iterator erase(iterator Pos)
+    {
+        FIndexed = Stale;
+        return Base::erase(Pos);
+    }
+    iterator erase(iterator First, iterator Last)
+    {
+        FIndexed = Stale;
+        return Base::erase(First, Last);
+    }
+    std::pair<iterator, bool> insert(value_type &&Value) { return emplace(Value.first, std::move(Value.second)); }
+    std::pair<iterator, bool> insert(const value_type &Value)
+    {
+        T copy = Value.second;
+        return emplace(Value.first, std::move(copy));
+    }
+
+    mutable std::unordered_map<Key, size_t> FIndex;
+    mutable size_t FIndexed = Stale;
+};
+
+} // namespace
+
+using TOrderedJson = nlohmann::basic_json<TIndexedOrderedMap>;
 
 struct TScriptableJSON::TData
 {
