@@ -266,6 +266,16 @@ TEST(PluginObjects, EditorAndDocumentObjectsEdgeCases)
     Eval(ps, QStringLiteral("Editor.Text = 'a\\r\\nb'; Editor.Lines[1] = 'x\\r\\ny'"));
     EXPECT_EQ(Eval(ps, QStringLiteral("Editor.LineCount + ':' + Editor.Lines[1] + Editor.Lines[2]")), std::string("3:xy"));
 
+    // The program-wide switches reach every document editor.
+    EXPECT_EQ(Eval(ps, QStringLiteral("Script.Settings.LegacyWordNavigation + ',' + Script.Settings.ShowNewlinesAsHiddenCharacters")),
+              "false,false");
+    EXPECT_FALSE(w->Editor().Options2() & eoLegacyWordNavigate);
+    Eval(ps, QStringLiteral("Script.Settings.LegacyWordNavigation = true; Script.Settings.ShowNewlinesAsHiddenCharacters = true;"));
+    EXPECT_TRUE(w->Editor().Options2() & eoLegacyWordNavigate);
+    EXPECT_TRUE(ShowNewlinesAsHiddenCharacters);
+    Eval(ps, QStringLiteral("Script.Settings.LegacyWordNavigation = false; Script.Settings.ShowNewlinesAsHiddenCharacters = false;"));
+    EXPECT_FALSE(w->Editor().Options2() & eoLegacyWordNavigate);
+
     // A deleted file reads empty and is found by no name.
     Eval(ps, QStringLiteral("var kept = Documents[0];"));
     ASSERT_TRUE(QFile::remove(path));

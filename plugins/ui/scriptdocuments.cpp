@@ -3,6 +3,7 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
+#include "doctype.h"
 #include "easyeditwidget.h"
 #include "hooks.h"
 #include "myunicode.h"
@@ -602,6 +603,24 @@ bool TEditorSettings::TabIndent() const { return ::TabIndent; }
 bool TEditorSettings::AutoIndent() const { return ::AutoIndent; }
 bool TEditorSettings::CursorTraverse() const { return ::CursorTraverse; }
 bool TEditorSettings::LeaveTrailSpaces() const { return ::LeaveTrailSpaces; }
+bool TEditorSettings::LegacyWordNavigation() const { return LegacyWordNavigationSwitch; }
+bool TEditorSettings::ShowNewlinesAsHiddenCharacters() const { return ::ShowNewlinesAsHiddenCharacters; }
+
+void TEditorSettings::SetLegacyWordNavigation(bool Value)
+{
+    if (Value == LegacyWordNavigationSwitch)
+        return;
+    LegacyWordNavigationSwitch = Value;
+    RefreshAllDocumentEditors();
+}
+
+void TEditorSettings::SetShowNewlinesAsHiddenCharacters(bool Value)
+{
+    if (Value == ::ShowNewlinesAsHiddenCharacters)
+        return;
+    ::ShowNewlinesAsHiddenCharacters = Value;
+    RefreshAllDocumentEditors();
+}
 
 // ---------------------------------------------------------------------------
 

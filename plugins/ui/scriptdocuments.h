@@ -206,6 +206,9 @@ class TEditorSettings : public QObject
     Q_PROPERTY(bool AutoIndent READ AutoIndent)
     Q_PROPERTY(bool CursorTraverse READ CursorTraverse)
     Q_PROPERTY(bool LeaveTrailSpaces READ LeaveTrailSpaces)
+    Q_PROPERTY(bool LegacyWordNavigation READ LegacyWordNavigation WRITE SetLegacyWordNavigation)
+    Q_PROPERTY(bool ShowNewlinesAsHiddenCharacters READ ShowNewlinesAsHiddenCharacters WRITE
+                   SetShowNewlinesAsHiddenCharacters)
 
 public:
     int TabSize() const;
@@ -215,6 +218,12 @@ public:
     bool AutoIndent() const;
     bool CursorTraverse() const;
     bool LeaveTrailSpaces() const;
+    // Program-wide switches shared by all plug-ins, off at start and not
+    // stored; a new value re-applies the settings of every document editor.
+    bool LegacyWordNavigation() const;
+    void SetLegacyWordNavigation(bool Value);
+    bool ShowNewlinesAsHiddenCharacters() const;
+    void SetShowNewlinesAsHiddenCharacters(bool Value);
 };
 
 // The editor's lines joined by CR LF: character positions in it are the
