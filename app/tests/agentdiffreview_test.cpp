@@ -1,0 +1,251 @@
+// An agent's proposed file change reviewed in the running program: the
+// answers of openDiff for each decision of the user (reject, accept as
+// proposed, edit on the page first), the reviews closed from the agent's
+// side (close_tab, closeAllDiffTabs, a cancelled request, a lost
+// connection; cancels keyed per connection), revealing the first change of
+// an open document and navigating back, and a new file's review.
+#include "agentdiffreview.h"
+#include "agentreview.h"
+#include "easyeditwidget.h"
+#include "frmaipreview.h"
+#include "programharness.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWebEnginePage>
+
+namespace {
+
+TfmAIPreview *ShownReview()
+{
+    TfmAIPreview *f = ShownAIChangePreview();
+    return f && f->isVisible() ? f : nullptr;
+}
+
+bool ReviewPageDrawn()
+{
+    TfmAIPreview *f = ShownReview();
+    return f && f->PageLoaded() && f->Page()->title().startsWith(u"diff-ready");
+}
+
+QVariant ReviewEval(TfmAIPreview *Form, const QString &Script)
+{
+    // The answer may come after the wait gave up: it then lands in the
+    // shared state, never in a gone frame.
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    Form->Page()->runJavaScript(Script, [state](const QVariant &V) {
+        state->second = V;
+        state->first = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!state->first && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return state->second;
+}
+
+TAIJson OpenDiffArgs(const QString &File, const QString &Contents, const QString &Tab)
+{
+    return TAIJson::object({{"old_file_path", File.toStdString()},
+                            {"new_file_path", File.toStdString()},
+                            {"new_file_contents", Contents.toStdString()},
+                            {"tab_name", Tab.toStdString()}});
+}
+
+QStringList Texts(const std::optional<TAIJson> &Result)
+{
+    QStringList texts;
+    if (Result && Result->contains("content"))
+        for (const TAIJson &c : (*Result)["content"])
+            texts << AIJsonString(c["text"]);
+    return texts;
+}
+
+// Two agent connections; the reviews only compare them.
+struct TConnectionIds
+{
+    char A = 0, B = 0;
+    TWsConn *ConnA() { return reinterpret_cast<TWsConn *>(&A); }
+    TWsConn *ConnB() { return reinterpret_cast<TWsConn *>(&B); }
+};
+
+} // namespace
+
+TEST(AgentDiffReview, EachDecisionGivesItsAnswer)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString current = QStringLiteral("const a = 1;\nconst b = 2;\n");
+    const QString file = h.WriteFile(QStringLiteral("site/app.js"), current.toUtf8());
+    const QString proposal = QStringLiteral("const a = 1;\nconst b = 3;\n");
+    TAgentDiffReviews reviews;
+    TConnectionIds ids;
+    auto shown = [] { return ShownReview() != nullptr; };
+    auto pageThen = [](std::function<void(TfmAIPreview *)> Act) -> QList<std::function<bool()>> {
+        return {[] { return ReviewPageDrawn(); }, [Act] {
+                    Act(ShownReview());
+                    return true;
+                }};
+    };
+    const struct Row
+    {
+        const char *Name;
+        QList<std::function<bool()>> Steps;
+        bool Answered;
+        QStringList Answer;
+        bool Note;
+    } rows[] = {
+        {"reject", {[&] { if (!shown()) return false; ShownReview()->btnDenyFile->click(); return true; }}, true,
+         {"DIFF_REJECTED", "t-reject"}, false},
+        {"accept as proposed", pageThen([](TfmAIPreview *F) { F->btnAcceptFile->click(); }), true,
+         {"FILE_SAVED", proposal}, false},
+        {"accept edited",
+         pageThen([](TfmAIPreview *F) {
+             ReviewEval(F, QStringLiteral("(function(){var v=DiffKit.EditorView.findFromDOM(document.querySelector("
+                                          "'.cm-merge-b'));v.dispatch({changes:{from:v.state.doc.length,"
+                                          "insert:'const c = 4;\\n'}});})()"));
+             F->btnAcceptFile->click();
+         }),
+         true, {"FILE_SAVED", proposal + QStringLiteral("const c = 4;\n")}, true},
+        {"close_tab",
+         {[&] {
+             if (!shown())
+                 return false;
+             EXPECT_EQ(Texts(reviews.ToolCloseTab(TAIJson::object({{"tab_name", "other"}}))),
+                       QStringList{"TAB_CLOSED"});
+             EXPECT_TRUE(shown());
+             EXPECT_EQ(Texts(reviews.ToolCloseTab(TAIJson::object({{"tab_name", "t-close_tab"}}))),
+                       QStringList{"TAB_CLOSED"});
+             return true;
+         }},
+         true, {"DIFF_REJECTED", "t-close_tab"}, false},
+        {"closeAllDiffTabs",
+         {[&] {
+             if (!shown())
+                 return false;
+             EXPECT_EQ(Texts(reviews.ToolCloseAllDiffTabs()), QStringList{"CLOSED_ALL_DIFF_TABS"});
+             return true;
+         }},
+         true, {"DIFF_REJECTED", "t-closeAllDiffTabs"}, false},
+        {"cancelled",
+         {[&] {
+             if (!shown())
+                 return false;
+             // The same id on another connection is another request.
+             reviews.CancelRequest(ids.ConnB(), QStringLiteral("7"));
+             EXPECT_TRUE(shown());
+             reviews.CancelRequest(ids.ConnA(), QStringLiteral("7"));
+             return true;
+         }},
+         false, {}, false},
+        {"connection lost",
+         {[&] {
+             if (!shown())
+                 return false;
+             reviews.CancelDiffsOf(ids.ConnB());
+             EXPECT_TRUE(shown());
+             reviews.CancelDiffsOf(ids.ConnA());
+             return true;
+         }},
+         false, {}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Name);
+        QFile::remove(EditNoteFile());
+        TModalSteps steps(row.Steps);
+        const std::optional<TAIJson> answer =
+            reviews.ToolOpenDiff(ids.ConnA(), QStringLiteral("7"),
+                                 OpenDiffArgs(file, proposal, QStringLiteral("t-") + QString::fromLatin1(row.Name)));
+        EXPECT_FALSE(steps.Failed);
+        EXPECT_TRUE(steps.Finished());
+        EXPECT_EQ(answer.has_value(), row.Answered);
+        EXPECT_EQ(Texts(answer), row.Answer);
+        EXPECT_EQ(reviews.Count(), 0);
+        EXPECT_EQ(ShownReview(), nullptr);
+        EXPECT_EQ(QFileInfo::exists(EditNoteFile()), row.Note);
+        if (row.Note) {
+            QFile note(EditNoteFile());
+            ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(note.readAll()), UserEditNote(file));
+        }
+        // The agent writes the file, not the IDE.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), current);
+    }
+    // No path at all.
+    EXPECT_EQ(Texts(reviews.ToolOpenDiff(ids.ConnA(), QStringLiteral("8"),
+                                         TAIJson::object({{"new_file_contents", "x"}}))),
+              QStringList{"openDiff: no file path provided"});
+}
+
+TEST(AgentDiffReview, AnAcceptedChangeFarDownIsShownAndNavigatingBackReturns)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QStringList lines;
+    for (int i = 1; i <= 400; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    const QString text = lines.join(u'\n') + u'\n';
+    const QString file = h.WriteFile(QStringLiteral("site/long.txt"), text.toUtf8());
+    ASSERT_NE(h.Open(file), nullptr);
+    h.SetCaret(2, 3);
+    const int rows = h.Editor()->Editor().GetPageSize().y();
+    ASSERT_GT(rows, 5);
+    ASSERT_LT(rows, 299);
+    lines[299] = QStringLiteral("line 300 changed");
+    const QString proposal = lines.join(u'\n') + u'\n';
+    TAgentDiffReviews reviews;
+    bool sawDocumentText = false;
+    TModalSteps steps({[] { return ReviewPageDrawn(); },
+                       [&] {
+                           // The left side is the open document's text.
+                           sawDocumentText = ReviewEval(ShownReview(), QStringLiteral(
+                                                            "document.querySelector('.cm-merge-a .cm-content')"
+                                                            ".innerText.indexOf('line 1\\n')===0"))
+                                                 .toBool();
+                           ShownReview()->btnAcceptFile->click();
+                           return true;
+                       }});
+    const std::optional<TAIJson> answer =
+        reviews.ToolOpenDiff(nullptr, QStringLiteral("1"), OpenDiffArgs(file, proposal, QStringLiteral("long")));
+    EXPECT_FALSE(steps.Failed);
+    EXPECT_TRUE(sawDocumentText);
+    EXPECT_EQ(Texts(answer), (QStringList{"FILE_SAVED", proposal}));
+    // Line 300 (index 299) is in the middle of the view.
+    EXPECT_EQ(h.Caret(), QPoint(0, 299));
+    EXPECT_EQ(h.Editor()->Editor().FirstVisibleLine(), 299 - rows / 2);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActNavigateBack")));
+    EXPECT_EQ(h.Caret(), QPoint(2, 3));
+}
+
+TEST(AgentDiffReview, ANewFileIsReviewedWhole)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.Path(QStringLiteral("site/new/fresh.css"));
+    TAgentDiffReviews reviews;
+    bool newForm = false;
+    TModalSteps steps({[&] {
+        TfmAIPreview *f = ShownReview();
+        if (!f)
+            return false;
+        newForm = f->windowTitle() == QStringLiteral("Create New File: fresh.css") &&
+                  !f->PageControl->isTabVisible(f->PageControl->indexOf(f->tsDiff)) && !f->WebkitBrowser &&
+                  !f->btnDenyWithMessage->isVisible();
+        f->btnAcceptFile->click();
+        return true;
+    }});
+    const std::optional<TAIJson> answer = reviews.ToolOpenDiff(
+        nullptr, QStringLiteral("2"), OpenDiffArgs(file, QStringLiteral("a { color: red; }"), QStringLiteral("new")));
+    EXPECT_FALSE(steps.Failed);
+    EXPECT_TRUE(newForm);
+    EXPECT_EQ(Texts(answer), (QStringList{"FILE_SAVED", "a { color: red; }"}));
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
