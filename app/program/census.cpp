@@ -177,7 +177,7 @@ const THookRow HookRows[] = {
     HOOK(StoreAssetsBrowseDirHook, "navigation"),
     HOOK(OpenTextFromFtpHook, "remote"),
     HOOK(SaveTextToFtpHook, "remote"),
-    WAITS(NotifyAgentSelectionChangedHook, "9.140"),
+    HOOK(NotifyAgentSelectionChangedHook, "ai"),
     HOOK(RaiseDocumentSignalHook, "plugins"),
     HOOK(RaiseKeySignalHook, "plugins"),
     HOOK(RaiseGutterImageSignalHook, "plugins"),
@@ -331,6 +331,8 @@ const THookRow HookRows[] = {
 
     // Declared by mainwindow and ai: the terminal panels
     FUNCMEMBER(AIServices, ShutdownAllTerminals, "ai"),
+    FUNCMEMBER(AIServices, StopCodexServers, "ai"),
+    FUNCMEMBER(AIServices, StopAgentServers, "ai"),
     {"TerminalHooks.RestartCodexForProfile", "", "9.153", nullptr,
      [] { return bool(TerminalHooks().RestartCodexForProfile); }},
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
