@@ -1,10 +1,8 @@
 #include "agentreview.h"
 
-#include "agentlog.h"
 #include "constants.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -76,18 +74,3 @@ QString DenialEditNote(const QString &File, const QString &Message)
 }
 
 QString EditNoteFile() { return SettingsFolder + QStringLiteral("claudecode_editnote.txt"); }
-
-bool WriteEditNote(const QString &Note)
-{
-    const QString path = EditNoteFile();
-    QSaveFile f(path);
-    bool ok = f.open(QIODevice::WriteOnly);
-    if (ok)
-        ok = f.write(Note.toUtf8()) >= 0 && f.commit();
-    if (!ok) {
-        AgentLog(QStringLiteral("write failed: ") + path + QStringLiteral(": ") + f.errorString());
-        return false;
-    }
-    AgentLog(QStringLiteral("edit note: ") + Note);
-    return true;
-}

@@ -22,9 +22,6 @@ int FirstChangedLine(const QString &OldText, const QString &NewText);
 QString UserEditNote(const QString &Path);
 // The note after a denial with a message; empty when the trimmed message is.
 QString DenialEditNote(const QString &File, const QString &Message);
-// "claudecode_editnote.txt" in the user settings folder.
+// "claudecode_editnote.txt" in the user settings folder (written by
+// WriteEditNote, agentdiffreview.h).
 QString EditNoteFile();
-// Writes the note (UTF-8, no byte-order mark), replacing an earlier one,
-// and logs "edit note: " + Note; a failed write is logged ("write failed:
-// " + path + ": " + message) and answers false.
-bool WriteEditNote(const QString &Note);

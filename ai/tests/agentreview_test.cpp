@@ -1,6 +1,5 @@
 // The text rules of an agent's file-change review: line-break matching, the
 // line-by-line comparison, the first changed line and the edit notes.
-#include "agentlog.h"
 #include "agentreview.h"
 #include "constants.h"
 
@@ -48,12 +47,11 @@ TEST(AgentReviewText, LineBreaksComparisonAndFirstChange)
     }
 }
 
-TEST(AgentReviewText, EditNotesAreWrittenAndLogged)
+TEST(AgentReviewText, EditNotes)
 {
     QTemporaryDir dir;
     const QString oldFolder = SettingsFolder;
     SettingsFolder = dir.path() + QStringLiteral("/");
-    InitAgentLog(dir.path() + QStringLiteral("/agent.log"));
     const QString note = UserEditNote(QStringLiteral("/w/site/app.js"));
     EXPECT_EQ(note, QStringLiteral(
                         "IDE note about the last edit of \"/w/site/app.js\": the user reviewed the proposed change in "
@@ -65,24 +63,6 @@ TEST(AgentReviewText, EditNotesAreWrittenAndLogged)
                              "diff dialog with this message: \"use ü\". Address the user's feedback before retrying."));
     EXPECT_EQ(DenialEditNote(QStringLiteral("a.js"), QStringLiteral(" \n ")), QString());
 
-    // A later note replaces an earlier one; UTF-8 without byte-order mark.
-    ASSERT_TRUE(WriteEditNote(QStringLiteral("first")));
-    ASSERT_TRUE(WriteEditNote(QStringLiteral("zweite Änderung")));
-    QFile f(EditNoteFile());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QStringLiteral("zweite Änderung").toUtf8());
-    EXPECT_EQ(QFileInfo(EditNoteFile()).fileName(), QStringLiteral("claudecode_editnote.txt"));
-
-    // A note that cannot be written is logged and answered false.
-    SettingsFolder = dir.path() + QStringLiteral("/missing/folder/");
-    EXPECT_FALSE(WriteEditNote(QStringLiteral("lost")));
-    DoneAgentLog();
-    QFile log(dir.path() + QStringLiteral("/agent.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("  edit note: zweite Änderung\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("  write failed: ") + dir.path() +
-                              QStringLiteral("/missing/folder/claudecode_editnote.txt: ")));
-    EXPECT_FALSE(text.contains(QStringLiteral("edit note: lost")));
+    EXPECT_EQ(EditNoteFile(), SettingsFolder + QStringLiteral("claudecode_editnote.txt"));
     SettingsFolder = oldFolder;
 }

@@ -1,6 +1,7 @@
 #include "agentdiffreview.h"
 
 #include "agentlog.h"
+#include "agentmcp.h"
 #include "agentreview.h"
 #include "childform.h"
 #include "easyeditwidget.h"
@@ -13,19 +14,12 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-TAIJson ReviewTextResult(const QStringList &Texts)
+bool WriteEditNote(const QString &Note)
 {
-    TAIJson content = TAIJson::array();
-    for (const QString &t : Texts)
-        content.push_back(TAIJson::object({{"type", "text"}, {"text", t.toStdString()}}));
-    return TAIJson::object({{"content", std::move(content)}});
-}
-
-TAIJson ReviewErrorResult(const QString &Text)
-{
-    TAIJson r = ReviewTextResult({Text});
-    r["isError"] = true;
-    return r;
+    if (!WriteUtf8File(EditNoteFile(), Note))
+        return false;
+    AgentLog(QStringLiteral("edit note: ") + Note);
+    return true;
 }
 
 QString TAgentDiffReviews::Resolve(const QString &Path) const
@@ -68,7 +62,7 @@ std::optional<TAIJson> TAgentDiffReviews::ToolOpenDiff(TWsConn *Conn, const QStr
     if (newPath.isEmpty())
         newPath = oldPath;
     if (newPath.isEmpty())
-        return ReviewErrorResult(QStringLiteral("openDiff: no file path provided"));
+        return ErrorResult(QStringLiteral("openDiff: no file path provided"));
     const QString proposed = arg("new_file_contents");
     const QString tabName = arg("tab_name");
     // 2.
@@ -109,7 +103,7 @@ std::optional<TAIJson> TAgentDiffReviews::ToolOpenDiff(TWsConn *Conn, const QStr
     // 8.
     if (answer != AIPreviewAccepted) {
         AgentLog(QStringLiteral("openDiff ") + quotedTab + QStringLiteral(": DIFF_REJECTED"));
-        return ReviewTextResult({QStringLiteral("DIFF_REJECTED"), tabName});
+        return TextResult({QStringLiteral("DIFF_REJECTED"), tabName});
     }
     // 9.
     if (unchanged)
@@ -122,7 +116,7 @@ std::optional<TAIJson> TAgentDiffReviews::ToolOpenDiff(TWsConn *Conn, const QStr
     if (!isNew)
         RevealFirstChange(newPath, base, final);
     // 11.
-    return ReviewTextResult({QStringLiteral("FILE_SAVED"), final});
+    return TextResult({QStringLiteral("FILE_SAVED"), final});
 }
 
 TAIJson TAgentDiffReviews::ToolCloseTab(const TAIJson &Arguments)
@@ -132,7 +126,7 @@ TAIJson TAgentDiffReviews::ToolCloseTab(const TAIJson &Arguments)
     for (const auto &e : FActiveDiffs)
         if (e->TabName == tabName && e->Form)
             EndAIChangePreview(e->Form, mrPreviewNo);
-    return ReviewTextResult({QStringLiteral("TAB_CLOSED")});
+    return TextResult({QStringLiteral("TAB_CLOSED")});
 }
 
 TAIJson TAgentDiffReviews::ToolCloseAllDiffTabs()
@@ -140,7 +134,7 @@ TAIJson TAgentDiffReviews::ToolCloseAllDiffTabs()
     for (const auto &e : FActiveDiffs)
         if (e->Form)
             EndAIChangePreview(e->Form, mrPreviewNo);
-    return ReviewTextResult({QStringLiteral("CLOSED_ALL_DIFF_TABS")});
+    return TextResult({QStringLiteral("CLOSED_ALL_DIFF_TABS")});
 }
 
 void TAgentDiffReviews::CancelRequest(TWsConn *Conn, const QString &Key)

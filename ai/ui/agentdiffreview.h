@@ -37,10 +37,10 @@ struct TActiveDiff
     TWsConn *Conn = nullptr;
 };
 
-// MCP tool results: {"content": [{"type": "text", "text": t}, ...]}, an
-// error result with "isError": true after "content".
-TAIJson ReviewTextResult(const QStringList &Texts);
-TAIJson ReviewErrorResult(const QString &Text);
+// Writes the edit note (UTF-8, no byte-order mark), replacing an earlier
+// one, and logs "edit note: " + Note; a failed write is logged and answers
+// false.
+bool WriteEditNote(const QString &Note);
 
 class TAgentDiffReviews
 {

@@ -5,6 +5,7 @@
 // connection; cancels keyed per connection), revealing the first change of
 // an open document and navigating back, and a new file's review.
 #include "agentdiffreview.h"
+#include "agentmcp.h"
 #include "agentreview.h"
 #include "easyeditwidget.h"
 #include "frmaipreview.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWebEnginePage>
@@ -248,4 +250,140 @@ TEST(AgentDiffReview, ANewFileIsReviewedWhole)
     EXPECT_TRUE(newForm);
     EXPECT_EQ(Texts(answer), (QStringList{"FILE_SAVED", "a { color: red; }"}));
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+namespace {
+
+// The stand-in agent on a real WebSocket connection to the program's agent
+// server (app/tests/data/ws-agent.js).
+class TWsAgent
+{
+public:
+    TWsAgent()
+    {
+        TClaudeCodeMcpServer *server = AgentServer();
+        if (!server)
+            return;
+        FProcess.setProgram(QStringLiteral("node"));
+        FProcess.setArguments({QStringLiteral(TEST_DATA_DIR "/ws-agent.js"), QString::number(server->Port()),
+                               server->AuthToken()});
+        QObject::connect(&FProcess, &QProcess::readyReadStandardOutput, [this] {
+            while (FProcess.canReadLine())
+                Lines << QString::fromUtf8(FProcess.readLine()).trimmed();
+        });
+        FProcess.start();
+    }
+    ~TWsAgent()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+    }
+    void Send(const QString &Line) { FProcess.write(Line.toUtf8() + '\n'); }
+    void Call(int Id, const char *Tool, const TAIJson &Args)
+    {
+        const TAIJson m = {{"jsonrpc", "2.0"}, {"id", Id}, {"method", "tools/call"},
+                           {"params", {{"name", Tool}, {"arguments", Args}}}};
+        Send(QString::fromStdString(m.dump()));
+    }
+    // The answer to request Id, when it came.
+    std::optional<TAIJson> Answer(int Id) const
+    {
+        for (const QString &l : Lines) {
+            const TAIJson m = TAIJson::parse(l.toStdString(), nullptr, false);
+            if (m.is_object() && m.contains("id") && m["id"] == Id)
+                return m;
+        }
+        return std::nullopt;
+    }
+    QStringList Lines;
+
+private:
+    QProcess FProcess;
+};
+
+QStringList AnswerTexts(const std::optional<TAIJson> &Message)
+{
+    QStringList texts;
+    if (Message && Message->contains("result") && (*Message)["result"].contains("content"))
+        for (const TAIJson &c : (*Message)["result"]["content"])
+            texts << AIJsonString(c["text"]);
+    return texts;
+}
+
+} // namespace
+
+// The same reviews over the agent server's WebSocket, as Claude Code asks
+// for them: the accepted proposal comes back byte for byte; a cancelled
+// request and a dropped connection close the dialog unanswered; close_tab,
+// handled while the dialog is open, answers at once and the review answers
+// DIFF_REJECTED.
+TEST(AgentDiffReview, OverTheAgentServersWebSocket)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    EnsureAgentServers();
+    ASSERT_TRUE(AgentServerRunning());
+    const QString file = h.WriteFile(QStringLiteral("site/page.html"), "<p>one</p>\r\n<p>two</p>\r\n");
+    const QString proposal = QStringLiteral("<p>one</p>\r\n<p>zwei</p>   \r\n");
+    const TAIJson args = OpenDiffArgs(file, proposal, QStringLiteral("page-tab"));
+
+    {
+        TWsAgent agent;
+        ASSERT_TRUE(h.WaitFor([&] { return agent.Lines.contains(QStringLiteral("OPEN")); }, 10000));
+        // Accepted on the page as proposed.
+        TModalSteps steps({[] { return ReviewPageDrawn(); },
+                           [] {
+                               ShownReview()->btnAcceptFile->click();
+                               return true;
+                           }});
+        agent.Call(1, "openDiff", args);
+        ASSERT_TRUE(h.WaitFor([&] { return agent.Answer(1).has_value(); }, 30000));
+        EXPECT_FALSE(steps.Failed);
+        EXPECT_EQ(AnswerTexts(agent.Answer(1)), (QStringList{"FILE_SAVED", proposal}));
+
+        // close_tab while the review is open: it answers at once, the review
+        // as rejected.
+        TModalSteps closing({[&] {
+                                 if (!ShownReview())
+                                     return false;
+                                 agent.Call(3, "close_tab", TAIJson::object({{"tab_name", "page-tab"}}));
+                                 return true;
+                             },
+                             [&] { return agent.Answer(3).has_value(); }});
+        agent.Call(2, "openDiff", args);
+        ASSERT_TRUE(h.WaitFor([&] { return agent.Answer(2).has_value(); }, 30000));
+        EXPECT_FALSE(closing.Failed);
+        EXPECT_EQ(AnswerTexts(agent.Answer(3)), QStringList{"TAB_CLOSED"});
+        EXPECT_EQ(AnswerTexts(agent.Answer(2)), (QStringList{"DIFF_REJECTED", "page-tab"}));
+
+        // Cancelled by the agent: the dialog closes, no answer ever comes.
+        TModalSteps cancel({[&] {
+            if (!ShownReview())
+                return false;
+            agent.Send(QStringLiteral(
+                R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":4}})"));
+            return true;
+        }});
+        agent.Call(4, "openDiff", args);
+        ASSERT_TRUE(h.WaitFor([&] { return cancel.Finished() && !ShownReview(); }, 30000));
+        agent.Call(5, "closeAllDiffTabs", TAIJson::object());
+        ASSERT_TRUE(h.WaitFor([&] { return agent.Answer(5).has_value(); }, 10000));
+        EXPECT_FALSE(agent.Answer(4).has_value());
+
+        // The connection drops while the dialog is open.
+        TModalSteps drop({[&] {
+            if (!ShownReview())
+                return false;
+            agent.Send(QStringLiteral("close"));
+            return true;
+        }});
+        agent.Call(6, "openDiff", args);
+        ASSERT_TRUE(h.WaitFor([&] { return drop.Finished() && !ShownReview(); }, 30000));
+        EXPECT_FALSE(drop.Failed);
+        EXPECT_FALSE(agent.Answer(6).has_value());
+        EXPECT_EQ(AgentServer()->FActiveDiffs.Count(), 0);
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<p>one</p>\r\n<p>two</p>\r\n"));
 }
