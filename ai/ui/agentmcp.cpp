@@ -306,6 +306,8 @@ TClaudeCodeMcpServer::TClaudeCodeMcpServer(QObject *Parent) : QObject(Parent), F
     FSelTimer.setSingleShot(false);
     connect(&FSelTimer, &QTimer::timeout, this, [this] { SelTimerTick(); });
     FReloadTimer.setInterval(500);
+    connect(&FReloadTimer, &QTimer::timeout, this, [this] { ReloadTimerTick(); });
+    FReloadTimer.start();
     FActiveDiffs.ResolveToolPath = [](const QString &Path) { return ResolveToolPath(Path); };
 }
 
@@ -840,6 +842,13 @@ ojson TClaudeCodeMcpServer::ToolSaveDocument(const ojson &Args)
 ojson TClaudeCodeMcpServer::ToolOpenDiff(const TWsConnPtr &Conn, const QString &IdJson, const ojson &Args)
 {
     return FActiveDiffs.ToolOpenDiff(Conn.get(), IdJson, Args).value_or(ojson());
+}
+
+void TClaudeCodeMcpServer::ReloadTimerTick()
+{
+    if (!FAgentReloadEnabled && ClientCount() == 0)
+        return;
+    FAutoReload.ReloadTimerTick(true, FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride);
 }
 
 ojson TClaudeCodeMcpServer::ToolCloseTab(const ojson &Args) { return FActiveDiffs.ToolCloseTab(Args); }

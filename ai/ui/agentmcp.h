@@ -10,6 +10,7 @@
 // Lines and characters of the tool results are 0-based, as the agents
 // expect; positions of OffsetToPoint are 1-based.
 #include "agentdiffreview.h"
+#include "agentreload.h"
 #include "agentwire.h"
 
 #include <QObject>
@@ -98,6 +99,10 @@ public:
     QString FLastSelectionJson;
     QTimer FSelTimer;
     QTimer FReloadTimer;
+    // The 500 ms tick of the agent document auto-reload: acts while an
+    // agent is connected or FAgentReloadEnabled is set.
+    void ReloadTimerTick();
+    TAgentAutoReload FAutoReload;
 
 private:
     void Serve(const std::shared_ptr<TAgentSocket> &Socket);
