@@ -4,6 +4,7 @@
 #include "agentmcp.h"
 #include "agentreview.h"
 #include "childform.h"
+#include "doctext.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "paths.h"
@@ -69,7 +70,7 @@ std::optional<TAIJson> TAgentDiffReviews::ToolOpenDiff(TWsConn *Conn, const QStr
     QString base;
     bool isNew = false;
     if (TChildForm *open = oldPath.isEmpty() ? nullptr : FindDocumentByFileName(oldPath))
-        base = open->EditSource()->Strings().Text();
+        base = DocumentText(open->EditSource()->Strings());
     else if (!oldPath.isEmpty() && QFileInfo(oldPath).isFile()) {
         const TEncoding *encoding = nullptr;
         bool detected = false;

@@ -5,7 +5,11 @@
 // connection; cancels keyed per connection), revealing the first change of
 // an open document and navigating back, and a new file's review.
 #include "agentdiffreview.h"
+#include "agentbridge.h"
 #include "agentmcp.h"
+#include "childform.h"
+#include "easysource.h"
+#include "qf_documents.h"
 #include "agentreview.h"
 #include "easyeditwidget.h"
 #include "frmaipreview.h"
@@ -340,4 +344,117 @@ TEST(AgentDiffReview, OverTheAgentServersWebSocket)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("<p>one</p>\r\n<p>two</p>\r\n"));
+}
+
+// The tool bridge of a Codex session reviews and then saves the accepted
+// file itself (also into a new folder); its guards refuse to save over a
+// document or a file that changed while the user reviewed; a rejection
+// carries the user's message; a cancelled review and close_tab close the
+// dialog.
+TEST(AgentDiffReview, TheBridgeSavesTheAcceptedFileItself)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString root = h.Path(QStringLiteral("proj"));
+    const QString existing = h.WriteFile(QStringLiteral("proj/main.js"), "let x = 1;\n");
+    TIDEAgentBridge bridge(root);
+    auto call = [&](const QString &Id, const QString &Path, const QString &Contents) {
+        const ojson args = OpenDiffArgs(Path, Contents, QStringLiteral("tab-") + Id);
+        return Texts(bridge.Call(Id, QStringLiteral("openDiff"), &args, QString()));
+    };
+    auto accept = [] {
+        if (!ShownReview())
+            return false;
+        ShownReview()->btnAcceptFile->click();
+        return true;
+    };
+    auto readFile = [](const QString &File) {
+        QFile f(File);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+    };
+    const QString savedNote = QStringLiteral("The IDE saved this content. Respect any user changes and do not write it again.");
+
+    // A new file in a folder that does not exist yet.
+    {
+        TModalSteps steps({accept});
+        const QString fresh = root + QStringLiteral("/lib/new/util.js");
+        EXPECT_EQ(call(QStringLiteral("1"), fresh, QStringLiteral("export const y = 2;\n")),
+                  (QStringList{"FILE_SAVED", "export const y = 2;\n", savedNote}));
+        EXPECT_FALSE(steps.Failed);
+        EXPECT_EQ(readFile(fresh), QStringLiteral("export const y = 2;\n"));
+    }
+    // An existing file, accepted on the diff page: saved by the IDE, the
+    // document open and saved.
+    {
+        TModalSteps steps({[] { return ReviewPageDrawn(); }, accept});
+        EXPECT_EQ(call(QStringLiteral("2"), existing, QStringLiteral("let x = 2;\n")),
+                  (QStringList{"FILE_SAVED", "let x = 2;\n", savedNote}));
+        EXPECT_FALSE(steps.Failed);
+        EXPECT_EQ(readFile(existing), QStringLiteral("let x = 2;\n"));
+        ASSERT_NE(FindDocumentByFileName(existing), nullptr);
+        EXPECT_FALSE(FindDocumentByFileName(existing)->EditSource()->Modified());
+    }
+    // The guards: the open document edited, the file rewritten on disk.
+    {
+        TModalSteps steps({[&] {
+                               if (!ShownReview())
+                                   return false;
+                               FindDocumentByFileName(existing)->Editor->Editor().SetSelText(QStringLiteral("// mine\n"));
+                               return true;
+                           },
+                           accept});
+        EXPECT_EQ(call(QStringLiteral("3"), existing, QStringLiteral("let x = 3;\n")),
+                  QStringList{"Editor changed during review. Read it again and propose a fresh diff."});
+        EXPECT_EQ(readFile(existing), QStringLiteral("let x = 2;\n"));
+    }
+    {
+        const QString other = h.WriteFile(QStringLiteral("proj/other.js"), "a\n");
+        TModalSteps steps({[&] {
+                               if (!ShownReview())
+                                   return false;
+                               h.WriteFile(QStringLiteral("proj/other.js"), "b\n");
+                               return true;
+                           },
+                           accept});
+        EXPECT_EQ(call(QStringLiteral("4"), other, QStringLiteral("c\n")),
+                  QStringList{"File changed on disk during review. Read it again."});
+        EXPECT_EQ(readFile(other), QStringLiteral("b\n"));
+    }
+    // Denied with a message; cancelled; closed by close_tab.
+    {
+        TModalSteps steps({[&] {
+            TfmAIPreview *f = ShownReview();
+            if (!f)
+                return false;
+            EXPECT_TRUE(f->btnDenyWithMessage->isVisible());
+            f->DenialMessage = QStringLiteral("keep it");
+            f->done(mrPreviewAbort);
+            return true;
+        }});
+        EXPECT_EQ(call(QStringLiteral("5"), existing, QStringLiteral("z\n")), (QStringList{"DIFF_REJECTED", "keep it"}));
+    }
+    {
+        TModalSteps steps({[&] {
+            if (!ShownReview())
+                return false;
+            bridge.CancelRequest(QStringLiteral("other-id"));
+            EXPECT_NE(ShownReview(), nullptr);
+            bridge.CancelRequest(QStringLiteral("6"));
+            return true;
+        }});
+        EXPECT_EQ(call(QStringLiteral("6"), existing, QStringLiteral("z\n")),
+                  QStringList{"Diff review was cancelled; no file was saved."});
+    }
+    {
+        TModalSteps steps({[&] {
+            if (!ShownReview())
+                return false;
+            const ojson args = ojson{{"tab_name", "tab-7"}};
+            EXPECT_EQ(Texts(bridge.Call(QStringLiteral("8"), QStringLiteral("close_tab"), &args, QString())),
+                      QStringList{"TAB_CLOSED"});
+            return true;
+        }});
+        EXPECT_EQ(call(QStringLiteral("7"), existing, QStringLiteral("z\n")), (QStringList{"DIFF_REJECTED", ""}));
+    }
+    EXPECT_TRUE(readFile(existing).startsWith(QStringLiteral("let x = 2;")));
 }
