@@ -112,6 +112,8 @@ TEST(AIChangePreview, ACodeActionsAnswerIsReviewedAndEditedOnTheDiffPage)
             right = EvalInPreview(f, QStringLiteral("document.querySelector('.cm-merge-b .cm-content').innerText"))
                         .toString();
             title = EvalInPreview(f, QStringLiteral("document.getElementById('title2').textContent")).toString();
+            h.Wait(600);
+            f->grab().save(QStringLiteral(SCREENSHOT_DIR "/ai-preview-selection.png"));
             EvalInPreview(f, QStringLiteral("(function(){var v=DiffKit.EditorView.findFromDOM(document.querySelector("
                                             "'.cm-merge-b'));var t=v.state.doc.toString();var i=t.indexOf('a + b');"
                                             "v.dispatch({changes:{from:i,to:i+5,insert:'b + a'}});})()"));
