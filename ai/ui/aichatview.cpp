@@ -1,6 +1,8 @@
 #include "aichatview.h"
 
 #include "aitoolround.h"
+#include "aitools.h"
+#include "qf_documents.h"
 #include "constants.h"
 #include "frmaiprompt.h"
 #include "projects.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -51,6 +54,12 @@ void TAIChatView::Follow(const QUrl &Url)
         ClearAIChat();
         return;
     }
+    if (dec(p[1]) == u"open_file") {
+        QString display, full;
+        if (ResolveAIToolFile(dec(p[3]), display, full))
+            OpenFileAtLine(full, 0, 0);
+        return;
+    }
     if (dec(p[1]) == u"edit") {
         const int index = dec(p[2]).toInt();
         if (index >= 0 && index < FQuestions.size())
@@ -74,8 +83,21 @@ QString TAIChatView::RoundHtml(const QJsonObject &Round) const
         title.replace(QStringLiteral("&lt;file_link&gt;"), QStringLiteral("<u>"));
         title.replace(QStringLiteral("&lt;/file_link&gt;"), QStringLiteral("</u>"));
         h += QStringLiteral("<tr><td><b>") + title + QStringLiteral("</b><br><span style=\"color:gray\">") + state;
-        if (s.contains(QStringLiteral("status")))
-            h += QStringLiteral(" &middot; ") + s.value(QStringLiteral("status")).toString().toHtmlEscaped();
+        if (s.contains(QStringLiteral("status"))) {
+            // A file named in a status is a link that opens it.
+            static const QRegularExpression fileLink(QStringLiteral("<file_link>(.*?)</file_link>"));
+            const QString status = s.value(QStringLiteral("status")).toString();
+            QString shown;
+            qsizetype at = 0;
+            for (auto it = fileLink.globalMatch(status); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                shown += status.mid(at, m.capturedStart() - at).toHtmlEscaped() +
+                         QStringLiteral("<a href=\"%1\">%2</a>")
+                             .arg(CardLink(QStringLiteral("open_file"), id, m.captured(1)), m.captured(1).toHtmlEscaped());
+                at = m.capturedEnd();
+            }
+            h += QStringLiteral(" &middot; ") + shown + status.mid(at).toHtmlEscaped();
+        }
         h += QStringLiteral("</span>");
         if (state == u"pending" && !closed) {
             anyPending = true;

@@ -55,9 +55,10 @@ TEST(PlannedCommands, BuiltFeatures)
         {"7.114", true},  {"7.115", true},  {"7.116", true},  {"7.117", true},  {"7.119", false},
         {"8.110", true},  {"8.114", true},  {"8.116", true},  {"6.201", true},  {"6.206", true},  {"6.207", true},  {"6.214", true},
         {"6.215", true},  {"6.216", true},  {"6.221", false},
-        {"9.150", true},  {"9.151", true},  {"9.155", true},  {"9.153", false},
+        {"9.150", true},  {"9.151", true},  {"9.155", true},  {"9.153", true},  {"9.143", true},  {"9.146", true},
         {"6.208", false}, {"6.209", true},  {"6.210", true},  {"6.211", true},  {"6.212", true},  {"6.213", true},
         {"6.114", true},  {"6.115", true},
+        {"9.130", true},  {"9.131", true},  {"9.132", true},  {"9.133", true},  {"9.134", true},  {"9.135", false},
     };
     for (const auto &row : table)
         EXPECT_EQ(IsBuiltFeature(QString::fromLatin1(row.Id)), row.Built) << row.Id;
