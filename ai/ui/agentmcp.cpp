@@ -32,9 +32,6 @@ namespace {
 TClaudeCodeMcpServer *GlobalServer = nullptr;
 TClaudeCodeHttpMcp *GlobalHttp = nullptr;
 
-const QString MissingReview = QStringLiteral(
-    "The IDE's diff review is not available in this version; propose the change with your own edit tools.");
-
 } // namespace
 
 // ---- JSON helpers ----
@@ -312,6 +309,9 @@ TClaudeCodeMcpServer::TClaudeCodeMcpServer(QObject *Parent) : QObject(Parent), F
     FSelTimer.setSingleShot(false);
     connect(&FSelTimer, &QTimer::timeout, this, [this] { SelTimerTick(); });
     FReloadTimer.setInterval(500);
+    connect(&FReloadTimer, &QTimer::timeout, this, [this] { ReloadTimerTick(); });
+    FReloadTimer.start();
+    FActiveDiffs.ResolveToolPath = [](const QString &Path) { return ResolveToolPath(Path); };
 }
 
 TClaudeCodeMcpServer::~TClaudeCodeMcpServer()
@@ -428,6 +428,9 @@ void TClaudeCodeMcpServer::Serve(const std::shared_ptr<TAgentSocket> &Socket)
     }
     conn->Socket().MarkDead();
     AgentLog(QStringLiteral("client disconnected"));
+    // Its open reviews close unanswered, on the main thread.
+    QMetaObject::invokeMethod(
+        this, [this, conn] { FActiveDiffs.CancelDiffsOf(conn.get()); }, Qt::QueuedConnection);
 }
 
 bool TClaudeCodeMcpServer::Handshake(TWsConn &Conn)
@@ -644,6 +647,8 @@ void TClaudeCodeMcpServer::HandleMessage(const TWsConnPtr &Conn, const QString &
             Conn->FCancelledIds.append(r);
             while (Conn->FCancelledIds.size() > 50)
                 Conn->FCancelledIds.removeFirst();
+            // A review open for it closes and is never answered.
+            FActiveDiffs.CancelRequest(Conn.get(), r);
         }
     } else if (method == u"ping") {
         SendResult(Conn, idJson, ojson::object());
@@ -671,7 +676,7 @@ void TClaudeCodeMcpServer::CallTool(const TWsConnPtr &Conn, const QString &IdJso
     ojson result;
     try {
         if (Name == u"openDiff")
-            result = ToolOpenDiff(args);
+            result = ToolOpenDiff(Conn, IdJson, args);
         else if (Name == u"openFile")
             result = ToolOpenFile(args);
         else if (Name == u"getCurrentSelection" || Name == u"getLatestSelection")
@@ -839,9 +844,21 @@ ojson TClaudeCodeMcpServer::ToolSaveDocument(const ojson &Args)
     return ErrorResult(QStringLiteral("Save failed for: ") + path);
 }
 
-ojson TClaudeCodeMcpServer::ToolOpenDiff(const ojson &) { return ErrorResult(MissingReview); }
-ojson TClaudeCodeMcpServer::ToolCloseTab(const ojson &) { return ErrorResult(MissingReview); }
-ojson TClaudeCodeMcpServer::ToolCloseAllDiffTabs() { return ErrorResult(MissingReview); }
+ojson TClaudeCodeMcpServer::ToolOpenDiff(const TWsConnPtr &Conn, const QString &IdJson, const ojson &Args)
+{
+    return FActiveDiffs.ToolOpenDiff(Conn.get(), IdJson, Args).value_or(ojson());
+}
+
+void TClaudeCodeMcpServer::ReloadTimerTick()
+{
+    if (!FAgentReloadEnabled && ClientCount() == 0)
+        return;
+    FAutoReload.ReloadTimerTick(true, FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride);
+}
+
+ojson TClaudeCodeMcpServer::ToolCloseTab(const ojson &Args) { return FActiveDiffs.ToolCloseTab(Args); }
+
+ojson TClaudeCodeMcpServer::ToolCloseAllDiffTabs() { return FActiveDiffs.ToolCloseAllDiffTabs(); }
 
 // ---- The program's servers ----
 
