@@ -1,4 +1,5 @@
 #include "docloader.h"
+#include "filenames.h"
 #include "constants.h"
 #include "fileage.h"
 #include "hooks.h"
@@ -29,7 +30,7 @@ constexpr qsizetype kHeadroom = 3;
 bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size,
                    TDocumentLoadControl *Control = nullptr)
 {
-    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(FileNameBytes(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
