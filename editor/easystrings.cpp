@@ -2286,6 +2286,12 @@ bool TEasyStrings::ReadFromStream(QIODevice &stream)
 
 void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
 {
+    LoadFromBytes(bytes, nullptr);
+}
+
+void TEasyStrings::LoadFromBytes(QByteArrayView bytes, const std::function<void(const char *Rest)> &Taken,
+                                 qsizetype PieceBytes)
+{
     const char *p = bytes.data();
     const qsizetype n = bytes.size();
     TEasyTextEncoding encoding;
@@ -2304,7 +2310,22 @@ void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
     TLinesLoad load(*this, utf8, false);
     bool good = true;
     qsizetype plain = 0;
-    load.Feed(p + skip, n - skip, true, good, plain);
+    if (!Taken) {
+        load.Feed(p + skip, n - skip, true, good, plain);
+    } else {
+        // Pieces end at a line's end; a line longer than a piece makes the
+        // piece longer.
+        const qsizetype kPiece = std::max<qsizetype>(PieceBytes, 1);
+        qsizetype from = skip, piece = kPiece;
+        while (from < n) {
+            const qsizetype len = std::min(piece, n - from);
+            const bool atEnd = from + len == n;
+            const qsizetype took = load.Feed(p + from, len, atEnd, good, plain);
+            from += took;
+            piece = took == 0 && !atEnd ? piece * 2 : kPiece;
+            Taken(p + from);
+        }
+    }
     load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi, false);
 }
 

@@ -440,7 +440,8 @@ QString DisplayPathName(const QString &Path)
         const QString part = RemotePathPart(Path);
         return part.isEmpty() ? Path : RemotePrefix + part;
     }
-    return NamePart(Path);
+    // A byte of the name that is not UTF-8 shows as U+FFFD.
+    return ReadableFileName(NamePart(Path));
 }
 
 QString PathFileName(const QString &Path)
