@@ -1590,6 +1590,11 @@ QStringView TEasyStrings::GetView(int index, QString &holder) const
     return holder;
 }
 
+QStringView TEasyStrings::GetStrView(int index) const
+{
+    return InRange(index) ? QStringView(FList[index].FText.TextData(), FList[index].FText.TextLength()) : QStringView();
+}
+
 QString TEasyStrings::GetStr(int index) const
 {
     return InRange(index) ? FList[index].FText.Text() : QString();

@@ -475,6 +475,8 @@ public:
     QString Get(int index) const;
     // The stored text; empty when out of range.
     QString GetStr(int index) const;
+    // The same in place, without a copy: valid until the store changes.
+    QStringView GetStrView(int index) const;
     // The line as Get answers it, in place where OnGet leaves it as it is
     // (no OnGet, or OnGetChangesTabsOnly and no tab in the line); otherwise
     // Get's answer, kept in Holder. Valid until the store changes.
