@@ -1,4 +1,5 @@
 #include "agentwire.h"
+#include "filenames.h"
 
 #include "agentlog.h"
 
@@ -403,7 +404,7 @@ namespace {
 // (links, FIFOs, devices, larger files) and on read errors.
 bool ReadSmallRegularFile(const QString &Path, QByteArray &Out)
 {
-    const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(FileNameBytes(Path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st{};
@@ -477,7 +478,7 @@ bool MakePrivateFolder(const QString &Folder)
     const QString parent = QFileInfo(clean).absolutePath();
     if (parent != clean && !MakePrivateFolder(parent))
         return false;
-    if (::mkdir(QFile::encodeName(clean).constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(FileNameBytes(clean).constData(), 0700) != 0 && errno != EEXIST)
         return false;
     return true;
 }

@@ -45,9 +45,9 @@ std::u16string CurrentFolder()
 {
     std::vector<char> buf(PATH_MAX + 1);
     if (::getcwd(buf.data(), buf.size()))
-        return wire::FromUtf8(buf.data());
+        return wire::FileNameFromBytes(buf.data());
     const char *pwd = std::getenv("PWD");
-    return wire::FromUtf8(pwd ? pwd : "/");
+    return wire::FileNameFromBytes(pwd ? pwd : "/");
 }
 
 } // namespace
@@ -61,11 +61,11 @@ int main(int argc, char **argv)
     if (!wire::EnsurePrivateFolder(folder) || !wire::IsLockHeldByAnyone(folder, wire::InstanceLockName))
         return StartProgram(argv, nullptr);
 
-    // An instance runs.
+    // An instance runs. Names travel as the file system's bytes.
     const std::u16string cwd = CurrentFolder();
     std::vector<std::u16string> params;
     for (int i = 1; i < argc; ++i)
-        params.push_back(wire::AbsoluteFileParam(wire::FromUtf8(argv[i]), cwd));
+        params.push_back(wire::AbsoluteFileParam(wire::FileNameFromBytes(argv[i]), cwd));
     const std::string frame =
         wire::EncodeFrame(wire::HandOverNumber(), params, wire::FromUtf8(wire::ActivationToken()));
     std::string error;

@@ -11,6 +11,7 @@
 
 #include "buildinfo.h"
 #include "dataactions.h"
+#include "filenames.h"
 #include "handoverwire.h"
 #include "mainform.h"
 #include "startup.h"
@@ -77,9 +78,13 @@ int main(int argc, char **argv)
     std::unique_ptr<TProgramStart> start;
     {
         QCoreApplication core(argc, argv);
-        QStringList params = core.arguments().mid(1);
+        // The file names as the system's bytes (the application's own list
+        // would put U+FFFD for a byte that is not UTF-8).
+        QStringList params;
+        for (int i = 1; i < argc; ++i)
+            params.append(FileNameFromBytes(argv[i]));
         if (!IsHelpViewerStart(params)) {
-            const std::u16string cwd = QDir::currentPath().toStdU16String();
+            const std::u16string cwd = CurrentFolderName().toStdU16String();
             for (QString &p : params)
                 p = QString::fromStdU16String(wire::AbsoluteFileParam(p.toStdU16String(), cwd));
         }

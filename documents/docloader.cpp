@@ -1,4 +1,5 @@
 #include "docloader.h"
+#include "filenames.h"
 #include "constants.h"
 #include "fileage.h"
 #include "hooks.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <new>
@@ -23,13 +25,16 @@ namespace {
 // to the line store with one in front, where it lies.
 constexpr qsizetype kHeadroom = 3;
 
+// The bytes already made into lines are given back in steps of this size.
+constexpr qsizetype kReleaseStep = qsizetype(16) << 20;
+
 // The whole file into Buffer after kHeadroom bytes; false on any error.
 // Only a regular file is read: the file is opened without waiting (a FIFO
 // put in its place would block an ordinary open) and checked once open.
 bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size,
                    TDocumentLoadControl *Control = nullptr)
 {
-    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(FileNameBytes(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
@@ -278,7 +283,22 @@ static bool LoadDocumentFileWith(const QString &FileName, TEasyStrings &Lines, T
                 explicit TOneChange(TEasyStrings &S) : L(S) { S.BeginUpdate(); }
                 ~TOneChange() { L.EndUpdate(); }
             } oneChange(Lines);
-            Lines.LoadFromBytes(input);
+            // The memory of the bytes already made into lines goes back to
+            // the system while the lines grow, so that a huge file does not
+            // need its bytes and its lines at once.
+            char *const start = buffer.data();
+            qsizetype released = 0;
+            Lines.LoadFromBytes(input, [&](const char *Rest) {
+                const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+                const qsizetype first = (reinterpret_cast<quintptr>(start) + page - 1) / page * page
+                                        - reinterpret_cast<quintptr>(start);
+                const qsizetype upTo = (reinterpret_cast<quintptr>(Rest) / page * page) - reinterpret_cast<quintptr>(start);
+                const qsizetype from = std::max(first, released);
+                if (upTo - from >= kReleaseStep) {
+                    ::madvise(start + from, size_t(upTo - from), MADV_DONTNEED);
+                    released = upTo;
+                }
+            });
             buffer = QByteArray();
             if (Lines.TrailingLineBreak())
                 Lines.Add(QString());

@@ -1,4 +1,5 @@
 #include "docsave.h"
+#include "filenames.h"
 #include "appfolders.h"
 #include "docloader.h"
 #include "constants.h"
@@ -19,9 +20,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <cstring>
 
@@ -100,32 +102,58 @@ TEncodeStatus EncodeText(const QString &Text, const TEncoding *Encoding, const T
 }
 
 // The file a save writes: links are followed to the file they name (a
-// dangling link to the file it would name).
+// dangling link to the file it would name). Names are read by their bytes.
 QString ResolveLinks(const QString &FileName)
 {
     QString target = QFileInfo(FileName).absoluteFilePath();
     for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(target);
-        if (!info.isSymLink())
+        const QByteArray bytes = FileNameBytes(target);
+        struct stat st;
+        if (::lstat(bytes.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return target;
-        const QString next = info.symLinkTarget();
-        if (next.isEmpty())
+        QByteArray link(PATH_MAX + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(bytes.constData(), link.data(), size_t(link.size()));
+        if (n <= 0 || n >= link.size())
             return target;
-        target = next;
+        link.truncate(qsizetype(n));
+        const QString next = FileNameFromBytes(link);
+        target = QDir::cleanPath(next.startsWith(u'/') ? next
+                                                       : target.left(target.lastIndexOf(u'/') + 1) + next);
     }
     return target;
 }
 
-bool WriteAll(QFileDevice &File, QByteArrayView Bytes)
+bool WriteAll(int Fd, QByteArrayView Bytes)
 {
     qsizetype done = 0;
     while (done < Bytes.size()) {
-        const qint64 w = File.write(Bytes.data() + done, Bytes.size() - done);
-        if (w <= 0)
+        const ssize_t w = ::write(Fd, Bytes.data() + done, size_t(Bytes.size() - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = EIO;
             return false;
+        }
         done += qsizetype(w);
     }
     return true;
+}
+
+// A new temporary file beside the file TargetBytes names ("<name>.XXXXXX",
+// created exclusively with the default mode); -1 with errno set otherwise.
+int CreateFileBeside(const QByteArray &TargetBytes, QByteArray &TempBytes)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        TempBytes = TargetBytes + '.';
+        for (int i = 0; i < 6; ++i)
+            TempBytes += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        const int fd = ::open(TempBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 QString CannotEncodeReason()
@@ -157,7 +185,7 @@ bool PWriteAll(int Fd, QByteArrayView Bytes)
 
 void SyncFolder(const QString &Folder)
 {
-    const int dir = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FileNameBytes(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -205,7 +233,7 @@ void DropKeepFiles(const TKeepFiles &Keep)
 // empty on success, otherwise the system's reason.
 QString WriteInPlace(const QString &Target, const QByteArray &Bytes)
 {
-    const QByteArray targetBytes = QFile::encodeName(Target);
+    const QByteArray targetBytes = FileNameBytes(Target);
     const int fd = ::open(targetBytes.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return SystemReason(errno);
@@ -287,7 +315,7 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
     TWriteResult result;
     const QString target = ResolveLinks(FileName);
     struct stat old;
-    const QByteArray targetBytes = QFile::encodeName(target);
+    const QByteArray targetBytes = FileNameBytes(target);
     const bool exists = ::stat(targetBytes.constData(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) {
         result.Error = S_ISDIR(old.st_mode) ? SystemReason(EISDIR) : QStringLiteral("Not a regular file");
@@ -305,58 +333,59 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
         return result;
     }
 
-    QSaveFile file(target);
-    file.setDirectWriteFallback(false);
-    if (file.open(QIODevice::WriteOnly)) {
+    // The text goes to a temporary file beside the target, which then
+    // replaces the target in one rename.
+    QByteArray tempBytes;
+    const int fd = CreateFileBeside(targetBytes, tempBytes);
+    const int createError = errno;
+    if (fd >= 0) {
+        const auto drop = [&](int Error) {
+            ::close(fd);
+            ::unlink(tempBytes.constData());
+            return SystemReason(Error);
+        };
         if (exists) {
             // The new file takes the old one's permissions and, where the
             // system allows it, its owner.
-            ::fchmod(file.handle(), old.st_mode & 07777);
-            if (::fchown(file.handle(), old.st_uid, old.st_gid) != 0) {
+            ::fchmod(fd, old.st_mode & 07777);
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
                 // Only the owner's group may be kept, or nothing: not an error.
-                (void)::fchown(file.handle(), uid_t(-1), old.st_gid);
+                (void)::fchown(fd, uid_t(-1), old.st_gid);
             }
         }
         if (Mode >= 0)
-            ::fchmod(file.handle(), mode_t(Mode) & 07777);
-        const TEncodeStatus s = Encode([&file](QByteArrayView piece) { return WriteAll(file, piece); });
+            ::fchmod(fd, mode_t(Mode) & 07777);
+        const TEncodeStatus s = Encode([fd](QByteArrayView piece) { return WriteAll(fd, piece); });
         if (s != TEncodeStatus::Done) {
-            // The reason of the failed write, before cancelling replaces it.
-            result.Error = s == TEncodeStatus::CannotEncode ? CannotEncodeReason() : file.errorString();
-            file.cancelWriting();
+            // The reason of the failed write, before the file goes.
+            const int e = errno;
+            result.Error = drop(e);
+            if (s == TEncodeStatus::CannotEncode)
+                result.Error = CannotEncodeReason();
             result.Status = s == TEncodeStatus::CannotEncode ? TWriteStatus::CannotEncode : TWriteStatus::Failed;
             return result;
         }
-        if (!file.flush()) {
-            result.Error = file.errorString();
-            file.cancelWriting();
+        if (::fsync(fd) != 0) {
+            result.Error = drop(errno);
             return result;
         }
-        if (::fsync(file.handle()) != 0) {
-            result.Error = SystemReason(errno);
-            file.cancelWriting();
-            return result;
-        }
-        if (!file.commit()) {
-            result.Error = file.errorString();
+        if (::close(fd) != 0 || ::rename(tempBytes.constData(), targetBytes.constData()) != 0) {
+            const int e = errno;
+            ::unlink(tempBytes.constData());
+            result.Error = SystemReason(e);
             return result;
         }
         // The rename itself reaches the disk with its folder.
-        const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        SyncFolder(target.left(target.lastIndexOf(u'/') + 1));
         result.Status = TWriteStatus::Written;
         return result;
     }
 
     // No temporary file next to the target: a writable file in a folder we
     // may not write to is written in place, once the whole text is encoded.
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!exists || ::access(QFile::encodeName(folder).constData(), W_OK) == 0) {
-        result.Error = file.errorString();
+    const QString folder = target.left(target.lastIndexOf(u'/') + 1);
+    if (!exists || ::access(FileNameBytes(folder).constData(), W_OK) == 0) {
+        result.Error = SystemReason(createError);
         return result;
     }
     QByteArray all;
@@ -372,7 +401,7 @@ TWriteResult SafeWrite(const QString &FileName, const std::function<TEncodeStatu
     result.Error = WriteInPlace(target, all);
     if (result.Error.isEmpty()) {
         if (Mode >= 0)
-            ::chmod(QFile::encodeName(target).constData(), mode_t(Mode) & 07777);
+            ::chmod(FileNameBytes(target).constData(), mode_t(Mode) & 07777);
         result.Status = TWriteStatus::Written;
         result.InPlace = true;
     }
@@ -625,10 +654,10 @@ QList<TInterruptedSave> InterruptedSaves()
             QFile::remove(save.Record);
             continue;
         }
-        save.FileName = QFile::decodeName(name);
-        QFile file(save.FileName);
-        if (file.size() == size && file.open(QIODevice::ReadOnly))
-            save.Finished = Sha256(file.readAll()) == hash;
+        save.FileName = FileNameFromBytes(name);
+        QByteArray now;
+        if (FileFacts(save.FileName).Size == size && ReadWholeFile(save.FileName, now))
+            save.Finished = Sha256(now) == hash;
         out << save;
     }
     return out;
@@ -662,7 +691,7 @@ bool ForcePrivateFolders(const QString &Folder)
         f = up;
     }
     for (const QString &m : std::as_const(missing))
-        if (::mkdir(QFile::encodeName(m).constData(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(FileNameBytes(m).constData(), 0700) != 0 && errno != EEXIST)
             return false;
     return QFileInfo(Folder).isDir();
 }
@@ -671,14 +700,9 @@ bool MakeBackupCopy(const QString &FileName)
 {
     if (!Backups || !IsRegularFilePath(FileName))
         return false;
-    QFile source(FileName);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
     struct stat st;
-    if (::fstat(source.handle(), &st) != 0)
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!ReadWholeFile(FileName, bytes, &st))
         return false;
     const QString copy = BackupCopyName(FileName);
     // A mirror folder below the backup folder shows the file's path: it is

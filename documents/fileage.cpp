@@ -1,4 +1,5 @@
 #include "fileage.h"
+#include "filenames.h"
 #include "callinthread.h"
 #include "constants.h"
 #include "paths.h"
@@ -30,7 +31,7 @@ TFileAge GetFileAge(const QString &FileName)
     if (FileName.isEmpty())
         return {};
     struct stat st;
-    if (::stat(QFile::encodeName(FileName).constData(), &st) != 0)
+    if (::stat(FileNameBytes(FileName).constData(), &st) != 0)
         return {};
     return AgeFromStat(st);
 }
@@ -74,7 +75,7 @@ bool IsRegularFilePath(const QString &Path)
     if (Path.isEmpty())
         return false;
     struct stat st;
-    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+    if (::stat(FileNameBytes(Path).constData(), &st) != 0)
         return false;
     return S_ISREG(st.st_mode);
 }

@@ -1,4 +1,5 @@
 #include "previewfiles.h"
+#include "filenames.h"
 
 #include "appfolders.h"
 #include "callinthread.h"
@@ -49,7 +50,7 @@ QString RandomPart()
 bool PathExistsOrIsLink(const QString &Path)
 {
     struct stat St;
-    return ::lstat(QFile::encodeName(Path).constData(), &St) == 0;
+    return ::lstat(FileNameBytes(Path).constData(), &St) == 0;
 }
 
 bool IsHtmlLikeForPlainCopy(int DocType)
@@ -76,7 +77,7 @@ void DeleteGeneratedFile(const QString &Path)
 {
     if (!IsGeneratedPreviewName(Path) || !PathExistsOrIsLink(Path))
         return;
-    const QByteArray Name = QFile::encodeName(Path);
+    const QByteArray Name = FileNameBytes(Path);
     CallInThreadAndWait([Name] { ::unlink(Name.constData()); }, 500);
 }
 
@@ -109,7 +110,7 @@ QString PreviewFolder()
 
 bool CreateFileExclusively(const QString &Path)
 {
-    const int Fd = ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    const int Fd = ::open(FileNameBytes(Path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0600);
     if (Fd < 0)
         return false;

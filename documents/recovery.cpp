@@ -1,4 +1,5 @@
 #include "recovery.h"
+#include "filenames.h"
 
 #include "appfolders.h"
 #include "myunicode.h"
@@ -117,7 +118,7 @@ bool WriteRecoveryFileFrom(const QString &Root, const QString &Path, const std::
 {
     if (!MakeRecoveryFolders(Root, Path, Error))
         return false;
-    QByteArray tmpl = QFile::encodeName(Path) + ".XXXXXX";
+    QByteArray tmpl = FileNameBytes(Path) + ".XXXXXX";
     const int fd = mkstemp(tmpl.data()); // mode 0600
     if (fd < 0)
         return SetError(Error, QString::fromLocal8Bit(strerror(errno)));
@@ -150,7 +151,7 @@ bool WriteRecoveryFileFrom(const QString &Root, const QString &Path, const std::
         reason = QString::fromLocal8Bit(strerror(errno));
     }
     ::close(fd);
-    if (ok && ::rename(tmpl.constData(), QFile::encodeName(Path).constData()) != 0) {
+    if (ok && ::rename(tmpl.constData(), FileNameBytes(Path).constData()) != 0) {
         ok = false;
         reason = QString::fromLocal8Bit(strerror(errno));
     }

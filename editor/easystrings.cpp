@@ -1610,6 +1610,11 @@ QStringView TEasyStrings::GetView(int index, QString &holder) const
     return holder;
 }
 
+QStringView TEasyStrings::GetStrView(int index) const
+{
+    return InRange(index) ? QStringView(FList[index].FText.TextData(), FList[index].FText.TextLength()) : QStringView();
+}
+
 QString TEasyStrings::GetStr(int index) const
 {
     return InRange(index) ? FList[index].FText.Text() : QString();
@@ -2329,6 +2334,12 @@ bool TEasyStrings::ReadFromStream(QIODevice &stream)
 
 void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
 {
+    LoadFromBytes(bytes, nullptr);
+}
+
+void TEasyStrings::LoadFromBytes(QByteArrayView bytes, const std::function<void(const char *Rest)> &Taken,
+                                 qsizetype PieceBytes)
+{
     const char *p = bytes.data();
     const qsizetype n = bytes.size();
     TEasyTextEncoding encoding;
@@ -2347,7 +2358,22 @@ void TEasyStrings::LoadFromBytes(QByteArrayView bytes)
     TLinesLoad load(*this, utf8, false);
     bool good = true;
     qsizetype plain = 0;
-    load.Feed(p + skip, n - skip, true, good, plain);
+    if (!Taken) {
+        load.Feed(p + skip, n - skip, true, good, plain);
+    } else {
+        // Pieces end at a line's end; a line longer than a piece makes the
+        // piece longer.
+        const qsizetype kPiece = std::max<qsizetype>(PieceBytes, 1);
+        qsizetype from = skip, piece = kPiece;
+        while (from < n) {
+            const qsizetype len = std::min(piece, n - from);
+            const bool atEnd = from + len == n;
+            const qsizetype took = load.Feed(p + from, len, atEnd, good, plain);
+            from += took;
+            piece = took == 0 && !atEnd ? piece * 2 : kPiece;
+            Taken(p + from);
+        }
+    }
     load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi, false);
 }
 

@@ -488,6 +488,8 @@ public:
     QString Get(int index) const;
     // The stored text; empty when out of range.
     QString GetStr(int index) const;
+    // The same in place, without a copy: valid until the store changes.
+    QStringView GetStrView(int index) const;
     // The line as Get answers it, in place where OnGet leaves it as it is
     // (no OnGet, or OnGetChangesTabsOnly and no tab in the line); otherwise
     // Get's answer, kept in Holder. Valid until the store changes.
@@ -623,6 +625,11 @@ public:
     // single-byte encoding or UTF-8 goes from the bytes straight into the
     // lines, without a copy of the whole text in between.
     void LoadFromBytes(QByteArrayView bytes);
+    // The same, telling Taken, after each piece of about PieceBytes made
+    // into lines, where the bytes still to be read begin: the owner of the
+    // bytes may give back the memory before that point while the lines grow.
+    void LoadFromBytes(QByteArrayView bytes, const std::function<void(const char *Rest)> &Taken,
+                       qsizetype PieceBytes = qsizetype(16) << 20);
     bool LoadFromFile(const QString &fileName);
     // Writes the stored text as it is (no OnGet, no tab change) with each
     // line's break (the document's, or the line's own in a mixed text) between

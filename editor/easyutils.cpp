@@ -1,4 +1,5 @@
 #include "easyutils.h"
+#include "filenames.h"
 
 #include "faststrings.h"
 
@@ -80,7 +81,7 @@ QString GetTempDir()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const QString path = !runtime.isEmpty() ? QString::fromLocal8Bit(runtime) + QStringLiteral("/vellumo")
                                             : QStringLiteral("/tmp/vellumo-%1").arg(getuid());
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = FileNameBytes(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
     struct stat st {};

@@ -1,4 +1,5 @@
 #include "paths.h"
+#include "filenames.h"
 
 #include "sysprocs.h"
 
@@ -291,7 +292,7 @@ void OfferFile(const char *rawName, size_t len, const QByteArray &native, const 
         if (accepted)
             ctx.found.push_back(prefix + QLatin1StringView(rawName, qsizetype(len)));
     } else {
-        const QString name = QFile::decodeName(QByteArray(rawName, qsizetype(len)));
+        const QString name = FileNameFromBytes(QByteArray(rawName, qsizetype(len)));
         accepted = Accepted(QStringView(name), ctx);
         if (accepted)
             ctx.found.push_back(prefix + name);
@@ -314,7 +315,7 @@ void OfferFileWithStatus(int dirFd, const char *rawName, size_t len, const QStri
         }
         path = prefix + name;
     } else {
-        const QString name = QFile::decodeName(QByteArray(rawName, qsizetype(len)));
+        const QString name = FileNameFromBytes(QByteArray(rawName, qsizetype(len)));
         if (!ctx.masks.matches(QStringView(name))) {
             ++ctx.excluded;
             return;
@@ -335,7 +336,7 @@ void OfferFileWithStatus(int dirFd, const char *rawName, size_t len, const QStri
 void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
 {
     const QString folder = ExcludeTrailingSlash(Folder);
-    const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder);
+    const QByteArray native = FileNameBytes(folder.isEmpty() ? QStringLiteral("/") : folder);
     DirCloser dir{opendir(native.constData())};
     if (!dir.d)
         return;
@@ -373,7 +374,7 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
     // The sub-folders, each counted once handled; false when stopped.
     auto intoSubFolders = [&]() {
         for (size_t at : dirs) {
-            FindFilesRecursive(prefix + QFile::decodeName(names.c_str() + at), true, ctx);
+            FindFilesRecursive(prefix + FileNameFromBytes(names.c_str() + at), true, ctx);
             if (ctx.stopped || !ctx.step())
                 return false;
         }
@@ -394,7 +395,7 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
             intoSubFolders();
         } else if (ctx.subFolders) {
             for (size_t at : dirs)
-                ctx.subFolders->append(prefix + QFile::decodeName(names.c_str() + at));
+                ctx.subFolders->append(prefix + FileNameFromBytes(names.c_str() + at));
         }
         return;
     }
@@ -439,7 +440,8 @@ QString DisplayPathName(const QString &Path)
         const QString part = RemotePathPart(Path);
         return part.isEmpty() ? Path : RemotePrefix + part;
     }
-    return NamePart(Path);
+    // A byte of the name that is not UTF-8 shows as U+FFFD.
+    return ReadableFileName(NamePart(Path));
 }
 
 QString PathFileName(const QString &Path)
@@ -483,7 +485,7 @@ bool LocalFileExists(const QString &Path)
 {
     if (Path.isEmpty() || Path.startsWith(QStringLiteral("//")))
         return false;
-    return QFileInfo::exists(Path);
+    return FileFacts(Path).Exists;
 }
 
 bool SameFolder(const QString &A, const QString &B)

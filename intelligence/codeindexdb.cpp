@@ -1,4 +1,5 @@
 #include "codeindexdb.h"
+#include "filenames.h"
 
 #include "sqlitedb.h"
 
@@ -170,12 +171,12 @@ QHash<QString, TFileIdentity> CheckedFiles;
 TFileIdentity FileIdentity(const QString &FileName)
 {
     struct stat St;
-    if (::stat(QFile::encodeName(FileName).constData(), &St) != 0)
+    if (::stat(FileNameBytes(FileName).constData(), &St) != 0)
         return {};
     TFileIdentity Id{qint64(St.st_dev), qint64(St.st_ino), qint64(St.st_size),
                      qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec,
                      qint64(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec, -1, -1};
-    if (::stat(QFile::encodeName(FileName + QStringLiteral("-wal")).constData(), &St) == 0) {
+    if (::stat(FileNameBytes(FileName + QStringLiteral("-wal")).constData(), &St) == 0) {
         Id[5] = qint64(St.st_size);
         Id[6] = qint64(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
     }
@@ -532,7 +533,7 @@ TFileStamp GetFileStamp(const QString &Path)
 {
     TFileStamp Stamp;
     struct stat St;
-    if (::stat(QFile::encodeName(Path).constData(), &St) != 0)
+    if (::stat(FileNameBytes(Path).constData(), &St) != 0)
         return Stamp;
     Stamp.Found = true;
     Stamp.Regular = S_ISREG(St.st_mode);

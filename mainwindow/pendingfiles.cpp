@@ -1,4 +1,5 @@
 #include "pendingfiles.h"
+#include "filenames.h"
 
 #include "handover.h"
 
@@ -46,7 +47,7 @@ bool OpenDroppedFiles(const QStringList &Names)
 {
     bool opened = false;
     for (const QString &name : Names) {
-        if (name.isEmpty() || !QFileInfo(name).isFile())
+        if (name.isEmpty() || !FileFacts(name).IsFile)
             continue;
         try {
             if (name.toLower().endsWith(QLatin1String(".flist"))) {

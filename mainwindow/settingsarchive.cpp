@@ -1,4 +1,5 @@
 #include "settingsarchive.h"
+#include "filenames.h"
 
 #include "inisections.h"
 
@@ -105,7 +106,7 @@ bool ExportSettingsArchive(const QString &Folder, const QString &Archive, QStrin
     const QString tempPath = temp.fileName();
     temp.close();
     int zerr = 0;
-    zip_t *zip = zip_open(QFile::encodeName(tempPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+    zip_t *zip = zip_open(FileNameBytes(tempPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
     if (!zip) {
         zip_error_t e;
         zip_error_init_with_code(&e, zerr);
@@ -147,7 +148,7 @@ bool ExportSettingsArchive(const QString &Folder, const QString &Archive, QStrin
         zip_discard(zip);
         return false;
     }
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+    if (std::rename(FileNameBytes(tempPath).constData(), FileNameBytes(targetPath).constData()) != 0) {
         SetError(Error, QStringLiteral("Cannot replace %1: %2").arg(targetPath, QString::fromLocal8Bit(strerror(errno))));
         return false;
     }
@@ -319,7 +320,7 @@ bool ExtractCheckedArchive(const QString &Archive, const QString &Target, int Ma
                            QString *Error)
 {
     int zerr = 0;
-    zip_t *zip = zip_open(QFile::encodeName(Archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    zip_t *zip = zip_open(FileNameBytes(Archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
     if (!zip) {
         zip_error_t e;
         zip_error_init_with_code(&e, zerr);
@@ -345,7 +346,7 @@ bool ExtractCheckedArchive(const QString &Archive, const QString &Target, int Ma
 bool ImportSettingsArchive(const QString &Archive, const QString &Folder, QString *Error)
 {
     int zerr = 0;
-    zip_t *zip = zip_open(QFile::encodeName(Archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    zip_t *zip = zip_open(FileNameBytes(Archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
     if (!zip) {
         zip_error_t e;
         zip_error_init_with_code(&e, zerr);
@@ -377,8 +378,8 @@ bool ImportSettingsArchive(const QString &Archive, const QString &Folder, QStrin
     const bool existed = QFileInfo(folder).isDir();
     if (existed && !CompleteStaging(folder, staging.path(), Error))
         return false;
-    const QByteArray from = QFile::encodeName(staging.path());
-    const QByteArray to = QFile::encodeName(folder);
+    const QByteArray from = FileNameBytes(staging.path());
+    const QByteArray to = FileNameBytes(folder);
     if (existed) {
         struct stat st;
         if (::stat(to.constData(), &st) == 0)
@@ -393,7 +394,7 @@ bool ImportSettingsArchive(const QString &Archive, const QString &Folder, QStrin
             }
             // A file system without the exchange: the old folder steps aside
             // first and comes back when the new one cannot take its place.
-            const QByteArray aside = QFile::encodeName(staging.path() + QStringLiteral("-old"));
+            const QByteArray aside = FileNameBytes(staging.path() + QStringLiteral("-old"));
             if (::rename(to.constData(), aside.constData()) != 0) {
                 SetError(Error, QStringLiteral("Cannot move the imported settings into %1: %2")
                                     .arg(folder, QString::fromLocal8Bit(strerror(errno))));
@@ -407,7 +408,7 @@ bool ImportSettingsArchive(const QString &Archive, const QString &Folder, QStrin
                 return false;
             }
             staging.setAutoRemove(false);
-            QDir(QFile::decodeName(aside)).removeRecursively();
+            QDir(FileNameFromBytes(aside)).removeRecursively();
         }
     } else {
         if (::rename(from.constData(), to.constData()) != 0) {

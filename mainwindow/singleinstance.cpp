@@ -1,4 +1,5 @@
 #include "singleinstance.h"
+#include "filenames.h"
 
 #include "privatedir.h"
 
@@ -51,7 +52,7 @@ TInstanceRole TSingleInstance::Start(const QStringList &Params, QString *Message
     request.ActivationToken = StartActivationToken();
     std::string sendError;
     const QByteArray frame = EncodeHandOver(request);
-    const wire::SendResult sent = wire::HandOverTo(QFile::encodeName(FFolder).toStdString(), frame.toStdString(),
+    const wire::SendResult sent = wire::HandOverTo(FileNameBytes(FFolder).toStdString(), frame.toStdString(),
                                                    ReadyTries, ReadyIntervalMs, AnswerTimeoutMs, &sendError);
     error = QString::fromStdString(sendError);
     switch (sent) {

@@ -1,4 +1,5 @@
 #include "spellchecker.h"
+#include "filenames.h"
 
 #include "appfolders.h"
 
@@ -97,7 +98,7 @@ bool TSpellChecker::LoadFiles(const QString &AffFile, const QString &DicFile)
     if (!QFileInfo(AffFile).isReadable() || !QFileInfo(DicFile).isReadable())
         return false;
     auto impl = std::make_unique<Impl>();
-    impl->Handle = Hunspell_create(QFile::encodeName(AffFile).constData(), QFile::encodeName(DicFile).constData());
+    impl->Handle = Hunspell_create(FileNameBytes(AffFile).constData(), FileNameBytes(DicFile).constData());
     if (!impl->Handle)
         return false;
     QByteArray enc = QByteArray(Hunspell_get_dic_encoding(impl->Handle)).trimmed().toUpper();

@@ -1,4 +1,5 @@
 #include "findinfiles.h"
+#include "filenames.h"
 
 #include "datafile.h"
 #include "myunicode.h"
@@ -46,7 +47,7 @@ struct TReadFile
 TReadFile ReadWhole(const QString &FileName, QByteArray &Bytes)
 {
     TReadFile r{Bytes};
-    const QByteArray path = QFile::encodeName(FileName);
+    const QByteArray path = FileNameBytes(FileName);
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         r.Error = QString::fromLocal8Bit(std::strerror(errno));
@@ -356,7 +357,7 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
     const QString target = info.isSymLink() ? info.canonicalFilePath() : FileName;
     if (target.isEmpty())
         return refuse(QStringLiteral("the link's target cannot be found"));
-    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray targetName = FileNameBytes(target);
     if (::access(targetName.constData(), W_OK) != 0)
         return refuse(QStringLiteral("read-only"));
     if (FOptions.AfterRead)
@@ -440,7 +441,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Readers)
         std::set<std::pair<dev_t, ino_t>> seen;
         auto firstTime = [&](const QString &Path) {
             struct stat st {};
-            if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+            if (::stat(FileNameBytes(Path).constData(), &st) != 0)
                 return true; // gone or unreadable: the reader says so
             return seen.insert({st.st_dev, st.st_ino}).second;
         };

@@ -1,4 +1,5 @@
 #include "inisections.h"
+#include "filenames.h"
 
 #include "cp1252.h"
 
@@ -41,7 +42,7 @@ class FileLock
 public:
     explicit FileLock(const QString &Path)
     {
-        const QByteArray native = QFile::encodeName(Path);
+        const QByteArray native = FileNameBytes(Path);
         m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             m_error = QStringLiteral("Cannot open the lock file %1: %2").arg(Path, SysError());

@@ -1,4 +1,5 @@
 #include "instancelock.h"
+#include "filenames.h"
 
 #include "handoverwire.h"
 
@@ -15,7 +16,7 @@ namespace {
 int OpenLockFile(const QString &Folder, const QString &Name, QString *Error)
 {
     std::string error;
-    const int fd = wire::OpenLockFile(QFile::encodeName(Folder).toStdString(), QFile::encodeName(Name).toStdString(),
+    const int fd = wire::OpenLockFile(FileNameBytes(Folder).toStdString(), FileNameBytes(Name).toStdString(),
                                       &error);
     if (fd < 0 && Error)
         *Error = QString::fromStdString(error);
@@ -62,5 +63,5 @@ void TInstanceLock::Release()
 
 bool TInstanceLock::IsHeldByAnyone(const QString &Folder, const QString &Name)
 {
-    return wire::IsLockHeldByAnyone(QFile::encodeName(Folder).toStdString(), QFile::encodeName(Name).toStdString());
+    return wire::IsLockHeldByAnyone(FileNameBytes(Folder).toStdString(), FileNameBytes(Name).toStdString());
 }

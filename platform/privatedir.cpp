@@ -1,4 +1,5 @@
 #include "privatedir.h"
+#include "filenames.h"
 
 #include "handoverwire.h"
 
@@ -7,7 +8,7 @@
 bool EnsurePrivateFolder(const QString &Path, QString *Error)
 {
     std::string error;
-    if (wire::EnsurePrivateFolder(QFile::encodeName(Path).toStdString(), &error))
+    if (wire::EnsurePrivateFolder(FileNameBytes(Path).toStdString(), &error))
         return true;
     if (Error)
         *Error = QString::fromStdString(error);
@@ -18,7 +19,7 @@ QString PrivateTempFolder()
 {
     static const QString folder = [] {
         const std::string path = wire::PrivateTempFolderPath();
-        return wire::EnsurePrivateFolder(path) ? QFile::decodeName(path.c_str()) : QString();
+        return wire::EnsurePrivateFolder(path) ? FileNameFromBytes(path.c_str()) : QString();
     }();
     return folder;
 }

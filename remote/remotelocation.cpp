@@ -1,4 +1,5 @@
 #include "remotelocation.h"
+#include "filenames.h"
 
 #include "sysprocs.h"
 
@@ -45,7 +46,7 @@ namespace {
 // Creates Path if it does not exist yet; false when it exists or cannot be made.
 bool CreateExclusive(const QString &Path)
 {
-    const int fd = ::open(QFile::encodeName(Path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = ::open(FileNameBytes(Path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     ::close(fd);

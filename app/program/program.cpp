@@ -1,4 +1,5 @@
 #include "program.h"
+#include "filenames.h"
 
 #include "programservices.h"
 
@@ -127,12 +128,12 @@ TFreshUser::TFreshUser()
     const QString run = home + QStringLiteral("/run");
     QDir().mkpath(run);
     QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home + QStringLiteral("/.local/state")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    qputenv("HOME", FileNameBytes(home));
+    qputenv("XDG_CONFIG_HOME", FileNameBytes(home + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", FileNameBytes(home + QStringLiteral("/.local/share")));
+    qputenv("XDG_STATE_HOME", FileNameBytes(home + QStringLiteral("/.local/state")));
+    qputenv("XDG_CACHE_HOME", FileNameBytes(home + QStringLiteral("/.cache")));
+    qputenv("XDG_RUNTIME_DIR", FileNameBytes(run));
     // The first-run wizard would wait for the user.
     const QString config = home + QStringLiteral("/.config/Dorwen Harrowmere");
     QDir().mkpath(config);

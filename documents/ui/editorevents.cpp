@@ -145,7 +145,10 @@ bool TChildForm::EditorKeyDown(QKeyEvent *Event)
     const bool shift = m & Qt::ShiftModifier, ctrl = m & Qt::ControlModifier;
     // 5.
     const QPoint caret = E.CurrentPosition();
-    const QString line = E.Lines()->GetStr(caret.y());
+    // The caret's line in place: a key in a long line copies none of it.
+    const TEasyStrings &lines = *E.Lines();
+    const quint64 stamp = lines.ChangeStamp();
+    QStringView line = lines.GetStrView(caret.y());
     const int index = src->GetRealChar(caret.y(), caret.x());
     const QChar after = index >= 0 && index < line.size() ? line[index] : QChar();
     // 6. Smart Home.
@@ -274,6 +277,9 @@ bool TChildForm::EditorKeyDown(QKeyEvent *Event)
         int i = index;
         QString candidate, value;
         bool found = false;
+        // The view holds only while the text is as it was.
+        if (lines.ChangeStamp() != stamp)
+            line = lines.GetStrView(caret.y());
         if (line.size() >= i) {
             while (i > 0 && !found) {
                 candidate.prepend(line[i - 1]);
@@ -292,7 +298,7 @@ bool TChildForm::EditorKeyDown(QKeyEvent *Event)
             }
         }
         if (found && candidate.startsWith(u'<')) {
-            const QString rest = line.mid(index);
+            const QStringView rest = line.mid(index);
             const qsizetype gt = rest.indexOf(u'>');
             if (gt >= 0 && !rest.left(gt).contains(u'<'))
                 found = false;

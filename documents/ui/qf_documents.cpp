@@ -1,4 +1,5 @@
 #include "qf_documents.h"
+#include "filenames.h"
 #include "macros.h"
 
 #include "docsyntaxcheck.h"
@@ -239,7 +240,7 @@ static TChildForm *OpenLocalFile(const QString &FileName, bool Hidden)
 {
     auto source = std::make_unique<TEasyEditSource>();
     TDocumentLoadInfo info;
-    const bool large = QFileInfo(FileName).size() >= LargeFileSize;
+    const bool large = FileFacts(FileName).Size >= LargeFileSize;
     if (large ? !LoadLargeFile(FileName, source->Strings(), info)
               : !LoadDocumentFile(FileName, source->Strings(), info, LineBreakFromTextFormat(TextFormat)))
         return nullptr;

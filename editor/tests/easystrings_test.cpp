@@ -1463,3 +1463,43 @@ TEST(EasyStrings, LargeStoresFreedAndRefilledKeepTheirOwnLines)
     for (int i = 0; i < kept.Count(); i += 997)
         ASSERT_TRUE(kept.Get(i).endsWith(QStringLiteral("kkkk</p>"))) << i;
 }
+
+// Bytes already in memory are made into lines a piece at a time, telling
+// how far the lines have come: at every piece size (breaks of every kind
+// cut by a piece's end, lines longer than a piece, a final CR) the lines,
+// their breaks and the encoding are those of a load at once, and the
+// point told only moves forward, to the end.
+TEST(EasyStrings, LoadingInPiecesTellsTheRestAndMatchesTheWholeLoad)
+{
+    const QByteArray texts[] = {
+        "one\r\ntwo\nthree\rfour\r\n\r\nlongest line of them all\n",
+        "\xEF\xBB\xBF" "caf\xC3\xA9\r\nna\xC3\xAFve\r\n\r",
+        "no break at all in this text",
+        "\r\r\n\n\r",
+        "caf\xE9 windows-1252\nend",
+    };
+    for (const QByteArray &bytes : texts)
+        for (qsizetype piece = 1; piece <= 12; ++piece) {
+            TEasyStrings whole;
+            whole.LoadFromBytes(bytes);
+            TEasyStrings pieces;
+            const char *last = bytes.constData();
+            bool forward = true;
+            pieces.LoadFromBytes(
+                bytes,
+                [&](const char *Rest) {
+                    forward = forward && Rest >= last;
+                    last = Rest;
+                },
+                piece);
+            SCOPED_TRACE(bytes.toStdString() + " piece " + std::to_string(piece));
+            EXPECT_TRUE(forward);
+            EXPECT_EQ(last, bytes.constData() + bytes.size());
+            EXPECT_EQ(pieces.Encoding(), whole.Encoding());
+            EXPECT_TRUE(Lines(pieces) == Lines(whole));
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(pieces.SaveToStream(out));
+            EXPECT_TRUE(out.data() == bytes);
+        }
+}

@@ -45,7 +45,12 @@ bool TCustomEasyEdit::DoCustomDraw(QPainter &Canvas, const QRect &R, int Line, i
 // and, in FmtS, the marks drawn over it; S is the line text handed along.
 QString TCustomEasyEdit::DisplayLine(int Line, QString &FmtS) const
 {
-    QString s = Lines()->Get(Line);
+    // A line shown as it is stored is read in place, not copied: the text
+    // does not change while it is painted.
+    QString s;
+    const QStringView view = Lines()->GetView(Line, s);
+    if (view.data() != s.constData())
+        s = QString::fromRawData(view.data(), view.size());
     FmtS.clear();
     const bool marks = FOptions & eoPaintFormattingMarks;
     const bool collapsed = AllowHiddenLines() && (FCollapseOptions & coPaintCollapsedButtons) &&

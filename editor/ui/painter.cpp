@@ -1213,7 +1213,7 @@ void TIndentPainter::CheckArrays()
 
 namespace {
 
-int LeadingBlanks(const QString &s)
+int LeadingBlanks(QStringView s)
 {
     int n = 0;
     while (n < s.size() && s[n] == QLatin1Char(' '))
@@ -1230,7 +1230,8 @@ int TIndentPainter::LineIndent(int Line)
         return -2;
     int16_t &v = FLineIndets[size_t(Line)];
     if (v == -1) {
-        const QString s = FEditor->Lines()->GetStr(Line);
+        // Read in place: a long line is not copied for its indent.
+        const QStringView s = FEditor->Lines()->GetStrView(Line);
         v = s.trimmed().isEmpty() ? int16_t(-2) : int16_t(std::min(LeadingBlanks(s), 32767));
     }
     return v;
@@ -1247,7 +1248,7 @@ int TIndentPainter::DrawIndent(int Line)
         return v;
     int depth = LineIndent(Line);
     if (depth == -2) {
-        const int own = LeadingBlanks(FEditor->Lines()->GetStr(Line));
+        const int own = LeadingBlanks(FEditor->Lines()->GetStrView(Line));
         int around = 0;
         for (int i = Line - 1; i >= 0; --i)
             if (const int ind = LineIndent(i); ind != -2) {

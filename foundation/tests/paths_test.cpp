@@ -1,4 +1,5 @@
 #include "paths.h"
+#include "filenames.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,10 @@ TEST(RemotePaths, NamesAndParts)
         EXPECT_EQ(PathFileName(p), QString::fromUtf8(r.fileName));
     }
     EXPECT_EQ(RemotePathPart(QStringLiteral("no bar")), QString());
+    // A name that is not UTF-8 shows its byte as U+FFFD and keeps it.
+    const QString raw = FileNameFromBytes("/home/u/caf\xe9.html");
+    EXPECT_EQ(DisplayPathName(raw), QStringLiteral("caf\uFFFD.html"));
+    EXPECT_EQ(FileNameBytes(PathFileName(raw)), QByteArray("caf\xe9.html"));
 }
 
 TEST(LocalPaths, SeparatorsAndTrailingSlash)

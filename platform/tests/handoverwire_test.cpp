@@ -72,6 +72,46 @@ TEST(HandOverWire, Utf8DecodesAsQtDoesForWellFormedTextAndReplacesTheRest)
     EXPECT_EQ(wire::ToUtf8(u"a\xd800"), std::string("a\xef\xbf\xbd"));
 }
 
+TEST(HandOverWire, FileNamesKeepEveryByteThroughTheRoundTrip)
+{
+    // Well-formed UTF-8 gives its characters; each other byte becomes
+    // U+DC00 plus the byte, and comes back as that byte.
+    struct Case
+    {
+        std::string Bytes;
+        std::u16string Name;
+    } cases[] = {
+        {"", u""},
+        {"/home/u/plain.html", u"/home/u/plain.html"},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", u"caf\u00e9 \U0001F600"},
+        {"caf\xe9.html", u"caf\xdce9.html"},              // windows-1252 e acute
+        {"\xc3", u"\xdcc3"},                               // cut short at the end
+        {"\xe6\x97" "x", u"\xdce6\xdc97x"},                // cut short before a letter
+        {"\xc0\xaf", u"\xdcc0\xdcaf"},                    // over-long form
+        {"\xed\xb3\xa9", u"\xdced\xdcb3\xdca9"},          // an encoded surrogate
+        {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"}, // beyond U+10FFFF
+        {"\xff\xc3\xa9\xff", u"\xdcff\u00e9\xdcff"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(wire::FileNameFromBytes(c.Bytes), c.Name) << c.Bytes;
+        EXPECT_EQ(wire::FileNameToBytes(c.Name), c.Bytes) << c.Bytes;
+    }
+    // Every single byte and every pair of bytes comes back unchanged.
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) {
+            const std::string bytes{char(a), char(b)};
+            ASSERT_EQ(wire::FileNameToBytes(wire::FileNameFromBytes(bytes)), bytes) << a << ' ' << b;
+        }
+    // Other lone surrogates are no bytes of a name: U+FFFD's bytes.
+    EXPECT_EQ(wire::FileNameToBytes(u"a\xd800" u"b\xdc10"), std::string("a\xef\xbf\xbd" "b\xef\xbf\xbd"));
+    // A frame carries such a name unchanged.
+    const std::string frame = wire::EncodeFrame(1, {u"/tmp/caf\xdce9.html"}, u"");
+    const auto decoded = DecodeHandOver(QByteArray(frame.data(), qsizetype(frame.size())));
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->Params.size(), 1);
+    EXPECT_EQ(decoded->Params[0], Q(u"/tmp/caf\xdce9.html"));
+}
+
 TEST(HandOverWire, TheFrameIsTheOneTheReceiverDecodes)
 {
     const std::string frame = wire::EncodeFrame(-5, {u"/a b.html", u"", u"\u65e5.css"}, u"tok");

@@ -155,7 +155,11 @@ std::string ActivationToken()
     return {};
 }
 
-std::u16string FromUtf8(const std::string &Text)
+namespace {
+
+// UTF-8 to UTF-16; each ill-formed sequence becomes U+FFFD, or, with
+// KeepBytes, each of its bytes becomes U+DC00 plus the byte.
+std::u16string DecodeUtf8(const std::string &Text, bool KeepBytes)
 {
     std::u16string out;
     out.reserve(Text.size());
@@ -183,6 +187,12 @@ std::u16string FromUtf8(const std::string &Text)
             for (; k < len && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k)
                 cp = (cp << 6) | (s[i + k] & 0x3F);
         if (len == 0 || k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            if (KeepBytes) {
+                // The lead byte alone: what follows it is read again.
+                out.push_back(char16_t(0xDC00 + b));
+                ++i;
+                continue;
+            }
             // One replacement for the lead byte and the continuation bytes
             // that followed it.
             out.push_back(char16_t(0xFFFD));
@@ -201,7 +211,9 @@ std::u16string FromUtf8(const std::string &Text)
     return out;
 }
 
-std::string ToUtf8(const std::u16string &Text)
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD, or, with KeepBytes,
+// U+DC80..U+DCFF becomes its byte.
+std::string EncodeUtf8(const std::u16string &Text, bool KeepBytes)
 {
     std::string out;
     out.reserve(Text.size());
@@ -210,6 +222,9 @@ std::string ToUtf8(const std::u16string &Text)
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
             ++i;
+        } else if (KeepBytes && cp >= 0xDC80 && cp <= 0xDCFF) {
+            out.push_back(char(cp - 0xDC00));
+            continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
@@ -230,6 +245,28 @@ std::string ToUtf8(const std::u16string &Text)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::u16string FromUtf8(const std::string &Text)
+{
+    return DecodeUtf8(Text, false);
+}
+
+std::string ToUtf8(const std::u16string &Text)
+{
+    return EncodeUtf8(Text, false);
+}
+
+std::u16string FileNameFromBytes(const std::string &Bytes)
+{
+    return DecodeUtf8(Bytes, true);
+}
+
+std::string FileNameToBytes(const std::u16string &Name)
+{
+    return EncodeUtf8(Name, true);
 }
 
 std::u16string CleanPath(const std::u16string &Path)

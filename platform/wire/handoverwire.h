@@ -58,6 +58,15 @@ std::string ActivationToken();
 std::u16string FromUtf8(const std::string &Text);
 std::string ToUtf8(const std::u16string &Text);
 
+// File names keep the file system's bytes, whatever they hold: the bytes of
+// well-formed UTF-8 become their characters, and each byte of an ill-formed
+// sequence becomes the lone surrogate U+DC80..U+DCFF (U+DC00 plus the byte),
+// which no well-formed UTF-8 can give. FileNameToBytes turns those back into
+// their bytes (any other lone surrogate becomes U+FFFD's bytes), so a name
+// read from the system goes back to it unchanged.
+std::u16string FileNameFromBytes(const std::string &Bytes);
+std::string FileNameToBytes(const std::u16string &Name);
+
 // A file parameter made absolute against the folder Cwd, as every start does
 // before handing over (the instance works in another folder): parameters
 // beginning with "-", blank ones and "FTP::" names are kept as they are; a
