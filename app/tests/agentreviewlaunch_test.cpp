@@ -9,6 +9,7 @@
 #include "agentcli.h"
 #include "agentlauncher.h"
 #include "agentreview.h"
+#include "aichangepreview.h"
 #include "constants.h"
 #include "frmaipreview.h"
 #include "programharness.h"
@@ -108,14 +109,20 @@ TfmAIPreview *ReviewOf(const QString &File, bool Page)
     return f;
 }
 
-void PageEval(TfmAIPreview *Form, const QString &Script)
+QVariant PageEval(TfmAIPreview *Form, const QString &Script)
 {
-    auto done = std::make_shared<bool>(false);
-    Form->Page()->runJavaScript(Script, [done](const QVariant &) { *done = true; });
+    // The answer may come after the wait gave up: it then lands in the
+    // shared state, never in a gone frame.
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    Form->Page()->runJavaScript(Script, [state](const QVariant &V) {
+        state->second = V;
+        state->first = true;
+    });
     QElapsedTimer t;
     t.start();
-    while (!*done && t.elapsed() < 10000)
+    while (!state->first && t.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return state->second;
 }
 
 QByteArray FileBytesOf(const QString &File)
@@ -257,4 +264,56 @@ TEST(AgentReviewLaunch, CodexProposalsAreSavedByTheBridge)
     EXPECT_EQ(ResultTexts(results[1]).mid(0, 2), (QStringList{QStringLiteral("FILE_SAVED"), proposal}));
     EXPECT_EQ(FileBytesOf(fresh), QByteArray("export const y = 2;\n"));
     EXPECT_EQ(FileBytesOf(existing), proposal.toUtf8());
+}
+
+// A proposal for a file of thousands of lines is reviewed change by change:
+// the diff page compares lines first, so thirty changes spread over the file
+// stay thirty changes (not one stretch from the first to the last), the
+// first is in sight, and an untouched line between two is not marked.
+TEST(AgentReviewLaunch, ALongFilesChangesAreShownApart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QStringList lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines << QStringLiteral("  const value%1 = compute(%1);").arg(i);
+    const QString current = lines.join(u'\n') + u'\n';
+    for (int i = 100; i <= 3000; i += 100)
+        lines[i - 1] += QStringLiteral(" // checked");
+    const QString proposal = lines.join(u'\n') + u'\n';
+    QString title, firstChanged, between;
+    TModalSteps steps({[&] {
+                           TfmAIPreview *f = ReviewOf(QStringLiteral("long.js"), true);
+                           if (!f)
+                               return false;
+                           title = f->Page()->title();
+                           firstChanged = PageEval(f, QStringLiteral("(document.querySelector('.cm-merge-b "
+                                                                     ".cm-changedLine')||{}).textContent||''"))
+                                              .toString();
+                           PageEval(f, QStringLiteral("(function(){var v=DiffKit.EditorView.findFromDOM("
+                                                      "document.querySelector('.cm-merge-b'));v.dispatch({effects:"
+                                                      "DiffKit.EditorView.scrollIntoView(v.state.doc.line(1050).from,"
+                                                      "{y:'center'})});})()"));
+                           return true;
+                       },
+                       [&] {
+                           TfmAIPreview *f = ShownAIChangePreview();
+                           between = PageEval(f, QStringLiteral(
+                                                     "Array.from(document.querySelectorAll('.cm-merge-b .cm-line'))"
+                                                     ".filter(function(e){return e.textContent.indexOf("
+                                                     "'compute(1050)')>=0;}).map(function(e){return e.className;})"
+                                                     ".join('|')"))
+                                         .toString();
+                           if (between.isEmpty())
+                               return false;
+                           f->btnDenyFile->click();
+                           return true;
+                       }});
+    QString message, final;
+    EXPECT_EQ(ShowAIChangePreview(QStringLiteral("long.js"), current, proposal, true, nullptr, message, final, false),
+              AIPreviewDenied);
+    EXPECT_FALSE(steps.Failed);
+    EXPECT_EQ(title, QStringLiteral("diff-ready 30"));
+    EXPECT_EQ(firstChanged, QStringLiteral("  const value100 = compute(100); // checked"));
+    EXPECT_FALSE(between.contains(QStringLiteral("cm-changedLine"))) << between.toStdString();
 }
