@@ -10,7 +10,7 @@ const esbuild = require('esbuild');
 const root = path.resolve(__dirname, '../..');
 const out = process.argv[2] || path.join(root, 'data/scripts/diff/diffkit.min.js');
 const entry = [
-  "import { MergeView, goToNextChunk } from '@codemirror/merge';",
+  "import { MergeView, goToNextChunk, diff, Change } from '@codemirror/merge';",
   "import { EditorView, lineNumbers, drawSelection, highlightActiveLine, keymap } from '@codemirror/view';",
   "import { EditorState } from '@codemirror/state';",
   "import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';",
@@ -21,7 +21,7 @@ const entry = [
   "import { javascript } from '@codemirror/lang-javascript';",
   "import { php } from '@codemirror/lang-php';",
   "import { markdown } from '@codemirror/lang-markdown';",
-  "window.DiffKit = { MergeView, goToNextChunk, EditorView, lineNumbers, drawSelection, highlightActiveLine,",
+  "window.DiffKit = { MergeView, goToNextChunk, diff, Change, EditorView, lineNumbers, drawSelection, highlightActiveLine,",
   "  keymap, EditorState, defaultKeymap, history, historyKeymap, indentWithTab, HighlightStyle,",
   "  syntaxHighlighting, indentUnit, tags, html, css, javascript, php, markdown };",
 ].join('\n');

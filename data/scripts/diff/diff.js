@@ -108,6 +108,52 @@
     return list.concat(lang.ext, highlighting(lang.colours));
   }
 
+  // The merge view's own diff gives up on texts longer than some thousand
+  // characters and marks everything between the first and the last change
+  // as one change. Lines are compared first instead: each distinct line
+  // becomes one character, the precise diff of those short strings gives
+  // the changed stretches of lines, and only those are compared character
+  // by character (with the merge view's usual limit).
+  var FIRST_CODE = 0x100, SURROGATES = 0xD800, AFTER_SURROGATES = 0xE000, LAST_CODE = 0xFFFF;
+
+  function lineStarts(text) {
+    var starts = [0];
+    for (var at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) starts.push(at + 1);
+    if (starts[starts.length - 1] !== text.length) starts.push(text.length);
+    return starts;
+  }
+
+  function lineCodes(text, starts, codes) {
+    var out = [];
+    for (var i = 0; i + 1 < starts.length; i++) {
+      var line = text.slice(starts[i], starts[i + 1]);
+      var code = codes.map.get(line);
+      if (code === undefined) {
+        if (codes.next === SURROGATES) codes.next = AFTER_SURROGATES;
+        if (codes.next > LAST_CODE) return null;
+        code = codes.next++;
+        codes.map.set(line, code);
+      }
+      out.push(String.fromCharCode(code));
+    }
+    return out.join('');
+  }
+
+  function lineDiff(a, b) {
+    var startsA = lineStarts(a), startsB = lineStarts(b);
+    var codes = { map: new Map(), next: FIRST_CODE };
+    var la = lineCodes(a, startsA, codes), lb = la === null ? null : lineCodes(b, startsB, codes);
+    if (la === null || lb === null) return K.diff(a, b, { scanLimit: 500 });
+    var result = [];
+    K.diff(la, lb).forEach(function (c) {
+      var fa = startsA[c.fromA], ta = startsA[c.toA], fb = startsB[c.fromB], tb = startsB[c.toB];
+      K.diff(a.slice(fa, ta), b.slice(fb, tb), { scanLimit: 500 }).forEach(function (d) {
+        result.push(new K.Change(d.fromA + fa, d.toA + fa, d.fromB + fb, d.toB + fb));
+      });
+    });
+    return result;
+  }
+
   function doDiff(data) {
     var d = JSON.parse(data);
     var left = String(d.filetext1 || ''), right = String(d.filetext2 || '');
@@ -120,7 +166,8 @@
       b: { doc: right, extensions: editorExtensions(langB, d.rightReadOnly === true) },
       parent: document.getElementById('merge'),
       highlightChanges: true,
-      gutter: true
+      gutter: true,
+      diffConfig: { override: lineDiff }
     });
     // The first change in sight.
     var chunks = view.chunks;
