@@ -165,6 +165,30 @@ bool PathLess(const QString &A, const QString &B)
     return c != 0 ? c < 0 : A < B;
 }
 
+// PathLess for two ASCII paths, without Unicode case folding.
+bool AsciiPathLess(const QString &A, const QString &B)
+{
+    const char16_t *a = reinterpret_cast<const char16_t *>(A.constData());
+    const char16_t *b = reinterpret_cast<const char16_t *>(B.constData());
+    const qsizetype n = std::min(A.size(), B.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) {
+            const char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? char16_t(a[i] + 32) : a[i];
+            const char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? char16_t(b[i] + 32) : b[i];
+            if (x != y)
+                return x < y;
+        }
+    if (A.size() != B.size())
+        return A.size() < B.size();
+    return A < B;
+}
+
+struct THit
+{
+    QString Path; // relative to the root
+    bool Ascii = false;
+};
+
 // PathLess on the file system's bytes, decoding only names that are not
 // ASCII.
 bool BytesLess(std::string_view A, std::string_view B)
@@ -258,7 +282,7 @@ void TThreadedGlobber::Execute()
     {
         std::string names; // every file's relative path, each ended by a NUL
         size_t count = 0;
-        std::vector<QString> hits; // the matching paths, as matched
+        std::vector<THit> hits; // the matching paths
     };
     const int workers = 4;
     std::vector<TWalker> walkers(workers);
@@ -339,7 +363,7 @@ void TThreadedGlobber::Execute()
                         // A "\" in a name splits it for the pattern.
                         if ((lastNameDecides && !folderMatched && !memchr(rel.data(), '\\', rel.size())) ||
                             MatchesGlob(relative ? path : rootPrefix + path, Pattern, CaseSensitive))
-                            W.hits.push_back(path);
+                            W.hits.push_back({path, IsAscii(rel.data(), rel.size())});
                     }
                     if (stopNow())
                         break;
@@ -367,19 +391,22 @@ void TThreadedGlobber::Execute()
 
     // In the order of the full paths, letter case aside; the ignore
     // patterns apply to matches only, and the limit ends the list.
-    std::vector<QString> hits;
+    std::vector<THit> hits;
     size_t files = 0;
     for (TWalker &w : walkers) {
         files += w.count;
-        for (QString &h : w.hits)
+        for (THit &h : w.hits)
             hits.push_back(std::move(h));
     }
-    std::sort(hits.begin(), hits.end(), PathLess);
+    std::sort(hits.begin(), hits.end(), [](const THit &A, const THit &B) {
+        return A.Ascii && B.Ascii ? AsciiPathLess(A.Path, B.Path) : PathLess(A.Path, B.Path);
+    });
     if (MaxResults <= 0) {
         FHitLimit = true;
         return;
     }
-    for (const QString &rel : hits) {
+    for (const THit &hit : hits) {
+        const QString &rel = hit.Path;
         const QString full = rootPrefix + rel;
         const QString &matched = relative ? rel : full;
         bool ignored = false;
