@@ -8,7 +8,22 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +136,93 @@ void TThreadedGlobber::run()
         Qt::QueuedConnection);
 }
 
+namespace {
+
+bool IsAscii(const char *S, size_t N)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<unsigned char>(S[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Fills Out with the name's UTF-16 text, reusing Out's memory for ASCII.
+void DecodeName(const char *S, size_t N, QString &Out)
+{
+    if (IsAscii(S, N)) {
+        Out.resize(qsizetype(N));
+        QChar *d = Out.data();
+        for (size_t i = 0; i < N; ++i)
+            d[i] = QChar(char16_t(static_cast<unsigned char>(S[i])));
+    } else
+        Out = QFile::decodeName(QByteArray::fromRawData(S, qsizetype(N)));
+}
+
+// The order of the result list: full paths letter case aside, then exactly.
+bool PathLess(const QString &A, const QString &B)
+{
+    const int c = QString::compare(A, B, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : A < B;
+}
+
+// PathLess for two ASCII paths, without Unicode case folding.
+bool AsciiPathLess(const QString &A, const QString &B)
+{
+    const char16_t *a = reinterpret_cast<const char16_t *>(A.constData());
+    const char16_t *b = reinterpret_cast<const char16_t *>(B.constData());
+    const qsizetype n = std::min(A.size(), B.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) {
+            const char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? char16_t(a[i] + 32) : a[i];
+            const char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? char16_t(b[i] + 32) : b[i];
+            if (x != y)
+                return x < y;
+        }
+    if (A.size() != B.size())
+        return A.size() < B.size();
+    return A < B;
+}
+
+struct THit
+{
+    QString Path; // relative to the root
+    bool Ascii = false;
+};
+
+// PathLess on the file system's bytes, decoding only names that are not
+// ASCII.
+bool BytesLess(std::string_view A, std::string_view B)
+{
+    if (IsAscii(A.data(), A.size()) && IsAscii(B.data(), B.size())) {
+        const size_t n = std::min(A.size(), B.size());
+        for (size_t i = 0; i < n; ++i) {
+            char a = A[i], b = B[i];
+            if (a >= 'A' && a <= 'Z')
+                a = char(a + 32);
+            if (b >= 'A' && b <= 'Z')
+                b = char(b + 32);
+            if (a != b)
+                return a < b;
+        }
+        if (A.size() != B.size())
+            return A.size() < B.size();
+        return A < B;
+    }
+    return PathLess(QFile::decodeName(QByteArray(A.data(), qsizetype(A.size()))),
+                    QFile::decodeName(QByteArray(B.data(), qsizetype(B.size()))));
+}
+
+struct linux_dirent64_view
+{
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+} // namespace
+
 void TThreadedGlobber::Execute()
 {
     FResults.clear();
@@ -138,68 +240,207 @@ void TThreadedGlobber::Execute()
             throw std::runtime_error("the working folder no longer exists");
         root = info.absolutePath();
     }
-    QStringList list;
-    int seen = 0;
-    WalkToolFiles(
-        root, true,
-        [&](const QString &Path) {
-            list << Path;
-            if (++seen % 100 == 0)
-                CheckTimeout();
-            return !AIProgramClosing.load();
-        },
-        &FStopRequested);
-    // In the order of the full paths, letter case aside.
-    std::sort(list.begin(), list.end(), [](const QString &A, const QString &B) {
-        const int c = QString::compare(A, B, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : A < B;
-    });
-    const QString prefix = Cwd.isEmpty() ? QString() : Cwd + u'/';
+    root = ExcludeTrailingSlash(root);
+    // Paths are matched relative to the working folder when the walk starts
+    // there, else as full paths.
+    const bool relative = !Cwd.isEmpty() && root == Cwd;
+    const QByteArray rootBytes = QFile::encodeName(root);
+    const int rootFd = open(rootBytes.isEmpty() ? "/" : rootBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return;
+    const QString rootPrefix = root + u'/';
+
     // A pattern that must end at the path's last name: that name is tested
-    // against the pattern's last part first, which rejects most files at
-    // once.
-    QString p = BackslashesToSlashes(Pattern);
+    // against the pattern's last part first, which rejects most files before
+    // any path is made.
+    const QString p = BackslashesToSlashes(Pattern);
     const bool endsAnywhere = p.endsWith(QStringLiteral("**"));
     const QString lastPart = endsAnywhere ? QString() : p.mid(p.lastIndexOf(u'/') + 1);
-    for (const QString &file : list) {
-        CheckTimeout();
-        if (AIProgramClosing.load() || FStopRequested)
-            break;
-        if (FTotalFound >= MaxResults) {
-            FHitLimit = true;
-            break;
-        }
-        QString rel;
-        if (!prefix.isEmpty() && file.startsWith(prefix))
-            rel = file.mid(prefix.size());
-        else if (!Cwd.isEmpty() && file == Cwd)
-            rel = file.mid(file.lastIndexOf(u'/') + 1);
-        else
-            rel = file;
-        rel = BackslashesToSlashes(rel);
-        const bool candidate = endsAnywhere || MatchesMask(rel.mid(rel.lastIndexOf(u'/') + 1), lastPart);
-        if (candidate && MatchesGlob(rel, Pattern, CaseSensitive)) {
-            bool ignored = false;
-            for (const QString &ig : Ignore)
-                if (MatchesGlob(rel, ig, CaseSensitive)) {
-                    ignored = true;
-                    break;
-                }
-            if (ignored)
-                ++FExcludedFiles;
-            else {
-                {
-                    std::lock_guard g(FLock);
-                    FResults.append({file});
-                }
-                if (++FTotalFound >= MaxResults) {
-                    FHitLimit = true;
-                    break;
-                }
+    // "**/name-mask" (and a bare name mask) takes the first name of the
+    // path that matches the mask, which must be its last: a relative path
+    // matches when its last name does and none of its folders' names does.
+    // Each folder carries that answer for its own path, so the whole
+    // pattern need not be tried on every file.
+    const QString bare = p.startsWith(u'/') ? p.mid(1) : p;
+    const bool lastNameDecides = relative && !endsAnywhere && !lastPart.contains(QStringLiteral("**")) &&
+                                 (bare == lastPart || bare == QStringLiteral("**/") + lastPart);
+
+    // Folders to read, as paths relative to the root ("" the root itself),
+    // shared by the walkers of the private pool.
+    std::mutex qLock;
+    std::condition_variable qWake;
+    struct TFolder
+    {
+        std::string Rel;
+        bool NameMatched = false; // a name of Rel matches the last part
+    };
+    std::vector<TFolder> folders{TFolder()};
+    int busy = 0;
+    std::atomic<bool> quit{false};
+
+    struct TWalker
+    {
+        std::string names; // every file's relative path, each ended by a NUL
+        size_t count = 0;
+        std::vector<THit> hits; // the matching paths
+    };
+    const int workers = 4;
+    std::vector<TWalker> walkers(workers);
+
+    const auto stopNow = [&] {
+        return quit.load(std::memory_order_relaxed) || FStopRequested.load() || AIProgramClosing.load();
+    };
+    const auto walk = [&](TWalker &W) {
+        std::vector<char> buffer(64 * 1024);
+        QString name, path;
+        std::string rel;
+        std::vector<TFolder> found;
+        unsigned seen = 0;
+        for (;;) {
+            std::string folder;
+            bool folderMatched = false;
+            {
+                std::unique_lock l(qLock);
+                qWake.wait(l, [&] { return !folders.empty() || busy == 0 || quit.load(); });
+                if (folders.empty() || quit.load())
+                    return;
+                folder = std::move(folders.back().Rel);
+                folderMatched = folders.back().NameMatched;
+                folders.pop_back();
+                ++busy;
             }
+            found.clear();
+            const int fd = folder.empty() ? dup(rootFd)
+                                          : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                for (;;) {
+                    const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+                    if (got <= 0)
+                        break;
+                    for (long off = 0; off < got;) {
+                        const auto *e = reinterpret_cast<const linux_dirent64_view *>(buffer.data() + off);
+                        off += e->d_reclen;
+                        const char *n = e->d_name;
+                        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                            continue;
+                        const size_t len = strlen(n);
+                        rel.assign(folder);
+                        if (!rel.empty())
+                            rel += '/';
+                        rel.append(n, len);
+                        unsigned char type = e->d_type;
+                        if (type == DT_UNKNOWN || type == DT_LNK) {
+                            struct stat st;
+                            if (fstatat(rootFd, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                                continue;
+                            if (S_ISLNK(st.st_mode)) {
+                                // A link to a folder is not entered; a
+                                // broken link is no file.
+                                if (fstatat(rootFd, rel.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode))
+                                    continue;
+                                type = DT_REG;
+                            } else
+                                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+                        }
+                        if (type == DT_DIR) {
+                            bool matched = folderMatched;
+                            if (lastNameDecides && !matched) {
+                                DecodeName(n, len, name);
+                                matched = MatchesMask(name, lastPart);
+                            }
+                            found.push_back({rel, matched});
+                            continue;
+                        }
+                        W.names.append(rel);
+                        W.names.push_back('\0');
+                        ++W.count;
+                        if (++seen % 256 == 0 && CheckTimeout())
+                            break;
+                        DecodeName(n, len, name);
+                        if (!endsAnywhere && !MatchesMask(name, lastPart))
+                            continue;
+                        path = QFile::decodeName(QByteArray::fromRawData(rel.data(), qsizetype(rel.size())));
+                        // A "\" in a name splits it for the pattern.
+                        if ((lastNameDecides && !folderMatched && !memchr(rel.data(), '\\', rel.size())) ||
+                            MatchesGlob(relative ? path : rootPrefix + path, Pattern, CaseSensitive))
+                            W.hits.push_back({path, IsAscii(rel.data(), rel.size())});
+                    }
+                    if (stopNow())
+                        break;
+                }
+                close(fd);
+            }
+            std::lock_guard l(qLock);
+            for (TFolder &f : found)
+                folders.push_back(std::move(f));
+            --busy;
+            if (stopNow())
+                quit = true;
+            qWake.notify_all();
         }
-        ++FProcessedFiles;
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < workers; ++i)
+        pool.emplace_back(walk, std::ref(walkers[i]));
+    walk(walkers[0]);
+    for (std::thread &t : pool)
+        t.join();
+    close(rootFd);
+    if (FStopRequested || AIProgramClosing.load())
+        return;
+
+    // In the order of the full paths, letter case aside; the ignore
+    // patterns apply to matches only, and the limit ends the list.
+    std::vector<THit> hits;
+    size_t files = 0;
+    for (TWalker &w : walkers) {
+        files += w.count;
+        for (THit &h : w.hits)
+            hits.push_back(std::move(h));
     }
+    std::sort(hits.begin(), hits.end(), [](const THit &A, const THit &B) {
+        return A.Ascii && B.Ascii ? AsciiPathLess(A.Path, B.Path) : PathLess(A.Path, B.Path);
+    });
+    if (MaxResults <= 0) {
+        FHitLimit = true;
+        return;
+    }
+    for (const THit &hit : hits) {
+        const QString &rel = hit.Path;
+        const QString full = rootPrefix + rel;
+        const QString &matched = relative ? rel : full;
+        bool ignored = false;
+        for (const QString &ig : Ignore)
+            if (MatchesGlob(matched, ig, CaseSensitive)) {
+                ignored = true;
+                break;
+            }
+        if (ignored) {
+            ++FExcludedFiles;
+            continue;
+        }
+        {
+            std::lock_guard g(FLock);
+            FResults.append({full});
+        }
+        if (++FTotalFound >= MaxResults) {
+            FHitLimit = true;
+            // The files before this one in the list's order were looked at.
+            const QByteArray last = QFile::encodeName(rel);
+            const std::string_view lastView(last.constData(), size_t(last.size()));
+            int before = 0;
+            for (const TWalker &w : walkers)
+                for (size_t o = 0; o < w.names.size();) {
+                    const std::string_view n(w.names.c_str() + o);
+                    if (BytesLess(n, lastView))
+                        ++before;
+                    o += n.size() + 1;
+                }
+            FProcessedFiles = before;
+            return;
+        }
+    }
+    FProcessedFiles = int(files);
 }
 
 TThreadedGlobber *StartGlobSearch(const QString &Pattern, const QString &Cwd, const QStringList &Ignore,

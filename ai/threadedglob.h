@@ -2,7 +2,9 @@
 // The glob tool: a globber thread lists every file under a working folder
 // (folder links are not entered) and matches each path, relative to that
 // folder, against a glob pattern ("**/" any run of folders, "*", "?" and
-// "[...]" within one name); the result arrives on the main thread.
+// "[...]" within one name); the result arrives on the main thread. The
+// folders are read by four walkers at once, names are tested as the file
+// system's bytes and only matching paths are made into strings.
 #include <QList>
 #include <QString>
 #include <QStringList>

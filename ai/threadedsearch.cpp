@@ -51,6 +51,16 @@ bool IsAscii(const QByteArray &B)
 
 unsigned char Fold(unsigned char C) { return C >= 'A' && C <= 'Z' ? C + 32 : C; }
 
+// The next occurrence of Needle at or after From, bytes as they are; -1 for
+// none.
+qsizetype FindExact(const char *Data, qsizetype Size, const QByteArray &Needle, qsizetype From)
+{
+    if (Needle.isEmpty() || From < 0 || From > Size)
+        return -1;
+    const void *p = memmem(Data + From, size_t(Size - From), Needle.constData(), size_t(Needle.size()));
+    return p ? static_cast<const char *>(p) - Data : -1;
+}
+
 // The next occurrence of Needle (lower-cased ASCII) at or after From, ASCII
 // letters matched regardless of case; -1 for none.
 qsizetype FindFolded(const char *Data, qsizetype Size, const QByteArray &Needle, qsizetype From)
@@ -152,6 +162,16 @@ bool TThreadedSearcher::SearchBytes(const QString &FileName, const QByteArray &B
     const bool bom = Bytes.startsWith("\xEF\xBB\xBF") || Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF");
     const QByteArray needle = SearchText.toUtf8();
     const bool asciiNeedle = IsAscii(needle);
+    // ASCII text without line breaks that the bytes do not hold is in no
+    // reading of them (UTF-8 or a single-byte code page; a NUL-free file
+    // without a byte-order mark is no UTF-16), so most files end here before
+    // their bytes are checked as UTF-8.
+    if (!IsRegex && !bom && asciiNeedle && !needle.contains('\r') && !needle.contains('\n')) {
+        const qsizetype first = CaseSensitive ? FindExact(Bytes.constData(), Bytes.size(), needle, 0)
+                                              : FindFolded(Bytes.constData(), Bytes.size(), needle.toLower(), 0);
+        if (first < 0)
+            return true;
+    }
     const bool byteWay = !bom && !WholeWords && QByteArrayView(Bytes).isValidUtf8() &&
                          (IsRegex || CaseSensitive || asciiNeedle) && !needle.contains('\r') && !needle.contains('\n');
     if (!byteWay) {
@@ -177,7 +197,8 @@ bool TThreadedSearcher::SearchBytes(const QString &FileName, const QByteArray &B
     const TToolRegex *regex = nullptr;
     QByteArray folded = needle.toLower();
     if (!IsRegex) {
-        const qsizetype first = CaseSensitive ? Bytes.indexOf(needle) : FindFolded(Bytes.constData(), Bytes.size(), folded, 0);
+        const qsizetype first = CaseSensitive ? FindExact(Bytes.constData(), Bytes.size(), needle, 0)
+                                              : FindFolded(Bytes.constData(), Bytes.size(), folded, 0);
         if (first < 0)
             return true;
     } else if (Compiled)
@@ -214,7 +235,7 @@ bool TThreadedSearcher::SearchBytes(const QString &FileName, const QByteArray &B
             start = qsizetype(s);
             length = qsizetype(l);
         } else {
-            start = CaseSensitive ? conv.indexOf(needle, from) : FindFolded(d, size, folded, from);
+            start = CaseSensitive ? FindExact(d, size, needle, from) : FindFolded(d, size, folded, from);
             if (start < 0)
                 break;
             length = needle.size();

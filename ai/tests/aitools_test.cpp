@@ -542,6 +542,59 @@ TEST_F(AITools, GlobPatternsTable)
     }
 }
 
+// The walk answers exactly what the patterns above say over a real tree:
+// folders whose names match the mask, letter case, names that are not
+// ASCII, a "\" inside a name, links to files (taken) and to folders (not
+// entered); results in path order, letter case aside; with a limit, the
+// files before the last result counted as processed.
+TEST_F(AITools, GlobWalkAgreesWithThePatterns)
+{
+    for (const char *f : {"index.php", "B.PHP", "lib.php/inner.php", "lib.php/readme.txt", "config/app/config",
+                          "app/config", "src/a.js", "x/src/b.js", "deep/1/2/3/z.php", "n\xc3\xa4me/\xc3\xa4.php",
+                          "odd\\name.php", "vendor/v.php"})
+        Write(QString::fromUtf8(f), "");
+    ASSERT_TRUE(QFile::link(Root + QStringLiteral("index.php"), Root + QStringLiteral("link.php")));
+    ASSERT_TRUE(QFile::link(Root + QStringLiteral("deep"), Root + QStringLiteral("deeplink")));
+    struct Row
+    {
+        const char *Pattern;
+        QStringList Found;
+    } rows[] = {
+        {"**/*.php",
+         {"B.PHP", "deep/1/2/3/z.php", "index.php", "link.php", "n\xc3\xa4me/\xc3\xa4.php", "odd\\name.php",
+          "vendor/v.php"}},
+        {"*.php",
+         {"B.PHP", "deep/1/2/3/z.php", "index.php", "link.php", "n\xc3\xa4me/\xc3\xa4.php", "odd\\name.php",
+          "vendor/v.php"}},
+        {"**/config", {"app/config"}},
+        {"src/*.js", {"src/a.js", "x/src/b.js"}},
+        {"lib.php/**", {"lib.php/inner.php", "lib.php/readme.txt"}},
+        {"**/\xc3\x84.PHP", {"n\xc3\xa4me/\xc3\xa4.php"}},
+    };
+    const auto found = [this](const QString &Text) {
+        QStringList out;
+        QString folder;
+        for (const QString &line : Text.split(QStringLiteral("\r\n"))) {
+            if (line.startsWith(QStringLiteral("[dir] ")))
+                folder = line.mid(6);
+            else if (line.startsWith(QStringLiteral("  ")) && !folder.isEmpty())
+                out << (folder + line.mid(2)).mid(Root.size());
+        }
+        return out;
+    };
+    for (const Row &r : rows) {
+        const QString text = Glob(QString::fromUtf8(r.Pattern));
+        EXPECT_EQ(found(text), r.Found) << r.Pattern << "\n" << text.toStdString();
+    }
+    // 13 files in all (the folder link is not entered); with a limit of 2 the
+    // walk stops at "deep/1/2/3/z.php", after "app/config", "B.PHP" and
+    // "config/app/config".
+    EXPECT_TRUE(Glob(QStringLiteral("**/*.zz")).contains(QStringLiteral("Searched 13 files.")));
+    const QString limited = Glob(QStringLiteral("**/*.php"), QString(), {}, false, 2);
+    EXPECT_EQ(found(limited), QStringList({QStringLiteral("B.PHP"), QStringLiteral("deep/1/2/3/z.php")}));
+    EXPECT_TRUE(limited.contains(QStringLiteral("Processed files: 3\r\n"))) << limited.toStdString();
+}
+
 TEST_F(AITools, GlobAnswers)
 {
     Write(QStringLiteral("index.php"), "");

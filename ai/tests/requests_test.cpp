@@ -203,6 +203,17 @@ TEST(AIRequests, SelectionLimitAndNames)
               QStringLiteral("a.js,/q/b.css"));
     EXPECT_EQ(OpenTabsSummary({QStringLiteral("/p/aaaaaaaaaa.js"), QStringLiteral("/p/b.js")}, QStringLiteral("/p"), 10),
               QStringLiteral("aaaaaaa..."));
+    // The system prompt's limit: cut to exactly 500 characters with "...",
+    // whatever the name that crosses it.
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QStringLiteral("/p/src/component-%1.js").arg(i);
+    const QString tabs = OpenTabsSummary(many, QStringLiteral("/p"), 500);
+    EXPECT_EQ(tabs.size(), 500);
+    EXPECT_TRUE(tabs.endsWith(QStringLiteral("..."))) << tabs.toStdString();
+    EXPECT_TRUE(tabs.startsWith(QStringLiteral("src/component-0.js,src/component-1.js,")));
+    EXPECT_EQ(OpenTabsSummary(many.mid(0, 3), QStringLiteral("/p"), 500),
+              QStringLiteral("src/component-0.js,src/component-1.js,src/component-2.js"));
 }
 
 TEST(AIRequests, BatchesAndTheQueue)

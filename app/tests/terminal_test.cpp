@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QImage>
@@ -139,6 +140,37 @@ TEST(TerminalE2E, FileLinksOpenInTheEditor)
     EXPECT_TRUE(h.PromptTexts().first().contains(QStringLiteral("File app.js:0 could not be opened.")))
         << h.PromptTexts().first().toStdString();
     EXPECT_EQ(h.Caret(), QPoint(0, 199));
+}
+
+// A relative link the terminal's folder does not hold is taken against the
+// active document's folder, as the AI's file links are, and never against
+// the process's current folder.
+TEST(TerminalE2E, RelativeLinksResolveAgainstTheDocumentsFolder)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("site/src/app.js"), "const a = 1;\n");
+    const QString notes = h.WriteFile(QStringLiteral("site/src/notes.txt"), "in the project\n");
+    h.WriteFile(QStringLiteral("elsewhere/notes.txt"), "in the current folder\n");
+    h.WriteFile(QStringLiteral("elsewhere/only-here.txt"), "in the current folder\n");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(h.Path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(h.Open(file));
+    TpnTerminal *panel = ShowTerminalForProfile(
+        ShellProfile(QStringLiteral("rel"), QStringLiteral("echo 'see notes.txt'; sleep 1000"), h.Path(QStringLiteral("site"))),
+        false);
+    ASSERT_TRUE(h.WaitFor([&] { return panel->PageReady() && Screen(h, panel).contains(QStringLiteral("notes.txt")); }, 30000));
+
+    PageSends(h, panel, QStringLiteral("OpenFile"), QStringLiteral("notes.txt"));
+    EXPECT_TRUE(h.WaitFor([&] { return h.Active() && h.Active()->FName != file; }, 10000));
+    EXPECT_EQ((h.Active() ? h.Active()->FName : QString()).toStdString(), notes.toStdString());
+
+    // A name that lives only in the current folder names nothing.
+    h.AnswerPrompts(QMessageBox::Ok);
+    PageSends(h, panel, QStringLiteral("OpenFile"), QStringLiteral("only-here.txt"));
+    EXPECT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 10000));
+    EXPECT_EQ((h.Active() ? h.Active()->FName : QString()).toStdString(), notes.toStdString());
+    QDir::setCurrent(before);
 }
 
 // Red text on the terminal's dark and light backgrounds, as the user sees

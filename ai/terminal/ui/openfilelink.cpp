@@ -1,5 +1,6 @@
 #include "openfilelink.h"
 
+#include "aitools.h"
 #include "childform.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
@@ -8,7 +9,6 @@
 #include "paths.h"
 #include "qf_documents.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 void OpenFileLink(const QString &Link)
@@ -22,10 +22,15 @@ void OpenFileLink(const QString &Link)
         if (!ok)
             return;
     }
-    const QString file = QDir::isAbsolutePath(name) ? QDir::cleanPath(name) : QFileInfo(name).absoluteFilePath();
-    if (!QFileInfo(file).isFile()) {
+    // A relative name is taken against the project (or the active
+    // document's folder) as the AI's file tools take it, never against the
+    // process's current folder; refused forms name nothing.
+    QString display, file;
+    if (!ResolveAIToolFile(name, display, file) || !QFileInfo(file).isFile()) {
         DocumentPrompt(TDocPromptKind::Warning,
-                       QStringLiteral("File %1 could not be opened.").arg(DisplayPathName(file)), dpbOk);
+                       QStringLiteral("File %1 could not be opened.")
+                           .arg(DisplayPathName(file.isEmpty() ? name : file)),
+                       dpbOk);
         return;
     }
     if (!OpenFileAtLine(file, line, 0))

@@ -3,6 +3,9 @@
 #include <QString>
 
 // Link: a file name, optionally followed by "|" and a 1-based line number.
+// A relative name is taken against the project's root folder, else the
+// active local document's folder (never the process's current folder);
+// without either it names nothing.
 // A second part that is not an integer: nothing happens. A missing file:
 // the warning "File %s could not be opened." Otherwise the file's document
 // comes forward (opened when needed), the caret goes to the start of the
