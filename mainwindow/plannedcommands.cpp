@@ -10,7 +10,6 @@ const QList<TPlannedCommand> &PlannedCommands()
         {u"ActPublishToWeb", "8.111", u"Publishing to FTP"},
         {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
         {u"ActFtpManager", "8.111", u"The FTP Explorer"},
-        {u"ActAIChat", "9.120", u"The AI chat panel"},
         {u"ActAIClaudeCode", "9.143", u"The Claude Code launcher"},
         {u"ActAICodex", "9.153", u"The Codex launcher"},
     };
@@ -22,7 +21,7 @@ bool IsBuiltFeature(const QString &FeatureId)
     static const QStringList builtLater = {
         QStringLiteral("9.110"), QStringLiteral("9.111"), QStringLiteral("9.112"), QStringLiteral("9.113"),
         QStringLiteral("9.114"), QStringLiteral("9.115"), QStringLiteral("9.116"),
-        QStringLiteral("9.121"), QStringLiteral("9.122"), QStringLiteral("9.123"),
+        QStringLiteral("9.120"), QStringLiteral("9.121"), QStringLiteral("9.122"), QStringLiteral("9.123"), QStringLiteral("9.124"),
         QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"), QStringLiteral("6.104"),
         QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.107"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
         QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.114"), QStringLiteral("6.115"), QStringLiteral("6.201"),

@@ -118,6 +118,9 @@ vellumo_tools() {
      [ "$VELLUMO_ROOT/scripts/tools/bundle-xterm.js" -nt "$sd/terminal/xterm.min.js" ]; then
     node "$VELLUMO_ROOT/scripts/tools/bundle-xterm.js" "$sd/terminal/xterm.min.js"
   fi
+  # The chat page's HTML sanitiser.
+  mkdir -p "$sd/aichat"
+  cp "$nm/dompurify/dist/purify.min.js" "$sd/aichat/purify.min.js"
 }
 
 # vellumo_build [TARGET...] : configures (Release) and builds.

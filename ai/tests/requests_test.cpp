@@ -323,8 +323,8 @@ TEST_F(ChatRecorder, ResultsAndErrors)
         SetAIConversation(TAIMessagesHistory());
         AnswerYes = true;
         ProcessAIResult(aiaAsk, THttpRequestResult{row.Code, row.Content}, false);
-        const QString command = row.Taken ? QStringLiteral("addResponse:")
-                                          : row.Compress ? QStringLiteral("addErrorCompress:") : QStringLiteral("addError:");
+        const QString command = row.Taken ? QStringLiteral("add_response:")
+                                          : row.Compress ? QStringLiteral("add_error_with_compression:") : QStringLiteral("add_error:");
         EXPECT_TRUE(Commands.contains(command + row.Shown)) << row.Name << " " << Commands.join(u'|').toStdString();
         EXPECT_EQ(Asked.size(), row.AsksCredits ? 1 : 0) << row.Name;
         EXPECT_EQ(AIConversation.size(), row.Taken ? 3u : 0u) << row.Name;
@@ -342,7 +342,7 @@ TEST_F(ChatRecorder, AnswersTakeTheConversationAndSaveIt)
                                false));
     EXPECT_EQ(AICreditsSpent, 3);
     EXPECT_EQ(AIJsonText(*AIConversation.back().meta), QStringLiteral("{\"k\":1}"));
-    EXPECT_TRUE(Commands.contains(QStringLiteral("addThought:hm")));
+    EXPECT_TRUE(Commands.contains(QStringLiteral("add_thought:hm")));
     EXPECT_FALSE(AICurrentConversationFile.isEmpty());
     EXPECT_EQ(AIChatHistory.GetCurrentAPIMessageCount(), 3);
 
@@ -425,11 +425,11 @@ TEST_F(ChatRecorder, SummaryAnswerReattachesEssentialSentFiles)
     EXPECT_EQ(AIConversation[0].role, QStringLiteral("system"));
     EXPECT_EQ(AIConversation[1].content, QStringLiteral("Body"));
     EXPECT_EQ(AIFilesSent, (QStringList{QStringLiteral("/p/src/app.js"), QStringLiteral("/P/A\"b\\c.css")}));
-    EXPECT_TRUE(Commands.contains(QStringLiteral("addResponse:We fixed it.")));
+    EXPECT_TRUE(Commands.contains(QStringLiteral("add_response:We fixed it.")));
     // The re-attach request is written by the JSON writer: quotes and
     // backslashes in paths and reasons stay valid JSON.
     QString request;
-    const QString open = QStringLiteral("addResponse:<context_request>");
+    const QString open = QStringLiteral("add_response:<context_request>");
     for (const QString &c : Commands)
         if (c.startsWith(open))
             request = c.mid(open.size()).chopped(QStringLiteral("</context_request>").size());
@@ -476,7 +476,7 @@ TEST_F(ChatRecorder, MetaAnalysis)
         EXPECT_EQ(meta.ProjectFilesNeeded, row.Files) << row.Name;
         EXPECT_EQ(meta.RelatedFilesNeeded.isEmpty(), row.Nature.isEmpty()) << row.Name;
         if (!row.Error.isEmpty())
-            EXPECT_TRUE(Commands.contains(QStringLiteral("addError:") + row.Error)) << row.Name;
+            EXPECT_TRUE(Commands.contains(QStringLiteral("add_error:") + row.Error)) << row.Name;
     }
     // The last label without a line break after it reads empty.
     EXPECT_EQ(ParseMetaAnalysisText(QStringLiteral("Related files: no")).RelatedFilesNeeded, QString());

@@ -379,8 +379,11 @@ const THookRow HookRows[] = {
     HOOK(AccountMessageHook, "ai"),
     HOOK(AccountChangedHook, "ai"),
     WAITS(UpdateAgentCliAvailabilityHook, "9.143"),
-    WAITS(AIPartialResponseHook, "9.120"),
-    WAITS(AIPartialThoughtHook, "9.120"),
+    HOOK(AIPartialResponseHook, "ai"),
+    HOOK(AIPartialThoughtHook, "ai"),
+    HOOK(AIChatSelectionChangedHook, "ai"),
+    FUNCMEMBER(AIServices, ShowAIChatPanel, "ai"),
+    FUNCMEMBER(AIServices, CloseAIChatPanel, "ai"),
     // The assistant: prompt dialog, history, requests and answers.
     FUNCMEMBER(AIServices, ShowAIPromptForAction, "ai"),
     FUNCMEMBER(AIServices, ShowAIHistory, "ai"),

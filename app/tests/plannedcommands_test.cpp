@@ -105,7 +105,7 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     QStringList planned;
     for (const TPlannedCommand &c : PlannedCommands())
         planned << QString::fromUtf16(c.Action);
-    for (const char *name : {"ActAIChat", "ActFtpManager", "ActProjectOpenFTP"}) {
+    for (const char *name : {"ActAICodex", "ActFtpManager", "ActProjectOpenFTP"}) {
         EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
     }
     ExpectAllPlannedAreDisabled(h);
@@ -158,7 +158,7 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
     QToolBar *ai = w.ToolbarByName(QStringLiteral("barAI"));
     ASSERT_NE(ai, nullptr);
     // would; it borrows the icon of Ask the AI.
-    QAction *chat = w.Binder().QActionFor(QStringLiteral("ActAIChat"));
+    QAction *chat = w.Binder().QActionFor(QStringLiteral("ActAICodex"));
     ASSERT_NE(chat, nullptr);
     chat->setIcon(w.Binder().QActionFor(QStringLiteral("ActAIAsk"))->icon());
     ai->addAction(chat);
@@ -181,7 +181,7 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
 
     // The AI chat panel waits for its feature (on the AI toolbar), Save is
     // built (on the Standard toolbar).
-    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActAIChat"));
+    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActAICodex"));
     QAction *built = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     ASSERT_NE(planned, nullptr);
     ASSERT_NE(built, nullptr);

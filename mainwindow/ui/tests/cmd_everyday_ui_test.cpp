@@ -146,7 +146,7 @@ TEST_F(EverydayWindow, CommandsOfLaterFeaturesAreDisabledAndSayWhy)
         const char *Name, *Tip;
     } table[] = {
         {"ActFtpManager", "The FTP Explorer comes in a later version."},
-        {"ActAIChat", "The AI chat panel comes in a later version."},
+        {"ActAICodex", "The Codex launcher comes in a later version."},
     };
     for (const auto &row : table) {
         QAction *q = m_window->Binder().QActionFor(QString::fromLatin1(row.Name));
