@@ -38,6 +38,8 @@
     FORBID_TAGS: ['script', 'style', 'iframe', 'frame', 'object', 'embed', 'form', 'input', 'button', 'textarea',
       'select', 'option', 'meta', 'link', 'base', 'svg', 'math', 'img', 'video', 'audio', 'source', 'template'],
     FORBID_ATTR: ['style', 'id', 'target', 'srcdoc', 'src', 'action', 'formaction'],
+    // Values of these are text, never addresses.
+    ADD_URI_SAFE_ATTR: ['line', 'text', 'colspan', 'rowspan', 'open'],
     ALLOWED_URI_REGEXP: /^(?:https?:|mailto:)/i,
     ALLOW_DATA_ATTR: false,
     ALLOW_ARIA_ATTR: false,
