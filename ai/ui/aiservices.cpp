@@ -260,6 +260,16 @@ void InstallAiServices()
         AccountStartupLogin(ApplicationTitle());
         CleanupConversationFolder();
         LoadCurrentAIConversation();
+        // The chat dock shown by a restored layout, a tab click or the View
+        // menu gets its panel.
+        if (QDockWidget *dock = ChatDock()) {
+            QObject::connect(dock, &QDockWidget::visibilityChanged, dock, [](bool Visible) {
+                if (Visible)
+                    ShowAIChatPanel(false);
+            });
+            if (dock->isVisible())
+                ShowAIChatPanel(false);
+        }
     };
     InstallAssistant();
     AccountMessageHook = [](int Kind, const QString &Text) {

@@ -1,0 +1,204 @@
+// The chat page in the running program, against the stand-in service: "AI
+// Chat" shows the page; a message typed into it gets an answer whose PHP
+// code has the editor's keyword colour, light and dark; the dock caption
+// turns while the request runs; Abort cancels the polling request; after a
+// restart the conversation is drawn again.
+#include "../../ai/tests/standinserver.h"
+#include "chatcodecolors.h"
+#include "chatpagehelpers.h"
+#include "colors.h"
+#include "constants.h"
+#include "datamain.h"
+#include "interfacestyles.h"
+#include "interfacestylesui.h"
+#include "mainform.h"
+#include "services.h"
+#include "parserstyles.h"
+#include "qf_ai.h"
+#include "qf_ai_history.h"
+#include "qf_ai_request.h"
+#include "uitexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QWebEngineView>
+
+namespace {
+
+QJsonObject ChatAnswer(const QString &Question, const QString &Markdown, const QString &Html)
+{
+    QJsonArray history;
+    history.append(QJsonObject{{"role", "system"}, {"content", "You help."}});
+    history.append(QJsonObject{{"role", "user"}, {"content", Question}});
+    history.append(QJsonObject{{"role", "assistant"}, {"content", Markdown}});
+    return QJsonObject{{"status", 200},
+                       {"json", QJsonObject{{"status", "completed"},
+                                            {"response", Html},
+                                            {"history", history},
+                                            {"remaining_credits", 90}}}};
+}
+
+void UseStandIn(const TStandIn &S)
+{
+    AIServiceProtocol = QStringLiteral("builtin");
+    AIServiceUrl = S.Url();
+    AISchedule.Scale = 0.001;
+}
+
+bool TypeIntoChat(const QString &Text)
+{
+    return AIChatPanel()
+        ->Evaluate(QStringLiteral("var i=document.getElementById('input');i.value=%1;"
+                                  "i.dispatchEvent(new KeyboardEvent('keydown',{key:'Enter',bubbles:true}));true")
+                       .arg(JsStringLiteral(Text)))
+        .toBool();
+}
+
+// The editor's colour of the style that colours "echo" in PHP, and the
+// page's computed colour of the last such run, both as "#RRGGBB".
+std::pair<QString, QString> EchoColours()
+{
+    const QString coloured = ColorCodeText(QStringLiteral("echo 1;"), QStringLiteral("php"));
+    static const QRegularExpression span(QStringLiteral("<span class=\"(hl-php-([^\"]+))\">echo</span>"));
+    const auto m = span.match(coloured);
+    if (!m.hasMatch())
+        return {QStringLiteral("no span: ") + coloured, QString()};
+    TEasyEditorParser *p = ChatParserFor(QStringLiteral("php"));
+    QString expected;
+    for (int i = 0; i < p->Styles().Count(); ++i)
+        if (ChatStyleIdent(p->Styles().GetItem(i).Name) == m.captured(2)) {
+            const TEasyColor c = p->Styles().GetItem(i).FontColor();
+            expected = ColorToHexResolved(c == EasyNoColor ? NoColorValue : TColor(qint32(c)));
+        }
+    const QString css = AIChatPanel()
+                            ->Evaluate(QStringLiteral("var s=document.querySelectorAll('span.%1');"
+                                                      "s.length?getComputedStyle(s[s.length-1]).color:''")
+                                           .arg(m.captured(1)))
+                            .toString();
+    static const QRegularExpression rgb(QStringLiteral("rgb\\((\\d+), (\\d+), (\\d+)\\)"));
+    const auto c = rgb.match(css);
+    const QString actual = c.hasMatch() ? QStringLiteral("#%1%2%3")
+                                              .arg(c.captured(1).toInt(), 2, 16, QChar(u'0'))
+                                              .arg(c.captured(2).toInt(), 2, 16, QChar(u'0'))
+                                              .arg(c.captured(3).toInt(), 2, 16, QChar(u'0'))
+                                              .toUpper()
+                                        : css;
+    return {expected, actual};
+}
+
+int StyleNamed(const QString &Name)
+{
+    for (int i = 0; i < InterfaceStyleCount; ++i)
+        if (QString::fromUtf16(InterfaceStyle(i).Name) == Name)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(AIChatPage, ATypedMessageGetsAnAnswerColouredLikeTheEditorLightAndDark)
+{
+    const QString markdown = QStringLiteral("Like this:\n```php\n<?php echo \"hi\"; ?>\n```\n");
+    const QString html = QStringLiteral("<p>Like this:</p>\n<pre><code class=\"language-php\">&lt;?php echo &quot;hi&quot;; ?&gt;\n"
+                                        "</code></pre>\n");
+    QJsonArray polls;
+    polls.append(ChatAnswer(QStringLiteral("Say hi in PHP"), markdown, html));
+    polls.append(ChatAnswer(QStringLiteral("Again"), markdown, html));
+    TStandIn s(QJsonObject{{"queue-status", polls}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    UseStandIn(s);
+    h.Window().resize(1300, 850);
+
+    // "AI Chat" shows the panel with the page, no longer an empty pane.
+    ASSERT_TRUE(ShowChatPage(h));
+    QDockWidget *dock = h.Window().DockByName(QStringLiteral("dockPanelAIChat"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_NE(dock->findChild<TpnAIChat *>(), nullptr);
+    EXPECT_NE(dock->findChild<QWebEngineView *>(), nullptr);
+    ASSERT_TRUE(h.WaitFor([] { return AIChatPanel()->Evaluate(QStringLiteral("document.querySelectorAll('#home button').length")).toInt() == 8; }, 10000));
+    EXPECT_TRUE(ChatPageText().contains(QStringLiteral("AI Chat")));
+
+    // A message typed into the page: the caption turns while it runs.
+    bool turned = false;
+    QObject::connect(dock, &QDockWidget::windowTitleChanged, [&turned](const QString &T) {
+        turned = turned || (T.size() > 2 && QStringLiteral("\u25F4\u25F7\u25F6\u25F5").contains(T[0]) && T.mid(1) == u" AI Chat");
+    });
+    ASSERT_TRUE(TypeIntoChat(QStringLiteral("Say hi in PHP")));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Like this:")); }, 20000));
+    EXPECT_TRUE(ChatPageText().contains(QStringLiteral("Say hi in PHP")));
+    const QList<QJsonObject> sent = s.RequestsTo(QStringLiteral("/ai-prompt"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0]["body"].toString().contains(QStringLiteral("Say hi in PHP")));
+    EXPECT_TRUE(turned);
+    // Five idle ticks later the caption is back as it was.
+    ASSERT_TRUE(h.WaitFor([&] { return dock->windowTitle() == u"AI Chat"; }, 5000));
+
+    const auto light = EchoColours();
+    EXPECT_FALSE(light.first.isEmpty());
+    EXPECT_EQ(light.second.toStdString(), light.first.toStdString());
+    h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/aichat-light.png"));
+
+    // Dark: the page reloads with the dark class and draws the answer again
+    // in the dark scheme's colours.
+    const int dark = StyleNamed(QStringLiteral("Flat Dark"));
+    ASSERT_GE(dark, 0);
+    ApplyInterfaceStyle(&h.Window(), dark);
+    h.Wait(200);
+    ASSERT_TRUE(DarkThemeActive());
+    AIChatPanel()->HandlePageMessage(QStringLiteral(R"({"command":"NeedsReload","text":""})"));
+    ASSERT_TRUE(h.WaitFor([] { return AIChatPanel()->CanPreview() && ChatPageText().contains(QStringLiteral("Like this:")); }, 20000));
+    EXPECT_TRUE(AIChatPanel()->Evaluate(QStringLiteral("document.body.classList.contains('dark-mode')")).toBool());
+    ASSERT_TRUE(TypeIntoChat(QStringLiteral("Again")));
+    ASSERT_TRUE(h.WaitFor([] { return AIChatPanel()->Evaluate(QStringLiteral("document.querySelectorAll('.response').length")).toInt() == 2; }, 20000));
+    const auto darkColours = EchoColours();
+    EXPECT_EQ(darkColours.second.toStdString(), darkColours.first.toStdString());
+    EXPECT_NE(darkColours.first, light.first);
+    h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/aichat-dark.png"));
+}
+
+TEST(AIChatPage, AbortWhilePollingCancelsTheRequest)
+{
+    // The answer stays pending.
+    TStandIn s(QJsonObject{{"queue-status", QJsonObject{{"status", 200}, {"json", QJsonObject{{"status", "processing"}}}}}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    UseStandIn(s);
+    ASSERT_TRUE(ShowChatPage(h));
+    ASSERT_TRUE(TypeIntoChat(QStringLiteral("Take your time")));
+    ASSERT_TRUE(h.WaitFor([&] { return s.RequestsTo(QStringLiteral("/queue-status")).size() >= 2; }, 20000));
+    ASSERT_TRUE(h.WaitFor([] { return AIChatPanel()->Evaluate(QStringLiteral("!document.getElementById('busy').hidden")).toBool(); }, 10000));
+    ASSERT_TRUE(ClickInChat(QStringLiteral("#abortBtn")));
+    ASSERT_TRUE(h.WaitFor([&] { return !s.RequestsTo(QStringLiteral("/queue-cancel")).isEmpty(); }, 20000));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(strRequestCancelled); }, 20000));
+    EXPECT_TRUE(h.WaitFor([] { return !IsAIBusy(); }, 10000));
+    EXPECT_TRUE(AIChatPanel()->Evaluate(QStringLiteral("document.getElementById('busy').hidden")).toBool());
+}
+
+TEST(AIChatPage, AfterARestartTheConversationIsDrawnAgain)
+{
+    QJsonArray polls;
+    polls.append(ChatAnswer(QStringLiteral("Name a colour"), QStringLiteral("Teal."), QStringLiteral("<p>Teal.</p>")));
+    TStandIn s(QJsonObject{{"queue-status", polls}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    UseStandIn(s);
+    ASSERT_TRUE(ShowChatPage(h));
+    ASSERT_TRUE(TypeIntoChat(QStringLiteral("Name a colour")));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Teal.")); }, 20000));
+    ASSERT_TRUE(h.WaitFor([] { return !AICurrentConversationFile.isEmpty(); }, 20000));
+    ASSERT_TRUE(h.Restart());
+    ASSERT_TRUE(ShowChatPage(h));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Teal.")); }, 20000));
+    const QString text = ChatPageText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Name a colour")));
+    EXPECT_EQ(AIChatPanel()->Evaluate(QStringLiteral("document.querySelectorAll('.question').length")).toInt(), 1);
+    EXPECT_EQ(AIChatPanel()->Evaluate(QStringLiteral("document.querySelectorAll('.response').length")).toInt(), 1);
+}
