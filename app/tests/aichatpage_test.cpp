@@ -17,11 +17,17 @@
 #include "qf_ai.h"
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
+#include "aisystemprompt.h"
+#include "easyeditwidget.h"
+#include "easyedit.h"
+#include "aitoolround.h"
+#include "aiconversation.h"
 #include "uitexts.h"
 
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QMessageBox>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QWebEngineView>
@@ -201,4 +207,68 @@ TEST(AIChatPage, AfterARestartTheConversationIsDrawnAgain)
     EXPECT_TRUE(text.contains(QStringLiteral("Name a colour")));
     EXPECT_EQ(AIChatPanel()->Evaluate(QStringLiteral("document.querySelectorAll('.question').length")).toInt(), 1);
     EXPECT_EQ(AIChatPanel()->Evaluate(QStringLiteral("document.querySelectorAll('.response').length")).toInt(), 1);
+}
+
+// Page commands in the running program: each reaches its feature.
+TEST(AIChatPage, PageCommandsReachTheirFeatures)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(ShowChatPage(h));
+    TpnAIChat *panel = AIChatPanel();
+    const auto page = [panel](const QString &Json) { panel->HandlePageMessage(Json); };
+
+    // A model of the list is selected; a name not in it changes nothing.
+    const QStringList models = AIModelListLines();
+    ASSERT_GE(models.size(), 2);
+    AIEngine = models[0];
+    page(QStringLiteral(R"({"command":"AIModel","text":%1})").arg(JsStringLiteral(AIModelDisplayName(models[1]))));
+    EXPECT_EQ(AIEngine, models[1]);
+    page(QStringLiteral(R"({"command":"AIModel","text":"No Such Model"})"));
+    EXPECT_EQ(AIEngine, models[1]);
+
+    // Insert replaces the selection with the code; Diff without a selection
+    // says to select first.
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/a.js"), "let a = 1;\nlet b = 2;\n")), nullptr);
+    h.Editor()->Editor().SetSelPoints(QPoint(0, 1), QPoint(10, 1));
+    page(QStringLiteral(R"({"command":"InsertText","text":"const b = 3;"})"));
+    EXPECT_EQ(h.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString(), "let a = 1;\nconst b = 3;\n");
+    QString told;
+    TProgramHarness::AnswerNextDialog([&told](QWidget *Dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(Dialog)) {
+            told = box->text();
+            box->accept();
+        }
+    });
+    page(QStringLiteral(R"({"command":"DiffText","text":"x"})"));
+    EXPECT_EQ(told, NoSelText);
+    EXPECT_EQ(h.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString(), "let a = 1;\nconst b = 3;\n");
+
+    // With a tool round open, Summarize & Continue is refused in the chat;
+    // Abort empties the queue and closes the round.
+    AIToolRounds().ProcessToolsRequest(
+        QStringLiteral(R"([{"id":"q1","type":"function","function":{"name":"paint_wall","arguments":"{}"}}])"));
+    ASSERT_TRUE(AIToolRounds().HasOpenRound());
+    page(QStringLiteral(R"({"command":"CompressConversation"})"));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(strCannotCompressDuringRound); }, 10000));
+    {
+        std::lock_guard<std::recursive_mutex> lock(AIRequestLock);
+        AIRequestQueue.resize(2);
+    }
+    page(QStringLiteral(R"({"command":"Abort"})"));
+    EXPECT_TRUE(AIRequestQueue.empty());
+    EXPECT_FALSE(AIToolRounds().HasOpenRound());
+    EXPECT_TRUE(AIRoundCancelledByUser);
+    // A decision for a round that is gone decides nothing.
+    page(QStringLiteral(R"({"command":"RoundAction","action":"allow","id":"r-old","slot":"q1"})"));
+    EXPECT_FALSE(AIToolRounds().HasOpenRound());
+
+    // Close hides the dock; the panel stays.
+    QDockWidget *dock = h.Window().DockByName(QStringLiteral("dockPanelAIChat"));
+    page(QStringLiteral(R"({"command":"Close"})"));
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(h.Action(QStringLiteral("ActAIChat"))->isChecked());
+    EXPECT_EQ(AIChatPanel(), panel);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActAIChat")));
+    EXPECT_TRUE(dock->isVisible());
 }
