@@ -1135,11 +1135,13 @@ bool HandleAIAnswer(int Action, const TAIJson &Answer, bool FromDialog)
             if (AIEditorHooks.SetEditorFocus)
                 AIEditorHooks.SetEditorFocus();
         } else {
+            // The code always goes through the preview window (which adapts
+            // it to the editor); the window is shown when AIShowPreview is on.
             std::optional<QString> confirmed;
-            if (!AIShowPreview)
+            if (AIEditorHooks.PreviewCode)
+                confirmed = AIEditorHooks.PreviewCode(code, language, AIShowPreview);
+            else if (!AIShowPreview)
                 confirmed = code;
-            else if (AIEditorHooks.PreviewCode)
-                confirmed = AIEditorHooks.PreviewCode(code, language, true);
             if (confirmed) {
                 if (AIEditorHooks.ReplaceSelection)
                     AIEditorHooks.ReplaceSelection(*confirmed);

@@ -35,6 +35,7 @@ bool IsBuiltFeature(const QString &FeatureId)
         QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"),
         QStringLiteral("7.115"), QStringLiteral("7.116"), QStringLiteral("7.117"), QStringLiteral("7.118"),
         QStringLiteral("8.110"), QStringLiteral("8.114"), QStringLiteral("8.116"), QStringLiteral("9.150"), QStringLiteral("9.151"), QStringLiteral("9.155"),
+        QStringLiteral("9.154"),
         QStringLiteral("10.101"), QStringLiteral("10.102"), QStringLiteral("10.103"),
         QStringLiteral("10.104"), QStringLiteral("10.105"), QStringLiteral("10.106")};
     const qsizetype dot = FeatureId.indexOf(u'.');

@@ -118,6 +118,12 @@ vellumo_tools() {
      [ "$VELLUMO_ROOT/scripts/tools/bundle-xterm.js" -nt "$sd/terminal/xterm.min.js" ]; then
     node "$VELLUMO_ROOT/scripts/tools/bundle-xterm.js" "$sd/terminal/xterm.min.js"
   fi
+  # The AI change preview's diff page: the side-by-side diff editor and its
+  # languages in one script.
+  if [ ! -f "$sd/diff/diffkit.min.js" ] || [ "$stamp" -nt "$sd/diff/diffkit.min.js" ] ||
+     [ "$VELLUMO_ROOT/scripts/tools/bundle-diff.js" -nt "$sd/diff/diffkit.min.js" ]; then
+    node "$VELLUMO_ROOT/scripts/tools/bundle-diff.js" "$sd/diff/diffkit.min.js"
+  fi
   # The chat page's HTML sanitiser.
   mkdir -p "$sd/aichat"
   cp "$nm/dompurify/dist/purify.min.js" "$sd/aichat/purify.min.js"

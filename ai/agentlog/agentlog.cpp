@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -22,8 +23,20 @@ struct TLogState
 // writer never sees it half made.
 std::mutex GuardLock;
 std::shared_ptr<TLogState> State;
+// The per-run tokens the log never shows.
+std::mutex SecretLock;
+QStringList Secrets;
 
 } // namespace
+
+void HideInAgentLog(const QString &Secret)
+{
+    if (Secret.isEmpty())
+        return;
+    std::lock_guard<std::mutex> g(SecretLock);
+    if (!Secrets.contains(Secret, Qt::CaseInsensitive))
+        Secrets.append(Secret);
+}
 
 QString AgentLogFile() { return SettingsFolder + QStringLiteral("claudecode.log"); }
 
@@ -50,14 +63,24 @@ void AgentLog(const QString &Message)
     }
     if (!s)
         return;
+    QString message = Message;
+    {
+        std::lock_guard<std::mutex> g(SecretLock);
+        for (const QString &secret : std::as_const(Secrets))
+            message.replace(secret, QStringLiteral("***"), Qt::CaseInsensitive);
+    }
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
-                         QStringLiteral("  ") + Message + QStringLiteral("\r\n");
+                         QStringLiteral("  ") + message + QStringLiteral("\r\n");
     std::lock_guard<std::mutex> l(s->Lock);
     const QString file = s->File.isEmpty() ? AgentLogFile() : s->File;
     QDir().mkpath(QFileInfo(file).absolutePath());
     QFile f(file);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+    const bool fresh = !f.exists();
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (fresh)
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         f.write(line.toUtf8());
+    }
 }
 
 QString TruncateForLog(const QString &Text)

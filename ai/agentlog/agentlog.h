@@ -2,7 +2,7 @@
 // The agent log: one line per event of the coding-agent services and the
 // terminal panels, appended to "claudecode.log" in the user settings folder.
 // Any thread may write; one lock serialises the writers. Write errors are
-// ignored; nothing trims the file.
+// ignored; nothing trims the file. The file is made with mode 0600.
 #include <QString>
 
 // Appends "yyyy-MM-dd hh:mm:ss.zzz" (local time), two blanks and Message,
@@ -11,6 +11,9 @@ void AgentLog(const QString &Message);
 // Text itself up to 4000 characters; else its first 4000 characters,
 // "...[", its length and " chars total]".
 QString TruncateForLog(const QString &Text);
+
+// Every later line shows Secret (compared ignoring letter case) as "***".
+void HideInAgentLog(const QString &Secret);
 
 // The log's file: SettingsFolder + "claudecode.log" unless set otherwise.
 QString AgentLogFile();

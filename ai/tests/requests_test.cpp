@@ -385,22 +385,28 @@ TEST_F(ChatRecorder, CodeOfCodeActionsGoesToTheEditor)
         {"modify without the preview window", aiaModify, one, false, false, {QStringLiteral("<?php echo 1; ?>")}},
         {"modify waits for the preview window", aiaModify, one, true, false, {}},
         {"modify through the preview", aiaSimplify, one, true, true, {QStringLiteral("confirmed")}},
+        {"modify through the preview without showing it", aiaComment, one, false, true,
+         {QStringLiteral("confirmed")}},
         {"explain leaves the editor", aiaExplain, one, false, false, {}},
     };
     for (const auto &row : rows) {
         replaced.clear();
         AIShowPreview = row.ShowPreview;
         QString language;
+        bool shown = !row.ShowPreview;
         AIEditorHooks.PreviewCode = nullptr;
         if (row.PreviewInstalled)
-            AIEditorHooks.PreviewCode = [&](const QString &, const QString &Lang, bool) {
+            AIEditorHooks.PreviewCode = [&](const QString &, const QString &Lang, bool Show) {
                 language = Lang;
+                shown = Show;
                 return std::optional<QString>(QStringLiteral("confirmed"));
             };
         HandleAIAnswer(row.Action, answer(row.Content), false);
         EXPECT_EQ(replaced, row.Replaced) << row.Name;
-        if (row.PreviewInstalled)
+        if (row.PreviewInstalled) {
             EXPECT_EQ(language, QStringLiteral("php-template")) << row.Name;
+            EXPECT_EQ(shown, row.ShowPreview) << row.Name;
+        }
     }
     AIShowPreview = true;
 }

@@ -10,6 +10,7 @@
 #include "frmaihistory.h"
 #include "frmaiprogress.h"
 #include "frmaiprompt.h"
+#include "frmaipreview.h"
 #include "frmaisettings.h"
 #include "mainform.h"
 #include "pnaichat.h"
@@ -221,6 +222,7 @@ void InstallAssistant()
         if (TEasyEdit *e = GetActiveEditor())
             e->SetSelText(Code);
     };
+    InstallAIPreviewServices();
     AIEditorHooks.AgentHandOff = [](const QString &, int, const QStringList &) {
         const TAIServices &ai = AIServices();
         if (ai.IsCodexSelected && ai.IsCodexSelected()) {

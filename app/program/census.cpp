@@ -57,6 +57,7 @@
 #include "remotesettingshooks.h"
 #include "qf_account.h"
 #include "qf_ai.h"
+#include "aichangepreview.h"
 #include "frmaiprogress.h"
 #include "startup.h"
 #include "qf_editor.h"
@@ -176,7 +177,7 @@ const THookRow HookRows[] = {
     HOOK(StoreAssetsBrowseDirHook, "navigation"),
     HOOK(OpenTextFromFtpHook, "remote"),
     HOOK(SaveTextToFtpHook, "remote"),
-    WAITS(NotifyAgentSelectionChangedHook, "9.140"),
+    HOOK(NotifyAgentSelectionChangedHook, "ai"),
     HOOK(RaiseDocumentSignalHook, "plugins"),
     HOOK(RaiseKeySignalHook, "plugins"),
     HOOK(RaiseGutterImageSignalHook, "plugins"),
@@ -330,6 +331,8 @@ const THookRow HookRows[] = {
 
     // Declared by mainwindow and ai: the terminal panels
     FUNCMEMBER(AIServices, ShutdownAllTerminals, "ai"),
+    FUNCMEMBER(AIServices, StopCodexServers, "ai"),
+    FUNCMEMBER(AIServices, StopAgentServers, "ai"),
     {"TerminalHooks.RestartCodexForProfile", "", "9.153", nullptr,
      [] { return bool(TerminalHooks().RestartCodexForProfile); }},
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
@@ -421,7 +424,9 @@ const THookRow HookRows[] = {
     MEMBER(AIEditorHooks, OpenUrl, "ai"),
     MEMBER(AIEditorHooks, ReplaceSelection, "ai"),
     MEMBER(AIEditorHooks, AgentHandOff, "ai"),
-    MEMBER_WAITS(AIEditorHooks, PreviewCode, "9.154"),
+    MEMBER(AIEditorHooks, PreviewCode, "ai"),
+    MEMBER(AIChangePreviewHooks, Show, "ai"),
+    MEMBER(AIChangePreviewHooks, EndWith, "ai"),
     MEMBER_WAITS(AIEditorHooks, SearchesRunning, "9.131"),
     BYDEFAULT(AIProgressOwnerHook, "the wait window belongs to the active window, the main window when a request starts"),
 };

@@ -2,6 +2,7 @@
 // its data modules and main window exist.
 #include "programservices.h"
 
+#include "agentservices.h"
 #include "aiservices.h"
 #include "pluginservices.h"
 #include "authoringtools.h"
@@ -106,6 +107,8 @@ void InstallProgramServices(TCodeIndex *Index)
     // The AI service and the account: the Preferences' account buttons, the
     // first-show token check.
     InstallAiServices();
+    // The coding agents' MCP servers (started by the agent launchers).
+    InstallAgentServices();
     // Plug-ins: loaded at start (not in safe mode), their signals, the
     // pending zip files and "ready" at the first show.
     InstallPluginServices();

@@ -7,6 +7,7 @@
 #include "qf_editor.h"
 #include "codetooldialogs.h"
 #include "constants.h"
+#include "childform.h"
 #include "outputpanel.h"
 
 #include "easyedit.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTreeWidget>
 
 namespace {
 

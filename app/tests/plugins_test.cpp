@@ -6,6 +6,7 @@
 #include "constants.h"
 #include "dataactions.h"
 #include "easyeditwidget.h"
+#include "mainform.h"
 #include "outputpanel.h"
 #include "pluginloader.h"
 

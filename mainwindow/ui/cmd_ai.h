@@ -45,6 +45,11 @@ struct TAIServices
     // Stops the programs of every terminal panel; the main window's
     // destruction calls it.
     std::function<void()> ShutdownAllTerminals;
+    // The main window's destruction calls StopCodexServers, then
+    // StopAgentServers, which stops the terminals too; without them it
+    // calls ShutdownAllTerminals.
+    std::function<void()> StopCodexServers;
+    std::function<void()> StopAgentServers;
 };
 TAIServices &AIServices();
 

@@ -263,8 +263,13 @@ void TQuarnfold::NextCodeView()
 
 TQuarnfold::~TQuarnfold()
 {
-    // The terminals' programs end with the window.
-    if (AIServices().ShutdownAllTerminals)
+    // The agents' servers close and the terminals' programs end with the
+    // window.
+    if (AIServices().StopCodexServers)
+        AIServices().StopCodexServers();
+    if (AIServices().StopAgentServers)
+        AIServices().StopAgentServers();
+    else if (AIServices().ShutdownAllTerminals)
         AIServices().ShutdownAllTerminals();
     // FormDestroy: each save in its own guard.
     StopNetworkWork();

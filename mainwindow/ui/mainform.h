@@ -117,6 +117,8 @@ public:
     // level, captions without their accelerator marks ("&&" stays one "&");
     // a list gives one line per entry; lines end with CR LF.
     QString DumpMainMenuAsText();
+    // The action module the window was made with.
+    TDataActions &Actions() const { return FActions; }
 
     // Services.
     void UpdateAppTitle();
