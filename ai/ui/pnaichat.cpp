@@ -15,6 +15,8 @@
 #include "formplacement.h"
 #include "frmaiaddfile.h"
 #include "frmaiprompt.h"
+#include "aichangepreview.h"
+#include "frmaipreview.h"
 #include "mainform.h"
 #include "openfilelink.h"
 #include "programfolder.h"
@@ -37,6 +39,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -128,6 +131,15 @@ QChar BusyCaptionFrame(int Tick)
 {
     static const char16_t frames[] = {u'\u25F4', u'\u25F7', u'\u25F6', u'\u25F5'};
     return QChar(frames[(Tick / 3) % 4]);
+}
+
+QStringList AIModelNames()
+{
+    QStringList names;
+    for (const QString &line : txtAIEngineNames.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!line.isEmpty())
+            names << line;
+    return names;
 }
 
 bool AIChatClosing() { return ApplicationClosing || AIProgramClosing.load(); }
@@ -420,7 +432,7 @@ QString TpnAIChat::HomePanelJson() const
             descriptions.insert(entry.left(eq), entry.mid(eq + 1));
     }
     QJsonArray models;
-    for (const QString &name : AIModelListLines()) {
+    for (const QString &name : AIModelNames()) {
         if (name.isEmpty() || name == u"Claude Code" || name == u"OpenAI Codex")
             continue;
         QJsonObject m{{QStringLiteral("name"), AIModelDisplayName(name)},
@@ -602,23 +614,26 @@ void TpnAIChat::Abort()
 void TpnAIChat::InsertText(const QString &Code, bool Diff)
 {
     TEasyEdit *e = GetActiveEditor();
-    if (!e) {
-        if (Diff)
-            Inform(NoSelText);
+    if (!e)
         return;
+    QWidget *owner = TQuarnfold::Instance() ? static_cast<QWidget *>(TQuarnfold::Instance()) : window();
+    // Insert: the code passes through the change preview unseen; Diff: the
+    // preview shows the selection beside the code, and OK takes its text.
+    TfmAIPreview form(owner);
+    form.SetPreview(Code, QString(), Diff);
+    if (Diff) {
+        TFormPlacement p;
+        p.Left = AIPreviewPlacement.Left;
+        p.Top = AIPreviewPlacement.Top;
+        p.Width = AIPreviewPlacement.Width;
+        p.Height = AIPreviewPlacement.Height;
+        p.Maximized = AIPreviewPlacement.Maximized;
+        p.Valid = AIPreviewPlacement.Valid;
+        ApplyFormPlacement(p, &form);
+        if (form.exec() != mrPreviewOK)
+            return;
     }
-    if (Diff && e->SelLength() == 0) {
-        Inform(NoSelText);
-        return;
-    }
-    std::optional<QString> text;
-    if (AIEditorHooks.PreviewCode)
-        text = AIEditorHooks.PreviewCode(Code, QString(), Diff);
-    else
-        text = Code;
-    if (!text)
-        return;
-    e->SetSelText(*text);
+    e->SetSelText(form.GetPreview());
     if (TQuarnfold *main = TQuarnfold::Instance())
         main->SetEditorFocus();
 }
@@ -672,7 +687,11 @@ void TpnAIChat::HandlePageMessage(const QString &Json)
             if (GetActiveEditor())
                 InsertText(text, false);
         } else if (command == u"DiffText") {
-            InsertText(text, true);
+            TEasyEdit *e = GetActiveEditor();
+            if (e && e->SelLength() > 0)
+                InsertText(text, true);
+            else
+                Inform(NoSelText);
         } else if (command == u"ToEditor") {
             if (GetActiveEditor())
                 if (TQuarnfold *main = TQuarnfold::Instance())
@@ -683,7 +702,7 @@ void TpnAIChat::HandlePageMessage(const QString &Json)
             RunToolbarItem(text);
         } else if (command == u"AIModel") {
             const QString name = AIModelRequestName(text);
-            if (AIModelListLines().contains(name))
+            if (AIModelNames().contains(name))
                 AIEngine = name;
         } else if (command == u"Abort") {
             Abort();

@@ -150,6 +150,9 @@ TpnAIChat *AIChatPanel();
 TpnAIChat *ShowAIChatPanel(bool Show);
 // Hides the dock (the panel stays).
 void CloseAIChatPanel();
+// The selectable models as the service names them (one per line of the
+// model list).
+QStringList AIModelNames();
 // Whether the program is closing (nothing more goes to the page).
 bool AIChatClosing();
 

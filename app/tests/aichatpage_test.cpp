@@ -219,7 +219,7 @@ TEST(AIChatPage, PageCommandsReachTheirFeatures)
     const auto page = [panel](const QString &Json) { panel->HandlePageMessage(Json); };
 
     // A model of the list is selected; a name not in it changes nothing.
-    const QStringList models = AIModelListLines();
+    const QStringList models = AIModelNames();
     ASSERT_GE(models.size(), 2);
     AIEngine = models[0];
     page(QStringLiteral(R"({"command":"AIModel","text":%1})").arg(JsStringLiteral(AIModelDisplayName(models[1]))));
@@ -230,9 +230,11 @@ TEST(AIChatPage, PageCommandsReachTheirFeatures)
     // Insert replaces the selection with the code; Diff without a selection
     // says to select first.
     ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/a.js"), "let a = 1;\nlet b = 2;\n")), nullptr);
-    h.Editor()->Editor().SetSelPoints(QPoint(0, 1), QPoint(10, 1));
+    h.SetCaret(0, 1);
+    h.Keys(QKeySequence(Qt::SHIFT | Qt::Key_End));
     page(QStringLiteral(R"({"command":"InsertText","text":"const b = 3;"})"));
-    EXPECT_EQ(h.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString(), "let a = 1;\nconst b = 3;\n");
+    EXPECT_EQ(h.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString(), "let a = 1;\nconst b = 3;\n\n");
+    h.SetCaret(0, 0);
     QString told;
     TProgramHarness::AnswerNextDialog([&told](QWidget *Dialog) {
         if (auto *box = qobject_cast<QMessageBox *>(Dialog)) {
@@ -242,7 +244,7 @@ TEST(AIChatPage, PageCommandsReachTheirFeatures)
     });
     page(QStringLiteral(R"({"command":"DiffText","text":"x"})"));
     EXPECT_EQ(told, NoSelText);
-    EXPECT_EQ(h.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString(), "let a = 1;\nconst b = 3;\n");
+    EXPECT_EQ(h.Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString(), "let a = 1;\nconst b = 3;\n\n");
 
     // With a tool round open, Summarize & Continue is refused in the chat;
     // Abort empties the queue and closes the round.
