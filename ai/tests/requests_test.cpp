@@ -637,3 +637,57 @@ TEST(AISystemPrompt, Goldens)
     EXPECT_FALSE(ConversationCompressionPrompt({}, {}).contains(QStringLiteral("<attached_files>")));
     EXPECT_TRUE(ConversationCompressionPrompt({}, {QStringLiteral("/etc/hostname")}).contains(QStringLiteral("<attached_files>")));
 }
+
+namespace {
+
+TEST(AIChatCommands, ToolsStatusTextFollowsTheSwitchThePermissionsAndTheModel)
+{
+    const int old[] = {AIToolsReadPermission, AIToolsWritePermission, AIToolsSearchPermission, AIToolsBrowsePermission};
+    const bool oldOn = AIEnableTools;
+    const QString oldEngine = AIEngine;
+    struct Row
+    {
+        bool On;
+        int Read, Write, Search, Browse;
+        const char *Engine;
+        const char *Text;
+    } rows[] = {
+        {false, 2, 2, 2, 2, "OpenAI GPT-5", "All tools disabled"},
+        {true, 0, 0, 0, 0, "OpenAI GPT-5", "All tools disabled"},
+        {true, 1, 0, 2, 0, "OpenAI GPT-5", "Tools: Read, Search"},
+        {true, 1, 1, 1, 1, "OpenAI GPT-5", "Tools: Read, Write, Search, Browse"},
+        {true, 0, 2, 0, 1, "OpenAI GPT-5", "Tools: Write, Browse"},
+        {true, 1, 1, 1, 1, "No Tools Model", "Tools not supported by this engine"},
+        {false, 1, 1, 1, 1, "No Tools Model", "All tools disabled"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Text);
+        AIEnableTools = row.On;
+        AIToolsReadPermission = row.Read;
+        AIToolsWritePermission = row.Write;
+        AIToolsSearchPermission = row.Search;
+        AIToolsBrowsePermission = row.Browse;
+        AIEngine = QString::fromLatin1(row.Engine);
+        EXPECT_EQ(ToolsStatusText(), QString::fromLatin1(row.Text));
+    }
+    AIToolsReadPermission = old[0];
+    AIToolsWritePermission = old[1];
+    AIToolsSearchPermission = old[2];
+    AIToolsBrowsePermission = old[3];
+    AIEnableTools = oldOn;
+    AIEngine = oldEngine;
+}
+
+TEST(AIChatCommands, TransientMessagesAreNotRecorded)
+{
+    for (const char *c : {"home_init", "set_translations", "show_abort_button", "show_long_warning", "set_restoring",
+                          "add_error", "add_error_with_compression", "round_update", "add_partial_response",
+                          "add_partial_thought"})
+        EXPECT_FALSE(IsRecordedChatCommand(QString::fromLatin1(c))) << c;
+    for (const char *c : {"add_question", "add_question_readonly", "add_response", "add_thought", "add_code",
+                          "add_tools_status", "add_sent_files", "file_sent", "round_show", "round_close", "clear",
+                          "clear_from_message", "set_selection_status", "file_validation_result"})
+        EXPECT_TRUE(IsRecordedChatCommand(QString::fromLatin1(c))) << c;
+}
+
+} // namespace
