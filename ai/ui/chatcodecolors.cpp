@@ -2,7 +2,6 @@
 
 #include "colors.h"
 #include "constants.h"
-#include "datamain.h"
 #include "pagebridge.h"
 #include "parserstyles.h"
 #include "services.h"
@@ -80,17 +79,15 @@ QString ChatStyleIdent(const QString &StyleName)
 
 TEasyEditorParser *ChatParserFor(const QString &Key)
 {
-    TDataMain *dm = DataMainModule();
-    if (!dm)
-        return nullptr;
+    // The shared parsers of the data module (null until it exists).
     if (Key == u"html")
-        return dm->HTMLParser();
+        return DataMain.HTMLParser;
     if (Key == u"php")
-        return dm->PHPParser();
+        return DataMain.PHPParser;
     if (Key == u"css")
-        return dm->CSSParser();
+        return DataMain.CSSParser;
     if (Key == u"javascript")
-        return dm->JSParser();
+        return DataMain.JSParser;
     return nullptr;
 }
 

@@ -220,17 +220,18 @@
           'background);font-weight:var(' + p + 'bold);font-style:var(' + p + 'italic)}', sheet.cssRules.length);
       } catch (e) { }
     });
-    // Underline and strike-out make one decoration.
-    Object.keys(knownStyleRules).forEach(function (cls) {
-      var m = /^hl-(html|php|css|javascript)-(.+)$/.exec(cls);
-      var st = document.documentElement.style, p = '--' + m[1] + '-' + m[2] + '-';
-      var parts = [st.getPropertyValue(p + 'underline'), st.getPropertyValue(p + 'strike')].filter(function (v) {
-        return v && v.trim() !== 'none';
-      });
-      Array.prototype.forEach.call(document.querySelectorAll('span.' + cls), function (s) {
-        s.classList.toggle('hl-decorated', parts.length > 0);
-        if (parts.length) s.style.textDecorationLine = parts.join(' ');
-      });
+    // Underline and strike-out make one decoration (read once per class).
+    var st = document.documentElement.style, decoration = {};
+    Array.prototype.forEach.call(root.querySelectorAll('span[class^="hl-"]'), function (s) {
+      var cls = s.className;
+      if (!(cls in decoration)) {
+        var m = /^hl-(html|php|css|javascript)-(.+)$/.exec(cls);
+        var p = m ? '--' + m[1] + '-' + m[2] + '-' : '';
+        decoration[cls] = m ? [st.getPropertyValue(p + 'underline'), st.getPropertyValue(p + 'strike')].filter(function (v) {
+          return v && v.trim() !== 'none';
+        }).join(' ') : '';
+      }
+      if (decoration[cls]) s.style.textDecorationLine = decoration[cls];
     });
   }
 
