@@ -21,7 +21,7 @@ VELLUMO_PACKAGES=(
   w3c-sgml-lib
   libcmark-dev libcmark-gfm-dev libcmark-gfm-extensions-dev qt6-webengine-dev qt6-webchannel-dev nodejs
   php-cli
-  cmark tidy python3-html5lib libxml2-utils
+  cmark tidy python3-html5lib libxml2-utils python3-websockets
   xdg-utils shared-mime-info
   libzip-dev libcurl4-openssl-dev nlohmann-json3-dev libmd4c-html0-dev jq
   qt6-declarative-dev libx11-dev pcre2-utils

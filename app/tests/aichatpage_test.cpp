@@ -27,6 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QProcess>
+#include <QTcpServer>
+#include <QHostAddress>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -273,4 +277,100 @@ TEST(AIChatPage, PageCommandsReachTheirFeatures)
     EXPECT_EQ(AIChatPanel(), panel);
     ASSERT_TRUE(h.Run(QStringLiteral("ActAIChat")));
     EXPECT_TRUE(dock->isVisible());
+}
+
+// A click the way a mouse gives it, through the browser's remote debugging
+// (the engine started with it on a loopback port); false when the element
+// is not found or the click did not reach the page.
+namespace {
+
+int DebugPort = 0;
+
+bool MouseClick(TProgramHarness &H, const QString &Selector, const QString &Text)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(TEST_DATA_DIR "/cdpclick.py"), QString::number(DebugPort), QStringLiteral("/chat.htm"),
+             Selector, Text});
+    // The browser answers on this thread: wait without blocking it.
+    if (!H.WaitFor([&] { return p.state() == QProcess::NotRunning; }, 30000))
+        return false;
+    if (p.exitCode() != 0)
+        ADD_FAILURE() << p.readAll().toStdString() << p.readAllStandardError().toStdString();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString ToolCallText(const QString &Id, const QString &Name, const QString &Args)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"id", Id},
+                                                        {"type", "function"},
+                                                        {"function", QJsonObject{{"name", Name}, {"arguments", Args}}}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+QJsonObject ToolAnswer(const QString &Text, const QString &ToolUse)
+{
+    QJsonArray history;
+    history.append(QJsonObject{{"role", "system"}, {"content", "You help."}});
+    history.append(QJsonObject{{"role", "user"}, {"content", "Paint it"}});
+    QJsonObject assistant{{"role", "assistant"}, {"content", Text}};
+    QJsonObject json{{"status", "completed"}, {"response", "<p>" + Text + "</p>"}, {"remaining_credits", 50}};
+    if (!ToolUse.isEmpty()) {
+        assistant.insert("tool_use", QJsonDocument::fromJson(ToolUse.toUtf8()).array());
+        json.insert("tool_use", ToolUse);
+    }
+    history.append(assistant);
+    json.insert("history", history);
+    return QJsonObject{{"status", 200}, {"json", json}};
+}
+
+} // namespace
+
+TEST(AIChatPage, OptionTwoAndAllowClickedWithTheMouseSendOneBatchInSlotOrder)
+{
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        DebugPort = probe.serverPort();
+    }
+    // Before the engine starts (the harness's program starts it).
+    qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray("127.0.0.1:") + QByteArray::number(DebugPort));
+    const QString tools = u'[' +
+                          QStringList{ToolCallText("s1", "status_update", R"({"message":"Looking at the wall"})"),
+                                      ToolCallText("c1", "user_choice", R"({"question":"Which colour?","options":["red","green","blue"]})"),
+                                      ToolCallText("x1", "paint_wall", "{}")}
+                              .join(u',') +
+                          u']';
+    QJsonArray polls;
+    polls.append(ToolAnswer("Let me ask.", tools));
+    polls.append(ToolAnswer("Painted it green.", QString()));
+    TStandIn s(QJsonObject{{"queue-status", polls}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    UseStandIn(s);
+    h.Window().resize(1300, 850);
+    ASSERT_TRUE(ShowChatPage(h));
+    ASSERT_TRUE(TypeIntoChat(QStringLiteral("Paint it")));
+    ASSERT_TRUE(h.WaitFor([] { return AIChatPanel()->Evaluate(QStringLiteral("document.querySelectorAll('.card').length")).toInt() == 3; }, 20000));
+    const QString text = ChatPageText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Looking at the wall")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Which colour?")));
+    EXPECT_TRUE(text.contains(QStringLiteral("paint_wall")));
+    h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/aichat-cards.png"));
+
+    ASSERT_TRUE(MouseClick(h, QStringLiteral(".card[data-slot=c1] button"), QStringLiteral("green")));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Selected: green")); }, 20000));
+    EXPECT_EQ(s.RequestsTo(QStringLiteral("/ai-prompt")).size(), 1);
+    ASSERT_TRUE(MouseClick(h, QStringLiteral(".card[data-slot=x1] button"), QStringLiteral("Allow")));
+    ASSERT_TRUE(h.WaitFor([&] { return s.RequestsTo(QStringLiteral("/ai-prompt")).size() == 2; }, 20000));
+    const QJsonObject second =
+        QJsonDocument::fromJson(s.RequestsTo(QStringLiteral("/ai-prompt"))[1]["body"].toString().toUtf8()).object();
+    QStringList ids;
+    for (const QJsonValue &v : second["batch_items"].toArray())
+        if (v.toObject()["action"].toString() == u"tool")
+            ids << QJsonDocument::fromJson(v.toObject()["prompt"].toString().toUtf8()).object()["tool_use_id"].toString();
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("x1")}));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Painted it green.")); }, 20000));
+    h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/aichat-after-cards.png"));
 }

@@ -663,6 +663,7 @@
   document.addEventListener('DOMContentLoaded', function () {
     ['topbar', 'topTitle', 'closePanel', 'home', 'chat', 'busy', 'busyText', 'abortBtn', 'busyHint',
       'input', 'sendBtn', 'addFilesBtn'].forEach(function (id) { el[id] = document.getElementById(id); });
+    el.topTitle.textContent = document.title;
     el.addFilesBtn.textContent = tr('add_source_code');
     el.abortBtn.textContent = tr('abort');
     el.abortBtn.addEventListener('click', function () { send({ command: 'Abort' }); });
