@@ -22,6 +22,7 @@
 #include <set>
 
 TAIChatHooks AIChatHooks;
+std::function<void(QString &Html, QString &Prompt)> ProcessFileTagsHook;
 TAIEditorHooks AIEditorHooks;
 int AICreditsSpent = 0;
 const char AIBuyCreditsUrl[] = "https://www.vellumo.app/buy-ai-credits";
@@ -178,6 +179,32 @@ QString ToolsStatusText()
     return on.isEmpty() ? strAllToolsDisabled : strToolsPrefix + u' ' + on.join(QStringLiteral(", "));
 }
 
+bool HasFileTagsText(const QString &Html)
+{
+    return Html.contains(QStringLiteral("&lt;write_to_ide_file_content")) ||
+           Html.contains(QStringLiteral("&lt;apply_diff_content"));
+}
+
+void ProcessResponseTags(QString &Html)
+{
+    if (AIRoundCancelledByUser) {
+        AITrace(QStringLiteral("AI response tags skipped: round was cancelled by user"));
+        return;
+    }
+    if (!ProcessFileTagsHook)
+        return;
+    AIActionInProgress = true;
+    try {
+        QString prompt;
+        ProcessFileTagsHook(Html, prompt);
+        if (!prompt.isEmpty() && !AIRoundCancelledByUser)
+            EnqueueAIRequestFirst(prompt, prompt, aiaChat, TPromptMetaAnalysisResult(), true, false, false, {}, {},
+                                  ahmContinueLast);
+    } catch (...) {
+    }
+    AIActionInProgress = false;
+}
+
 namespace AIChat {
 void Send(const QString &Name, const QString &Data)
 {
@@ -208,7 +235,13 @@ void AddQuestion(const QString &Text, bool Editable)
 void AddError(const QString &Text) { Command(QStringLiteral("add_error"), Text); }
 void AddErrorWithCompressionButton(const QString &Text) { Command(QStringLiteral("add_error_with_compression"), Text); }
 void AddThought(const QString &Text) { Command(QStringLiteral("add_thought"), Text); }
-void AddResponse(const QString &Html) { Command(QStringLiteral("add_response"), Html); }
+void AddResponse(const QString &Html)
+{
+    QString shown = Html;
+    if (HasFileTagsText(Html))
+        ProcessResponseTags(shown);
+    Command(QStringLiteral("add_response"), shown);
+}
 void UpdatePartialResponse(const QString &Html) { Command(QStringLiteral("add_partial_response"), Html); }
 void UpdatePartialThought(const QString &Text) { Command(QStringLiteral("add_partial_thought"), Text); }
 void BeginSegment(const QString &Type) { AIChatHistory.BeginSegment(Type); }

@@ -74,6 +74,16 @@ extern int AICreditsSpent;
 extern const char AIBuyCreditsUrl[];
 
 // ---- the chat page's commands
+// Answers of an older format carry file changes as tags (escaped in the
+// answer HTML): "<write_to_ide_file_content" or "<apply_diff_content".
+bool HasFileTagsText(const QString &Html);
+// Carries out the file tags of an answer (ProcessFileTagsHook, installed by
+// the file tools): Html becomes the text to show, and a follow-up prompt it
+// gives is queued first, unless the user aborted meanwhile. Skipped while
+// the round was cancelled by the user; the action-in-progress mark is set
+// meanwhile and cleared after, also after an error.
+void ProcessResponseTags(QString &Html);
+extern std::function<void(QString &Html, QString &Prompt)> ProcessFileTagsHook;
 // Whether a command sent to the chat page is recorded in the conversation's
 // display events (all but the transient ones: the home screen, the
 // translations, the busy and long-conversation marks, restoring, errors,

@@ -28,6 +28,7 @@
 
 #include <QDockWidget>
 #include <QProcess>
+#include <QTimer>
 #include <QTcpServer>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -373,4 +374,71 @@ TEST(AIChatPage, OptionTwoAndAllowClickedWithTheMouseSendOneBatchInSlotOrder)
     EXPECT_EQ(ids, (QStringList{QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("x1")}));
     ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Painted it green.")); }, 20000));
     h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/aichat-after-cards.png"));
+}
+
+TEST(AIChatPage, TheBusyMarkOutlivesFourIdleTicksAndGivesTheCaptionBack)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(ShowChatPage(h));
+    TpnAIChat *panel = AIChatPanel();
+    // Ticked by hand here.
+    panel->findChild<QTimer *>(QStringLiteral("AIRequestQueueTimer"))->stop();
+    QDockWidget *dock = h.Window().DockByName(QStringLiteral("dockPanelAIChat"));
+    dock->setWindowTitle(QStringLiteral("AI Chat (mine)"));
+    const QString base = dock->windowTitle();
+    const auto tick = [&](bool Busy) {
+        AIActionInProgress = Busy;
+        panel->UpdateBusyCaption();
+        return dock->windowTitle();
+    };
+    const QString quarter[] = {QStringLiteral("\u25F4 "), QStringLiteral("\u25F7 "), QStringLiteral("\u25F6 ")};
+    EXPECT_EQ(tick(true), quarter[0] + base);
+    EXPECT_EQ(tick(true), quarter[0] + base);
+    EXPECT_EQ(tick(true), quarter[1] + base);
+    // Four idle ticks: the mark stays and keeps turning.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(tick(false).endsWith(u' ' + base)) << i;
+    EXPECT_TRUE(panel->BusyCaptionOn());
+    EXPECT_EQ(dock->windowTitle(), quarter[2] + base);
+    // Busy again, then five idle ticks: the caption is as it was.
+    tick(true);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(tick(false), base) << i;
+    EXPECT_EQ(tick(false), base);
+    EXPECT_FALSE(panel->BusyCaptionOn());
+    EXPECT_EQ(tick(false), base);
+}
+
+TEST(AIChatPage, TheSelectionStatusIsSentWhenItChanges)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("site/s.js"), "let a = 1;\n")), nullptr);
+    ASSERT_TRUE(ShowChatPage(h));
+    AIChatHistory.StartRecording();
+    const auto sent = [] {
+        QStringList out;
+        for (const TAIChatDisplayEvent &e : AIChatHistory.GetDisplayEventsForReplay())
+            if (e.Command == u"set_selection_status")
+                out << e.Data;
+        return out;
+    };
+    const auto marked = [] {
+        return AIChatPanel()
+            ->Evaluate(QStringLiteral("document.querySelector('#home button[data-command=btnExplain]').classList.contains('needs-selection')"))
+            .toBool();
+    };
+    ASSERT_TRUE(h.WaitFor(marked, 10000));
+    h.SetCaret(0, 0);
+    h.Keys(QKeySequence(Qt::SHIFT | Qt::Key_End));
+    ASSERT_TRUE(h.WaitFor([&] { return !marked(); }, 10000));
+    EXPECT_EQ(sent(), QStringList{QStringLiteral("1")});
+    // The same state again sends nothing.
+    AIChatPanel()->SelectionUpdated();
+    h.Keys(QKeySequence(Qt::SHIFT | Qt::Key_Left));
+    EXPECT_EQ(sent(), QStringList{QStringLiteral("1")});
+    h.SetCaret(0, 0);
+    ASSERT_TRUE(h.WaitFor(marked, 10000));
+    EXPECT_EQ(sent(), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
 }
