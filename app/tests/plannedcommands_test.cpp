@@ -153,12 +153,12 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
     const QString file = h.WriteFile(QStringLiteral("page.html"), Page().toUtf8());
     ASSERT_NE(h.Open(file), nullptr);
     TQuarnfold &w = h.Window();
-    // Every command of the shipped tool bars runs now: a waiting one (the
-    // chat panel) is put on the AI tool bar the way a user customising it
+    // Every command of the shipped tool bars runs now: a waiting one (the FTP
+    // Explorer) is put on the AI tool bar the way a user customising it
     QToolBar *ai = w.ToolbarByName(QStringLiteral("barAI"));
     ASSERT_NE(ai, nullptr);
     // would; it borrows the icon of Ask the AI.
-    QAction *chat = w.Binder().QActionFor(QStringLiteral("ActAICodex"));
+    QAction *chat = w.Binder().QActionFor(QStringLiteral("ActFtpManager"));
     ASSERT_NE(chat, nullptr);
     chat->setIcon(w.Binder().QActionFor(QStringLiteral("ActAIAsk"))->icon());
     ai->addAction(chat);
@@ -179,9 +179,9 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     search->hide();
 
-    // The AI chat panel waits for its feature (on the AI toolbar), Save is
+    // The FTP Explorer waits for its feature (on the AI toolbar), Save is
     // built (on the Standard toolbar).
-    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActAICodex"));
+    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActFtpManager"));
     QAction *built = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     ASSERT_NE(planned, nullptr);
     ASSERT_NE(built, nullptr);
