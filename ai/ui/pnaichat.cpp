@@ -51,6 +51,7 @@
 namespace {
 
 TpnAIChat *ThePanel = nullptr;
+bool PanelGoing = false;
 
 QString JsonText(const QJsonObject &O) { return QString::fromUtf8(QJsonDocument(O).toJson(QJsonDocument::Compact)); }
 
@@ -199,10 +200,14 @@ TpnAIChat::TpnAIChat(QWidget *Parent) : QWidget(Parent)
 
 TpnAIChat::~TpnAIChat()
 {
-    MsgQueue.clear();
-    AIToolRounds().CancelRoundSilently(QStringLiteral("panel destroyed"));
+    // Nothing reaches this panel any more, and no other is made while it
+    // goes.
     if (ThePanel == this)
         ThePanel = nullptr;
+    PanelGoing = true;
+    MsgQueue.clear();
+    AIToolRounds().CancelRoundSilently(QStringLiteral("panel destroyed"));
+    PanelGoing = false;
     std::lock_guard<std::recursive_mutex> lock(AIRequestLock);
     AIRequestQueue.clear();
 }
@@ -757,7 +762,7 @@ QString TpnAIChat::PageText()
 TpnAIChat *ShowAIChatPanel(bool Show)
 {
     QDockWidget *dock = ChatDock();
-    if (!dock)
+    if (!dock || PanelGoing || AIChatClosing())
         return nullptr;
     TpnAIChat *panel = dock->findChild<TpnAIChat *>();
     if (!panel) {
