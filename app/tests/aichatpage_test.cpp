@@ -100,6 +100,21 @@ std::pair<QString, QString> EchoColours()
     return {expected, actual};
 }
 
+// Pixels of exactly that colour ("#RRGGBB") in the chat dock as the window
+// shows it.
+int DockPixelsOf(TProgramHarness &H, const QString &Hex)
+{
+    QDockWidget *dock = H.Window().DockByName(QStringLiteral("dockPanelAIChat"));
+    const QImage shot = H.Grab().convertToFormat(QImage::Format_RGB32);
+    const QRect area(dock->mapTo(&H.Window(), QPoint(0, 0)), dock->size());
+    const QRgb want = QColor(Hex).rgb();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y)
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x)
+            n += shot.pixel(x, y) == want ? 1 : 0;
+    return n;
+}
+
 int StyleNamed(const QString &Name)
 {
     for (int i = 0; i < InterfaceStyleCount; ++i)
@@ -140,6 +155,10 @@ TEST(AIChatPage, ATypedMessageGetsAnAnswerColouredLikeTheEditorLightAndDark)
     QObject::connect(dock, &QDockWidget::windowTitleChanged, [&turned](const QString &T) {
         turned = turned || (T.size() > 2 && QStringLiteral("\u25F4\u25F7\u25F6\u25F5").contains(T[0]) && T.mid(1) == u" AI Chat");
     });
+    // No pixel of the keyword colour in the panel before the answer.
+    const QString keyword = EchoColours().first;
+    ASSERT_TRUE(keyword.startsWith(u'#')) << keyword.toStdString();
+    EXPECT_EQ(DockPixelsOf(h, keyword), 0);
     ASSERT_TRUE(TypeIntoChat(QStringLiteral("Say hi in PHP")));
     ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Like this:")); }, 20000));
     EXPECT_TRUE(ChatPageText().contains(QStringLiteral("Say hi in PHP")));
@@ -153,6 +172,8 @@ TEST(AIChatPage, ATypedMessageGetsAnAnswerColouredLikeTheEditorLightAndDark)
     const auto light = EchoColours();
     EXPECT_FALSE(light.first.isEmpty());
     EXPECT_EQ(light.second.toStdString(), light.first.toStdString());
+    // The keyword's pixels in the panel have the editor's colour.
+    EXPECT_TRUE(h.WaitFor([&] { return DockPixelsOf(h, light.first) > 5; }, 5000)) << light.first.toStdString();
     h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/aichat-light.png"));
 
     // Dark: the page reloads with the dark class and draws the answer again
@@ -170,6 +191,7 @@ TEST(AIChatPage, ATypedMessageGetsAnAnswerColouredLikeTheEditorLightAndDark)
     const auto darkColours = EchoColours();
     EXPECT_EQ(darkColours.second.toStdString(), darkColours.first.toStdString());
     EXPECT_NE(darkColours.first, light.first);
+    EXPECT_TRUE(h.WaitFor([&] { return DockPixelsOf(h, darkColours.first) > 5; }, 5000)) << darkColours.first.toStdString();
     h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/aichat-dark.png"));
 }
 
