@@ -464,3 +464,31 @@ TEST(AIChatPage, TheSelectionStatusIsSentWhenItChanges)
     ASSERT_TRUE(h.WaitFor(marked, 10000));
     EXPECT_EQ(sent(), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
 }
+
+TEST(AIChatPage, SummarizeAndContinueClickedInThePageSummarizesTheConversation)
+{
+    QJsonArray polls;
+    polls.append(ChatAnswer(QStringLiteral("Name a colour"), QStringLiteral("Teal."), QStringLiteral("<p>Teal.</p>")));
+    polls.append(ChatAnswer(QStringLiteral("Summarize"), QStringLiteral("<display_summary>We picked teal.</display_summary>"),
+                            QStringLiteral("<p>&lt;display_summary&gt;We picked teal.&lt;/display_summary&gt;</p>")));
+    TStandIn s(QJsonObject{{"queue-status", polls}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    UseStandIn(s);
+    ASSERT_TRUE(ShowChatPage(h));
+    ASSERT_TRUE(TypeIntoChat(QStringLiteral("Name a colour")));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Teal.")); }, 20000));
+    // The long-conversation warning offers the summary.
+    AIChat::ShowLongWarning(14, true);
+    ASSERT_TRUE(h.WaitFor([] { return ClickInChat(QStringLiteral(".long-warning button"), strSummarizeContinue); }, 10000));
+    ASSERT_TRUE(h.WaitFor([&] { return s.RequestsTo(QStringLiteral("/ai-prompt")).size() == 2; }, 20000));
+    const QJsonObject second =
+        QJsonDocument::fromJson(s.RequestsTo(QStringLiteral("/ai-prompt"))[1]["body"].toString().toUtf8()).object();
+    EXPECT_TRUE(QJsonDocument(second).toJson().contains("Teal.")) << QJsonDocument(second).toJson().toStdString();
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Conversation summarized and ready to continue")); },
+                          20000));
+    EXPECT_TRUE(ChatPageText().contains(QStringLiteral("We picked teal.")));
+    // The chat starts afresh from the summary.
+    EXPECT_FALSE(ChatPageText().contains(QStringLiteral("Name a colour")));
+}
