@@ -20,6 +20,7 @@
 #include "aisystemprompt.h"
 #include "easyeditwidget.h"
 #include "easyedit.h"
+#include "frmaiaddfile.h"
 #include "aitoolround.h"
 #include "aiconversation.h"
 #include "uitexts.h"
@@ -33,6 +34,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QWebEngineView>
@@ -491,4 +493,53 @@ TEST(AIChatPage, SummarizeAndContinueClickedInThePageSummarizesTheConversation)
     EXPECT_TRUE(ChatPageText().contains(QStringLiteral("We picked teal.")));
     // The chat starts afresh from the summary.
     EXPECT_FALSE(ChatPageText().contains(QStringLiteral("Name a colour")));
+}
+
+TEST(AIChatPage, FilesThePageSuggestsAreSentAfterThePicker)
+{
+    TStandIn s(QJsonObject{{"queue-status", ChatAnswer(QStringLiteral("files"), QStringLiteral("Got them."),
+                                                        QStringLiteral("<p>Got them.</p>"))}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    UseStandIn(s);
+    const QString util = h.WriteFile(QStringLiteral("site/util.js"), "export const twice = (x) => x * 2;\n");
+    ASSERT_TRUE(ShowChatPage(h));
+    TpnAIChat *panel = AIChatPanel();
+
+    // A suggestion list that is not what the page sends does nothing.
+    bool pickerShown = false;
+    for (const char *bad : {R"({"files":"a.js"})", R"({"files":[{"name":"a.js"}]})", R"({"files":[1]})", R"({"other":[]})"}) {
+        QTimer::singleShot(300, [&pickerShown] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                pickerShown = true;
+                d->reject();
+            }
+        });
+        panel->HandlePageMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"command", "Add Files"}, {"text", QString::fromUtf8(bad)}})
+                                                       .toJson(QJsonDocument::Compact)));
+        h.Wait(400);
+        EXPECT_FALSE(pickerShown) << bad;
+    }
+    EXPECT_TRUE(s.RequestsTo(QStringLiteral("/ai-prompt")).isEmpty());
+
+    // A suggested file comes checked; OK sends it.
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        auto *picker = qobject_cast<TfmAIAddFile *>(Dialog);
+        ASSERT_NE(picker, nullptr);
+        const int id = picker->Model->FirstNodeOf(util);
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(picker->Model->Node(id).Category, fcSuggested);
+        EXPECT_TRUE(picker->Model->Node(id).Checked);
+        picker->accept();
+    });
+    panel->HandlePageMessage(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"command", "Add Files"},
+                                  {"text", QString::fromUtf8(QJsonDocument(QJsonObject{{"files", QJsonArray{QJsonObject{{"path", util}}}}})
+                                                                 .toJson(QJsonDocument::Compact))}})
+            .toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(h.WaitFor([&] { return s.RequestsTo(QStringLiteral("/ai-prompt")).size() == 1; }, 20000));
+    const QString body = s.RequestsTo(QStringLiteral("/ai-prompt"))[0]["body"].toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("export const twice"))) << body.toStdString();
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Got them.")); }, 20000));
 }
