@@ -397,6 +397,8 @@ TEST(AIChatPage, OptionTwoAndAllowClickedWithTheMouseSendOneBatchInSlotOrder)
             ids << QJsonDocument::fromJson(v.toObject()["prompt"].toString().toUtf8()).object()["tool_use_id"].toString();
     EXPECT_EQ(ids, (QStringList{QStringLiteral("s1"), QStringLiteral("c1"), QStringLiteral("x1")}));
     ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Painted it green.")); }, 20000));
+    // Nothing runs any more: the busy bar is gone.
+    EXPECT_TRUE(h.WaitFor([] { return AIChatPanel()->Evaluate(QStringLiteral("document.getElementById('busy').hidden")).toBool(); }, 3000));
     h.Grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/aichat-after-cards.png"));
 }
 
