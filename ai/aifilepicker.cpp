@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 QStringList RecentlySentFiles;
 QStringList RememberedFileSelection;
@@ -108,7 +109,7 @@ QString FileSizeText(qint64 Size)
     return QString::asprintf("%.2f %s", v, units[unit]);
 }
 
-bool FilterMatches(const QString &Filter, const QString &FileName, const QString &Folder)
+bool FilterMatches(const QString &Filter, QStringView FileName, QStringView Folder)
 {
     if (Filter.isEmpty())
         return true;
@@ -119,23 +120,27 @@ bool FilterMatches(const QString &Filter, const QString &FileName, const QString
     // one character), and without building the joined text.
     if (FileName.isEmpty() && Folder.isEmpty())
         return false;
-    auto fold = [](QChar C) {
-        const char16_t u = C.unicode();
-        if (u < 128)
-            return QChar(u == u'\\' ? u'/' : (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u);
-        return C.toLower();
+    auto fold = [](char16_t U) -> char16_t {
+        if (U < 128)
+            return U == u'\\' ? u'/' : (U >= u'A' && U <= u'Z') ? char16_t(U + 32) : U;
+        return QChar(U).toLower().unicode();
     };
-    const qsizetype n = Filter.size();
-    qsizetype q = 0;
-    QChar want = fold(Filter[0]);
-    for (const QString *piece : {&Folder, &FileName})
-        for (const QChar c : *piece) {
-            if (want == u' ' || fold(c) == want) {
-                if (++q == n)
+    // The filter folded once; most names fail, so the scan is the hot loop.
+    QVarLengthArray<char16_t, 64> want;
+    for (const QChar c : Filter)
+        want.push_back(fold(c.unicode()));
+    const char16_t *w = want.constData();
+    const char16_t *const wEnd = w + want.size();
+    for (const QStringView piece : {Folder, FileName}) {
+        const char16_t *p = piece.utf16();
+        const char16_t *const end = p + piece.size();
+        for (; p < end; ++p) {
+            if (*w == u' ' || fold(*p) == *w) {
+                if (++w == wEnd)
                     return true;
-                want = fold(Filter[q]);
             }
         }
+    }
     return false;
 }
 

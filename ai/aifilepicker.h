@@ -46,7 +46,7 @@ QString FileNodeCaption(const TFileNodeInfo &Info);
 QString FileSizeText(qint64 Size);
 // The filter's relevance for a file (ten-fold when the filter is its name).
 long double FilterScore(const QString &Filter, const QString &FileName, const QString &Folder);
-bool FilterMatches(const QString &Filter, const QString &FileName, const QString &Folder);
+bool FilterMatches(const QString &Filter, QStringView FileName, QStringView Folder);
 // The batch size of a listing of Count files (Count ÷ 10 within 50..200)
 // and the number of batches.
 int ProjectBatchSize(int Count);

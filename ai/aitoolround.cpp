@@ -3,6 +3,7 @@
 #include "aiattach.h"
 #include "aiconversation.h"
 #include "aitooldefs.h"
+#include "aitools.h"
 #include "constants.h"
 #include "paths.h"
 #include "qf_ai.h"
@@ -115,7 +116,7 @@ QString FixLineEnds(QString Content, bool EndsWithoutNewline)
 {
     if (!EndsWithoutNewline) {
         if (!Content.endsWith(u'\n') && !Content.endsWith(u'\r'))
-            Content += QStringLiteral("\r\n");
+            Content += LineBreakOf(Content, QStringLiteral("\n"));
         return Content;
     }
     for (;;) {
@@ -421,6 +422,24 @@ void DescribeToolCall(const QJsonObject &Call, TToolRoundSlot &Slot)
         Slot.Consent = tcAuto;
     else
         Slot.Consent = tcAsk;
+    // A path outside the project (or the active document's folder) is never
+    // read, listed or searched without the user's word, whatever the
+    // permission; the card names where the path really leads.
+    if (valid && !name.isEmpty() && !IsWriteTool(name) && Slot.Consent == tcAuto) {
+        QJsonObject fn = Call.value(QStringLiteral("function")).toObject(), a;
+        ParseObject(ArgumentsText(fn), a);
+        const QStringList outside = AIToolOutsidePaths(name, a);
+        if (!outside.isEmpty()) {
+            Slot.Consent = tcAsk;
+            Slot.Message += QStringLiteral(" (outside the project: ") + outside.join(QStringLiteral(", ")) + u')';
+        }
+    } else if (valid && !name.isEmpty() && !IsWriteTool(name) && Slot.Consent == tcAsk) {
+        QJsonObject fn = Call.value(QStringLiteral("function")).toObject(), a;
+        ParseObject(ArgumentsText(fn), a);
+        const QStringList outside = AIToolOutsidePaths(name, a);
+        if (!outside.isEmpty())
+            Slot.Message += QStringLiteral(" (outside the project: ") + outside.join(QStringLiteral(", ")) + u')';
+    }
 }
 
 // ---- rounds

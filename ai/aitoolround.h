@@ -92,6 +92,8 @@ struct TAIToolRoundHooks
         AskText;
     // The current project's root folder (empty without a project).
     std::function<QString()> ProjectRoot;
+    // The full file name of the active document (empty without one).
+    std::function<QString()> ActiveDocumentFile;
     // The file tools, searches and IDE information: true when the tool is
     // known and has taken the call (it calls Finish, now or later).
     std::function<bool(const TAIToolCall &Call)> RunTool;

@@ -1,15 +1,31 @@
 // Our side of the AI benchmarks:
-//   ai-picker-filter LIST QUERY  the file picker's filter over a list of
-//     paths (one a line, taken below "/"): match, score, sort and the bold
-//     highlight of the rows a window shows; prints the matches best first.
 //   ai-conv-save API DISPLAY FOLDER  a stored conversation read from its two
 //     JSON texts and saved as the pair of gzipped files in FOLDER.
+//   ai-request SETTINGS URL [BODY-OUT]  the stored conversation of the
+//     settings folder SETTINGS loaded, an "ai-prompt" built from it and
+//     posted by the transport to the service at URL, the answer's "history"
+//     read back into messages; prints the number of messages read back.
+//     BODY-OUT: the body sent is also written there.
+//   ai-stream PROTOCOL URL  one prompt through the model provider adapter
+//     ("openai" or "anthropic") at URL, the streamed answer assembled (the
+//     partial texts shown on the main thread as in the program); prints the
+//     answer's length, its tool calls' names and arguments.
+//   ai-search FOLDER TEXT [regex]  the search_content tool's search over a
+//     project folder (every file, case-sensitive); prints the matches found.
+//   ai-glob FOLDER PATTERN  the glob tool's search without a result limit;
+//     prints the files found.
 #include "aifilepicker.h"
+#include "aitoolround.h"
+#include "threadedglob.h"
+#include "threadedsearch.h"
 #include "benchcase.h"
 #include "constants.h"
-#include "fuzzy.h"
+#include "qf_ai.h"
 #include "qf_ai_history.h"
+#include "qf_ai_request.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 
 #include <algorithm>
@@ -17,49 +33,6 @@
 #include <cstdlib>
 
 namespace {
-
-int PickerFilter(const QStringList &Args)
-{
-    if (Args.size() != 2)
-        return 2;
-    QFile f(Args[0]);
-    if (!f.open(QIODevice::ReadOnly))
-        return 1;
-    const QString text = QString::fromUtf8(f.readAll());
-    const QString filter = Args[1].trimmed().toLower();
-    struct TRow
-    {
-        QString Name, Folder;
-        long double Score;
-    };
-    std::vector<TRow> rows;
-    for (const QStringView line : QStringView(text).tokenize(u'\n', Qt::SkipEmptyParts)) {
-        const QString name = line.mid(1).toString();
-        const qsizetype slash = name.lastIndexOf(u'/');
-        const QString folder = slash >= 0 ? name.left(slash + 1) : QString();
-        if (!FilterMatches(filter, name, folder))
-            continue;
-        rows.push_back({name, folder, FilterScore(filter, name, folder)});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {
-        if (a.Score != b.Score)
-            return a.Score > b.Score;
-        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
-    });
-    // The rows a window of the picker shows.
-    QString shown;
-    for (size_t i = 0; i < std::min<size_t>(rows.size(), 40); ++i)
-        shown += HighlightFuzzyMatchHtml(filter, rows[i].Name);
-    QByteArray out;
-    for (const TRow &r : rows) {
-        out += r.Name.toUtf8();
-        out += '\n';
-    }
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fprintf(stderr, "%lld\n", static_cast<long long>(shown.size()));
-    std::fflush(stdout);
-    std::_Exit(0);
-}
 
 int ConvSave(const QStringList &Args)
 {
@@ -92,7 +65,158 @@ int ConvSave(const QStringList &Args)
     std::_Exit(0);
 }
 
+// Runs one request on the transport's worker thread while the main thread
+// takes its partial texts, as the program does.
+THttpRequestResult RunOnWorker(const QString &Method, const QString &Json, const TAIServiceConfig &Config,
+                               int *Partials)
+{
+    THttpRequestResult result;
+    qf_ai::THttpGetThread thread(Method, Json, &result, nullptr, false, Config);
+    auto partial = [Partials](const QString &, const QString &Text) {
+        if (!Text.isEmpty())
+            ++*Partials;
+    };
+    thread.SetPartialResponseCallback(partial);
+    thread.SetPartialThoughtCallback(partial);
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread.start();
+    loop.exec();
+    thread.wait();
+    return result;
+}
+
+int Request(const QStringList &Args)
+{
+    if (Args.size() != 2 && Args.size() != 3)
+        return 2;
+    SettingsFolder = Args[0] + u'/';
+    AICurrentConversationFile = QStringLiteral("20250101_000000.json.gz");
+    LoadCurrentAIConversation();
+    if (AIConversation.empty())
+        return 1;
+    TAIRequestQueueItem item;
+    item.Prompt = QStringLiteral("Sum up what we found so far.");
+    item.Action = aiaChat;
+    item.HistoryMode = ahmContinueLast;
+    TAIPromptContext context;
+    context.Engine = QStringLiteral("bench");
+    context.Language = QStringLiteral("en");
+    const QString json = AIJsonText(BuildPromptRequest({item}, AIConversation, context, AIFilesSent));
+    if (Args.size() == 3) {
+        QFile out(Args[2]);
+        if (!out.open(QIODevice::WriteOnly))
+            return 1;
+        out.write(json.toUtf8());
+    }
+    TAIServiceConfig config;
+    config.Protocol = QStringLiteral("builtin");
+    config.BaseUrl = Args[1];
+    int partials = 0;
+    const THttpRequestResult result = RunOnWorker(QStringLiteral("ai-prompt"), json, config, &partials);
+    const TAIJson answer = ParseAIJson(result.Content);
+    if (result.Code != 200 || !answer.is_object())
+        return 1;
+    auto history = answer.find("history");
+    if (history == answer.end() || !history->is_array())
+        return 1;
+    TAIMessagesHistory fresh;
+    for (const TAIJson &o : *history)
+        if (o.is_object())
+            fresh.push_back(AIMessageFromJson(o, false));
+    std::printf("%d\n", int(fresh.size()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int Stream(const QStringList &Args)
+{
+    if (Args.size() != 2)
+        return 2;
+    TAIServiceConfig config;
+    config.Protocol = Args[0];
+    config.BaseUrl = Args[1];
+    config.Key = QStringLiteral("bench-key");
+    config.Models = QStringLiteral("bench=bench-model");
+    config.Engine = QStringLiteral("bench");
+    TAIMessagesHistory messages;
+    TAIMessage system;
+    system.role = QStringLiteral("system");
+    system.content = QStringLiteral("You are a helpful assistant for web developers.");
+    messages.push_back(std::move(system));
+    TAIRequestQueueItem item;
+    item.Prompt = QStringLiteral("List the files of the project.");
+    item.Action = aiaChat;
+    TAIPromptContext context;
+    context.Engine = config.Engine;
+    context.Language = QStringLiteral("en");
+    const QString json = AIJsonText(BuildPromptRequest({item}, messages, context, {}));
+    int partials = 0;
+    const THttpRequestResult result = RunOnWorker(QStringLiteral("ai-prompt"), json, config, &partials);
+    const TAIJson answer = ParseAIJson(result.Content);
+    if (result.Code != 200 || !answer.is_object())
+        return 1;
+    // The answer text is the last history turn's content (the "response" is
+    // its HTML).
+    const TAIJson &history = answer["history"];
+    if (!history.is_array() || history.empty())
+        return 1;
+    const TAIJson &turn = history.back();
+    std::printf("text %lld\n", static_cast<long long>(AIJsonString(turn["content"]).size()));
+    if (turn.contains("tool_use"))
+        for (const TAIJson &call : turn["tool_use"])
+            std::printf("tool %s %s\n", qPrintable(AIJsonString(call["function"]["name"])),
+                        qPrintable(AIJsonString(call["function"]["arguments"])));
+    std::fprintf(stderr, "partials %d\n", partials);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int ToolSearch(const QStringList &Args)
+{
+    if (Args.size() < 2)
+        return 2;
+    const QString root = Args[0];
+    AIToolRoundHooks.ProjectRoot = [root] { return root; };
+    QEventLoop loop;
+    int found = -1;
+    // Results are capped as the tool caps them; the count of the answer's
+    // "File:" lines shows the work was done.
+    SearchContentAsync(Args[1], Args.value(2) == QStringLiteral("regex"), true, QStringLiteral("bench"), 1000, {}, 10,
+                       300, 100, {}, {}, [&](const QString &Text, bool) {
+                           found = int(Text.count(QStringLiteral("File: ")));
+                           loop.quit();
+                       });
+    if (found < 0)
+        loop.exec();
+    std::printf("matches=%d\n", found);
+    return 0;
+}
+
+int ToolGlob(const QStringList &Args)
+{
+    if (Args.size() < 2)
+        return 2;
+    const QString root = Args[0];
+    AIToolRoundHooks.ProjectRoot = [root] { return root; };
+    QEventLoop loop;
+    qsizetype found = -1;
+    GlobAsync(Args[1], QString(), {}, QStringLiteral("bench"), 300,
+              [&](const QString &Text, bool) {
+                  found = Text.count(QStringLiteral("\n  "));
+                  loop.quit();
+              },
+              false, 100000000);
+    if (found < 0)
+        loop.exec();
+    std::printf("files=%lld\n", static_cast<long long>(found));
+    return 0;
+}
+
 } // namespace
 
-VELLUMO_BENCH("ai-picker-filter", PickerFilter);
+VELLUMO_BENCH("ai-request", Request);
+VELLUMO_BENCH("ai-stream", Stream);
+VELLUMO_BENCH("ai-search", ToolSearch);
+VELLUMO_BENCH("ai-glob", ToolGlob);
 VELLUMO_BENCH("ai-conv-save", ConvSave);

@@ -236,3 +236,44 @@ bench_remote_save_ours() {
 bench_remote_save_peer() {
   curl -s --user bench:secret -T "$BENCH_DATA/remote/page.html" "ftp://127.0.0.1:$BENCH_REMOTE_PORT/save/page.html"
 }
+
+# remote-list: the FTP Explorer connects and shows a folder of 10,000
+# entries (timed inside the running program from Connect until the listing
+# is shown), beside lftp's "cls -l" of the same folder. remote-edit: Edit
+# File on a 5 MB remote page until its document is open, beside curl -o.
+BENCH_NAMES+=(remote-list remote-edit)
+
+bench_remote_big_folder() {
+  local d="$BENCH_DATA/remote/root/big10k"
+  if [ ! -e "$d/f09999.txt" ]; then
+    mkdir -p "$d"
+    python3 - "$d" <<'PY'
+import os, sys
+for i in range(10000):
+    open(os.path.join(sys.argv[1], "f%05d.txt" % i), "w").close()
+PY
+    chown -R nobody "$d"
+  fi
+  local e="$BENCH_DATA/remote/root/edit"
+  if [ ! -s "$e/page5m.html" ]; then
+    mkdir -p "$e"
+    python3 -c 'import sys; sys.stdout.write("".join("<p>line %06d of the remote page, edited in place</p>\n" % i for i in range(96000)))' > "$e/page5m.html"
+    chown -R nobody "$e"
+  fi
+}
+bench_remote_list_prepare() { bench_remote_server; bench_remote_big_folder; vellumo_build vellumo_bench_ftpmanager >/dev/null; }
+bench_remote_list_ours_median() {
+  "${BENCH_BIN}_ftpmanager" list 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret /big10k "$RUNS" 2>/dev/null | tail -1
+}
+bench_remote_list_ours() { bench_remote_list_ours_median; }
+bench_remote_list_peer() {
+  lftp -c "set ftp:ssl-allow false; open -u bench,secret ftp://127.0.0.1:$BENCH_REMOTE_PORT; cls -l /big10k" >/dev/null
+}
+bench_remote_edit_prepare() { bench_remote_server; bench_remote_big_folder; vellumo_build vellumo_bench_ftpmanager >/dev/null; }
+bench_remote_edit_ours_median() {
+  "${BENCH_BIN}_ftpmanager" edit 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret /edit page5m.html "$RUNS" 2>/dev/null | tail -1
+}
+bench_remote_edit_ours() { bench_remote_edit_ours_median; }
+bench_remote_edit_peer() {
+  curl -s --user bench:secret -o "$BENCH_DATA/remote/got5m.html" "ftp://127.0.0.1:$BENCH_REMOTE_PORT/edit/page5m.html"
+}

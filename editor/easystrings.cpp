@@ -359,6 +359,10 @@ public:
     void ReleaseMany(void *const *cells, size_t n)
     {
         std::lock_guard<std::mutex> lock(FMutex);
+        // No pages go back before the whole batch is through: a slab given
+        // back reads as zeros, and a later cell of that slab in this batch
+        // would then retire it a second time (two stores sharing its cells).
+        FInBatch = true;
         for (size_t i = 0; i < n; ++i)
             --SlabOf(cells[i])->live;
         for (size_t i = 0; i < n; ++i) {
@@ -374,6 +378,9 @@ public:
                 Retire(s);
             }
         }
+        FInBatch = false;
+        if (FPendingGiveBack.size() >= kGiveBackBatch)
+            GiveBackPending();
     }
 
 private:
@@ -403,7 +410,7 @@ private:
             // call: closing a large document then costs a few calls, not
             // one (and one flush of the address cache) per slab.
             FPendingGiveBack.push_back(s);
-            if (FPendingGiveBack.size() >= kGiveBackBatch)
+            if (FPendingGiveBack.size() >= kGiveBackBatch && !FInBatch)
                 GiveBackPending();
         }
     }
@@ -476,6 +483,7 @@ private:
     }
 
     std::mutex FMutex;
+    bool FInBatch = false;  // ReleaseMany runs: pages go back at its end
     Slab *FHeads[2][kMaxCell / kCellGrain + 1] = {};
     std::vector<Slab *> FSpare;           // empty, pages still in memory
     std::vector<Slab *> FPendingGiveBack; // empty, pages to go back with the next batch

@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <QHash>
 
 #include <list>
@@ -180,6 +181,23 @@ QString WithoutLoneSurrogates(const QString &text)
     return clean;
 }
 
+// Whether Text holds no surrogate code unit at all, so that it is valid
+// UTF-16 without a closer look. Counted a block at a time, which the
+// compiler turns into vector code; the usual text has none.
+bool HasNoSurrogates(const char16_t *Text, qsizetype Length)
+{
+    constexpr qsizetype block = 4096;
+    for (qsizetype at = 0; at < Length; at += block) {
+        const qsizetype end = std::min(Length, at + block);
+        unsigned found = 0;
+        for (qsizetype i = at; i < end; ++i)
+            found |= (Text[i] & 0xF800u) == 0xD800u;
+        if (found)
+            return false;
+    }
+    return true;
+}
+
 // The position one character after Pos: a surrogate pair and a CR LF are
 // stepped over whole.
 qsizetype NextCharPos(const QChar *data, qsizetype length, qsizetype pos)
@@ -227,7 +245,9 @@ void PcreRegex::ForEachMatch(const QString &Subject, qsizetype StartOffset,
 
     const QString *subject = &Subject;
     QString cleanCopy;
-    bool checked = false;
+    // A text without surrogates needs no validity check by the library (a
+    // full pass over the text).
+    bool checked = HasNoSurrogates(reinterpret_cast<const char16_t *>(Subject.utf16()), length);
     bool firstAttempt = true;
     uint32_t options = 0;
     qsizetype pos = StartOffset;

@@ -5,13 +5,6 @@
 const QList<TPlannedCommand> &PlannedCommands()
 {
     static const QList<TPlannedCommand> list = {
-        {u"ActFTPOpen", "8.108", u"Opening files from FTP"},
-        {u"ActFTPSave", "8.108", u"Saving to FTP"},
-        {u"ActPublishToWeb", "8.111", u"Publishing to FTP"},
-        {u"ActProjectOpenFTP", "8.111", u"The FTP Explorer"},
-        {u"ActFtpManager", "8.111", u"The FTP Explorer"},
-        {u"ActAIClaudeCode", "9.143", u"The Claude Code launcher"},
-        {u"ActAICodex", "9.153", u"The Codex launcher"},
     };
     return list;
 }
@@ -22,6 +15,9 @@ bool IsBuiltFeature(const QString &FeatureId)
         QStringLiteral("9.110"), QStringLiteral("9.111"), QStringLiteral("9.112"), QStringLiteral("9.113"),
         QStringLiteral("9.114"), QStringLiteral("9.115"), QStringLiteral("9.116"),
         QStringLiteral("9.120"), QStringLiteral("9.121"), QStringLiteral("9.122"), QStringLiteral("9.123"), QStringLiteral("9.124"),
+        QStringLiteral("9.143"), QStringLiteral("9.146"), QStringLiteral("9.153"),
+        QStringLiteral("9.130"), QStringLiteral("9.131"), QStringLiteral("9.132"), QStringLiteral("9.133"),
+        QStringLiteral("9.134"),
         QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"), QStringLiteral("6.104"),
         QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.107"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
         QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.114"), QStringLiteral("6.115"), QStringLiteral("6.201"),
@@ -34,7 +30,10 @@ bool IsBuiltFeature(const QString &FeatureId)
         QStringLiteral("7.107"), QStringLiteral("7.108"), QStringLiteral("7.109"), QStringLiteral("7.110"),
         QStringLiteral("7.111"), QStringLiteral("7.112"), QStringLiteral("7.113"), QStringLiteral("7.114"),
         QStringLiteral("7.115"), QStringLiteral("7.116"), QStringLiteral("7.117"), QStringLiteral("7.118"),
-        QStringLiteral("8.110"), QStringLiteral("8.114"), QStringLiteral("8.116"), QStringLiteral("9.150"), QStringLiteral("9.151"), QStringLiteral("9.155"),
+        QStringLiteral("8.101"), QStringLiteral("8.102"), QStringLiteral("8.103"), QStringLiteral("8.104"),
+        QStringLiteral("8.105"), QStringLiteral("8.106"), QStringLiteral("8.107"), QStringLiteral("8.108"),
+        QStringLiteral("8.109"), QStringLiteral("8.110"), QStringLiteral("8.111"), QStringLiteral("8.112"),
+        QStringLiteral("8.113"), QStringLiteral("8.114"), QStringLiteral("8.115"), QStringLiteral("8.116"), QStringLiteral("9.150"), QStringLiteral("9.151"), QStringLiteral("9.155"),
         QStringLiteral("9.154"),
         QStringLiteral("10.101"), QStringLiteral("10.102"), QStringLiteral("10.103"),
         QStringLiteral("10.104"), QStringLiteral("10.105"), QStringLiteral("10.106")};

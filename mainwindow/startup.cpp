@@ -240,6 +240,8 @@ void TProgramStart::FinishFirstShow(const TFirstShowHooks &Hooks)
         Hooks.RaiseReadySignal();
     if (Instance.HoldsInstanceLock())
         Instance.SetReady();
+    if (Hooks.UpdateAgentCliAvailability)
+        Hooks.UpdateAgentCliAvailability();
     if (Hooks.AccountLogin)
         Hooks.AccountLogin();
 }

@@ -82,6 +82,8 @@ struct TFirstShowHooks
     std::function<void()> InstallWaitingPlugins; // not in safe mode
     std::function<void()> RaiseReadySignal;      // plug-ins' "ready"
     std::function<void()> AccountLogin;
+    // Offers the coding agents (or not) for the account the settings hold.
+    std::function<void()> UpdateAgentCliAvailability;
 };
 // The steps the program installs (the main window's first show runs them).
 extern TFirstShowHooks FirstShowHooks;

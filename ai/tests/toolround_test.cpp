@@ -504,7 +504,8 @@ TEST_F(ToolRound, DeferredActionsRunInOrderAfterTheWrite)
                Call(QStringLiteral("g"), QStringLiteral("glob"), QStringLiteral(R"({"pattern":"*.php"})"))}));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(AIActionInProgress);
-    EXPECT_EQ(calls[0].Arguments.value(QStringLiteral("content")).toString(), QStringLiteral("x\r\n"));
+    // The appended line break follows the content's own (LF when it has none).
+    EXPECT_EQ(calls[0].Arguments.value(QStringLiteral("content")).toString(), QStringLiteral("x\n"));
     Rounds.HandleRoundAction(QStringLiteral("allow"), QString(), QStringLiteral("g"));
     Rounds.HandleRoundAction(QStringLiteral("allow"), QString(), QStringLiteral("l"));
     ASSERT_EQ(Rounds.DeferredToolActions().size(), 2u);
@@ -621,7 +622,8 @@ TEST(ToolCards, TitlesMessagesAndConsent)
          "AI wants to read entire file <file_link>index.php</file_link>", tcAsk, false},
         {"read_file", R"({"filename":"/elsewhere/x.php","line_from":100,"line_to":20})",
          "Read file <file_link line=\"100\">/elsewhere/x.php</file_link> (lines 100-150)",
-         "AI wants to read file <file_link line=\"100\">/elsewhere/x.php</file_link> (lines 100 to 150, 51 lines total)",
+         "AI wants to read file <file_link line=\"100\">/elsewhere/x.php</file_link> (lines 100 to 150, 51 lines total)"
+         " (outside the project: /elsewhere/x.php)",
          tcAsk, false},
         {"read_file", R"({"filename":"a.php","line_from":null})",
          "Read file <file_link line=\"1\">a.php</file_link> (lines 1-end)",

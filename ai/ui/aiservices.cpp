@@ -1,10 +1,13 @@
 #include "aiservices.h"
 
+#include "aitoolsrun.h"
+
 #include "aisystemprompt.h"
 #include "aitoolround.h"
 #include "childform.h"
 #include "childformmanager.h"
 #include "cmd_ai.h"
+#include "codeindexscanner.h"
 #include "constants.h"
 #include "easyedit.h"
 #include "frmaihistory.h"
@@ -52,6 +55,9 @@ bool FocusInside(QWidget *Container)
 TAIEditorFacts EditorFacts(int Action)
 {
     TAIEditorFacts f;
+    // The size of the project as the code index last listed it.
+    if (LibraryScanner)
+        f.IndexedFiles = LibraryScanner->FScannedFilesCount.load();
     TChildForm *child = DocumentManager().ActiveChild();
     TEasyEdit *editor = GetActiveEditor();
     if (!child || !editor)
@@ -223,20 +229,6 @@ void InstallAssistant()
             e->SetSelText(Code);
     };
     InstallAIPreviewServices();
-    AIEditorHooks.AgentHandOff = [](const QString &, int, const QStringList &) {
-        const TAIServices &ai = AIServices();
-        if (ai.IsCodexSelected && ai.IsCodexSelected()) {
-            if (ai.StartCodexSession)
-                ai.StartCodexSession();
-            return true;
-        }
-        if (ai.IsClaudeCodeSelected && ai.IsClaudeCodeSelected()) {
-            if (ai.StartAgentCli)
-                ai.StartAgentCli();
-            return true;
-        }
-        return false;
-    };
 }
 
 } // namespace
@@ -274,6 +266,7 @@ void InstallAiServices()
         }
     };
     InstallAssistant();
+    InstallAIToolServices();
     AccountMessageHook = [](int Kind, const QString &Text) {
         QWidget *owner = QApplication::activeWindow();
         if (Kind == 0)
@@ -293,6 +286,7 @@ void InstallAiServices()
         QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
             AIProgramClosing = true;
             CancelCurrentAIRequest();
+            FinalizeToolSearches();
             for (const QString &f : AIPastedImageFiles())
                 QFile::remove(f);
         });

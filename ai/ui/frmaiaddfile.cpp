@@ -795,8 +795,22 @@ void TfmAIAddFile::resizeEvent(QResizeEvent *E)
     FDropOverlay->setGeometry(rect());
 }
 
+void StoreAIAddFilePlacement(QWidget *Picker)
+{
+    TFormPlacement p;
+    GetFormPlacement(Picker, p);
+    AIAddFilePlacement = TWindowPlacementRec{p.Left, p.Top, p.Width, p.Height, p.Maximized, p.Valid};
+}
+
+void ApplyAIAddFilePlacement(QWidget *Picker)
+{
+    const TWindowPlacementRec &r = AIAddFilePlacement;
+    ApplyFormPlacement(TFormPlacement{r.Left, r.Top, r.Width, r.Height, r.Maximized, r.Valid}, Picker);
+}
+
 void TfmAIAddFile::done(int Result)
 {
+    StoreAIAddFilePlacement(this);
     if (Result == QDialog::Accepted) {
         AIRememberAddFileSelection = cbRemember->isChecked();
         if (cbRemember->isChecked())

@@ -5,6 +5,7 @@
 // filter that sorts by relevance and draws the matched characters bold, and
 // marks for large, too large and already sent files.
 #include "aifilepicker.h"
+#include "formplacement.h"
 #include "projects.h"
 
 #include <QAbstractItemModel>
@@ -87,6 +88,11 @@ private:
     TSortType FSort = stName;
     bool FAscending = true;
 };
+
+// Where the picker was when it last closed (the setting AIAddFilePlacement)
+// and placing a picker there again.
+void StoreAIAddFilePlacement(QWidget *Picker);
+void ApplyAIAddFilePlacement(QWidget *Picker);
 
 class TfmAIAddFile : public QDialog
 {

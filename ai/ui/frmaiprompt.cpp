@@ -3,6 +3,7 @@
 #include "aisystemprompt.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "codeindexitems.h"
 #include "constants.h"
 #include "easyedit.h"
 #include "frmaiaddfile.h"
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -419,8 +421,13 @@ void TfmAIPrompt::btnAddFilesClick()
         picker->PopulateList(child->FName, fcSuggested, false);
     picker->SetAlreadySentFiles(tbFollowup->isChecked() ? AIFilesSent.join(u'\n') : QString());
     picker->PopulateRecentlySentList();
+    ApplyAIAddFilePlacement(picker);
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     show();
+    // The picker belongs to the main window but pops up over this dialog.
+    picker->winId();
+    if (QWindow *window = picker->windowHandle())
+        window->setTransientParent(windowHandle());
     const int result = picker->exec();
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     show();
@@ -607,8 +614,13 @@ void ShowAIPromptForAction(int PromptType)
     ShowingNow = true;
     auto guard = qScopeGuard([] { ShowingNow = false; });
     if (!SelectedProject.isEmpty()) {
+        // The project's files are listed ahead for the code index, so its
+        // size (the system message's "Large project" line) and the next scan
+        // are ready sooner.
         TProjectFolder project;
-        LoadProjectFolder(SelectedProject, project);
+        if (LoadProjectFolder(SelectedProject, project))
+            StartPreCacheFiles(SelectedProject, project.LibraryPaths, project.FileTypes, project.RootFolder,
+                               project.ExcludeFilters);
     }
     if (!TheDialog)
         TheDialog = new TfmAIPrompt(MainWindow());

@@ -12,6 +12,7 @@
 #include "cmd_navigation_ui.h"
 #include "cmd_preview.h"
 #include "projectremote.h"
+#include "filepanelftp.h"
 #include "projects.h"
 #include "cmd_print.h"
 #include "codeindexdb.h"
@@ -75,6 +76,7 @@
 #include "qf_ai_history.h"
 #include "qf_ai_request.h"
 #include "aitoolround.h"
+#include "aitools.h"
 
 namespace {
 
@@ -127,6 +129,7 @@ const THookRow HookRows[] = {
     HOOK(GetMainWindowPlacementHook, "mainwindow"),
     HOOK(SetMainWindowPlacementHook, "mainwindow"),
     HOOK(FilePanelHook, "remote"),
+    HOOK(ShowFtpManagerLikeHook, "remote"),
     BYDEFAULT(OpenUrlHook, "xdg-open for http and https addresses"),
     HOOK(JsxTagCheckerHook, "intelligence"),
 
@@ -333,8 +336,14 @@ const THookRow HookRows[] = {
     FUNCMEMBER(AIServices, ShutdownAllTerminals, "ai"),
     FUNCMEMBER(AIServices, StopCodexServers, "ai"),
     FUNCMEMBER(AIServices, StopAgentServers, "ai"),
-    {"TerminalHooks.RestartCodexForProfile", "", "9.153", nullptr,
+    {"TerminalHooks.RestartCodexForProfile", "ai", nullptr, nullptr,
      [] { return bool(TerminalHooks().RestartCodexForProfile); }},
+    // The coding-agent launchers and the agent servers they use
+    FUNCMEMBER(AIServices, IsClaudeCodeSelected, "ai"),
+    FUNCMEMBER(AIServices, IsCodexSelected, "ai"),
+    FUNCMEMBER(AIServices, StartAgentCli, "ai"),
+    FUNCMEMBER(AIServices, StartCodexSession, "ai"),
+    MEMBER(FirstShowHooks, UpdateAgentCliAvailability, "ai"),
     {"SearchPromptHook", "foundation", nullptr, nullptr, [] { return SearchPromptHookInstalled(); }},
     {"ColorPickerHooks", "webtools", nullptr, nullptr, [] { return ColorPickerHooksInstalled(); }},
 
@@ -363,7 +372,7 @@ const THookRow HookRows[] = {
     MEMBER(PreferencesHooks, LoginRequest, "ai"),
     MEMBER(PreferencesHooks, RegisterRequest, "ai"),
     MEMBER(PreferencesHooks, LogoutRequest, "ai"),
-    MEMBER_WAITS(PreferencesHooks, BrowseFtpFolder, "8.109"),
+    MEMBER(PreferencesHooks, BrowseFtpFolder, "remote"),
     // Remote sites.
     MEMBER(RemoteSettingsHooks, Load, "remote"),
     MEMBER(RemoteSettingsHooks, Save, "remote"),
@@ -381,7 +390,7 @@ const THookRow HookRows[] = {
     HOOK(ProjectPluginSignalHook, "plugins"),
     HOOK(AccountMessageHook, "ai"),
     HOOK(AccountChangedHook, "ai"),
-    WAITS(UpdateAgentCliAvailabilityHook, "9.143"),
+    HOOK(UpdateAgentCliAvailabilityHook, "ai"),
     HOOK(AIPartialResponseHook, "ai"),
     HOOK(AIPartialThoughtHook, "ai"),
     HOOK(AIChatSelectionChangedHook, "ai"),
@@ -408,10 +417,11 @@ const THookRow HookRows[] = {
     MEMBER(AIToolRoundHooks, AskText, "ai"),
     MEMBER(AIToolRoundHooks, ProjectRoot, "ai"),
     MEMBER(AIToolRoundHooks, ProgramClosing, "ai"),
-    MEMBER_WAITS(AIToolRoundHooks, RunTool, "9.130"),
-    MEMBER_WAITS(AIToolRoundHooks, StopSearch, "9.130"),
-    MEMBER_WAITS(AIToolRoundHooks, StopAllSearches, "9.130"),
-    MEMBER_WAITS(AIToolRoundHooks, FileInProgress, "9.133"),
+    MEMBER(AIToolRoundHooks, RunTool, "ai"),
+    MEMBER(AIToolRoundHooks, StopSearch, "ai"),
+    MEMBER(AIToolRoundHooks, StopAllSearches, "ai"),
+    MEMBER(AIToolRoundHooks, FileInProgress, "ai"),
+    MEMBER(AIToolRoundHooks, ActiveDocumentFile, "ai"),
     MEMBER(AIEditorHooks, EditorActive, "ai"),
     MEMBER(AIEditorHooks, SelectedCode, "ai"),
     MEMBER(AIEditorHooks, NeedFocusToEditor, "ai"),
@@ -428,7 +438,7 @@ const THookRow HookRows[] = {
     MEMBER(AIEditorHooks, PreviewCode, "ai"),
     MEMBER(AIChangePreviewHooks, Show, "ai"),
     MEMBER(AIChangePreviewHooks, EndWith, "ai"),
-    MEMBER_WAITS(AIEditorHooks, SearchesRunning, "9.131"),
+    MEMBER(AIEditorHooks, SearchesRunning, "ai"),
     BYDEFAULT(AIProgressOwnerHook, "the wait window belongs to the active window, the main window when a request starts"),
 };
 

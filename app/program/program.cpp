@@ -12,6 +12,7 @@
 #include "paninspector.h"
 #include "pluginservices.h"
 #include "projectremote.h"
+#include "ftpmanager.h"
 #include "newdocuments.h"
 #include "smallforms.h"
 #include "startup.h"
@@ -49,6 +50,9 @@ int TProgram::Start()
         BindNavigationCommands(*actions, *FWindow);
         // Uploading, reloading and comparing project files on the site.
         BindRemoteCommands(*actions);
+        // The Browse FTP window: Open from, Save and Publish to FTP, the FTP
+        // Explorer and the remote folder picker.
+        BindFtpManagerCommands(*actions);
         // The File Explorer panel, made when its dock first shows.
         InstallFilePanel(*FWindow, *actions);
         // "Manage Plugins..." and the code-type signal of plug-ins.

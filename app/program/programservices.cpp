@@ -2,6 +2,7 @@
 // its data modules and main window exist.
 #include "programservices.h"
 
+#include "agentlauncher.h"
 #include "agentservices.h"
 #include "aiservices.h"
 #include "pluginservices.h"
@@ -109,6 +110,9 @@ void InstallProgramServices(TCodeIndex *Index)
     InstallAiServices();
     // The coding agents' MCP servers (started by the agent launchers).
     InstallAgentServices();
+    // Claude Code and Codex from the AI menu and from requests while an
+    // agent is the chosen model.
+    InstallAgentLauncherServices();
     // Plug-ins: loaded at start (not in safe mode), their signals, the
     // pending zip files and "ready" at the first show.
     InstallPluginServices();

@@ -6,6 +6,11 @@
 // request and leaves one consistent conversation.
 #include "../../ai/tests/standinserver.h"
 #include "chatpagehelpers.h"
+#include "codeindexitems.h"
+#include "codeindexscanner.h"
+#include "projectcommands.h"
+#include "projects.h"
+#include "appfolders.h"
 #include "constants.h"
 #include "easyeditwidget.h"
 #include "frmaiaddfile.h"
@@ -28,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 #include <QStandardItemModel>
 
 namespace {
@@ -340,4 +346,92 @@ TEST(AIAssistant, AQuestionAskedWhileAnotherRunsWaitsAndGoesOutAfterIt)
     const QJsonObject second =
         QJsonDocument::fromJson(s.RequestsTo(QStringLiteral("/ai-prompt"))[1]["body"].toString().toUtf8()).object();
     EXPECT_EQ(second["messages"].toArray().last().toObject()["content"].toString(), QStringLiteral("First answer."));
+}
+
+// Opening the prompt dialog lists the current project ahead for the code
+// index: once the index's listing is gone (a scan cut short drops it), the
+// dialog lists the project again, a file added since included; the system
+// message then calls a project of more than 500 files large when the
+// assistant may search.
+TEST(AIAssistant, ThePromptDialogListsTheProjectAheadAndALargeProjectIsNamedInTheSystemMessage)
+{
+    TStandIn s(QJsonObject{{"queue-status", Completed("Where is the menu built?", "In menu.js.")}});
+    ASSERT_TRUE(s.Ok());
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    constexpr int files = 601;
+    for (int i = 0; i < files; ++i)
+        h.WriteFile(QStringLiteral("shop/src/part%1.js").arg(i), "var x = 1;\n");
+    const QString root = EncodePortablePath(h.Path(QStringLiteral("shop")));
+    WriteNewProject(QStringLiteral("Shop"), root, QStringLiteral("*.js"), QString(), QString(), root, QString(), false);
+    SwitchProject(h.Window(), QStringLiteral("Shop"));
+    ASSERT_TRUE(h.WaitFor([] { return LibraryScanner->FScannedFilesCount.load() == files; }, 20000));
+    ASSERT_TRUE(h.WaitFor([] { return !LibraryScanner->IsScanning(); }, 20000));
+    const QString page = h.WriteFile(QStringLiteral("shop/src/menu.js"), "function menu() {}\n");
+    LibraryScanner->AbortScanningAndWait(0);
+    h.Wait(200);
+    ASSERT_EQ(LibraryScanner->FScannedFilesCount.load(), files);
+    Point(h, s);
+    AIToolsSearchPermission = 1;
+    AIEnableTools = true;
+    ASSERT_NE(h.Open(page), nullptr);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActAIAsk")));
+    TfmAIPrompt *d = AIPromptDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(h.WaitFor([&] { return d->isVisible(); }));
+    ASSERT_TRUE(h.WaitFor([] { return LibraryScanner->FScannedFilesCount.load() == files + 1; }, 20000))
+        << LibraryScanner->FScannedFilesCount.load();
+    d->edQuery->setPlainText(QStringLiteral("Where is the menu built?"));
+    d->btnSubmit->click();
+    ASSERT_TRUE(h.WaitFor([&] { return !s.RequestsTo(QStringLiteral("/ai-prompt")).isEmpty(); }, 20000));
+    const QJsonObject request =
+        QJsonDocument::fromJson(s.RequestsTo(QStringLiteral("/ai-prompt"))[0]["body"].toString().toUtf8()).object();
+    const QString system = request["messages"].toArray()[0].toObject()["content"].toString();
+    EXPECT_TRUE(system.contains(QStringLiteral("\r\n- Large project (602+ files): when searching, narrow scope")))
+        << system.toStdString();
+}
+
+// The file picker opens where the user last left it, over the prompt dialog.
+TEST(AIAssistant, TheFilePickerOpensWhereItWasLastClosedOverThePromptDialog)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_TRUE(h.Run(QStringLiteral("ActAIAsk")));
+    TfmAIPrompt *d = AIPromptDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(h.WaitFor([&] { return d->isVisible(); }));
+    // A place that fits the test screen (800 x 600) and the picker's least
+    // width (800).
+    const QRect moved(0, 140, 800, 380);
+    QRect first, second, frame;
+    QWindow *popupParent = nullptr;
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        first = Dialog->geometry();
+        Dialog->setGeometry(moved);
+        QCoreApplication::processEvents();
+        frame = Dialog->frameGeometry();
+        qobject_cast<QDialog *>(Dialog)->reject();
+    });
+    d->btnAddFiles->click();
+    ASSERT_FALSE(first.isNull());
+    // A new picker stands elsewhere.
+    EXPECT_GT((first.topLeft() - moved.topLeft()).manhattanLength() + std::abs(first.height() - moved.height()), 20);
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        second = Dialog->geometry();
+        popupParent = Dialog->windowHandle() ? Dialog->windowHandle()->transientParent() : nullptr;
+        qobject_cast<QDialog *>(Dialog)->reject();
+    });
+    d->btnAddFiles->click();
+    // The test screen puts the frame around the picker a moment after a
+    // move, and the framed picker is a few pixels wider than the screen:
+    // places agree within the frame's width.
+    const int margin = std::max(4, frame.width() - moved.width());
+    auto near = [margin](QPoint A, QPoint B) { return (A - B).manhattanLength() <= 2 * margin; };
+    EXPECT_EQ(second.size(), moved.size());
+    EXPECT_TRUE(near(second.topLeft(), moved.topLeft())) << second.x() << "," << second.y();
+    EXPECT_EQ(popupParent, d->windowHandle());
+    // The place is a setting: kept for the next run.
+    EXPECT_TRUE(AIAddFilePlacement.Valid);
+    EXPECT_EQ(QSize(AIAddFilePlacement.Width, AIAddFilePlacement.Height), moved.size());
+    EXPECT_TRUE(near(QPoint(AIAddFilePlacement.Left, AIAddFilePlacement.Top), moved.topLeft()));
 }

@@ -32,6 +32,19 @@ bool CssoPlaced()
 
 void ClickOk(QWidget *Dialog) { Dialog->findChild<QAbstractButton *>(QStringLiteral("btnOK"))->click(); }
 
+// Pixels of a clearly coloured hue (neither grey nor near white or black).
+int ColouredPixels(const QImage &Image)
+{
+    int n = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x) {
+            const QColor c = Image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 80)
+                ++n;
+        }
+    return n;
+}
+
 } // namespace
 
 TEST(CodeTools, CompressingAPageMinifiesEveryStyleBlockIndentedLikeItsTagInOneUndoStep)
@@ -150,6 +163,7 @@ TEST(CodeTools, FormatCssShowsItsSettingsWithAPreviewThenFormatsEveryStyleBlock)
     const QString before = h.Text();
     QString title, sampleBefore, sampleAfter;
     int previews = 0;
+    int colouredPixels = 0;
     TProgramHarness::AnswerNextDialog([&](QWidget *D) {
         auto *d = qobject_cast<TFormatterOptionsDialog *>(D);
         if (!d) {
@@ -166,12 +180,16 @@ TEST(CodeTools, FormatCssShowsItsSettingsWithAPreviewThenFormatsEveryStyleBlock)
         previews = d->PreviewReplies;
         sampleAfter = d->ExampleText();
         d->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/format-css-dialog.png"));
+        colouredPixels = ColouredPixels(d->EditorExample->grab().toImage());
         ClickOk(D);
     });
     ASSERT_TRUE(h.Run(QStringLiteral("ActCSSFormatter")));
     ASSERT_TRUE(h.WaitFor([&] { return h.Text() != before; }, 20000)) << h.Text().toStdString();
     EXPECT_EQ(title, QStringLiteral("CSS Formatter Settings"));
     EXPECT_GE(previews, 1);
+    // The sample is drawn by the style sheet highlighter: coloured text, not
+    // plain black on white.
+    EXPECT_GT(colouredPixels, 100);
     EXPECT_TRUE(sampleAfter.contains(QStringLiteral("body {\n  font-family: Arial"))) << sampleAfter.toStdString();
     // OK wrote the options the run used, the language of the document first.
     const QByteArray written = ReadAll(SettingsFolder + QStringLiteral("/.prettierrc.json"));

@@ -16,6 +16,7 @@
 #include "easyeditwidget.h"
 #include "mainform.h"
 #include "qf_documents.h"
+#include "services.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,9 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QToolButton>
 
 namespace {
 
@@ -416,4 +420,101 @@ TEST(FindInFiles, TheDockedBarsSideToolbarOpensTheDocumentsReplaceWithItsTexts)
     EXPECT_EQ(f->Bar->VisibleReplaceText(), QStringLiteral("pin"));
     EXPECT_EQ(f->Mode, 1);
     EXPECT_FALSE(f->Bar->DoNotInitializeSearchField);
+}
+
+// The docked bar's Help button (and the window's) open the find-in-files
+// help page; its close image turns red under the mouse and follows the
+// interface style's lightness otherwise.
+TEST(FindInFiles, TheDockedBarsHelpAndCloseButtonsShowAndDoWhatTheySay)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QStringList opened;
+    OpenUrlHook = [&](const QString &Url) { opened << Url; };
+    FindDocked = true;
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFindInFiles")));
+    TfmFindInFiles *w = TfmFindInFiles::Instance();
+    ASSERT_TRUE(w && w->Bar);
+    TfmFindInFilesFlat *bar = w->Bar;
+    ASSERT_TRUE(h.WaitFor([&] { return bar->isVisible(); }, 2000));
+    ASSERT_NE(bar->btnHelp, nullptr);
+    EXPECT_TRUE(bar->btnHelp->isVisible());
+    bar->btnHelp->click();
+    w->btnHelp->click();
+    const QString page = OnlineHelpBase + QStringLiteral("search/dlgfindinfiles.htm");
+    EXPECT_EQ(opened, (QStringList{page, page}));
+
+    // Red under the mouse, grey again when it leaves.
+    auto redPixels = [&] {
+        const QImage image = bar->imgClose->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    };
+    EXPECT_EQ(bar->CloseImageIndex, DarkThemeActive() ? 29 : 27);
+    EXPECT_EQ(redPixels(), 0);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(bar->imgClose, &enter);
+    EXPECT_EQ(bar->CloseImageIndex, 28);
+    EXPECT_GT(redPixels(), 20);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(bar->imgClose, &leave);
+    EXPECT_EQ(bar->CloseImageIndex, DarkThemeActive() ? 29 : 27);
+    EXPECT_EQ(redPixels(), 0);
+    // The images differ in what they show: a dark cross, a white one on red,
+    // a light one.
+    const QImage light = SearchBarCloseImage(27, 16).toImage(), dark = SearchBarCloseImage(29, 16).toImage();
+    EXPECT_LT(light.pixelColor(8, 8).lightness(), 128);
+    EXPECT_GT(dark.pixelColor(8, 8).lightness(), 180);
+    EXPECT_EQ(SearchBarCloseImage(28, 16).toImage().pixelColor(1, 8), QColor(0xe8, 0x11, 0x23));
+    bar->imgClose->click();
+    EXPECT_TRUE(h.WaitFor([&] { return !bar->isVisible(); }, 2000));
+    OpenUrlHook = nullptr;
+}
+
+// Tabbed with the Messages panel, the docked bar still gets room for its
+// horizontal scroll bar when the window is narrower than the bar, and gives
+// it back when the window is wide again.
+TEST(FindInFiles, TabbedWithMessagesTheDockedBarGrowsForItsScrollBarAndShrinksBack)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    FindDocked = true;
+    QDockWidget *output = h.Window().DockByName(QStringLiteral("dockPanelOutput"));
+    QDockWidget *search = h.Window().DockByName(QStringLiteral("dockPanelSearch"));
+    ASSERT_TRUE(output && search);
+    h.Window().resize(1300, 800);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFindInFiles")));
+    TfmFindInFiles *w = TfmFindInFiles::Instance();
+    ASSERT_TRUE(w && w->Bar);
+    TfmFindInFilesFlat *bar = w->Bar;
+    ASSERT_TRUE(h.WaitFor([&] { return bar->isVisible(); }, 2000));
+    output->show();
+    h.Window().tabifyDockWidget(output, search);
+    search->raise();
+    h.Wait(300);
+    ASSERT_FALSE(h.Window().tabifiedDockWidgets(search).isEmpty());
+    ASSERT_TRUE(bar->isVisible());
+    QScrollBar *horizontal = bar->Scroller->horizontalScrollBar();
+    const int ideal = bar->IdealHeight();
+    EXPECT_FALSE(horizontal->isVisible());
+    EXPECT_NEAR(bar->height(), ideal, 3);
+    // Narrower than the bar: a scroll bar, and the panel grows by its height
+    // so the controls stay whole.
+    h.Window().resize(500, 800);
+    ASSERT_TRUE(h.WaitFor([&] { return horizontal->isVisible(); }, 2000));
+    h.Wait(300);
+    EXPECT_GT(bar->FScrollbarsAddedHeight, 0);
+    EXPECT_NEAR(bar->height(), ideal + bar->FScrollbarsAddedHeight, 3);
+    EXPECT_FALSE(bar->Scroller->verticalScrollBar()->isVisible());
+    // Wide again: back to the bar's own height.
+    h.Window().resize(1300, 800);
+    ASSERT_TRUE(h.WaitFor([&] { return !horizontal->isVisible(); }, 2000));
+    h.Wait(300);
+    EXPECT_EQ(bar->FScrollbarsAddedHeight, 0);
+    EXPECT_NEAR(bar->height(), ideal, 3);
 }

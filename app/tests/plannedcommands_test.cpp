@@ -6,6 +6,7 @@
 #include "shortcuttext.h"
 
 #include "actionbinder.h"
+#include "census.h"
 #include "childformmanager.h"
 #include "dataactions.h"
 #include "hooks.h"
@@ -22,6 +23,8 @@
 #include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <QSet>
 
 #include <limits>
 
@@ -96,19 +99,44 @@ double Distance(const QImage &Shot, const QRect &Area, const QIcon &Icon, QIcon:
 
 } // namespace
 
+// A feature number no version has: the mechanism is tried on commands the
+// tests mark as waiting for it, whatever the planned table holds today.
+const QString LaterFeature = QStringLiteral("99.903");
+
 TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
-    // Among them commands that have handlers waiting for their feature's
-    // hooks: the table disables those too.
-    QStringList planned;
-    for (const TPlannedCommand &c : PlannedCommands())
-        planned << QString::fromUtf16(c.Action);
-    for (const char *name : {"ActAICodex", "ActFtpManager", "ActProjectOpenFTP"}) {
-        EXPECT_TRUE(planned.contains(QString::fromLatin1(name))) << name;
-    }
+    ASSERT_FALSE(IsBuiltFeature(LaterFeature));
+    // The table's own commands, if any are left, and two marked here: one
+    // with a handler that would open a window, one that edits the text.
     ExpectAllPlannedAreDisabled(h);
+    const QStringList marked = {QStringLiteral("ActDiffCompare"), QStringLiteral("ActUpperCaseText")};
+    for (const QString &name : marked) {
+        TAction *a = DataActions()->FindAction(name);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->OnExecute());
+        a->SetPlanned(LaterFeature, QStringLiteral("Teleporting"));
+    }
+    const auto expectMarked = [&] {
+        for (const QString &name : marked) {
+            SCOPED_TRACE(name.toStdString());
+            QAction *q = h.Action(name);
+            ASSERT_NE(q, nullptr);
+            const QString tip = PlannedCommandTip(QStringLiteral("Teleporting"));
+            EXPECT_FALSE(q->isEnabled());
+            EXPECT_EQ(q->statusTip(), tip);
+            EXPECT_TRUE(q->toolTip().endsWith(u'\n' + tip)) << q->toolTip().toStdString();
+            EXPECT_FALSE(h.Run(name));
+            EXPECT_FALSE(DataActions()->FindAction(name)->Execute());
+        }
+    };
+    expectMarked();
+    // The census names the feature they wait for.
+    for (const TCensusLine &line : CommandCensus(*DataActions()))
+        if (marked.contains(line.Name))
+            EXPECT_TRUE(line.State.startsWith(QStringLiteral("disabled: ")) && line.State.endsWith(LaterFeature))
+                << line.Text().toStdString();
 
     // A document pushes its command states (EnableActions); the planned
     // commands stay disabled and do nothing, by menu, module or key.
@@ -120,16 +148,18 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
     };
     const QString file = h.WriteFile(QStringLiteral("page.html"), Page().toUtf8());
     ASSERT_NE(h.Open(file), nullptr);
-    h.SetCaret(3, 4);
+    h.SetCaret(0, 4);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActSelectAll")));
     ExpectAllPlannedAreDisabled(h);
+    expectMarked();
     const QString text = h.Text();
     const int documents = DocumentManager().FormCount();
-    // No planned command keeps a default key: one a user gave it runs nothing.
-    TAction *ftp = DataActions()->FindAction(QStringLiteral("ActFtpManager"));
-    ASSERT_NE(ftp, nullptr);
-    ftp->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+Alt+F12")));
+    // A key the user gave a planned command stays its key and runs nothing.
+    TAction *upper = DataActions()->FindAction(QStringLiteral("ActUpperCaseText"));
+    upper->SetShortCut(TextToShortCut(QStringLiteral("Ctrl+Alt+F12")));
     h.Keys(QKeySequence(QStringLiteral("Ctrl+Alt+F12")));
     h.Wait(100);
+    EXPECT_EQ(upper->ShortCut(), TextToShortCut(QStringLiteral("Ctrl+Alt+F12")));
     EXPECT_EQ(h.Text().toStdString(), text.toStdString());
     EXPECT_FALSE(h.Modified());
     EXPECT_EQ(DocumentManager().FormCount(), documents);
@@ -139,11 +169,37 @@ TEST(PlannedCommands, StayDisabledWithTheirTipAndRunNothing)
         visible += w->isVisible() && w != &h.Window() ? 1 : 0;
     EXPECT_EQ(visible, 0);
     // A command of a built feature runs beside them.
-    h.SetCaret(0, 4);
-    ASSERT_TRUE(h.Run(QStringLiteral("ActSelectAll")));
-    ASSERT_TRUE(h.Run(QStringLiteral("ActUpperCaseText")));
-    EXPECT_EQ(h.Text().toStdString(), text.toUpper().toStdString());
+    ASSERT_TRUE(h.Run(QStringLiteral("ActLowerCaseText")));
+    EXPECT_EQ(h.Text().toStdString(), text.toLower().toStdString());
     DocumentPromptHook = oldPrompt;
+}
+
+// Once a feature is built its commands run: in the running program no
+// command is marked planned for a built feature, every command outside the
+// planned table is plain and handled, and the census finds nothing missing.
+TEST(PlannedCommands, EveryCommandOfABuiltFeatureRuns)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QSet<QString> table;
+    for (const TPlannedCommand &c : PlannedCommands()) {
+        table.insert(QString::fromUtf16(c.Action));
+        EXPECT_FALSE(IsBuiltFeature(QString::fromLatin1(c.FeatureId))) << c.FeatureId;
+    }
+    for (const TCensusLine &line : CommandCensus(*DataActions())) {
+        SCOPED_TRACE(line.Text().toStdString());
+        EXPECT_NE(line.State, QStringLiteral("MISSING"));
+        TAction *a = DataActions()->FindAction(line.Name);
+        ASSERT_NE(a, nullptr);
+        if (table.contains(line.Name)) {
+            EXPECT_TRUE(line.State.startsWith(QStringLiteral("disabled: ")));
+            continue;
+        }
+        EXPECT_TRUE(a->PlannedId().isEmpty());
+        EXPECT_EQ(line.State, QStringLiteral("handled"));
+        if (QAction *q = h.Action(line.Name))
+            EXPECT_FALSE(q->statusTip().contains(QStringLiteral("later version")));
+    }
 }
 
 TEST(PlannedCommands, ToolbarDrawsThemGreyed)
@@ -153,15 +209,9 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
     const QString file = h.WriteFile(QStringLiteral("page.html"), Page().toUtf8());
     ASSERT_NE(h.Open(file), nullptr);
     TQuarnfold &w = h.Window();
-    // Every command of the shipped tool bars runs now: a waiting one (the FTP
-    // Explorer) is put on the AI tool bar the way a user customising it
-    QToolBar *ai = w.ToolbarByName(QStringLiteral("barAI"));
-    ASSERT_NE(ai, nullptr);
-    // would; it borrows the icon of Ask the AI.
-    QAction *chat = w.Binder().QActionFor(QStringLiteral("ActFtpManager"));
-    ASSERT_NE(chat, nullptr);
-    chat->setIcon(w.Binder().QActionFor(QStringLiteral("ActAIAsk"))->icon());
-    ai->addAction(chat);
+    // Every command of the shipped tool bars runs: Open on the Standard
+    // tool bar is marked here as waiting for a feature no version has.
+    DataActions()->FindAction(QStringLiteral("ActFileOpen"))->SetPlanned(LaterFeature, QStringLiteral("Teleporting"));
     w.resize(1280, 800);
     h.Wait(200);
     const QImage shot = h.Grab().convertToFormat(QImage::Format_ARGB32);
@@ -179,9 +229,8 @@ TEST(PlannedCommands, ToolbarDrawsThemGreyed)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     search->hide();
 
-    // The FTP Explorer waits for its feature (on the AI toolbar), Save is
-    // built (on the Standard toolbar).
-    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActFtpManager"));
+    // Open waits for its feature, Save beside it is built.
+    QAction *planned = w.Binder().QActionFor(QStringLiteral("ActFileOpen"));
     QAction *built = w.Binder().QActionFor(QStringLiteral("ActFileSave"));
     ASSERT_NE(planned, nullptr);
     ASSERT_NE(built, nullptr);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -1427,4 +1428,38 @@ TEST(EasyStrings, PieceByPieceReadingMatchesTheWholeFile)
         ASSERT_TRUE(pieces.SaveToStream(out)) << c.name;
         EXPECT_TRUE(out.data() == c.bytes) << c.name;
     }
+}
+
+// Closing a large document frees its lines' cells in batches; a batch that
+// empties more than a hundred slabs gives pages back to the system in the
+// middle of the batch. The slabs given back must each be taken once: two
+// stores filled afterwards never share a cell (each reads back its own
+// lines), however often large stores come and go.
+TEST(EasyStrings, LargeStoresFreedAndRefilledKeepTheirOwnLines)
+{
+    const auto fill = [](QChar Mark) {
+        QString text;
+        for (int i = 0; i < 120000; ++i)
+            text += QStringLiteral("<p>line %1 of the page, %2%2%2%2</p>\n").arg(i, 6, 10, QLatin1Char('0')).arg(Mark);
+        return text;
+    };
+    const QString a = fill(u'a'), b = fill(u'b');
+    TEasyStrings kept;
+    kept.SetText(fill(u'k'));
+    for (int round = 0; round < 3; ++round) {
+        auto first = std::make_unique<TEasyStrings>();
+        first->SetText(a);
+        first.reset();
+        TEasyStrings one, two;
+        one.SetText(a);
+        two.SetText(b);
+        ASSERT_EQ(one.Count(), 120000);
+        ASSERT_EQ(two.Count(), 120000);
+        for (int i = 0; i < one.Count(); i += 997) {
+            ASSERT_TRUE(one.Get(i).endsWith(QStringLiteral("aaaa</p>"))) << round << " " << i;
+            ASSERT_TRUE(two.Get(i).endsWith(QStringLiteral("bbbb</p>"))) << round << " " << i;
+        }
+    }
+    for (int i = 0; i < kept.Count(); i += 997)
+        ASSERT_TRUE(kept.Get(i).endsWith(QStringLiteral("kkkk</p>"))) << i;
 }

@@ -111,6 +111,27 @@ TEST(PcreRegexTest, LoneSurrogatesInTheSubjectDoNotStopTheSearch)
     subject[1] = QChar(0xD800);
     EXPECT_EQ(MatchTexts(QStringLiteral("b"), subject), QStringList{"b"});
     EXPECT_EQ(RegexReplaceAll(subject, QStringLiteral("a"), QStringLiteral("x"), false).at(1), QChar(0xD800));
+    // A long text is looked over for surrogates a block at a time: one
+    // anywhere, lone or paired, still leads to the careful search.
+    for (const qsizetype at : {qsizetype(0), qsizetype(4095), qsizetype(4096), qsizetype(12000)}) {
+        for (const bool paired : {false, true}) {
+            QString text(14000, u'.');
+            text += QStringLiteral("end");
+            text[at] = QChar(0xD83D);
+            if (paired)
+                text[at + 1] = QChar(0xDE00);
+            QList<qsizetype> found;
+            PcreRegex(QStringLiteral("end|\\.{2}(?=\\x{1F600})"), false).ForEachMatch(text, 0, [&](const PcreMatch &m) {
+                found << m.Start();
+                return true;
+            });
+            QList<qsizetype> expected;
+            if (paired && at >= 2)
+                expected << at - 2;
+            expected << 14000;
+            EXPECT_EQ(found, expected) << at << " " << paired;
+        }
+    }
 }
 
 TEST(PcreRegexTest, OnePatternFromManyThreads)

@@ -5,6 +5,7 @@
 
 #include "constants.h"
 #include "popuppanel.h"
+#include "services.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -18,12 +19,14 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -134,7 +137,16 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent) 
     imgClose = new QToolButton(this);
     imgClose->setText(QStringLiteral("x"));
     imgClose->setToolTip(QStringLiteral("Close"));
+    btnHelp = new QToolButton(this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setText(QStringLiteral("?"));
+    btnHelp->setToolTip(QStringLiteral("Help"));
+    imgClose->setObjectName(QStringLiteral("imgClose"));
+    imgClose->setAutoRaise(true);
+    imgClose->setIconSize(QSize(Scaled(12), Scaled(12)));
+    imgClose->installEventFilter(this);
     side->addWidget(btnUndock);
+    side->addWidget(btnHelp);
     side->addWidget(imgClose);
     grid->addLayout(side, 0, 6, Qt::AlignTop | Qt::AlignRight);
     // The side toolbar: the document's find and replace, and this bar.
@@ -242,6 +254,7 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent) 
         if (ClosePanel)
             ClosePanel();
     });
+    connect(btnHelp, &QToolButton::clicked, this, [] { OpenWebUrl(FindInFilesHelpUrl()); });
     connect(btnUndock, &QToolButton::clicked, this, [this] {
         FindDocked = false;
         if (ClosePanel)
@@ -359,7 +372,20 @@ void TfmFindInFilesFlat::SetDockHeight(int BarHeight)
     auto *main = dock ? qobject_cast<QMainWindow *>(dock->parentWidget()) : nullptr;
     if (!main || dock->isFloating())
         return;
-    main->resizeDocks({dock}, {BarHeight + dock->height() - height()}, Qt::Vertical);
+    // Tabbed with another panel (the Messages panel), the size given is the
+    // tab group's, whose tab bar takes its share: it is added.
+    int tabs = 0;
+    if (!main->tabifiedDockWidgets(dock).isEmpty())
+        for (QTabBar *bar : main->findChildren<QTabBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+            // A group of one panel shows no tab bar (an unused one may stay
+            // behind with that panel's tab).
+            if (!bar->isVisible() || bar->count() < 2)
+                continue;
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabData(i).value<quintptr>() == reinterpret_cast<quintptr>(dock))
+                    tabs = bar->height();
+        }
+    main->resizeDocks({dock}, {BarHeight + dock->height() - height() + tabs}, Qt::Vertical);
 }
 
 void TfmFindInFilesFlat::AdjustDockHeight()
@@ -568,8 +594,51 @@ void TfmFindInFilesFlat::keyPressEvent(QKeyEvent *Event)
     QWidget::keyPressEvent(Event);
 }
 
+QString FindInFilesHelpUrl()
+{
+    return OnlineHelpBase + QStringLiteral("search/dlgfindinfiles.htm");
+}
+
+QPixmap SearchBarCloseImage(int Index, int Size)
+{
+    QPixmap image(Size, Size);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor cross(0x5f, 0x5f, 0x5f);
+    if (Index == 28) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xe8, 0x11, 0x23));
+        p.drawRoundedRect(QRectF(0, 0, Size, Size), Size / 6.0, Size / 6.0);
+        cross = Qt::white;
+    } else if (Index == 29)
+        cross = QColor(0xd0, 0xd0, 0xd0);
+    p.setPen(QPen(cross, std::max(1.5, Size / 8.0), Qt::SolidLine, Qt::RoundCap));
+    const double m = Size * 0.28;
+    p.drawLine(QPointF(m, m), QPointF(Size - m, Size - m));
+    p.drawLine(QPointF(Size - m, m), QPointF(m, Size - m));
+    return image;
+}
+
+void TfmFindInFilesFlat::UpdateCloseImage(bool Hover)
+{
+    CloseImageIndex = Hover ? 28 : DarkThemeActive() ? 29 : 27;
+    const int size = imgClose->iconSize().width();
+    imgClose->setIcon(SearchBarCloseImage(CloseImageIndex, size));
+}
+
+void TfmFindInFilesFlat::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    UpdateCloseImage(imgClose->underMouse());
+}
+
 bool TfmFindInFilesFlat::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == imgClose && (Event->type() == QEvent::Enter || Event->type() == QEvent::Leave)) {
+        UpdateCloseImage(Event->type() == QEvent::Enter);
+        return QWidget::eventFilter(Watched, Event);
+    }
     if (Event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(Watched, Event);
     const auto *k = static_cast<QKeyEvent *>(Event);

@@ -1,4 +1,5 @@
 #include "findinfileswindow.h"
+#include "services.h"
 
 #include "outputpanel.h"
 #include "projects.h"
@@ -175,6 +176,7 @@ TfmFindInFiles::TfmFindInFiles(QWidget *MainWindow) : QWidget(MainWindow, Qt::Di
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnHelp = new QPushButton(QStringLiteral("Help"), this);
+    connect(btnHelp, &QPushButton::clicked, this, [] { OpenWebUrl(FindInFilesHelpUrl()); });
     CircularProgress = new QProgressBar(this);
     CircularProgress->setRange(0, 0);
     CircularProgress->setMaximumHeight(8);

@@ -7,6 +7,7 @@
 #include "findinfiles.h"
 #include "findwindow.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -127,6 +128,14 @@ private:
     QStringList FSkipped;
 };
 
+// The online help page of the find-in-files window and bar.
+QString FindInFilesHelpUrl();
+
+// The close images of the docked search bars, Size pixels square: 27 a
+// grey cross for light styles, 28 a white cross on red (the mouse over it),
+// 29 a light cross for dark styles.
+QPixmap SearchBarCloseImage(int Index, int Size);
+
 // The docked find-in-files bar in the main window's search panel.
 class TfmFindInFilesFlat : public QWidget
 {
@@ -138,12 +147,16 @@ public:
     QLineEdit *edFind = nullptr, *edReplace = nullptr;
     QPlainTextEdit *edFind2 = nullptr, *edReplace2 = nullptr;
     QComboBox *edDirectory = nullptr, *edFilter = nullptr;
-    QToolButton *btnBrowse = nullptr, *btnUndock = nullptr, *imgClose = nullptr;
+    QToolButton *btnBrowse = nullptr, *btnUndock = nullptr, *btnHelp = nullptr, *imgClose = nullptr;
     QCheckBox *cbMatchCase = nullptr, *cbWholeWord = nullptr, *cbRegEx = nullptr, *cbPresCase = nullptr,
               *rbProject = nullptr, *cbSubfolders = nullptr, *cbAdvResults = nullptr;
     QPushButton *btnFind = nullptr, *btnReplace = nullptr, *btnReplaceAll = nullptr, *btnCancel = nullptr;
     QToolButton *btnRegexpr = nullptr;
     QMenu *PopupMenu = nullptr;
+    // The close image shown: 28 while the mouse is over it, else 27 with a
+    // light interface style and 29 with a dark one.
+    int CloseImageIndex = 27;
+    void UpdateCloseImage(bool Hover);
     QAction *miSaveSearch = nullptr, *miEditSavedSearches = nullptr;
     // The side toolbar: "Find", "Replace", "Replace in Files" (checked).
     QToolBar *SideBar = nullptr;
@@ -187,6 +200,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:

@@ -291,7 +291,7 @@ TRemoteFolderTreeModel::TRemoteFolderTreeModel(QObject *Parent) : QStandardItemM
 
 QVariant TRemoteFolderTreeModel::data(const QModelIndex &Index, int Role) const
 {
-    if (Role == Qt::DisplayRole) {
+    if (Role == Qt::DisplayRole || Role == Qt::EditRole) {
         const QString name = QStandardItemModel::data(Index, NameRole).toString();
         return name.isEmpty() ? QStringLiteral("/") : name;
     }
@@ -315,7 +315,8 @@ QStandardItem *TRemoteFolderTreeModel::FindOrAdd(QStandardItem *Parent, const QS
     if (QStandardItem *c = FindChild(Parent, Name))
         return c;
     auto *c = new QStandardItem;
-    c->setEditable(false);
+    // The top node "/" is never renamed.
+    c->setEditable(EditableFolders && !Name.isEmpty());
     c->setData(Name.left(250), NameRole);
     c->setData(Path, PathRole);
     c->setData(false, ExploredRole);

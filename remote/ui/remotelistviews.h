@@ -79,6 +79,8 @@ class TRemoteFolderTreeModel : public QStandardItemModel
 public:
     enum { NameRole = Qt::UserRole + 1, PathRole, ExploredRole };
     explicit TRemoteFolderTreeModel(QObject *Parent = nullptr);
+    // Folders added from now on can be renamed in place (the top node never).
+    bool EditableFolders = false;
     QVariant data(const QModelIndex &Index, int Role = Qt::DisplayRole) const override;
     // Brings the tree in step with a listing of CurrentDir and returns the
     // node of CurrentDir (invalid for "." or an empty walk).

@@ -132,8 +132,12 @@ TFormatterOptionsDialog::TFormatterOptionsDialog(QWidget *Parent, const QString 
     font.setFixedPitch(true);
     e.SetFont(font);
     e.SetBlockSelMode(TEasyBlockSelMode::bsBoth);
-    if (Parser)
+    if (Parser) {
+        // The shared parser reads its rules on first use: without them the
+        // sample would stand uncoloured.
+        InitParserScript(*Parser);
         e.SetParser(Parser);
+    }
     e.EditSource()->Strings().SetText(Sample);
     e.SetReadOnly(true);
     row->addWidget(EditorExample, 3);

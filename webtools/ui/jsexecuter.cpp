@@ -131,9 +131,19 @@ bool TChromiumJsExecuter::BuildToolScript(const QString &Tool, const QString &Dr
                                           bool Separate, TRequest &Request, const QString &Results, bool DriverEveryTime)
 {
     try {
-        Request.Script = ReadToolFile(ToolScriptsFolder() + QStringLiteral("/handler.js"));
-        if (DriverEveryTime && FLoaded.contains(Tool))
+        // Scripts are kept by the page until it is made anew (which clears
+        // FLoaded): each is sent once, and counted as sent only when the
+        // whole request could be built.
+        QStringList sending;
+        const QString handler = ToolScriptsFolder() + QStringLiteral("/handler.js");
+        if (!FLoaded.contains(handler)) {
+            Request.Script = ReadToolFile(handler);
+            sending << handler;
+        }
+        if (DriverEveryTime && FLoaded.contains(Tool) && !FLoaded.contains(DriverFile)) {
             Request.Script += QLatin1Char('\n') + ReadToolFile(DriverFile);
+            sending << DriverFile;
+        }
         if (!FLoaded.contains(Tool)) {
             const QString Folder = QFileInfo(DriverFile).absolutePath();
             QString Libs;
@@ -144,8 +154,10 @@ bool TChromiumJsExecuter::BuildToolScript(const QString &Tool, const QString &Dr
             else
                 Request.Script += QLatin1Char('\n') + Libs;
             Request.Script += QLatin1Char('\n') + ReadToolFile(DriverFile);
-            FLoaded.insert(Tool);
+            sending << Tool << DriverFile;
         }
+        for (const QString &name : std::as_const(sending))
+            FLoaded.insert(name);
         return true;
     } catch (const ETextFileError &E) {
         Fail(Results, QString::fromStdString(E.what()));

@@ -79,10 +79,11 @@ private:
     void Send(const TRequest &Request);
     void Deliver(const QString &Channel, const QString &Value, const QString &Error);
     void Fail(const QString &ResultsChannel, const QString &Error);
-    // The request script for a tool: handler.js, plus library and driver on
-    // first use. False (error reported) when a file cannot be read.
-    // DriverEveryTime: the driver goes with every request (the two Prettier
-    // drivers share one set of libraries).
+    // The request script for a tool: handler.js, the library and the driver,
+    // each the first time the page needs it (a request after that carries
+    // no script). False (error reported) when a file cannot be read.
+    // DriverEveryTime: the driver is looked at apart from the library (the
+    // two Prettier drivers share one set of libraries).
     bool BuildToolScript(const QString &Tool, const QString &DriverFile, const QStringList &Libraries, bool Separate,
                          TRequest &Request, const QString &ResultsChannelName, bool DriverEveryTime = false);
 
@@ -90,7 +91,7 @@ private:
     QString FDefaultUrl;
     bool FReady = false;
     QList<TRequest> FWaiting;
-    QSet<QString> FLoaded; // tools whose library is in the page
+    QSet<QString> FLoaded; // tools whose library, and scripts, that are in the page
     QHash<QString, TJSExecuterResponseEvent> FEvents;
     QHash<QString, std::shared_ptr<void>> FExtra;
     QHash<QString, int> FOutstanding; // results channel -> answers awaited

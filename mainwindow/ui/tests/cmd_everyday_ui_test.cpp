@@ -141,25 +141,38 @@ TEST_F(EverydayWindow, BookmarksAndMatchBracket)
 TEST_F(EverydayWindow, CommandsOfLaterFeaturesAreDisabledAndSayWhy)
 {
     Start({});
+    // Two commands marked as waiting for a feature no version has, one
+    // with a key of its own; whatever the planned table holds today.
     const struct
     {
-        const char *Name, *Tip;
+        const char *Name, *Feature, *Tip;
     } table[] = {
-        {"ActFtpManager", "The FTP Explorer comes in a later version."},
-        {"ActAICodex", "The Codex launcher comes in a later version."},
+        {"ActDiffCompare", "Comparing in three panes", "Comparing in three panes comes in a later version."},
+        {"ActFileOpen", "Opening by voice", "Opening by voice comes in a later version."},
     };
     for (const auto &row : table) {
+        TAction *a = m_actions->FindAction(QString::fromLatin1(row.Name));
+        ASSERT_NE(a, nullptr) << row.Name;
         QAction *q = m_window->Binder().QActionFor(QString::fromLatin1(row.Name));
         ASSERT_NE(q, nullptr) << row.Name;
+        ASSERT_TRUE(q->isEnabled()) << row.Name;
+        a->SetPlanned(QStringLiteral("99.902"), QString::fromLatin1(row.Feature));
         EXPECT_FALSE(q->isEnabled()) << row.Name;
         EXPECT_EQ(q->statusTip(), QString::fromLatin1(row.Tip));
         // The tool tip keeps the short hint and adds the reason.
-        const QString hint = m_actions->FindAction(QString::fromLatin1(row.Name))->Hint().section(u'|', 0, 0);
+        const QString hint = a->Hint().section(u'|', 0, 0);
         EXPECT_EQ(q->toolTip(), hint + u'\n' + QString::fromLatin1(row.Tip)) << row.Name;
+        // A state pushed later does not enable it.
+        a->SetEnabled(true);
+        EXPECT_FALSE(q->isEnabled()) << row.Name;
         m_prompts.clear();
         Run(row.Name);
         EXPECT_TRUE(m_prompts.isEmpty()) << row.Name;
     }
+    // The key stays with the command and runs nothing.
+    TAction *find = m_actions->FindAction(QStringLiteral("ActFileOpen"));
+    EXPECT_NE(find->ShortCut(), 0);
+    EXPECT_FALSE(m_actions->IsShortCut(find->ShortCut()));
     // A built command keeps its plain hints.
     QAction *save = m_window->Binder().QActionFor(QStringLiteral("ActFileSave"));
     EXPECT_FALSE(save->toolTip().contains(QStringLiteral("later version")));

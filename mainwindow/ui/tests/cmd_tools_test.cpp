@@ -348,11 +348,10 @@ TEST_F(ToolCommands, AIChatAgentsToolsSwitchAndMissingServices)
         ASSERT_TRUE(Run(name)) << name.toStdString();
     EXPECT_TRUE(Asked.isEmpty());
     ApplyPlannedCommands(Actions);
-    // Asking the AI, its history and the tool permissions are built; the
-    // others wait.
+    // Asking the AI, its history, the tool permissions and both agent
+    // launchers are built: none of them waits.
     for (const QString &name : ai)
-        EXPECT_EQ(Run(name), name == u"ActAILoadChat" || name == u"ActAIAsk" || name == u"ActAITools")
-            << name.toStdString();
+        EXPECT_TRUE(Run(name)) << name.toStdString();
     EXPECT_TRUE(Run(QStringLiteral("ActAIToolsDisable")));
     EXPECT_EQ(AIEnableTools, !saved);
     AIEnableTools = saved;
