@@ -39,11 +39,18 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QFile>
 #include <QStandardItem>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+QByteArray ManagerFileBytes(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 void AddManagerSite(const TProftpd &Server, const QString &Name, const QString &Dir)
 {
@@ -372,7 +379,7 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
     w->FileList->selectionModel()->select(w->FileListModel->index(up),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     w->actUploadSelectedHere->trigger();
-    ASSERT_TRUE(h.WaitFor([&] { return FileBytes(server.Root() + QStringLiteral("/www/up.css")) == "p { color: red }\n"; },
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerFileBytes(server.Root() + QStringLiteral("/www/up.css")) == "p { color: red }\n"; },
                           15000));
     // With nothing selected it says so.
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
@@ -395,7 +402,7 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
         QApplication::sendEvent(w->RemoteFileList->viewport(), &drop);
         EXPECT_TRUE(drop.isAccepted());
     }
-    ASSERT_TRUE(h.WaitFor([&] { return FileBytes(server.Root() + QStringLiteral("/www/dropped.js")) == "let a = 1;\n"; },
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerFileBytes(server.Root() + QStringLiteral("/www/dropped.js")) == "let a = 1;\n"; },
                           15000));
     // A folder among the dropped items: the publish dialog with every file
     // of the folder ticked, then the folder's files upload with it.
@@ -424,9 +431,9 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
     EXPECT_TRUE(publishAsked);
     ASSERT_TRUE(h.WaitFor(
         [&] {
-            return FileBytes(server.Root() + QStringLiteral("/www/assets/css/site.css")) == "a { }\n"
-                   && FileBytes(server.Root() + QStringLiteral("/www/assets/logo.txt")) == "logo\n"
-                   && FileBytes(server.Root() + QStringLiteral("/www/new.txt")) == "new\n" && TransferWindowCount() == 0;
+            return ManagerFileBytes(server.Root() + QStringLiteral("/www/assets/css/site.css")) == "a { }\n"
+                   && ManagerFileBytes(server.Root() + QStringLiteral("/www/assets/logo.txt")) == "logo\n"
+                   && ManagerFileBytes(server.Root() + QStringLiteral("/www/new.txt")) == "new\n" && TransferWindowCount() == 0;
         },
         30000));
 
@@ -445,7 +452,7 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
     // Download into the local pane's folder, without a question.
     ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin")}));
     w->actDownload->trigger();
-    ASSERT_TRUE(h.WaitFor([&] { return FileBytes(local + QStringLiteral("/data.bin")) == PatternBytes(70000, 3); },
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerFileBytes(local + QStringLiteral("/data.bin")) == PatternBytes(70000, 3); },
                           15000));
 
     // Remote items dropped on the local list download there; data of
@@ -466,7 +473,7 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
         EXPECT_TRUE(drop.isAccepted());
     }
     // (An .html file travels in ASCII mode, as the settings say.)
-    ASSERT_TRUE(h.WaitFor([&] { return FileBytes(local + QStringLiteral("/a.html")).endsWith("no final line end"); },
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerFileBytes(local + QStringLiteral("/a.html")).endsWith("no final line end"); },
                           15000));
 
     // Duplicate: the copy lands under the new name, no temporary file stays.
@@ -485,7 +492,7 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
         d->btnOK->click();
     });
     w->actDuplicate->trigger();
-    ASSERT_TRUE(h.WaitFor([&] { return FileBytes(server.Root() + QStringLiteral("/www/copy.bin")) == PatternBytes(70000, 3); },
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerFileBytes(server.Root() + QStringLiteral("/www/copy.bin")) == PatternBytes(70000, 3); },
                           15000));
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
     EXPECT_FALSE(temp.isEmpty());
@@ -623,10 +630,10 @@ TEST(FtpBrowse, OpensTwoFilesAndSavesUnderAValidName)
     EXPECT_TRUE(boxShownFirst);
     ASSERT_GE(h.PromptTexts().size(), 1);
     EXPECT_EQ(h.PromptTexts().first(), QStringLiteral("Please specify a valid filename."));
-    EXPECT_EQ(FileBytes(server.Root() + QStringLiteral("/www/saved.html")), QByteArray("X<p>local</p>\n"));
+    EXPECT_EQ(ManagerFileBytes(server.Root() + QStringLiteral("/www/saved.html")), QByteArray("X<p>local</p>\n"));
     EXPECT_EQ(h.Active()->FName, QStringLiteral("FTP::t\\/www|saved.html"));
     EXPECT_FALSE(h.Modified());
-    EXPECT_EQ(FileBytes(file), QByteArray("<p>local</p>\n"));
+    EXPECT_EQ(ManagerFileBytes(file), QByteArray("<p>local</p>\n"));
 }
 
 TEST(FtpBrowse, PublishesThePageAndItsChosenImage)
@@ -669,8 +676,8 @@ TEST(FtpBrowse, PublishesThePageAndItsChosenImage)
     ASSERT_TRUE(h.Run(QStringLiteral("ActPublishToWeb")));
     offered.sort();
     EXPECT_EQ(offered, (QStringList{"img/logo.png", "skip.js"}));
-    EXPECT_EQ(FileBytes(server.Root() + QStringLiteral("/www/index.html")), html);
-    EXPECT_EQ(FileBytes(server.Root() + QStringLiteral("/www/img/logo.png")), png);
+    EXPECT_EQ(ManagerFileBytes(server.Root() + QStringLiteral("/www/index.html")), html);
+    EXPECT_EQ(ManagerFileBytes(server.Root() + QStringLiteral("/www/img/logo.png")), png);
     EXPECT_FALSE(QFileInfo::exists(server.Root() + QStringLiteral("/www/skip.js")));
 }
 
