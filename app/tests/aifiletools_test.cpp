@@ -8,6 +8,7 @@
 // while the tools are off.
 #include "../../ai/tests/standinserver.h"
 #include "chatpagehelpers.h"
+#include "uitexts.h"
 #include "aitoolround.h"
 #include "aitoolsrun.h"
 #include "constants.h"
