@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -136,6 +139,25 @@ bool TAgentSocket::PeerOpen()
     return !(p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
+void TAgentSocket::DrainAndClose()
+{
+    ::shutdown(FFd, SHUT_WR);
+    QElapsedTimer t;
+    t.start();
+    qint64 total = 0;
+    char buf[65536];
+    while (total < (qint64(64) << 20) && t.elapsed() < 2000) {
+        pollfd p{FFd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    Shutdown();
+}
+
 void TAgentSocket::Shutdown()
 {
     FAlive = false;
@@ -185,6 +207,9 @@ int TAgentSocketServer::ListenRandom(const std::function<void(int, const QString
 void TAgentSocketServer::Accept(qintptr Fd)
 {
     Reap();
+    // Answers go out at once, not held back to be joined with later ones.
+    const int one = 1;
+    ::setsockopt(int(Fd), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto socket = std::make_shared<TAgentSocket>(int(Fd));
     std::lock_guard<std::mutex> g(FLock);
     if (int(FWorkers.size()) >= FMax) {

@@ -48,6 +48,10 @@ public:
     bool PeerOpen();
     bool Alive() const { return FAlive.load(); }
     void MarkDead() { FAlive = false; }
+    // After an early answer to a request whose body was not read: ends the
+    // sending side and reads what the client still sends (at most 64 MiB or
+    // 2 s), so the answer is not lost to a reset.
+    void DrainAndClose();
     // Marks the socket dead and wakes its reader.
     void Shutdown();
     int Fd() const { return FFd; }

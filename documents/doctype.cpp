@@ -177,6 +177,7 @@ TEasySourceOptions SourceOptionsFromSettings(TEasySourceOptions Current, int Doc
 }
 
 bool BlockSelectionSwitch = false;
+bool LegacyWordNavigationSwitch = false;
 
 TEditorRefreshOptions EditorOptionsFromSettings(bool TemporarilyDisableDynamicHighlighting,
                                                 bool HugeDisableDynamicHighlighting, bool HugeDisableWordWrap,

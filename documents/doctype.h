@@ -97,6 +97,9 @@ struct TEditorRefreshOptions
 // The block-select command's switch: while on, every document editor
 // selects blocks only. Starts off in every run and is never stored.
 extern bool BlockSelectionSwitch;
+// Every document editor's legacy word navigation; the plug-ins' switch, off
+// in every run and never stored.
+extern bool LegacyWordNavigationSwitch;
 
 // LegacyWordNavigation and BlockSelection are the run-wide switches of the
 // plug-ins and of the block-selection command.

@@ -338,7 +338,12 @@ void TCustomEasyEditSource::DeleteText(int Len)
     if (Len <= 0 || y < 0 || y >= FStrings->Count())
         return;
     if (!SpansLines(*FStrings, c, Len)) {
-        DeleteString(Len);
+        // Len counts characters; DeleteString counts display columns where
+        // it converts (a line with tabs), and a tab spans several.
+        const bool converts = NeedTabs() && LineHasTab(y)
+                              && (FMacroState == TEasyEditSourceMacroState::csPlayingMacro
+                                  || (!(FChangedState & csUndo) && Len != EasyMaxInt));
+        DeleteString(converts ? std::max(GetRelativeChar(y, c.x() + Len) - x, 1) : Len);
         return;
     }
     if (IsReadOnly() || LineIsReadOnly(y) || !CanChange(oprDelete, QString::number(Len)))

@@ -190,7 +190,9 @@ void TEasyUndoManager::AddUndoRecord(TEasyOperation operation, TEasyUndoData dat
     r.Operation = operation;
     r.CurOperation = FHost.CurrentOperation();
     r.Grouped = FLockUndoCount > 0;
-    r.SingleOperation = FSingleOperation;
+    r.SingleOperation = FSingleOperation && !(r.Grouped && FGroupHasRecord);
+    if (r.Grouped)
+        FGroupHasRecord = true;
     r.Data = std::move(data);
     r.MultiCharUndo = multiCharUndo;
     UndoList().Add(std::move(r));

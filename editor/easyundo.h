@@ -215,7 +215,11 @@ public:
     // A string record (deletes, data updates) for the undo list.
     void AddStringUndoRecord(TEasyOperation operation, const TStoreStringRec &rec, uint8_t multiCharUndo = 0);
 
-    void LockUndo() { ++FLockUndoCount; }
+    void LockUndo()
+    {
+        if (FLockUndoCount++ == 0)
+            FGroupHasRecord = false;
+    }
     // Leaves a group without recording its marker (a source that records
     // the marker itself).
     void LeaveUndoGroup()
@@ -275,6 +279,9 @@ private:
     bool FRedoing = false;
     int FLockUndoCount = 0;
     bool FSingleOperation = false;
+    // A record was added since the outermost LockUndo: a group is one user
+    // action, so only its first record may begin one.
+    bool FGroupHasRecord = false;
     int FSaveModifiedIdx = -1;
     bool FDelUndoFixFlag = false;
     int FDelUndoFixLen = 0;

@@ -86,6 +86,8 @@ void TFreezeWatchdog::Watch()
     }
 }
 
+std::function<QString()> FreezeReportHeadHook;
+
 void TFreezeWatchdog::WriteReport(qint64 SilentMs)
 {
     QString folder = ReportFolder.isEmpty() ? LogsFolder : ReportFolder;
@@ -98,7 +100,8 @@ void TFreezeWatchdog::WriteReport(qint64 SilentMs)
                                                    .arg(::getpid()));
     QFile f(file);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString text =
+        const QString head = FreezeReportHeadHook ? FreezeReportHeadHook() : QString();
+        const QString text = (head.isEmpty() ? QString() : head + u'\n') +
             QStringLiteral("Freeze report\nProgram: %1 %2\nProcess: %3\nTime: %4\n"
                            "The main thread has not answered for %5 ms (freeze time %6 ms).\n")
                 .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion())

@@ -12,6 +12,12 @@
 #include <mutex>
 #include <thread>
 
+#include <functional>
+
+// Lines put at the start of a freeze report (a running plug-in's line);
+// called on the watcher thread, so it must be safe there. Default: none.
+extern std::function<QString()> FreezeReportHeadHook;
+
 class TFreezeWatchdog : public QObject
 {
     Q_OBJECT

@@ -34,9 +34,10 @@ bool IsBuiltFeature(const QString &FeatureId)
         QStringLiteral("8.105"), QStringLiteral("8.106"), QStringLiteral("8.107"), QStringLiteral("8.108"),
         QStringLiteral("8.109"), QStringLiteral("8.110"), QStringLiteral("8.111"), QStringLiteral("8.112"),
         QStringLiteral("8.113"), QStringLiteral("8.114"), QStringLiteral("8.115"), QStringLiteral("8.116"), QStringLiteral("9.150"), QStringLiteral("9.151"), QStringLiteral("9.155"),
-        QStringLiteral("9.154"),
+        QStringLiteral("9.154"), QStringLiteral("9.147"), QStringLiteral("9.144"),
         QStringLiteral("10.101"), QStringLiteral("10.102"), QStringLiteral("10.103"),
-        QStringLiteral("10.104"), QStringLiteral("10.105"), QStringLiteral("10.106")};
+        QStringLiteral("10.104"), QStringLiteral("10.105"), QStringLiteral("10.106"),
+        QStringLiteral("10.110"), QStringLiteral("10.112")};
     const qsizetype dot = FeatureId.indexOf(u'.');
     bool ok = false;
     const int area = FeatureId.left(dot).toInt(&ok);

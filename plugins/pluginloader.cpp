@@ -286,6 +286,8 @@ void UnloadPlugin(TPluginScript *PS, bool Disable, bool Uninstall, bool DeleteFo
     const int k = FindPluginInfoByScript(PS);
     if (k >= 0)
         PluginInfos[k].PS = nullptr;
+    // No timer or download of the plug-in calls it from now on.
+    PS->StopObjects();
     // Freed last: the engine may still be on the stack of a handler that
     // unloads its own plug-in.
     PS->deleteLater();

@@ -10,6 +10,7 @@
 #include "pluginsignals.h"
 #include "regexprocs.h"
 #include "scriptkeywatch.h"
+#include "scriptobjects.h"
 #include "services.h"
 #include "stringprocs.h"
 #include "sysprocs.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaMethod>
@@ -24,6 +27,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 #include <cstdio>
 
 TPluginHost &PluginHost()
@@ -185,6 +190,41 @@ bool TScriptStringList::SaveToFile(const QString &FileName) const
     return WriteTextFile(Text(), FileName, EncodingFromType(2));
 }
 
+namespace {
+const TEncoding *EncodingOfCode(int Code) { return EncodingFromType(quint8(Code >= 1 && Code <= 3 ? Code : 0)); }
+} // namespace
+
+void TScriptStringList::LoadFromFileWithEncoding(const QString &FileName, int Encoding)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (QJSEngine *e = qjsEngine(this))
+            e->throwError(QStringLiteral("Cannot open file \"%1\"").arg(FileName));
+        return;
+    }
+    f.close();
+    SetText(TryReadTextFile(FileName, EncodingOfCode(Encoding)));
+}
+
+void TScriptStringList::SaveToFileWithEncoding(const QString &FileName, int Encoding)
+{
+    if (!WriteTextFile(Text(), FileName, EncodingOfCode(Encoding)))
+        if (QJSEngine *e = qjsEngine(this))
+            e->throwError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+}
+
+int TScriptScreen::Width() const
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+int TScriptScreen::Height() const
+{
+    const QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
 // ---------------------------------------------------------------------------
 // TScriptBitmap
 
@@ -229,9 +269,12 @@ void TScriptAction::Execute()
     QJSValue fn = FEvent->Function();
     TAction *action = DataActions() ? DataActions()->FindAction(SID) : nullptr;
     const QJSValue sender = action ? FPS->Wrap(action) : QJSValue(SID);
-    QJSValue result = FPS->Guarded([&] { return fn.call({sender}); });
+    QJSValue result = FPS->Guarded([&] { return fn.call({sender}); }, FMethod);
     if (result.isError())
         FPS->OutputScriptError(TPluginScript::ErrorText(result), true);
+    // A forgotten EndEditing does not leave the undo group open.
+    if (FPS->EditorObject)
+        QMetaObject::invokeMethod(FPS->EditorObject, "EndEditing");
 }
 
 // ---------------------------------------------------------------------------
@@ -263,6 +306,9 @@ const char kProxyFactory[] = R"JS((function () {
         if (v === null || typeof v !== 'object' || Array.isArray(v) || typeof __host === 'undefined') return v;
         var w = wrapped.get(v);
         if (w === undefined) {
+            // A plain object comes back from WrapHostObject as it is, and
+            // WrapHostObject's own result passes through here again.
+            wrapped.set(v, v);
             w = __host.WrapHostObject(v);
             wrapped.set(v, w);
         }
@@ -274,15 +320,26 @@ const char kProxyFactory[] = R"JS((function () {
             var n = names[k.toLowerCase()];
             return n === undefined ? k : n;
         }
+        function index(k) {
+            return typeof k === 'string' && /^-?[0-9]+$/.test(k) ? Number(k) : undefined;
+        }
         var proxy = new Proxy(target, {
             get: function (t, k) {
                 if (k === '__object') return t;
+                var i = index(k);
+                if (i !== undefined && names.defaultget !== undefined) return host(t[names.defaultget](i));
                 var v = t[find(k)];
                 if (typeof v === 'function')
                     return function () { return host(v.apply(t, arguments)); };
                 return host(v);
             },
-            set: function (t, k, v) { t[find(k)] = v; return true; },
+            set: function (t, k, v) {
+                if (v !== null && typeof v === 'object' && v.__object !== undefined) v = v.__object;
+                var i = index(k);
+                if (i !== undefined && names.defaultset !== undefined) t[names.defaultset](i, v);
+                else t[find(k)] = v;
+                return true;
+            },
             has: function (t, k) { return find(k) in t; }
         });
         wrapped.set(target, proxy);
@@ -298,6 +355,11 @@ const char *const kGlobalNames[] = {
     "BrowseForFolder", "ExtractFileName", "ExtractFileExt", "ExtractFilePath", "FileExists", "DirectoryExists",
     "_t", "DateSeparator", "TimeSeparator", "ShortDateFormat", "LongTimeFormat", "CustomSortStringList",
     "SaveStringToFile", "LoadStringFromFile", "LoadStringFromFileDetectEncoding"};
+
+const char *const kPhpItemTypes[] = {"pitInclude",  "pitRequire",  "pitClass",    "pitFunction", "pitVariable",
+                                    "pitProperty", "pitConstant", "pitSourceTextItem", nullptr};
+const char *const kPhpItemScopes[] = {"pscUnknown",  "pscPrivate", "pscPublic", "pscProtected",
+                                     "pscAbstract", "pscFinal",   "pscTrait",  nullptr};
 
 } // namespace
 
@@ -524,6 +586,7 @@ QJSValue TScriptGlobals::WrapHostObject(const QJSValue &Value)
 }
 
 QJSValue TScriptGlobals::NewBitmap() { return FPS->Wrap(new TScriptBitmap, true); }
+QJSValue TScriptGlobals::NewJSON() { return FPS->Wrap(new TScriptableJSON, true); }
 
 // ---------------------------------------------------------------------------
 // TPluginScript
@@ -545,10 +608,100 @@ TPluginScript::TPluginScript(const QString &Name, const QString &Folder) : Plugi
     PropertiesIniFile = Folder + QStringLiteral("properties.ini");
 }
 
+std::function<void(TPluginScript &PS)> AddWindowScriptObjectsHook;
+
+namespace {
+// The plug-in whose script ran last and where: read by the freeze report on
+// its own thread.
+std::mutex RunningLock;
+QString LastPluginFolder, LastPluginPos;
+int RunningCalls = 0;
+
+void NoteScriptCall(const QString &Folder, const QString &Pos, int Delta)
+{
+    std::lock_guard<std::mutex> lock(RunningLock);
+    if (!Folder.isNull())
+        LastPluginFolder = Folder;
+    if (!Pos.isNull())
+        LastPluginPos = Pos;
+    RunningCalls += Delta;
+}
+} // namespace
+
+QString LastRunningPluginFolder()
+{
+    std::lock_guard<std::mutex> lock(RunningLock);
+    return LastPluginFolder;
+}
+
+QString LastRunningPluginPos()
+{
+    std::lock_guard<std::mutex> lock(RunningLock);
+    return LastPluginPos;
+}
+
+QString RunningPluginReportLine()
+{
+    std::lock_guard<std::mutex> lock(RunningLock);
+    return RunningCalls > 0 ? PluginCrashLine(LastPluginFolder, LastPluginPos) : QString();
+}
+
+QString PluginCrashLine(const QString &Folder, const QString &Pos)
+{
+    QString f = Folder;
+    while (f.endsWith(u'/'))
+        f.chop(1);
+    f = f.mid(f.lastIndexOf(u'/') + 1).left(12);
+    return QStringLiteral("00000000 +000 PLUGIN").leftJustified(27, u' ') + f.leftJustified(54 - 27, u' ') + Pos;
+}
+
 TPluginScript::~TPluginScript()
 {
+    ReleaseObjects();
     FProxyFactory = QJSValue();
     FS.reset();
+}
+
+void TPluginScript::AddGlobalObject(const QString &Name, QObject *Object)
+{
+    if (!FS || !Object)
+        return;
+    if (!FOwnedObjects.contains(Object))
+        FOwnedObjects << Object;
+    FS->globalObject().setProperty(Name, Wrap(Object));
+}
+
+void TPluginScript::StopObjects()
+{
+    for (TScriptableTimer *t : QList<TScriptableTimer *>(ScriptTimers))
+        if (t->parent() == this)
+            t->Kill();
+    for (TScriptableDownloadThr *d : QList<TScriptableDownloadThr *>(ScriptDownloads))
+        if (d->parent() == this)
+            d->Cancel();
+}
+
+void TPluginScript::ReleaseObjects()
+{
+    // Timers and downloads are children of the plug-in: stopped first, so
+    // no callback reaches the engine while it goes.
+    StopObjects();
+    const QObjectList children = this->children();
+    for (QObject *child : children)
+        if (qobject_cast<TScriptableTimer *>(child) || qobject_cast<TScriptableDownloadThr *>(child))
+            delete child;
+    qDeleteAll(std::exchange(FOwnedObjects, {}));
+}
+
+QJSValue TPluginScript::TimeOut(int MilliSeconds, const QString &OnTimer)
+{
+    auto *timer = new TScriptableTimer(this, OnTimer, MilliSeconds);
+    return Wrap(new TScriptTimerHandle(timer), true);
+}
+
+QJSValue TPluginScript::HTTPGet(const QString &Url, const QString &OnComplete)
+{
+    return Wrap(new TScriptableDownloadThr(this, Url, OnComplete));
 }
 
 void TPluginScript::CreateEngine()
@@ -569,8 +722,27 @@ void TPluginScript::CreateEngine()
         "function _v(v, ind) { var r = v; for (var i = 0; i < ind.length; i++) r = r[ind[i]]; return r; }\n"
         "function IsNull(v) { return v === null; }\n"
         "function TStringList() { return __host.NewStringList(); }\n"
-        "function TBitmap() { return __host.NewBitmap(); }\n");
+        "function TBitmap() { return __host.NewBitmap(); }\n"
+        "function TScriptableJSON() { return __host.NewJSON(); }\n"
+        "function __indexed(o, get, set) {\n"
+        "  function index(k) { return typeof k === 'string' && /^-?[0-9]+$/.test(k) ? Number(k) : undefined; }\n"
+        "  return new Proxy({}, {\n"
+        "    get: function (t, k) { var i = index(k); return i === undefined ? undefined : o[get](i); },\n"
+        "    set: function (t, k, v) { var i = index(k); if (i !== undefined && set) o[set](i, v); return true; }\n"
+        "  });\n"
+        "}\n"
+        "TStringList.Create = TStringList; TBitmap.Create = TBitmap; TScriptableJSON.Create = TScriptableJSON;\n");
+    // The enumerations of the library items, each name its position.
+    QString enums;
+    for (const char *const *names : {kPhpItemTypes, kPhpItemScopes})
+        for (int i = 0; names[i]; ++i)
+            enums += QStringLiteral("var %1 = %2;\n").arg(QLatin1String(names[i])).arg(i);
+    FS->evaluate(enums, QStringLiteral("enumerations"));
     FS->evaluate(glue, QStringLiteral("globals"));
+    AddGlobalObject(QStringLiteral("Actions"), new TScriptableActions);
+    AddGlobalObject(QStringLiteral("Screen"), new TScriptScreen);
+    if (AddWindowScriptObjectsHook)
+        AddWindowScriptObjectsHook(*this);
 }
 
 QJSValue TPluginScript::Wrap(QObject *Object, bool ScriptOwned)
@@ -602,11 +774,16 @@ QString TPluginScript::ErrorText(const QJSValue &Error)
            + QStringLiteral(": ") + Error.property(QStringLiteral("message")).toString();
 }
 
-QJSValue TPluginScript::Guarded(const std::function<QJSValue()> &F)
+QJSValue TPluginScript::Guarded(const std::function<QJSValue()> &F, const QString &Where)
 {
+    NoteScriptCall(FPath, Where.isEmpty() ? QStringLiteral("0") : Where, 1);
+    ++FCallDepth;
     TScriptKeyWatch::Enter(FS.get());
     QJSValue result = F();
     TScriptKeyWatch::Leave(FS.get());
+    --FCallDepth;
+    NoteScriptCall(QString(), result.isError() ? result.property(QStringLiteral("lineNumber")).toString() : QString(),
+                   -1);
     if (FS && FS->isInterrupted())
         FS->setInterrupted(false);
     return result;
@@ -614,7 +791,7 @@ QJSValue TPluginScript::Guarded(const std::function<QJSValue()> &F)
 
 bool TPluginScript::RunMainBlock(const QString &Program, const QString &FileName, QString &Error)
 {
-    QJSValue result = Guarded([&] { return FS->evaluate(Program, FileName); });
+    QJSValue result = Guarded([&] { return FS->evaluate(Program, FileName); }, QFileInfo(FileName).fileName());
     if (!result.isError())
         return true;
     FLastSourcePos = result.property(QStringLiteral("lineNumber")).toString();
@@ -633,7 +810,7 @@ bool TPluginScript::CallFunction(const QString &Name, const QJSValueList &Args, 
     QJSValue fn = FS->globalObject().property(Name);
     if (!fn.isCallable())
         return false;
-    const QJSValue r = Guarded([&] { return fn.call(Args); });
+    const QJSValue r = Guarded([&] { return fn.call(Args); }, Name);
     if (r.isError()) {
         FLastSourcePos = r.property(QStringLiteral("lineNumber")).toString();
         OutputScriptError(ErrorText(r), true);

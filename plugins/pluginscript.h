@@ -55,9 +55,26 @@ public:
     Q_INVOKABLE void Sort();
     Q_INVOKABLE bool LoadFromFile(const QString &FileName);
     Q_INVOKABLE bool SaveToFile(const QString &FileName) const;
+    // Encoding codes: 1 UTF-8 with BOM, 2 UTF-8 without, 3 UTF-16LE,
+    // anything else ANSI. A file that cannot be read or written raises a
+    // script error.
+    Q_INVOKABLE void LoadFromFileWithEncoding(const QString &FileName, int Encoding);
+    Q_INVOKABLE void SaveToFileWithEncoding(const QString &FileName, int Encoding);
 
 private:
     bool FSorted = false;
+};
+
+// The screen (global Screen): its size in pixels.
+class TScriptScreen : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int Width READ Width)
+    Q_PROPERTY(int Height READ Height)
+
+public:
+    int Width() const;
+    int Height() const;
 };
 
 // A bitmap that scripts make with "new TBitmap()" (LoadFileToBitmap fills it).
@@ -159,6 +176,7 @@ public:
     Q_INVOKABLE QString LoadStringFromFileDetectEncoding(const QString &FName, QJSValue Encoding);
     Q_INVOKABLE QJSValue NewStringList();
     Q_INVOKABLE QJSValue NewBitmap();
+    Q_INVOKABLE QJSValue NewJSON();
     // A host object a script reached through a wrapped one, wrapped in turn
     // (other values as they are).
     Q_INVOKABLE QJSValue WrapHostObject(const QJSValue &Value);
@@ -175,6 +193,9 @@ class TPluginScript : public QObject
     Q_PROPERTY(QString Path READ GetPath)
     Q_PROPERTY(double DpiScale READ DpiScale)
     Q_PROPERTY(bool IsDarkTheme READ IsDarkTheme)
+    Q_PROPERTY(QObject *Settings READ Settings)
+    Q_PROPERTY(QObject *ProjectSettings READ ProjectSettings)
+    Q_PROPERTY(QObject *IdeOptions READ IdeOptions)
 
 public:
     // Folder with a trailing "/".
@@ -203,6 +224,29 @@ public:
     Q_INVOKABLE void WriteSetting(const QString &Name, const QString &Value);
     Q_INVOKABLE void Message(const QJSValue &Msg);
     Q_INVOKABLE void ClearMessages();
+    // A one-shot timer that calls the script function OnTimer (none when
+    // empty) after MilliSeconds; the handle's Kill stops it.
+    Q_INVOKABLE QJSValue TimeOut(int MilliSeconds, const QString &OnTimer);
+    // Downloads Url's text and calls OnComplete with it ("" on failure).
+    Q_INVOKABLE QJSValue HTTPGet(const QString &Url, const QString &OnComplete);
+    // A web page in Parent (a dock panel or a widget) that talks with this
+    // plug-in; OnCreated is called once it exists. Null where the program
+    // has no windows.
+    Q_INVOKABLE QJSValue CreateScriptableWebkit(const QJSValue &Parent, const QString &Url, const QString &OnCreated)
+    {
+        return CreateScriptableWebkitFunction ? CreateScriptableWebkitFunction(Parent, Url, OnCreated)
+                                              : QJSValue(QJSValue::NullValue);
+    }
+    std::function<QJSValue(const QJSValue &Parent, const QString &Url, const QString &OnCreated)>
+        CreateScriptableWebkitFunction;
+    // A hidden page that runs JavaScript for this plug-in (DefaultUrl loaded
+    // first). Null where the program has no windows.
+    Q_INVOKABLE QJSValue CreateScriptableJsExecuter(const QString &DefaultUrl)
+    {
+        return CreateScriptableJsExecuterFunction ? CreateScriptableJsExecuterFunction(DefaultUrl)
+                                                  : QJSValue(QJSValue::NullValue);
+    }
+    std::function<QJSValue(const QString &DefaultUrl)> CreateScriptableJsExecuterFunction;
 
     QString RegisterActionEx(const QString &Category, const QString &Caption, const QString &Shortcut,
                              const QString &Method, bool IsDocumentAction);
@@ -223,8 +267,10 @@ public:
     // error thrown by it is listed ("Line N: message") and gives false.
     // Ctrl+Pause stops the call.
     bool CallFunction(const QString &Name, const QJSValueList &Args, QJSValue *Result = nullptr);
-    // Runs F with the Ctrl+Pause watch on this engine.
-    QJSValue Guarded(const std::function<QJSValue()> &F);
+    // Runs F with the Ctrl+Pause watch on this engine; Where (the function
+    // or file called) is the plug-in's position for the freeze report until
+    // an error gives a line.
+    QJSValue Guarded(const std::function<QJSValue()> &F, const QString &Where = QString());
     // Script values from host values and back (QObject pointers are
     // wrapped; arrays and maps both ways).
     QJSValue ToScript(const QVariant &Value);
@@ -233,6 +279,32 @@ public:
     static QVariant FromScript(const QJSValue &Value);
     // "Line N: message" of an error value.
     static QString ErrorText(const QJSValue &Error);
+    // Publishes a host object owned by this plug-in as the global Name
+    // (freed with the plug-in).
+    void AddGlobalObject(const QString &Name, QObject *Object);
+    void AddOwnedObject(QObject *Object)
+    {
+        if (!FOwnedObjects.contains(Object))
+            FOwnedObjects << Object;
+    }
+    // The plug-in's global Editor object (its EndEditing runs after each of
+    // the plug-in's commands).
+    QPointer<QObject> EditorObject;
+    // The editor settings object (Script.Settings), owned by the plug-in.
+    QObject *SettingsObject = nullptr;
+    QObject *Settings() const { return SettingsObject; }
+    // Script.ProjectSettings and Script.IdeOptions, owned by the plug-in.
+    QObject *ProjectSettingsObject = nullptr, *IdeOptionsObject = nullptr;
+    QObject *ProjectSettings() const { return ProjectSettingsObject; }
+    QObject *IdeOptions() const { return IdeOptionsObject; }
+    // Stops the plug-in's timers and cancels its downloads (they are freed
+    // later): no callback calls into the engine afterwards. Safe inside a
+    // callback of the plug-in.
+    void StopObjects();
+    // StopObjects, then frees the plug-in's objects (before its engine goes).
+    void ReleaseObjects();
+    // Whether a call into this plug-in's script is running now.
+    bool InScriptCall() const { return FCallDepth > 0; }
 
 private:
     TMemDataFile *PropertiesFile();
@@ -244,8 +316,25 @@ private:
     QString FLastSourcePos = QStringLiteral("0");
     QStringList FRegisteredMenuActions, FRegisteredMenuCategories;
     std::unique_ptr<TMemDataFile> FPropertiesIni;
+    QList<QObject *> FOwnedObjects;
+    int FCallDepth = 0;
     friend class TScriptGlobals;
 };
+
+// Adds the script objects that need the program's windows to a new engine
+// (Editor, Document, Documents ...); installed by the program. Default: none.
+extern std::function<void(TPluginScript &PS)> AddWindowScriptObjectsHook;
+
+// The plug-in whose script ran last (its folder and last script position),
+// for the freeze and crash reports; "" before any script ran.
+QString LastRunningPluginFolder();
+QString LastRunningPluginPos();
+// The report line of the plug-in whose script is running now ("" when none
+// runs); safe on any thread.
+QString RunningPluginReportLine();
+// The report line "00000000 +000 PLUGIN" with the folder (12 characters at
+// most) and the position in columns 27 and 54.
+QString PluginCrashLine(const QString &Folder, const QString &Pos);
 
 // "[^a-zA-Z0-9]" → "_", then a leading digit → "_".
 QString SanitizeActionText(const QString &Text);

@@ -46,14 +46,22 @@ void DispatchPluginSignal(const QString &Name, QVariantList &Args, TPluginScript
     }
 }
 
-QString TScriptableDocumentWindow::FileName() const
+QString TPlainSignalDocument::FileName() const
 {
     return FChildForm ? FChildForm->property("FileName").toString() : QString();
 }
 
-TScriptableDocumentWindow *SignalDocument()
+std::function<TScriptDocumentBinding *()> MakeSignalDocumentHook;
+
+TScriptDocumentBinding *SignalDocument()
 {
-    static TScriptableDocumentWindow *doc = new TScriptableDocumentWindow;
+    static TScriptDocumentBinding *doc = nullptr;
+    if (!doc) {
+        doc = MakeSignalDocumentHook ? MakeSignalDocumentHook() : nullptr;
+        if (!doc)
+            doc = new TPlainSignalDocument;
+        QJSEngine::setObjectOwnership(doc, QJSEngine::CppOwnership);
+    }
     return doc;
 }
 
@@ -77,7 +85,7 @@ void RaiseExitSignal()
 
 void RaiseDocumentSignal(const QString &Name, QObject *Document, QVariant &Result)
 {
-    TScriptableDocumentWindow *doc = SignalDocument();
+    TScriptDocumentBinding *doc = SignalDocument();
     QObject *outer = doc->Bound();
     doc->Bind(Document);
     QVariantList args{QVariant::fromValue<QObject *>(doc)};

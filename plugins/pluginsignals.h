@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class TPluginScript;
 
 class TSignalEvent
@@ -40,23 +42,37 @@ extern QList<TSignalEvent *> SignalEvents;
 // at every step.
 void DispatchPluginSignal(const QString &Name, QVariantList &Args, TPluginScript *Only, QVariant &Result);
 
-// The document object of the document signals: bound to the document the
-// signal concerns during its dispatch (and back to the outer one after a
-// nested dispatch). Its one property is the document's file name.
-class TScriptableDocumentWindow : public QObject
+// A script object bound to one document window (none: the object follows
+// the active document). The document signals pass one such object, bound to
+// the document the signal concerns during its dispatch (and back to the
+// outer one after a nested dispatch).
+class TScriptDocumentBinding : public QObject
+{
+    Q_OBJECT
+
+public:
+    virtual void Bind(QObject *Document) { FChildForm = Document; }
+    QObject *Bound() const { return FChildForm; }
+
+protected:
+    QPointer<QObject> FChildForm;
+};
+
+// The signals' document object where no document windows exist (the
+// plug-ins' own tests): its one property is the bound object's FileName.
+class TPlainSignalDocument : public TScriptDocumentBinding
 {
     Q_OBJECT
     Q_PROPERTY(QString FileName READ FileName)
 
 public:
-    void Bind(QObject *Document) { FChildForm = Document; }
-    QObject *Bound() const { return FChildForm; }
     QString FileName() const;
-
-private:
-    QPointer<QObject> FChildForm;
 };
-TScriptableDocumentWindow *SignalDocument();
+
+// Makes the signals' document object; installed by the program with its
+// document windows. Default: a TPlainSignalDocument.
+extern std::function<TScriptDocumentBinding *()> MakeSignalDocumentHook;
+TScriptDocumentBinding *SignalDocument();
 
 void RaisePluginSignal(const QString &Name, QVariant &Result);
 void RaiseReadySignal();

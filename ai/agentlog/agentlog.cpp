@@ -17,6 +17,8 @@ struct TLogState
 {
     std::mutex Lock;
     QString File;
+    // Kept open between lines; reopened when the file's path changes.
+    std::unique_ptr<QFile> Open;
 };
 
 // Made by InitAgentLog, dropped by DoneAgentLog; read under GuardLock so a
@@ -73,14 +75,19 @@ void AgentLog(const QString &Message)
                          QStringLiteral("  ") + message + QStringLiteral("\r\n");
     std::lock_guard<std::mutex> l(s->Lock);
     const QString file = s->File.isEmpty() ? AgentLogFile() : s->File;
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile f(file);
-    const bool fresh = !f.exists();
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!s->Open || s->Open->fileName() != file || !QFileInfo::exists(file)) {
+        s->Open.reset();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        auto f = std::make_unique<QFile>(file);
+        const bool fresh = !f->exists();
+        if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
         if (fresh)
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(line.toUtf8());
+            f->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        s->Open = std::move(f);
     }
+    s->Open->write(line.toUtf8());
+    s->Open->flush();
 }
 
 QString TruncateForLog(const QString &Text)

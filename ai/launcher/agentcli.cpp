@@ -337,7 +337,6 @@ QString PreHookScriptFile() { return SettingsFolder + QStringLiteral("claudecode
 QString PostHookScriptFile() { return SettingsFolder + QStringLiteral("claudecode_posthook.sh"); }
 QString AgentSettingsFile() { return SettingsFolder + QStringLiteral("claudecode_settings.json"); }
 QString AgentMcpConfigFile() { return SettingsFolder + QStringLiteral("claudecode_mcp.json"); }
-QString EditNoteFile() { return SettingsFolder + QStringLiteral("claudecode_editnote.txt"); }
 
 QString PreHookScriptText(const QString &AppTitle, const QString &HookProgram)
 {

@@ -10,6 +10,7 @@
 // Programs are looked for in this order:
 //   Claude Code: ~/.local/bin/claude, then the PATH;
 //   Codex: $CODEX_INSTALL_DIR/codex, then ~/.local/bin/codex, then the PATH.
+#include "agentreview.h"
 #include "terminalcore.h"
 
 #include <QFileDevice>
@@ -86,7 +87,7 @@ QString PreHookScriptFile();  // "claudecode_hook.sh"
 QString PostHookScriptFile(); // "claudecode_posthook.sh"
 QString AgentSettingsFile();  // "claudecode_settings.json"
 QString AgentMcpConfigFile(); // "claudecode_mcp.json"
-QString EditNoteFile();       // "claudecode_editnote.txt"
+// EditNoteFile(), "claudecode_editnote.txt": agentreview.h (shared with the diff review).
 
 // The hook scripts (LF lines for sh): each runs HookProgram ("pre", or
 // "post" with the note's path), both paths quoted for sh.

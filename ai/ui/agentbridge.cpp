@@ -1,6 +1,12 @@
 #include "agentbridge.h"
 
+#include "agentreview.h"
 #include "childform.h"
+#include "constants.h"
+#include "doctext.h"
+#include "hooks.h"
+#include "myunicode.h"
+#include "reload.h"
 #include "easysource.h"
 #include "paths.h"
 #include "qf_documents.h"
@@ -9,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -33,9 +40,6 @@ QString CanonicalOf(const QString &Path)
         canon += (canon.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + t;
     return canon;
 }
-
-const QString BridgeReviewMissing = QStringLiteral(
-    "The IDE's diff review is not available in this version; propose the change with your own edit tools.");
 
 } // namespace
 
@@ -145,7 +149,7 @@ ojson TIDEAgentBridge::ReadDocument(const ojson &Args)
     QString text;
     bool dirty = false;
     if (TChildForm *w = FindDocumentByFileName(path); w && w->EditSource()) {
-        text = w->EditSource()->Strings().Text();
+        text = DocumentText(w->EditSource()->Strings());
         dirty = w->EditSource()->Modified();
     } else {
         QFile f(path);
@@ -162,21 +166,114 @@ ojson TIDEAgentBridge::ReadDocument(const ojson &Args)
             throw EAgentBridgeError(QString::fromUtf8(e.what()));
         }
     }
-    return TextResult({JsonText(ojson{{"filePath", Utf8(path)}, {"text", Utf8(text)}, {"dirty", dirty}})});
+    // Built in UTF-8 throughout: the text may be large.
+    const std::string inner = ojson{{"filePath", Utf8(path)}, {"text", Utf8(text)}, {"dirty", dirty}}.dump(
+        -1, ' ', false, ojson::error_handler_t::replace);
+    return ojson{{"content", ojson::array({ojson{{"type", "text"}, {"text", inner}}})}};
 }
 
-ojson TIDEAgentBridge::ReviewAndSave(const QString &, const ojson &Args)
+ojson TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const ojson &Args)
 {
+    // 1. and 2.
     const QString fresh = ResolvePath(JsonString(Args, "new_file_path"));
     if (!JsonString(Args, "old_file_path").isEmpty() && ResolvePath(JsonString(Args, "old_file_path")) != fresh)
         return ErrorResult(QStringLiteral("Renaming through openDiff is not supported; use the same path."));
     if (!Args.contains("new_file_contents") || !Args["new_file_contents"].is_string())
         return ErrorResult(QStringLiteral("new_file_contents is required (an empty string is allowed)."));
-    return ErrorResult(BridgeReviewMissing);
+    const QString proposed = JsonString(Args, "new_file_contents");
+    // 3.
+    const bool existed = QFileInfo(fresh).isFile();
+    auto readDisk = [&fresh] {
+        const TEncoding *encoding = nullptr;
+        bool detected = false;
+        return DecodeFileText(fresh, encoding, detected);
+    };
+    QString diskText;
+    try {
+        if (existed)
+            diskText = readDisk();
+    } catch (const std::exception &e) {
+        throw EAgentBridgeError(QString::fromUtf8(e.what()));
+    }
+    TChildForm *open = FindDocumentByFileName(fresh);
+    const QString base = open ? DocumentText(open->EditSource()->Strings()) : diskText;
+    const bool isNew = !existed && !open;
+    // 4. and 5.
+    TActiveDiff *entry = FImpl->FActiveDiffs.Add(JsonString(Args, "tab_name"), RequestId, nullptr);
+    QString message, reviewed;
+    int answer = AIPreviewDenied;
+    bool cancelled = false;
+    {
+        auto remove = qScopeGuard([&] {
+            cancelled = entry->Cancelled;
+            FImpl->FActiveDiffs.Remove(entry);
+        });
+        answer = ShowAIChangePreview(QFileInfo(fresh).fileName(), base, proposed, false,
+                                     TAgentDiffReviews::FormHookOf(entry), message, reviewed, isNew);
+    }
+    // 6. and 7.
+    if (cancelled)
+        return ErrorResult(QStringLiteral("Diff review was cancelled; no file was saved."));
+    if (answer != AIPreviewAccepted)
+        return TextResult({QStringLiteral("DIFF_REJECTED"), message});
+    // 8. What changed while the user reviewed.
+    open = FindDocumentByFileName(fresh);
+    if (open && DocumentText(open->EditSource()->Strings()) != base)
+        return ErrorResult(QStringLiteral("Editor changed during review. Read it again and propose a fresh diff."));
+    if (QFileInfo(fresh).isFile() != existed)
+        return ErrorResult(QStringLiteral("File was created or removed during review. Read it again."));
+    if (existed) {
+        QString now;
+        try {
+            now = readDisk();
+        } catch (const std::exception &) {
+            now = diskText + QLatin1Char('\0');
+        }
+        if (now != diskText)
+            return ErrorResult(QStringLiteral("File changed on disk during review. Read it again."));
+    }
+    // 9.
+    QString final = MatchLineBreaks(proposed, reviewed);
+    if (SameLinesIgnoringTrailingBlanks(proposed, final))
+        final = proposed;
+    // 10.
+    TChildForm *window = open;
+    if (!window && existed && OpenFile(fresh))
+        window = FindDocumentByFileName(fresh);
+    if (!window && !existed) {
+        QDir().mkpath(QFileInfo(fresh).absolutePath());
+        window = CreateDocumentWindow(QStringLiteral("*.") + QFileInfo(fresh).suffix().toLower(), QString(), QString(),
+                                      false, false, EncodingFromType(quint8(DefaultEncoding)));
+    }
+    if (!window || !window->EditSource())
+        return ErrorResult(QStringLiteral("Could not open the document to save it."));
+    // 11.
+    TCustomEasyEditSource &source = *window->EditSource();
+    source.BeginBlockUpdate();
+    {
+        auto end = qScopeGuard([&] { source.EndBlockUpdate(); });
+        ReplaceEditorTextMinimally(source, final);
+        source.SetModified(true);
+        window->FlagIsDirty = true;
+    }
+    // 12.
+    if (!window->SaveFile(fresh, 0, false) || window->EditSource()->Modified() || !QFileInfo(fresh).isFile())
+        return ErrorResult(QStringLiteral("Save failed. The accepted changes remain unsaved in the IDE."));
+    // 13.
+    RefreshVisiblePreviews(fresh);
+    // 14.
+    QString saved;
+    try {
+        saved = readDisk();
+    } catch (const std::exception &e) {
+        throw EAgentBridgeError(QString::fromUtf8(e.what()));
+    }
+    return TextResult({QStringLiteral("FILE_SAVED"), saved,
+                       QStringLiteral("The IDE saved this content. Respect any user changes and do not write it again.")});
 }
 
-// Reviews are the only tools that wait; without the diff review no call of
-// the bridge outlives its own turn, so there is nothing to cancel.
-void TIDEAgentBridge::CancelRequest(const QString &) {}
+// A review open for the request closes; ReviewAndSave then answers it as
+// cancelled.
+void TIDEAgentBridge::CancelRequest(const QString &RequestId) { FImpl->FActiveDiffs.CancelRequest(nullptr, RequestId); }
 
 void TIDEAgentBridge::SetReloadEnabled(bool Value) { FImpl->FAgentReloadEnabled = Value; }

@@ -57,10 +57,15 @@ void TMainThreadCalls::Shutdown()
 
 TClaudeCodeHttpMcp::TClaudeCodeHttpMcp(QObject *Parent) : QObject(Parent), FToken(NewAgentToken()) {}
 
-TClaudeCodeHttpMcp::~TClaudeCodeHttpMcp()
+void TClaudeCodeHttpMcp::BeginShutdown()
 {
     FShuttingDown = true;
     FCalls.Shutdown();
+}
+
+TClaudeCodeHttpMcp::~TClaudeCodeHttpMcp()
+{
+    BeginShutdown();
     if (FServer) {
         FServer->Stop();
         delete FServer;
@@ -112,6 +117,7 @@ void TClaudeCodeHttpMcp::Serve(const std::shared_ptr<TAgentSocket> &Socket)
         }
         if (req.ContentLength > MaxAgentHttpBody) {
             Socket->SendRaw(HttpResponse(413, "Payload Too Large"));
+            Socket->DrainAndClose();
             return;
         }
         if (!ReadHttpBody(*Socket, req, 10000))

@@ -48,6 +48,9 @@ public:
     bool Start();
     int Port() const { return FPort; }
     QString Token() const { return FToken; }
+    // The first step of the shutdown (the destructor's): later requests get
+    // 503, and the calls waiting for the main thread run now.
+    void BeginShutdown();
     // The JSON-RPC part (any thread; the tools hop to the main thread).
     // Empty answer with NoAnswer set for a notification.
     QByteArray ProcessRpc(const QByteArray &Body, bool &NoAnswer);

@@ -9,6 +9,7 @@
 #include "docsyntaxcheck.h"
 #include "easyedit.h"
 #include "easyeditwidget.h"
+#include "doctext.h"
 #include "easysource.h"
 #include "filetypes.h"
 #include "paths.h"
@@ -30,9 +31,6 @@ namespace {
 
 TClaudeCodeMcpServer *GlobalServer = nullptr;
 TClaudeCodeHttpMcp *GlobalHttp = nullptr;
-
-const QString MissingReview = QStringLiteral(
-    "The IDE's diff review is not available in this version; propose the change with your own edit tools.");
 
 } // namespace
 
@@ -119,9 +117,11 @@ QString ResolveToolPath(const QString &Path)
     return p.isEmpty() ? p : NormalizeLocalPath(p);
 }
 
-QString LanguageIdForFile(const QString &FileName)
+QString LanguageIdForFile(const QString &FileName) { return LanguageIdForDocType(GetDocTypeForFile(FileName)); }
+
+QString LanguageIdForDocType(int DocType)
 {
-    switch (GetDocTypeForFile(FileName)) {
+    switch (DocType) {
     case 1: case 8: return QStringLiteral("html");
     case 2: case 22: return QStringLiteral("xml");
     case 3: return QStringLiteral("css");
@@ -309,6 +309,9 @@ TClaudeCodeMcpServer::TClaudeCodeMcpServer(QObject *Parent) : QObject(Parent), F
     FSelTimer.setSingleShot(false);
     connect(&FSelTimer, &QTimer::timeout, this, [this] { SelTimerTick(); });
     FReloadTimer.setInterval(500);
+    connect(&FReloadTimer, &QTimer::timeout, this, [this] { ReloadTimerTick(); });
+    FReloadTimer.start();
+    FActiveDiffs.ResolveToolPath = [](const QString &Path) { return ResolveToolPath(Path); };
 }
 
 TClaudeCodeMcpServer::~TClaudeCodeMcpServer()
@@ -425,6 +428,9 @@ void TClaudeCodeMcpServer::Serve(const std::shared_ptr<TAgentSocket> &Socket)
     }
     conn->Socket().MarkDead();
     AgentLog(QStringLiteral("client disconnected"));
+    // Its open reviews close unanswered, on the main thread.
+    QMetaObject::invokeMethod(
+        this, [this, conn] { FActiveDiffs.CancelDiffsOf(conn.get()); }, Qt::QueuedConnection);
 }
 
 bool TClaudeCodeMcpServer::Handshake(TWsConn &Conn)
@@ -579,7 +585,9 @@ void TClaudeCodeMcpServer::SendResult(const TWsConnPtr &Conn, const QString &IdJ
     ojson id = ojson::parse(Utf8(IdJson), nullptr, false);
     if (id.is_discarded())
         id = nullptr;
-    Conn->SendText(JsonText(ojson{{"jsonrpc", "2.0"}, {"id", id}, {"result", Result}}));
+    // The envelope around the result's own text: no copy of the result.
+    Conn->SendText(QStringLiteral("{\"jsonrpc\":\"2.0\",\"id\":") + JsonText(id) + QStringLiteral(",\"result\":") +
+                   JsonText(Result) + QLatin1Char('}'));
 }
 
 void TClaudeCodeMcpServer::SendError(const TWsConnPtr &Conn, const QString &IdJson, const QString &Message, int Code)
@@ -639,6 +647,8 @@ void TClaudeCodeMcpServer::HandleMessage(const TWsConnPtr &Conn, const QString &
             Conn->FCancelledIds.append(r);
             while (Conn->FCancelledIds.size() > 50)
                 Conn->FCancelledIds.removeFirst();
+            // A review open for it closes and is never answered.
+            FActiveDiffs.CancelRequest(Conn.get(), r);
         }
     } else if (method == u"ping") {
         SendResult(Conn, idJson, ojson::object());
@@ -666,7 +676,7 @@ void TClaudeCodeMcpServer::CallTool(const TWsConnPtr &Conn, const QString &IdJso
     ojson result;
     try {
         if (Name == u"openDiff")
-            result = ToolOpenDiff(args);
+            result = ToolOpenDiff(Conn, IdJson, args);
         else if (Name == u"openFile")
             result = ToolOpenFile(args);
         else if (Name == u"getCurrentSelection" || Name == u"getLatestSelection")
@@ -720,7 +730,7 @@ ojson TClaudeCodeMcpServer::ToolOpenFile(const ojson &Args)
     const QString startText = JsonString(Args, "startText");
     const QString endText = JsonString(Args, "endText");
     if (!startText.isEmpty() && w->Editor && w->EditSource()) {
-        const QString text = w->EditSource()->Strings().Text();
+        const QString text = DocumentText(w->EditSource()->Strings());
         const qsizetype s0 = text.indexOf(startText);
         if (s0 >= 0) {
             const int s = int(s0) + 1;
@@ -733,9 +743,9 @@ ojson TClaudeCodeMcpServer::ToolOpenFile(const ojson &Args)
             const QPoint ps = OffsetToPoint(*w->EditSource(), text, s);
             const QPoint pe = OffsetToPoint(*w->EditSource(), text, e);
             TEasyEdit &ed = w->Editor->Editor();
+            ed.SetCurrentPosition(ps);
             ed.SetSelection(QRect(ps, pe), TEasySelType::slStream);
             ed.SetSelPoints(ps, pe);
-            ed.SetCurrentPosition(ps);
             if (ed.CurrentPosition().y() == ed.FirstVisibleLine())
                 for (int i = 0; i < 5; ++i)
                     ed.ScrollVert(scLineUp);
@@ -764,7 +774,7 @@ ojson TClaudeCodeMcpServer::ToolGetOpenEditors()
         tabs.push_back(ojson{{"uri", Utf8(PathToFileUri(w->FName))},
                              {"isActive", w == active},
                              {"label", Utf8(QFileInfo(w->FName).fileName())},
-                             {"languageId", Utf8(LanguageIdForFile(w->FName))},
+                             {"languageId", Utf8(LanguageIdForDocType(w->DocType))},
                              {"isDirty", w->EditSource() && w->EditSource()->Modified()}});
     }
     return TextResult({JsonText(ojson{{"tabs", tabs}})});
@@ -834,9 +844,21 @@ ojson TClaudeCodeMcpServer::ToolSaveDocument(const ojson &Args)
     return ErrorResult(QStringLiteral("Save failed for: ") + path);
 }
 
-ojson TClaudeCodeMcpServer::ToolOpenDiff(const ojson &) { return ErrorResult(MissingReview); }
-ojson TClaudeCodeMcpServer::ToolCloseTab(const ojson &) { return ErrorResult(MissingReview); }
-ojson TClaudeCodeMcpServer::ToolCloseAllDiffTabs() { return ErrorResult(MissingReview); }
+ojson TClaudeCodeMcpServer::ToolOpenDiff(const TWsConnPtr &Conn, const QString &IdJson, const ojson &Args)
+{
+    return FActiveDiffs.ToolOpenDiff(Conn.get(), IdJson, Args).value_or(ojson());
+}
+
+void TClaudeCodeMcpServer::ReloadTimerTick()
+{
+    if (!FAgentReloadEnabled && ClientCount() == 0)
+        return;
+    FAutoReload.ReloadTimerTick(true, FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride);
+}
+
+ojson TClaudeCodeMcpServer::ToolCloseTab(const ojson &Args) { return FActiveDiffs.ToolCloseTab(Args); }
+
+ojson TClaudeCodeMcpServer::ToolCloseAllDiffTabs() { return FActiveDiffs.ToolCloseAllDiffTabs(); }
 
 // ---- The program's servers ----
 

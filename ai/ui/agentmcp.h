@@ -9,6 +9,8 @@
 //
 // Lines and characters of the tool results are 0-based, as the agents
 // expect; positions of OffsetToPoint are 1-based.
+#include "agentdiffreview.h"
+#include "agentreload.h"
 #include "agentwire.h"
 
 #include <QObject>
@@ -82,17 +84,25 @@ public:
     ojson ToolGetDiagnostics(const ojson &Args);
     ojson ToolCheckDocumentDirty(const ojson &Args);
     ojson ToolSaveDocument(const ojson &Args);
-    // The review tools need the diff review of the agent changes; until it
-    // is in the program they answer an error result that says so.
-    ojson ToolOpenDiff(const ojson &Args);
+    // The review tools: openDiff shows the change in the AI Code Preview and
+    // answers null (no reply) when the request was cancelled or its
+    // connection closed meanwhile; close_tab and closeAllDiffTabs close
+    // open reviews (see agentdiffreview.h).
+    ojson ToolOpenDiff(const TWsConnPtr &Conn, const QString &IdJson, const ojson &Args);
     ojson ToolCloseTab(const ojson &Args);
     ojson ToolCloseAllDiffTabs();
+    // The reviews open for requests of this server (also the bridge's).
+    TAgentDiffReviews FActiveDiffs;
 
     QString FWorkspaceOverride;
     bool FAgentReloadEnabled = false;
     QString FLastSelectionJson;
     QTimer FSelTimer;
     QTimer FReloadTimer;
+    // The 500 ms tick of the agent document auto-reload: acts while an
+    // agent is connected or FAgentReloadEnabled is set.
+    void ReloadTimerTick();
+    TAgentAutoReload FAutoReload;
 
 private:
     void Serve(const std::shared_ptr<TAgentSocket> &Socket);
@@ -120,6 +130,9 @@ QString FileUriToPath(const QString &Uri);
 // Trimmed; relative paths are put below the agent workspace folder.
 QString ResolveToolPath(const QString &Path);
 QString LanguageIdForFile(const QString &FileName);
+// The same for a document type (an open document's DocType: the type of
+// its file name when it was opened, or the one the user chose).
+QString LanguageIdForDocType(int DocType);
 // The 13 tools in their order.
 ojson ToolList();
 // The descriptor of one tool of ToolList by name (null when none).

@@ -5,6 +5,7 @@
 #include "childformmanager.h"
 #include "codeindexitems.h"
 #include "constants.h"
+#include "doctext.h"
 #include "easysource.h"
 #include "keyboardshortcuts.h"
 #include "mainform.h"
@@ -162,7 +163,7 @@ void SearchPhpSymbols(const QString &Symbol, QString &Text)
     };
     if (TChildForm *w = DocumentManager().ActiveChild(); w && w->EditSource()) {
         TPhpItems items;
-        ParsePhpItems(w->EditSource()->Strings().Text(), false, false, items);
+        ParsePhpItems(DocumentText(w->EditSource()->Strings()), false, false, items);
         const QString caption = w->Caption();
         collect(items, &caption);
     }

@@ -15,7 +15,7 @@ std::vector<std::unique_ptr<TCodexMcp>> &ServerList()
     return list;
 }
 
-QString ToolErrorResult(const QString &Message) { return JsonText(ErrorResult(Message)); }
+QByteArray ToolErrorResult(const QString &Message) { return JsonText(ErrorResult(Message)).toUtf8(); }
 
 } // namespace
 
@@ -127,6 +127,7 @@ void TCodexMcp::Serve(const std::shared_ptr<TAgentSocket> &Socket)
     }
     if (req.ContentLength <= 0 || req.ContentLength > MaxCodexBody) {
         Socket->SendRaw(HttpResponse(413, QByteArray()));
+        Socket->DrainAndClose();
         return;
     }
     if (!ReadHttpBody(*Socket, req, 10000))
@@ -176,16 +177,17 @@ QByteArray TCodexMcp::HandleRpc(const QByteArray &Body, const std::shared_ptr<TA
         const QString args = params.contains("arguments") && params["arguments"].is_object()
                                  ? JsonText(params["arguments"])
                                  : QStringLiteral("{}");
-        const QString result = SubmitJob(JsonText(msg["id"]), name, args, Socket);
-        ojson parsed = ojson::parse(Utf8(result), nullptr, false);
-        reply["result"] = parsed.is_discarded() ? ErrorResult(QStringLiteral("IDE tool failed: bad reply")) : parsed;
+        // The tool's reply is JSON text already: it is put in as it is.
+        const QByteArray result = SubmitJob(JsonText(msg["id"]), name, args, Socket);
+        return QByteArray(R"({"jsonrpc":"2.0","id":)") + JsonText(msg["id"]).toUtf8() + R"(,"result":)" + result +
+               '}';
     } else {
         reply["error"] = ojson{{"code", -32601}, {"message", "Method not found"}};
     }
     return JsonText(reply).toUtf8();
 }
 
-QString TCodexMcp::SubmitJob(const QString &Id, const QString &Tool, const QString &Arguments,
+QByteArray TCodexMcp::SubmitJob(const QString &Id, const QString &Tool, const QString &Arguments,
                              const std::shared_ptr<TAgentSocket> &Socket)
 {
     auto job = std::make_shared<TRpcJob>();
@@ -271,12 +273,14 @@ void TCodexMcp::TimerTick()
         std::lock_guard<std::mutex> g(FLock);
         cancelled = job->Cancelled || FRevoked;
     }
-    QString reply;
+    QByteArray reply;
     if (!cancelled && AgentFeaturesEnabled()) {
         try {
             const ojson args = ojson::parse(Utf8(job->Arguments), nullptr, false);
             const ojson result = FBridge->Call(job->Id, job->ToolName, args.is_discarded() ? nullptr : &args, FContext);
-            reply = result.is_null() ? ToolErrorResult(QStringLiteral("Request cancelled.")) : JsonText(result);
+            reply = result.is_null() ? ToolErrorResult(QStringLiteral("Request cancelled."))
+                                     : QByteArray::fromStdString(
+                                           result.dump(-1, ' ', false, ojson::error_handler_t::replace));
         } catch (const std::exception &e) {
             reply = ToolErrorResult(QStringLiteral("IDE tool failed: ") + QString::fromUtf8(e.what()));
         }

@@ -22,7 +22,7 @@ struct TRpcJob
     QString Id;        // the request id as JSON text
     QString ToolName;
     QString Arguments; // "{}" when absent or not an object
-    QString Reply;     // JSON text of the response's "result"
+    QByteArray Reply;  // JSON text (UTF-8) of the response's "result"
     bool Done = false;
     bool Started = false;
     bool Cancelled = false;
@@ -50,7 +50,7 @@ public:
 
 private:
     void Serve(const std::shared_ptr<TAgentSocket> &Socket);
-    QString SubmitJob(const QString &Id, const QString &Tool, const QString &Arguments,
+    QByteArray SubmitJob(const QString &Id, const QString &Tool, const QString &Arguments,
                       const std::shared_ptr<TAgentSocket> &Socket);
     bool BusyLocked() const;
 

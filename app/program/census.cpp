@@ -1,5 +1,8 @@
 // The census table: one row per hook of the program.
 #include "census.h"
+#include "freezewatchdog.h"
+#include "pluginscript.h"
+#include "pluginsignals.h"
 
 #include "appfolders.h"
 #include "childform.h"
@@ -184,9 +187,12 @@ const THookRow HookRows[] = {
     HOOK(RaiseDocumentSignalHook, "plugins"),
     HOOK(RaiseKeySignalHook, "plugins"),
     HOOK(RaiseGutterImageSignalHook, "plugins"),
-    WAITS(RaiseAutoCompleteSignalHook, "10.112"),
-    WAITS(RaiseAutoCompleteInsertSignalHook, "10.112"),
-    WAITS(RaiseShowHintSignalHook, "10.112"),
+    HOOK(RaiseAutoCompleteSignalHook, "plugins"),
+    HOOK(RaiseAutoCompleteInsertSignalHook, "plugins"),
+    HOOK(RaiseShowHintSignalHook, "plugins"),
+    HOOK(MakeSignalDocumentHook, "plugins"),
+    HOOK(AddWindowScriptObjectsHook, "plugins"),
+    HOOK(FreezeReportHeadHook, "plugins"),
     HOOK(ChooseCompletionFileHook, "mainwindow"),
     BYDEFAULT(NavBackItemCounterHook, "one counter of the run"),
     HOOK(FontLinkTagHook, "webtools"),

@@ -40,50 +40,19 @@ TfmAIPreview *ModalPreview()
 
 QVariant EvalInPreview(TfmAIPreview *Form, const QString &Script)
 {
-    QVariant result;
-    bool done = false;
-    Form->Page()->runJavaScript(Script, [&](const QVariant &V) {
-        result = V;
-        done = true;
+    // The answer may come after the wait gave up: it then lands in the
+    // shared state, never in a gone frame.
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    Form->Page()->runJavaScript(Script, [state](const QVariant &V) {
+        state->second = V;
+        state->first = true;
     });
     QElapsedTimer t;
     t.start();
-    while (!done && t.elapsed() < 10000)
+    while (!state->first && t.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return result;
+    return state->second;
 }
-
-// Steps run one after another by a timer while the modal window runs; a
-// stuck step cancels the window after 30 s.
-struct TPreviewDriver
-{
-    explicit TPreviewDriver(QList<std::function<bool()>> Steps) : FSteps(std::move(Steps))
-    {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            if (FBusy || Done >= FSteps.size())
-                return;
-            FBusy = true;
-            if (FSteps[Done]()) {
-                ++Done;
-                FClock.restart();
-            } else if (FClock.elapsed() > 30000) {
-                Failed = true;
-                Done = int(FSteps.size());
-                if (TfmAIPreview *f = ModalPreview())
-                    f->done(mrPreviewCancel);
-            }
-            FBusy = false;
-        });
-        FClock.start();
-        FTimer.start(20);
-    }
-    QList<std::function<bool()>> FSteps;
-    QTimer FTimer;
-    QElapsedTimer FClock;
-    bool FBusy = false;
-    bool Failed = false;
-    int Done = 0;
-};
 
 } // namespace
 
@@ -110,7 +79,7 @@ TEST(AIChangePreview, ACodeActionsAnswerIsReviewedAndEditedOnTheDiffPage)
 
     // Cancel leaves the document as it was.
     {
-        TPreviewDriver driver({[&] {
+        TModalSteps driver({[&] {
             TfmAIPreview *f = ModalPreview();
             if (!f)
                 return false;
@@ -127,7 +96,7 @@ TEST(AIChangePreview, ACodeActionsAnswerIsReviewedAndEditedOnTheDiffPage)
     // The diff page shows the selection and the answer; the user edits the
     // answer there and presses OK.
     QString left, right, title;
-    TPreviewDriver driver({
+    TModalSteps driver({
         [&] {
             TfmAIPreview *f = ModalPreview();
             return f && f->PageLoaded() && f->Page()->title().startsWith(u"diff-ready");
@@ -143,6 +112,8 @@ TEST(AIChangePreview, ACodeActionsAnswerIsReviewedAndEditedOnTheDiffPage)
             right = EvalInPreview(f, QStringLiteral("document.querySelector('.cm-merge-b .cm-content').innerText"))
                         .toString();
             title = EvalInPreview(f, QStringLiteral("document.getElementById('title2').textContent")).toString();
+            h.Wait(600);
+            f->grab().save(QStringLiteral(SCREENSHOT_DIR "/ai-preview-selection.png"));
             EvalInPreview(f, QStringLiteral("(function(){var v=DiffKit.EditorView.findFromDOM(document.querySelector("
                                             "'.cm-merge-b'));var t=v.state.doc.toString();var i=t.indexOf('a + b');"
                                             "v.dispatch({changes:{from:i,to:i+5,insert:'b + a'}});})()"));
@@ -185,7 +156,7 @@ TEST(AIChangePreview, ChangedLineInBothThemes)
         SetDarkMode(dark);
         QImage shot;
         QRect rightSide;
-        TPreviewDriver driver({
+        TModalSteps driver({
             [&] {
                 TfmAIPreview *f = ShownAIChangePreview();
                 return f && f->isVisible() && f->PageLoaded() && f->Page()->title().startsWith(u"diff-ready");

@@ -204,10 +204,10 @@ TEST(AIFileTools, SearchGlobAndListAnswer)
 TEST(AIFileTools, StopOnARunningSearchAnswersWithThePartialResult)
 {
     // A slow search: an expression that backtracks up to its limit in every
-    // one of a thousand files.
+    // one of six thousand files.
     TToolsRun run(Calls({{"s", "search_content", R"({"text":"(x+x+)+y","is_regex":true})"}}));
     ASSERT_TRUE(run.Start());
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 6000; ++i)
         run.Write(QStringLiteral("site/many/f%1.txt").arg(i), "y\n" + QByteArray(4000, 'x') + "\n");
     AIToolsSearchPermission = 2;
     run.Ask();

@@ -3,6 +3,7 @@
 // synchronized browsing; remote files edited, uploaded, dropped, downloaded
 // and duplicated; and the modal dialogs of Open from FTP, Save to FTP,
 // Publish to FTP and the remote folder picker.
+#include "childformmanager.h"
 #include "programharness.h"
 
 #include "appfolders.h"

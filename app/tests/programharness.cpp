@@ -30,6 +30,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QTimer>
+#include <QDateTime>
+#include <QDialog>
 #include <QTabBar>
 #include <QUrl>
 #include <QVariant>
@@ -380,3 +382,31 @@ QImage TProgramHarness::GrabPreview() const
     TWebEnginePreview *engine = ActivePreviewEngine();
     return engine && engine->View() ? engine->View()->grab().toImage() : QImage();
 }
+
+TModalSteps::TModalSteps(QList<std::function<bool()>> Steps, int StepMs)
+    : FSteps(std::move(Steps)), FStepMs(StepMs), FTimer(std::make_unique<QTimer>())
+{
+    FStepStart = QDateTime::currentMSecsSinceEpoch();
+    QObject::connect(FTimer.get(), &QTimer::timeout, [this] { Tick(); });
+    FTimer->start(20);
+}
+
+TModalSteps::~TModalSteps() = default;
+
+void TModalSteps::Tick()
+{
+    if (FBusy || Finished())
+        return;
+    FBusy = true;
+    if (FSteps[Done]()) {
+        ++Done;
+        FStepStart = QDateTime::currentMSecsSinceEpoch();
+    } else if (QDateTime::currentMSecsSinceEpoch() - FStepStart > FStepMs) {
+        Failed = true;
+        Done = int(FSteps.size());
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    }
+    FBusy = false;
+}
+

@@ -16,6 +16,7 @@
 
 #include <QImage>
 #include <QKeySequence>
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -126,3 +127,26 @@ private:
     int FPrompts = 0;
     QStringList FPromptTexts;
 };
+
+// Steps run one after another from a 20 ms timer, also while a modal window
+// runs its own loop (the test drives it from inside); a step answers true
+// when it is done. A step not done within StepMs sets Failed, ends the
+// remaining steps and rejects the active modal window.
+class TModalSteps
+{
+public:
+    explicit TModalSteps(QList<std::function<bool()>> Steps, int StepMs = 30000);
+    ~TModalSteps();
+    bool Failed = false;
+    int Done = 0;
+    bool Finished() const { return Done >= FSteps.size(); }
+
+private:
+    void Tick();
+    QList<std::function<bool()>> FSteps;
+    int FStepMs;
+    std::unique_ptr<class QTimer> FTimer;
+    qint64 FStepStart = 0;
+    bool FBusy = false;
+};
+

@@ -894,8 +894,8 @@ void TChildForm::RefreshEditor(bool InitDType)
     InstallEditorWordSpell(FSource);
     FSource->SetOptions(SourceOptionsFromSettings(FSource->Options(), DocType));
     const TEditorRefreshOptions o = EditorOptionsFromSettings(
-        TemporarilyDisableDynamicHighlighting, HugeDisableDynamicHighlighting, HugeDisableWordWrap, false,
-        BlockSelectionSwitch);
+        TemporarilyDisableDynamicHighlighting, HugeDisableDynamicHighlighting, HugeDisableWordWrap,
+        LegacyWordNavigationSwitch, BlockSelectionSwitch);
     TEasyEditorOptions opt = e.Options();
     auto setBit = [](auto &set, auto bit, bool on) { set = on ? (set | bit) : (set & ~bit); };
     setBit(opt, eoPaintFormattingMarks, o.PaintFormattingMarks);

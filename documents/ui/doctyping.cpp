@@ -359,8 +359,10 @@ void BindDocumentCompletion(TChildForm *Form)
             const bool before = AllowPopup;
             RaiseAutoCompleteSignalHook(f, code, g.ACType, Strings, images, AllowPopup, Key);
             if (AllowPopup && !before) {
-                // A plug-in's list: its rows are inserted as shown.
-                g.CodeStrings = Strings;
+                // A plug-in's list: its rows are inserted as shown, unless
+                // the plug-in gave each row its own code word.
+                if (g.CodeStrings.size() != Strings.size())
+                    g.CodeStrings = Strings;
                 bool allow = true;
                 g.PrepareWordCompletion(nullptr, allow);
             }

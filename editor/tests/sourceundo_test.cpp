@@ -672,3 +672,60 @@ TEST(SourceUndo, BlockDeleteRecordAndRestore)
         EXPECT_EQ(e.Text(), c.left) << c.name;
     }
 }
+
+// A group between LockUndo and UnlockUndo undoes as one step even when it
+// spans several actions (a replacement, then caret moves of their own).
+TEST(SourceUndo, AGroupOfSeveralActionsIsOneStep)
+{
+    TEasyEditSource src;
+    src.SetOptions(kOptions);
+    Editor e{src};
+    src.SetStrings({"hello world", "second"});
+    src.LockUndo();
+    e.DeleteSelection(QPoint(6, 0), 5);
+    src.BeginSourceUpdate(oprInsert);
+    src.InsertString(QStringLiteral("WORLD"));
+    src.EndSourceUpdate();
+    for (const QPoint p : {QPoint(0, 1), QPoint(3, 0), QPoint(6, 0)}) {
+        src.BeginSourceUpdate(oprNavigate);
+        src.JumpTo(p.x(), p.y());
+        src.EndSourceUpdate();
+    }
+    src.UnlockUndo();
+    EXPECT_EQ(e.Text(), QStringLiteral("hello WORLD\nsecond"));
+    src.Undo();
+    EXPECT_EQ(e.Text(), QStringLiteral("hello world\nsecond"));
+    src.Redo();
+    EXPECT_EQ(e.Text(), QStringLiteral("hello WORLD\nsecond"));
+}
+
+// DeleteText counts characters also on a line with tabs, where a tab spans
+// several display columns; undo brings the text back.
+TEST(SourceEdit, DeleteTextCountsCharactersOverTabs)
+{
+    const struct
+    {
+        const char *Line;
+        int From, Len;
+        const char *Left;
+    } cases[] = {
+        {"\tab\tcd", 0, 6, ""},
+        {"\tab\tcd", 0, 3, "\tcd"},
+        {"before\tcd", 0, 9, ""},
+        {"x\ty", 1, 1, "xy"},
+        {"plain", 1, 3, "pn"},
+    };
+    for (const auto &c : cases) {
+        TEasyEditSource src;
+        src.SetOptions(kOptions | srUseTab);
+        Editor e{src};
+        src.SetStrings({QString::fromLatin1(c.Line)});
+        src.BeginSourceUpdate(oprDeleteBlock);
+        src.JumpTo(src.GetRelativeChar(0, c.From), 0);
+        src.DeleteText(c.Len);
+        src.EndSourceUpdate();
+        EXPECT_EQ(e.Text(), QString::fromLatin1(c.Left)) << c.Line << " " << c.From << "+" << c.Len;
+        src.Undo();
+        EXPECT_EQ(e.Text(), QString::fromLatin1(c.Line)) << c.Line;
+    }
+}

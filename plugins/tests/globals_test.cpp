@@ -219,3 +219,33 @@ TEST_F(ScriptGlobalsTest, BitmapsLoadByTheirContent)
                        .arg(text.fileName())),
               QStringLiteral("false 0"));
 }
+
+// A string list saved and loaded in the encodings of their codes; a file
+// that cannot be read is a script error.
+TEST_F(ScriptGlobalsTest, StringListsInTheEncodingsOfTheirCodes)
+{
+    const struct
+    {
+        int Code;
+        QByteArray Bytes;
+    } table[] = {
+        {0, "caf\xe9\r\nb\r\n"},
+        {1, "\xef\xbb\xbf" "caf\xc3\xa9\r\nb\r\n"},
+        {2, "caf\xc3\xa9\r\nb\r\n"},
+        {3, QByteArray("\xff\xfe" "c\0a\0f\0\xe9\0\r\0\n\0b\0\r\0\n\0", 20)},
+        {7, "caf\xe9\r\nb\r\n"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.Code);
+        const QString file = Path(QStringLiteral("list%1.txt").arg(row.Code));
+        EXPECT_EQ(Eval(QStringLiteral("var l = new TStringList(); l.Add('caf\\u00e9'); l.Add('b'); "
+                                      "l.SaveToFileWithEncoding('%1', %2); 'ok'").arg(file).arg(row.Code)),
+                  QStringLiteral("ok"));
+        EXPECT_EQ(Bytes(file), row.Bytes);
+        EXPECT_EQ(Eval(QStringLiteral("var m = TStringList.Create(); m.LoadFromFileWithEncoding('%1', %2); "
+                                      "m.Count + ':' + m.Strings(0) + ',' + m.Strings(1)").arg(file).arg(row.Code)),
+                  QStringLiteral("2:caf\u00e9,b"));
+    }
+    EXPECT_TRUE(Eval(QStringLiteral("new TStringList().LoadFromFileWithEncoding('%1', 2)").arg(Path(QStringLiteral("none.txt"))))
+                    .startsWith(QStringLiteral("error: ")));
+}

@@ -1,6 +1,8 @@
 #include "pluginservices.h"
 
 #include "dataactions.h"
+#include "freezewatchdog.h"
+#include "pluginscript.h"
 #include "hooks.h"
 #include "keyboardshortcuts.h"
 #include "outputpanel.h"
@@ -10,6 +12,8 @@
 #include "plugininstall.h"
 #include "pluginsignals.h"
 #include "projects.h"
+#include "scriptcompletion.h"
+#include "scriptdocuments.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -116,6 +120,9 @@ void RaiseKeySignalForDocument(const char *Name, int &Key, int &Modifiers)
 
 void InstallPluginServices()
 {
+    InstallDocumentScriptObjects();
+    InstallCompletionSignals();
+    FreezeReportHeadHook = [] { return RunningPluginReportLine(); };
     TPluginHost &h = PluginHost();
     h.Ask = [](const QString &Caption, const QString &Text, bool Warning) {
         QMessageBox box(Warning ? QMessageBox::Warning : QMessageBox::NoIcon, Caption, Text,

@@ -85,14 +85,15 @@ private:
 // Runs Script in the shown window's page and waits for its value.
 QVariant PageEval(TfmAIPreview *Form, const QString &Script)
 {
-    QVariant result;
-    bool done = false;
-    Form->Page()->runJavaScript(Script, [&](const QVariant &V) {
-        result = V;
-        done = true;
+    // The answer may come after the wait gave up: it then lands in the
+    // shared state, never in a gone frame.
+    auto state = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    Form->Page()->runJavaScript(Script, [state](const QVariant &V) {
+        state->second = V;
+        state->first = true;
     });
-    PumpUntil([&] { return done; }, 10000);
-    return result;
+    PumpUntil([&] { return state->first; }, 10000);
+    return state->second;
 }
 
 bool PageDrawn(TfmAIPreview *Form)
