@@ -3,6 +3,7 @@
 #include "actionbinder.h"
 #include "aiconversation.h"
 #include "aisystemprompt.h"
+#include "aitools.h"
 #include "aitoolround.h"
 #include "chatcodecolors.h"
 #include "childform.h"
@@ -702,7 +703,9 @@ void TpnAIChat::HandlePageMessage(const QString &Json)
                 if (TQuarnfold *main = TQuarnfold::Instance())
                     main->SetEditorFocus();
         } else if (command == u"ShowFileToUser") {
-            OpenFileLink(text);
+            // The cards and answers name files as the tools do: relative to
+            // the project or the active document's folder.
+            OpenFileLink(ResolveAIChatFileLink(text, AIToolBaseFolder()));
         } else if (command == u"AIAction") {
             RunToolbarItem(text);
         } else if (command == u"AIModel") {
