@@ -11,7 +11,7 @@
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "easystrings.h"
-#include "textfile.h"
+#include "docloader.h"
 
 #include <QElapsedTimer>
 
@@ -37,19 +37,13 @@ int DocReplaceAll(const QStringList &Args)
 {
     if (Args.isEmpty())
         return 2;
-    QString text;
-    try {
-        const TEncoding *encoding = nullptr;
-        bool detected = false;
-        text = ReadTextFileEx(Args.first(), encoding, detected, true);
-    } catch (const std::exception &) {
-        return 1;
-    }
+    // Loaded as the program opens a file: the bytes go straight into the
+    // lines.
     TEasyEditWidget widget;
     TEasyStrings &lines = widget.Editor().EditSource()->Strings();
-    lines.SetCapacity(int(text.count(u'\n')) + 1);
-    lines.SetText(text);
-    text.clear();
+    TDocumentLoadInfo info;
+    if (!LoadDocumentFile(Args.first(), lines, info, TEasyLineBreak::lbLF, false))
+        return 1;
 
     TEditorFindTarget target(widget.Editor());
     TOneDocument documents(target);

@@ -128,6 +128,7 @@ struct TEasyUndoPayload {
     QPoint Pt;           // caret (display position)
     int Sel = 0;         // oprDelete: selection length to restore
     bool HasData = true; // false: the record carries no payload (nil)
+    std::shared_ptr<TEasyLineTextsRec> Lines; // oprUpdateLine: the texts taken out
 };
 
 // Where the marks, brackets and special words of the source live. The source
@@ -379,6 +380,13 @@ public:
     // one change (one undo record). Only whole line breaks and whole
     // surrogate pairs are taken.
     void DeleteText(int Len);
+    // Puts new texts into lines in place as one change with one undo record
+    // (oprUpdateLine) that keeps the texts taken out, moved, not copied:
+    // Rec holds the lines (ascending) and their new stored texts, and
+    // afterwards the old ones. The line count, the caret and the marks stay.
+    // False, with nothing changed, when the source or one of the lines is
+    // read-only or Rec is not such a list.
+    bool ExchangeLineTexts(const std::shared_ptr<TEasyLineTextsRec> &Rec);
 
     // --- bookmarks, brackets and special words (easysourcemarks.cpp)
     void SetBookMark(int Number, QPoint APoint);

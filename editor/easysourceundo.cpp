@@ -60,6 +60,7 @@ public:
     void JoinStrings() override { S.JoinStrings(); }
     void BreakString() override { S.BreakString(); }
     void PutDataAt(QPoint pt, const QString &codes) override { S.PutDataAt(pt, codes); }
+    void ExchangeLineTexts(const std::shared_ptr<TEasyLineTextsRec> &rec) override { S.ExchangeLineTexts(rec); }
     void BeginSourceUpdate(TEasyOperation op) override { S.BeginSourceUpdate(op); }
     void EndSourceUpdate() override { S.EndSourceUpdate(); }
     void BeginBlockUpdate() override { S.BeginBlockUpdate(); }
@@ -142,6 +143,10 @@ void TCustomEasyEditSource::AddUndoRecord(TEasyOperation Operation, const TEasyU
     }
     case oprUpdateData:
         data = stringRec(true);
+        break;
+    case oprUpdateLine:
+        if (Payload.Lines)
+            data = Payload.Lines;
         break;
     case oprJoin:
     case oprBreak:
@@ -329,6 +334,31 @@ void TCustomEasyEditSource::InsertText(const QString &S, const QString &Data)
     ShiftPositions(lastSize - p, added);
     EndSourceUpdate();
     --FStringUpdateCount;
+}
+
+bool TCustomEasyEditSource::ExchangeLineTexts(const std::shared_ptr<TEasyLineTextsRec> &Rec)
+{
+    if (!Rec || Rec->Lines.empty() || Rec->Lines.size() != Rec->Blocks.size() || IsReadOnly())
+        return false;
+    for (size_t k = 0; k < Rec->Lines.size(); ++k) {
+        const int line = Rec->Lines[k];
+        if (line < 0 || line >= FStrings->Count() || (k > 0 && line <= Rec->Lines[k - 1]) || LineIsReadOnly(line))
+            return false;
+    }
+    if (!CanChange(oprUpdateLine, QString()))
+        return false;
+    ++FStringUpdateCount;
+    BeginSourceUpdate(oprUpdateLine);
+    const int first = Rec->Lines.front(), last = Rec->Lines.back();
+    FStrings->ExchangeLineTexts(*Rec);
+    ExtendChangedRange(0, EasyMaxInt, first, last, true);
+    TEasyUndoPayload rec;
+    rec.Pt = FCurrentPosition;
+    rec.Lines = Rec;
+    RecordUndo(oprUpdateLine, rec);
+    EndSourceUpdate();
+    --FStringUpdateCount;
+    return true;
 }
 
 void TCustomEasyEditSource::DeleteText(int Len)

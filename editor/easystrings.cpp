@@ -1237,6 +1237,18 @@ void TEasyLineArray::SwapText(int index1, int index2)
     a.swap(b);
 }
 
+void TEasyLineArray::ExchangeTexts(const std::vector<int> &lines, std::vector<TEasyLineBlock> &blocks)
+{
+    ++FVersion;
+    const size_t n = std::min(lines.size(), blocks.size());
+    for (size_t k = 0; k < n; ++k) {
+        const int b = Find(lines[k]);
+        TEasyLineBlock &line = FBlocks[size_t(b)][size_t(lines[k] - FStarts[size_t(b)])].FText;
+        FUnits[size_t(b)] += qint64(blocks[k].TextLength()) - line.TextLength();
+        line.swap(blocks[k]);
+    }
+}
+
 qint64 TEasyLineArray::TextUnits() const
 {
     qint64 n = 0;
@@ -1641,6 +1653,29 @@ void TEasyStrings::ReplaceInLine(int index, int pos, int removed, QStringView te
         FPlainVersion = FList.Version();
     ExtendChangedRange(index, index);
     Changed();
+}
+
+void TEasyStrings::ExchangeLineTexts(TEasyLineTextsRec &rec)
+{
+    if (rec.Lines.empty() || rec.Lines.size() != rec.Blocks.size())
+        return;
+    for (size_t k = 0; k < rec.Lines.size(); ++k) {
+        if (!InRange(rec.Lines[k]) || (k > 0 && rec.Lines[k] <= rec.Lines[k - 1]))
+            return;
+    }
+    Changing();
+    FList.ExchangeTexts(rec.Lines, rec.Blocks);
+    for (const int line : rec.Lines)
+        FList[line].FItemState &= ~istParsed;
+    ExtendChangedRange(rec.Lines.front(), rec.Lines.back());
+    Changed();
+}
+
+TEasyLineBlock TEasyStrings::NewLineBlock(QStringView text) const
+{
+    TEasyLineBlock block;
+    block.SetText(text, FReserveCodes ? int(text.size()) : 0);
+    return block;
 }
 
 bool TEasyStrings::IsPlainText(QStringView text)

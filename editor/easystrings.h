@@ -341,6 +341,10 @@ public:
     void SetText(int index, QStringView text, int reserveCodes = 0);
     void ReplaceText(int index, int pos, int removed, QStringView text);
     void SwapText(int index1, int index2);
+    // Exchanges the text and codes of line Lines[k] with Blocks[k] for
+    // every k (lines in range, each once): the records and their other
+    // fields stay, nothing is copied.
+    void ExchangeTexts(const std::vector<int> &lines, std::vector<TEasyLineBlock> &blocks);
     // A new value after every change of the lines or of a line's text made
     // through the array.
     quint64 Version() const { return FVersion; }
@@ -459,6 +463,15 @@ private:
 using TEasyGetStringEvent = std::function<void(void *Sender, QString &s, bool ChangeTabs)>;
 using TEasyChangeEvent = std::function<void(void *Sender)>;
 
+// Lines whose texts were exchanged in place: for an undo record, the texts
+// the lines held before (Blocks[k] for line Lines[k], lines ascending); after
+// the exchange back, the texts that were taken out. The blocks are moved, never
+// copied, so a change of many lines keeps only what it changed.
+struct TEasyLineTextsRec {
+    std::vector<int> Lines;
+    std::vector<TEasyLineBlock> Blocks;
+};
+
 class TEasyStrings
 {
 public:
@@ -525,6 +538,15 @@ public:
     // a line with Text, as Put of the changed line would (no OnGet: for
     // text OnGet leaves as it is), without copying the line.
     void ReplaceInLine(int index, int pos, int removed, QStringView text);
+    // Exchanges the texts and codes of Rec's lines with the blocks it holds
+    // (lines ascending and in range, else nothing), as one change from the
+    // first line to the last; the exchanged lines are marked unparsed. No
+    // OnGet: the blocks hold stored texts.
+    void ExchangeLineTexts(TEasyLineTextsRec &rec);
+    // A block holding Text exactly as given, for ExchangeLineTexts (no
+    // OnGet, as for a text source's own edits; room for codes as the store
+    // reserves them).
+    TEasyLineBlock NewLineBlock(QStringView text) const;
 
     // --- offsets in the whole text (lines count from 0; offsets from 0)
     // Where Line starts when every line ends with a break of BreakLength

@@ -460,6 +460,10 @@ void TEasyUndoManager::ExecuteUndoRecord(const TEasyUndoRecord &record)
     case oprBlockUndo:
         AddUndoRecord(oprBlockUndo, std::monostate(), 0);
         break;
+    case oprUpdateLine:
+        if (const auto *lines = std::get_if<std::shared_ptr<TEasyLineTextsRec>>(&record.Data); lines && *lines)
+            FHost.ExchangeLineTexts(*lines);
+        break;
     case oprUpdateData:
         if (rec) {
             FHost.PutDataAt(rec->Pt, rec->AData);

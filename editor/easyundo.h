@@ -64,10 +64,16 @@ struct TEasyMacroSelectBlock {
     bool operator==(const TEasyMacroSelectBlock &) const = default;
 };
 
+// Lines whose texts were exchanged in place (easystrings.h).
+struct TEasyLineTextsRec;
+
 // Payloads are never changed once recorded, so copies of a record (macro
-// lists copied by the host) share them.
+// lists copied by the host) share them. The one exception is the line texts
+// of an oprUpdateLine record: executing the record exchanges them back and
+// hands the same payload, now holding the texts taken out, to the record of
+// the other list; the executed record is removed at once.
 using TEasyUndoData = std::variant<std::monostate, int32_t, TEasyNavigateDelta, TEasyMacroCode, TEasyMacroSelectBlock,
-                                   std::shared_ptr<const TStoreStringRec>>;
+                                   std::shared_ptr<const TStoreStringRec>, std::shared_ptr<TEasyLineTextsRec>>;
 
 struct TEasyUndoRecord {
     TEasyOperation Operation = oprNavigate;
@@ -165,6 +171,10 @@ public:
     virtual void JoinStrings() = 0;
     virtual void BreakString() = 0;
     virtual void PutDataAt(QPoint pt, const QString &codes) = 0;
+    // Puts the texts Rec holds into its lines and keeps the texts taken out
+    // in Rec, recording the inverse (a host that never records line texts
+    // has nothing to do).
+    virtual void ExchangeLineTexts(const std::shared_ptr<TEasyLineTextsRec> &rec) { (void)rec; }
     virtual void BeginSourceUpdate(TEasyOperation operation) = 0;
     virtual void EndSourceUpdate() = 0;
     virtual void BeginBlockUpdate() = 0;

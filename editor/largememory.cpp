@@ -137,6 +137,15 @@ private:
 
 } // namespace
 
+bool HugePagesAsked()
+{
+    static const bool asked = [] {
+        const char *v = std::getenv("VELLUMO_HUGE_PAGES");
+        return v && v[0] == '1';
+    }();
+    return asked;
+}
+
 void *MapHuge(size_t bytes)
 {
     bytes = RoundUp(bytes ? bytes : 1, kHugePage);
@@ -152,7 +161,8 @@ void *MapHuge(size_t bytes)
     const uintptr_t end = start + bytes, rawEnd = raw + mapped;
     if (rawEnd > end)
         munmap(reinterpret_cast<void *>(end), rawEnd - end);
-    madvise(reinterpret_cast<void *>(start), bytes, MADV_HUGEPAGE);
+    if (HugePagesAsked())
+        madvise(reinterpret_cast<void *>(start), bytes, MADV_HUGEPAGE);
     return reinterpret_cast<void *>(start);
 }
 
@@ -164,7 +174,7 @@ void UnmapHuge(void *p, size_t bytes)
 
 void AdviseHuge(void *p, size_t bytes)
 {
-    if (bytes < 2 * kHugePage)
+    if (bytes < 2 * kHugePage || !HugePagesAsked())
         return;
     const uintptr_t first = RoundUp(reinterpret_cast<uintptr_t>(p), kHugePage);
     const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHugePage - 1);

@@ -1,9 +1,12 @@
 // Memory for large documents. Touching fresh memory costs a page fault per
-// 4 KiB page, which on some machines costs more than the work done with the
-// page; the blocks here are aligned to 2 MiB and ask the system for
-// transparent huge pages, so that a document of a hundred megabytes costs
-// a few dozen faults instead of tens of thousands. Where huge pages are off
-// the blocks work as ordinary memory.
+// 4 KiB page; the blocks here are aligned to 2 MiB so that the system may
+// back them with transparent huge pages, a few dozen faults for a hundred
+// megabytes instead of tens of thousands. The program asks for huge pages
+// only when VELLUMO_HUGE_PAGES=1: in a virtual machine whose host takes
+// back the guest's free huge pages, each one first touched costs a fault
+// on the host too, and 512 MiB took 3 to 11 s that way against 0.3 s in
+// ordinary pages. Where huge pages are off the blocks work as ordinary
+// memory.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +17,12 @@ namespace LargeMemory {
 
 constexpr size_t kHugePage = size_t(2) * 1024 * 1024;
 
+// VELLUMO_HUGE_PAGES=1 was set at start: MapHuge and AdviseHuge ask the
+// system for huge pages.
+bool HugePagesAsked();
+
 // Maps Bytes rounded up to whole huge pages, aligned to a huge page, and
-// asks for huge pages. Throws std::bad_alloc when the system refuses.
+// asks for huge pages when they are asked for. Throws std::bad_alloc when the system refuses.
 void *MapHuge(size_t bytes);
 // Gives back a block from MapHuge with the same Bytes.
 void UnmapHuge(void *p, size_t bytes);

@@ -475,6 +475,10 @@ QString SearchReplaceText(TSearchWnd Wnd, const QString &FindText, const QString
         else
             replaced = FastReplaceText(searched, FindText, ReplaceText, PreserveCase, ignoreCase, WholeWord, count);
         Count = count;
+        // The whole text searched: the result is the replaced text itself,
+        // not a copy of it.
+        if (prefix.isEmpty() && suffix.isEmpty())
+            return replaced;
         QString result;
         result.reserve(prefix.size() + replaced.size() + suffix.size());
         result += prefix;

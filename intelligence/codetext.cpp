@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -40,15 +41,21 @@ std::atomic<qint64> GCharsJoined{0};
 QString JoinWithCrLf(const TEasyStrings &Source)
 {
     const int n = Source.Count();
+    // Sized once and filled from the lines in place, without a copy of
+    // each line.
     qsizetype total = 0;
-    QString holder;
     for (int i = 0; i < n; ++i)
-        total += Source.GetStr(i).size() + 2;
-    QString r;
-    r.reserve(total);
+        total += Source.Item(i).FText.TextLength() + 2;
+    QString r(total, Qt::Uninitialized);
+    QChar *out = r.data();
     for (int i = 0; i < n; ++i) {
-        r += Source.GetStr(i);
-        r += QLatin1String("\r\n");
+        const TEasyLineBlock &line = Source.Item(i).FText;
+        const int size = line.TextLength();
+        if (size > 0)
+            std::memcpy(out, line.TextData(), size_t(size) * sizeof(QChar));
+        out += size;
+        *out++ = QChar(u'\r');
+        *out++ = QChar(u'\n');
     }
     GCharsJoined += r.size();
     return r;

@@ -5,6 +5,7 @@
 
 #include "constants.h"
 #include "easyedit.h"
+#include "easysource.h"
 #include "easyeditwidget.h"
 #include "findbar.h"
 #include "findwindow.h"
@@ -206,4 +207,65 @@ TEST(FindReplace, TheEditorsFindDialogsOpenTheFindBar)
     EXPECT_EQ(ShownBar(h)->edFind->text(), QStringLiteral("bold"));
     EXPECT_TRUE(ShownBar(h)->edReplace->isVisible());
     EXPECT_EQ(TfmFind::Instance()->Mode, 1);
+}
+
+// Replace All is one undo step that gives back every character; where the
+// line count stays it changes only the lines with a match, so the caret and
+// the bookmarks stay where they were; a replacement that breaks lines
+// replaces the whole text, also as one step.
+TEST(FindReplace, ReplaceAllIsOneStepThatUndoGivesBackExactly)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TInformRecorder inform;
+    const QByteArray original("var value = 1;\n\tvalue\t\xC3\xA9 \xF0\x9F\x98\x80 value\nnone here\nvalue\n");
+    const QString file = h.WriteFile(QStringLiteral("r.js"), original);
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Editor()->Editor().EditSource();
+    src->SetBookMark(4, QPoint(0, 2));
+    h.SetCaret(3, 2);
+    const QString before = h.Text();
+
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+R")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr && ShownBar(h)->edReplace->isVisible(); }));
+    TfmFindFlat *bar = ShownBar(h);
+    bar->edFind->setText(QStringLiteral("value"));
+    bar->edReplace->setText(QStringLiteral("VALUE"));
+    if (!bar->cbEntireScope->isChecked())
+        bar->cbEntireScope->trigger();
+    bar->btnReplaceAll->click();
+    EXPECT_EQ(inform.Texts, QStringList{QStringLiteral("4 replacements were made.")});
+    const QString after = h.Text();
+    EXPECT_EQ(after, QString(before).replace(QStringLiteral("value"), QStringLiteral("VALUE")));
+    EXPECT_TRUE(h.Modified());
+    EXPECT_EQ(h.Caret(), QPoint(3, 2));
+    QPoint mark;
+    EXPECT_TRUE(src->FindBookMark(4, mark));
+    EXPECT_EQ(mark, QPoint(0, 2));
+
+    h.Editor()->setFocus();
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(h.Text(), before);
+    EXPECT_FALSE(h.Modified());
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Y")));
+    EXPECT_EQ(h.Text(), after);
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(ReadAll(file), QByteArray(original).replace("value", "VALUE"));
+
+    // A regular expression whose replacement breaks the line: more lines,
+    // one step again.
+    inform.Texts.clear();
+    bar->edFind->setText(QStringLiteral("none "));
+    bar->edReplace->setText(QStringLiteral("none\\n"));
+    bar->cbRegEx->trigger();
+    h.SetCaret(0, 0);
+    if (!bar->cbEntireScope->isChecked())
+        bar->cbEntireScope->trigger();
+    bar->btnReplaceAll->click();
+    EXPECT_EQ(inform.Texts, QStringList{QStringLiteral("1 replacements were made.")});
+    EXPECT_TRUE(h.Text().contains(QStringLiteral("none\nhere")));
+    h.Editor()->setFocus();
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(h.Text(), after);
+    EXPECT_FALSE(h.Modified());
 }

@@ -167,7 +167,143 @@ void RandomEdit(Editor &e, std::mt19937 &rnd)
     }
 }
 
+// Puts new texts into a few lines at once, as Replace All does when the
+// line count stays: one step that keeps the old texts. Some lines keep
+// their text (the exchange takes them anyway), some become empty.
+void ExchangeSomeLines(Editor &e, std::mt19937 &rnd, QStringList &expected)
+{
+    static const char16_t *const words[] = {u"VALUE", u"", u" é", u"\U0001F600x", u"/* c", u"*/ d"};
+    TCustomEasyEditSource &s = e.S;
+    auto rec = std::make_shared<TEasyLineTextsRec>();
+    const int n = s.Strings().Count();
+    for (int y = int(rnd() % 3); y < n; y += 1 + int(rnd() % 40)) {
+        const QString text = rnd() % 5 == 0 ? s.Strings().GetStr(y)
+                                            : s.Strings().GetStr(y).left(int(rnd() % 6))
+                                                  + QString::fromUtf16(words[rnd() % 6]);
+        rec->Lines.push_back(y);
+        rec->Blocks.push_back(s.Strings().NewLineBlock(text));
+        expected[y] = text;
+    }
+    s.BeginSourceUpdate(oprOther);
+    s.LockUndo();
+    ASSERT_TRUE(s.ExchangeLineTexts(rec));
+    s.UnlockUndo();
+    s.EndSourceUpdate();
+}
+
 } // namespace
+
+// Replace All's step keeps the replaced lines' texts instead of a copy of
+// the whole text: mixed with every other edit, undo and redo give back each
+// text exactly, line offsets stay right and the highlighting equals a fresh
+// parse (the exchanged lines are tokenised again).
+TEST(SourceUndo, LineTextExchangesMixWithEditsUndoAndRedo)
+{
+    TEasyParser parser;
+    LoadCodeParser(parser);
+    for (bool onlyChanges : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "onlyChanges=" << onlyChanges);
+        TEasyEditSource src;
+        src.SetOptions(onlyChanges ? kOptions | srUndoOnlyChanges : kOptions);
+        src.SetParser(&parser);
+        QStringList start;
+        for (int i = 0; i < 2600; ++i)
+            start << (i % 7 == 0 ? QStringLiteral("/* open") : QStringLiteral("var v%1 = value;").arg(i));
+        // Lines over a kilobyte live in blocks of their own.
+        for (int i = 1; i < 2600; i += 401)
+            start[i] = QStringLiteral("var long%1 = '%2';").arg(i).arg(QString(3000 + i, u'x'));
+        src.SetStrings(start);
+        src.ParseToLine(EasyMaxInt);
+        Editor e{src};
+        const QByteArray originalBytes = e.Bytes();
+        std::mt19937 rnd(onlyChanges ? 77 : 78);
+        for (int step = 0; step < 120; ++step) {
+            if (step % 4 == 0) {
+                QStringList expected = LinesOf(src);
+                const QPoint caret = src.CurrentPosition();
+                ExchangeSomeLines(e, rnd, expected);
+                ASSERT_EQ(LinesOf(src), expected) << "step " << step;
+                EXPECT_EQ(src.CurrentPosition(), caret);
+                EXPECT_TRUE(src.Modified());
+            } else {
+                RandomEdit(e, rnd);
+            }
+        }
+        const QStringList final = LinesOf(src);
+        const QByteArray finalBytes = e.Bytes();
+        src.ParseToLine(EasyMaxInt);
+        EXPECT_EQ(Snapshot(src), FullParse(final, &parser, src.Options()));
+        e.UndoAll();
+        ASSERT_EQ(LinesOf(src), start);
+        EXPECT_EQ(e.Bytes(), originalBytes);
+        EXPECT_FALSE(src.Modified());
+        src.ParseToLine(EasyMaxInt);
+        EXPECT_EQ(Snapshot(src), FullParse(start, &parser, src.Options()));
+        e.RedoAll();
+        ASSERT_EQ(LinesOf(src), final);
+        EXPECT_EQ(e.Bytes(), finalBytes);
+        qint64 offset = 0;
+        for (int y = 0; y < src.Strings().Count(); ++y) {
+            ASSERT_EQ(src.Strings().LineOffset(y, 2), offset) << "line " << y;
+            offset += src.Strings().GetStr(y).size() + 2;
+        }
+        // Undo and redo of one exchange alone: one step each.
+        QStringList expected = final;
+        ExchangeSomeLines(e, rnd, expected);
+        src.Undo();
+        EXPECT_EQ(LinesOf(src), final);
+        src.Redo();
+        EXPECT_EQ(LinesOf(src), expected);
+    }
+}
+
+// An exchange that would touch a read-only line, an unsorted or
+// out-of-range list, or a read-only source changes nothing and records
+// nothing.
+TEST(SourceUndo, LineTextExchangeRefusesWhatItMustNotChange)
+{
+    TEasyEditSource src;
+    src.SetOptions(kOptions);
+    const QStringList start{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    struct TCase
+    {
+        const char *Name;
+        std::vector<int> Lines;
+        int ReadOnlyLine;
+        bool ReadOnlySource;
+        bool Done;
+    };
+    const TCase cases[] = {
+        {"two lines", {0, 2}, -1, false, true},
+        {"read-only line", {0, 2}, 2, false, false},
+        {"unsorted", {2, 0}, -1, false, false},
+        {"repeated", {1, 1}, -1, false, false},
+        {"past the end", {1, 3}, -1, false, false},
+        {"read-only source", {1}, -1, true, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        src.SetStrings(start);
+        src.SetReadOnly(c.ReadOnlySource);
+        if (c.ReadOnlyLine >= 0)
+            src.Strings().SetLineReadOnly(c.ReadOnlyLine, true);
+        auto rec = std::make_shared<TEasyLineTextsRec>();
+        for (const int y : c.Lines) {
+            rec->Lines.push_back(y);
+            rec->Blocks.push_back(src.Strings().NewLineBlock(QStringLiteral("X")));
+        }
+        const int undos = src.UndoManager().Undos().Count();
+        EXPECT_EQ(src.ExchangeLineTexts(rec), c.Done);
+        if (c.Done) {
+            EXPECT_EQ(LinesOf(src), (QStringList{QStringLiteral("X"), QStringLiteral("b"), QStringLiteral("X")}));
+            EXPECT_EQ(rec->Blocks[0].Text(), QStringLiteral("a"));
+        } else {
+            EXPECT_EQ(LinesOf(src), start);
+            EXPECT_EQ(src.UndoManager().Undos().Count(), undos);
+        }
+        src.SetReadOnly(false);
+    }
+}
 
 TEST(SourceUndo, RandomEditsUndoToOriginalAndRedoToFinal)
 {

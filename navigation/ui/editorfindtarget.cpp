@@ -3,6 +3,7 @@
 #include "codetext.h"
 #include "easyedit.h"
 #include "easysource.h"
+#include "easystrings.h"
 
 namespace {
 
@@ -67,8 +68,58 @@ void TEditorFindTarget::SelectMatch(int Start, int Length)
 
 void TEditorFindTarget::ReplaceSelection(const QString &Text) { FEdit.SetSelText(Text); }
 
+bool TEditorFindTarget::ReplaceChangedLines(const QString &NewText)
+{
+    TCustomEasyEditSource *src = FEdit.EditSource();
+    TEasyStrings &strings = src->Strings();
+    const int lines = strings.Count();
+    // The new text's lines as the editor splits them (at CR LF only); each
+    // one that differs from the stored line is put in place of it. Another
+    // line count leaves the whole text to be replaced.
+    auto changed = std::make_shared<TEasyLineTextsRec>();
+    const QStringView all(NewText);
+    const QLatin1String crlf("\r\n");
+    qsizetype from = 0;
+    int line = 0;
+    for (;; ++line) {
+        const qsizetype at = all.indexOf(crlf, from);
+        const QStringView text = at < 0 ? all.mid(from) : all.mid(from, at - from);
+        if (line >= lines)
+            return false;
+        const TEasyLineBlock &stored = strings.Item(line).FText;
+        if (QStringView(stored.TextData(), stored.TextLength()) != text) {
+            changed->Lines.push_back(line);
+            changed->Blocks.push_back(strings.NewLineBlock(text));
+        }
+        if (at < 0)
+            break;
+        from = at + 2;
+    }
+    if (line + 1 != lines)
+        return false;
+    if (changed->Lines.empty())
+        return true;
+    src->BeginSourceUpdate(oprOther);
+    src->LockUndo();
+    bool done = false;
+    try {
+        done = src->ExchangeLineTexts(changed);
+        if (done)
+            FEdit.SetSelType(TEasySelType::slNone);
+    } catch (...) {
+        src->UnlockUndo();
+        src->EndSourceUpdate();
+        throw;
+    }
+    src->UnlockUndo();
+    src->EndSourceUpdate();
+    return done;
+}
+
 void TEditorFindTarget::ReplaceAllText(const QString &NewText)
 {
+    if (ReplaceChangedLines(NewText))
+        return;
     TCustomEasyEditSource *src = FEdit.EditSource();
     const int lines = src->Strings().Count();
     const QPoint caret = src->CurrentPosition();

@@ -22,6 +22,12 @@ public:
     void ReplaceAllText(const QString &NewText) override;
 
 private:
+    // Replace All where the line count stays: only the lines that differ
+    // change, in place, as one undoable step that keeps their old texts.
+    // False when the line count differs or a changed line is read-only
+    // (nothing changed then).
+    bool ReplaceChangedLines(const QString &NewText);
+
     TEasyEdit &FEdit;
     QString FText;
 };
