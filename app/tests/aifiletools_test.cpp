@@ -146,7 +146,10 @@ struct TToolsRun
             EXPECT_TRUE(H.WaitFor([&] { return ClickInChat(card, QString(), option); }, 10000)) << Action.toStdString();
             return;
         }
-        const QString text = Action == u"allow" ? strAllow : Action == u"deny" ? strDeny : strDenyWithMessage;
+        const QString text = Action == u"allow" ? strAllow
+                             : Action == u"deny" ? strDeny
+                             : Action == u"stop" ? strRoundStop
+                                                 : strDenyWithMessage;
         EXPECT_TRUE(H.WaitFor([&] { return ClickInChat(card, text); }, 10000)) << Action.toStdString();
     }
 };
