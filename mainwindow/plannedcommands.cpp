@@ -17,7 +17,7 @@ bool IsBuiltFeature(const QString &FeatureId)
         QStringLiteral("9.120"), QStringLiteral("9.121"), QStringLiteral("9.122"), QStringLiteral("9.123"), QStringLiteral("9.124"),
         QStringLiteral("9.143"), QStringLiteral("9.146"), QStringLiteral("9.153"),
         QStringLiteral("9.130"), QStringLiteral("9.131"), QStringLiteral("9.132"), QStringLiteral("9.133"),
-        QStringLiteral("9.134"),
+        QStringLiteral("9.134"), QStringLiteral("9.135"),
         QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"), QStringLiteral("6.104"),
         QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.107"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
         QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.114"), QStringLiteral("6.115"), QStringLiteral("6.201"),

@@ -400,7 +400,7 @@ const THookRow HookRows[] = {
     HOOK(AIPartialResponseHook, "ai"),
     HOOK(AIPartialThoughtHook, "ai"),
     HOOK(AIChatSelectionChangedHook, "ai"),
-    WAITS(ProcessFileTagsHook, "9.135"),
+    HOOK(ProcessFileTagsHook, "ai"),
     FUNCMEMBER(AIServices, ShowAIChatPanel, "ai"),
     FUNCMEMBER(AIServices, CloseAIChatPanel, "ai"),
     // The assistant: prompt dialog, history, requests and answers.

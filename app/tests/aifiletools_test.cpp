@@ -5,7 +5,8 @@
 // search answers with the partial result; apply_diff changes the file on
 // disk keeping its final line break and shows the change; a new file in a
 // read-only folder is reported as not saved; answer tags change nothing
-// while the tools are off.
+// while the tools are off, and a write tag in an answer changes the file
+// through the change preview and reports back to the AI.
 #include "../../ai/tests/standinserver.h"
 #include "chatpagehelpers.h"
 #include "uitexts.h"
@@ -87,10 +88,10 @@ struct TToolsRun
     TProgramHarness H;
     QString Site;
 
-    explicit TToolsRun(const QString &Tools)
+    explicit TToolsRun(const QString &Tools) : TToolsRun(QJsonArray{ToolAnswer("Let me look.", Tools), ToolAnswer("Done looking.")}) {}
+    // The stand-in gives Answers in turn.
+    explicit TToolsRun(const QJsonArray &Answers) : Polls(Answers)
     {
-        Polls.append(ToolAnswer("Let me look.", Tools));
-        Polls.append(ToolAnswer("Done looking."));
         Service = std::make_unique<TStandIn>(QJsonObject{{"queue-status", Polls}});
     }
     // Project: "site" is made the current project (else the active
@@ -341,4 +342,41 @@ TEST(AIFileTools, AnswerTagsChangeNothingWhileFileChangesAreOff)
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && i.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), QByteArray("replaced\n"));
     EXPECT_EQ(i.readAll(), QByteArray("<?php\nrequire 'src/app.php';\necho greet('you');\n"));
+}
+
+TEST(AIFileTools, AWriteTagInTheAnswerChangesTheFileThroughThePreviewAndReportsBack)
+{
+    // The answer's HTML carries the tag escaped, its content too.
+    const QString html = QStringLiteral("<p>Here is the new file:</p>&lt;write_to_ide_file_content name=\"src/app.php\" "
+                                        "reason=\"shorter\"&gt;\n&lt;?php echo &quot;hi&quot; &amp;&amp; 1;\n"
+                                        "&lt;/write_to_ide_file_content&gt;");
+    QJsonObject tagged = ToolAnswer("x");
+    QJsonObject json = tagged["json"].toObject();
+    json["response"] = html;
+    tagged["json"] = json;
+    TToolsRun run(QJsonArray{tagged, ToolAnswer("Noted.")});
+    ASSERT_TRUE(run.Start(true));
+    AIToolsWritePermission = 1;
+    QString caption;
+    TProgramHarness::AnswerNextDialog([&caption](QWidget *Dialog) {
+        auto *preview = qobject_cast<TfmAIPreview *>(Dialog);
+        ASSERT_NE(preview, nullptr);
+        caption = preview->windowTitle();
+        preview->btnAcceptFile->click();
+    });
+    run.Ask();
+    // The results go back to the AI as the follow-up prompt.
+    ASSERT_TRUE(run.H.WaitFor([&] { return run.Service->RequestsTo(QStringLiteral("/ai-prompt")).size() == 2; }, 20000));
+    const QString followUp = run.Service->RequestsTo(QStringLiteral("/ai-prompt"))[1]["body"].toString();
+    EXPECT_TRUE(followUp.contains(QStringLiteral("has been rewritten"))) << followUp.toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral("src/app.php"))) << caption.toStdString();
+    QFile f(run.H.Path(QStringLiteral("site/src/app.php")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<?php echo \"hi\" && 1;\n"));
+    // The status stands under the answer, its file a link.
+    ASSERT_TRUE(run.H.WaitFor([] { return Chat().contains(QStringLiteral("File rewritten successfully: src/app.php")); }, 20000))
+        << Chat().toStdString();
+    ASSERT_TRUE(run.H.Open(run.H.Path(QStringLiteral("site/index.php"))));
+    ASSERT_TRUE(run.H.WaitFor([] { return ClickInChat(QStringLiteral(".file-tag-status a.file-link"), QStringLiteral("src/app.php")); }, 10000));
+    EXPECT_TRUE(run.H.WaitFor([&] { return run.H.Text().contains(QStringLiteral("echo \"hi\"")); }, 10000)) << run.H.Text().toStdString();
 }
