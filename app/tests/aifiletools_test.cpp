@@ -376,6 +376,10 @@ TEST(AIFileTools, AWriteTagInTheAnswerChangesTheFileThroughThePreviewAndReportsB
     // The status stands under the answer, its file a link.
     ASSERT_TRUE(run.H.WaitFor([] { return Chat().contains(QStringLiteral("File rewritten successfully: src/app.php")); }, 20000))
         << Chat().toStdString();
+    if (const QByteArray dir = qgetenv("VELLUMO_SHOT_DIR"); !dir.isEmpty()) {
+        run.H.Wait(500); // the page paints a moment later
+        run.H.Grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/aifiletags-window.png"));
+    }
     ASSERT_TRUE(run.H.Open(run.H.Path(QStringLiteral("site/index.php"))));
     ASSERT_TRUE(run.H.WaitFor([] { return ClickInChat(QStringLiteral(".file-tag-status a.file-link"), QStringLiteral("src/app.php")); }, 10000));
     EXPECT_TRUE(run.H.WaitFor([&] { return run.H.Text().contains(QStringLiteral("echo \"hi\"")); }, 10000)) << run.H.Text().toStdString();
