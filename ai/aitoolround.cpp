@@ -1022,11 +1022,8 @@ void TAIToolRounds::RunDeferredToolActions()
 
 bool ReplayedEventData(const QString &Command, const QString &Data, QString &Out)
 {
-    static const QStringList transient = {QStringLiteral("addError"),    QStringLiteral("addErrorCompress"),
-                                          QStringLiteral("showAbort"),   QStringLiteral("longWarning"),
-                                          QStringLiteral("longWarningSevere"), QStringLiteral("round_update"),
-                                          QStringLiteral("set_restoring")};
-    if (transient.contains(Command))
+    // Transient messages are not shown again.
+    if (!IsRecordedChatCommand(Command))
         return false;
     Out = Data;
     if (Command == u"round_show" || Command == u"round_close") {

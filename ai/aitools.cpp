@@ -231,6 +231,18 @@ bool ResolveAIToolFile(const QString &FileName, QString &DisplayName, QString &F
     return fi.exists() && !fi.isDir();
 }
 
+QString ResolveAIChatFileLink(const QString &Link, const QString &Base)
+{
+    const qsizetype bar = Link.indexOf(u'|');
+    const QString name = bar < 0 ? Link : Link.left(bar);
+    if (name.trimmed().isEmpty() || IsRefusedToolPath(name))
+        return Link;
+    const QString full = ResolveAIToolPath(name, Base);
+    if (full.isEmpty())
+        return Link;
+    return NormalizeLocalPath(full) + (bar < 0 ? QString() : Link.mid(bar));
+}
+
 QStringList AIToolOutsidePaths(const QString &Name, const QJsonObject &Args)
 {
     QStringList paths;

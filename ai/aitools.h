@@ -37,6 +37,11 @@ QString ResolveAIToolFolder(const QString &Path, const QString &Base);
 // while a project is current, else its file name. True when FullPath names
 // an existing regular file.
 bool ResolveAIToolFile(const QString &FileName, QString &DisplayName, QString &FullPath);
+// A file link of the chat page, "name" or "name|line" (line 1-based): the
+// name resolved against Base as the tools resolve theirs (the cards and the
+// answers name files relative to it), the line part kept; an empty or
+// refused name, or a relative one without a base, comes back unchanged.
+QString ResolveAIChatFileLink(const QString &Link, const QString &Base);
 
 struct TAIToolPathCheck
 {

@@ -8,6 +8,7 @@
 #include "constants.h"
 #include "paths.h"
 #include "projects.h"
+#include "services.h"
 #include "qf_ai.h"
 #include "qf_ai_history.h"
 #include "uitexts.h"
@@ -21,6 +22,7 @@
 #include <set>
 
 TAIChatHooks AIChatHooks;
+std::function<void(QString &Html, QString &Prompt)> ProcessFileTagsHook;
 TAIEditorHooks AIEditorHooks;
 int AICreditsSpent = 0;
 const char AIBuyCreditsUrl[] = "https://www.vellumo.app/buy-ai-credits";
@@ -41,9 +43,7 @@ std::string Std(const QString &S)
 
 void Command(const QString &Name, const QString &Data = QString())
 {
-    AIChatHistory.RecordDisplayEvent(Name, Data, AIChatHistory.GetCurrentAPIMessageCount() - 1);
-    if (AIChatHooks.Send)
-        AIChatHooks.Send(Name, Data);
+    AIChat::Send(Name, Data);
 }
 
 bool EditorActive()
@@ -152,8 +152,68 @@ bool HasToolUse(const TAIMessage &M)
 
 // ---- chat commands
 
+bool IsRecordedChatCommand(const QString &Command)
+{
+    static const QStringList transient = {
+        QStringLiteral("home_init"),         QStringLiteral("set_translations"), QStringLiteral("show_abort_button"),
+        QStringLiteral("show_long_warning"), QStringLiteral("set_restoring"),    QStringLiteral("add_error"),
+        QStringLiteral("add_error_with_compression"), QStringLiteral("round_update"),
+        // Streamed parts: the whole answer follows and is recorded.
+        QStringLiteral("add_partial_response"), QStringLiteral("add_partial_thought")};
+    return !transient.contains(Command);
+}
+
+QString ToolsStatusText()
+{
+    const int permissions[] = {AIToolsReadPermission, AIToolsWritePermission, AIToolsSearchPermission,
+                               AIToolsBrowsePermission};
+    if (!AIEnableTools || std::all_of(std::begin(permissions), std::end(permissions), [](int P) { return P == 0; }))
+        return QStringLiteral("All tools disabled");
+    if (!AIModelSupportsTools(AIEngine))
+        return strToolsNotSupportedByEngine;
+    const QString names[] = {strToolRead, strToolWrite, strToolSearch, strToolBrowse};
+    QStringList on;
+    for (int i = 0; i < 4; ++i)
+        if (permissions[i] > 0)
+            on << names[i];
+    return on.isEmpty() ? strAllToolsDisabled : strToolsPrefix + u' ' + on.join(QStringLiteral(", "));
+}
+
+bool HasFileTagsText(const QString &Html)
+{
+    return Html.contains(QStringLiteral("&lt;write_to_ide_file_content")) ||
+           Html.contains(QStringLiteral("&lt;apply_diff_content"));
+}
+
+void ProcessResponseTags(QString &Html)
+{
+    if (AIRoundCancelledByUser) {
+        AITrace(QStringLiteral("AI response tags skipped: round was cancelled by user"));
+        return;
+    }
+    if (!ProcessFileTagsHook)
+        return;
+    AIActionInProgress = true;
+    try {
+        QString prompt;
+        ProcessFileTagsHook(Html, prompt);
+        if (!prompt.isEmpty() && !AIRoundCancelledByUser)
+            EnqueueAIRequestFirst(prompt, prompt, aiaChat, TPromptMetaAnalysisResult(), true, false, false, {}, {},
+                                  ahmContinueLast);
+    } catch (...) {
+    }
+    AIActionInProgress = false;
+}
+
 namespace AIChat {
-void Clear() { Command(QStringLiteral("clear")); }
+void Send(const QString &Name, const QString &Data)
+{
+    if (AIChatHistory.Recording() && IsRecordedChatCommand(Name))
+        AIChatHistory.RecordDisplayEvent(Name, Data, AIChatHistory.GetCurrentAPIMessageCount() - 1);
+    if (AIChatHooks.Send)
+        AIChatHooks.Send(Name, Data);
+}
+void Clear() { Command(QStringLiteral("clear"), DarkThemeActive() ? QStringLiteral("1") : QStringLiteral("0")); }
 void StartHistoryRecording()
 {
     // A new conversation gets a pair of files of its own.
@@ -166,33 +226,47 @@ void StartHistoryRecording()
     }
     AIChatHistory.StartRecording();
 }
-void AddToolsStatus() { Command(QStringLiteral("toolsStatus"), AIEnableTools ? QStringLiteral("on") : QStringLiteral("off")); }
-void AddCode(const QString &Code) { Command(QStringLiteral("addCode"), Code); }
+void AddToolsStatus() { Command(QStringLiteral("add_tools_status"), ToolsStatusText()); }
+void AddCode(const QString &Code) { Command(QStringLiteral("add_code"), Code); }
 void AddQuestion(const QString &Text, bool Editable)
 {
-    Command(Editable ? QStringLiteral("addEditableQuestion") : QStringLiteral("addQuestion"), Text);
+    Command(Editable ? QStringLiteral("add_question") : QStringLiteral("add_question_readonly"), Text);
 }
-void AddError(const QString &Text) { Command(QStringLiteral("addError"), Text); }
-void AddErrorWithCompressionButton(const QString &Text) { Command(QStringLiteral("addErrorCompress"), Text); }
-void AddThought(const QString &Text) { Command(QStringLiteral("addThought"), Text); }
-void AddResponse(const QString &Html) { Command(QStringLiteral("addResponse"), Html); }
+void AddError(const QString &Text) { Command(QStringLiteral("add_error"), Text); }
+void AddErrorWithCompressionButton(const QString &Text) { Command(QStringLiteral("add_error_with_compression"), Text); }
+void AddThought(const QString &Text) { Command(QStringLiteral("add_thought"), Text); }
+void AddResponse(const QString &Html)
+{
+    QString shown = Html;
+    if (HasFileTagsText(Html))
+        ProcessResponseTags(shown);
+    Command(QStringLiteral("add_response"), shown);
+}
+void UpdatePartialResponse(const QString &Html) { Command(QStringLiteral("add_partial_response"), Html); }
+void UpdatePartialThought(const QString &Text) { Command(QStringLiteral("add_partial_thought"), Text); }
 void BeginSegment(const QString &Type) { AIChatHistory.BeginSegment(Type); }
 void EndSegment() { AIChatHistory.EndSegment(); }
-void ShowAbortButton()
+QString FasterModelHint()
 {
-    if (AIChatHooks.Send)
-        AIChatHooks.Send(QStringLiteral("showAbort"), QString());
+    return QStringLiteral("20|") + (AIEngine == u"OpenAI GPT-4o" ? strSwitchToFasterGPT : QString());
 }
+void ShowAbortButton() { Command(QStringLiteral("show_abort_button"), FasterModelHint()); }
 void SendModelHint()
 {
-    if (AIChatHooks.Send)
-        AIChatHooks.Send(QStringLiteral("modelHint"), AIModelDisplayName(AIEngine));
+    if (AIEngine == u"OpenAI GPT-4o" || AIEngine == u"OpenAI o3-mini-high" || AIEngine == u"OpenAI o4-mini-high")
+        Command(QStringLiteral("add_timeout_hint"), QStringLiteral("20|") + strSwitchToFasterGPT);
 }
-void SendFileSentInfo(const QString &Path) { Command(QStringLiteral("fileSent"), Path); }
-void AddSentFiles(const QString &Paths) { Command(QStringLiteral("addSentFiles"), Paths); }
+void SendFileSentInfo(const QString &Path) { Command(QStringLiteral("file_sent"), Path); }
+void AddSentFiles(const QString &Paths) { Command(QStringLiteral("add_sent_files"), Paths); }
+void SendFileValidationResult(const QString &Paths) { Command(QStringLiteral("file_validation_result"), Paths); }
+void SendSelectionStatus(bool HasSelection)
+{
+    Command(QStringLiteral("set_selection_status"), HasSelection ? QStringLiteral("1") : QStringLiteral("0"));
+}
 void ShowLongWarning(int UserMessages, bool Severe)
 {
-    Command(Severe ? QStringLiteral("longWarningSevere") : QStringLiteral("longWarning"), QString::number(UserMessages));
+    Command(QStringLiteral("show_long_warning"),
+            QString::number(UserMessages) + (Severe ? QStringLiteral("|2") : QStringLiteral("|1")));
 }
 void ShowPanel(bool Show)
 {

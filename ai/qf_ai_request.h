@@ -73,8 +73,29 @@ extern int AICreditsSpent;
 // The page where AI credits are bought.
 extern const char AIBuyCreditsUrl[];
 
-// ---- the chat page's commands (each recorded while the history records)
+// ---- the chat page's commands
+// Answers of an older format carry file changes as tags (escaped in the
+// answer HTML): "<write_to_ide_file_content" or "<apply_diff_content".
+bool HasFileTagsText(const QString &Html);
+// Carries out the file tags of an answer (ProcessFileTagsHook, installed by
+// the file tools): Html becomes the text to show, and a follow-up prompt it
+// gives is queued first, unless the user aborted meanwhile. Skipped while
+// the round was cancelled by the user; the action-in-progress mark is set
+// meanwhile and cleared after, also after an error.
+void ProcessResponseTags(QString &Html);
+extern std::function<void(QString &Html, QString &Prompt)> ProcessFileTagsHook;
+// Whether a command sent to the chat page is recorded in the conversation's
+// display events (all but the transient ones: the home screen, the
+// translations, the busy and long-conversation marks, restoring, errors,
+// round updates and streamed parts).
+bool IsRecordedChatCommand(const QString &Command);
+// The "add_tools_status" text: "All tools disabled", the engine's lack of
+// tools, or "Tools:" and the kinds allowed.
+QString ToolsStatusText();
 namespace AIChat {
+// One command to the page, recorded while the history records and the
+// command is one that is recorded.
+void Send(const QString &Command, const QString &Data);
 void Clear();
 void StartHistoryRecording();
 void AddToolsStatus();
@@ -84,12 +105,19 @@ void AddError(const QString &Text);
 void AddErrorWithCompressionButton(const QString &Text);
 void AddThought(const QString &Text);
 void AddResponse(const QString &Html);
+void UpdatePartialResponse(const QString &Html);
+void UpdatePartialThought(const QString &Text);
 void BeginSegment(const QString &Type);
 void EndSegment();
+// "20|" and the hint to switch to a faster model (empty unless the selected
+// model is the slow one).
+QString FasterModelHint();
 void ShowAbortButton();
 void SendModelHint();
 void SendFileSentInfo(const QString &Path);
 void AddSentFiles(const QString &Paths);
+void SendFileValidationResult(const QString &Paths);
+void SendSelectionStatus(bool HasSelection);
 void ShowLongWarning(int UserMessages, bool Severe);
 void ShowPanel(bool Show);
 } // namespace AIChat

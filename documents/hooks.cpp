@@ -257,6 +257,7 @@ std::function<void(int)> ReloadMarkupDataHook;
 std::function<void(const QString &, TFtpOpenCallback, bool)> OpenTextFromFtpHook;
 std::function<bool(const QString &, const QString &, const TEncoding *, TFtpSaveCallback)> SaveTextToFtpHook;
 std::function<void()> NotifyAgentSelectionChangedHook;
+std::function<void()> AIChatSelectionChangedHook;
 std::function<void(const QString &, QObject *)> RaiseDocumentSignalHook;
 
 QString GetRecoveryFileName(const QString &FName, const QString &Caption)
@@ -304,6 +305,8 @@ void NotifyAgentSelectionChanged()
 {
     if (NotifyAgentSelectionChangedHook)
         NotifyAgentSelectionChangedHook();
+    if (AIChatSelectionChangedHook)
+        AIChatSelectionChangedHook();
 }
 
 void RaiseDocumentSignal(const QString &Name, QObject *Document)
@@ -385,6 +388,7 @@ void ResetDocumentHooks()
     OpenTextFromFtpHook = nullptr;
     SaveTextToFtpHook = nullptr;
     NotifyAgentSelectionChangedHook = nullptr;
+    AIChatSelectionChangedHook = nullptr;
     RaiseDocumentSignalHook = nullptr;
     ResetIncludeAnswers();
     FileAgeQueryHook = nullptr;

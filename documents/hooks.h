@@ -274,6 +274,9 @@ bool SaveTextToFtp(const QString &RemoteName, const QString &Text, const TEncodi
 // Tells the coding-agent server that the selection changed. Default: nothing.
 extern std::function<void()> NotifyAgentSelectionChangedHook;
 void NotifyAgentSelectionChanged();
+// Tells the AI chat panel that the active editor's selection changed.
+// Default: nothing.
+extern std::function<void()> AIChatSelectionChangedHook;
 
 // ---------------------------------------------------------------------------
 // Plug-ins

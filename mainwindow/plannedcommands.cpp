@@ -5,7 +5,6 @@
 const QList<TPlannedCommand> &PlannedCommands()
 {
     static const QList<TPlannedCommand> list = {
-        {u"ActAIChat", "9.120", u"The AI chat panel"},
     };
     return list;
 }
@@ -15,10 +14,10 @@ bool IsBuiltFeature(const QString &FeatureId)
     static const QStringList builtLater = {
         QStringLiteral("9.110"), QStringLiteral("9.111"), QStringLiteral("9.112"), QStringLiteral("9.113"),
         QStringLiteral("9.114"), QStringLiteral("9.115"), QStringLiteral("9.116"),
-        QStringLiteral("9.121"), QStringLiteral("9.122"), QStringLiteral("9.123"),
+        QStringLiteral("9.120"), QStringLiteral("9.121"), QStringLiteral("9.122"), QStringLiteral("9.123"), QStringLiteral("9.124"),
         QStringLiteral("9.143"), QStringLiteral("9.146"), QStringLiteral("9.153"),
         QStringLiteral("9.130"), QStringLiteral("9.131"), QStringLiteral("9.132"), QStringLiteral("9.133"),
-        QStringLiteral("9.134"),
+        QStringLiteral("9.134"), QStringLiteral("9.135"),
         QStringLiteral("6.101"), QStringLiteral("6.102"), QStringLiteral("6.103"), QStringLiteral("6.104"),
         QStringLiteral("6.105"), QStringLiteral("6.106"), QStringLiteral("6.107"), QStringLiteral("6.108"), QStringLiteral("6.109"), QStringLiteral("6.110"),
         QStringLiteral("6.111"), QStringLiteral("6.112"), QStringLiteral("6.113"), QStringLiteral("6.114"), QStringLiteral("6.115"), QStringLiteral("6.201"),

@@ -124,6 +124,9 @@ vellumo_tools() {
      [ "$VELLUMO_ROOT/scripts/tools/bundle-diff.js" -nt "$sd/diff/diffkit.min.js" ]; then
     node "$VELLUMO_ROOT/scripts/tools/bundle-diff.js" "$sd/diff/diffkit.min.js"
   fi
+  # The chat page's HTML sanitiser.
+  mkdir -p "$sd/aichat"
+  cp "$nm/dompurify/dist/purify.min.js" "$sd/aichat/purify.min.js"
 }
 
 # vellumo_build [TARGET...] : configures (Release) and builds.

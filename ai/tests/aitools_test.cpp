@@ -174,6 +174,29 @@ TEST_F(AITools, WithoutABaseFolderRelativeNamesNameNothing)
     EXPECT_TRUE(AIToolReadFile(QStringLiteral("here.txt"), 0, 0).contains(QStringLiteral("in the current folder")));
 }
 
+TEST(AIChatFileLinks, NamesResolveAgainstTheToolsBaseKeepingTheLine)
+{
+    const struct
+    {
+        const char *Link, *Base, *Expected;
+    } cases[] = {
+        {"src/app.php", "/p/site/", "/p/site/src/app.php"},
+        {"src/app.php|12", "/p/site/", "/p/site/src/app.php|12"},
+        {"./a.js|3", "/p/site", "/p/site/a.js|3"},
+        {"src\\b.css", "/p/site/", "/p/site/src/b.css"},
+        {"../up.txt", "/p/site/", "/p/up.txt"},
+        {"/abs/x.php|4", "/p/site/", "/abs/x.php|4"},
+        // Without a base, or for a form the tools refuse, the link stays.
+        {"src/app.php|2", "", "src/app.php|2"},
+        {"C:\\x.php", "/p/site/", "C:\\x.php"},
+        {"|5", "/p/site/", "|5"},
+        {"", "/p/site/", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ResolveAIChatFileLink(QString::fromUtf8(c.Link), QString::fromUtf8(c.Base)), QString::fromUtf8(c.Expected))
+            << c.Link << " against " << c.Base;
+}
+
 TEST_F(AITools, OutsidePathsAskAtEveryPermission)
 {
     Write(QStringLiteral("a/in.txt"), "x");

@@ -76,12 +76,12 @@ protected:
         AIChatHistory.StartRecording();
         AIChatHistory.SetConversationTitle(Question);
         AIChatHistory.BeginSegment(QStringLiteral("user_question"));
-        AIChatHistory.RecordDisplayEvent(QStringLiteral("addQuestion"), Question, -1);
+        AIChatHistory.RecordDisplayEvent(QStringLiteral("add_question"), Question, -1);
         AIChatHistory.EndSegment();
         SetAIConversation({Msg("system", QStringLiteral("sys")), Msg("user", Question), Msg("assistant", Answer)});
         AIChatHistory.BeginSegment(QStringLiteral("assistant_response"));
         AIChatHistory.SyncWithAPIMessageCount(3, 0);
-        AIChatHistory.RecordDisplayEvent(QStringLiteral("addResponse"), Answer, 2);
+        AIChatHistory.RecordDisplayEvent(QStringLiteral("add_response"), Answer, 2);
         AIChatHistory.EndSegment();
     }
     QString Folder() const { return AIChatFolder(); }
@@ -227,8 +227,8 @@ TEST(Conversation, Segments)
     EXPECT_TRUE(m.History().Segments.empty());
     for (int i = 0; i < 5; ++i) {
         m.BeginSegment(QStringLiteral("assistant_response"));
-        m.RecordDisplayEvent(QStringLiteral("addResponse"), QString::number(i), i);
-        m.RecordDisplayEvent(QStringLiteral("addThought"), QString::number(i), i);
+        m.RecordDisplayEvent(QStringLiteral("add_response"), QString::number(i), i);
+        m.RecordDisplayEvent(QStringLiteral("add_thought"), QString::number(i), i);
         m.SyncWithAPIMessageCount(i + 1, 0);
         m.EndSegment();
     }
@@ -254,7 +254,7 @@ TEST_F(ConversationFiles, FirstAnswerMakesPairAndIndexAndComesBack)
 {
     // Questions without an answer are not stored.
     AIChatHistory.StartRecording();
-    AIChatHistory.RecordDisplayEvent(QStringLiteral("addQuestion"), QStringLiteral("Q"), -1);
+    AIChatHistory.RecordDisplayEvent(QStringLiteral("add_question"), QStringLiteral("Q"), -1);
     SetAIConversation({Msg("user", QStringLiteral("Q"))});
     SaveAIConversation();
     EXPECT_FALSE(QDir(Folder()).exists());

@@ -334,8 +334,8 @@ TEST_F(ChatRecorder, ResultsAndErrors)
         SetAIConversation(TAIMessagesHistory());
         AnswerYes = true;
         ProcessAIResult(aiaAsk, THttpRequestResult{row.Code, row.Content}, false);
-        const QString command = row.Taken ? QStringLiteral("addResponse:")
-                                          : row.Compress ? QStringLiteral("addErrorCompress:") : QStringLiteral("addError:");
+        const QString command = row.Taken ? QStringLiteral("add_response:")
+                                          : row.Compress ? QStringLiteral("add_error_with_compression:") : QStringLiteral("add_error:");
         EXPECT_TRUE(Commands.contains(command + row.Shown)) << row.Name << " " << Commands.join(u'|').toStdString();
         EXPECT_EQ(Asked.size(), row.AsksCredits ? 1 : 0) << row.Name;
         EXPECT_EQ(AIConversation.size(), row.Taken ? 3u : 0u) << row.Name;
@@ -353,7 +353,7 @@ TEST_F(ChatRecorder, AnswersTakeTheConversationAndSaveIt)
                                false));
     EXPECT_EQ(AICreditsSpent, 3);
     EXPECT_EQ(AIJsonText(*AIConversation.back().meta), QStringLiteral("{\"k\":1}"));
-    EXPECT_TRUE(Commands.contains(QStringLiteral("addThought:hm")));
+    EXPECT_TRUE(Commands.contains(QStringLiteral("add_thought:hm")));
     EXPECT_FALSE(AICurrentConversationFile.isEmpty());
     EXPECT_EQ(AIChatHistory.GetCurrentAPIMessageCount(), 3);
 
@@ -442,11 +442,11 @@ TEST_F(ChatRecorder, SummaryAnswerReattachesEssentialSentFiles)
     EXPECT_EQ(AIConversation[0].role, QStringLiteral("system"));
     EXPECT_EQ(AIConversation[1].content, QStringLiteral("Body"));
     EXPECT_EQ(AIFilesSent, (QStringList{QStringLiteral("/p/src/app.js"), QStringLiteral("/P/A\"b\\c.css")}));
-    EXPECT_TRUE(Commands.contains(QStringLiteral("addResponse:We fixed it.")));
+    EXPECT_TRUE(Commands.contains(QStringLiteral("add_response:We fixed it.")));
     // The re-attach request is written by the JSON writer: quotes and
     // backslashes in paths and reasons stay valid JSON.
     QString request;
-    const QString open = QStringLiteral("addResponse:<context_request>");
+    const QString open = QStringLiteral("add_response:<context_request>");
     for (const QString &c : Commands)
         if (c.startsWith(open))
             request = c.mid(open.size()).chopped(QStringLiteral("</context_request>").size());
@@ -493,7 +493,7 @@ TEST_F(ChatRecorder, MetaAnalysis)
         EXPECT_EQ(meta.ProjectFilesNeeded, row.Files) << row.Name;
         EXPECT_EQ(meta.RelatedFilesNeeded.isEmpty(), row.Nature.isEmpty()) << row.Name;
         if (!row.Error.isEmpty())
-            EXPECT_TRUE(Commands.contains(QStringLiteral("addError:") + row.Error)) << row.Name;
+            EXPECT_TRUE(Commands.contains(QStringLiteral("add_error:") + row.Error)) << row.Name;
     }
     // The last label without a line break after it reads empty.
     EXPECT_EQ(ParseMetaAnalysisText(QStringLiteral("Related files: no")).RelatedFilesNeeded, QString());
@@ -648,3 +648,57 @@ TEST(AISystemPrompt, Goldens)
     EXPECT_FALSE(ConversationCompressionPrompt({}, {}).contains(QStringLiteral("<attached_files>")));
     EXPECT_TRUE(ConversationCompressionPrompt({}, {QStringLiteral("/etc/hostname")}).contains(QStringLiteral("<attached_files>")));
 }
+
+namespace {
+
+TEST(AIChatCommands, ToolsStatusTextFollowsTheSwitchThePermissionsAndTheModel)
+{
+    const int old[] = {AIToolsReadPermission, AIToolsWritePermission, AIToolsSearchPermission, AIToolsBrowsePermission};
+    const bool oldOn = AIEnableTools;
+    const QString oldEngine = AIEngine;
+    struct Row
+    {
+        bool On;
+        int Read, Write, Search, Browse;
+        const char *Engine;
+        const char *Text;
+    } rows[] = {
+        {false, 2, 2, 2, 2, "OpenAI GPT-5", "All tools disabled"},
+        {true, 0, 0, 0, 0, "OpenAI GPT-5", "All tools disabled"},
+        {true, 1, 0, 2, 0, "OpenAI GPT-5", "Tools: Read, Search"},
+        {true, 1, 1, 1, 1, "OpenAI GPT-5", "Tools: Read, Write, Search, Browse"},
+        {true, 0, 2, 0, 1, "OpenAI GPT-5", "Tools: Write, Browse"},
+        {true, 1, 1, 1, 1, "No Tools Model", "Tools not supported by this engine"},
+        {false, 1, 1, 1, 1, "No Tools Model", "All tools disabled"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.Text);
+        AIEnableTools = row.On;
+        AIToolsReadPermission = row.Read;
+        AIToolsWritePermission = row.Write;
+        AIToolsSearchPermission = row.Search;
+        AIToolsBrowsePermission = row.Browse;
+        AIEngine = QString::fromLatin1(row.Engine);
+        EXPECT_EQ(ToolsStatusText(), QString::fromLatin1(row.Text));
+    }
+    AIToolsReadPermission = old[0];
+    AIToolsWritePermission = old[1];
+    AIToolsSearchPermission = old[2];
+    AIToolsBrowsePermission = old[3];
+    AIEnableTools = oldOn;
+    AIEngine = oldEngine;
+}
+
+TEST(AIChatCommands, TransientMessagesAreNotRecorded)
+{
+    for (const char *c : {"home_init", "set_translations", "show_abort_button", "show_long_warning", "set_restoring",
+                          "add_error", "add_error_with_compression", "round_update", "add_partial_response",
+                          "add_partial_thought"})
+        EXPECT_FALSE(IsRecordedChatCommand(QString::fromLatin1(c))) << c;
+    for (const char *c : {"add_question", "add_question_readonly", "add_response", "add_thought", "add_code",
+                          "add_tools_status", "add_sent_files", "file_sent", "round_show", "round_close", "clear",
+                          "clear_from_message", "set_selection_status", "file_validation_result"})
+        EXPECT_TRUE(IsRecordedChatCommand(QString::fromLatin1(c))) << c;
+}
+
+} // namespace

@@ -739,9 +739,15 @@ TEST(ToolRoundReplay, EventsAsAReplaySendsThem)
         bool Sent;
         QString Out;
     } rows[] = {
-        {"addQuestion", QStringLiteral("hi"), true, QStringLiteral("hi")},
-        {"addError", QStringLiteral("boom"), false, QString()},
-        {"addErrorCompress", QStringLiteral("long"), false, QString()},
+        {"add_question", QStringLiteral("hi"), true, QStringLiteral("hi")},
+        {"add_response", QStringLiteral("<p>a</p>"), true, QStringLiteral("<p>a</p>")},
+        {"add_error", QStringLiteral("boom"), false, QString()},
+        {"add_error_with_compression", QStringLiteral("long"), false, QString()},
+        {"show_abort_button", QStringLiteral("20|"), false, QString()},
+        {"show_long_warning", QStringLiteral("12|1"), false, QString()},
+        {"set_restoring", QStringLiteral("1"), false, QString()},
+        {"home_init", QStringLiteral("{}"), false, QString()},
+        {"add_partial_response", QStringLiteral("<p>a</p>"), false, QString()},
         {"round_update", QStringLiteral("{}"), false, QString()},
         {"round_show", QStringLiteral("{\"id\":\"%1\"}").arg(open), false, QString()},
         {"round_close", QStringLiteral("{\"id\":\"%1\"}").arg(open), false, QString()},

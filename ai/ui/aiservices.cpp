@@ -2,7 +2,6 @@
 
 #include "aitoolsrun.h"
 
-#include "aichatview.h"
 #include "aisystemprompt.h"
 #include "aitoolround.h"
 #include "childform.h"
@@ -17,6 +16,8 @@
 #include "frmaipreview.h"
 #include "frmaisettings.h"
 #include "mainform.h"
+#include "pnaichat.h"
+#include "hooks.h"
 #include "datamainui.h"
 #include "preferences.h"
 #include "projects.h"
@@ -101,17 +102,20 @@ void InstallAssistant()
     PreferencesHooks.AIModelDisplayName = [](const QString &Name) { return AIModelDisplayName(Name); };
     AIEditorFactsHook = EditorFacts;
 
-    AIChatHooks.Exists = [] { return AIChatView(false) != nullptr; };
-    AIChatHooks.ShowAIChatPanel = [](bool Show) {
-        AIChatView(true);
-        if (QDockWidget *dock = ChatDock(); dock && Show) {
-            dock->show();
-            dock->raise();
-        }
-    };
+    // The chat panel in its dock; "AI Chat" shows and hides it.
+    AIServices().ShowAIChatPanel = [] { ShowAIChatPanel(true); };
+    AIServices().CloseAIChatPanel = [] { CloseAIChatPanel(); };
+    AIChatHooks.Exists = [] { return AIChatPanel() != nullptr; };
+    AIChatHooks.ShowAIChatPanel = [](bool Show) { ShowAIChatPanel(Show); };
     AIChatHooks.Send = [](const QString &Command, const QString &Data) {
-        if (TAIChatView *view = AIChatView(true))
-            view->Command(Command, Data);
+        if (TpnAIChat *panel = ShowAIChatPanel(false))
+            panel->SendToPage(Command, Data, AIChatHistory.Recording() && IsRecordedChatCommand(Command));
+    };
+    AIPartialResponseHook = [](const QString &Html) { AIChat::UpdatePartialResponse(Html); };
+    AIPartialThoughtHook = [](const QString &Text) { AIChat::UpdatePartialThought(Text); };
+    AIChatSelectionChangedHook = [] {
+        if (TpnAIChat *panel = AIChatPanel())
+            panel->SelectionUpdated();
     };
     // The tool round of the chat: cards in the chat view, decisions from
     // its links and the prompt dialog.
@@ -126,9 +130,16 @@ void InstallAssistant()
         AIChatHooks.ShowAIChatPanel(true);
         AIToolRounds().ProcessToolsRequest(ToolUse);
     };
-    AIToolRoundHooks.Send = [](const QString &Command, const QString &Data, bool) {
-        if (TAIChatView *view = AIChatView(true))
-            view->Command(Command, Data);
+    // Round updates wait for the page like other messages; a round shown
+    // again after a replay goes to the page directly.
+    AIToolRoundHooks.Send = [](const QString &Command, const QString &Data, bool Record) {
+        TpnAIChat *panel = ShowAIChatPanel(false);
+        if (!panel)
+            return;
+        if (Record || Command == u"round_update")
+            panel->SendToPage(Command, Data, Record && AIChatHistory.Recording());
+        else
+            panel->SendPageCommand(Command, Data, true);
     };
     AIToolRoundHooks.AddError = [](const QString &Text) { AIChat::AddError(Text); };
     AIToolRoundHooks.ShowReplyPrompt = [] { ShowAIPromptForAction(aiaChat); };
@@ -142,21 +153,23 @@ void InstallAssistant()
     };
     AIToolRoundHooks.ProgramClosing = [] { return AIProgramClosing.load(); };
     TfmAIHistory::BeforeLoad = [] { AIToolRounds().CancelRoundSilently(QStringLiteral("conversation loaded")); };
-    // Every 100 ms a resolved round sends its results, then requests that
-    // waited while another ran go out once the assistant is free.
+    // The panel's 100 ms timer submits resolved rounds and pumps the queue;
+    // until the panel exists this one does.
     if (auto *app = QCoreApplication::instance()) {
         auto *pump = new QTimer(app);
         pump->setObjectName(QStringLiteral("AIRequestQueueTimer"));
         pump->setInterval(100);
         QObject::connect(pump, &QTimer::timeout, [] {
+            if (AIChatPanel())
+                return;
             AIToolRounds().SubmitResolvedRound();
             PumpAIRequestQueue();
         });
         pump->start();
     }
     RestoreConversationHistoryHook = [] {
-        if (TAIChatView *view = AIChatView(false))
-            view->Replay();
+        if (TpnAIChat *panel = AIChatPanel())
+            panel->RestoreConversationHistory();
     };
 
     AIEditorHooks.EditorActive = [] { return GetActiveEditor() != nullptr; };
@@ -180,7 +193,8 @@ void InstallAssistant()
             main->SetEditorFocus();
     };
     AIEditorHooks.InputHasFocus = [] {
-        if (QDockWidget *dock = ChatDock(); dock && FocusInside(dock))
+        if (QDockWidget *dock = ChatDock(); dock && (FocusInside(dock) || (AIChatPanel() && AIChatPanel()->Browser() &&
+                                                                          AIChatPanel()->Browser()->hasFocus())))
             return true;
         TfmAIPrompt *d = AIPromptDialog();
         return d && d->isVisible() && FocusInside(d);
@@ -240,6 +254,16 @@ void InstallAiServices()
         AccountStartupLogin(ApplicationTitle());
         CleanupConversationFolder();
         LoadCurrentAIConversation();
+        // The chat dock shown by a restored layout, a tab click or the View
+        // menu gets its panel.
+        if (QDockWidget *dock = ChatDock()) {
+            QObject::connect(dock, &QDockWidget::visibilityChanged, dock, [](bool Visible) {
+                if (Visible)
+                    ShowAIChatPanel(false);
+            });
+            if (dock->isVisible())
+                ShowAIChatPanel(false);
+        }
     };
     InstallAssistant();
     InstallAIToolServices();

@@ -777,4 +777,15 @@ void InstallAIToolServices()
         return w && !IsUntitledName(w->FName) ? w->FName : QString();
     };
     AIEditorHooks.SearchesRunning = [] { return AnyToolSearchRunning(); };
+    // File tags of an answer: carried out in order; their results go back to
+    // the AI as the follow-up prompt and their statuses are shown under the
+    // answer (file names as links).
+    ProcessFileTagsHook = [](QString &Html, QString &Prompt) {
+        QString results, statuses;
+        ProcessFileTags(Html, results, statuses);
+        Prompt = results;
+        if (!statuses.isEmpty())
+            Html += QStringLiteral("<div class=\"file-tag-status\">") +
+                    statuses.toHtmlEscaped().replace(CRLF, QStringLiteral("<br>")) + QStringLiteral("</div>");
+    };
 }

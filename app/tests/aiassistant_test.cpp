@@ -5,7 +5,7 @@
 // picker; a blocking code action during a chat request cancels the chat
 // request and leaves one consistent conversation.
 #include "../../ai/tests/standinserver.h"
-#include "aichatview.h"
+#include "chatpagehelpers.h"
 #include "codeindexitems.h"
 #include "codeindexscanner.h"
 #include "projectcommands.h"
@@ -105,9 +105,8 @@ TEST(AIAssistant, ExplainAsksTheServiceAndTheConversationIsStoredReopenedAndDele
     EXPECT_EQ(request["messages"].toArray()[0].toObject()["role"].toString(), QStringLiteral("system"));
 
     // The answer in the chat panel, the conversation and its files.
-    TAIChatView *view = AIChatView(false);
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->Parts().join(QString()).contains(QStringLiteral("It adds two numbers.")));
+    ASSERT_TRUE(ShowChatPage(h));
+    EXPECT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("It adds two numbers.")); }, 20000));
     ASSERT_EQ(AIConversation.size(), 3u);
     const QString folder = AIChatFolder();
     const QString name = AICurrentConversationFile;
@@ -233,7 +232,8 @@ TEST(AIAssistant, BlockingCodeActionDuringAChatRequestCancelsItAndKeepsOneConver
     ASSERT_TRUE(h.WaitFor([&] { return h.Text().startsWith(QStringLiteral("const add")); }, 20000));
     // Long enough for the late answer to have come, had it not been cancelled.
     h.Wait(4000);
-    const QString chat = AIChatView(false)->Parts().join(QString());
+    ASSERT_TRUE(ShowChatPage(h));
+    const QString chat = ChatPageText();
     EXPECT_TRUE(chat.contains(strRequestCancelled)) << chat.toStdString();
     EXPECT_FALSE(chat.contains(QStringLiteral("A late chat answer.")));
     ASSERT_EQ(AIConversation.size(), 3u);
@@ -271,7 +271,8 @@ TEST(AIAssistant, ExplainThroughAnOpenAICompatibleService)
     const QJsonObject body = QJsonDocument::fromJson(sent[0]["body"].toString().toUtf8()).object();
     EXPECT_EQ(body["model"].toString(), QStringLiteral("gpt-test"));
     EXPECT_TRUE(sent[0]["body"].toString().contains(QStringLiteral("const mul")));
-    EXPECT_TRUE(AIChatView(false)->Parts().join(QString()).contains(QStringLiteral("stand-in")));
+    ASSERT_TRUE(ShowChatPage(h));
+    EXPECT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("stand-in")); }, 20000));
     ASSERT_FALSE(AIConversation.empty());
     EXPECT_EQ(AIConversation.back().role, QStringLiteral("assistant"));
     AIServiceProtocol = QStringLiteral("builtin");
@@ -336,7 +337,9 @@ TEST(AIAssistant, AQuestionAskedWhileAnotherRunsWaitsAndGoesOutAfterIt)
     ASSERT_TRUE(h.WaitFor([&] { return s.RequestsTo(QStringLiteral("/ai-prompt")).size() == 2; }, 20000));
     ASSERT_TRUE(h.WaitFor([] { return !AIConversation.empty() && AIConversation.back().content == u"Second answer."; },
                           20000));
-    const QString chat = AIChatView(false)->Parts().join(QString());
+    ASSERT_TRUE(ShowChatPage(h));
+    ASSERT_TRUE(h.WaitFor([] { return ChatPageText().contains(QStringLiteral("Second answer.")); }, 20000));
+    const QString chat = ChatPageText();
     EXPECT_TRUE(chat.contains(QStringLiteral("First answer.")));
     EXPECT_LT(chat.indexOf(QStringLiteral("First answer.")), chat.indexOf(QStringLiteral("Second answer.")));
     // The second request carried the first answer's conversation.

@@ -5,9 +5,11 @@
 // search answers with the partial result; apply_diff changes the file on
 // disk keeping its final line break and shows the change; a new file in a
 // read-only folder is reported as not saved; answer tags change nothing
-// while the tools are off.
+// while the tools are off, and a write tag in an answer changes the file
+// through the change preview and reports back to the AI.
 #include "../../ai/tests/standinserver.h"
-#include "aichatview.h"
+#include "chatpagehelpers.h"
+#include "uitexts.h"
 #include "aitoolround.h"
 #include "aitoolsrun.h"
 #include "constants.h"
@@ -75,7 +77,7 @@ QList<QJsonObject> ToolResults(const QJsonObject &Request)
     return out;
 }
 
-QString Chat() { return AIChatView(false) ? AIChatView(false)->Parts().join(QString()) : QString(); }
+QString Chat() { return ChatPageText(); }
 
 // The program with the stand-in answering first with Tools, then with a
 // closing text, and a project folder "site" holding index.php (opened).
@@ -86,10 +88,10 @@ struct TToolsRun
     TProgramHarness H;
     QString Site;
 
-    explicit TToolsRun(const QString &Tools)
+    explicit TToolsRun(const QString &Tools) : TToolsRun(QJsonArray{ToolAnswer("Let me look.", Tools), ToolAnswer("Done looking.")}) {}
+    // The stand-in gives Answers in turn.
+    explicit TToolsRun(const QJsonArray &Answers) : Polls(Answers)
     {
-        Polls.append(ToolAnswer("Let me look.", Tools));
-        Polls.append(ToolAnswer("Done looking."));
         Service = std::make_unique<TStandIn>(QJsonObject{{"queue-status", Polls}});
     }
     // Project: "site" is made the current project (else the active
@@ -113,7 +115,8 @@ struct TToolsRun
                             QString(), QString(), false);
             SetCurrentProject(QStringLiteral("Site"));
         }
-        return H.Open(H.Path(QStringLiteral("site/index.php")));
+        // The chat page shows the cards.
+        return ShowChatPage(H) && H.Open(H.Path(QStringLiteral("site/index.php")));
     }
     void Write(const QString &Rel, const QByteArray &Bytes) { H.WriteFile(Rel, Bytes); }
     void Ask()
@@ -135,10 +138,20 @@ struct TToolsRun
         const int i = r ? r->IndexOf(Id) : -1;
         return i < 0 ? nullptr : &r->Slots[size_t(i)];
     }
+    // Clicks the card's button of Action in the page.
     void Click(const QString &Action, const QString &Id)
     {
-        TAIChatView *view = AIChatView(false);
-        view->Follow(QUrl(view->CardLink(Action, AIToolRounds().Round()->Id, Id)));
+        const QString card = QStringLiteral(".card[data-slot=\"%1\"] button").arg(Id);
+        if (Action.startsWith(QStringLiteral("choice_"))) {
+            const int option = Action.mid(7).toInt();
+            EXPECT_TRUE(H.WaitFor([&] { return ClickInChat(card, QString(), option); }, 10000)) << Action.toStdString();
+            return;
+        }
+        const QString text = Action == u"allow" ? strAllow
+                             : Action == u"deny" ? strDeny
+                             : Action == u"stop" ? strRoundStop
+                                                 : strDenyWithMessage;
+        EXPECT_TRUE(H.WaitFor([&] { return ClickInChat(card, text); }, 10000)) << Action.toStdString();
     }
 };
 
@@ -247,37 +260,18 @@ TEST(AIFileTools, ApplyDiffChangesTheFileKeepsItsFinalBreakAndShowsTheChange)
     EXPECT_FALSE(run.H.Modified());
     ASSERT_TRUE(run.H.WaitFor([] { return Chat().contains(QStringLiteral("File rewritten successfully")); }, 20000));
     // The file in the card's status is a link, drawn in the link colour.
-    TAIChatView *view = AIChatView(false);
-    ASSERT_NE(view, nullptr);
-    view->parentWidget()->show();
-    view->resize(700, 400);
-    ASSERT_TRUE(run.H.WaitFor([&] { return view->isVisible(); }, 5000));
-    run.H.Wait(200);
-    const QImage shot = view->viewport()->grab().toImage();
-    if (const QByteArray dir = qgetenv("VELLUMO_SHOT_DIR"); !dir.isEmpty()) {
-        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/aifiletools-round.png"));
+    TpnAIChat *panel = AIChatPanel();
+    ASSERT_NE(panel, nullptr);
+    const QString link = QStringLiteral(".card .card-state a.file-link");
+    ASSERT_TRUE(run.H.WaitFor([&] { return panel->Evaluate(QStringLiteral("(document.querySelector(%1)||{}).textContent||''").arg(JsStringLiteral(link))).toString() == u"src/app.php"; }, 10000));
+    EXPECT_NE(panel->Evaluate(QStringLiteral("getComputedStyle(document.querySelector(%1)).color").arg(JsStringLiteral(link))).toString(),
+              panel->Evaluate(QStringLiteral("getComputedStyle(document.querySelector('.card-state')).color")).toString());
+    if (const QByteArray dir = qgetenv("VELLUMO_SHOT_DIR"); !dir.isEmpty())
         run.H.Grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/aifiletools-window.png"));
-    }
-    // Only the status line's link is counted (the chat has other links).
-    const QTextCursor at = view->document()->find(QStringLiteral("successfully: src/app.php"));
-    ASSERT_FALSE(at.isNull());
-    const QRect end = view->cursorRect(at);
-    const QFontMetrics fm(view->font());
-    const QRect area(end.right() - fm.horizontalAdvance(QStringLiteral("src/app.php")), end.top(),
-                     fm.horizontalAdvance(QStringLiteral("src/app.php")), end.height());
-    const QColor link = view->palette().color(QPalette::Link);
-    int linkPixels = 0;
-    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), shot.height() - 1); ++y)
-        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), shot.width() - 1); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            linkPixels += std::abs(c.red() - link.red()) + std::abs(c.green() - link.green()) +
-                              std::abs(c.blue() - link.blue()) < 60;
-        }
-    EXPECT_GT(linkPixels, 20);
-    EXPECT_TRUE(Chat().contains(QStringLiteral(">src/app.php</a>")));
     // Following it brings the file forward.
     ASSERT_TRUE(run.H.Open(run.H.Path(QStringLiteral("site/index.php"))));
-    view->Follow(QUrl(view->CardLink(QStringLiteral("open_file"), QStringLiteral("any"), QStringLiteral("src/app.php"))));
+    ASSERT_TRUE(ClickInChat(link, QStringLiteral("src/app.php")));
+    ASSERT_TRUE(run.H.WaitFor([&] { return run.H.Text().contains(QStringLiteral("Hi, $who!")); }, 10000));
     EXPECT_TRUE(run.H.Text().contains(QStringLiteral("Hi, $who!")));
 }
 
@@ -348,4 +342,45 @@ TEST(AIFileTools, AnswerTagsChangeNothingWhileFileChangesAreOff)
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && i.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), QByteArray("replaced\n"));
     EXPECT_EQ(i.readAll(), QByteArray("<?php\nrequire 'src/app.php';\necho greet('you');\n"));
+}
+
+TEST(AIFileTools, AWriteTagInTheAnswerChangesTheFileThroughThePreviewAndReportsBack)
+{
+    // The answer's HTML carries the tag escaped, its content too.
+    const QString html = QStringLiteral("<p>Here is the new file:</p>&lt;write_to_ide_file_content name=\"src/app.php\" "
+                                        "reason=\"shorter\"&gt;\n&lt;?php echo &quot;hi&quot; &amp;&amp; 1;\n"
+                                        "&lt;/write_to_ide_file_content&gt;");
+    QJsonObject tagged = ToolAnswer("x");
+    QJsonObject json = tagged["json"].toObject();
+    json["response"] = html;
+    tagged["json"] = json;
+    TToolsRun run(QJsonArray{tagged, ToolAnswer("Noted.")});
+    ASSERT_TRUE(run.Start(true));
+    AIToolsWritePermission = 1;
+    QString caption;
+    TProgramHarness::AnswerNextDialog([&caption](QWidget *Dialog) {
+        auto *preview = qobject_cast<TfmAIPreview *>(Dialog);
+        ASSERT_NE(preview, nullptr);
+        caption = preview->windowTitle();
+        preview->btnAcceptFile->click();
+    });
+    run.Ask();
+    // The results go back to the AI as the follow-up prompt.
+    ASSERT_TRUE(run.H.WaitFor([&] { return run.Service->RequestsTo(QStringLiteral("/ai-prompt")).size() == 2; }, 20000));
+    const QString followUp = run.Service->RequestsTo(QStringLiteral("/ai-prompt"))[1]["body"].toString();
+    EXPECT_TRUE(followUp.contains(QStringLiteral("has been rewritten"))) << followUp.toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral("src/app.php"))) << caption.toStdString();
+    QFile f(run.H.Path(QStringLiteral("site/src/app.php")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<?php echo \"hi\" && 1;\n"));
+    // The status stands under the answer, its file a link.
+    ASSERT_TRUE(run.H.WaitFor([] { return Chat().contains(QStringLiteral("File rewritten successfully: src/app.php")); }, 20000))
+        << Chat().toStdString();
+    if (const QByteArray dir = qgetenv("VELLUMO_SHOT_DIR"); !dir.isEmpty()) {
+        run.H.Wait(500); // the page paints a moment later
+        run.H.Grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/aifiletags-window.png"));
+    }
+    ASSERT_TRUE(run.H.Open(run.H.Path(QStringLiteral("site/index.php"))));
+    ASSERT_TRUE(run.H.WaitFor([] { return ClickInChat(QStringLiteral(".file-tag-status a.file-link"), QStringLiteral("src/app.php")); }, 10000));
+    EXPECT_TRUE(run.H.WaitFor([&] { return run.H.Text().contains(QStringLiteral("echo \"hi\"")); }, 10000)) << run.H.Text().toStdString();
 }

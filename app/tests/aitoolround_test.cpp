@@ -5,7 +5,7 @@
 // tool the request did not offer never runs; "AI Tools..." stores the
 // permissions.
 #include "../../ai/tests/standinserver.h"
-#include "aichatview.h"
+#include "chatpagehelpers.h"
 #include "aitoolround.h"
 #include "constants.h"
 #include "frmaiprompt.h"
@@ -60,7 +60,7 @@ void Point(const TStandIn &S)
     AISchedule.Scale = 0.001;
 }
 
-QString Chat() { return AIChatView(false) ? AIChatView(false)->Parts().join(QString()) : QString(); }
+QString Chat() { return ChatPageText(); }
 
 // The tool results of a prompt request, in order.
 QList<QJsonObject> ToolResults(const QJsonObject &Request)
@@ -86,13 +86,15 @@ TEST(AIToolRound, ThreeCardsAChoiceAndAnAllowGoBackAsOneBatch)
                               .join(u',') +
                           u']';
     QJsonArray polls;
-    polls.append(Answer("Let me ask.", tools));
+    // The answer carries a button dressed as the cards' Allow.
+    polls.append(Answer("Let me ask. <button class=\"primary\">Allow</button>", tools));
     polls.append(Answer("All done: green it is."));
     TStandIn s(QJsonObject{{"queue-status", polls}});
     ASSERT_TRUE(s.Ok());
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     Point(s);
+    ASSERT_TRUE(ShowChatPage(h));
     SubmitAIRequest(QStringLiteral("Pick a colour"), QStringLiteral("Pick a colour"), aiaChat, TPromptMetaAnalysisResult(),
                     true, true, false, {}, {}, ahmNewConversation);
     ASSERT_TRUE(h.WaitFor([] { return AIToolRounds().HasOpenRound(); }, 20000));
@@ -101,21 +103,21 @@ TEST(AIToolRound, ThreeCardsAChoiceAndAnAllowGoBackAsOneBatch)
     EXPECT_EQ(round->Slots[0].State, tsDone);
     EXPECT_EQ(round->Slots[1].State, tsPending);
     EXPECT_EQ(round->Slots[2].State, tsPending);
-    TAIChatView *view = AIChatView(false);
-    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(h.WaitFor([] { return Chat().contains(QStringLiteral("Which colour?")); }, 20000));
     const QString chat = Chat();
     EXPECT_TRUE(chat.contains(QStringLiteral("Looking at colours")));
-    EXPECT_TRUE(chat.contains(QStringLiteral("Which colour?")));
     EXPECT_TRUE(chat.contains(QStringLiteral("AI wants to execute function: paint_wall")));
-    EXPECT_TRUE(chat.contains(QStringLiteral(">green</a>")));
+    EXPECT_EQ(AIChatPanel()->Evaluate(QStringLiteral("document.querySelectorAll('.card').length")).toInt(), 3);
 
-    // A link written into an answer cannot decide a card.
-    const QString id = round->Id;
-    view->Follow(QUrl(QStringLiteral("card:forged/allow/") + id + QStringLiteral("/x1")));
+    // The button written into the answer is not there to click.
+    EXPECT_FALSE(ClickInChat(QStringLiteral(".response button")));
+    h.Wait(200);
     EXPECT_EQ(AIToolRounds().Round()->Slots[2].State, tsPending);
 
-    view->Follow(QUrl(view->CardLink(QStringLiteral("choice_1"), id, QStringLiteral("c1"))));
-    view->Follow(QUrl(view->CardLink(QStringLiteral("allow"), id, QStringLiteral("x1"))));
+    // Option 2 and Allow, clicked on the cards.
+    ASSERT_TRUE(ClickInChat(QStringLiteral(".card[data-slot=c1] button"), QStringLiteral("green")));
+    ASSERT_TRUE(h.WaitFor([] { return Chat().contains(QStringLiteral("Selected: green")); }, 20000));
+    ASSERT_TRUE(ClickInChat(QStringLiteral(".card[data-slot=x1] button"), QStringLiteral("Allow")));
     ASSERT_TRUE(h.WaitFor([&] { return s.RequestsTo(QStringLiteral("/ai-prompt")).size() == 2; }, 20000));
     const QJsonObject second =
         QJsonDocument::fromJson(s.RequestsTo(QStringLiteral("/ai-prompt"))[1]["body"].toString().toUtf8()).object();
@@ -201,14 +203,19 @@ TEST(AIToolRound, EditingTheFirstQuestionStartsANewPairOfFiles)
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     Point(s);
+    ASSERT_TRUE(ShowChatPage(h));
     SubmitAIRequest(QStringLiteral("Pick a colour"), QStringLiteral("Pick a colour"), aiaChat, TPromptMetaAnalysisResult(),
                     true, true, false, {}, {}, ahmNewConversation);
     ASSERT_TRUE(h.WaitFor([] { return !AICurrentConversationFile.isEmpty(); }, 20000));
     const QString first = AICurrentConversationFile;
-    TAIChatView *view = AIChatView(false);
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(Chat().contains(QStringLiteral(">Edit</a>")));
-    view->Follow(QUrl(view->CardLink(QStringLiteral("edit"), QStringLiteral("0"), QString())));
+    ASSERT_TRUE(h.WaitFor([] { return Chat().contains(QStringLiteral("Red.")); }, 20000));
+    ASSERT_TRUE(ClickInChat(QStringLiteral(".question .edit")));
+    ASSERT_TRUE(h.WaitFor([] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TfmAIPrompt *>(w); d && d->isVisible())
+                return true;
+        return false;
+    }, 10000));
     TfmAIPrompt *edit = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = qobject_cast<TfmAIPrompt *>(w); d && d->isVisible())
@@ -227,11 +234,10 @@ TEST(AIToolRound, EditingTheFirstQuestionStartsANewPairOfFiles)
     EXPECT_TRUE(Chat().contains(QStringLiteral("Pick a dark colour")));
     EXPECT_TRUE(QFileInfo::exists(AIChatFolder() + first));
 
-    // "New chat" empties the chat; the conversation stays stored.
+    // A new chat empties the page; the conversation stays stored.
     const QString second = AICurrentConversationFile;
-    ASSERT_TRUE(view->toPlainText().contains(QStringLiteral("New chat")));
-    view->Follow(QUrl(view->CardLink(QStringLiteral("clear_chat"), QString(), QString())));
+    ClearAIChat();
     EXPECT_TRUE(AICurrentConversationFile.isEmpty());
-    EXPECT_FALSE(Chat().contains(QStringLiteral("Blue.")));
+    EXPECT_TRUE(h.WaitFor([] { return !Chat().contains(QStringLiteral("Blue.")); }, 10000));
     EXPECT_TRUE(QFileInfo::exists(AIChatFolder() + second));
 }

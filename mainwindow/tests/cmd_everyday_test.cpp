@@ -408,7 +408,6 @@ TEST_F(Everyday, PlannedCommandsRunNothing)
     RegisterEverydayCommands(module, nullptr, nullptr);
     ApplyPlannedCommands(module);
     module.EnableActions();
-    ASSERT_FALSE(PlannedCommands().isEmpty());
     for (const TPlannedCommand &c : PlannedCommands()) {
         TAction *a = module.FindAction(QString::fromUtf16(c.Action));
         ASSERT_NE(a, nullptr) << QString::fromUtf16(c.Action).toStdString();
@@ -416,6 +415,21 @@ TEST_F(Everyday, PlannedCommandsRunNothing)
         a->SetEnabled(true);
         EXPECT_FALSE(a->CanExecute()) << a->Name().toStdString();
         EXPECT_FALSE(a->Execute()) << a->Name().toStdString();
+    }
+    // Also a command of the everyday module's own, marked as coming with a
+    // feature no version has (the table may be empty by now): it keeps its
+    // handler but runs nothing.
+    {
+        TDataActions other;
+        RegisterEverydayCommands(other, nullptr, nullptr);
+        TAction *marked = other.FindAction(QStringLiteral("ActDiffCompare"));
+        ASSERT_TRUE(marked->OnExecute());
+        marked->SetEnabled(true);
+        ASSERT_TRUE(marked->CanExecute());
+        marked->SetPlanned(QStringLiteral("99.901"), QStringLiteral("Teleporting"));
+        marked->SetEnabled(true);
+        EXPECT_FALSE(marked->CanExecute());
+        EXPECT_FALSE(marked->Execute());
     }
     EXPECT_TRUE(prompts.empty());
     // Compare With is the everyday module's own and stays runnable.

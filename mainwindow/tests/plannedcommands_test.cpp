@@ -49,8 +49,8 @@ TEST(PlannedCommands, BuiltFeatures)
         {"1.101", true},  {"3.122", true},  {"4.130", true},  {"5.134", true},  {"6.101", true},
         {"6.102", true},  {"6.104", true},  {"6.103", true}, {"6.105", true},  {"6.107", true},
         {"6.223", true},  {"7.101", true},  {"7.104", true},  {"7.105", true}, {"7.107", true}, {"8.101", true}, {"8.108", true}, {"8.109", true}, {"8.111", true}, {"8.112", true}, {"8.113", true}, {"8.115", true}, {"8.117", false},
-        {"9.112", true}, {"9.116", true}, {"9.120", false}, {"9.121", true}, {"9.122", true}, {"9.123", true}, {"9.124", false}, {"10.104", true}, {"10.106", true}, {"10.110", true}, {"10.112", true}, {"", false},  {"7.108", true},  {"7.109", true},
-        {"9.154", true}, {"9.147", true}, {"9.144", true},
+        {"9.112", true}, {"9.116", true}, {"9.120", true}, {"9.121", true}, {"9.122", true}, {"9.123", true}, {"9.124", true}, {"10.104", true}, {"10.106", true}, {"10.110", true}, {"10.112", true}, {"", false},  {"7.108", true},  {"7.109", true},
+        {"9.154", true}, {"9.147", true}, {"9.144", true}, {"9.135", true},
         {"7.110", true},  {"7.111", true}, {"x.1", false}, {".101", false}, {"7.118", true},
         {"7.114", true},  {"7.115", true},  {"7.116", true},  {"7.117", true},  {"7.119", false},
         {"8.110", true},  {"8.114", true},  {"8.116", true},  {"6.201", true},  {"6.206", true},  {"6.207", true},  {"6.214", true},
@@ -58,7 +58,7 @@ TEST(PlannedCommands, BuiltFeatures)
         {"9.150", true},  {"9.151", true},  {"9.155", true},  {"9.153", true},  {"9.143", true},  {"9.146", true},
         {"6.208", false}, {"6.209", true},  {"6.210", true},  {"6.211", true},  {"6.212", true},  {"6.213", true},
         {"6.114", true},  {"6.115", true},
-        {"9.130", true},  {"9.131", true},  {"9.132", true},  {"9.133", true},  {"9.134", true},  {"9.135", false},
+        {"9.130", true},  {"9.131", true},  {"9.132", true},  {"9.133", true},  {"9.134", true},  {"9.136", false},
     };
     for (const auto &row : table)
         EXPECT_EQ(IsBuiltFeature(QString::fromLatin1(row.Id)), row.Built) << row.Id;

@@ -72,25 +72,34 @@ void BindAICommands(TDataActions &A)
         if (TAction *off = A.FindAction(QStringLiteral("ActAIToolsDisable")))
             off->SetChecked(!AIEnableTools);
     });
-    // The chat toggle the main window bound (the dock panel) stays the
-    // fallback of the agent check.
+    // The chat panel comes from the assistant; without it the main window's
+    // toggle of the empty dock stays.
     TAction *chat = A.FindAction(QStringLiteral("ActAIChat"));
     const TActionHandler toggle = chat ? chat->OnExecute() : TActionHandler();
+    const auto showChat = [toggle](TAction &Sender, bool Show) {
+        const TAIServices &ai = AIServices();
+        if (Show && ai.ShowAIChatPanel)
+            ai.ShowAIChatPanel();
+        else if (!Show && ai.CloseAIChatPanel)
+            ai.CloseAIChatPanel();
+        else if (toggle && Sender.Checked() != Show)
+            toggle(Sender);
+    };
     if (chat)
-        chat->SetOnExecute([toggle](TAction &Sender) {
+        chat->SetOnExecute([showChat](TAction &Sender) {
             const TAIServices &ai = AIServices();
             if (ai.IsCodexSelected && ai.IsCodexSelected())
                 StartAgent(ai.StartCodexSession);
             else if (ai.IsClaudeCodeSelected && ai.IsClaudeCodeSelected())
                 StartAgent(ai.StartAgentCli);
-            else if (toggle)
-                toggle(Sender);
+            else
+                showChat(Sender, !Sender.Checked());
         });
-    A.Bind(QStringLiteral("ActAILoadChat"), [chat, toggle](TAction &) {
+    A.Bind(QStringLiteral("ActAILoadChat"), [chat, showChat](TAction &) {
         if (!AIServices().ShowAIHistory || !AIServices().ShowAIHistory())
             return;
         // A loaded conversation shows in the chat panel.
-        if (chat && toggle && !chat->Checked())
-            toggle(*chat);
+        if (chat)
+            showChat(*chat, true);
     });
 }

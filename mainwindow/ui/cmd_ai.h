@@ -36,6 +36,10 @@ struct TAIServices
     std::function<void()> StartAgentCli;
     // The "AI Settings" dialog, modal.
     std::function<void()> ShowAISettings;
+    // The AI chat panel: made on first use and shown in its dock; hidden
+    // again (it stays).
+    std::function<void()> ShowAIChatPanel;
+    std::function<void()> CloseAIChatPanel;
     // The chat history dialog, modal; true when a conversation was loaded.
     std::function<bool()> ShowAIHistory;
     // Stops the programs of every terminal panel; the main window's
@@ -52,7 +56,7 @@ TAIServices &AIServices();
 // The text shown when a selection-bound request has no selection.
 inline constexpr char16_t MsgAISelectText[] = u"Please select some text first.";
 
-// ActAIChat: starts the selected coding agent, else runs ChatToggle (the
-// chat panel's show/hide, which the main window binds first). After the
-// history dialog loads a conversation, ShowChat shows the panel.
+// ActAIChat: starts the selected coding agent, else shows the chat panel
+// (ShowAIChatPanel) or, when it shows, hides it (CloseAIChatPanel). After
+// the history dialog loads a conversation, the panel is shown.
 void BindAICommands(TDataActions &Actions);
