@@ -113,6 +113,13 @@ void TAction::SetCaption(const QString &Value)
         Notify();
     }
 }
+void TAction::SetIconData(const QByteArray &Png)
+{
+    if (FIconData != Png) {
+        FIconData = Png;
+        Notify();
+    }
+}
 void TAction::SetHint(const QString &Value)
 {
     if (FHint != Value) {
@@ -319,9 +326,11 @@ TAction *TDataActions::AddUserAction(const QString &MenuItem, TActionHandler Eve
     a->FCategory = ActionCategoryName;
     a->FCaption = sTitle;
     a->FOnExecute = std::move(Event);
-    if (!Shortcut.isEmpty() && !(FItems && FItems->DocksLoading())) {
+    if (!Shortcut.isEmpty()) {
         const TShortCut value = TextToShortCut(Shortcut);
-        if (value && !ShortCutTaken(value))
+        if (value && FItems && FItems->DocksLoading())
+            FStartUpShortcuts.append({sID, value});
+        else if (value && !ShortCutTaken(value))
             a->FShortCut = value;
     }
     a->FTag = IsDocumentAction ? 0 : -1;
@@ -330,6 +339,8 @@ TAction *TDataActions::AddUserAction(const QString &MenuItem, TActionHandler Eve
         FItems->PlaceActionItem(MenuItem, QStringLiteral("Cmd") + sID, MenuItemCategory, a);
     return a;
 }
+
+QList<QPair<QString, TShortCut>> TDataActions::TakeStartUpShortcuts() { return std::exchange(FStartUpShortcuts, {}); }
 
 void TDataActions::RemoveUserAction(const QString &sID)
 {

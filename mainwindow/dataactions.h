@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,10 @@ public:
     void SetShortCut(TShortCut Value);
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value);
+    // An icon of its own (a plug-in's), as PNG bytes; empty: none. Its menu
+    // items and buttons show it.
+    QByteArray IconData() const { return FIconData; }
+    void SetIconData(const QByteArray &Png);
     int Tag() const { return FTag; }
     void SetTag(int Value);
     bool Checked() const { return FChecked; }
@@ -99,6 +104,7 @@ private:
     QString FCategory, FCaption, FHint;
     TShortCut FShortCut = 0;
     int FImageIndex = -1;
+    QByteArray FIconData;
     int FTag = 0;
     bool FChecked = false;
     bool FCheckable = false;
@@ -213,9 +219,10 @@ public:
     static QString GetActionId(const QString &sBase, const QString &sName);
     // Creates a runtime action in alStandard, or re-captions the existing
     // action of that name (nothing else of it changes) and returns it. The
-    // shortcut text is applied only outside the main window's loading and
-    // only when it converts and no other holder uses the key. The bar item
-    // "Cmd" + sID is placed into MenuItem and bar category MenuItemCategory.
+    // shortcut text is applied when it converts and no other holder uses the
+    // key; while the main window is loading the keyboard file decides, so
+    // the key is only kept for TakeStartUpShortcuts. The bar item "Cmd" +
+    // sID is placed into MenuItem and bar category MenuItemCategory.
     TAction *AddUserAction(const QString &MenuItem, TActionHandler Event, const QString &sID, const QString &sTitle,
                            bool IsDocumentAction, const QString &Shortcut, const QString &ActionCategoryName,
                            int MenuItemCategory);
@@ -226,6 +233,12 @@ public:
     // bar category MenuItemCategory) when missing; returns its name.
     QString AddUserCategory(const QString &MenuItem, const QString &sID, const QString &sTitle, int MenuItemCategory);
     void RemoveUserCategory(const QString &sID);
+    // The default keys of the runtime actions added while the main window
+    // was loading (action name, key), in their order; the list empties.
+    QList<QPair<QString, TShortCut>> TakeStartUpShortcuts();
+    // True when a command (or, through Hooks.ShortCutInUse, any holder)
+    // already uses the key.
+    bool ShortCutTaken(TShortCut Value) const;
 
     // User tools: "ActUserTool" + entry name, category "User", global, no
     // shortcut, bar item in "LaunchMenu".
@@ -274,13 +287,13 @@ private:
     void DestroyAction(TAction *Action);
     void SetCssNeutral(bool E);
     void SetItemEnabled(const QString &Name, bool Enabled);
-    bool ShortCutTaken(TShortCut Value) const;
     void UserToolActionExecute(TAction &Sender);
 
     TMainWindowItems *FItems = nullptr;
     std::array<TAction *, ActionCount> FCatalogue{};
     std::array<QList<TAction *>, ActionListCount> FLists;
     QHash<QString, TAction *> FByName;
+    QList<QPair<QString, TShortCut>> FStartUpShortcuts;
 };
 
 // The run's action module (the first one created and still alive); nullptr

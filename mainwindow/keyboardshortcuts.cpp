@@ -29,6 +29,9 @@ constexpr int SlashKey = 0xBF;
 
 bool IsActName(const QString &Name) { return Name.startsWith(QStringLiteral("Act")); }
 
+// The commands plug-ins add at run time.
+const QString RuntimeActionPrefix = QStringLiteral("ActPlugin");
+
 QString StripAmpersands(QString Caption) { return Caption.remove(QLatin1Char('&')); }
 
 constexpr ActionListId TableOrder[] = {ActionListId::alStandard, ActionListId::alTools, ActionListId::alMarkup,
@@ -97,6 +100,32 @@ void LoadKeyboardShortcuts(TDataActions &Module, bool NewVersionRun, const QStri
         }
         a->SetShortCut(sc);
     }
+}
+
+void ApplyStartUpShortcuts(TDataActions &Module, const QString &FileName)
+{
+    const QList<QPair<QString, TShortCut>> pending = Module.TakeStartUpShortcuts();
+    if (pending.isEmpty())
+        return;
+    const QString path = FileOr(FileName);
+    std::optional<TMemDataFile> file;
+    if (QFileInfo(path).isFile()) {
+        try {
+            file.emplace(path);
+        } catch (const EDataFileError &) {
+            // Unreadable: as without a file, the defaults apply.
+        }
+    }
+    bool changed = false;
+    for (const auto &[name, key] : pending) {
+        TAction *a = Module.FindAction(name);
+        if (!a || a->ShortCut() != 0 || (file && file->ValueExists(KeyboardSection, name)) || Module.ShortCutTaken(key))
+            continue;
+        a->SetShortCut(key);
+        changed = true;
+    }
+    if (changed && !ShortcutTable.isEmpty())
+        RebuildShortcutTable(&Module);
 }
 
 QList<TShortCut> SecondaryShortCuts(const QString &ActionName) { return Secondaries.value(ActionName); }
@@ -286,6 +315,10 @@ bool SaveShortcutRows(const QList<TShortcutRow> &Rows, const QString &FileName, 
         for (const TShortcutRow &r : Rows)
             if (!r.Shortcut.isEmpty())
                 file.WriteString(KeyboardSection, r.Name, r.Shortcut);
+            else if (r.Name.startsWith(RuntimeActionPrefix))
+                // A plug-in command's key taken away stays away: without an
+                // entry its default key would come back at the next start.
+                file.WriteString(KeyboardSection, r.Name, QString());
         file.UpdateFile();
     } catch (const EDataFileError &) {
         return false;

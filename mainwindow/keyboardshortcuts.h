@@ -107,6 +107,12 @@ bool IsNewVersionRun();
 // one); a text ending in "/" also becomes a secondary key of its action.
 // FileName empty: KeyboardFilePath().
 void LoadKeyboardShortcuts(TDataActions &Module, bool NewVersionRun, const QString &FileName = QString());
+// After the keyboard file has been applied at start-up: each runtime action
+// added while the main window was loading (TDataActions::TakeStartUpShortcuts)
+// takes its default key when the file has no entry for it, it still has no
+// key and no other holder uses the key. An entry, even an empty one (a key
+// the user took away), keeps its say. FileName empty: KeyboardFilePath().
+void ApplyStartUpShortcuts(TDataActions &Module, const QString &FileName = QString());
 // The secondary keys recorded for an action by the last load.
 QList<TShortCut> SecondaryShortCuts(const QString &ActionName);
 

@@ -4,7 +4,10 @@
 #include "download.h"
 #include "pluginscript.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJSEngine>
 
 #include <nlohmann/json.hpp>
@@ -182,6 +185,36 @@ void TScriptableActions::Execute(const QString &Actn)
     TAction *a = FindActionNoCase(Actn);
     if (a && a->CanExecute())
         a->Execute();
+}
+
+void TScriptableActions::SetIcon(const QString &Actn, const QJSValue &Icon)
+{
+    QJSEngine *engine = qjsEngine(this);
+    QImage image;
+    if (auto *bitmap = qobject_cast<TScriptBitmap *>(TPluginScript::ObjectOf(Icon)))
+        image = bitmap->Image;
+    else if (Icon.isString() && !LoadBitmapByContent(Icon.toString(), image)) {
+        if (engine)
+            engine->throwError(QStringLiteral("Cannot load the icon \"%1\"").arg(Icon.toString()));
+        return;
+    }
+    const int w = image.width(), h = image.height();
+    if (w != h || (w != 16 && w != 24 && w != 32)) {
+        // The size of the screen's scale: 16 at 100 %, 24 at 150 %, 32 from 200 %.
+        const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+        const int expected = ratio >= 2.0 ? 32 : ratio >= 1.5 ? 24 : 16;
+        if (engine)
+            engine->throwError(QStringLiteral("Invalid action icon size, expected %1x%1").arg(expected));
+        return;
+    }
+    TAction *a = FindActionNoCase(Actn);
+    if (!a)
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    a->SetIconData(png);
 }
 
 // ---------------------------------------------------------------------------

@@ -96,6 +96,10 @@ public:
     Q_INVOKABLE bool IsEnabled(const QString &Actn) const;
     Q_INVOKABLE void SetEnabled(const QString &Actn, bool Value);
     Q_INVOKABLE void Execute(const QString &Actn);
+    // The command's own icon: a TBitmap, or the name of an image file, of
+    // 16, 24 or 32 pixels square. Another size raises "Invalid action icon
+    // size, expected " and the size of the screen's scale ("16x16" at 100 %).
+    Q_INVOKABLE void SetIcon(const QString &Actn, const QJSValue &Icon);
 };
 
 // A JSON object with members in insertion order. Parse keeps the old object

@@ -6,10 +6,13 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
+#include "dataactions.h"
+#include "documentarea.h"
 #include "easyeditwidget.h"
 #include "mainform.h"
 #include "freezewatchdog.h"
 #include "hooks.h"
+#include "keyboardshortcuts.h"
 #include "myunicode.h"
 #include "outputpanel.h"
 #include "pluginloader.h"
@@ -36,6 +39,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QImage>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -176,6 +181,108 @@ TEST(PluginObjects, CaseToolsUpperCasesTheSelectionInOneUndoStep)
     ASSERT_TRUE(h.WaitFor([&h] { return h.Editor()->hasFocus(); }));
     h.Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Lines(h.Editor()), std::string("hello world\nsecond line"));
+}
+
+// A plug-in command's own key, loaded at start: it runs the command where
+// the keyboard file says nothing of it; an entry of the file (a key of the
+// user's, or none) and a key another command holds keep it off.
+TEST(PluginObjects, PluginKeysLoadedAtStart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    InstallSample(QStringLiteral("case-tools"));
+    const QString name = QStringLiteral("ActPluginCase_Tools__Text__Upper Case Selection");
+    const struct
+    {
+        const char *Keyboard; // the keyboard file, nullptr: none
+        const char *Expected; // the command's key afterwards
+    } table[] = {
+        {nullptr, "Ctrl+Alt+U"},
+        {"[Shortcuts]\nActFind=Ctrl+F\n", "Ctrl+Alt+U"},
+        {"[Shortcuts]\nActPluginCase_Tools__Text__Upper Case Selection=Ctrl+Alt+J\n", "Ctrl+Alt+J"},
+        {"[Shortcuts]\nActPluginCase_Tools__Text__Upper Case Selection=\n", ""},
+        {"[Shortcuts]\nActFind=Ctrl+Alt+U\n", ""},
+    };
+    for (const auto &row : table) {
+        const QString keyboard = KeyboardFilePath();
+        QFile::remove(keyboard);
+        if (row.Keyboard) {
+            QFile f(keyboard);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(row.Keyboard);
+        }
+        ASSERT_TRUE(h.Restart());
+        TAction *a = DataActions()->FindAction(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(ShortCutToText(a->ShortCut()).toStdString(), std::string(row.Expected))
+            << (row.Keyboard ? row.Keyboard : "no keyboard file");
+    }
+    // Without a keyboard file the key runs the command in the editor.
+    QFile::remove(KeyboardFilePath());
+    ASSERT_TRUE(h.Restart());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("k.txt"), "hello world")), nullptr);
+    Select(h.Editor(), QPoint(0, 0), QPoint(5, 0));
+    h.Editor()->window()->activateWindow();
+    h.Editor()->setFocus();
+    ASSERT_TRUE(h.WaitFor([&h] { return h.Editor()->hasFocus(); }));
+    h.Key(Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(Lines(h.Editor()), std::string("HELLO world"));
+    h.Run(QStringLiteral("ActFileSave"));
+    // A key taken away in the shortcuts list stays away at the next start.
+    TAction *command = DataActions()->FindAction(name);
+    ASSERT_NE(command, nullptr);
+    command->SetShortCut(0);
+    ASSERT_TRUE(RegenerateKeyboardFile(*DataActions()));
+    ASSERT_TRUE(h.Restart());
+    ASSERT_NE(DataActions()->FindAction(name), nullptr);
+    EXPECT_EQ(DataActions()->FindAction(name)->ShortCut(), 0);
+}
+
+// The last document closed, by its tab's close button or by Close, disables
+// the document commands: the file commands and a plug-in's document command.
+TEST(PluginObjects, LastDocumentClosedDisablesDocumentCommands)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    InstallSample(QStringLiteral("case-tools"));
+    ASSERT_TRUE(h.Restart());
+    h.Run(QStringLiteral("ActCloseAll"));
+    ASSERT_TRUE(h.WaitFor([] { return DocumentManager().FormCount() == 0; }));
+    const QStringList commands = {QStringLiteral("ActFileSave"), QStringLiteral("ActClose"),
+                                  QStringLiteral("ActPluginCase_Tools__Text__Upper Case Selection")};
+    const auto enabled = [&h, &commands] {
+        QStringList on;
+        for (const QString &c : commands)
+            if (QAction *a = h.Action(c); a && a->isEnabled())
+                on << c;
+        return on.join(u' ').toStdString();
+    };
+    const struct
+    {
+        const char *Way;
+        std::function<void()> Close;
+    } table[] = {
+        {"the tab's close button",
+         [&h] {
+             TDocumentTabZone *zone = h.Active()->Panel() ? qobject_cast<TDocumentTabZone *>(h.Active()->Panel()->TabZone())
+                                                          : nullptr;
+             ASSERT_NE(zone, nullptr);
+             QWidget *button = zone->tabBar()->tabButton(zone->currentIndex(), QTabBar::RightSide);
+             if (!button)
+                 button = zone->tabBar()->tabButton(zone->currentIndex(), QTabBar::LeftSide);
+             ASSERT_NE(button, nullptr);
+             QTest::mouseClick(button, Qt::LeftButton);
+         }},
+        {"Close", [&h] { h.Run(QStringLiteral("ActClose")); }},
+    };
+    for (const auto &row : table) {
+        ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("c.txt"), "text")), nullptr) << row.Way;
+        ASSERT_TRUE(h.WaitFor([&] { return enabled() == commands.join(u' ').toStdString(); })) << row.Way;
+        row.Close();
+        ASSERT_TRUE(h.WaitFor([] { return DocumentManager().FormCount() == 0; })) << row.Way;
+        h.Wait(100);
+        EXPECT_EQ(enabled(), "") << row.Way;
+    }
 }
 
 // The editor and document objects' edge cases, each an expression and the
@@ -396,12 +503,26 @@ TEST(PluginObjects, ActionsByName)
                 "Script.RegisterAction('Probe', 'Count', '', 'count');\n"
                 "function count() { runs++; }\n");
     ASSERT_TRUE(h.Restart());
+    // Icons of three sizes: red, 20 and 24 pixels square.
+    for (const int size : {16, 20, 24}) {
+        QImage icon(size, size, QImage::Format_ARGB32);
+        icon.fill(QColor(220, 20, 30));
+        ASSERT_TRUE(icon.save(PluginsFolder + QStringLiteral("probe/i%1.png").arg(size), "PNG"));
+    }
     TPluginScript *ps = Plugin(QStringLiteral("probe"));
     ASSERT_NE(ps, nullptr);
     const struct
     {
         const char *Expr, *Value;
     } cases[] = {
+        {"var b20 = new TBitmap(); b20.LoadFromFile(Script.Path + 'i20.png');"
+         " try { Actions.SetIcon('ActPluginprobe__Probe__Count', b20); 'set' } catch (e) { e.message }",
+         "Invalid action icon size, expected 16x16"},
+        {"try { Actions.SetIcon('ActPluginprobe__Probe__Count', Script.Path + 'none.png'); 'set' } catch (e) { 'error' }",
+         "error"},
+        {"var b24 = new TBitmap(); b24.LoadFromFile(Script.Path + 'i24.png');"
+         " Actions.SetIcon('actpluginprobe__probe__count', b24); 'set'",
+         "set"},
         {"Actions.GetCaption('actfilesave')", "Save"},
         {"Actions.GetCaption('NoSuchCommand') + Actions.IsChecked('NoSuchCommand') + Actions.IsEnabled('NoSuchCommand')",
          "falsefalse"},
@@ -422,6 +543,13 @@ TEST(PluginObjects, ActionsByName)
     ASSERT_NE(count, nullptr);
     EXPECT_TRUE(count->isCheckable());
     EXPECT_TRUE(count->isChecked());
+    // The 24-pixel icon is the command's, in its menu item; a 16-pixel one
+    // from a file replaces it.
+    ASSERT_FALSE(count->icon().isNull());
+    EXPECT_EQ(count->icon().pixmap(24, 24).toImage().pixelColor(12, 12), QColor(220, 20, 30));
+    EXPECT_EQ(Eval(ps, QStringLiteral("Actions.SetIcon('ActPluginprobe__Probe__Count', Script.Path + 'i16.png'); 1")),
+              "1");
+    EXPECT_EQ(count->icon().availableSizes().value(0), QSize(16, 16));
 }
 
 // PHP Library: its "auto_complete" handler puts "beta" between "alpha" and
@@ -572,6 +700,118 @@ TEST(PluginObjects, AFreezeInAPluginNamesThePlugin)
     EXPECT_EQ(first.mid(27, 27).trimmed().toStdString(), "busyloop");
     // Outside a plug-in call no such line is written.
     EXPECT_TRUE(RunningPluginReportLine().isEmpty());
+}
+
+// A script tree in a plug-in's panel lists that script's classes, functions
+// and variables, without the language's own names and the host's helpers.
+TEST(PluginObjects, ScriptTreeListsTheScriptsNames)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("probe"), "var answer = 42;\n"
+                                         "function helper() { return answer; }\n"
+                                         "var panel = new TDockPanel('ProbeTree', '');\n"
+                                         "var tree = TScriptTree.Create(panel);\n");
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *probe = Plugin(QStringLiteral("probe"));
+    ASSERT_NE(probe, nullptr);
+    auto *dock = h.Window().findChild<QDockWidget *>(QStringLiteral("ScriptDockProbeTree"));
+    ASSERT_NE(dock, nullptr);
+    auto *tree = qobject_cast<QTreeWidget *>(dock->widget());
+    ASSERT_NE(tree, nullptr);
+    const auto group = [tree](const QString &Title) {
+        QStringList names;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem *g = tree->topLevelItem(i); g->text(0) == Title)
+                for (int j = 0; j < g->childCount(); ++j)
+                    names << g->child(j)->text(0);
+        return names;
+    };
+    const struct
+    {
+        const char *Group, *Name;
+        bool Listed;
+    } table[] = {
+        {"Classes", "TStringList", true},   {"Classes", "TDockPanel", true}, {"Classes", "TScriptTree", true},
+        {"Classes", "TScriptableJSON", true}, {"Functions", "helper", true}, {"Functions", "Object", false},
+        {"Functions", "parseInt", false},   {"Variables", "answer", true},  {"Variables", "Script", true},
+        {"Variables", "Actions", true},     {"Variables", "Math", false},   {"Variables", "__ui", false},
+        {"Variables", "later", false},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(group(QString::fromLatin1(row.Group)).contains(QString::fromLatin1(row.Name)), row.Listed)
+            << row.Group << " " << row.Name << ": " << group(QString::fromLatin1(row.Group)).join(u' ').toStdString();
+    // Refresh lists what the script added since.
+    EXPECT_EQ(Eval(probe, QStringLiteral("var later = 1; tree.Refresh(); tree.Visible")), "true");
+    EXPECT_TRUE(group(QStringLiteral("Variables")).contains(QStringLiteral("later")));
+}
+
+// The browsers a plug-in holds, as controls: Load goes to an address,
+// LoadString shows a text under an address, also one too long for the
+// page's direct load, in the panel and in the hidden runner.
+TEST(PluginObjects, BrowsersLoadAddressesAndTexts)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("probe"), "var panel = new TDockPanel('Probe', 'dockPanelOutput');\n"
+                                         "var page = Script.CreateScriptableWebkit(panel, 'about:blank', '');\n"
+                                         "var ex = Script.CreateScriptableJsExecuter('');\n"
+                                         "var source = '', hidden = '';\n"
+                                         "function gotSource(s) { source = s; }\n"
+                                         "function gotHidden(s) { hidden = s; }\n");
+    {
+        QFile page(PluginsFolder + QStringLiteral("probe/loaded.html"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><p>from a file</p></body></html>");
+    }
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *probe = Plugin(QStringLiteral("probe"));
+    ASSERT_NE(probe, nullptr);
+    // The page's source once it holds Needle; "" when it never does.
+    const auto sourceHolding = [&](const QString &Getter, const QString &Needle) -> std::string {
+        const QString var = Getter.startsWith(u'e') ? QStringLiteral("hidden") : QStringLiteral("source");
+        const QString ask = QStringLiteral("%1 = ''; %2.GetSource('%3'); 0")
+                                .arg(var, Getter, var == u"hidden" ? QStringLiteral("gotHidden") : QStringLiteral("gotSource"));
+        std::string got;
+        h.WaitFor(
+            [&] {
+                Eval(probe, ask);
+                h.Wait(100);
+                got = Eval(probe, var);
+                return QString::fromStdString(got).contains(Needle);
+            },
+            20000);
+        return QString::fromStdString(got).contains(Needle) ? Needle.toStdString() : got.substr(0, 200);
+    };
+    const struct
+    {
+        const char *Script;   // run in the plug-in
+        const char *Getter;   // the object whose source is read
+        const char *Needle;   // what the source then holds
+        const char *UrlOf;    // an expression of the address afterwards
+        const char *Url;
+    } table[] = {
+        {"page.Webkit.LoadString('<html><body><p>small text</p></body></html>', 'http://127.0.0.1:9/small.html')",
+         "page", "small text", nullptr, nullptr},
+        {"page.webkit.loadstring('<html><body><p>' + 'x'.repeat(3 * 1024 * 1024) + '</p><i>end of big</i></body></html>',"
+         " 'http://127.0.0.1:9/big.html')",
+         "page", "end of big", nullptr, nullptr},
+        {"page.Webkit.Load('file://' + Script.Path + 'loaded.html')", "page", "from a file",
+         "page.Url.indexOf('/probe/loaded.html') > 0", "true"},
+        {"ex.WebkitOSR.LoadString('<html><body><p>hidden page</p></body></html>', 'http://127.0.0.1:9/h.html')", "ex",
+         "hidden page", nullptr, nullptr},
+    };
+    for (const auto &row : table) {
+        EXPECT_EQ(Eval(probe, QString::fromLatin1(row.Script)), "undefined") << row.Script;
+        EXPECT_EQ(sourceHolding(QString::fromLatin1(row.Getter), QString::fromLatin1(row.Needle)), row.Needle)
+            << row.Script;
+        if (row.UrlOf)
+            EXPECT_EQ(Eval(probe, QString::fromLatin1(row.UrlOf)), row.Url) << row.Script;
+    }
+    // The panel's browser placed like a control.
+    EXPECT_EQ(Eval(probe, QStringLiteral("page.Webkit.Visible = false; page.Webkit.Visible")), "false");
+    EXPECT_EQ(Eval(probe, QStringLiteral("page.Webkit.Visible = true; page.Webkit.Width = 120; page.Webkit.Width")),
+              "120");
 }
 
 // Web Panel: its dock panel sits with the messages panel and shows the

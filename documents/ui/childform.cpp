@@ -634,8 +634,11 @@ void TChildForm::FormCloseQuery(bool &CanClose)
 void TChildForm::FormClose()
 {
     const bool wasActive = DocumentManager().ActiveChild() == this;
-    ClosedWindow(wasActive);
+    // Closed before the main window is told, so that it counts the windows
+    // left open without this one: the last one closed disables the document
+    // commands, whichever way it was closed.
     FlagClosed = true;
+    ClosedWindow(wasActive);
     PauseTimer.stop();
     RefreshTimer.stop();
     if (DocumentManager().ActiveChild() == this)

@@ -1,5 +1,9 @@
 #include "actionbinder.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
 #include "dataactions.h"
 
 #include <QAction>
@@ -88,6 +92,12 @@ void TActionBinder::Sync(const TAction *Action)
         const QString planned = PlannedCommandTip(Action->PlannedFeature());
         q->setToolTip(toolTip + u'\n' + planned);
         q->setStatusTip(planned);
+    }
+    // An icon of the action's own replaces the one the bar item was given.
+    const QByteArray icon = Action->IconData();
+    if (q->property("vellumoIconData").toByteArray() != icon) {
+        q->setProperty("vellumoIconData", icon);
+        q->setIcon(icon.isEmpty() ? QIcon() : QIcon(QPixmap::fromImage(QImage::fromData(icon, "PNG"))));
     }
     q->setCheckable(Action->Checkable());
     q->setChecked(Action->Checked());

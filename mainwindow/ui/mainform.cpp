@@ -1118,6 +1118,9 @@ void TQuarnfold::FormShow()
     if (QDockWidget *search = FDocks.value(QStringLiteral("dockPanelSearch")))
         search->hide();
     LayoutSettings.FlagDocksLoading = false;
+    // The plug-in commands' own keys, where the keyboard file says nothing
+    // of them.
+    Guarded("applying the plug-in keys", [this] { ApplyStartUpShortcuts(FActions); });
     DocumentTabsChanged = true;
     SetEditorFocus();
     if (FStart)

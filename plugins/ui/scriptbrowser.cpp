@@ -9,12 +9,17 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 #include <QMainWindow>
 #include <QJSEngine>
 #include <QMap>
+#include <QSet>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QJSValueIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -174,6 +179,182 @@ void TScriptDockPanel::SetCaption(const QString &Value)
 bool TScriptDockPanel::Visible() const { return FDock && FDock->isVisible(); }
 
 // ---------------------------------------------------------------------------
+// TScriptWebControl
+
+TScriptWebControl::TScriptWebControl(QWebEnginePage *Page, QWidget *View, QObject *Parent)
+    : QObject(Parent), FPage(Page), FView(View)
+{
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+}
+
+TScriptWebControl::~TScriptWebControl() { delete FLargePage; }
+
+bool TScriptWebControl::Alive() const
+{
+    if (FPage)
+        return true;
+    if (QJSEngine *e = qjsEngine(this))
+        e->throwError(NoObject);
+    return false;
+}
+
+QWidget *TScriptWebControl::ViewOrNone() const { return Alive() ? FView.data() : nullptr; }
+
+void TScriptWebControl::Load(const QString &Url)
+{
+    if (Alive())
+        FPage->setUrl(QUrl::fromUserInput(Url));
+}
+
+void TScriptWebControl::LoadString(const QString &Str, const QString &Url)
+{
+    if (!Alive())
+        return;
+    const QByteArray bytes = Str.toUtf8();
+    if (bytes.size() <= LoadStringLimit) {
+        FPage->setContent(bytes, QStringLiteral("text/html;charset=UTF-8"), QUrl::fromUserInput(Url));
+        return;
+    }
+    // The page's direct load stops near 2 MB: a longer text is shown from a
+    // file of this object's own, replaced by the next one.
+    delete FLargePage;
+    FLargePage = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/vellumo-page-XXXXXX.html"));
+    if (!FLargePage->open() || FLargePage->write(bytes) != bytes.size() || !FLargePage->flush()) {
+        if (QJSEngine *e = qjsEngine(this))
+            e->throwError(QStringLiteral("The page could not be written to a temporary file."));
+        return;
+    }
+    FLargePage->close();
+    FPage->setUrl(QUrl::fromLocalFile(FLargePage->fileName()));
+}
+
+int TScriptWebControl::Left() const { return ViewOrNone() ? FView->x() : 0; }
+int TScriptWebControl::Top() const { return ViewOrNone() ? FView->y() : 0; }
+int TScriptWebControl::Width() const { return ViewOrNone() ? FView->width() : 0; }
+int TScriptWebControl::Height() const { return ViewOrNone() ? FView->height() : 0; }
+bool TScriptWebControl::Visible() const { return ViewOrNone() && FView->isVisible(); }
+void TScriptWebControl::SetLeft(int Value)
+{
+    if (QWidget *v = ViewOrNone())
+        v->move(Value, v->y());
+}
+void TScriptWebControl::SetTop(int Value)
+{
+    if (QWidget *v = ViewOrNone())
+        v->move(v->x(), Value);
+}
+void TScriptWebControl::SetWidth(int Value)
+{
+    if (QWidget *v = ViewOrNone())
+        v->resize(std::max(0, Value), v->height());
+}
+void TScriptWebControl::SetHeight(int Value)
+{
+    if (QWidget *v = ViewOrNone())
+        v->resize(v->width(), std::max(0, Value));
+}
+void TScriptWebControl::SetVisible(bool Value)
+{
+    if (QWidget *v = ViewOrNone())
+        v->setVisible(Value);
+}
+
+// ---------------------------------------------------------------------------
+// TScriptTree
+
+TScriptGlobalNames ScriptGlobalNames(QJSEngine &Engine)
+{
+    // The language's own globals: those of an engine nobody added to.
+    static const QSet<QString> builtIn = [] {
+        QSet<QString> names;
+        QJSEngine bare;
+        bare.installExtensions(QJSEngine::ConsoleExtension);
+        const QJSValue global = bare.globalObject();
+        for (QJSValueIterator it(global); it.hasNext();) {
+            it.next();
+            names << it.name();
+        }
+        for (const char *n : {"Object", "Function", "Array", "String", "Number", "Boolean", "Symbol", "Math", "JSON",
+                              "Date", "RegExp", "Error", "Promise", "Proxy", "Reflect", "Map", "Set", "console",
+                              "globalThis", "undefined", "NaN", "Infinity"})
+            names << QString::fromLatin1(n);
+        return names;
+    }();
+    TScriptGlobalNames r;
+    for (QJSValueIterator it(Engine.globalObject()); it.hasNext();) {
+        it.next();
+        const QString name = it.name();
+        if (builtIn.contains(name) || name.startsWith(u'_'))
+            continue;
+        const QJSValue v = it.value();
+        if (v.isCallable())
+            (v.hasOwnProperty(QStringLiteral("Create")) ? r.Classes : r.Functions) << name;
+        else
+            r.Variables << name;
+    }
+    for (QStringList *l : {&r.Classes, &r.Functions, &r.Variables})
+        l->sort(Qt::CaseInsensitive);
+    return r;
+}
+
+TScriptTree::TScriptTree(TPluginScript *PS, QWidget *Parent) : QObject(Parent), FPS(PS)
+{
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    FTree = new QTreeWidget(Parent);
+    FTree->setObjectName(QStringLiteral("ScriptTree"));
+    FTree->setHeaderHidden(true);
+    if (auto *dock = qobject_cast<QDockWidget *>(Parent)) {
+        dock->setWidget(FTree);
+    } else if (Parent) {
+        if (!Parent->layout())
+            new QVBoxLayout(Parent);
+        Parent->layout()->setContentsMargins(0, 0, 0, 0);
+        Parent->layout()->addWidget(FTree);
+    }
+    Refresh();
+}
+
+TScriptTree::~TScriptTree()
+{
+    // A tree without an owner control is this object's alone.
+    if (FTree && !FTree->parent())
+        delete FTree;
+}
+
+bool TScriptTree::Alive() const
+{
+    if (FTree && FPS && FPS->Engine())
+        return true;
+    if (QJSEngine *e = qjsEngine(this))
+        e->throwError(NoObject);
+    return false;
+}
+
+void TScriptTree::Refresh()
+{
+    if (!Alive())
+        return;
+    const TScriptGlobalNames names = ScriptGlobalNames(*FPS->Engine());
+    FTree->clear();
+    const std::pair<const char *, const QStringList *> groups[] = {
+        {"Classes", &names.Classes}, {"Functions", &names.Functions}, {"Variables", &names.Variables}};
+    for (const auto &[title, list] : groups) {
+        auto *node = new QTreeWidgetItem(FTree, {QString::fromLatin1(title)});
+        for (const QString &n : *list)
+            new QTreeWidgetItem(node, {n});
+    }
+    FTree->expandAll();
+}
+
+bool TScriptTree::Visible() const { return Alive() && FTree->isVisible(); }
+
+void TScriptTree::SetVisible(bool Value)
+{
+    if (Alive())
+        FTree->setVisible(Value);
+}
+
+// ---------------------------------------------------------------------------
 // TScriptableChromium
 
 TScriptableChromium::TScriptableChromium(TPluginScript *PS, QWidget *Parent, const QString &StartUrl,
@@ -291,6 +472,15 @@ void TScriptableChromium::GetSource(const QString &Callback)
         if (self)
             self->Call(Callback, {Html});
     });
+}
+
+QJSValue TScriptableChromium::Webkit()
+{
+    if (!FPS || !FView)
+        return QJSValue(QJSValue::NullValue);
+    if (!FWebkit)
+        FWebkit = new TScriptWebControl(FPage, FView, this);
+    return FPS->Wrap(FWebkit);
 }
 
 QString TScriptableChromium::Url() const { return FView ? FView->url().toString() : QString(); }
@@ -445,6 +635,15 @@ void TScriptableJsExecuter::SetUrl(const QString &Value)
         FExec->Page()->setUrl(QUrl::fromUserInput(Value));
 }
 
+QJSValue TScriptableJsExecuter::WebkitOSR()
+{
+    if (!FPS || !FExec || !FExec->Page())
+        return QJSValue(QJSValue::NullValue);
+    if (!FWebkitOSR)
+        FWebkitOSR = new TScriptWebControl(FExec->Page(), nullptr, this);
+    return FPS->Wrap(FWebkitOSR);
+}
+
 bool TScriptableJsExecuter::Ready() const { return FExec && FExec->IsReady(); }
 
 // ---------------------------------------------------------------------------
@@ -496,6 +695,24 @@ public:
         }
         return FPS->Wrap(panel);
     }
+    Q_INVOKABLE QJSValue NewScriptTree(const QJSValue &Owner)
+    {
+        QObject *o = TPluginScript::ObjectOf(Owner);
+        QWidget *parent = nullptr;
+        if (auto *panel = qobject_cast<TScriptDockPanel *>(o))
+            parent = panel->Dock();
+        else
+            parent = qobject_cast<QWidget *>(o);
+        if (!parent && !Owner.isNull() && !Owner.isUndefined()) {
+            FPS->Engine()->throwError(NoObject);
+            return QJSValue();
+        }
+        auto *tree = new TScriptTree(FPS, parent);
+        if (!parent)
+            // Without an owner the tree is the plug-in's, freed with it.
+            tree->setParent(FPS);
+        return FPS->Wrap(tree);
+    }
     Q_INVOKABLE QJSValue CreateScriptableWebkit(const QJSValue &Parent, const QString &Url, const QString &OnCreated)
     {
         QWidget *parent = nullptr;
@@ -522,7 +739,9 @@ void InstallBrowserScriptObjects(TPluginScript &PS)
     PS.AddGlobalObject(QStringLiteral("__ui"), factory);
     PS.Engine()->evaluate(QStringLiteral(
         "function TDockPanel(name, zone) { return __ui.NewDockPanel(name, zone === undefined ? '' : zone); }\n"
-        "TDockPanel.Create = TDockPanel;\n"));
+        "TDockPanel.Create = TDockPanel;\n"
+        "function TScriptTree(owner) { return __ui.NewScriptTree(owner === undefined ? null : owner); }\n"
+        "TScriptTree.Create = TScriptTree;\n"));
     PS.CreateScriptableWebkitFunction = [factory](const QJSValue &Parent, const QString &Url, const QString &OnCreated) {
         return factory->CreateScriptableWebkit(Parent, Url, OnCreated);
     };

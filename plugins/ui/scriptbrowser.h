@@ -14,10 +14,59 @@
 #include <QWebEngineView>
 #include <QPointer>
 #include <QStringList>
+#include <QTreeWidget>
 
 #include "pluginscript.h"
 
 class TOwnPage;
+class QTemporaryFile;
+class QWebEnginePage;
+
+// A browser of a plug-in as the script sees it (the page object's Webkit,
+// the runner's WebkitOSR): Load goes to an address, LoadString shows a text
+// as the page under an address. A visible browser is also placed like any
+// control (Left, Top, Width, Height, Visible). Once the browser is freed,
+// every member raises "The object no longer exists.".
+class TScriptWebControl : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int Left READ Left WRITE SetLeft)
+    Q_PROPERTY(int Top READ Top WRITE SetTop)
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+
+public:
+    // View: the window showing Page, none for a hidden page.
+    TScriptWebControl(QWebEnginePage *Page, QWidget *View, QObject *Parent);
+    ~TScriptWebControl() override;
+
+    Q_INVOKABLE void Load(const QString &Url);
+    // Texts up to LoadStringLimit bytes (UTF-8) go to the page directly with
+    // Url as their address (the page takes them as an address of at most
+    // 2 MB, base64-encoded); a longer one is shown from a private temporary
+    // file, which then is the page's address.
+    Q_INVOKABLE void LoadString(const QString &Str, const QString &Url);
+    static constexpr qsizetype LoadStringLimit = 1536 * 1024 - 4096;
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    bool Visible() const;
+    void SetLeft(int Value);
+    void SetTop(int Value);
+    void SetWidth(int Value);
+    void SetHeight(int Value);
+    void SetVisible(bool Value);
+
+private:
+    bool Alive() const;
+    QWidget *ViewOrNone() const;
+    QPointer<QWebEnginePage> FPage;
+    QPointer<QWidget> FView;
+    QTemporaryFile *FLargePage = nullptr;
+};
 
 // A dock panel named "ScriptDock" + its name, owned by the main window:
 // tabbed with the dock named DefaultZoneName, else docked on the right.
@@ -65,6 +114,7 @@ class TScriptableChromium : public QObject
     Q_PROPERTY(QString OnLoadEnd MEMBER OnLoadEnd)
     Q_PROPERTY(QString OnStatusMessage MEMBER OnStatusMessage)
     Q_PROPERTY(QString OnConsoleMessage MEMBER OnConsoleMessage)
+    Q_PROPERTY(QJSValue Webkit READ Webkit)
 
 public:
     TScriptableChromium(TPluginScript *PS, QWidget *Parent, const QString &StartUrl, const QString &OnCreated);
@@ -82,6 +132,7 @@ public:
     QString Status() const { return FLastStatus; }
     QString OnLoadEnd, OnStatusMessage, OnConsoleMessage;
     QWebEngineView *View() const { return FView; }
+    QJSValue Webkit();
 
 private:
     void Call(const QString &Function, const QJSValueList &Args);
@@ -90,6 +141,7 @@ private:
     TOwnPage *FPage = nullptr;
     QStringList FSubscribedChannels;
     QString FLastStatus;
+    QPointer<TScriptWebControl> FWebkit;
 };
 
 // A hidden page that runs JavaScript for the plug-in: a request runs a
@@ -104,6 +156,7 @@ class TScriptableJsExecuter : public QObject
     Q_PROPERTY(bool Ready READ Ready)
     Q_PROPERTY(bool Created READ Created)
     Q_PROPERTY(QString OnCreated MEMBER OnCreated)
+    Q_PROPERTY(QJSValue WebkitOSR READ WebkitOSR)
     Q_PROPERTY(QString OnLoadEnd MEMBER OnLoadEnd)
     Q_PROPERTY(QString OnStatusMessage MEMBER OnStatusMessage)
     Q_PROPERTY(QString OnConsoleMessage MEMBER OnConsoleMessage)
@@ -135,6 +188,8 @@ public:
     QString Status() const { return FLastStatus; }
     bool Ready() const;
     bool Created() const { return FExec != nullptr; }
+    // The hidden browser; null without one.
+    QJSValue WebkitOSR();
     QString OnCreated, OnLoadEnd, OnStatusMessage, OnConsoleMessage;
 
 private:
@@ -143,8 +198,43 @@ private:
     class TChromiumJsExecuter *FExec = nullptr;
     QString FDefaultChannelName, FLastStatus;
     QStringList FSubscribedChannels;
+    QPointer<TScriptWebControl> FWebkitOSR;
 };
 
-// Adds TDockPanel, Script.CreateScriptableWebkit and
+
+
+// A tree of the plug-in's own script: its classes, functions and variables
+// (the names it and the program put in its global scope, without the
+// language's built-ins), made by "new TScriptTree(Owner)" inside a dock
+// panel or another control of the script; Refresh lists them again.
+class TScriptTree : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+
+public:
+    TScriptTree(TPluginScript *PS, QWidget *Parent);
+    ~TScriptTree() override;
+    QTreeWidget *Tree() const { return FTree; }
+    Q_INVOKABLE void Refresh();
+    bool Visible() const;
+    void SetVisible(bool Value);
+
+private:
+    bool Alive() const;
+    QPointer<TPluginScript> FPS;
+    QPointer<QTreeWidget> FTree;
+};
+
+// The global names of a script engine by kind, each list sorted (letter
+// case ignored); the language's own globals and the host's hidden helpers
+// (names starting with "_") are left out.
+struct TScriptGlobalNames
+{
+    QStringList Classes, Functions, Variables;
+};
+TScriptGlobalNames ScriptGlobalNames(QJSEngine &Engine);
+
+// Adds TDockPanel, TScriptTree, Script.CreateScriptableWebkit and
 // Script.CreateScriptableJsExecuter to a plug-in.
 void InstallBrowserScriptObjects(TPluginScript &PS);
