@@ -138,6 +138,8 @@ TEST_P(FtpWorker, OperationsEndToEnd)
     // FEAT named UTF8 and MLST: UTF-8 is switched on and listings use MLSD.
     EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("OPTS UTF8 ON")));
     EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("\"MLSD\"")));
+    // Listings ask only the facts they show.
+    EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("OPTS MLST type;size;modify;UNIX.mode;UNIX.ownername;UNIX.groupname;")));
     EXPECT_FALSE(m_server.CommandLog().contains(QStringLiteral("LIST -al")));
     // the tree removed
     ASSERT_TRUE(p.Run([&] { p.W->RemoveDir(QStringLiteral("sub")); }));
