@@ -239,6 +239,16 @@ void TFtpClient::Connect(const TFtpConnectionData &Connection, const TFtpConnect
         }
         if (m_utf8)
             Command(QStringLiteral("OPTS UTF8 ON"), false);
+        // Listings carry only the facts they show: servers work out the rest
+        // (permissions, unique ids) for every entry otherwise.
+        if (m_mlsd)
+            for (const QString &f : std::as_const(m_features))
+                if (f.section(u' ', 0, 0).compare(QStringLiteral("MLST"), Qt::CaseInsensitive) == 0) {
+                    const QString facts = MlstFactsToAsk(f);
+                    if (!facts.isEmpty())
+                        Command(QStringLiteral("OPTS MLST ") + facts, false);
+                    break;
+                }
         m_connected = true;
         m_typeSent = -1;
         SetAscii(m_ascii);

@@ -1,7 +1,11 @@
 #include "ftplisting.h"
 
+#include <QByteArrayView>
 #include <QRegularExpression>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -105,56 +109,116 @@ std::optional<TRemoteFileItem> ParseListLine(const QString &Line, const QDateTim
     return ParseDos(Line);
 }
 
-std::optional<TRemoteFileItem> ParseMlsdLine(const QString &Line)
+namespace {
+
+bool KeyIs(QByteArrayView Key, const char *Name)
 {
-    const qsizetype sp = Line.indexOf(u' ');
+    const qsizetype n = qsizetype(std::strlen(Name));
+    return Key.size() == n && qstrnicmp(Key.data(), Name, n) == 0;
+}
+
+bool StartsWithNoCase(QByteArrayView Value, const char *Prefix)
+{
+    const qsizetype n = qsizetype(std::strlen(Prefix));
+    return Value.size() >= n && qstrnicmp(Value.data(), Prefix, n) == 0;
+}
+
+// "YYYYMMDDHHMMSS[.sss]" in UTC, as local time; invalid for anything else.
+// Listings give many entries the same time: the last conversion is kept.
+struct TMlsdTimeCache
+{
+    QByteArray Raw;
+    QDateTime Local;
+};
+
+QDateTime MlsdTime(QByteArrayView Value, TMlsdTimeCache &Cache)
+{
+    const QByteArrayView raw = Value.first(std::min<qsizetype>(Value.size(), 14));
+    if (raw.size() == Cache.Raw.size() && raw == QByteArrayView(Cache.Raw))
+        return Cache.Local;
+    int f[6] = {};
+    const int widths[6] = {4, 2, 2, 2, 2, 2};
+    qsizetype at = 0;
+    bool ok = raw.size() == 14;
+    for (int i = 0; i < 6 && ok; ++i)
+        for (int k = 0; k < widths[i]; ++k, ++at) {
+            const char c = raw[at];
+            if (c < '0' || c > '9') {
+                ok = false;
+                break;
+            }
+            f[i] = f[i] * 10 + (c - '0');
+        }
+    QDateTime local;
+    if (ok) {
+        const QDate d(f[0], f[1], f[2]);
+        const QTime t(f[3], f[4], f[5]);
+        if (d.isValid() && t.isValid())
+            local = QDateTime(d, t, Qt::UTC).toLocalTime();
+    }
+    Cache.Raw = raw.toByteArray();
+    Cache.Local = local;
+    return local;
+}
+
+std::optional<TRemoteFileItem> ParseMlsdBytes(QByteArrayView Line, TMlsdTimeCache &Times)
+{
+    const qsizetype sp = Line.indexOf(' ');
     if (sp < 0)
         return std::nullopt;
     TRemoteFileItem it;
-    it.Name = Line.mid(sp + 1);
-    QString unixMode;
-    QString type;
+    QByteArrayView unixMode, type;
     bool unixLink = false;
-    const QStringList facts = Line.left(sp).split(u';', Qt::SkipEmptyParts);
-    for (const QString &f : facts) {
-        const qsizetype eq = f.indexOf(u'=');
+    const QByteArrayView facts = Line.first(sp);
+    qsizetype pos = 0;
+    while (pos < facts.size()) {
+        qsizetype semi = facts.indexOf(';', pos);
+        if (semi < 0)
+            semi = facts.size();
+        const QByteArrayView f = facts.sliced(pos, semi - pos);
+        pos = semi + 1;
+        const qsizetype eq = f.indexOf('=');
         if (eq < 0)
             continue;
-        const QString key = f.left(eq).toLower();
-        const QString val = f.mid(eq + 1);
-        if (key == u"type") {
-            type = val.toLower();
-            if (type.startsWith(QStringLiteral("os.unix=sl")) || type.startsWith(QStringLiteral("os.unix=symlink")))
+        const QByteArrayView key = f.first(eq), val = f.sliced(eq + 1);
+        if (KeyIs(key, "type")) {
+            type = val;
+            if (StartsWithNoCase(val, "os.unix=sl") || StartsWithNoCase(val, "os.unix=symlink"))
                 unixLink = true;
-        } else if (key == u"size" || (key == u"sizd" && it.Size == 0)) {
+        } else if (KeyIs(key, "size") || (KeyIs(key, "sizd") && it.Size == 0)) {
             it.Size = val.toLongLong();
-        } else if (key == u"modify") {
-            QDateTime d = QDateTime::fromString(val.left(14), QStringLiteral("yyyyMMddHHmmss"));
-            d.setTimeSpec(Qt::UTC);
-            it.ModifiedDate = d.toLocalTime();
-        } else if (key == u"unix.mode") {
+        } else if (KeyIs(key, "modify")) {
+            it.ModifiedDate = MlsdTime(val, Times);
+        } else if (KeyIs(key, "unix.mode")) {
             unixMode = val;
-        } else if (key == u"unix.ownername" || (key == u"unix.owner" && it.OwnerName.isEmpty())) {
-            it.OwnerName = val;
-        } else if (key == u"unix.groupname" || (key == u"unix.group" && it.GroupName.isEmpty())) {
-            it.GroupName = val;
-        } else if (key == u"perm" && unixMode.isEmpty() && it.ItemAttrib.isEmpty()) {
-            it.ItemAttrib = val;
+        } else if (KeyIs(key, "unix.ownername") || (KeyIs(key, "unix.owner") && it.OwnerName.isEmpty())) {
+            it.OwnerName = QString::fromUtf8(val);
+        } else if (KeyIs(key, "unix.groupname") || (KeyIs(key, "unix.group") && it.GroupName.isEmpty())) {
+            it.GroupName = QString::fromUtf8(val);
+        } else if (KeyIs(key, "perm") && unixMode.isEmpty() && it.ItemAttrib.isEmpty()) {
+            it.ItemAttrib = QString::fromUtf8(val);
         }
     }
-    if (type == u"cdir" || type == u"pdir")
+    if (KeyIs(type, "cdir") || KeyIs(type, "pdir"))
         return std::nullopt;
-    if (type == u"dir")
+    if (KeyIs(type, "dir"))
         it.ItemType = ritDirectory;
     else if (unixLink)
         it.ItemType = ritLink;
-    else if (type == u"file")
+    else if (KeyIs(type, "file"))
         it.ItemType = ritFile;
     else
         it.ItemType = ritDirectory;
     if (!unixMode.isEmpty()) {
-        bool ok = false;
-        const int bits = unixMode.toInt(&ok, 8);
+        bool ok = true;
+        int bits = 0;
+        for (const char c : unixMode) {
+            if (c < '0' || c > '7' || bits > 0777777) {
+                ok = false;
+                break;
+            }
+            bits = bits * 8 + (c - '0');
+        }
         if (ok) {
             QString t = it.ItemType == ritDirectory ? QStringLiteral("d") : it.ItemType == ritLink ? QStringLiteral("l") : QStringLiteral("-");
             const char *rwx = "rwxrwxrwx";
@@ -169,23 +233,85 @@ std::optional<TRemoteFileItem> ParseMlsdLine(const QString &Line)
             it.ItemAttrib = t;
         }
     }
+    it.Name = QString::fromUtf8(Line.sliced(sp + 1));
     return it;
+}
+
+} // namespace
+
+std::optional<TRemoteFileItem> ParseMlsdLine(const QString &Line)
+{
+    TMlsdTimeCache times;
+    return ParseMlsdBytes(Line.toUtf8(), times);
 }
 
 TRemoteFileList ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &Now)
 {
     TRemoteFileList out;
-    const QList<QByteArray> lines = Data.split('\n');
-    for (QByteArray l : lines) {
+    TMlsdTimeCache times;
+    const QByteArrayView all(Data);
+    qsizetype pos = 0;
+    while (pos < all.size()) {
+        qsizetype nl = all.indexOf('\n', pos);
+        if (nl < 0)
+            nl = all.size();
+        QByteArrayView l = all.sliced(pos, nl - pos);
+        pos = nl + 1;
         if (l.endsWith('\r'))
             l.chop(1);
         if (l.isEmpty())
             continue;
-        const QString line = QString::fromUtf8(l);
-        const std::optional<TRemoteFileItem> it = Mlsd ? ParseMlsdLine(line) : ParseListLine(line, Now);
+        const std::optional<TRemoteFileItem> it = Mlsd ? ParseMlsdBytes(l, times) : ParseListLine(QString::fromUtf8(l), Now);
         if (!it || it->Name == u"." || it->Name == u"..")
             continue;
         out.append(*it);
     }
     return out;
+}
+
+QString MlstFactsToAsk(const QString &Feature)
+{
+    QString list = Feature.trimmed();
+    if (!list.startsWith(QStringLiteral("MLST"), Qt::CaseInsensitive))
+        return QString();
+    list = list.mid(4).trimmed();
+    QStringList offered, current;
+    for (QString f : list.split(u';', Qt::SkipEmptyParts)) {
+        f = f.trimmed();
+        const bool on = f.endsWith(u'*');
+        if (on)
+            f.chop(1);
+        if (f.isEmpty())
+            continue;
+        offered << f;
+        if (on)
+            current << f.toLower();
+    }
+    const auto find = [&](const char *Name) {
+        for (const QString &f : std::as_const(offered))
+            if (f.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0)
+                return f;
+        return QString();
+    };
+    const auto firstOf = [&](std::initializer_list<const char *> Names) {
+        for (const char *n : Names)
+            if (const QString f = find(n); !f.isEmpty())
+                return f;
+        return QString();
+    };
+    QStringList want;
+    for (const QString &f : {firstOf({"type"}), firstOf({"size"}), firstOf({"modify"}), firstOf({"UNIX.mode", "perm"}),
+                             firstOf({"UNIX.ownername", "UNIX.owner"}), firstOf({"UNIX.groupname", "UNIX.group"})})
+        if (!f.isEmpty())
+            want << f;
+    if (want.isEmpty())
+        return QString();
+    QStringList wantLower;
+    for (const QString &f : std::as_const(want))
+        wantLower << f.toLower();
+    wantLower.sort();
+    current.sort();
+    if (wantLower == current)
+        return QString();
+    return want.join(u';') + u';';
 }

@@ -16,3 +16,9 @@ std::optional<TRemoteFileItem> ParseMlsdLine(const QString &Line);
 // A whole listing's bytes: split into lines (CRLF or LF), decoded as UTF-8,
 // parsed by the chosen format; "." and ".." are kept out.
 TRemoteFileList ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &Now);
+// The facts a listing needs, from the server's FEAT line "MLST fact*;fact;..."
+// (starred facts are the ones it sends now): type, size, modify, the Unix
+// mode and the owner and group names, or the fallbacks the parser knows
+// (perm, the numeric owner and group) where the server lacks one. Empty when
+// the server sends exactly those already (no OPTS MLST needed).
+QString MlstFactsToAsk(const QString &Feature);

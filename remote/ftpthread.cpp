@@ -375,10 +375,25 @@ void TFtpThread::ItemDone(const QString &Remote, bool Upload)
     if (!FOnItemDone)
         return;
     const QString name = m_veryBusy && !m_itemName.isEmpty() ? m_itemName : Remote;
-    Raise([&] {
+    RaiseLater([this, name, Upload] {
         if (FOnItemDone)
             FOnItemDone(this, name, Upload);
     });
+}
+
+void TFtpThread::RaiseLater(std::function<void()> Call)
+{
+    if (!m_doEvents)
+        return;
+    if (QThread::currentThread() == thread()) {
+        Call();
+        return;
+    }
+    // Queued behind the events raised before it and ahead of those after it.
+    QMetaObject::invokeMethod(this, [this, Call = std::move(Call)] {
+        if (m_doEvents)
+            Call();
+    }, Qt::QueuedConnection);
 }
 
 void TFtpThread::Raise(const std::function<void()> &Call)
@@ -442,7 +457,7 @@ void TFtpThread::ProgressNow()
     const qint64 wt = m_workTotal, wd = m_workDone, it = m_itemsTotal, id = m_itemsDone;
     const QString name = m_itemName;
     const TFtpInfoType info = m_infoType;
-    Raise([&] {
+    RaiseLater([this, wt, wd, it, id, name, info] {
         if (FOnProgress)
             FOnProgress(this, wt, wd, it, id, name, info);
     });

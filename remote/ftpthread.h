@@ -3,7 +3,8 @@
 // site (FTP, explicit and implicit FTPS, SFTP). The owner, on the main
 // thread, posts commands into a single pending-command slot (only the last
 // posted survives); the worker thread runs them and reports through events
-// that run on the main thread while the worker waits. While idle the worker
+// that run on the main thread while the worker waits (progress and finished
+// items are queued in order without waiting). While idle the worker
 // keeps the connection alive. Abort works at once from the main thread: it
 // signals an eventfd every socket wait watches.
 //
@@ -178,6 +179,9 @@ private:
     void Loop();
     void Dispatch(TFtpCommand Command);
     void Raise(const std::function<void()> &Call);
+    // Reports that need no answer: the worker goes on at once; they run on
+    // the owner's thread in the order raised, before any later event.
+    void RaiseLater(std::function<void()> Call);
     void ItemDone(const QString &Remote, bool Upload);
     void Notify(const TNotifyEvent &Event);
     void ReportError(const ERemoteError &Error, const QString &Prefix = QString());

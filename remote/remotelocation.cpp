@@ -206,7 +206,7 @@ void AddTransferResult(QStringList &Results, const QString &Name, bool Upload, c
         return;
     for (const QString &line : Results) {
         const qsizetype eq = line.indexOf(u'=');
-        if ((eq < 0 ? line : line.left(eq)) == Name)
+        if ((eq < 0 ? QStringView(line) : QStringView(line).left(eq)) == Name)
             return;
     }
     Results << (Upload ? Name + u'=' + QString::number(DateTimeToFileDate(Time)) : Name);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,8 @@ TEST_P(FtpWorker, OperationsEndToEnd)
     // FEAT named UTF8 and MLST: UTF-8 is switched on and listings use MLSD.
     EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("OPTS UTF8 ON")));
     EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("\"MLSD\"")));
+    // Listings ask only the facts they show.
+    EXPECT_TRUE(m_server.CommandLog().contains(QStringLiteral("OPTS MLST type;size;modify;UNIX.mode;UNIX.ownername;UNIX.groupname;")));
     EXPECT_FALSE(m_server.CommandLog().contains(QStringLiteral("LIST -al")));
     // the tree removed
     ASSERT_TRUE(p.Run([&] { p.W->RemoveDir(QStringLiteral("sub")); }));
@@ -265,6 +268,50 @@ TEST_P(FtpWorker, BatchListsEachFolderOnceAndSendsTheTypeOnce)
     EXPECT_EQ(count(QStringLiteral("STOR")), 12);
     EXPECT_EQ(count(QStringLiteral("SIZE")), 0); // the listings tell what exists
     EXPECT_LE(count(QStringLiteral("TYPE")), 1);
+}
+
+// Progress and finished files are reported without waiting for the owner: a
+// batch runs to its end while the owner's thread is busy, and the reports
+// then arrive in order, each file before the batch's end.
+TEST_P(FtpWorker, BatchGoesOnWhileTheOwnerIsBusy)
+{
+    QStringList locals, remotes;
+    for (int i = 0; i < 8; ++i) {
+        const QString rel = QStringLiteral("d%1/p%2.html").arg(i % 2).arg(i);
+        locals << m_local.filePath(rel);
+        remotes << rel;
+        WriteAll(locals.last(), PatternBytes(2700, i));
+    }
+    TWorkerProbe p;
+    p.W->FOnItemDone = [&](TFtpThread *, const QString &Name, bool Upload) {
+        p.Events << (Upload ? QStringLiteral("Sent ") : QStringLiteral("Got ")) + Name;
+    };
+    ASSERT_TRUE(Connect(p, QStringLiteral("/")));
+    const qsizetype start = p.Events.size();
+    p.W->PutFilesAndDirs(locals, remotes, false);
+    ASSERT_TRUE(WaitUntil([&] { return p.Events.mid(start).contains(QStringLiteral("Busy")); }, 20000));
+    // The owner's thread takes no events now.
+    const auto landed = [&] {
+        for (int i = 0; i < remotes.size(); ++i)
+            if (FileBytes(m_server.Root() + u'/' + remotes[i]) != PatternBytes(2700, i))
+                return false;
+        return true;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (!landed() && t.elapsed() < 20000)
+        QThread::msleep(20);
+    EXPECT_TRUE(landed()) << "the worker waited for the owner";
+    ASSERT_TRUE(WaitUntil([&] { return p.Events.mid(start).contains(QStringLiteral("Ready")); }, 20000));
+    QStringList sent;
+    for (const QString &e : p.Events.mid(start))
+        if (e.startsWith(QStringLiteral("Sent ")))
+            sent << e.mid(5);
+    EXPECT_EQ(sent, remotes);
+    const QStringList events = p.Events.mid(start);
+    EXPECT_LT(events.indexOf(QStringLiteral("Sent ") + remotes.last()), events.indexOf(QStringLiteral("FileSent")));
+    EXPECT_GT(p.ProgressCount, 0);
+    EXPECT_TRUE(p.Errors.isEmpty()) << qPrintable(p.Errors.join(u'|'));
 }
 
 // Absolute remote names get their missing folders made from the root.

@@ -109,3 +109,46 @@ TEST(FtpListing, UnixDosAndMlsdLines)
     ASSERT_EQ(l.size(), 1);
     EXPECT_EQ(l[0].Name, QStringLiteral("x"));
 }
+
+TEST(FtpListing, MlsdTimesAreUtcTurnedLocal)
+{
+    // Entries sharing a time and entries with their own, fractions of a
+    // second, and times that are no times.
+    const QByteArray data = "type=file;modify=20240101120000; a\r\n"
+                            "type=file;modify=20240101120000; b\r\n"
+                            "type=file;modify=20230615083009.123; c\r\n"
+                            "type=file;modify=20241301120000; d\r\n"
+                            "type=file;modify=2024010112; e\r\n"
+                            "type=file;modify=2024x101120000; f\r\n"
+                            "type=file;modify=20240101120000; g\r\n";
+    const TRemoteFileList l = ParseListing(data, true, QDateTime::currentDateTime());
+    ASSERT_EQ(l.size(), 7);
+    const QDateTime noon(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC), june(QDate(2023, 6, 15), QTime(8, 30, 9), Qt::UTC);
+    const QDateTime expected[] = {noon.toLocalTime(), noon.toLocalTime(), june.toLocalTime(), {}, {}, {}, noon.toLocalTime()};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(l[i].ModifiedDate.isValid(), expected[i].isValid()) << i;
+        if (expected[i].isValid()) {
+            EXPECT_EQ(l[i].ModifiedDate, expected[i]) << i;
+            EXPECT_EQ(l[i].ModifiedDate.timeSpec(), Qt::LocalTime) << i;
+        }
+    }
+}
+
+TEST(FtpListing, MlstFactsAskedFromFeatures)
+{
+    struct Row { const char *feature, *ask; } rows[] = {
+        // the facts a busy server works out for nothing are left out
+        {"MLST modify*;perm*;size*;type*;unique*;UNIX.group*;UNIX.groupname*;UNIX.mode*;UNIX.owner*;UNIX.ownername*;",
+         "type;size;modify;UNIX.mode;UNIX.ownername;UNIX.groupname;"},
+        // already what the listing needs: nothing to ask
+        {"MLST modify*;perm;size*;type*;UNIX.groupname*;UNIX.mode*;UNIX.ownername*;", ""},
+        // fallbacks where the names or the mode are missing
+        {"MLST Type*;Size*;Modify*;Perm*;Unique*;UNIX.owner*;UNIX.group*;", "Type;Size;Modify;Perm;UNIX.owner;UNIX.group;"},
+        {"MLST type*;size*;modify*;perm*;", ""},
+        {"MLST type;size;modify", "type;size;modify;"},
+        {"MLST ", ""},
+        {"UTF8", ""},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(MlstFactsToAsk(QString::fromUtf8(r.feature)), QString::fromUtf8(r.ask)) << r.feature;
+}

@@ -265,7 +265,9 @@ void ConfirmFtpOverwrite(QWidget *Owner, const QString &FileName, TFtpOverwriteA
                          const QString &LocalDate, const QString &RemoteDate)
 {
     if (!FtpSettings.OverwritePrompt) {
+        // The same answer for every file: the worker need not ask again.
         Action = foaOverwrite;
+        ForAll = true;
         return;
     }
     TfrmConfirm f(Owner);

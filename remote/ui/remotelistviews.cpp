@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMimeDatabase>
+
+#include <vector>
 #include <QPainter>
 #include <QTreeView>
 #include <QUrl>
@@ -242,10 +244,59 @@ void TRemoteFileListModel::SetItems(const TRemoteFileList &List)
     for (const TRemoteFileItem &it : List)
         if (Shown(it))
             m_items.append(it);
-    std::stable_sort(m_items.begin(), m_items.end(), [this](const TRemoteFileItem &A, const TRemoteFileItem &B) {
-        return CompareRemoteItems(A, B, m_sortBase, m_ascending) < 0;
-    });
+    SortItems();
     endResetModel();
+}
+
+void TRemoteFileListModel::SortItems()
+{
+    // The order of CompareRemoteItems, with each item's text key made once
+    // rather than at every comparison (a folder of ten thousand entries).
+    const bool textKey = m_sortBase == fsbName || m_sortBase == fsbType || m_sortBase == fsbAttribs
+                         || m_sortBase == fsbOwner || m_sortBase == fsbGroup;
+    if (!textKey) {
+        std::stable_sort(m_items.begin(), m_items.end(), [this](const TRemoteFileItem &A, const TRemoteFileItem &B) {
+            return CompareRemoteItems(A, B, m_sortBase, m_ascending) < 0;
+        });
+        return;
+    }
+    struct TKeyed
+    {
+        qsizetype Index;
+        bool Parent, Folder;
+        QString Key;
+    };
+    std::vector<TKeyed> keyed;
+    keyed.reserve(size_t(m_items.size()));
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const TRemoteFileItem &it = m_items.at(i);
+        const bool folder = IsFolder(it);
+        QString key;
+        switch (m_sortBase) {
+        case fsbType: key = folder ? AsciiLower(it.Name) : RemoteFileExt(it.Name); break;
+        case fsbAttribs: key = AsciiLower(it.ItemAttrib); break;
+        case fsbOwner: key = AsciiLower(it.OwnerName); break;
+        case fsbGroup: key = AsciiLower(it.GroupName); break;
+        default: key = AsciiLower(it.Name); break;
+        }
+        keyed.push_back({i, it.Name == u"..", folder, std::move(key)});
+    }
+    const TFileSortBase base = m_sortBase;
+    const bool ascending = m_ascending;
+    std::stable_sort(keyed.begin(), keyed.end(), [base, ascending](const TKeyed &A, const TKeyed &B) {
+        if (A.Parent || B.Parent)
+            return A.Parent && !B.Parent;
+        if (A.Folder != B.Folder)
+            return A.Folder;
+        const int r = CompareText(A.Key, B.Key);
+        // Folders sorted by type keep their names' order in both directions.
+        return (base == fsbType && A.Folder) || ascending ? r < 0 : r > 0;
+    });
+    TRemoteFileList sorted;
+    sorted.reserve(m_items.size());
+    for (const TKeyed &k : keyed)
+        sorted.append(m_items.at(k.Index));
+    m_items = std::move(sorted);
 }
 
 void TRemoteFileListModel::Clear()

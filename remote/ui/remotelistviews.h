@@ -67,6 +67,7 @@ public:
 
 private:
     bool Shown(const TRemoteFileItem &Item) const;
+    void SortItems();
     TRemoteFileList m_items;
     TFileSortBase m_sortBase = fsbName;
     bool m_ascending = true;

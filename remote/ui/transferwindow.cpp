@@ -156,6 +156,7 @@ TfrmTransfer::TfrmTransfer() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTo
                                  const QString &LocalDate, const QString &RemoteDate) {
         if (Command == cmdUpload) {
             Action = foaOverwrite;
+            ForAll = true;
             return;
         }
         ConfirmFtpOverwrite(this, FileName, Action, ForAll, LocalDate, RemoteDate);
