@@ -207,8 +207,11 @@ TEST(FtpManager, BrowsesWithHistoryPathBarsAndBookmarks)
     ASSERT_GE(site, 0);
     EXPECT_EQ(FtpSettings.FtpSites.at(site).RemoteBookmarks, QStringLiteral("/www/img|/www2"));
     w->actDisconnect->trigger();
+    // The worker's "not connected" may come before the window's own
+    // disconnect handling has reset the caption: wait for both.
     ASSERT_TRUE(h.WaitFor([&] { return !w->Connected() && w->actConnect->isEnabled(); }, 10000));
-    EXPECT_TRUE(w->windowTitle() == QStringLiteral("Browse FTP"));
+    EXPECT_TRUE(h.WaitFor([&] { return w->windowTitle() == QStringLiteral("Browse FTP"); }, 10000))
+        << w->windowTitle().toStdString();
     w->RemoteBookmarksList.clear();
     ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
     EXPECT_EQ(w->RemoteBookmarksList, (QStringList{"/www/img", "/www2"}));
