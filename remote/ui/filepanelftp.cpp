@@ -598,25 +598,8 @@ void TFilexFtpPage::RefreshFtpSiteList(bool FilterRule)
 
 void TFilexFtpPage::ApplyFilter()
 {
-    const QString filter = edFilter->isVisible() ? edFilter->text() : QString();
-    lvFilteredConnections->clear();
-    if (filter.isEmpty()) {
-        lvFilteredConnections->setVisible(false);
-        lvConnections->setVisible(true);
-        return;
-    }
-    const QString needle = LowerCaseAttrNames(filter);
-    if (QTreeWidgetItem *root = SiteTreeSitesRoot(lvConnections))
-        for (int i = 0; i < root->childCount(); ++i) {
-            QTreeWidgetItem *site = root->child(i);
-            if (!site->text(0).toLower().contains(needle))
-                continue;
-            auto *copy = new QTreeWidgetItem(lvFilteredConnections, {site->text(0)});
-            copy->setIcon(0, site->icon(0));
-            copy->setData(0, IndexRole, i);
-        }
-    lvConnections->setVisible(false);
-    lvFilteredConnections->setVisible(true);
+    ApplySiteTreeFilter(lvConnections, lvFilteredConnections, edFilter->isVisible() ? edFilter->text() : QString(),
+                        IndexRole);
 }
 
 void TFilexFtpPage::SiteSelectionChanged()

@@ -1290,25 +1290,8 @@ void TfrmMain::SetLocalSort(int Sort)
 
 void TfrmMain::ApplyFilter()
 {
-    const QString filter = edFilter->isVisible() ? edFilter->text() : QString();
-    lvFilteredConnections->clear();
-    if (filter.isEmpty()) {
-        lvFilteredConnections->setVisible(false);
-        lvConnections->setVisible(true);
-        return;
-    }
-    const QString needle = LowerCaseAttrNames(filter);
-    if (QTreeWidgetItem *root = SiteTreeSitesRoot(lvConnections))
-        for (int i = 0; i < root->childCount(); ++i) {
-            QTreeWidgetItem *site = root->child(i);
-            if (!site->text(0).toLower().contains(needle))
-                continue;
-            auto *copy = new QTreeWidgetItem(lvFilteredConnections, {site->text(0)});
-            copy->setIcon(0, site->icon(0));
-            copy->setData(0, FilteredIndexRole, i);
-        }
-    lvConnections->setVisible(false);
-    lvFilteredConnections->setVisible(true);
+    ApplySiteTreeFilter(lvConnections, lvFilteredConnections, edFilter->isVisible() ? edFilter->text() : QString(),
+                        FilteredIndexRole);
 }
 
 void TfrmMain::SiteSelectionChanged()

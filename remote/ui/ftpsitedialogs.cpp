@@ -1,6 +1,7 @@
 #include "ftpsitedialogs.h"
 
 #include "ftpdialogs.h"
+#include "proclib.h"
 #include "startup.h"
 #include "transferwindow.h"
 
@@ -154,6 +155,28 @@ QTreeWidgetItem *SiteTreeSitesRoot(QTreeWidget *Tree)
 {
     const int i = HasProjectNode ? 2 : 1;
     return Tree && Tree->topLevelItemCount() > i ? Tree->topLevelItem(i) : nullptr;
+}
+
+void ApplySiteTreeFilter(QTreeWidget *All, QTreeWidget *Filtered, const QString &Filter, int IndexRole)
+{
+    Filtered->clear();
+    if (Filter.isEmpty()) {
+        Filtered->setVisible(false);
+        All->setVisible(true);
+        return;
+    }
+    const QString needle = LowerCaseAttrNames(Filter);
+    if (QTreeWidgetItem *root = SiteTreeSitesRoot(All))
+        for (int i = 0; i < root->childCount(); ++i) {
+            QTreeWidgetItem *site = root->child(i);
+            if (!site->text(0).toLower().contains(needle))
+                continue;
+            auto *copy = new QTreeWidgetItem(Filtered, {site->text(0)});
+            copy->setIcon(0, site->icon(0));
+            copy->setData(0, IndexRole, i);
+        }
+    All->setVisible(false);
+    Filtered->setVisible(true);
 }
 
 bool AddFtpSite(QTreeWidget *Tree, TFtpSettings &Settings)

@@ -37,6 +37,10 @@ const TFtpLocationProvider &SiteTreeLocationProvider();
 QTreeWidgetItem *SiteTreeSitesRoot(QTreeWidget *Tree);
 // Whether the last filled tree has the project node.
 bool SiteTreeHasProjectNode();
+// Shows in Filtered the sites of the filled tree All whose names hold Filter
+// (letter case ignored), each keeping its index among the sites under
+// IndexRole, and hides All; an empty Filter shows All again.
+void ApplySiteTreeFilter(QTreeWidget *All, QTreeWidget *Filtered, const QString &Filter, int IndexRole);
 
 // The site editor over the program's main window ("Connection Settings",
 // "Save"): a new site appended (and its node); the selected site changed;
