@@ -208,11 +208,13 @@ TEST(AIFileTools, SearchGlobAndListAnswer)
 TEST(AIFileTools, StopOnARunningSearchAnswersWithThePartialResult)
 {
     // A slow search: an expression that backtracks up to its limit in every
-    // one of six thousand files.
+    // one of two thousand files. The "y" after the "!" keeps the engine from
+    // ruling a line out by its missing "y", so it tries every split of the
+    // x's (about 1.5 ms a file).
     TToolsRun run(Calls({{"s", "search_content", R"({"text":"(x+x+)+y","is_regex":true})"}}));
     ASSERT_TRUE(run.Start());
-    for (int i = 0; i < 6000; ++i)
-        run.Write(QStringLiteral("site/many/f%1.txt").arg(i), "y\n" + QByteArray(4000, 'x') + "\n");
+    for (int i = 0; i < 2000; ++i)
+        run.Write(QStringLiteral("site/many/f%1.txt").arg(i), "y\n" + QByteArray(4000, 'x') + "!y\n");
     AIToolsSearchPermission = 2;
     run.Ask();
     ASSERT_TRUE(run.H.WaitFor([] { return AIToolRounds().HasOpenRound(); }, 20000));
