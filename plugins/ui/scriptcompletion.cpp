@@ -4,13 +4,16 @@
 #include "programfolder.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "codeindexitems.h"
 #include "codelibraries.h"
 #include "constants.h"
 #include "doctyping.h"
 #include "easyeditwidget.h"
+#include "easysource.h"
 #include "hooks.h"
 #include "langutil_funccall.h"
 #include "paramhints.h"
+#include "phpcaret.h"
 #include "pluginscript.h"
 #include "pluginsignals.h"
 #include "scriptdocuments.h"
@@ -333,6 +336,38 @@ void TScriptableAutoComplete::GetFunctionData(const QString &LookupType, QJSValu
 }
 
 QString TScriptableAutoComplete::FormatActiveParam(const QString &S, int Param) { return FormatCallHintRtf(S, Param); }
+
+QVariantMap TScriptableAutoComplete::GetPHPContext()
+{
+    QVariantMap result{{QStringLiteral("word"), QString()}, {QStringLiteral("kind"), -1},
+                       {QStringLiteral("items"), QVariantList()}};
+    TChildForm *f = DocumentManager().ActiveChild();
+    if (!f || !f->Editor || f->FlagClosed)
+        return result;
+    TDocumentTyping *typing = TDocumentTyping::Of(f);
+    TCustomEasyEditSource *source = f->EditSource();
+    if (!typing || !source)
+        return result;
+    const TEditSourceStyleAccess styles(*source);
+    const TPhpEditorAdapter editor(typing->Host, styles);
+    const TPhpLookupSources sources{CodeIndexItems, nullptr};
+    TPhpCaretContext ctx;
+    if (!GetPhpCaretContext(editor, true, true, true, sources, f->FName, {}, ctx))
+        return result;
+    QVariantList items;
+    for (const TPhpItem &it : ctx.Items)
+        items << QVariantMap{{QStringLiteral("name"), it.Name},
+                             {QStringLiteral("type"), int(it.ItemType)},
+                             {QStringLiteral("args"), it.Contents},
+                             {QStringLiteral("returns"), it.Returns},
+                             {QStringLiteral("classname"), it.ClassName},
+                             {QStringLiteral("static"), it.isStatic},
+                             {QStringLiteral("description"), it.Description}};
+    result[QStringLiteral("word")] = ctx.Word;
+    result[QStringLiteral("kind")] = ctx.Kind;
+    result[QStringLiteral("items")] = items;
+    return result;
+}
 
 // ---------------------------------------------------------------------------
 
