@@ -629,7 +629,8 @@ TEST(PluginObjects, PhpLibraryShapesTheCompletionListAndKeepsItsLibrary)
 
 // PHP Complete: in PHP code the completion list holds what the PHP code
 // model finds at the caret: the members of an object's class declared in
-// another file, the classes after "new", each function with its parameters.
+// another file (its private ones left out), only the static ones after
+// "::", the classes after "new", each function with its parameters.
 TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
 {
     TProgramHarness h;
@@ -641,7 +642,8 @@ TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
     ASSERT_NE(ps, nullptr);
     h.WriteFile(QStringLiteral("cart.php"), "<?php\nclass Cart {\n  public function add($item, $qty = 1) {}\n"
                                             "  public function total(): float { return 0; }\n"
-                                            "  private function log($s) {}\n}\n");
+                                            "  private function log($s) {}\n"
+                                            "  public static function make(): Cart { return new Cart(); }\n}\n");
     const struct
     {
         const char *Text;
@@ -650,10 +652,12 @@ TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
         QStringList Shown;
     } cases[] = {
         {"<?php\nrequire 'cart.php';\n$c = new Cart();\n$c->\n", 4, 3,
-         {QStringLiteral("add("), QStringLiteral("total(")},
-         {QStringLiteral("add($item, $qty = 1)"), QStringLiteral("total(): float")}},
+         {QStringLiteral("add("), QStringLiteral("make("), QStringLiteral("total(")},
+         {QStringLiteral("add($item, $qty = 1)"), QStringLiteral("make(): Cart"), QStringLiteral("total(): float")}},
         {"<?php\nrequire 'cart.php';\n$c = new Cart();\n$c->to\n", 6, 3,
          {QStringLiteral("total(")}, {QStringLiteral("total(): float")}},
+        {"<?php\nrequire 'cart.php';\n$c = new Ca\n", 11, 2, {QStringLiteral("Cart")}, {QStringLiteral("Cart")}},
+        {"<?php\nrequire 'cart.php';\nCart::\n", 6, 2, {QStringLiteral("make(")}, {QStringLiteral("make(): Cart")}},
     };
     for (const auto &c : cases) {
         ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("shop.php"), c.Text)), nullptr);
