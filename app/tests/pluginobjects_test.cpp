@@ -629,8 +629,9 @@ TEST(PluginObjects, PhpLibraryShapesTheCompletionListAndKeepsItsLibrary)
 
 // PHP Complete: in PHP code the completion list holds what the PHP code
 // model finds at the caret: the members of an object's class declared in
-// another file (its private ones left out), only the static ones after
-// "::", the classes after "new", each function with its parameters.
+// another file (its private ones left out), the variables in scope, only
+// the static members after "::", the classes after "new", each function
+// with its parameters.
 TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
 {
     TProgramHarness h;
@@ -657,6 +658,10 @@ TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
         {"<?php\nrequire 'cart.php';\n$c = new Cart();\n$c->to\n", 6, 3,
          {QStringLiteral("total(")}, {QStringLiteral("total(): float")}},
         {"<?php\nrequire 'cart.php';\n$c = new Ca\n", 11, 2, {QStringLiteral("Cart")}, {QStringLiteral("Cart")}},
+        {"<?php\n$count = 1;\n$cost = 2;\nfunction f($code) { $coin = 3; $co }\n", 34, 3,
+         {QStringLiteral("$code"), QStringLiteral("$coin")}, {QStringLiteral("$code"), QStringLiteral("$coin")}},
+        {"<?php\n$count = 1;\n$cost = 2;\nfunction f($code) { $coin = 3; }\n$co\n", 3, 4,
+         {QStringLiteral("$cost"), QStringLiteral("$count")}, {QStringLiteral("$cost"), QStringLiteral("$count")}},
         {"<?php\nrequire 'cart.php';\nCart::\n", 6, 2, {QStringLiteral("make(")}, {QStringLiteral("make(): Cart")}},
     };
     for (const auto &c : cases) {

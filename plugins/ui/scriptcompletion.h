@@ -57,7 +57,8 @@ public:
     // the PHP code model and the code index: {word, kind (0 variable,
     // 1 plain word, 2 member after "->" or "::", 4 class), items: [{name,
     // type (the TPhpItemType position), args, returns, classname, static,
-    // description}]}. No active document or no PHP context: an empty word,
+    // description}]}; for a variable, the variables in scope at the caret.
+    // No active document or no PHP context: an empty word,
     // kind -1 and no items.
     Q_INVOKABLE QVariantMap GetPHPContext();
 };
