@@ -673,6 +673,10 @@ TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
         ASSERT_NE(popup, nullptr) << c.Text;
         EXPECT_EQ(popup->CodeStrings(), c.Codes) << c.Text;
         EXPECT_EQ(popup->Strings(), c.Shown) << c.Text;
+        // Each item with the image of its kind: method, class or variable.
+        for (int i = 0; i < c.Codes.size(); ++i)
+            EXPECT_EQ(popup->GetImageIndex(i), c.Codes[i].endsWith(u'(') ? 11 : c.Codes[i].startsWith(u'$') ? 14 : 13)
+                << c.Text << i;
         h.Run(QStringLiteral("ActCloseAll"));
     }
 }

@@ -8,8 +8,11 @@ Script.ConnectSignal('auto_complete', 'onComplete');
 
 var phpCode = 6;
 // Images of the completion list, by item type (include, require, class,
-// function, variable, property, constant, source word).
-var images = [0, 0, 2, 3, 6, 5, 7, 8];
+// function, variable, property, constant, source word): keyword, class,
+// function, variable, property, constant and document word; a method has
+// its own.
+var images = [6, 6, 13, 10, 14, 12, 16, 15];
+var methodImage = 11;
 
 function startsWith(s, prefix) {
   return s.toLowerCase().substring(0, prefix.length) == prefix.toLowerCase();
@@ -49,7 +52,7 @@ function onComplete(codeType, kind, list, key, allowPopup, showImages, args) {
     seen[code] = true;
     var at = AutoComplete.AddItem(list, code, shown);
     if (at >= 0) {
-      AutoComplete.SetImageIndex(at, images[it.type] || 0);
+      AutoComplete.SetImageIndex(at, it.type == 3 && it.classname != '' ? methodImage : images[it.type]);
       added++;
     }
   }
