@@ -627,6 +627,60 @@ TEST(PluginObjects, PhpLibraryShapesTheCompletionListAndKeepsItsLibrary)
     EXPECT_FALSE(program.readAll().contains("demo_lib"));
 }
 
+// PHP Complete: in PHP code the completion list holds what the PHP code
+// model finds at the caret: the members of an object's class declared in
+// another file (its private ones left out), the variables in scope, only
+// the static members after "::", the classes after "new", each function
+// with its parameters.
+TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    InstallSample(QStringLiteral("php-complete"));
+    WritePlugin(QStringLiteral("probe"), "var probe = 1;\n");
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *ps = Plugin(QStringLiteral("probe"));
+    ASSERT_NE(ps, nullptr);
+    h.WriteFile(QStringLiteral("cart.php"), "<?php\nclass Cart {\n  public function add($item, $qty = 1) {}\n"
+                                            "  public function total(): float { return 0; }\n"
+                                            "  private function log($s) {}\n"
+                                            "  public static function make(): Cart { return new Cart(); }\n}\n");
+    const struct
+    {
+        const char *Text;
+        int Col, Line;
+        QStringList Codes;
+        QStringList Shown;
+    } cases[] = {
+        {"<?php\nrequire 'cart.php';\n$c = new Cart();\n$c->\n", 4, 3,
+         {QStringLiteral("add("), QStringLiteral("make("), QStringLiteral("total(")},
+         {QStringLiteral("add($item, $qty = 1)"), QStringLiteral("make(): Cart"), QStringLiteral("total(): float")}},
+        {"<?php\nrequire 'cart.php';\n$c = new Cart();\n$c->to\n", 6, 3,
+         {QStringLiteral("total(")}, {QStringLiteral("total(): float")}},
+        {"<?php\nrequire 'cart.php';\n$c = new Ca\n", 11, 2, {QStringLiteral("Cart")}, {QStringLiteral("Cart")}},
+        {"<?php\n$count = 1;\n$cost = 2;\nfunction f($code) { $coin = 3; $co }\n", 34, 3,
+         {QStringLiteral("$code"), QStringLiteral("$coin")}, {QStringLiteral("$code"), QStringLiteral("$coin")}},
+        {"<?php\n$count = 1;\n$cost = 2;\nfunction f($code) { $coin = 3; }\n$co\n", 3, 4,
+         {QStringLiteral("$cost"), QStringLiteral("$count")}, {QStringLiteral("$cost"), QStringLiteral("$count")}},
+        {"<?php\nrequire 'cart.php';\nCart::\n", 6, 2, {QStringLiteral("make(")}, {QStringLiteral("make(): Cart")}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("shop.php"), c.Text)), nullptr);
+        h.SetCaret(c.Col, c.Line);
+        h.Editor()->setFocus();
+        Eval(ps, QStringLiteral("Editor.ExecAutoCompleteNow('')"));
+        TEasyPopupWindow *popup = h.Editor()->Editor().PopupWindow();
+        ASSERT_NE(popup, nullptr) << c.Text;
+        EXPECT_EQ(popup->CodeStrings(), c.Codes) << c.Text;
+        EXPECT_EQ(popup->Strings(), c.Shown) << c.Text;
+        // Each item with the image of its kind: method, class or variable.
+        for (int i = 0; i < c.Codes.size(); ++i)
+            EXPECT_EQ(popup->GetImageIndex(i), c.Codes[i].endsWith(u'(') ? 11 : c.Codes[i].startsWith(u'$') ? 14 : 13)
+                << c.Text << i;
+        h.Run(QStringLiteral("ActCloseAll"));
+    }
+}
+
 // The selected project's settings, the interface language, the screen, and
 // plug-ins disabled and enabled again by name.
 TEST(PluginObjects, ProjectSettingsScreenAndPluginManager)

@@ -4,13 +4,17 @@
 #include "programfolder.h"
 #include "childform.h"
 #include "childformmanager.h"
+#include "codeindexitems.h"
 #include "codelibraries.h"
 #include "constants.h"
 #include "doctyping.h"
 #include "easyeditwidget.h"
+#include "easysource.h"
 #include "hooks.h"
 #include "langutil_funccall.h"
 #include "paramhints.h"
+#include "phpcaret.h"
+#include "phpparser.h"
 #include "pluginscript.h"
 #include "pluginsignals.h"
 #include "scriptdocuments.h"
@@ -21,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -333,6 +338,70 @@ void TScriptableAutoComplete::GetFunctionData(const QString &LookupType, QJSValu
 }
 
 QString TScriptableAutoComplete::FormatActiveParam(const QString &S, int Param) { return FormatCallHintRtf(S, Param); }
+
+QVariantMap TScriptableAutoComplete::GetPHPContext()
+{
+    QVariantMap result{{QStringLiteral("word"), QString()}, {QStringLiteral("kind"), -1},
+                       {QStringLiteral("items"), QVariantList()}};
+    TChildForm *f = DocumentManager().ActiveChild();
+    if (!f || !f->Editor || f->FlagClosed)
+        return result;
+    TDocumentTyping *typing = TDocumentTyping::Of(f);
+    TCustomEasyEditSource *source = f->EditSource();
+    if (!typing || !source)
+        return result;
+    const TEditSourceStyleAccess styles(*source);
+    const TPhpEditorAdapter editor(typing->Host, styles);
+    const TPhpLookupSources sources{CodeIndexItems, nullptr};
+    TPhpCaretContext ctx;
+    if (!GetPhpCaretContext(editor, true, true, true, sources, f->FName, {}, ctx))
+        return result;
+    if (ctx.Kind == 0) {
+        // A variable: the ones of the function around the caret, or the
+        // ones outside every function when the caret is outside them.
+        const int caret = editor.SelStart() + 1;
+        TPhpItems found;
+        ParsePhpItems(editor.Text(), true, false, found);
+        auto around = [&found](int Pos) {
+            const TPhpItem *best = nullptr;
+            for (const TPhpItem &it : found)
+                if (it.ItemType == pitFunction && it.Start <= Pos && Pos < it.Start + it.Length
+                    && (!best || it.Start > best->Start))
+                    best = &it;
+            return best;
+        };
+        const TPhpItem *scope = around(caret);
+        if (scope) {
+            // The parameters of the function are variables in it as well.
+            static const QRegularExpression param(QStringLiteral("\\$[A-Za-z_\\x{80}-\\x{ffff}][A-Za-z0-9_\\x{80}-\\x{ffff}]*"));
+            const QString list = scope->Contents.mid(scope->Contents.indexOf(u'('));
+            for (auto m = param.globalMatch(list); m.hasNext();) {
+                TPhpItem p;
+                p.ItemType = pitVariable;
+                p.Name = m.next().captured();
+                p.Start = scope->Start;
+                if (p.Name != u'$' + ctx.Word)
+                    AddPhpItemUnique(p, ctx.Items);
+            }
+        }
+        for (const TPhpItem &it : found)
+            if (it.ItemType == pitVariable && around(it.Start) == scope && it.Name != u'$' + ctx.Word)
+                AddPhpItemUnique(it, ctx.Items);
+    }
+    QVariantList items;
+    for (const TPhpItem &it : ctx.Items)
+        items << QVariantMap{{QStringLiteral("name"), it.Name},
+                             {QStringLiteral("type"), int(it.ItemType)},
+                             {QStringLiteral("args"), it.Contents},
+                             {QStringLiteral("returns"), it.Returns},
+                             {QStringLiteral("classname"), it.ClassName},
+                             {QStringLiteral("static"), it.isStatic},
+                             {QStringLiteral("description"), it.Description}};
+    result[QStringLiteral("word")] = ctx.Word;
+    result[QStringLiteral("kind")] = ctx.Kind;
+    result[QStringLiteral("items")] = items;
+    return result;
+}
 
 // ---------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 class TPluginScript;
 
@@ -52,6 +53,14 @@ public:
     Q_INVOKABLE void GetFunctionData(const QString &LookupType, QJSValue Name, QJSValue ObjName, QJSValue ObjClass,
                                      QJSValue ObjSignature, QJSValue Param, QJSValue Start);
     Q_INVOKABLE QString FormatActiveParam(const QString &S, int Param);
+    // What PHP code at the caret of the active document asks for, through
+    // the PHP code model and the code index: {word, kind (0 variable,
+    // 1 plain word, 2 member after "->" or "::", 4 class), items: [{name,
+    // type (the TPhpItemType position), args, returns, classname, static,
+    // description}]}; for a variable, the variables in scope at the caret.
+    // No active document or no PHP context: an empty word,
+    // kind -1 and no items.
+    Q_INVOKABLE QVariantMap GetPHPContext();
 };
 
 // Adds AutoCompleteLibrary and AutoComplete to a plug-in and installs the

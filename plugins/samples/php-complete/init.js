@@ -1,0 +1,63 @@
+// Code completion for PHP code. The document window gives PHP code no
+// completion list of its own; on "auto_complete" in PHP code this plug-in
+// asks the PHP code model what the caret wants (a variable, a member after
+// "->" or "::", a class, a plain word) and lists the matching names with
+// their parameters. Functions are inserted with "(" so that the parameter
+// hint follows.
+Script.ConnectSignal('auto_complete', 'onComplete');
+
+var phpCode = 6;
+// Images of the completion list, by item type (include, require, class,
+// function, variable, property, constant, source word): keyword, class,
+// function, variable, property, constant and document word; a method has
+// its own.
+var images = [6, 6, 13, 10, 14, 12, 16, 15];
+var methodImage = 11;
+
+function startsWith(s, prefix) {
+  return s.toLowerCase().substring(0, prefix.length) == prefix.toLowerCase();
+}
+
+function onComplete(codeType, kind, list, key, allowPopup, showImages, args) {
+  if (codeType != phpCode)
+    return;
+  var ctx = AutoComplete.GetPHPContext();
+  if (ctx.kind < 0)
+    return;
+  var word = ctx.word;
+  if (word.charAt(0) == '$')
+    word = word.substring(1);
+  AutoComplete.Clear(list);
+  var seen = {};
+  var added = 0;
+  for (var i = 0; i < ctx.items.length; i++) {
+    var it = ctx.items[i];
+    var name = it.name;
+    var bare = name.charAt(0) == '$' ? name.substring(1) : name;
+    if (word != '' && !startsWith(bare, word))
+      continue;
+    var code = name;
+    var shown = name;
+    if (it.type == 3) {
+      // A function: its parameter list follows the name.
+      var open = it.args.indexOf('(');
+      var params = open >= 0 ? it.args.substring(open) : '()';
+      code = name + '(';
+      shown = name + params + (it.returns != '' ? ': ' + it.returns : '');
+    } else if (it.returns != '') {
+      shown = name + ': ' + it.returns;
+    }
+    if (seen[code])
+      continue;
+    seen[code] = true;
+    var at = AutoComplete.AddItem(list, code, shown);
+    if (at >= 0) {
+      AutoComplete.SetImageIndex(at, it.type == 3 && it.classname != '' ? methodImage : images[it.type]);
+      added++;
+    }
+  }
+  if (added > 0) {
+    args[4] = true;
+    args[5] = true;
+  }
+}
