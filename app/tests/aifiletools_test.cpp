@@ -172,6 +172,12 @@ TEST(AIFileTools, AnOutsidePathAsksEvenWhenReadingIsAllowedAndDenyRefuses)
     const QString real = QFileInfo(run.H.Path(QStringLiteral("outside.txt"))).canonicalFilePath();
     EXPECT_TRUE(run.Slot("out")->Message.contains(QStringLiteral("outside the project: ") + real))
         << run.Slot("out")->Message.toStdString();
+    // The card's message shows its file as a link, not as markup.
+    TpnAIChat *panel = AIChatPanel();
+    ASSERT_NE(panel, nullptr);
+    const QString link = QStringLiteral(".card[data-slot=\"out\"] .card-message a.file-link");
+    EXPECT_TRUE(run.H.WaitFor([&] { return panel->Evaluate(QStringLiteral("(document.querySelector(%1)||{}).textContent||''").arg(JsStringLiteral(link))).toString() == u"../outside.txt"; }, 10000));
+    EXPECT_FALSE(Chat().contains(QStringLiteral("<file_link"))) << Chat().toStdString();
     run.Click(QStringLiteral("deny"), QStringLiteral("out"));
     const QList<QJsonObject> results = run.SecondRequestResults();
     ASSERT_EQ(results.size(), 2);
