@@ -131,6 +131,8 @@ QString FixLineEnds(QString Content, bool EndsWithoutNewline)
 
 } // namespace
 
+QString AIToolFileLink(const QString &FullPath) { return Link(FullPath); }
+
 QString ToolConsentName(TToolConsent Consent)
 {
     switch (Consent) {

@@ -25,6 +25,10 @@ enum TToolSlotState { tsPending, tsRunning, tsDone, tsDenied, tsDeniedReplied, t
 QString ToolConsentName(TToolConsent Consent);
 QString ToolSlotStateName(TToolSlotState State);
 bool IsFinalSlotState(TToolSlotState State);
+// A file link for a card: the path relative to the current project's folder
+// when it lies there, else the full path, so that following it finds the file
+// whatever document is active.
+QString AIToolFileLink(const QString &FullPath);
 
 struct TToolRoundSlot
 {

@@ -113,10 +113,10 @@ void ApplyTextToDocument(QString &Status, const QString &FileName, const QString
                 ResultText += QStringLiteral("File \"") + DisplayName + QStringLiteral("\" has been updated and is open in the editor.") + CRLF +
                               QStringLiteral("The user intentionally modified some of the proposed changes during review. Respect these selective edits and do not re-apply what was removed. Continue with other aspects of the task as needed.") +
                               CRLF;
-                Status = QStringLiteral("File updated successfully: <file_link>") + DisplayName + QStringLiteral("</file_link>");
+                Status = QStringLiteral("File updated successfully: ") + AIToolFileLink(FullPath);
             } else {
                 ResultText += QStringLiteral("File \"") + DisplayName + QStringLiteral("\" has been rewritten and is open in the editor.") + CRLF;
-                Status = QStringLiteral("File rewritten successfully: <file_link>") + DisplayName + QStringLiteral("</file_link>");
+                Status = QStringLiteral("File rewritten successfully: ") + AIToolFileLink(FullPath);
             }
             if (saved)
                 ResultText += CRLF + NoteToAI;
@@ -152,7 +152,7 @@ void ApplyTextToDocument(QString &Status, const QString &FileName, const QString
                                   CRLF;
                 else
                     ResultText += QStringLiteral("File \"") + DisplayName + QStringLiteral("\" has been created, saved, and opened in the editor.") + CRLF;
-                Status = QStringLiteral("File created successfully: <file_link>") + DisplayName + QStringLiteral("</file_link>");
+                Status = QStringLiteral("File created successfully: ") + AIToolFileLink(FullPath);
                 ResultText += CRLF + NoteToAI;
             }
         } else {

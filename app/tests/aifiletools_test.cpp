@@ -172,6 +172,12 @@ TEST(AIFileTools, AnOutsidePathAsksEvenWhenReadingIsAllowedAndDenyRefuses)
     const QString real = QFileInfo(run.H.Path(QStringLiteral("outside.txt"))).canonicalFilePath();
     EXPECT_TRUE(run.Slot("out")->Message.contains(QStringLiteral("outside the project: ") + real))
         << run.Slot("out")->Message.toStdString();
+    // The card's message shows its file as a link, not as markup.
+    TpnAIChat *panel = AIChatPanel();
+    ASSERT_NE(panel, nullptr);
+    const QString link = QStringLiteral(".card[data-slot=\"out\"] .card-message a.file-link");
+    EXPECT_TRUE(run.H.WaitFor([&] { return panel->Evaluate(QStringLiteral("(document.querySelector(%1)||{}).textContent||''").arg(JsStringLiteral(link))).toString() == u"../outside.txt"; }, 10000));
+    EXPECT_FALSE(Chat().contains(QStringLiteral("<file_link"))) << Chat().toStdString();
     run.Click(QStringLiteral("deny"), QStringLiteral("out"));
     const QList<QJsonObject> results = run.SecondRequestResults();
     ASSERT_EQ(results.size(), 2);
@@ -275,6 +281,28 @@ TEST(AIFileTools, ApplyDiffChangesTheFileKeepsItsFinalBreakAndShowsTheChange)
     ASSERT_TRUE(ClickInChat(link, QStringLiteral("src/app.php")));
     ASSERT_TRUE(run.H.WaitFor([&] { return run.H.Text().contains(QStringLiteral("Hi, $who!")); }, 10000));
     EXPECT_TRUE(run.H.Text().contains(QStringLiteral("Hi, $who!")));
+}
+
+TEST(AIFileTools, TheChangedFileLinkOpensTheFileWithoutAProject)
+{
+    // No project: the tools' base is the active document's folder, and the
+    // link in the card's status still finds the file in a subfolder.
+    TToolsRun run(Calls({{"d", "apply_diff",
+                          R"({"filename":"src/app.php","diff_blocks":[{"search_content":"    return \"Hello, $who\";","replace_content":"    return \"Hi, $who!\";"}]})"}}));
+    ASSERT_TRUE(run.Start());
+    AIToolsWritePermission = 2;
+    run.Ask();
+    const QList<QJsonObject> results = run.SecondRequestResults();
+    ASSERT_EQ(results.size(), 1);
+    ASSERT_TRUE(results[0]["content"].toString().contains(QStringLiteral("Successfully applied 1 diff(s)")))
+        << results[0]["content"].toString().toStdString();
+    ASSERT_TRUE(run.H.WaitFor([] { return Chat().contains(QStringLiteral("successfully: ")); }, 20000)) << Chat().toStdString();
+    ASSERT_TRUE(run.H.Open(run.H.Path(QStringLiteral("site/index.php"))));
+    ASSERT_FALSE(run.H.Text().contains(QStringLiteral("Hi, $who")));
+    run.H.AnswerPrompts(QMessageBox::Ok); // a file that cannot be opened would say so
+    ASSERT_TRUE(ClickInChat(QStringLiteral(".card .card-state a.file-link")));
+    EXPECT_TRUE(run.H.WaitFor([&] { return run.H.Text().contains(QStringLiteral("Hi, $who")); }, 10000)) << run.H.Text().toStdString();
+    EXPECT_EQ(run.H.Prompts(), 0);
 }
 
 TEST(AIFileTools, ANewFileInAReadOnlyFolderIsReportedNotSaved)

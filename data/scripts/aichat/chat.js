@@ -471,7 +471,7 @@
     var card = make('div', 'card state-' + slot.state);
     card.setAttribute('data-slot', slot.id);
     card.appendChild(linkedText(slot.title || slot.fn || '')).className = 'card-title';
-    if (slot.message && slot.message !== slot.title) card.appendChild(make('div', 'card-message', slot.message));
+    if (slot.message && slot.message !== slot.title) card.appendChild(make('div', 'card-message')).appendChild(linkedText(slot.message));
     if (slot.args) {
       var p = writePreview(slot.args);
       if (p) card.appendChild(p);
