@@ -1011,18 +1011,8 @@ void TfrmMain::AttachWorker()
                             LocalDate, RemoteDate);
     };
     MyFtp->FOnFileAltered = [self](TFtpThread *, const QString &Name) {
-        if (!self)
-            return;
-        TRemoteFileListModel *m = self->MyListHelper->ListModel();
-        for (int r = 0; r < m->rowCount(); ++r)
-            if (m->Item(r).Name.compare(Name, Qt::CaseInsensitive) == 0) {
-                const QModelIndex i = m->index(r, 0);
-                self->RemoteFileList->selectionModel()->select(
-                    i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                self->RemoteFileList->setCurrentIndex(i);
-                self->RemoteFileList->setFocus();
-                break;
-            }
+        if (self)
+            SelectRemoteItemByName(self->RemoteFileList, self->MyListHelper->ListModel(), Name, true);
     };
     MyFtp->FOnFileSent = [self](TFtpThread *) {
         if (self)

@@ -550,3 +550,19 @@ const TRemoteFileItem *TFileListViewHelper::SelectedItem() const
     const QModelIndexList rows = s->selectedRows();
     return rows.isEmpty() ? nullptr : &m_list->Item(rows.first().row());
 }
+
+bool SelectRemoteItemByName(QAbstractItemView *View, const TRemoteFileListModel *Model, const QString &Name,
+                            bool TakeFocus)
+{
+    for (int r = 0; r < Model->rowCount(); ++r)
+        if (Model->Item(r).Name.compare(Name, Qt::CaseInsensitive) == 0) {
+            const QModelIndex i = Model->index(r, 0);
+            View->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            View->setCurrentIndex(i);
+            View->scrollTo(i);
+            if (TakeFocus)
+                View->setFocus();
+            return true;
+        }
+    return false;
+}

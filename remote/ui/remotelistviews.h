@@ -13,6 +13,7 @@
 #include "ftptypes.h"
 
 #include <QAbstractTableModel>
+#include <QAbstractItemView>
 #include <QIcon>
 #include <QObject>
 #include <QStandardItemModel>
@@ -148,3 +149,9 @@ private:
     TFileSortBase FSortBase = fsbName;
     bool FSortAscending = true;
 };
+
+// Selects, makes current and scrolls to the row of Model (shown in View)
+// whose name is Name, letter case ignored; gives View the focus when
+// TakeFocus. False when no row has that name.
+bool SelectRemoteItemByName(QAbstractItemView *View, const TRemoteFileListModel *Model, const QString &Name,
+                            bool TakeFocus);
