@@ -393,6 +393,22 @@ void DropLeadingBreak(QString &S)
 
 bool ChangesAllowed() { return AIEnableTools && AIToolsWritePermission != 0; }
 
+// Finds the first escaped tag "&lt;Name ...&gt;body&lt;/Name&gt;" of Text;
+// gives its opening tag and its body. False when Text holds none.
+bool FindEscapedTag(const QString &Text, const QString &Name, QString &OpenTag, QString &Body)
+{
+    const qsizetype a = Text.indexOf(QStringLiteral("&lt;") + Name);
+    if (a < 0)
+        return false;
+    const qsizetype c = Text.indexOf(QStringLiteral("&lt;/") + Name + QStringLiteral("&gt;"), a);
+    const qsizetype g = Text.indexOf(QStringLiteral("&gt;"), a);
+    if (c < 0 || g < 0 || g > c)
+        return false;
+    OpenTag = Text.mid(a, g + 4 - a);
+    Body = Text.mid(g + 4, c - g - 4);
+    return true;
+}
+
 const QString SwitchedOff = QStringLiteral("Error: file changes are switched off.");
 
 } // namespace
@@ -401,16 +417,9 @@ bool ProcessWriteTag(const QString &Text, QString &ResultText, QString &Status)
 {
     ResultText.clear();
     Status.clear();
-    const QString open = QStringLiteral("&lt;write_to_ide_file_content"), close = QStringLiteral("&lt;/write_to_ide_file_content&gt;");
-    const qsizetype a = Text.indexOf(open);
-    if (a < 0)
+    QString openTag, content;
+    if (!FindEscapedTag(Text, QStringLiteral("write_to_ide_file_content"), openTag, content))
         return false;
-    const qsizetype c = Text.indexOf(close, a);
-    const qsizetype g = Text.indexOf(QStringLiteral("&gt;"), a);
-    if (c < 0 || g < 0 || g > c)
-        return false;
-    const QString openTag = Text.mid(a, g + 4 - a);
-    QString content = Text.mid(g + 4, c - g - 4);
     DropLeadingBreak(content);
     content = UnescapeHtmlEntities(content);
     const QString name = Attribute(openTag, QStringLiteral("name"));
@@ -462,16 +471,9 @@ bool ProcessApplyDiffTag(const QString &Text, QString &ResultText, QString &Stat
 {
     ResultText.clear();
     Status.clear();
-    const QString open = QStringLiteral("&lt;apply_diff_content"), close = QStringLiteral("&lt;/apply_diff_content&gt;");
-    const qsizetype a = Text.indexOf(open);
-    if (a < 0)
+    QString openTag, body;
+    if (!FindEscapedTag(Text, QStringLiteral("apply_diff_content"), openTag, body))
         return false;
-    const qsizetype c = Text.indexOf(close, a);
-    const qsizetype g = Text.indexOf(QStringLiteral("&gt;"), a);
-    if (c < 0 || g < 0 || g > c)
-        return false;
-    const QString openTag = Text.mid(a, g + 4 - a);
-    const QString body = Text.mid(g + 4, c - g - 4);
     const qsizetype d1 = body.indexOf(QStringLiteral("&lt;diff&gt;")), d2 = body.lastIndexOf(QStringLiteral("&lt;/diff&gt;"));
     if (d1 < 0 || d2 < 0 || d2 < d1) {
         ResultText = QStringLiteral("Error: Invalid apply_diff_content tag structure - missing <diff> tags.");
