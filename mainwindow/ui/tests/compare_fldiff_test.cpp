@@ -67,18 +67,19 @@ TEST(CompareWithDiffProgram, BothFilesSideBySideOnAVirtualDisplay)
     const QString left = write("left.txt", "alpha\nbeta\ngamma\ndelta\n");
     const QString right = write("right.txt", "alpha\nBETA changed\ngamma\ndelta\n");
 
-    // A display of our own.
-    const int number = 60 + int(getpid() % 200);
-    const QByteArray display = ":" + QByteArray::number(number);
+    // A display of our own: Xvfb picks a free number and writes it out.
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QString::fromLatin1(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                                          QStringLiteral("tcp")});
     ASSERT_TRUE(xvfb.waitForStarted());
+    QByteArray number;
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) && t.elapsed() < 10000)
-        QThread::msleep(50);
+    while (!number.endsWith('\n') && t.elapsed() < 10000 && xvfb.waitForReadyRead(int(10000 - t.elapsed())))
+        number += xvfb.readAllStandardOutput();
+    ASSERT_TRUE(number.endsWith('\n')) << "Xvfb gave no display number";
+    const QByteArray display = ":" + number.trimmed();
     const QByteArray oldDisplay = qgetenv("DISPLAY");
     qputenv("DISPLAY", display);
 
