@@ -31,6 +31,7 @@
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QMenu>
 #include <QMimeData>
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeView>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QFile>
@@ -689,7 +691,7 @@ namespace {
 
 // Rows of View drawn with something on them: the row's rectangle in Shot
 // (taken of Window) holds at least a few pixels far from its background.
-int DrawnRows(const QImage &Shot, QWidget *Window, QTreeView *View, int Rows)
+int DrawnRows(const QImage &Shot, QWidget *Window, QAbstractItemView *View, int Rows)
 {
     int drawn = 0;
     for (int r = 0; r < Rows; ++r) {
@@ -750,6 +752,121 @@ TEST(FtpManager, ShowsBothPanesFilled)
     EXPECT_FALSE(w->lvConnections->isVisible());
     EXPECT_GE(DrawnRows(shot, w, w->RemoteFolderTree, 1), 1);
     w->close();
+}
+
+TEST(FtpManager, ViewStylesLayTheRemoteListOutAsTheyName)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    // More names than one column of the list style holds, and a folder.
+    for (int i = 0; i < 60; ++i)
+        server.PutServerFile(QStringLiteral("www/page%1.html").arg(i, 2, 10, QLatin1Char('0')), "<p>x</p>\n");
+    server.PutServerFile(QStringLiteral("www/sub/inner.html"), "<p>inner</p>\n");
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddManagerSite(server, QStringLiteral("t"), QStringLiteral("/www"));
+    TfrmMain *w = OpenManager(h);
+    ASSERT_NE(w, nullptr);
+    w->resize(1233, 722);
+    ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+    const int rows = w->MyListHelper->ListModel()->rowCount();
+    ASSERT_EQ(rows, 61);
+
+    enum Layout { Columns, Report, Grid };
+    struct Case {
+        QAction *Command;
+        int Stored;
+        Layout Shape;
+        int MinIcon, MaxIcon;
+        bool NameBelowIcon;
+    };
+    const Case cases[] = {
+        {w->actViewLarge, 2, Grid, 32, 64, true},
+        {w->actViewSmall, 3, Grid, 16, 24, false},
+        {w->actViewList, 0, Columns, 16, 24, false},
+        {w->actViewDetails, 1, Report, 16, 24, false},
+        {w->actViewMore, 4, Report, 16, 24, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Command->text().toStdString());
+        c.Command->trigger();
+        h.Wait(200);
+        EXPECT_EQ(ftpMainRemoteView, c.Stored);
+        EXPECT_TRUE(c.Command->isChecked());
+        QAbstractItemView *v = w->RemoteListView();
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_EQ(v == w->RemoteFileList, c.Shape == Report);
+        EXPECT_EQ(w->RemoteFileList->isVisible(), c.Shape == Report);
+        EXPECT_EQ(w->RemoteIconList->isVisible(), c.Shape != Report);
+        const QRect first = v->visualRect(v->model()->index(0, 0));
+        const QRect second = v->visualRect(v->model()->index(1, 0));
+        ASSERT_TRUE(first.isValid() && second.isValid());
+        if (c.Shape == Grid) {
+            // Side by side in a row, and further rows below the first.
+            EXPECT_EQ(first.top(), second.top());
+            EXPECT_GT(second.left(), first.left());
+            EXPECT_GT(v->visualRect(v->model()->index(rows - 1, 0)).top(), first.top());
+        } else {
+            // One above the other; the list style goes on in a second column.
+            EXPECT_EQ(first.left(), second.left());
+            EXPECT_GT(second.top(), first.top());
+            int columns = 0, lastLeft = -1;
+            for (int r = 0; r < rows; ++r) {
+                const int left = v->visualRect(v->model()->index(r, 0)).left();
+                columns += left != lastLeft;
+                lastLeft = left;
+            }
+            EXPECT_EQ(columns > 1, c.Shape == Columns);
+        }
+        EXPECT_GE(v->iconSize().height(), c.MinIcon);
+        EXPECT_LE(v->iconSize().height(), c.MaxIcon);
+        // The name under a large icon makes the cell taller than the icon.
+        EXPECT_EQ(first.height() > v->iconSize().height() + 8, c.NameBelowIcon);
+        if (c.Shape == Report)
+            EXPECT_FALSE(w->RemoteFileList->isHeaderHidden());
+        const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (c.Stored == 2)
+            EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/ftp-manager-icons.png")));
+        // The first cells carry their icon and name on the screen.
+        EXPECT_EQ(DrawnRows(shot, w, v, 6), 6);
+    }
+
+    // In the icon grid a click selects what the commands act on, Enter on a
+    // folder goes into it, and the manager opens again in the stored style.
+    w->actViewLarge->trigger();
+    h.Wait(100);
+    QAbstractItemView *v = w->RemoteListView();
+    ASSERT_EQ(v, w->RemoteIconList);
+    int page = -1, sub = -1;
+    for (int r = 0; r < rows; ++r) {
+        const QString name = w->MyListHelper->ListModel()->Item(r).Name;
+        page = name == u"page07.html" ? r : page;
+        sub = name == u"sub" ? r : sub;
+    }
+    ASSERT_GE(page, 0);
+    ASSERT_GE(sub, 0);
+    v->scrollTo(v->model()->index(page, 0));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      v->visualRect(v->model()->index(page, 0)).center());
+    w->MyListHelper->RefreshSelectedLists();
+    EXPECT_EQ(w->MyListHelper->SelectedFiles, QStringList{QStringLiteral("page07.html")});
+    EXPECT_TRUE(w->MyListHelper->SelectedDirs.isEmpty());
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("sub")}));
+    PressManagerKey(w->RemoteIconList, Qt::Key_Return);
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www/sub")));
+    EXPECT_EQ(w->MyListHelper->ListModel()->rowCount(), 1);
+    w->close();
+    ASSERT_TRUE(h.WaitFor([] { return !FtpManagerWindow(); }, 5000));
+    TfrmMain *again = OpenManager(h);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->actViewLarge->isChecked());
+    EXPECT_TRUE(again->RemoteIconList->isVisible());
+    EXPECT_FALSE(again->RemoteFileList->isVisible());
+    again->close();
 }
 
 TEST(FtpManager, HostileFoldersStayUsable)

@@ -53,6 +53,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -151,6 +152,10 @@ TfrmMain::TfrmMain(QWidget *Owner, bool AsManager) : QDialog(Owner)
     BuildMenus();
     AttachWorker();
     MyListHelper = new TFileListViewHelper(RemoteFileList, RemoteFolderTree, this);
+    // One model and one selection for both remote lists: every command reads
+    // the selection the same way whichever style is shown.
+    RemoteIconList->setModel(MyListHelper->ListModel());
+    RemoteIconList->setSelectionModel(RemoteFileList->selectionModel());
     MyListHelper->TreeModel()->EditableFolders = true;
     RemoteFolderTree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     RemoteFolderTree->header()->setSectionResizeMode(QHeaderView::Stretch);
@@ -672,6 +677,22 @@ void TfrmMain::BuildUi()
     RemoteFileList->setUniformRowHeights(true);
     RemoteFileList->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(ScaleToScreenDpi(20)));
     rs->addWidget(RemoteFileList, 1);
+    RemoteIconList = new QListView(remoteSide);
+    RemoteIconList->setObjectName(QStringLiteral("RemoteIconList"));
+    RemoteIconList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    RemoteIconList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    RemoteIconList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RemoteIconList->setAcceptDrops(true);
+    RemoteIconList->viewport()->setAcceptDrops(true);
+    RemoteIconList->setDragEnabled(false);
+    RemoteIconList->setMovement(QListView::Static);
+    RemoteIconList->setResizeMode(QListView::Adjust);
+    RemoteIconList->setWrapping(true);
+    RemoteIconList->setUniformItemSizes(true);
+    RemoteIconList->setLayoutMode(QListView::Batched);
+    RemoteIconList->setBatchSize(2000);
+    RemoteIconList->setVisible(false);
+    rs->addWidget(RemoteIconList, 1);
     RemoteSplitter->addWidget(SiteColumn);
     RemoteSplitter->addWidget(remoteSide);
     RemoteSplitter->setSizes({210, 600});
@@ -748,13 +769,15 @@ void TfrmMain::BuildUi()
     edFilter->installEventFilter(this);
 
     // Remote views.
-    for (QTreeView *v : {RemoteFileList, RemoteFolderTree}) {
+    for (QAbstractItemView *v : std::initializer_list<QAbstractItemView *>{RemoteFileList, RemoteIconList, RemoteFolderTree}) {
         v->setContextMenuPolicy(Qt::CustomContextMenu);
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
     }
-    connect(RemoteFileList, &QAbstractItemView::doubleClicked, this, [this] { RemoteListActivated(); });
-    connect(RemoteFileList, &QAbstractItemView::clicked, this, [this] { ListClicked(); });
+    for (QAbstractItemView *v : std::initializer_list<QAbstractItemView *>{RemoteFileList, RemoteIconList}) {
+        connect(v, &QAbstractItemView::doubleClicked, this, [this] { RemoteListActivated(); });
+        connect(v, &QAbstractItemView::clicked, this, [this] { ListClicked(); });
+    }
 
     // Local views: the tree picks the list's folder.
     connect(ShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &I) {
@@ -817,10 +840,11 @@ void TfrmMain::BuildMenus()
     RemoteListMenu->addActions({actUploadSelectedHere, actUploadFiles, actUploadFolder, actDownload});
     RemoteListMenu->addSeparator();
     RemoteListMenu->addMenu(viewMenu(RemoteListMenu));
-    connect(RemoteFileList, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
-        MyListHelper->RefreshSelectedLists();
-        RemoteListMenu->popup(RemoteFileList->viewport()->mapToGlobal(P));
-    });
+    for (QAbstractItemView *v : std::initializer_list<QAbstractItemView *>{RemoteFileList, RemoteIconList})
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint &P) {
+            MyListHelper->RefreshSelectedLists();
+            RemoteListMenu->popup(v->viewport()->mapToGlobal(P));
+        });
     RemoteTreeMenu = new QMenu(this);
     RemoteTreeMenu->setObjectName(QStringLiteral("RemoteTreeMenu"));
     RemoteTreeMenu->addAction(actCreateDir);
@@ -934,7 +958,7 @@ void TfrmMain::AttachWorker()
         self->SetConnectionBound(Sender->Connected());
         self->actStop->setEnabled(false);
         if (self->isVisible() && (self->isModal() || QApplication::activeWindow() == self))
-            self->RemoteFileList->setFocus();
+            self->RemoteListView()->setFocus();
     };
     MyFtp->FOnList = [self](TFtpThread *Sender) {
         if (!self)
@@ -1012,7 +1036,7 @@ void TfrmMain::AttachWorker()
     };
     MyFtp->FOnFileAltered = [self](TFtpThread *, const QString &Name) {
         if (self)
-            SelectRemoteItemByName(self->RemoteFileList, self->MyListHelper->ListModel(), Name, true);
+            SelectRemoteItemByName(self->RemoteListView(), self->MyListHelper->ListModel(), Name, true);
     };
     MyFtp->FOnFileSent = [self](TFtpThread *) {
         if (self)
@@ -1095,6 +1119,7 @@ void TfrmMain::showEvent(QShowEvent *Event)
         MyListHelper->DirectoriesOnly = true;
         MyListHelper->ListModel()->DirectoriesOnly = true;
         RemoteFileList->setSelectionMode(QAbstractItemView::SingleSelection);
+        RemoteIconList->setSelectionMode(QAbstractItemView::SingleSelection);
         actUploadFiles->setVisible(false);
         actDownload->setVisible(false);
         UpdateOkEnabled();
@@ -1215,18 +1240,51 @@ void TfrmMain::ShowLocalPane(bool Show, bool AtStart)
 // ---------------------------------------------------------------------------
 // Views
 
+QAbstractItemView *TfrmMain::RemoteListView() const
+{
+    return RemoteIconList->isVisibleTo(RemoteIconList->parentWidget()) ? static_cast<QAbstractItemView *>(RemoteIconList)
+                                                                        : RemoteFileList;
+}
+
 void TfrmMain::SetRemoteView(int View)
 {
+    // Report styles show the columns; list and icon styles lay the names out
+    // in columns (list), in a grid with the names below large icons, or in
+    // rows with the names beside small icons.
     const bool report = View == 1 || View == 4;
-    RemoteFileList->setHeaderHidden(!report);
-    for (int c = 1; c < TRemoteFileListModel::ColumnCount; ++c)
-        RemoteFileList->setColumnHidden(c, !report);
     if (View == 1)
         MyListHelper->SetCompactDetails(true);
     else if (View == 4)
         MyListHelper->SetCompactDetails(false);
-    const int icon = View == 2 ? 32 : 16;
-    RemoteFileList->setIconSize(QSize(icon, icon));
+    if (!report) {
+        const bool large = View == 2;
+        const int icon = ScaleToScreenDpi(large ? 32 : 16);
+        RemoteIconList->setViewMode(large ? QListView::IconMode : QListView::ListMode);
+        // (Setting the view mode resets these.)
+        RemoteIconList->setMovement(QListView::Static);
+        RemoteIconList->setWrapping(true);
+        RemoteIconList->setResizeMode(QListView::Adjust);
+        RemoteIconList->setFlow(View == 0 ? QListView::TopToBottom : QListView::LeftToRight);
+        RemoteIconList->setIconSize(QSize(icon, icon));
+        RemoteIconList->setWordWrap(large);
+        RemoteIconList->setTextElideMode(Qt::ElideRight);
+        RemoteIconList->setSpacing(View == 0 ? 0 : ScaleToScreenDpi(2));
+        if (large)
+            RemoteIconList->setGridSize(QSize(ScaleToScreenDpi(96), icon + ScaleToScreenDpi(40)));
+        else if (View == 3)
+            RemoteIconList->setGridSize(QSize(ScaleToScreenDpi(160), ScaleToScreenDpi(22)));
+        else
+            RemoteIconList->setGridSize(QSize());
+    }
+    else
+        RemoteFileList->setIconSize(QSize(ScaleToScreenDpi(16), ScaleToScreenDpi(16)));
+    const bool focused = RemoteListView()->hasFocus();
+    RemoteIconList->setVisible(!report);
+    RemoteFileList->setVisible(report);
+    if (focused)
+        RemoteListView()->setFocus();
+    if (RemoteFileList->currentIndex().isValid())
+        RemoteListView()->scrollTo(RemoteFileList->currentIndex());
     ftpMainRemoteView = View;
     QAction *checks[] = {actViewList, actViewDetails, actViewLarge, actViewSmall, actViewMore};
     checks[View]->setChecked(true);
@@ -1484,7 +1542,7 @@ void TfrmMain::RemoteListActivated()
     MyListHelper->RefreshSelectedLists();
     if (MyListHelper->SelectedDirs.isEmpty()) {
         // ".." is never selectable: the row under the caret goes up.
-        const QModelIndex current = RemoteFileList->currentIndex();
+        const QModelIndex current = RemoteListView()->currentIndex();
         if (MyListHelper->SelectedFiles.isEmpty() && current.isValid()
             && MyListHelper->ListModel()->Item(current.row()).Name == u"..") {
             actUp->trigger();
@@ -1782,14 +1840,17 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
         }
         return QDialog::eventFilter(Watched, Event);
     }
-    const bool remoteList = Watched == RemoteFileList || Watched == RemoteFileList->viewport();
+    const bool remoteList = Watched == RemoteFileList || Watched == RemoteFileList->viewport()
+                            || Watched == RemoteIconList || Watched == RemoteIconList->viewport();
     const bool localList = Watched == FileList || Watched == FileList->viewport();
     // Remote items dragged out: to the local list, which downloads them.
-    if (Watched == RemoteFileList->viewport()) {
+    if (Watched == RemoteFileList->viewport() || Watched == RemoteIconList->viewport()) {
+        auto *view = Watched == RemoteIconList->viewport() ? static_cast<QAbstractItemView *>(RemoteIconList)
+                                                           : RemoteFileList;
         if (Event->type() == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(Event);
             DragStartedOnRemoteFileList = me->button() == Qt::LeftButton
-                                          && RemoteFileList->indexAt(me->position().toPoint()).isValid();
+                                          && view->indexAt(me->position().toPoint()).isValid();
             DragStart = me->position().toPoint();
         } else if (Event->type() == QEvent::MouseButtonRelease) {
             DragStartedOnRemoteFileList = false;
@@ -1802,7 +1863,7 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
                 DragStartedOnRemoteFileList = false;
                 MyListHelper->RefreshSelectedLists();
                 if (!MyListHelper->SelectedFiles.isEmpty() || !MyListHelper->SelectedDirs.isEmpty()) {
-                    auto *drag = new QDrag(RemoteFileList);
+                    auto *drag = new QDrag(view);
                     auto *data = new QMimeData;
                     data->setData(RemoteItemsMimeType, DragToken());
                     drag->setMimeData(data);
@@ -1812,7 +1873,7 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
             }
         }
     }
-    if (remoteList && Event->type() == QEvent::KeyPress && Watched == RemoteFileList) {
+    if (remoteList && Event->type() == QEvent::KeyPress && (Watched == RemoteFileList || Watched == RemoteIconList)) {
         switch (static_cast<QKeyEvent *>(Event)->key()) {
         case Qt::Key_Backspace: actUp->trigger(); return true;
         case Qt::Key_Return:
@@ -1839,7 +1900,7 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
     // Drops: files from the file manager upload onto the remote list (only
     // while ready); remote items dropped on the local list download into
     // the folder under the pointer.
-    if ((remoteList || localList) && Watched != RemoteFileList && Watched != FileList
+    if ((remoteList || localList) && Watched != RemoteFileList && Watched != RemoteIconList && Watched != FileList
         && (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove
             || Event->type() == QEvent::Drop)) {
         auto *de = static_cast<QDropEvent *>(Event);

@@ -13,11 +13,13 @@
 #include <QStringList>
 #include <QTimer>
 
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QFileSystemModel;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -83,6 +85,11 @@ public:
     QStackedWidget *SiteColumn = nullptr;
     QTreeWidget *lvConnections = nullptr, *lvFilteredConnections = nullptr;
     QTreeView *RemoteFolderTree = nullptr, *RemoteFileList = nullptr;
+    // The remote list in the list and icon styles: the same rows and the
+    // same selection as RemoteFileList, laid out in columns or a grid.
+    QListView *RemoteIconList = nullptr;
+    // The remote list that is shown (RemoteFileList in the report styles).
+    QAbstractItemView *RemoteListView() const;
     QToolBar *PathBar = nullptr, *PathBarLocal = nullptr, *SiteBar = nullptr, *RemoteBar = nullptr,
              *LocalBar = nullptr;
     QProgressBar *ProgressBar = nullptr;
