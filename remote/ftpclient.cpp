@@ -16,11 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-const qsizetype kChunk = 64 * 1024;
-
-ERemoteError ReplyError(const TFtpReply &R)
+ERemoteError FtpReplyError(const TFtpReply &R)
 {
     ERemoteError e;
     e.Kind = feProtocolError;
@@ -28,6 +24,15 @@ ERemoteError ReplyError(const TFtpReply &R)
     e.ReplyCode = R.Code;
     e.ConnectionLost = R.Code == 421;
     return e;
+}
+
+namespace {
+
+const qsizetype kChunk = 64 * 1024;
+
+ERemoteError ReplyError(const TFtpReply &R)
+{
+    return FtpReplyError(R);
 }
 
 } // namespace
@@ -112,6 +117,33 @@ TFtpReply TFtpClient::Command(const QString &Line, bool Throw)
     if (Throw && r.Code >= 400)
         ThrowReply(r);
     return r;
+}
+
+QList<TFtpReply> TFtpClient::Pipeline(const QStringList &Lines)
+{
+    if (!m_ctl || !m_ctl->IsOpen())
+        ThrowRemote(feUnknown, QStringLiteral("Not connected."), true);
+    QByteArray out;
+    for (const QString &line : Lines) {
+        for (QChar c : line)
+            if (c == u'\r' || c == u'\n' || c == QChar(0))
+                ThrowRemote(feProtocolError, QStringLiteral("Refused to send a name holding a line break or a NUL character."));
+        if (OnLog)
+            OnLog(QStringLiteral("> ") + line);
+        out += line.toUtf8() + "\r\n";
+    }
+    m_ctl->WriteAll(out);
+    QList<TFtpReply> replies;
+    replies.reserve(Lines.size());
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        TFtpReply r = ReadReply();
+        while (r.Code >= 100 && r.Code < 200)
+            r = ReadReply();
+        if (r.Code == 421)
+            ThrowReply(r);
+        replies << r;
+    }
+    return replies;
 }
 
 void TFtpClient::TlsHandshake(TNetSocket &Sock, bool Control)

@@ -21,6 +21,9 @@ struct TFtpReply
     QString Text; // the reply's text without its code; lines joined by "\n"
 };
 
+// The error a failed reply stands for (421: the connection is lost).
+ERemoteError FtpReplyError(const TFtpReply &R);
+
 class TFtpClient
 {
 public:
@@ -46,6 +49,10 @@ public:
     void Drop();
 
     TFtpReply Command(const QString &Line, bool Throw = true);
+    // Sends Lines in one write and reads the final reply of each, in order
+    // (replies of 400 and above are returned, not thrown; a lost connection
+    // throws). Only for commands that open no data connection.
+    QList<TFtpReply> Pipeline(const QStringList &Lines);
     QString Pwd();
     void Cwd(const QString &Dir);
     void Mkd(const QString &Dir);

@@ -56,6 +56,22 @@ void TFtpSession::Chmod(const QString &Path, int Mode)
     m_client.Site(QStringLiteral("CHMOD %1 %2").arg(Mode, 3, 10, QLatin1Char('0')).arg(Path));
 }
 
+void TFtpSession::ChmodAndRename(const QString &From, int Mode, const QString &To)
+{
+    QStringList lines;
+    if (Mode > 0)
+        lines << QStringLiteral("SITE CHMOD %1 %2").arg(Mode, 3, 10, QLatin1Char('0')).arg(From);
+    lines << QStringLiteral("RNFR ") + From << QStringLiteral("RNTO ") + To;
+    const QList<TFtpReply> r = m_client.Pipeline(lines);
+    // A refused mode is let be; a refused RNFR makes the server refuse the
+    // RNTO sent with it, and the RNFR's reply tells why.
+    const TFtpReply &from = r[r.size() - 2], &to = r.last();
+    if (from.Code != 350)
+        throw FtpReplyError(from);
+    if (to.Code >= 400)
+        throw FtpReplyError(to);
+}
+
 void TFtpSession::SetAscii(bool Ascii)
 {
     if (Ascii != m_client.Ascii())

@@ -1121,22 +1121,14 @@ void TFtpThread::SafeUpload(const QString &Local, const QString &Remote, qint64 
             throw;
         }
     }
-    // The old file's mode is kept; without a known mode none is sent.
-    if (mode > 0) {
-        try {
-            s->Chmod(tmp, mode);
-        } catch (const ERemoteError &e) {
-            if (e.ConnectionLost)
-                throw;
-        }
-    }
-    // The new file replaces the old one in one step where the server can;
+    // The old file's mode is kept (without a known mode none is sent), and
+    // the new file replaces the old one in one step where the server can;
     // otherwise the old one moves aside and comes back if the rename fails.
     try {
-        s->Rename(tmp, Remote);
+        s->ChmodAndRename(tmp, mode, Remote);
         return;
     } catch (const ERemoteError &e) {
-        if (e.ConnectionLost || !old)
+        if (e.ConnectionLost || e.Aborted || !old)
             throw;
     }
     const QString aside = Remote + QStringLiteral(".old~");

@@ -49,6 +49,21 @@ public:
     virtual void Rename(const QString &From, const QString &To) = 0;
     // Mode as three decimal digits, e.g. 644.
     virtual void Chmod(const QString &Path, int Mode) = 0;
+    // Gives From the Mode (when above 0; a refused mode is let be) and then
+    // renames it to To, replacing To where the server allows it; a refused
+    // rename throws. A protocol that can sends the commands together.
+    virtual void ChmodAndRename(const QString &From, int Mode, const QString &To)
+    {
+        if (Mode > 0) {
+            try {
+                Chmod(From, Mode);
+            } catch (const ERemoteError &e) {
+                if (e.ConnectionLost || e.Aborted)
+                    throw;
+            }
+        }
+        Rename(From, To);
+    }
     // -1 when not known.
     virtual qint64 Size(const QString &Path) = 0;
     // Whether Size tells a missing file (-1) for sure; when not, a listing

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -279,6 +280,50 @@ TEST(FtpSafeUpload, NoModeNoChmodAndTheLiveFileIsNeverDeletedFirst)
         if (r.rntoFailures == 2) {
             EXPECT_EQ(deletes, QStringList{QStringLiteral("DELE /page.html.tmp")});
         }
+    }
+}
+
+TEST(FtpSafeUpload, TheKeptModeAndTheRenameGoOutTogether)
+{
+    // The old page's mode is known from a Unix listing: the new copy gets it
+    // and takes the old name, the three commands sent in one go after the
+    // upload was confirmed; a refused rename still brings the old page back.
+    struct Row { int rntoFailures; bool ok; QStringList sequence; } rows[] = {
+        {0, true, {"STOR /page.html.tmp", "SITE CHMOD 640 /page.html.tmp", "RNFR /page.html.tmp", "RNTO /page.html"}},
+        {2, false, {"STOR /page.html.tmp", "SITE CHMOD 640 /page.html.tmp", "RNFR /page.html.tmp", "RNTO /page.html",
+                    "RNFR /page.html", "RNTO /page.html.old~", "RNFR /page.html.tmp", "RNTO /page.html",
+                    "RNFR /page.html.old~", "RNTO /page.html", "DELE /page.html.tmp"}},
+    };
+    for (const Row &r : rows) {
+        TScriptedFtp s;
+        s.Listings[QStringLiteral("/")] = "-rw-r-----   1 web  web         9 Jan 15  2024 page.html\r\n";
+        s.Sizes[QStringLiteral("/page.html")] = 9;
+        s.RntoFailures[QStringLiteral("/page.html")] = r.rntoFailures;
+        s.Start();
+        QTemporaryDir local;
+        const QString page = local.filePath(QStringLiteral("page.html"));
+        {
+            QFile f(page);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("new page\n");
+        }
+        TWorkerProbe p;
+        p.W->SetAsciiExts(QString());
+        ASSERT_TRUE(ConnectScripted(p, s));
+        ASSERT_TRUE(p.Run([&] { p.W->PutFile(page, QStringLiteral("page.html"), true); }));
+        QStringList sequence;
+        for (const QString &c : s.Commands())
+            if (QRegularExpression(QStringLiteral("^(STOR|SITE|RNFR|RNTO|DELE) ")).match(c).hasMatch())
+                sequence << c;
+        EXPECT_EQ(sequence, r.sequence) << r.rntoFailures;
+        EXPECT_EQ(s.Stored.value(QStringLiteral("/page.html.tmp")), QByteArray("new page\n"));
+        EXPECT_EQ(p.Errors.isEmpty(), r.ok) << p.Errors.join(u'\n').toStdString();
+        // RNFR and RNTO did not wait for the answer to the command before.
+        const QStringList early = s.Early();
+        EXPECT_TRUE(early.contains(QStringLiteral("RNFR /page.html.tmp"))) << early.join(u',').toStdString();
+        EXPECT_TRUE(early.contains(QStringLiteral("RNTO /page.html"))) << early.join(u',').toStdString();
+        EXPECT_FALSE(early.contains(QStringLiteral("SITE CHMOD 640 /page.html.tmp")))
+            << "sent only after the upload was confirmed";
     }
 }
 

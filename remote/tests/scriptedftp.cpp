@@ -92,6 +92,12 @@ QStringList TScriptedFtp::Commands() const
     return m_commands;
 }
 
+QStringList TScriptedFtp::Early() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_early;
+}
+
 void TScriptedFtp::Serve()
 {
     while (!m_stop) {
@@ -148,11 +154,17 @@ void TScriptedFtp::Session(int Fd)
         dataListen = -1;
         return d;
     };
-    while (ReadLine(Fd, line, m_stop)) {
+    for (;;) {
+        pollfd waiting{Fd, POLLIN, 0};
+        const bool early = !tControlTls && ::poll(&waiting, 1, 0) > 0;
+        if (!ReadLine(Fd, line, m_stop))
+            break;
         const QString cmdLine = QString::fromUtf8(line);
         {
             std::lock_guard<std::mutex> g(m_lock);
             m_commands << cmdLine;
+            if (early)
+                m_early << cmdLine;
         }
         const QString verb = cmdLine.section(u' ', 0, 0).toUpper();
         const QString arg = cmdLine.section(u' ', 1);

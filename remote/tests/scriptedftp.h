@@ -21,6 +21,9 @@ public:
     void Start();
     int Port() const { return m_port; }
     QStringList Commands() const;
+    // The commands that were already waiting when the one before them had
+    // been answered: sent without waiting for that answer.
+    QStringList Early() const;
 
     QMap<QString, QByteArray> Listings; // LIST of a folder (absolute path)
     bool Silent = false;                 // accept, then say nothing
@@ -41,5 +44,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_lock;
-    QStringList m_commands;
+    QStringList m_commands, m_early;
 };
