@@ -201,8 +201,15 @@ bench_ftpes_put_many_peer() {
 }
 
 # publish-1000, publish-1000-safe: the same 1,000 files published through
-# the File Transfer window into an existing remote folder (safe mode off;
-# on: each file through a temporary name), beside lftp's "mirror -R".
+# the File Transfer window, beside lftp's "mirror -R", both sides doing the
+# same work on the server. publish-1000 (safe mode off) creates the files:
+# ours in an empty remote folder made before each run, lftp in a new folder.
+# publish-1000-safe replaces them: ours over the files of the previous run,
+# each through a temporary name renamed into place; lftp ("--transfer-all")
+# over its own copy, which it removes file by file before sending each. (On
+# ext4 a server overwriting a file in place, or renaming over it, flushes the
+# file, which creating or removing does not: comparing a replacing side with
+# a creating one measures the server's disk, not the client.)
 # remote-save: a 1 MB remote document saved through the File Transfer window
 # (safe mode, the default) until it counts as saved, beside curl -T with
 # its login.
@@ -211,18 +218,29 @@ BENCH_NAMES+=(publish-1000 publish-1000-safe remote-save)
 bench_remote_folder() {
   curl -s --user bench:secret --ftp-create-dirs -T /dev/null "ftp://127.0.0.1:$BENCH_REMOTE_PORT/$1/.keep" >/dev/null
 }
-bench_publish_1000_prepare() { bench_remote_server; bench_remote_many_tree; bench_remote_folder pub; }
+bench_publish_1000_prepare() { bench_remote_server; bench_remote_many_tree; }
+bench_publish_1000_ours_setup() {
+  BENCH_PUB_FOLDER="pub$RANDOM$RANDOM"
+  bench_remote_folder "$BENCH_PUB_FOLDER"
+}
 bench_publish_1000_ours() {
-  "${BENCH_BIN}_transfer" publish 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret /pub "$BENCH_DATA/remote/many" 0 >/dev/null
+  "${BENCH_BIN}_transfer" publish 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret "/$BENCH_PUB_FOLDER" "$BENCH_DATA/remote/many" 0 >/dev/null
 }
 bench_publish_1000_peer() {
   lftp -c "set ftp:ssl-allow false; open -u bench,secret ftp://127.0.0.1:$BENCH_REMOTE_PORT; mirror -R $BENCH_DATA/remote/many peer$RANDOM$RANDOM" >/dev/null
 }
-bench_publish_1000_safe_prepare() { bench_remote_server; bench_remote_many_tree; bench_remote_folder pubsafe; }
+bench_publish_1000_safe_prepare() {
+  bench_remote_server; bench_remote_many_tree; bench_remote_folder pubsafe
+  # Both sides start from a published copy.
+  "${BENCH_BIN}_transfer" publish 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret /pubsafe "$BENCH_DATA/remote/many" 0 >/dev/null
+  bench_publish_1000_safe_peer
+}
 bench_publish_1000_safe_ours() {
   "${BENCH_BIN}_transfer" publish 127.0.0.1 "$BENCH_REMOTE_PORT" bench secret /pubsafe "$BENCH_DATA/remote/many" 1 >/dev/null
 }
-bench_publish_1000_safe_peer() { bench_publish_1000_peer; }
+bench_publish_1000_safe_peer() {
+  lftp -c "set ftp:ssl-allow false; open -u bench,secret ftp://127.0.0.1:$BENCH_REMOTE_PORT; mirror -R --transfer-all $BENCH_DATA/remote/many peersafe" >/dev/null
+}
 
 bench_remote_save_prepare() {
   bench_remote_server
