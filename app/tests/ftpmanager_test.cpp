@@ -713,6 +713,28 @@ int DrawnRows(const QImage &Shot, QWidget *Window, QAbstractItemView *View, int 
     return drawn;
 }
 
+// The width of what is drawn in Row's cell of View in Shot (taken of
+// Window): from the leftmost to the rightmost pixel far from the cell's
+// background.
+int InkWidth(const QImage &Shot, QWidget *Window, QAbstractItemView *View, int Row)
+{
+    const QRect cell = View->visualRect(View->model()->index(Row, 0, View->rootIndex()));
+    const QRect area(View->viewport()->mapTo(Window, cell.topLeft()), cell.size());
+    const QColor background = Shot.pixelColor(area.right() - 1, area.bottom() - 1);
+    int left = area.right(), right = area.left() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = Shot.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue())
+                > 150) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return right >= left ? right - left + 1 : 0;
+}
+
 } // namespace
 
 TEST(FtpManager, ShowsBothPanesFilled)
@@ -775,6 +797,10 @@ TEST(FtpManager, ViewStylesLayTheRemoteListOutAsTheyName)
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
     const int rows = w->MyListHelper->ListModel()->rowCount();
     ASSERT_EQ(rows, 61);
+    // The caret on the first row, the short folder name.
+    ASSERT_EQ(w->MyListHelper->ListModel()->Item(0).Name, u"sub");
+    w->RemoteFileList->selectionModel()->setCurrentIndex(w->MyListHelper->ListModel()->index(0, 0),
+                                                         QItemSelectionModel::NoUpdate);
 
     enum Layout { Columns, Report, Grid };
     struct Case {
@@ -833,6 +859,14 @@ TEST(FtpManager, ViewStylesLayTheRemoteListOutAsTheyName)
             EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/ftp-manager-icons.png")));
         // The first cells carry their icon and name on the screen.
         EXPECT_EQ(DrawnRows(shot, w, v, 6), 6);
+        // A name longer than the first one ("sub") is drawn whole, not cut
+        // to the first one's width.
+        const QString name = QStringLiteral("page07.html");
+        int row = -1;
+        for (int r = 0; r < rows && row < 0; ++r)
+            row = w->MyListHelper->ListModel()->Item(r).Name == name ? r : -1;
+        ASSERT_GE(row, 0);
+        EXPECT_GE(InkWidth(shot, w, v, row), v->fontMetrics().horizontalAdvance(name) * 9 / 10);
     }
 
     // In the icon grid a click selects what the commands act on, Enter on a

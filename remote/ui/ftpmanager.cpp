@@ -688,7 +688,9 @@ void TfrmMain::BuildUi()
     RemoteIconList->setMovement(QListView::Static);
     RemoteIconList->setResizeMode(QListView::Adjust);
     RemoteIconList->setWrapping(true);
-    RemoteIconList->setUniformItemSizes(true);
+    // Each name gets its own width (a first short name would cut the others
+    // short); a long listing is laid out in batches, and only when shown.
+    RemoteIconList->setUniformItemSizes(false);
     RemoteIconList->setLayoutMode(QListView::Batched);
     RemoteIconList->setBatchSize(2000);
     RemoteIconList->setVisible(false);
@@ -1267,7 +1269,7 @@ void TfrmMain::SetRemoteView(int View)
         RemoteIconList->setFlow(View == 0 ? QListView::TopToBottom : QListView::LeftToRight);
         RemoteIconList->setIconSize(QSize(icon, icon));
         RemoteIconList->setWordWrap(large);
-        RemoteIconList->setTextElideMode(Qt::ElideRight);
+        RemoteIconList->setTextElideMode(Qt::ElideMiddle);
         RemoteIconList->setSpacing(View == 0 ? 0 : ScaleToScreenDpi(2));
         if (large)
             RemoteIconList->setGridSize(QSize(ScaleToScreenDpi(96), icon + ScaleToScreenDpi(40)));
