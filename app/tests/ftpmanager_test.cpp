@@ -787,6 +787,7 @@ TEST(FtpManager, ViewStylesLayTheRemoteListOutAsTheyName)
     for (int i = 0; i < 60; ++i)
         server.PutServerFile(QStringLiteral("www/page%1.html").arg(i, 2, 10, QLatin1Char('0')), "<p>x</p>\n");
     server.PutServerFile(QStringLiteral("www/sub/inner.html"), "<p>inner</p>\n");
+    server.PutServerFile(QStringLiteral("www/contact-us-now.html"), "<p>c</p>\n");
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     AddManagerSite(server, QStringLiteral("t"), QStringLiteral("/www"));
@@ -796,7 +797,7 @@ TEST(FtpManager, ViewStylesLayTheRemoteListOutAsTheyName)
     ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
     const int rows = w->MyListHelper->ListModel()->rowCount();
-    ASSERT_EQ(rows, 61);
+    ASSERT_EQ(rows, 62);
     // The caret on the first row, the short folder name.
     ASSERT_EQ(w->MyListHelper->ListModel()->Item(0).Name, u"sub");
     w->RemoteFileList->selectionModel()->setCurrentIndex(w->MyListHelper->ListModel()->index(0, 0),
@@ -859,9 +860,9 @@ TEST(FtpManager, ViewStylesLayTheRemoteListOutAsTheyName)
             EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/ftp-manager-icons.png")));
         // The first cells carry their icon and name on the screen.
         EXPECT_EQ(DrawnRows(shot, w, v, 6), 6);
-        // A name longer than the first one ("sub") is drawn whole, not cut
-        // to the first one's width.
-        const QString name = QStringLiteral("page07.html");
+        // A name longer than the others is drawn whole, not cut to their
+        // width (the large icons' cells hold names of up to about 12 letters).
+        const QString name = c.Stored == 2 ? QStringLiteral("page07.html") : QStringLiteral("contact-us-now.html");
         int row = -1;
         for (int r = 0; r < rows && row < 0; ++r)
             row = w->MyListHelper->ListModel()->Item(r).Name == name ? r : -1;
