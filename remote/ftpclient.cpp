@@ -47,6 +47,7 @@ TFtpClient::~TFtpClient()
 void TFtpClient::Drop()
 {
     m_connected = false;
+    m_readyPort = -1;
     if (m_ctl)
         m_ctl->Close(false);
     m_ctl.reset();
@@ -119,12 +120,15 @@ TFtpReply TFtpClient::Command(const QString &Line, bool Throw)
     return r;
 }
 
-QList<TFtpReply> TFtpClient::Pipeline(const QStringList &Lines)
+QList<TFtpReply> TFtpClient::Pipeline(const QStringList &Lines, bool TransferFollows)
 {
     if (!m_ctl || !m_ctl->IsOpen())
         ThrowRemote(feUnknown, QStringLiteral("Not connected."), true);
+    const bool ahead = TransferFollows && m_conn.Passive && m_socks.Type == proxNone;
+    const QStringList lines = ahead ? Lines + QStringList{PassiveCommand()} : Lines;
+    m_readyPort = -1;
     QByteArray out;
-    for (const QString &line : Lines) {
+    for (const QString &line : lines) {
         for (QChar c : line)
             if (c == u'\r' || c == u'\n' || c == QChar(0))
                 ThrowRemote(feProtocolError, QStringLiteral("Refused to send a name holding a line break or a NUL character."));
@@ -134,8 +138,8 @@ QList<TFtpReply> TFtpClient::Pipeline(const QStringList &Lines)
     }
     m_ctl->WriteAll(out);
     QList<TFtpReply> replies;
-    replies.reserve(Lines.size());
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
+    replies.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         TFtpReply r = ReadReply();
         while (r.Code >= 100 && r.Code < 200)
             r = ReadReply();
@@ -143,7 +147,43 @@ QList<TFtpReply> TFtpClient::Pipeline(const QStringList &Lines)
             ThrowReply(r);
         replies << r;
     }
+    if (ahead) {
+        // A port the reply does not give is asked again by the transfer.
+        try {
+            m_readyPort = PassivePort(replies.takeLast());
+        } catch (const ERemoteError &) {
+            m_readyPort = -1;
+        }
+    }
     return replies;
+}
+
+QString TFtpClient::PassiveCommand() const
+{
+    return m_epsvFailed ? QStringLiteral("PASV") : QStringLiteral("EPSV");
+}
+
+int TFtpClient::PassivePort(const TFtpReply &R)
+{
+    if (R.Code == 421)
+        ThrowReply(R);
+    if (!m_epsvFailed) {
+        static const QRegularExpression re(QStringLiteral(R"(\(([^\d\s])\1\1(\d+)\1\))"));
+        const QRegularExpressionMatch m = re.match(R.Text);
+        if (R.Code == 229 && m.hasMatch())
+            return m.captured(2).toInt();
+        m_epsvFailed = true;
+        return -1;
+    }
+    if (R.Code >= 400)
+        ThrowReply(R);
+    static const QRegularExpression re(QStringLiteral(R"((\d+),(\d+),(\d+),(\d+),(\d+),(\d+))"));
+    const QRegularExpressionMatch m = re.match(R.Text);
+    if (!m.hasMatch())
+        ThrowRemote(feProtocolError, QStringLiteral("The server's PASV reply names no address: ") + R.Text);
+    // The address in the reply is not used: data goes to the host of the
+    // control connection.
+    return m.captured(5).toInt() * 256 + m.captured(6).toInt();
 }
 
 void TFtpClient::TlsHandshake(TNetSocket &Sock, bool Control)
@@ -219,6 +259,7 @@ void TFtpClient::Connect(const TFtpConnectionData &Connection, const TFtpConnect
     m_mlsd = false;
     m_utf8 = false;
     m_epsvFailed = false;
+    m_readyPort = -1;
     m_features.clear();
     m_socks = TSocksProxy();
     const bool commandProxy = Settings.ProxyType >= proxUserSite && Settings.ProxyType <= proxTransparent;
@@ -356,35 +397,34 @@ std::unique_ptr<TNetSocket> TFtpClient::OpenData(const QString &Cmd, qint64 Rest
     const bool viaSocks = m_socks.Type != proxNone;
     int listenFd = -1;
     if (m_conn.Passive) {
-        int port = -1;
-        if (!m_epsvFailed) {
-            const TFtpReply r = Command(QStringLiteral("EPSV"), false);
-            static const QRegularExpression re(QStringLiteral(R"(\(([^\d\s])\1\1(\d+)\1\))"));
-            const QRegularExpressionMatch m = re.match(r.Text);
-            if (r.Code == 229 && m.hasMatch())
-                port = m.captured(2).toInt();
-            else if (r.Code == 421)
-                ThrowReply(r);
-            else
-                m_epsvFailed = true;
+        // A port asked ahead (with the commands before) is used once; when
+        // the server no longer listens there a new one is asked.
+        const int ready = m_readyPort;
+        m_readyPort = -1;
+        bool connected = false;
+        if (ready > 0 && ready <= 65535 && !viaSocks) {
+            SetAddressPort(peer, ready);
+            try {
+                data->ConnectAddress(peer, peerLen);
+                connected = true;
+            } catch (const ERemoteError &e) {
+                if (e.Aborted || m_abort->IsSet())
+                    throw;
+                data = std::make_unique<TNetSocket>(m_abort);
+            }
         }
-        if (port < 0) {
-            const TFtpReply r = Command(QStringLiteral("PASV"));
-            static const QRegularExpression re(QStringLiteral(R"((\d+),(\d+),(\d+),(\d+),(\d+),(\d+))"));
-            const QRegularExpressionMatch m = re.match(r.Text);
-            if (!m.hasMatch())
-                ThrowRemote(feProtocolError, QStringLiteral("The server's PASV reply names no address: ") + r.Text);
-            // The address in the reply is not used: data goes to the host of
-            // the control connection.
-            port = m.captured(5).toInt() * 256 + m.captured(6).toInt();
-        }
-        if (port <= 0 || port > 65535)
-            ThrowRemote(feProtocolError, QStringLiteral("The server named an invalid data port."));
-        if (viaSocks) {
-            data->Connect(m_conn.Server, port, m_socks);
-        } else {
-            SetAddressPort(peer, port);
-            data->ConnectAddress(peer, peerLen);
+        if (!connected) {
+            int port = m_epsvFailed ? -1 : PassivePort(Command(QStringLiteral("EPSV"), false));
+            if (port < 0)
+                port = PassivePort(Command(QStringLiteral("PASV"), false));
+            if (port <= 0 || port > 65535)
+                ThrowRemote(feProtocolError, QStringLiteral("The server named an invalid data port."));
+            if (viaSocks) {
+                data->Connect(m_conn.Server, port, m_socks);
+            } else {
+                SetAddressPort(peer, port);
+                data->ConnectAddress(peer, peerLen);
+            }
         }
     } else {
         sockaddr_storage local{};

@@ -51,8 +51,10 @@ public:
     TFtpReply Command(const QString &Line, bool Throw = true);
     // Sends Lines in one write and reads the final reply of each, in order
     // (replies of 400 and above are returned, not thrown; a lost connection
-    // throws). Only for commands that open no data connection.
-    QList<TFtpReply> Pipeline(const QStringList &Lines);
+    // throws). Only for commands that open no data connection. With
+    // TransferFollows (passive mode, no proxy) the passive port of the next
+    // data transfer is asked in the same write and kept for it.
+    QList<TFtpReply> Pipeline(const QStringList &Lines, bool TransferFollows = false);
     QString Pwd();
     void Cwd(const QString &Dir);
     void Mkd(const QString &Dir);
@@ -89,6 +91,11 @@ private:
     void UserPass(const QString &User, const QString &Pass);
     void TlsHandshake(TNetSocket &Sock, bool Control);
     std::unique_ptr<TNetSocket> OpenData(const QString &Command, qint64 Rest, TFtpReply &Prelim);
+    // The EPSV (PASV once EPSV failed) command asking a passive port, and the
+    // port its reply names: -1 when EPSV is refused (then remembered), a
+    // thrown error for 421 or a PASV reply without an address.
+    QString PassiveCommand() const;
+    int PassivePort(const TFtpReply &R);
     void FinishData(std::unique_ptr<TNetSocket> &Data);
     QByteArray ReadAllData(const QString &Command);
 
@@ -103,6 +110,7 @@ private:
     bool m_mlsd = false;
     bool m_utf8 = false;
     bool m_epsvFailed = false;
+    int m_readyPort = -1; // a passive port asked ahead for the next transfer
     bool m_ascii = false;
     int m_typeSent = -1; // the TYPE the server has: 0 binary, 1 ASCII, -1 not known
     QStringList m_features;

@@ -56,13 +56,13 @@ void TFtpSession::Chmod(const QString &Path, int Mode)
     m_client.Site(QStringLiteral("CHMOD %1 %2").arg(Mode, 3, 10, QLatin1Char('0')).arg(Path));
 }
 
-void TFtpSession::ChmodAndRename(const QString &From, int Mode, const QString &To)
+void TFtpSession::ChmodAndRename(const QString &From, int Mode, const QString &To, bool TransferFollows)
 {
     QStringList lines;
     if (Mode > 0)
         lines << QStringLiteral("SITE CHMOD %1 %2").arg(Mode, 3, 10, QLatin1Char('0')).arg(From);
     lines << QStringLiteral("RNFR ") + From << QStringLiteral("RNTO ") + To;
-    const QList<TFtpReply> r = m_client.Pipeline(lines);
+    const QList<TFtpReply> r = m_client.Pipeline(lines, TransferFollows);
     // A refused mode is let be; a refused RNFR makes the server refuse the
     // RNTO sent with it, and the RNFR's reply tells why.
     const TFtpReply &from = r[r.size() - 2], &to = r.last();

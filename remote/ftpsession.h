@@ -20,7 +20,7 @@ public:
     void Rename(const QString &From, const QString &To) override { m_client.Rename(From, To); }
     void Chmod(const QString &Path, int Mode) override;
     // SITE CHMOD, RNFR and RNTO in one write, their replies read after.
-    void ChmodAndRename(const QString &From, int Mode, const QString &To) override;
+    void ChmodAndRename(const QString &From, int Mode, const QString &To, bool TransferFollows = false) override;
     qint64 Size(const QString &Path) override { return m_client.Size(Path); }
     bool SizeTellsExistence() const override;
     void SetAscii(bool Ascii) override;

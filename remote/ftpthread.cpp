@@ -1125,7 +1125,8 @@ void TFtpThread::SafeUpload(const QString &Local, const QString &Remote, qint64 
     // the new file replaces the old one in one step where the server can;
     // otherwise the old one moves aside and comes back if the rename fails.
     try {
-        s->ChmodAndRename(tmp, mode, Remote);
+        // Within a batch the next file's transfer is readied with them.
+        s->ChmodAndRename(tmp, mode, Remote, m_veryBusy && m_itemsDone + 1 < m_itemsTotal);
         return;
     } catch (const ERemoteError &e) {
         if (e.ConnectionLost || e.Aborted || !old)

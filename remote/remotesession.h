@@ -51,9 +51,11 @@ public:
     virtual void Chmod(const QString &Path, int Mode) = 0;
     // Gives From the Mode (when above 0; a refused mode is let be) and then
     // renames it to To, replacing To where the server allows it; a refused
-    // rename throws. A protocol that can sends the commands together.
-    virtual void ChmodAndRename(const QString &From, int Mode, const QString &To)
+    // rename throws. A protocol that can sends the commands together, and
+    // with TransferFollows readies the next transfer in the same go.
+    virtual void ChmodAndRename(const QString &From, int Mode, const QString &To, bool TransferFollows = false)
     {
+        Q_UNUSED(TransferFollows);
         if (Mode > 0) {
             try {
                 Chmod(From, Mode);

@@ -327,6 +327,50 @@ TEST(FtpSafeUpload, TheKeptModeAndTheRenameGoOutTogether)
     }
 }
 
+TEST(FtpSafeUpload, ABatchAsksTheNextDataPortWithTheRename)
+{
+    // Three pages over older ones: after each rename the next upload's data
+    // port is asked in the same go; a server that stops listening on a port
+    // asked ahead gets a new request, and every page arrives.
+    for (const bool drop : {false, true}) {
+        TScriptedFtp s;
+        s.PasvHost = QStringLiteral("127,0,0,1");
+        s.DropEarlyPassive = drop;
+        QByteArray listing;
+        for (const char *n : {"a.html", "b.html", "c.html"})
+            listing += QByteArray("-rw-r--r--   1 web  web         3 Jan 15  2024 ") + n + "\r\n";
+        s.Listings[QStringLiteral("/")] = listing;
+        s.Start();
+        QTemporaryDir local;
+        QStringList locals, remotes;
+        for (const QString n : {QStringLiteral("a.html"), QStringLiteral("b.html"), QStringLiteral("c.html")}) {
+            QFile f(local.filePath(n));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("new " + n.toUtf8());
+            locals << f.fileName();
+            remotes << n;
+        }
+        TWorkerProbe p;
+        p.W->SetAsciiExts(QString());
+        p.Answer = foaOverwrite;
+        ASSERT_TRUE(ConnectScripted(p, s));
+        ASSERT_TRUE(p.Run([&] { p.W->PutFilesAndDirs(locals, remotes, true); }));
+        EXPECT_TRUE(p.Errors.isEmpty()) << drop << p.Errors.join(u'\n').toStdString();
+        for (const QString &n : remotes)
+            EXPECT_EQ(s.Stored.value(u'/' + n + QStringLiteral(".tmp")), "new " + n.toUtf8()) << drop;
+        const QStringList commands = s.Commands();
+        QStringList early;
+        for (const QString &c : s.Early())
+            if (c == u"PASV")
+                early << c;
+        // Asked ahead after the first and the second rename, not after the last.
+        EXPECT_EQ(early.size(), 2) << drop;
+        // The listing and the first upload ask for themselves; a dropped
+        // port is asked again.
+        EXPECT_EQ(commands.count(QStringLiteral("PASV")), drop ? 6 : 4) << commands.join(u',').toStdString();
+    }
+}
+
 TEST(FtpHostile, FallbackToClearDataAfterProtPRefusal)
 {
     QTemporaryDir dir;

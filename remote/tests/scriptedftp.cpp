@@ -212,8 +212,14 @@ void TScriptedFtp::Session(int Fd)
             SendAll(Fd, "500 not here\r\n");
         } else if (verb == u"PASV") {
             int port = 0;
+            if (dataListen >= 0)
+                ::close(dataListen);
             dataListen = ListenLocal(port);
             SendAll(Fd, QStringLiteral("227 Entering Passive Mode (%1,%2,%3)\r\n").arg(PasvHost).arg(port >> 8).arg(port & 0xFF).toUtf8());
+            if (early && DropEarlyPassive) {
+                ::close(dataListen);
+                dataListen = -1;
+            }
         } else if (verb == u"LIST" || verb == u"NLST") {
             SendAll(Fd, "150 here\r\n");
             const int d = openData();

@@ -32,6 +32,7 @@ public:
     QMap<QString, qint64> Sizes;   // SIZE answers by path; others get 550
     QMap<QString, int> RntoFailures; // RNTO to this path fails this many times
     QMap<QString, QByteArray> Stored; // what STOR received, by path
+    bool DropEarlyPassive = false;    // a PASV sent ahead answers, then stops listening
     // Explicit TLS with this certificate and key (AUTH TLS); PROT P is
     // accepted and the first LIST under it answers "534 Fallback to [C]".
     QString TlsCert, TlsKey;
