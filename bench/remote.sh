@@ -259,6 +259,11 @@ bench_remote_save_peer() {
 # entries (timed inside the running program from Connect until the listing
 # is shown), beside lftp's "cls -l" of the same folder. remote-edit: Edit
 # File on a 5 MB remote page until its document is open, beside curl -o.
+# Each round connects once. proftpd greets a connection made within about
+# half a second after an earlier session's process has ended only 0.2-0.45 s
+# later (a bare socket client sees the same), so the rounds here, the peer's
+# runs and remote-save's runs all carry some of that wait; its MLSD of the
+# folder takes about 0.2 s on the server, its LIST about 0.1 s.
 BENCH_NAMES+=(remote-list remote-edit)
 
 bench_remote_big_folder() {
