@@ -390,6 +390,30 @@ void TFtpClient::SetAscii(bool Ascii)
 
 std::unique_ptr<TNetSocket> TFtpClient::OpenData(const QString &Cmd, qint64 Rest, TFtpReply &Prelim)
 {
+    // A port asked ahead (with the commands before) is used once. When the
+    // server no longer listens there, or refuses the transfer for want of a
+    // data connection, a new port is asked.
+    const int ready = m_readyPort;
+    m_readyPort = -1;
+    if (m_conn.Passive && m_socks.Type == proxNone && ready > 0 && ready <= 65535) {
+        Prelim = TFtpReply();
+        try {
+            return OpenDataOnce(Cmd, Rest, Prelim, ready);
+        } catch (const ERemoteError &e) {
+            // Tried again only when the data connection could not be made
+            // (the command not sent yet) or the command was refused for want
+            // of one: nothing of a transfer is under way then.
+            const bool noDataConnection = Prelim.Code == 0 ? e.Kind == feSocketError && e.ReplyCode == 0
+                                                           : Prelim.Code == 425 || Prelim.Code == 426;
+            if (e.Aborted || e.ConnectionLost || m_abort->IsSet() || !noDataConnection || !m_ctl || !m_ctl->IsOpen())
+                throw;
+        }
+    }
+    return OpenDataOnce(Cmd, Rest, Prelim, -1);
+}
+
+std::unique_ptr<TNetSocket> TFtpClient::OpenDataOnce(const QString &Cmd, qint64 Rest, TFtpReply &Prelim, int ReadyPort)
+{
     auto data = std::make_unique<TNetSocket>(m_abort);
     sockaddr_storage peer{};
     socklen_t peerLen = 0;
@@ -397,34 +421,18 @@ std::unique_ptr<TNetSocket> TFtpClient::OpenData(const QString &Cmd, qint64 Rest
     const bool viaSocks = m_socks.Type != proxNone;
     int listenFd = -1;
     if (m_conn.Passive) {
-        // A port asked ahead (with the commands before) is used once; when
-        // the server no longer listens there a new one is asked.
-        const int ready = m_readyPort;
-        m_readyPort = -1;
-        bool connected = false;
-        if (ready > 0 && ready <= 65535 && !viaSocks) {
-            SetAddressPort(peer, ready);
-            try {
-                data->ConnectAddress(peer, peerLen);
-                connected = true;
-            } catch (const ERemoteError &e) {
-                if (e.Aborted || m_abort->IsSet())
-                    throw;
-                data = std::make_unique<TNetSocket>(m_abort);
-            }
-        }
-        if (!connected) {
-            int port = m_epsvFailed ? -1 : PassivePort(Command(QStringLiteral("EPSV"), false));
-            if (port < 0)
-                port = PassivePort(Command(QStringLiteral("PASV"), false));
-            if (port <= 0 || port > 65535)
-                ThrowRemote(feProtocolError, QStringLiteral("The server named an invalid data port."));
-            if (viaSocks) {
-                data->Connect(m_conn.Server, port, m_socks);
-            } else {
-                SetAddressPort(peer, port);
-                data->ConnectAddress(peer, peerLen);
-            }
+        int port = ReadyPort;
+        if (port < 0 && !m_epsvFailed)
+            port = PassivePort(Command(QStringLiteral("EPSV"), false));
+        if (port < 0)
+            port = PassivePort(Command(QStringLiteral("PASV"), false));
+        if (port <= 0 || port > 65535)
+            ThrowRemote(feProtocolError, QStringLiteral("The server named an invalid data port."));
+        if (viaSocks) {
+            data->Connect(m_conn.Server, port, m_socks);
+        } else {
+            SetAddressPort(peer, port);
+            data->ConnectAddress(peer, peerLen);
         }
     } else {
         sockaddr_storage local{};
@@ -461,6 +469,7 @@ std::unique_ptr<TNetSocket> TFtpClient::OpenData(const QString &Cmd, qint64 Rest
             if (r.Code != 350)
                 ThrowReply(r);
         }
+        Prelim.Code = -1; // sent, not answered yet
         Send(Cmd);
         Prelim = ReadReply();
         if (Prelim.Code >= 400)

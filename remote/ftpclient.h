@@ -91,6 +91,8 @@ private:
     void UserPass(const QString &User, const QString &Pass);
     void TlsHandshake(TNetSocket &Sock, bool Control);
     std::unique_ptr<TNetSocket> OpenData(const QString &Command, qint64 Rest, TFtpReply &Prelim);
+    // One try, on ReadyPort when above 0 (a passive port asked ahead).
+    std::unique_ptr<TNetSocket> OpenDataOnce(const QString &Command, qint64 Rest, TFtpReply &Prelim, int ReadyPort);
     // The EPSV (PASV once EPSV failed) command asking a passive port, and the
     // port its reply names: -1 when EPSV is refused (then remembered), a
     // thrown error for 421 or a PASV reply without an address.

@@ -330,12 +330,13 @@ TEST(FtpSafeUpload, TheKeptModeAndTheRenameGoOutTogether)
 TEST(FtpSafeUpload, ABatchAsksTheNextDataPortWithTheRename)
 {
     // Three pages over older ones: after each rename the next upload's data
-    // port is asked in the same go; a server that stops listening on a port
-    // asked ahead gets a new request, and every page arrives.
-    for (const bool drop : {false, true}) {
+    // port is asked in the same go. A server that stops listening on a port
+    // asked ahead, or refuses the transfer on it, is asked again; every page
+    // arrives.
+    for (const int drop : {0, 1, 2}) {
         TScriptedFtp s;
         s.PasvHost = QStringLiteral("127,0,0,1");
-        s.DropEarlyPassive = drop;
+        s.EarlyPassive = drop;
         QByteArray listing;
         for (const char *n : {"a.html", "b.html", "c.html"})
             listing += QByteArray("-rw-r--r--   1 web  web         3 Jan 15  2024 ") + n + "\r\n";
@@ -368,6 +369,7 @@ TEST(FtpSafeUpload, ABatchAsksTheNextDataPortWithTheRename)
         // The listing and the first upload ask for themselves; a dropped
         // port is asked again.
         EXPECT_EQ(commands.count(QStringLiteral("PASV")), drop ? 6 : 4) << commands.join(u',').toStdString();
+        EXPECT_EQ(commands.count(QStringLiteral("STOR /b.html.tmp")), drop == 2 ? 2 : 1) << drop;
     }
 }
 

@@ -142,6 +142,7 @@ void TScriptedFtp::Session(int Fd)
     } tlsEnd{tlsCtx};
     QString cwd = QStringLiteral("/");
     int dataListen = -1;
+    bool refuseTransfer = false;
     QByteArray line;
     auto openData = [&]() -> int {
         if (dataListen < 0)
@@ -154,11 +155,13 @@ void TScriptedFtp::Session(int Fd)
         dataListen = -1;
         return d;
     };
-    for (;;) {
+    bool nextEarly = false;
+    while (ReadLine(Fd, line, m_stop)) {
+        // A command already waiting before this one is answered was sent
+        // without waiting for the answer.
+        const bool early = nextEarly;
         pollfd waiting{Fd, POLLIN, 0};
-        const bool early = !tControlTls && ::poll(&waiting, 1, 0) > 0;
-        if (!ReadLine(Fd, line, m_stop))
-            break;
+        nextEarly = !tControlTls && ::poll(&waiting, 1, 0) > 0;
         const QString cmdLine = QString::fromUtf8(line);
         {
             std::lock_guard<std::mutex> g(m_lock);
@@ -216,10 +219,11 @@ void TScriptedFtp::Session(int Fd)
                 ::close(dataListen);
             dataListen = ListenLocal(port);
             SendAll(Fd, QStringLiteral("227 Entering Passive Mode (%1,%2,%3)\r\n").arg(PasvHost).arg(port >> 8).arg(port & 0xFF).toUtf8());
-            if (early && DropEarlyPassive) {
+            if (early && EarlyPassive == 1) {
                 ::close(dataListen);
                 dataListen = -1;
             }
+            refuseTransfer = early && EarlyPassive == 2;
         } else if (verb == u"LIST" || verb == u"NLST") {
             SendAll(Fd, "150 here\r\n");
             const int d = openData();
@@ -236,6 +240,12 @@ void TScriptedFtp::Session(int Fd)
                 SendAll(Fd, "213 " + QByteArray::number(Sizes.value(arg)) + "\r\n");
             else
                 SendAll(Fd, "550 no such file\r\n");
+        } else if (verb == u"STOR" && refuseTransfer) {
+            refuseTransfer = false;
+            if (dataListen >= 0)
+                ::close(dataListen);
+            dataListen = -1;
+            SendAll(Fd, "425 Can't open data connection\r\n");
         } else if (verb == u"STOR") {
             SendAll(Fd, "150 send it\r\n");
             const int d = openData();

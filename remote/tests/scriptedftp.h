@@ -21,8 +21,8 @@ public:
     void Start();
     int Port() const { return m_port; }
     QStringList Commands() const;
-    // The commands that were already waiting when the one before them had
-    // been answered: sent without waiting for that answer.
+    // The commands that were already waiting before the one before them was
+    // answered: sent without waiting for that answer.
     QStringList Early() const;
 
     QMap<QString, QByteArray> Listings; // LIST of a folder (absolute path)
@@ -32,7 +32,10 @@ public:
     QMap<QString, qint64> Sizes;   // SIZE answers by path; others get 550
     QMap<QString, int> RntoFailures; // RNTO to this path fails this many times
     QMap<QString, QByteArray> Stored; // what STOR received, by path
-    bool DropEarlyPassive = false;    // a PASV sent ahead answers, then stops listening
+    // A PASV sent ahead of need: answered as usual (0), answered and then
+    // no longer listened on (1), or answered and its transfer refused with
+    // 425 (2).
+    int EarlyPassive = 0;
     // Explicit TLS with this certificate and key (AUTH TLS); PROT P is
     // accepted and the first LIST under it answers "534 Fallback to [C]".
     QString TlsCert, TlsKey;
