@@ -4,6 +4,7 @@
 #include "programharness.h"
 
 #include "constants.h"
+#include "doctext.h"
 #include "easyedit.h"
 #include "easysource.h"
 #include "easyeditwidget.h"
@@ -268,4 +269,42 @@ TEST(FindReplace, ReplaceAllIsOneStepThatUndoGivesBackExactly)
     h.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(h.Text(), after);
     EXPECT_FALSE(h.Modified());
+}
+
+TEST(FindReplace, ReplaceAllThatAddsLinesKeepsEveryOtherLinesOwnBreak)
+{
+    // A file with mixed breaks: a replacement that breaks a line adds one
+    // break (the document's) and leaves every other line's break as it was.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TInformRecorder inform;
+    const QByteArray original("one none two\r\nkeep LF\nthree none\rlast\n");
+    const QString file = h.WriteFile(QStringLiteral("mixed.js"), original);
+    ASSERT_NE(h.Open(file), nullptr);
+    const QString before = h.Text();
+
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+R")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr && ShownBar(h)->edReplace->isVisible(); }));
+    TfmFindFlat *bar = ShownBar(h);
+    bar->edFind->setText(QStringLiteral("none "));
+    bar->edReplace->setText(QStringLiteral("none\\n"));
+    if (!bar->cbRegEx->isChecked())
+        bar->cbRegEx->trigger();
+    if (!bar->cbEntireScope->isChecked())
+        bar->cbEntireScope->trigger();
+    bar->btnReplaceAll->click();
+    EXPECT_EQ(inform.Texts, QStringList{QStringLiteral("1 replacements were made.")});
+    TEasyStrings &lines = h.Editor()->Editor().EditSource()->Strings();
+    EXPECT_EQ(DocumentText(lines), QStringLiteral("one none\r\ntwo\r\nkeep LF\nthree none\rlast\n"));
+
+    // One step back gives the lines back and clears Modified; saved again,
+    // the file is as it was.
+    h.Editor()->setFocus();
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(h.Text(), before);
+    EXPECT_EQ(DocumentText(lines), QString::fromLatin1(original));
+    EXPECT_FALSE(h.Modified());
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Y")));
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(ReadAll(file), QByteArray("one none\r\ntwo\r\nkeep LF\nthree none\rlast\n"));
 }

@@ -5,6 +5,8 @@
 #include "easysource.h"
 #include "easystrings.h"
 
+#include <limits>
+
 namespace {
 
 void SelectPoints(TEasyEdit &E, QPoint A, QPoint B)
@@ -22,6 +24,26 @@ const QString &TEditorFindTarget::Text()
     FText = CodeText(*FEdit.Lines());
     return FText;
 }
+
+int TEditorFindTarget::LineCount() const { return FEdit.EditSource()->Strings().Count(); }
+
+QStringView TEditorFindTarget::LineText(int Line) const
+{
+    const TEasyLineBlock &b = FEdit.EditSource()->Strings().Item(Line).FText;
+    return QStringView(b.TextData(), b.TextLength());
+}
+
+int TEditorFindTarget::LineTexts(int First, int Count, QStringView *Out) const
+{
+    int run = 0;
+    const TEasyStringItem *items = FEdit.EditSource()->Strings().Items(First, run);
+    const int n = std::min(run, Count);
+    for (int k = 0; k < n; ++k)
+        Out[k] = QStringView(items[k].FText.TextData(), items[k].FText.TextLength());
+    return n;
+}
+
+qint64 TEditorFindTarget::LineStart(int Line) const { return FEdit.EditSource()->Strings().LineOffset(Line, 2); }
 
 int TEditorFindTarget::Caret() const { return FEdit.TextPointToPos(FEdit.EditSource()->CurrentPosition()); }
 
@@ -97,13 +119,17 @@ bool TEditorFindTarget::ReplaceChangedLines(const QString &NewText)
     }
     if (line + 1 != lines)
         return false;
-    if (changed->Lines.empty())
-        return true;
+    return changed->Lines.empty() || ExchangeLines(changed);
+}
+
+bool TEditorFindTarget::ExchangeLines(const std::shared_ptr<TEasyLineTextsRec> &Changed)
+{
+    TCustomEasyEditSource *src = FEdit.EditSource();
     src->BeginSourceUpdate(oprOther);
     src->LockUndo();
     bool done = false;
     try {
-        done = src->ExchangeLineTexts(changed);
+        done = src->ExchangeLineTexts(Changed);
         if (done)
             FEdit.SetSelType(TEasySelType::slNone);
     } catch (...) {
@@ -116,10 +142,104 @@ bool TEditorFindTarget::ReplaceChangedLines(const QString &NewText)
     return done;
 }
 
+bool TEditorFindTarget::ReplaceInLines(const TFindReplacements &Replacements)
+{
+    TEasyStrings &strings = FEdit.EditSource()->Strings();
+    const int lines = strings.Count();
+    const bool reserveCodes = strings.ReserveCodes();
+    auto changed = std::make_shared<TEasyLineTextsRec>();
+    const QLatin1String crlf("\r\n");
+    const size_t n = Replacements.size();
+    int previous = -1;
+    for (size_t k = 0; k < n;) {
+        const int index = Replacements[k].Line;
+        if (index <= previous || index >= lines)
+            return false;
+        previous = index;
+        const QStringView old = LineText(index);
+        // The line's replacements: each inside the line, whether one
+        // changes its text, and the new length.
+        size_t end = k;
+        qsizetype length = old.size(), copied = 0;
+        bool differs = false;
+        for (; end < n && Replacements[end].Line == index; ++end) {
+            const TFindReplacement &r = Replacements[end];
+            if (r.Column < copied || r.Length < 0 || r.Column + qsizetype(r.Length) > old.size())
+                return false;
+            // A break put in makes a new line.
+            if (r.Text.contains(QLatin1Char('\r')) || r.Text.contains(QLatin1Char('\n')))
+                return false;
+            differs = differs || QStringView(r.Text) != old.mid(r.Column, r.Length);
+            length += r.Text.size() - r.Length;
+            copied = r.Column + r.Length;
+        }
+        if (!differs) {
+            k = end;
+            continue;
+        }
+        if (length > std::numeric_limits<int>::max())
+            return false;
+        // The new line is written straight into its block.
+        TEasyLineBlock block;
+        QChar *const begin = block.NewText(int(length), reserveCodes ? int(length) : 0);
+        QChar *out = begin;
+        copied = 0;
+        for (; k < end; ++k) {
+            const TFindReplacement &r = Replacements[k];
+            out = std::copy(old.begin() + copied, old.begin() + r.Column, out);
+            out = std::copy(r.Text.begin(), r.Text.end(), out);
+            copied = r.Column + r.Length;
+        }
+        std::copy(old.begin() + copied, old.end(), out);
+        // A CR LF inside a line would split it in two.
+        const QStringView now(begin, length);
+        if (now.contains(u'\r') && now.contains(crlf))
+            return false;
+        changed->Lines.push_back(index);
+        changed->Blocks.push_back(std::move(block));
+    }
+    return changed->Lines.empty() || ExchangeLines(changed);
+}
+
+void TEditorFindTarget::ReplaceMatches(const TFindReplacements &Replacements)
+{
+    if (ReplaceInLines(Replacements))
+        return;
+    // Replacements that add or take away lines are made one by one, from
+    // the last to the first, so that the lines between them keep their own
+    // breaks.
+    EditAsOneStep([&] {
+        TEasyStrings &strings = FEdit.EditSource()->Strings();
+        const int last = strings.Count() - 1;
+        const qint64 end = strings.LineOffset(last, 2) + strings.Item(last).FText.TextLength();
+        for (auto r = Replacements.rbegin(); r != Replacements.rend(); ++r) {
+            // After the last line's break (an empty match at the very end):
+            // a new last line.
+            const bool pastEnd = r->Start >= end + 2;
+            const QPoint from = FEdit.PosToTextPoint(pastEnd ? int(end) : r->Start);
+            if (r->Length > 0 && !pastEnd) {
+                SelectPoints(FEdit, from, FEdit.PosToTextPoint(r->Start + r->Length));
+            } else {
+                FEdit.SetSelType(TEasySelType::slNone);
+                FEdit.EditSource()->JumpTo(from.x(), from.y());
+            }
+            FEdit.SetSelText(pastEnd ? QStringLiteral("\r\n") + r->Text : r->Text);
+        }
+    });
+}
+
 void TEditorFindTarget::ReplaceAllText(const QString &NewText)
 {
     if (ReplaceChangedLines(NewText))
         return;
+    EditAsOneStep([&] {
+        FEdit.SelectAll();
+        FEdit.SetSelText(NewText);
+    });
+}
+
+void TEditorFindTarget::EditAsOneStep(const std::function<void()> &Edit)
+{
     TCustomEasyEditSource *src = FEdit.EditSource();
     const int lines = src->Strings().Count();
     const QPoint caret = src->CurrentPosition();
@@ -149,8 +269,7 @@ void TEditorFindTarget::ReplaceAllText(const QString &NewText)
     src->RaiseState(csEdit);
     src->LockUndo();
     try {
-        FEdit.SelectAll();
-        FEdit.SetSelText(NewText);
+        Edit();
         FEdit.SetSelType(TEasySelType::slNone);
         src->JumpTo(0, 0);
     } catch (...) {
