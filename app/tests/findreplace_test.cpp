@@ -24,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 
 namespace {
@@ -307,4 +309,44 @@ TEST(FindReplace, ReplaceAllThatAddsLinesKeepsEveryOtherLinesOwnBreak)
     h.Keys(QKeySequence(QStringLiteral("Ctrl+Y")));
     h.Keys(QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(ReadAll(file), QByteArray("one none\r\ntwo\r\nkeep LF\nthree none\rlast\n"));
+}
+
+TEST(FindReplace, TheDockedBarTakesItsIdealHeightAndScrollsInANarrowWindow)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("b.js"), "var value = 1;\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Window().resize(1000, 700);
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    TfmFindFlat *bar = ShownBar(h);
+    ASSERT_TRUE(h.WaitFor([&] { return bar->height() == bar->IdealHeight(); }));
+    const int ideal = bar->IdealHeight();
+
+    // On the window as painted: the bar's controls end the ideal height's
+    // last 8 px + the find box's top above its bottom, which show the
+    // background alone.
+    const QImage shot = h.Grab();
+    const QPoint origin = bar->mapTo(&h.Window(), QPoint());
+    const int blank = bar->edFind->mapTo(bar, QPoint()).y() + 8;
+    const QRgb background = shot.pixel(origin.x() + bar->width() / 2, origin.y() + bar->height() - 1);
+    int others = 0;
+    for (int y = bar->height() - blank; y < bar->height(); ++y)
+        for (int x = 0; x < bar->width(); ++x)
+            others += shot.pixel(origin.x() + x, origin.y() + y) != background;
+    EXPECT_EQ(others, 0);
+    int painted = 0; // the options row just above it
+    for (int x = 0; x < bar->width(); ++x)
+        painted += shot.pixel(origin.x() + x, origin.y() + bar->height() - blank - 10) != background;
+    EXPECT_GT(painted, 0);
+
+    // Narrower than the bar's controls: the window gets narrow all the
+    // same, the bar scrolls and the panel grows by the scroll bar.
+    h.Window().resize(520, 700);
+    ASSERT_TRUE(h.WaitFor([&] { return bar->Scroller->horizontalScrollBar()->isVisible(); }));
+    EXPECT_LE(h.Window().width(), 520);
+    EXPECT_TRUE(h.WaitFor([&] { return bar->height() == ideal + bar->FScrollbarsAddedHeight; }));
+    EXPECT_GT(bar->FScrollbarsAddedHeight, 0);
+    EXPECT_EQ(bar->FLayout, TSearchDialogLayout::sdlSingleFind);
 }
