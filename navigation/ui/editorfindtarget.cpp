@@ -5,7 +5,10 @@
 #include "easysource.h"
 #include "easystrings.h"
 
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -142,63 +145,114 @@ bool TEditorFindTarget::ExchangeLines(const std::shared_ptr<TEasyLineTextsRec> &
     return done;
 }
 
+namespace {
+
+// The lines of a large Replace All are rebuilt in slices on several
+// threads from this many changed lines on.
+constexpr size_t SliceLines = 100000;
+
+// One line's replacements: Replacements[First, Last) all lie on Line.
+struct TLineGroup
+{
+    int Line;
+    size_t First, Last;
+};
+
+// Builds the new text of one line into Block; false when a replacement
+// reaches out of the line, puts a break in or the line would hold a CR LF.
+// Changed is false (and Block untouched) when the line stays as it is.
+bool BuildLine(QStringView Old, const TFindReplacements &Replacements, const TLineGroup &Group, bool ReserveCodes,
+               TEasyLineBlock &Block, bool &Changed)
+{
+    qsizetype length = Old.size(), copied = 0;
+    Changed = false;
+    for (size_t k = Group.First; k < Group.Last; ++k) {
+        const TFindReplacement &r = Replacements[k];
+        if (r.Column < copied || r.Length < 0 || r.Column + qsizetype(r.Length) > Old.size())
+            return false;
+        // A break put in makes a new line.
+        if (r.Text.contains(QLatin1Char('\r')) || r.Text.contains(QLatin1Char('\n')))
+            return false;
+        Changed = Changed || QStringView(r.Text) != Old.mid(r.Column, r.Length);
+        length += r.Text.size() - r.Length;
+        copied = r.Column + r.Length;
+    }
+    if (!Changed)
+        return true;
+    if (length > std::numeric_limits<int>::max())
+        return false;
+    // The new line is written straight into its block.
+    QChar *const begin = Block.NewText(int(length), ReserveCodes ? int(length) : 0);
+    QChar *out = begin;
+    copied = 0;
+    for (size_t k = Group.First; k < Group.Last; ++k) {
+        const TFindReplacement &r = Replacements[k];
+        out = std::copy(Old.begin() + copied, Old.begin() + r.Column, out);
+        out = std::copy(r.Text.begin(), r.Text.end(), out);
+        copied = r.Column + r.Length;
+    }
+    std::copy(Old.begin() + copied, Old.end(), out);
+    // A CR LF inside a line would split it in two.
+    const QStringView now(begin, length);
+    return !(now.contains(u'\r') && now.contains(QLatin1String("\r\n")));
+}
+
+} // namespace
+
 bool TEditorFindTarget::ReplaceInLines(const TFindReplacements &Replacements)
 {
     TEasyStrings &strings = FEdit.EditSource()->Strings();
     const int lines = strings.Count();
     const bool reserveCodes = strings.ReserveCodes();
-    auto changed = std::make_shared<TEasyLineTextsRec>();
-    const QLatin1String crlf("\r\n");
-    const size_t n = Replacements.size();
-    int previous = -1;
-    for (size_t k = 0; k < n;) {
-        const int index = Replacements[k].Line;
-        if (index <= previous || index >= lines)
+    // The replacements of each line, lines ascending.
+    std::vector<TLineGroup> groups;
+    for (size_t k = 0; k < Replacements.size();) {
+        const int line = Replacements[k].Line;
+        if ((!groups.empty() && line <= groups.back().Line) || line < 0 || line >= lines)
             return false;
-        previous = index;
-        const QStringView old = LineText(index);
-        // The line's replacements: each inside the line, whether one
-        // changes its text, and the new length.
-        size_t end = k;
-        qsizetype length = old.size(), copied = 0;
-        bool differs = false;
-        for (; end < n && Replacements[end].Line == index; ++end) {
-            const TFindReplacement &r = Replacements[end];
-            if (r.Column < copied || r.Length < 0 || r.Column + qsizetype(r.Length) > old.size())
-                return false;
-            // A break put in makes a new line.
-            if (r.Text.contains(QLatin1Char('\r')) || r.Text.contains(QLatin1Char('\n')))
-                return false;
-            differs = differs || QStringView(r.Text) != old.mid(r.Column, r.Length);
-            length += r.Text.size() - r.Length;
-            copied = r.Column + r.Length;
-        }
-        if (!differs) {
-            k = end;
-            continue;
-        }
-        if (length > std::numeric_limits<int>::max())
-            return false;
-        // The new line is written straight into its block.
-        TEasyLineBlock block;
-        QChar *const begin = block.NewText(int(length), reserveCodes ? int(length) : 0);
-        QChar *out = begin;
-        copied = 0;
-        for (; k < end; ++k) {
-            const TFindReplacement &r = Replacements[k];
-            out = std::copy(old.begin() + copied, old.begin() + r.Column, out);
-            out = std::copy(r.Text.begin(), r.Text.end(), out);
-            copied = r.Column + r.Length;
-        }
-        std::copy(old.begin() + copied, old.end(), out);
-        // A CR LF inside a line would split it in two.
-        const QStringView now(begin, length);
-        if (now.contains(u'\r') && now.contains(crlf))
-            return false;
-        changed->Lines.push_back(index);
-        changed->Blocks.push_back(std::move(block));
+        size_t end = k + 1;
+        while (end < Replacements.size() && Replacements[end].Line == line)
+            ++end;
+        groups.push_back({line, k, end});
+        k = end;
     }
-    return changed->Lines.empty() || ExchangeLines(changed);
+    std::vector<TEasyLineBlock> blocks(groups.size());
+    std::vector<char> changed(groups.size(), 0);
+    std::atomic<bool> failed{false};
+    auto build = [&](size_t First, size_t Last) {
+        for (size_t g = First; g < Last && !failed.load(std::memory_order_relaxed); ++g) {
+            int run = 0;
+            const TEasyLineBlock &stored = strings.Items(groups[g].Line, run)->FText;
+            bool differs = false;
+            if (!BuildLine(QStringView(stored.TextData(), stored.TextLength()), Replacements, groups[g], reserveCodes,
+                           blocks[g], differs))
+                failed = true;
+            changed[g] = differs;
+        }
+    };
+    const size_t slices =
+        groups.size() < SliceLines ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (slices == 1) {
+        build(0, groups.size());
+    } else {
+        std::vector<std::thread> threads;
+        const size_t step = (groups.size() + slices - 1) / slices;
+        for (size_t from = step; from < groups.size(); from += step)
+            threads.emplace_back(build, from, std::min(groups.size(), from + step));
+        build(0, std::min(groups.size(), step));
+        for (std::thread &t : threads)
+            t.join();
+    }
+    if (failed)
+        return false;
+    auto rec = std::make_shared<TEasyLineTextsRec>();
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (!changed[g])
+            continue;
+        rec->Lines.push_back(groups[g].Line);
+        rec->Blocks.push_back(std::move(blocks[g]));
+    }
+    return rec->Lines.empty() || ExchangeLines(rec);
 }
 
 void TEditorFindTarget::ReplaceMatches(const TFindReplacements &Replacements)

@@ -163,3 +163,40 @@ TEST(EditorFindTarget, ReplaceAllChangesTheLinesAsTheEngineDoesOnTheJoinedTextAn
         }
     }
 }
+
+TEST(EditorFindTarget, ALargeDocumentIsSearchedAndRebuiltInSlicesWithTheSameResult)
+{
+    // Enough lines and changed lines for the search and the rebuilding to
+    // run in slices on several threads; every slice's matches and lines
+    // land where the engine puts them on the joined text.
+    QString document;
+    const QStringList forms = {QStringLiteral("var value%1 = value;"), QStringLiteral("\tVALUE %1"),
+                               QStringLiteral("none %1"), QStringLiteral("Value-%1-value")};
+    for (int i = 0; i < 240000; ++i) {
+        document += forms[i % forms.size()].arg(i);
+        document += i % 7 == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+    }
+    TEasyEditWidget widget;
+    TCustomEasyEditSource *src = widget.Editor().EditSource();
+    SetDocumentText(src->Strings(), document, TEasyLineBreak::lbCRLF);
+    TEditorFindTarget target(widget.Editor());
+    const QString joined = JoinedLines(src->Strings());
+
+    TFindReplace find;
+    find.Options.FindText = QStringLiteral("value");
+    find.Options.ReplaceText = QStringLiteral("item");
+    find.Options.PreserveCase = true;
+    int expectedCount = 0;
+    TIntegerArray unused;
+    const QString expected = SearchReplaceText(0, find.Options.FindText, find.Options.ReplaceText, false, unused, 1,
+                                               expectedCount, 0, 0, false, true, false, false, true, true, true,
+                                               QString(), joined);
+    int count = 0, shrink = 0;
+    find.ReplaceAllInEditor(target, count, shrink);
+    EXPECT_EQ(count, expectedCount);
+    EXPECT_EQ(count, 300000);
+    EXPECT_TRUE(JoinedLines(src->Strings()) == expected);
+    src->Undo();
+    EXPECT_TRUE(DocumentText(src->Strings()) == document);
+    EXPECT_FALSE(src->Modified());
+}
