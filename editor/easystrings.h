@@ -320,6 +320,17 @@ public:
         return FBlocks[size_t(b)][size_t(i - FStarts[size_t(b)])];
     }
     const TEasyStringItem &operator[](int i) const { return const_cast<TEasyLineArray &>(*this)[i]; }
+    // The records from line I (0 <= I < Count) to the end of its block, for
+    // reading many lines in a row; Count receives how many. Finds the block
+    // without touching the last-used block, so that threads reading apart
+    // do not disturb one another.
+    const TEasyStringItem *Run(int i, int &count) const
+    {
+        const size_t b = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin()) - 1;
+        const size_t at = size_t(i - FStarts[b]);
+        count = int(FBlocks[b].size() - at);
+        return FBlocks[b].data() + at;
+    }
     // 0 <= Index <= Count.
     void Insert(int index, TEasyStringItem &&item);
     // 0 <= Index < Count.
@@ -531,6 +542,9 @@ public:
     // --- line records (0 <= Index < Count; not checked)
     TEasyStringItem &Item(int index) { return FList[index]; }
     const TEasyStringItem &Item(int index) const { return FList[index]; }
+    // Lines Index (0 <= Index < Count) and on, as far as they lie together
+    // in the store; Run receives how many (see TEasyLineArray::Run).
+    const TEasyStringItem *Items(int index, int &run) const { return FList.Run(index, run); }
     // Replaces the stored text of a line as it stands (no OnGet), keeping
     // its codes; no notification. A line's text changes only through the
     // store (here, Put, Exchange), never through Item(), so that offsets

@@ -1,6 +1,12 @@
 #include "searchutils.h"
 
+#include "pcreregex.h"
+
 #include <QStringView>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -95,48 +101,10 @@ void ScanPlain(QStringView text, QStringView find, bool ignoreCase, bool wholeWo
     const qsizetype m = find.size();
     if (n == 0 || m == 0 || m > n)
         return;
-    const FoldTable &table = Fold();
-    std::u16string folded;
-    folded.resize(size_t(m));
-    for (qsizetype k = 0; k < m; ++k)
-        folded[size_t(k)] = ignoreCase ? FoldUnit(table, find[k].unicode()) : find[k].unicode();
-    const char16_t *t = text.utf16();
-    const char16_t *f = folded.data();
-    const char16_t first = f[0];
-    const qsizetype last = n - m; // the last position where Find still fits
-
-    qsizetype i = 0;
-    while (i <= last) {
-        if (!ignoreCase) {
-            const qsizetype at = text.indexOf(QChar(first), i);
-            if (at < 0 || at > last)
-                return;
-            i = at;
-        } else {
-            while (i <= last && FoldUnit(table, t[i]) != first)
-                ++i;
-            if (i > last)
-                return;
-        }
-        qsizetype k = 1;
-        if (ignoreCase) {
-            while (k < m && FoldUnit(table, t[i + k]) == f[k])
-                ++k;
-        } else {
-            while (k < m && t[i + k] == f[k])
-                ++k;
-        }
-        if (k == m && wholeWord) {
-            if ((i > 0 && IsWordChar(QChar(t[i - 1]))) || (i + m < n && IsWordChar(QChar(t[i + m]))))
-                k = 0;
-        }
-        if (k == m) {
-            if (!take(i))
-                return;
-            i += m;
-        } else {
-            ++i;
-        }
+    const TPlainFinder finder(find, ignoreCase, wholeWord);
+    for (qsizetype at = finder.Next(text, 0); at >= 0; at = finder.Next(text, at + m)) {
+        if (!take(at))
+            return;
     }
 }
 
@@ -309,6 +277,81 @@ void ShiftFirstLineColumns(TIntegerArray &results, int firstLine, int shift)
 }
 
 } // namespace
+
+TPlainFinder::TPlainFinder(QStringView Find, bool IgnoreCase, bool WholeWord)
+    : FIgnoreCase(IgnoreCase), FWholeWord(WholeWord)
+{
+    const FoldTable &table = Fold();
+    FFolded.resize(size_t(Find.size()));
+    for (qsizetype k = 0; k < Find.size(); ++k)
+        FFolded[size_t(k)] = IgnoreCase ? FoldUnit(table, Find[k].unicode()) : Find[k].unicode();
+}
+
+qsizetype TPlainFinder::Next(QStringView Text, qsizetype From) const
+{
+    const qsizetype n = Text.size();
+    const qsizetype m = Length();
+    if (m == 0 || m > n)
+        return -1;
+    const FoldTable &table = Fold();
+    const char16_t *t = Text.utf16();
+    const char16_t *f = FFolded.data();
+    const char16_t first = f[0];
+    const qsizetype last = n - m; // the last position where Find still fits
+
+    qsizetype i = std::max<qsizetype>(From, 0);
+#if defined(__SSE2__)
+    // Eight places at a time: those where Find's first and last characters
+    // both stand are compared whole.
+    if (!FIgnoreCase && m >= 2) {
+        const __m128i firsts = _mm_set1_epi16(short(first));
+        const __m128i lasts = _mm_set1_epi16(short(f[m - 1]));
+        for (; i + 8 <= last + 1; i += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i + m - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, firsts), _mm_cmpeq_epi16(b, lasts))));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                mask &= ~(3u << bit);
+                const qsizetype at = i + bit / 2;
+                if (std::equal(f + 1, f + m - 1, t + at + 1) &&
+                    !(FWholeWord && ((at > 0 && IsWordChar(QChar(t[at - 1]))) ||
+                                     (at + m < n && IsWordChar(QChar(t[at + m]))))))
+                    return at;
+            }
+        }
+    }
+#endif
+    while (i <= last) {
+        if (!FIgnoreCase) {
+            const qsizetype at = Text.indexOf(QChar(first), i);
+            if (at < 0 || at > last)
+                return -1;
+            i = at;
+        } else {
+            while (i <= last && FoldUnit(table, t[i]) != first)
+                ++i;
+            if (i > last)
+                return -1;
+        }
+        qsizetype k = 1;
+        if (FIgnoreCase) {
+            while (k < m && FoldUnit(table, t[i + k]) == f[k])
+                ++k;
+        } else {
+            while (k < m && t[i + k] == f[k])
+                ++k;
+        }
+        if (k == m && FWholeWord) {
+            if ((i > 0 && IsWordChar(QChar(t[i - 1]))) || (i + m < n && IsWordChar(QChar(t[i + m]))))
+                k = 0;
+        }
+        if (k == m)
+            return i;
+        ++i;
+    }
+    return -1;
+}
 
 bool IsWordChar(QChar Ch)
 {
@@ -508,4 +551,59 @@ QString SearchReplaceText(TSearchWnd Wnd, const QString &FindText, const QString
         ShiftFirstLineColumns(Results, lineBase + 1, TrailingLineLength(shortened, subject));
     }
     return QString();
+}
+
+TTextReplacements SearchReplacePieces(TSearchWnd Wnd, const QString &FindText, const QString &ReplaceText, int &Count,
+                                      int CursorPos, int SelStart, int SelLength, bool WholeWord, bool PreserveCase,
+                                      bool Regex, bool CaseSensitive, bool EntireScope, bool GlobalScope, bool Forward,
+                                      const QString &Text)
+{
+    Count = 0;
+    TTextReplacements pieces;
+    const qsizetype length = Text.size();
+    qsizetype from = 0, to = length;
+    if (!GlobalScope) {
+        from = std::clamp<qsizetype>(SelStart, 0, length);
+        to = std::min<qsizetype>(from + std::max(SelLength, 0), length);
+    } else if (!EntireScope) {
+        const qsizetype cursor = std::clamp<qsizetype>(CursorPos, 0, length);
+        (Forward ? from : to) = cursor;
+    }
+    const QStringView searched = QStringView(Text).mid(from, to - from);
+    if (searched.isEmpty())
+        return pieces;
+
+    if (!Regex) {
+        const TPlainFinder finder(FindText, !CaseSensitive, WholeWord);
+        const qsizetype m = finder.Length();
+        for (qsizetype at = finder.Next(searched, 0); at >= 0; at = finder.Next(searched, at + m)) {
+            pieces.push_back({from + at, m,
+                              PreserveCase ? MatchReplacementCase(searched.mid(at, m).toString(), ReplaceText)
+                                           : ReplaceText});
+        }
+        Count = int(pieces.size());
+        return pieces;
+    }
+
+    if (FindText.isEmpty())
+        return pieces;
+    const QString pattern =
+        FindText.contains(QLatin1String("\r\n")) ? FindText : AdaptLineBreakEscapes(FindText);
+    // The whole text is searched in place; a part of it alone, as Mode 1
+    // does (its start is the subject's start for ^ and look-behind).
+    const QString subject = searched.size() == length ? Text : searched.toString();
+    try {
+        const PcreRegex regex(pattern, !CaseSensitive);
+        const PcreReplacement replacement(ReplacementLineBreaks(ReplaceText), regex);
+        regex.ForEachMatch(subject, 0, [&](const PcreMatch &m) {
+            pieces.push_back({from + m.Start(), m.Length(), replacement.Expand(subject, m)});
+            return true;
+        });
+    } catch (const std::exception &) {
+        ShowRegexInvalidMessage(Wnd);
+        pieces.clear();
+        return pieces;
+    }
+    Count = int(pieces.size());
+    return pieces;
 }

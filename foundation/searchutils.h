@@ -27,6 +27,8 @@
 #include <QString>
 
 #include <bitset>
+#include <string>
+#include <vector>
 
 #include "stringprocs.h"
 
@@ -59,6 +61,24 @@ QString LowerKeepingPositions(const QString &Text);
 // replacement through MatchReplacementCase with the found text.
 QString FastReplaceText(const QString &Text, const QString &Find, const QString &Replacement, bool PreserveCase,
                         bool IgnoreCase, bool WholeWord, int &Count);
+
+// The plain matcher of FastReplaceText and FindAllPlain, made once for a
+// Find that searches many texts (a document line by line).
+class TPlainFinder
+{
+public:
+    TPlainFinder(QStringView Find, bool IgnoreCase, bool WholeWord);
+    // The start of the first occurrence of Find at or after From in Text
+    // (rules of FastReplaceText: the ends of Text count as word boundaries);
+    // -1 when there is none or Find is empty.
+    qsizetype Next(QStringView Text, qsizetype From) const;
+    qsizetype Length() const { return qsizetype(FFolded.size()); }
+
+private:
+    std::u16string FFolded;
+    bool FIgnoreCase;
+    bool FWholeWord;
+};
 
 // Replacement adapted to the case of Found: all upper when Found equals its
 // upper-case form (a Found without letters too), all lower when it equals
@@ -98,3 +118,25 @@ QString SearchReplaceText(TSearchWnd Wnd, const QString &FindText, const QString
                           TIntegerArray &Results, int Mode, int &Count, int CursorPos, int SelStart, bool WholeWord,
                           bool PreserveCase, bool Regex, bool CaseSensitive, bool EntireScope, bool GlobalScope,
                           bool Forward, const QString &SelText, const QString &Text);
+
+// One replacement in a text: Length characters from Start (0-based) become
+// Text.
+struct TTextReplacement
+{
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+    QString Text;
+};
+using TTextReplacements = std::vector<TTextReplacement>;
+
+// Replace all as SearchReplaceText's Mode 1 does it, without building the
+// new text: the replacements in Text, ascending and not overlapping (empty
+// matches of a regular expression are insertions), so that applying them
+// to Text gives Mode 1's result. The searched part is SelLength characters
+// from SelStart when GlobalScope is false, else as for SearchReplaceText.
+// Count receives the number of replacements (those that leave their text
+// as it was included); a bad pattern shows its message and gives none.
+TTextReplacements SearchReplacePieces(TSearchWnd Wnd, const QString &FindText, const QString &ReplaceText, int &Count,
+                                      int CursorPos, int SelStart, int SelLength, bool WholeWord, bool PreserveCase,
+                                      bool Regex, bool CaseSensitive, bool EntireScope, bool GlobalScope, bool Forward,
+                                      const QString &Text);

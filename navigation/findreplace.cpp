@@ -5,6 +5,11 @@
 #include "searchutils.h"
 #include "storedlists.h"
 
+#include <array>
+#include <iterator>
+#include <limits>
+#include <thread>
+
 namespace {
 
 // The region a search covers: the whole text (Global) or a part of it that
@@ -16,7 +21,101 @@ struct TRegion
     QString Part;
 };
 
+// Gives flat positions, ascending, their line and column: lines are walked
+// from the start, in place when the editor holds lines, else in Text().
+class TLineWalker
+{
+public:
+    explicit TLineWalker(IFindEditor &Editor) : FEditor(Editor), FLines(Editor.LineCount())
+    {
+        if (FLines < 0)
+            FText = &Editor.Text();
+        Length(0, 0, FLength);
+    }
+
+    void Place(TFindReplacement &R)
+    {
+        qsizetype next = 0;
+        while (R.Start >= FStart + FLength + 2 && Length(FLine + 1, FStart + FLength + 2, next)) {
+            FStart += FLength + 2;
+            FLength = next;
+            ++FLine;
+        }
+        R.Line = FLine;
+        R.Column = int(R.Start - FStart);
+    }
+
+private:
+    // The length of line Line starting at Start; false when there is none.
+    bool Length(int Line, qsizetype Start, qsizetype &Result) const
+    {
+        Result = 0;
+        if (FLines >= 0) {
+            if (Line >= FLines)
+                return false;
+            Result = FEditor.LineText(Line).size();
+            return true;
+        }
+        if (Line > 0 && Start >= FText->size())
+            return false;
+        const qsizetype at = FText->indexOf(QLatin1String("\r\n"), Start);
+        Result = (at < 0 ? FText->size() : at) - Start;
+        return true;
+    }
+
+    IFindEditor &FEditor;
+    const int FLines;
+    const QString *FText = nullptr;
+    int FLine = 0;
+    qsizetype FStart = 0, FLength = 0;
+};
+
+// From this many lines on, Replace All of plain text searches the lines in
+// slices on several threads.
+constexpr int SliceLines = 200000;
+
 } // namespace
+
+QString ApplyFindReplacements(const QString &Text, const TFindReplacements &Replacements)
+{
+    qsizetype grows = 0;
+    for (const TFindReplacement &r : Replacements)
+        grows += r.Text.size() - r.Length;
+    QString out;
+    out.reserve(std::max<qsizetype>(0, Text.size() + grows));
+    qsizetype copied = 0;
+    for (const TFindReplacement &r : Replacements) {
+        const qsizetype start = std::clamp<qsizetype>(r.Start, copied, Text.size());
+        out += QStringView(Text).mid(copied, start - copied);
+        out += r.Text;
+        copied = std::min<qsizetype>(start + r.Length, Text.size());
+    }
+    out += QStringView(Text).mid(copied);
+    return out;
+}
+
+int IFindEditor::LineTexts(int First, int Count, QStringView *Out) const
+{
+    for (int k = 0; k < Count; ++k)
+        Out[k] = LineText(First + k);
+    return Count;
+}
+
+qint64 IFindEditor::LineStart(int Line) const
+{
+    qint64 start = 0;
+    for (int k = 0; k < Line; ++k)
+        start += LineText(k).size() + 2;
+    return start;
+}
+
+void IFindEditor::ReplaceMatches(const TFindReplacements &Replacements)
+{
+    QString text = ApplyFindReplacements(Text(), Replacements);
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    ReplaceAllText(text);
+}
 
 QString RegexReplaceInSelection(TSearchWnd Wnd, const QString &Text, int SelStart, const QString &SelText,
                                 const QString &Replacement, const QString &Pattern, bool CaseSensitive)
@@ -96,26 +195,90 @@ bool TFindReplace::ReplaceAllInEditor(IFindEditor &Editor, int &Count, int &Shri
 {
     Count = 0;
     Shrink = 0;
-    const QString &text = Editor.Text();
     const TFindOptions &o = Options;
-    TRegion region;
-    if (o.Scope == TFindScope::SelectedText) {
-        region.Global = false;
-        region.PartStart = Editor.SelStart();
-        region.Part = text.mid(region.PartStart, Editor.SelLength());
+    const bool inSelection = o.Scope == TFindScope::SelectedText;
+    TFindReplacements pieces;
+    const int lines = Editor.LineCount();
+    if (lines >= 0 && !o.Regex && !o.FindText.contains(QLatin1Char('\r')) && !o.FindText.contains(QLatin1Char('\n'))) {
+        // Plain text without a break cannot reach over one: the lines are
+        // searched where they are, the searched part clipped to each; a
+        // large document in slices on several threads.
+        qint64 from = 0, to = std::numeric_limits<qint64>::max();
+        if (inSelection) {
+            from = std::max(Editor.SelStart(), 0);
+            to = from + std::max(Editor.SelLength(), 0);
+        } else if (o.FromCursor) {
+            (o.Backward ? to : from) = std::max(Editor.Caret(), 0);
+        }
+        const TPlainFinder finder(o.FindText, !o.CaseSensitive, o.WholeWords);
+        const qsizetype m = finder.Length();
+        auto scan = [&](int First, int Last, TFindReplacements &Out) {
+            // Each slice has its own copy of the replacement, so that the
+            // threads do not share its reference count.
+            const QString replacement(o.ReplaceText.constData(), o.ReplaceText.size());
+            qint64 start = Editor.LineStart(First);
+            std::array<QStringView, 512> texts;
+            for (int line = First; line < Last && start < to && m > 0;) {
+                const int got = Editor.LineTexts(line, std::min(int(texts.size()), Last - line), texts.data());
+                for (int k = 0; k < got && start < to; ++k, ++line) {
+                    const QStringView text = texts[size_t(k)];
+                    const qint64 end = start + text.size();
+                    const qint64 a = std::max(from, start), b = std::min(to, end);
+                    if (b - a >= m) {
+                        const QStringView part = text.mid(a - start, b - a);
+                        const int column = int(a - start);
+                        for (qsizetype at = finder.Next(part, 0); at >= 0; at = finder.Next(part, at + m)) {
+                            Out.push_back({int(a + at), line, column + int(at), int(m),
+                                           o.PreserveCase
+                                               ? MatchReplacementCase(part.mid(at, m).toString(), replacement)
+                                               : replacement});
+                        }
+                    }
+                    start = end + 2;
+                }
+            }
+        };
+        const int slices = lines < SliceLines ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        if (slices == 1) {
+            scan(0, lines, pieces);
+        } else {
+            std::vector<TFindReplacements> found(size_t(slices - 1));
+            std::vector<std::thread> threads;
+            const int step = (lines + slices - 1) / slices;
+            for (int k = 1; k < slices; ++k)
+                threads.emplace_back(scan, std::min(lines, k * step), std::min(lines, (k + 1) * step),
+                                     std::ref(found[size_t(k - 1)]));
+            scan(0, std::min(lines, step), pieces);
+            for (std::thread &t : threads)
+                t.join();
+            size_t total = pieces.size();
+            for (const TFindReplacements &f : found)
+                total += f.size();
+            pieces.reserve(total);
+            for (TFindReplacements &f : found)
+                std::move(f.begin(), f.end(), std::back_inserter(pieces));
+        }
+        Count = int(pieces.size());
+    } else {
+        const QString &text = Editor.Text();
+        const TTextReplacements found = SearchReplacePieces(
+            Wnd, o.FindText, o.ReplaceText, Count, Editor.Caret(), inSelection ? Editor.SelStart() : 0,
+            inSelection ? Editor.SelLength() : 0, o.WholeWords, o.PreserveCase, o.Regex, o.CaseSensitive,
+            !o.FromCursor, !inSelection, !o.Backward, text);
+        pieces.reserve(found.size());
+        TLineWalker walker(Editor);
+        for (const TTextReplacement &r : found) {
+            pieces.push_back({int(r.Start), 0, 0, int(r.Length), r.Text});
+            walker.Place(pieces.back());
+        }
     }
-    TIntegerArray unused;
-    int count = 0;
-    QString replaced = SearchReplaceText(Wnd, o.FindText, o.ReplaceText, false, unused, 1, count, Editor.Caret(),
-                                         region.PartStart, o.WholeWords, o.PreserveCase, o.Regex, o.CaseSensitive,
-                                         !o.FromCursor, region.Global, !o.Backward, region.Part, text);
-    Count = count;
-    if (count == 0)
+    if (Count == 0)
         return false;
-    Shrink = int(text.size() - replaced.size());
-    if (replaced.endsWith(QLatin1String("\r\n")))
-        replaced.chop(2);
-    Editor.ReplaceAllText(replaced);
+    qint64 shrink = 0;
+    for (const TFindReplacement &r : pieces)
+        shrink += r.Length - r.Text.size();
+    Shrink = int(shrink);
+    Editor.ReplaceMatches(pieces);
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class TSavedSearchStore;
 
@@ -35,6 +36,24 @@ struct TFindOptions
     TFindScope Scope = TFindScope::CurrentFile;
 };
 
+// One replacement of Replace All: Length characters from Start (a flat
+// position in the editor's Text()) become Text. Line and Column (0-based)
+// are the line holding Start and Start's place in it; a Column past the
+// line's length lies in the line's break, and a Column + Length past it
+// reaches over the break (each break counts two).
+struct TFindReplacement
+{
+    int Start = 0;
+    int Line = 0;
+    int Column = 0;
+    int Length = 0;
+    QString Text;
+};
+using TFindReplacements = std::vector<TFindReplacement>;
+
+// Text with Replacements (ascending, not overlapping) applied.
+QString ApplyFindReplacements(const QString &Text, const TFindReplacements &Replacements);
+
 // The active document's editor as the engine sees it.
 class IFindEditor
 {
@@ -43,6 +62,21 @@ public:
     // The lines joined with CR LF, one after every line; the same string
     // object as long as the document does not change.
     virtual const QString &Text() = 0;
+    // The lines of Text() without their breaks, read in place, for an
+    // editor that holds lines: Replace All of plain text then searches them
+    // without joining them. -1 (the default): the engine reads Text().
+    virtual int LineCount() const { return -1; }
+    virtual QStringView LineText(int Line) const
+    {
+        (void)Line;
+        return {};
+    }
+    // Up to Count lines from First (First + Count <= LineCount()) into Out;
+    // answers how many (at least one). The default reads them one by one.
+    virtual int LineTexts(int First, int Count, QStringView *Out) const;
+    // The flat position where line Line starts (0 <= Line < LineCount()).
+    // The default adds up the lines before it.
+    virtual qint64 LineStart(int Line) const;
     virtual int Caret() const = 0;
     // Moves the caret to a flat position; the selection is dropped.
     virtual void SetCaret(int Pos) = 0;
@@ -60,6 +94,11 @@ public:
     // stay when the line count does not change; otherwise the bookmarks are
     // cleared and the caret goes to the start.
     virtual void ReplaceAllText(const QString &NewText) = 0;
+    // Replace All's replacements (ascending, not overlapping; empty Text
+    // deletes, Length 0 inserts) as one undoable step, the caret and
+    // bookmarks as for ReplaceAllText. The default applies them to Text()
+    // and calls ReplaceAllText.
+    virtual void ReplaceMatches(const TFindReplacements &Replacements);
 };
 
 // The open documents.

@@ -4,6 +4,7 @@
 #include "programharness.h"
 
 #include "constants.h"
+#include "doctext.h"
 #include "easyedit.h"
 #include "easysource.h"
 #include "easyeditwidget.h"
@@ -23,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 
 namespace {
@@ -268,4 +271,82 @@ TEST(FindReplace, ReplaceAllIsOneStepThatUndoGivesBackExactly)
     h.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
     EXPECT_EQ(h.Text(), after);
     EXPECT_FALSE(h.Modified());
+}
+
+TEST(FindReplace, ReplaceAllThatAddsLinesKeepsEveryOtherLinesOwnBreak)
+{
+    // A file with mixed breaks: a replacement that breaks a line adds one
+    // break (the document's) and leaves every other line's break as it was.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TInformRecorder inform;
+    const QByteArray original("one none two\r\nkeep LF\nthree none\rlast\n");
+    const QString file = h.WriteFile(QStringLiteral("mixed.js"), original);
+    ASSERT_NE(h.Open(file), nullptr);
+    const QString before = h.Text();
+
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+R")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr && ShownBar(h)->edReplace->isVisible(); }));
+    TfmFindFlat *bar = ShownBar(h);
+    bar->edFind->setText(QStringLiteral("none "));
+    bar->edReplace->setText(QStringLiteral("none\\n"));
+    if (!bar->cbRegEx->isChecked())
+        bar->cbRegEx->trigger();
+    if (!bar->cbEntireScope->isChecked())
+        bar->cbEntireScope->trigger();
+    bar->btnReplaceAll->click();
+    EXPECT_EQ(inform.Texts, QStringList{QStringLiteral("1 replacements were made.")});
+    TEasyStrings &lines = h.Editor()->Editor().EditSource()->Strings();
+    EXPECT_EQ(DocumentText(lines), QStringLiteral("one none\r\ntwo\r\nkeep LF\nthree none\rlast\n"));
+
+    // One step back gives the lines back and clears Modified; saved again,
+    // the file is as it was.
+    h.Editor()->setFocus();
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(h.Text(), before);
+    EXPECT_EQ(DocumentText(lines), QString::fromLatin1(original));
+    EXPECT_FALSE(h.Modified());
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+Y")));
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(ReadAll(file), QByteArray("one none\r\ntwo\r\nkeep LF\nthree none\rlast\n"));
+}
+
+TEST(FindReplace, TheDockedBarTakesItsIdealHeightAndScrollsInANarrowWindow)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("b.js"), "var value = 1;\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Window().resize(1000, 700);
+    h.Keys(QKeySequence(QStringLiteral("Ctrl+F")));
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    TfmFindFlat *bar = ShownBar(h);
+    ASSERT_TRUE(h.WaitFor([&] { return bar->height() == bar->IdealHeight(); }));
+    const int ideal = bar->IdealHeight();
+
+    // On the window as painted: the bar's controls end the ideal height's
+    // last 8 px + the find box's top above its bottom, which show the
+    // background alone.
+    const QImage shot = h.Grab();
+    const QPoint origin = bar->mapTo(&h.Window(), QPoint());
+    const int blank = bar->edFind->mapTo(bar, QPoint()).y() + 8;
+    const QRgb background = shot.pixel(origin.x() + bar->width() / 2, origin.y() + bar->height() - 1);
+    int others = 0;
+    for (int y = bar->height() - blank; y < bar->height(); ++y)
+        for (int x = 0; x < bar->width(); ++x)
+            others += shot.pixel(origin.x() + x, origin.y() + y) != background;
+    EXPECT_EQ(others, 0);
+    int painted = 0; // the options row just above it
+    for (int x = 0; x < bar->width(); ++x)
+        painted += shot.pixel(origin.x() + x, origin.y() + bar->height() - blank - 10) != background;
+    EXPECT_GT(painted, 0);
+
+    // Narrower than the bar's controls: the window gets narrow all the
+    // same, the bar scrolls and the panel grows by the scroll bar.
+    h.Window().resize(520, 700);
+    ASSERT_TRUE(h.WaitFor([&] { return bar->Scroller->horizontalScrollBar()->isVisible(); }));
+    EXPECT_LE(h.Window().width(), 520);
+    EXPECT_TRUE(h.WaitFor([&] { return bar->height() == ideal + bar->FScrollbarsAddedHeight; }));
+    EXPECT_GT(bar->FScrollbarsAddedHeight, 0);
+    EXPECT_EQ(bar->FLayout, TSearchDialogLayout::sdlSingleFind);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -358,4 +359,127 @@ TEST_F(SearchEngine, SearchReplaceTextReportsABadExpressionWhenFinding)
                       true, true, true, QString(), QStringLiteral("a[b"));
     EXPECT_TRUE(results.isEmpty());
     EXPECT_EQ(FShown, 1);
+}
+
+namespace {
+
+QString ApplyPieces(const QString &Text, const TTextReplacements &Pieces)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (const TTextReplacement &p : Pieces) {
+        out += QStringView(Text).mid(copied, p.Start - copied);
+        out += p.Text;
+        copied = p.Start + p.Length;
+    }
+    out += QStringView(Text).mid(copied);
+    return out;
+}
+
+} // namespace
+
+TEST_F(SearchEngine, ReplacePiecesGiveWhatReplaceAllGives)
+{
+    // Random texts of words, case variants, surrogate pairs and every kind
+    // of line break, replaced with every option and scope: the pieces
+    // applied to the text give Mode 1's new text and count.
+    struct Case {
+        const char16_t *Find, *Replace;
+        bool Regex, CaseSensitive, WholeWord, PreserveCase;
+    } cases[] = {
+        {u"value", u"VALUE", false, true, false, false},
+        {u"value", u"x", false, false, false, false},
+        {u"value", u"thing", false, false, true, true},
+        {u"a", u"", false, true, false, false},
+        {u"\u00e9", u"e\u0301", false, false, false, false},
+        {u"\U0001F600", u"[smile]", false, true, false, false},
+        {u"e\r\nv", u"E-V", false, false, false, false},
+        {u"lu", u"LU\r\nlu", false, true, false, false},
+        {u"v(a)lue", u"<$1>", true, true, false, false},
+        {u"\\bvalue\\b", u"\\U$0", true, false, false, false},
+        {u"^x", u"y", true, true, false, false},
+        {u"x*", u"-", true, true, false, false},
+        {u"\\n", u" ", true, true, false, false},
+        {u"(?<=_)value", u"V", true, false, false, false},
+        {u"value$", u"end\\n", true, true, false, false},
+        {u"[A-Z]+", u"\\L$0", true, true, false, false},
+        {u"(", u"x", true, true, false, false},
+    };
+    const QStringList words = {QStringLiteral("value"), QStringLiteral("Value"), QStringLiteral("VALUE"),
+                               QStringLiteral("x"),     QStringLiteral("_"),     QStringLiteral(" "),
+                               QStringLiteral("a"),     QStringLiteral("\t"),    QStringLiteral("\r\n"),
+                               QStringLiteral("\n"),    QStringLiteral("\r"),    Q(u"\u00e9\u00c9"),
+                               Q(u"\U0001F600"),        QStringLiteral("1")};
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        QString text;
+        for (int k = int(next(40)); k > 0; --k)
+            text += words[int(next(std::uint32_t(words.size())))];
+        const int length = int(text.size());
+        const int cursor = int(next(std::uint32_t(length + 1)));
+        const int selStart = int(next(std::uint32_t(length + 1)));
+        const int selLength = int(next(std::uint32_t(length - selStart + 1)));
+        for (const Case &c : cases) {
+            struct Scope {
+                bool Entire, Global, Forward;
+            } scopes[] = {{true, true, true}, {false, true, true}, {false, true, false}, {true, false, true}};
+            for (const Scope &s : scopes) {
+                int expectedCount = -1, count = -2;
+                TIntegerArray unused;
+                const QString expected = SearchReplaceText(
+                    0, Q(c.Find), Q(c.Replace), false, unused, 1, expectedCount, cursor, selStart, c.WholeWord,
+                    c.PreserveCase, c.Regex, c.CaseSensitive, s.Entire, s.Global, s.Forward,
+                    text.mid(selStart, selLength), text);
+                const TTextReplacements pieces =
+                    SearchReplacePieces(0, Q(c.Find), Q(c.Replace), count, cursor, selStart, selLength, c.WholeWord,
+                                        c.PreserveCase, c.Regex, c.CaseSensitive, s.Entire, s.Global, s.Forward, text);
+                const QString where = QStringLiteral("round %1 find %2 scope %3%4%5")
+                                          .arg(round)
+                                          .arg(Q(c.Find))
+                                          .arg(s.Entire)
+                                          .arg(s.Global)
+                                          .arg(s.Forward);
+                EXPECT_EQ(count, expectedCount) << qPrintable(where);
+                EXPECT_EQ(int(pieces.size()), count) << qPrintable(where);
+                // Mode 1 gives an empty text for an empty one.
+                EXPECT_EQ(text.isEmpty() ? QString() : ApplyPieces(text, pieces), expected) << qPrintable(where);
+                qsizetype last = -1;
+                for (const TTextReplacement &p : pieces) {
+                    EXPECT_GE(p.Start, last) << qPrintable(where);
+                    last = p.Start + p.Length;
+                }
+            }
+        }
+    }
+}
+
+TEST(SearchPlainFinder, FindsFromAPlaceWithTheScannersRules)
+{
+    // Texts long enough for the eight-at-a-time scan and its tail.
+    struct Case {
+        const char16_t *Text, *Find;
+        bool IgnoreCase, WholeWord;
+        int From, Expected;
+    } cases[] = {
+        {u"abcdefghij value klmnopqrstuvwxyz", u"value", false, false, 0, 11},
+        {u"abcdefghij value klmnopqrstuvwxyz", u"value", false, false, 12, -1},
+        {u"valuevaluevaluevaluevalue xx", u"value", false, true, 0, -1},
+        {u"valuevaluevaluevaluevalue value", u"value", false, true, 0, 26},
+        {u"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvve", u"ve", false, false, 3, 33},
+        {u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxVALUE", u"value", true, false, 0, 33},
+        {u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxVALUE", u"value", false, false, 0, -1},
+        {u"aaaaaaaaaaaaaaaaaab", u"ab", false, false, 0, 17},
+        {u"_value_value1 value", u"value", false, true, 0, 1},
+        {u"1value value", u"value", false, true, 0, 7},
+        {u"short", u"longer than it", false, false, 0, -1},
+        {u"abc", u"", false, false, 0, -1},
+    };
+    for (const Case &c : cases) {
+        const TPlainFinder finder(Q(c.Find), c.IgnoreCase, c.WholeWord);
+        EXPECT_EQ(finder.Next(Q(c.Text), c.From), c.Expected) << qPrintable(Q(c.Text)) << " " << c.From;
+    }
 }

@@ -22,6 +22,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -37,8 +41,25 @@ TfmFindFlat::TfmFindFlat(TfmFind &AWindow, QDockWidget *Dock) : QWidget(Dock), W
 {
     setObjectName(QStringLiteral("fmFindFlat"));
     setProperty("vellumoKeyRole", QStringLiteral("FindPanel"));
-    FGrid = new QGridLayout(this);
-    FGrid->setContentsMargins(4, 4, 4, 4);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Scroller = new QScrollArea(this);
+    Scroller->setObjectName(QStringLiteral("Scroller"));
+    Scroller->setFrameShape(QFrame::NoFrame);
+    Scroller->setWidgetResizable(true);
+    outer->addWidget(Scroller);
+    MainContainerPanel = new QWidget;
+    MainContainerPanel->setObjectName(QStringLiteral("MainContainerPanel"));
+    // The side toolbar on the left; beside it the boxes with their buttons
+    // (FGrid) over the options row. The options on the right end 6 px from
+    // the right edge.
+    FPanelLayout = new QHBoxLayout(MainContainerPanel);
+    FPanelLayout->setContentsMargins(4, 4, Scaled(6), 4);
+    FPanelLayout->setSpacing(6);
+    FColumn = new QVBoxLayout;
+    FColumn->setSpacing(4);
+    FGrid = new QGridLayout;
+    FGrid->setContentsMargins(0, 0, 0, 0);
     FGrid->setHorizontalSpacing(6);
     FGrid->setVerticalSpacing(4);
 
@@ -64,6 +85,7 @@ TfmFindFlat::TfmFindFlat(TfmFind &AWindow, QDockWidget *Dock) : QWidget(Dock), W
     edFind2->setObjectName(QStringLiteral("edFind2"));
     edFind2->setLineWrapMode(QPlainTextEdit::NoWrap);
     edFind2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edFind2->hide(); // the single-line layouts come first
     lblReplace = new QLabel(QStringLiteral("Replace with:"), this);
     edReplace = new QLineEdit(this);
     edReplace->setObjectName(QStringLiteral("edReplace"));
@@ -71,6 +93,7 @@ TfmFindFlat::TfmFindFlat(TfmFind &AWindow, QDockWidget *Dock) : QWidget(Dock), W
     edReplace2->setObjectName(QStringLiteral("edReplace2"));
     edReplace2->setLineWrapMode(QPlainTextEdit::NoWrap);
     edReplace2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edReplace2->hide();
 
     auto tool = [this](const char *Name, const QString &Text, const QString &Tip) {
         auto *b = new QToolButton(this);
@@ -119,16 +142,26 @@ TfmFindFlat::TfmFindFlat(TfmFind &AWindow, QDockWidget *Dock) : QWidget(Dock), W
     cbBackward = toggle(Options2, "cbBackward", QStringLiteral("Backwards"));
     cbWrap = toggle(Options2, "cbWrap", QStringLiteral("Wrap at end"));
 
+    // The left options take their toolbar + 4 px; the right ones (with the
+    // undock and help buttons) their toolbar + 6 px.
     auto *optionsRow = new QHBoxLayout;
-    optionsRow->setSpacing(6);
+    optionsRow->setSpacing(0);
     optionsRow->addWidget(Options1);
+    optionsRow->addSpacing(Scaled(4));
     optionsRow->addWidget(cbxScope);
     optionsRow->addStretch(1);
+    optionsRow->addSpacing(Scaled(6));
     optionsRow->addWidget(Options2);
+    optionsRow->addSpacing(Scaled(6));
     optionsRow->addWidget(btnUndock);
+    optionsRow->addSpacing(Scaled(6));
     optionsRow->addWidget(btnHelp);
 
-    FGrid->addWidget(SideBar, 0, 0, 3, 1, Qt::AlignTop);
+    FPanelLayout->addWidget(SideBar, 0, Qt::AlignTop);
+    FPanelLayout->addLayout(FColumn, 1);
+    FColumn->addLayout(FGrid, 1);
+    FColumn->addLayout(optionsRow);
+    FColumn->addStretch(0);
     FGrid->addWidget(lblFind, 0, 1, Qt::AlignTop);
     FGrid->addWidget(edFind, 0, 2, Qt::AlignTop);
     FGrid->addWidget(edFind2, 0, 2);
@@ -141,8 +174,8 @@ TfmFindFlat::TfmFindFlat(TfmFind &AWindow, QDockWidget *Dock) : QWidget(Dock), W
     FGrid->addWidget(edReplace2, 1, 2);
     FGrid->addWidget(btnReplace, 1, 4, Qt::AlignTop);
     FGrid->addWidget(btnReplaceAll, 1, 5, Qt::AlignTop);
-    FGrid->addLayout(optionsRow, 2, 1, 1, 6);
     FGrid->setColumnStretch(2, 1);
+    Scroller->setWidget(MainContainerPanel);
 
     PopupMenu = new QMenu(this);
     miSaveSearch = PopupMenu->addAction(QStringLiteral("Save Search..."));
@@ -171,7 +204,18 @@ TfmFindFlat::TfmFindFlat(TfmFind &AWindow, QDockWidget *Dock) : QWidget(Dock), W
             Window.popReplace->RollDownFilter(edReplace, edReplace, Text);
         }
     });
-    connect(edFind2, &QPlainTextEdit::textChanged, this, [this] { UpdateButtons(); });
+    // The size timer: the dock height follows a resize once the layout has
+    // settled; a memo's scroll bars follow its text.
+    TimerAdjustSize = new QTimer(this);
+    TimerAdjustSize->setSingleShot(true);
+    TimerAdjustSize->setInterval(1);
+    connect(TimerAdjustSize, &QTimer::timeout, this, [this] { CheckDockHeight(); });
+    connect(edFind2, &QPlainTextEdit::textChanged, this, [this] {
+        UpdateButtons();
+        QTimer::singleShot(1, this, [this] { ArrangeControls(); });
+    });
+    connect(edReplace2, &QPlainTextEdit::textChanged, this,
+            [this] { QTimer::singleShot(1, this, [this] { ArrangeControls(); }); });
     connect(cbWrap, &QAction::triggered, this, [](bool On) { FindWrap = On; });
     connect(btnRegexpr, &QToolButton::clicked, this,
             [this] { PopupMenu->popup(btnRegexpr->mapToGlobal(QPoint(0, btnRegexpr->height()))); });
@@ -346,6 +390,7 @@ void TfmFindFlat::InitializeFields()
     edFind->selectAll();
     UpdateButtons();
     cbPresCase->setVisible(edReplace->isVisible() || edReplace2->isVisible());
+    ArrangeControls();
 }
 
 void TfmFindFlat::OpenDocked(bool ShowPanel)
@@ -415,18 +460,80 @@ void TfmFindFlat::ApplyLayout(TSearchDialogLayout Layout)
     cbPresCase->setVisible(replace);
     FGrid->setRowStretch(0, multi ? 1 : 0);
     FGrid->setRowStretch(1, multi && replace ? 1 : 0);
-    setMinimumSize(Scaled(680), replace ? Scaled(90) : Scaled(68));
+    MainContainerPanel->setMinimumSize(Scaled(680), replace ? Scaled(90) : Scaled(68));
+    FScrollbarsAddedHeight = 0;
+    ArrangeControls();
     UpdateButtons();
     FApplying = false;
     if (!multi)
         AdjustDockHeight();
 }
 
+void TfmFindFlat::ArrangeControls()
+{
+    // Single-line layouts keep their controls at the top: below the options
+    // row the find box's top margin and 8 px more without the replace box,
+    // the top margin alone with it. Multi-line layouts fill the height and
+    // end 8 px under the options row.
+    const bool multi = MultiLine();
+    const QMargins m = FPanelLayout->contentsMargins();
+    const int bottom = multi ? Scaled(8) : FLayout == TSearchDialogLayout::sdlSingleFind ? m.top() + Scaled(8) : m.top();
+    FPanelLayout->setContentsMargins(m.left(), m.top(), m.right(), bottom);
+    // The left options keep their toolbar's width (the right ones narrow
+    // first when room is short).
+    Options1->setMinimumWidth(Options1->sizeHint().width());
+    // Height beyond the ideal goes to the memos, else under the controls.
+    FColumn->setStretch(0, multi ? 1 : 0);
+    FColumn->setStretch(2, multi ? 0 : 1);
+    // The two memos lie as far apart as the single-line boxes.
+    const int box = edFind->sizeHint().height();
+    int row = box;
+    for (QWidget *w : {static_cast<QWidget *>(lblFind), static_cast<QWidget *>(btnRegexpr),
+                       static_cast<QWidget *>(btnFind), static_cast<QWidget *>(btnFindAll),
+                       static_cast<QWidget *>(imgClose)})
+        if (const int at = FGrid->indexOf(w); at >= 0)
+            row = std::max(row, FGrid->itemAt(at)->sizeHint().height());
+    FGrid->setVerticalSpacing(FLayout == TSearchDialogLayout::sdlMultiReplace ? Scaled(4) + row - box
+                                                                               : Scaled(4));
+    // Controls shown or hidden before the bar was first shown are counted
+    // again.
+    FGrid->invalidate();
+    // A memo gets a horizontal scroll bar when its widest line is wider
+    // than the memo less its vertical scroll bar less 16 px.
+    for (QPlainTextEdit *memo : {edFind2, edReplace2}) {
+        if (!multi || !memo->isVisibleTo(this)) {
+            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            continue;
+        }
+        const QFontMetricsF fm(memo->font());
+        qreal widest = 0;
+        for (const QString &line : memo->toPlainText().split(u'\n'))
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        widest += 2 * memo->document()->documentMargin();
+        const int room = memo->width() - memo->verticalScrollBar()->sizeHint().width() - Scaled(16);
+        memo->setHorizontalScrollBarPolicy(widest > room ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    }
+}
+
 int TfmFindFlat::IdealHeight() const
 {
     if (MultiLine())
         return height();
-    return std::max(sizeHint().height(), minimumHeight());
+    return std::max(MainContainerPanel->sizeHint().height(), MainContainerPanel->minimumHeight());
+}
+
+QSize TfmFindFlat::sizeHint() const
+{
+    return QSize(MainContainerPanel->sizeHint().width(),
+                 MultiLine() ? MainContainerPanel->sizeHint().height() : IdealHeight());
+}
+
+void TfmFindFlat::SetDockHeight(int BarHeight)
+{
+    if (!FDock || FDock->isFloating())
+        return;
+    if (auto *main = qobject_cast<QMainWindow *>(FDock->parentWidget()))
+        main->resizeDocks({FDock.data()}, {BarHeight + FDock->height() - height()}, Qt::Vertical);
 }
 
 void TfmFindFlat::AdjustDockHeight()
@@ -435,9 +542,29 @@ void TfmFindFlat::AdjustDockHeight()
     QTimer::singleShot(50, this, [this] {
         if (!FDock || !FDock->isVisible() || MultiLine())
             return;
-        if (auto *main = qobject_cast<QMainWindow *>(FDock->parentWidget()))
-            main->resizeDocks({FDock.data()}, {IdealHeight()}, Qt::Vertical);
+        SetDockHeight(IdealHeight() + FScrollbarsAddedHeight);
     });
+}
+
+void TfmFindFlat::CheckDockHeight()
+{
+    if (MultiLine() || !FDock || !FDock->isVisible() || FDock->isFloating())
+        return;
+    const int ideal = IdealHeight();
+    const int zone = height();
+    QScrollBar *bar = Scroller->horizontalScrollBar();
+    const bool scroll = bar->isVisible();
+    if (scroll && std::abs(zone - ideal) <= 3 && FScrollbarsAddedHeight == 0) {
+        // Room for the scroll bar under the controls, once.
+        FScrollbarsAddedHeight = bar->sizeHint().height();
+        SetDockHeight(ideal + FScrollbarsAddedHeight);
+    } else if (scroll || std::abs(zone - (ideal + FScrollbarsAddedHeight)) > 3) {
+        if (zone < ideal - 3)
+            SetDockHeight(ideal);
+    } else if (FScrollbarsAddedHeight != 0) {
+        FScrollbarsAddedHeight = 0;
+        SetDockHeight(ideal);
+    }
 }
 
 void TfmFindFlat::resizeEvent(QResizeEvent *Event)
@@ -464,6 +591,8 @@ void TfmFindFlat::resizeEvent(QResizeEvent *Event)
             ApplyLayout(TSearchDialogLayout::sdlMultiReplace);
         break;
     }
+    ArrangeControls();
+    TimerAdjustSize->start();
 }
 
 void TfmFindFlat::keyPressEvent(QKeyEvent *Event)

@@ -12,7 +12,11 @@
 class QComboBox;
 class QDockWidget;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
 
 class TfmFindFlat : public QWidget
 {
@@ -38,6 +42,13 @@ public:
     QToolButton *btnRegexpr = nullptr, *btnUndock = nullptr, *btnHelp = nullptr, *imgClose = nullptr;
     QMenu *PopupMenu = nullptr;
     QAction *miSaveSearch = nullptr, *miEditSavedSearches = nullptr;
+    // Every control sits on the container, which never gets smaller than
+    // 680 x 68 px (90 px with the replace box): a smaller bar scrolls.
+    QScrollArea *Scroller = nullptr;
+    QWidget *MainContainerPanel = nullptr;
+    // The dock zone height set while room for a horizontal scroll bar was
+    // added; 0 when none.
+    int FScrollbarsAddedHeight = 0;
 
     void ControlsToFindDialog(bool CheckShift);
     void ControlsFromFindDialog(bool IgnoreBackwardsCheck);
@@ -54,7 +65,9 @@ public:
     void OpenDocked(bool ShowPanel);
     // Closes the search panel; the focus returns to the editor.
     void CloseSearchPanel();
-    // The height the panel should have in the current single-line layout.
+    // The height the panel should have in the current single-line layout:
+    // the bottom of the options row + the top of the find box (+ 8 px
+    // without the replace box); in the multi-line layouts the bar's height.
     int IdealHeight() const;
     bool MultiLine() const;
     QString VisibleFindText() const;
@@ -62,6 +75,9 @@ public:
 
     // The focus back to the document's editor (the program: the main window's).
     std::function<void()> FocusEditor;
+
+    // The ideal size: a dock gives the bar its ideal height at first.
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -71,9 +87,20 @@ protected:
 private:
     void Press(QPushButton *WindowButton, bool ShiftDown);
     void UpdateButtons();
+    // The dock zone to the ideal height 50 ms after a layout switch.
     void AdjustDockHeight();
+    // After a resize: room for the container's horizontal scroll bar, or
+    // back to the ideal height.
+    void CheckDockHeight();
+    void SetDockHeight(int BarHeight);
+    // The margins of the single- and multi-line layouts, and the memos'
+    // horizontal scroll bars.
+    void ArrangeControls();
     int Scaled(int Pixels) const;
     QPointer<QDockWidget> FDock;
     QGridLayout *FGrid = nullptr;
+    QHBoxLayout *FPanelLayout = nullptr;
+    QVBoxLayout *FColumn = nullptr;
+    QTimer *TimerAdjustSize = nullptr;
     bool FApplying = false;
 };

@@ -20,7 +20,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QMessageBox>
@@ -145,6 +149,128 @@ TEST_F(FindBar, TheHeightSwitchesBetweenSingleAndMultiLineLayouts)
     EXPECT_EQ(Bar->FLayout, TSearchDialogLayout::sdlMultiReplace);
     grow(108);
     EXPECT_EQ(Bar->FLayout, TSearchDialogLayout::sdlSingleReplace);
+}
+
+namespace {
+
+// A control's place on the bar's container.
+QRect On(const TfmFindFlat *Bar, const QWidget *W) { return QRect(W->mapTo(Bar->MainContainerPanel, QPoint()), W->size()); }
+
+// The options row: the union of its controls.
+QRect OptionsRow(const TfmFindFlat *Bar)
+{
+    QRect r;
+    for (const QWidget *w : {static_cast<const QWidget *>(Bar->Options1), static_cast<const QWidget *>(Bar->cbxScope),
+                             static_cast<const QWidget *>(Bar->Options2), static_cast<const QWidget *>(Bar->btnUndock),
+                             static_cast<const QWidget *>(Bar->btnHelp)})
+        r |= On(Bar, w);
+    return r;
+}
+
+} // namespace
+
+TEST_F(FindBar, TheBarKeepsItsMeasuresInEveryLayout)
+{
+    const qreal scale = Bar->logicalDpiY() / 96.0;
+    auto px = [scale](int Pixels) { return qRound(Pixels * scale); };
+    auto settle = [] { QTest::qWait(120); };
+
+    // Single-line layouts: the dock zone takes the ideal height, which is
+    // the bottom of the options row + the top of the find box (+ 8 px
+    // without the replace box); the container is at least 680 x 68 (90) px.
+    struct Single
+    {
+        TSearchDialogLayout Layout;
+        int Extra, MinHeight;
+    } singles[] = {{TSearchDialogLayout::sdlSingleFind, 8, 68}, {TSearchDialogLayout::sdlSingleReplace, 0, 90}};
+    for (const Single &c : singles) {
+        Bar->ApplyLayout(c.Layout);
+        settle();
+        // (Never below the container's least height, else the bar would
+        // scroll.)
+        const int ideal = std::max(OptionsRow(Bar).bottom() + 1 + On(Bar, Bar->edFind).top() + px(c.Extra),
+                                   px(c.MinHeight));
+        EXPECT_EQ(Bar->IdealHeight(), ideal) << int(c.Layout);
+        EXPECT_EQ(Bar->height(), ideal) << int(c.Layout);
+        EXPECT_EQ(Bar->MainContainerPanel->minimumSize(), QSize(px(680), px(c.MinHeight)));
+        // The left options take their toolbar + 4 px; the right ones end
+        // 6 px from the right edge.
+        EXPECT_EQ(On(Bar, Bar->cbxScope).left(), On(Bar, Bar->Options1).right() + 1 + px(4));
+        EXPECT_EQ(OptionsRow(Bar).right() + 1, Bar->MainContainerPanel->width() - px(6));
+        EXPECT_LE(On(Bar, Bar->Options1).right(), On(Bar, Bar->Options2).left());
+    }
+
+    // Narrower than the container: the bar scrolls, and the dock zone
+    // grows by the scroll bar's height; wide again, it returns to the
+    // ideal height.
+    Bar->ApplyLayout(TSearchDialogLayout::sdlSingleFind);
+    settle();
+    const int ideal = Bar->IdealHeight();
+    Main.resize(px(500), Main.height());
+    settle();
+    QScrollBar *across = Bar->Scroller->horizontalScrollBar();
+    ASSERT_TRUE(across->isVisible());
+    EXPECT_EQ(Bar->FScrollbarsAddedHeight, across->sizeHint().height());
+    EXPECT_EQ(Bar->height(), ideal + Bar->FScrollbarsAddedHeight);
+    EXPECT_EQ(Bar->FLayout, TSearchDialogLayout::sdlSingleFind);
+    Main.resize(1000, Main.height());
+    settle();
+    EXPECT_FALSE(across->isVisible());
+    EXPECT_EQ(Bar->FScrollbarsAddedHeight, 0);
+    EXPECT_EQ(Bar->height(), ideal);
+
+    // Multi-line layouts: the options row ends 8 px above the bottom; the
+    // find memo is as tall as the bar less 8 + the options row + 8 px, the
+    // two memos of the replace layout share that height less the gap of the
+    // single-line boxes.
+    Bar->ApplyLayout(TSearchDialogLayout::sdlSingleReplace);
+    settle();
+    const int gap = On(Bar, Bar->edReplace).top() - On(Bar, Bar->edFind).bottom() - 1;
+    const int rowHeight = OptionsRow(Bar).height();
+    for (const TSearchDialogLayout layout : {TSearchDialogLayout::sdlMultiFind, TSearchDialogLayout::sdlMultiReplace}) {
+        Bar->ApplyLayout(layout == TSearchDialogLayout::sdlMultiFind ? TSearchDialogLayout::sdlSingleFind
+                                                                     : TSearchDialogLayout::sdlSingleReplace);
+        settle();
+        const int singleWidth = On(Bar, Bar->edFind).width();
+        Bar->ApplyLayout(layout);
+        Bar->setMinimumHeight(0);
+        Bar->resize(Bar->width(), px(170));
+        settle();
+        ASSERT_EQ(Bar->FLayout, layout);
+        const int h = Bar->MainContainerPanel->height();
+        const QRect options = OptionsRow(Bar);
+        EXPECT_EQ(options.bottom() + 1, h - px(8)) << int(layout);
+        const int room = h - (px(8) + rowHeight + px(8));
+        const QRect find = On(Bar, Bar->edFind2);
+        EXPECT_EQ(find.width(), singleWidth) << int(layout);
+        if (layout == TSearchDialogLayout::sdlMultiFind) {
+            EXPECT_EQ(find.height(), room);
+        } else {
+            const QRect replace = On(Bar, Bar->edReplace2);
+            // (An odd pixel goes to one of them.)
+            EXPECT_NEAR(find.height(), (room - gap) / 2.0, 0.5);
+            EXPECT_EQ(replace.top(), find.bottom() + 1 + gap);
+            EXPECT_EQ(replace.bottom() + 1, find.top() + room);
+            EXPECT_EQ(On(Bar, Bar->lblReplace).top(), replace.top());
+        }
+    }
+
+    // A memo shows a horizontal scroll bar when its widest line is wider
+    // than the memo less its vertical scroll bar less 16 px.
+    QPlainTextEdit *memo = Bar->edFind2;
+    Bar->ApplyLayout(TSearchDialogLayout::sdlMultiFind);
+    settle();
+    const int room = memo->width() - memo->verticalScrollBar()->sizeHint().width() - px(16);
+    const QFontMetricsF fm(memo->font());
+    QString text;
+    while (fm.horizontalAdvance(text + QLatin1Char('m')) + 2 * memo->document()->documentMargin() <= room)
+        text += QLatin1Char('m');
+    memo->setPlainText(text);
+    settle();
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    memo->setPlainText(QStringLiteral("short\n") + text + QStringLiteral("mm"));
+    settle();
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 TEST_F(FindBar, UndockingShowsTheWindowWithTheBarsTextsOptionsAndLayout)
