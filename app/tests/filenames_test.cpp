@@ -1,11 +1,15 @@
 // File names that are not UTF-8 (a byte 0xE9 alone, as old archives hold)
-// keep their bytes: a second start hands such a file over to the running
-// program, which opens, edits and saves that very file.
+// keep their bytes wherever such a file is reached: a second start hands it
+// over, the recent list and the session bring it back after a restart; each
+// time the program edits and saves that very file.
 #include "programharness.h"
 
 #include "childform.h"
 #include "childformmanager.h"
+#include "constants.h"
 #include "filenames.h"
+#include "mainform.h"
+#include "qf_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,34 @@ TChildForm *DocumentNamed(const QString &Name)
     return nullptr;
 }
 
+// The home's file "caf\xE9.html" (and its bytes' path), written raw.
+QByteArray WriteCafe(const TProgramHarness &H)
+{
+    const QByteArray file = FileNameBytes(H.Home()) + "/caf\xE9.html";
+    return WriteRaw(file, "<p>menu</p>\n") ? file : QByteArray();
+}
+
+// The file of the bytes File is the active document; a word typed into it
+// and saved lands in that very file, and no file is written under a name
+// with U+FFFD or "?" in place of the byte.
+void ExpectEditedAndSavedInPlace(TProgramHarness &H, const QByteArray &File)
+{
+    const QString name = FileNameFromBytes(File);
+    ASSERT_TRUE(H.WaitFor([&] { return DocumentNamed(name) && H.Active() == DocumentNamed(name); }, 10000))
+        << H.PromptTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(H.PromptTexts().isEmpty()) << H.PromptTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(H.Text().startsWith(QStringLiteral("<p>menu</p>\n"))) << H.Text().toStdString();
+    H.SetCaret(3, 0);
+    H.Type(QStringLiteral("daily "));
+    ASSERT_TRUE(H.Run(QStringLiteral("ActFileSave")));
+    EXPECT_FALSE(H.Modified());
+    EXPECT_TRUE(H.PromptTexts().isEmpty()) << H.PromptTexts().join(u'\n').toStdString();
+    EXPECT_EQ(ReadRaw(File), QByteArray("<p>daily menu</p>\n"));
+    const QByteArray folder = File.left(File.lastIndexOf('/'));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf\xEF\xBF\xBD.html"));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf?.html"));
+}
+
 } // namespace
 
 TEST(FileNames, ANameThatIsNotUtf8IsHandedOverOpenedEditedAndSaved)
@@ -97,5 +129,44 @@ TEST(FileNames, ANameThatIsNotUtf8IsHandedOverOpenedEditedAndSaved)
     EXPECT_FALSE(ExistsRaw(home + "/caf\xEF\xBF\xBD.html"));
     EXPECT_FALSE(ExistsRaw(home + "/caf?.html"));
     // The home goes with the test; what cannot read the name would leave it.
+    ::unlink(file.constData());
+}
+
+// Closed, it is in the recent list after a restart and reopens from there.
+TEST(FileNames, ANameThatIsNotUtf8StaysInTheRecentListAcrossARestart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActClose")));
+    ASSERT_TRUE(h.WaitFor([&] { return !DocumentNamed(name); }));
+    ASSERT_TRUE(h.Restart());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QStringList recent = h.Window().ListEntries(QStringLiteral("ReopenMenuList"));
+    const qsizetype index = recent.indexOf(name);
+    ASSERT_GE(index, 0) << recent.join(u'\n').toStdString();
+    h.Window().ListClick(QStringLiteral("ReopenMenuList"), int(index));
+    ExpectEditedAndSavedInPlace(h, file);
+    ::unlink(file.constData());
+}
+
+// Left open, the session brings it back at the next start.
+TEST(FileNames, ANameThatIsNotUtf8IsRestoredByTheSession)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    StartOpen = 1;
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    ASSERT_TRUE(h.Restart());
+    h.AnswerPrompts(QMessageBox::Ok);
+    ExpectEditedAndSavedInPlace(h, file);
     ::unlink(file.constData());
 }

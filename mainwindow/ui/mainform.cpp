@@ -1,6 +1,7 @@
 #include "mainform.h"
 
 #include "commandicons.h"
+#include "filenames.h"
 #include "floatingdocuments.h"
 #include "remotesettingshooks.h"
 #include "newdocuments.h"
@@ -589,7 +590,7 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
         // A local file that no longer exists leaves the list; remote ones stay.
         QStringList &l = Environment.RecentFiles.Items;
         for (int i = l.size() - 1; i >= 0; --i)
-            if (!l[i].startsWith(QStringLiteral("FTP::")) && !QFileInfo::exists(l[i]))
+            if (!l[i].startsWith(QStringLiteral("FTP::")) && !FileFacts(l[i]).Exists)
                 l.removeAt(i);
         return l;
     }
@@ -741,7 +742,8 @@ void TQuarnfold::RefreshLists(QMenu *Menu)
         const int checked = source != FListSources.cend() && source->Checked ? source->Checked() : -2;
         TChildForm *active = DocumentManager().ActiveChild();
         for (int i = 0; i < entries.size(); ++i) {
-            auto *a = new QAction(entries[i], Menu);
+            // A file name that is not UTF-8 shows its stray bytes as U+FFFD.
+            auto *a = new QAction(ReadableFileName(entries[i]), Menu);
             if (slot.Name == u"WindowList") {
                 a->setCheckable(true);
                 a->setChecked(DocumentManager().Children().value(i) == active);
@@ -1064,7 +1066,7 @@ void TQuarnfold::ReopenOpenDocuments()
     BeginDocumentOpenBatch();
     QList<TChildForm *> opened;
     for (const QString &f : std::as_const(files))
-        if (QFileInfo::exists(f) && OpenFile(f, true))
+        if (FileFacts(f).Exists && OpenFile(f, true))
             if (TChildForm *w = FindDocumentByFileName(f))
                 opened << w;
     EndDocumentOpenBatch();
