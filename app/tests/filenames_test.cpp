@@ -1,13 +1,15 @@
 // File names that are not UTF-8 (a byte 0xE9 alone, as old archives hold)
 // keep their bytes wherever such a file is reached: a second start hands it
-// over, the recent list and the session bring it back after a restart; each
-// time the program edits and saves that very file.
+// over, the File Explorer lists it and opens it, the recent list and the
+// session bring it back after a restart; each time the program edits and
+// saves that very file.
 #include "programharness.h"
 
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
 #include "filenames.h"
+#include "filepanel.h"
 #include "mainform.h"
 #include "qf_documents.h"
 
@@ -16,7 +18,11 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QTest>
+#include <QTreeView>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +98,17 @@ void ExpectEditedAndSavedInPlace(TProgramHarness &H, const QByteArray &File)
     EXPECT_FALSE(ExistsRaw(folder + "/caf?.html"));
 }
 
+// The row of View (under its root) whose shown name starts with Start.
+QModelIndex RowStartingWith(QAbstractItemView *View, const QString &Start)
+{
+    QAbstractItemModel *m = View->model();
+    const QModelIndex root = View->rootIndex();
+    for (int r = 0; r < m->rowCount(root); ++r)
+        if (m->index(r, 0, root).data().toString().startsWith(Start))
+            return m->index(r, 0, root);
+    return {};
+}
+
 } // namespace
 
 TEST(FileNames, ANameThatIsNotUtf8IsHandedOverOpenedEditedAndSaved)
@@ -129,6 +146,40 @@ TEST(FileNames, ANameThatIsNotUtf8IsHandedOverOpenedEditedAndSaved)
     EXPECT_FALSE(ExistsRaw(home + "/caf\xEF\xBF\xBD.html"));
     EXPECT_FALSE(ExistsRaw(home + "/caf?.html"));
     // The home goes with the test; what cannot read the name would leave it.
+    ::unlink(file.constData());
+}
+
+// The File Explorer lists the file (U+FFFD shown for the byte); a double
+// click on it opens it.
+TEST(FileNames, ANameThatIsNotUtf8IsListedInTheFileExplorerAndOpenedByDoubleClick)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    FilexDirectory = h.Home();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileExplorer")));
+    ASSERT_TRUE(h.WaitFor([] { return TpnFilex::Instance() && TpnFilex::Instance()->isVisible(); }, 3000));
+    QTreeView *list = TpnFilex::Instance()->FileList;
+    QModelIndex row;
+    ASSERT_TRUE(h.WaitFor([&] { return (row = RowStartingWith(list, QStringLiteral("caf"))).isValid(); }, 5000));
+    EXPECT_EQ(row.data().toString(), QStringLiteral(u"caf\uFFFD.html"));
+    list->scrollTo(row);
+    const QPoint at = list->visualRect(row).center();
+    ASSERT_TRUE(list->viewport()->rect().contains(at));
+    // A double click as the window system sends it: press, release, the
+    // second press as a double click, release.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &twice);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ExpectEditedAndSavedInPlace(h, file);
+    // The saved file is still listed once, under its own name.
+    h.Wait(300);
+    EXPECT_TRUE(RowStartingWith(list, QStringLiteral("caf")).isValid());
     ::unlink(file.constData());
 }
 
