@@ -1,8 +1,8 @@
 // File names that are not UTF-8 (a byte 0xE9 alone, as old archives hold)
 // keep their bytes wherever such a file is reached: a second start hands it
-// over, the File Explorer lists it and opens it, the recent list and the
-// session bring it back after a restart; each time the program edits and
-// saves that very file.
+// over, the Open dialog and the File Explorer list it and open it, the
+// recent list and the session bring it back after a restart; each time the
+// program edits and saves that very file.
 #include "programharness.h"
 
 #include "childform.h"
@@ -19,8 +19,11 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -146,6 +149,57 @@ TEST(FileNames, ANameThatIsNotUtf8IsHandedOverOpenedEditedAndSaved)
     EXPECT_FALSE(ExistsRaw(home + "/caf\xEF\xBF\xBD.html"));
     EXPECT_FALSE(ExistsRaw(home + "/caf?.html"));
     // The home goes with the test; what cannot read the name would leave it.
+    ::unlink(file.constData());
+}
+
+// File > Open: the dialog lists the file (U+FFFD shown for the byte); the
+// user selects it and presses Open.
+TEST(FileNames, ANameThatIsNotUtf8IsChosenInTheOpenDialog)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    h.WriteFile(QStringLiteral("style.css"), "p{}\n");
+    QString shown;
+    QStringList listed;
+    auto dialog = [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); };
+    auto list = [&] { return dialog() ? dialog()->findChild<QTreeView *>(QStringLiteral("folderListView")) : nullptr; };
+    TModalSteps steps({[&] {
+                           if (!dialog())
+                               return false;
+                           dialog()->setDirectory(h.Home());
+                           return true;
+                       },
+                       [&] {
+                           QTreeView *view = list();
+                           const QModelIndex row = view ? RowStartingWith(view, QStringLiteral("caf")) : QModelIndex();
+                           if (!row.isValid() || !view->isVisible())
+                               return false;
+                           shown = row.data().toString();
+                           for (int r = 0; r < view->model()->rowCount(); ++r)
+                               listed << view->model()->index(r, 0).data().toString();
+                           view->setCurrentIndex(row);
+                           return true;
+                       },
+                       [&] {
+                           auto *box = dialog()->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+                           QPushButton *open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+                           if (!open || !open->isEnabled())
+                               return false;
+                           open->click();
+                           return true;
+                       },
+                       // The dialog is gone, with no question left open.
+                       [&] { return !QApplication::activeModalWidget(); }},
+                      10000);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileOpen")));
+    EXPECT_FALSE(steps.Failed);
+    EXPECT_EQ(shown, QStringLiteral(u"caf\uFFFD.html"));
+    // The other files of the folder are listed beside it.
+    EXPECT_TRUE(listed.contains(QStringLiteral("style.css"))) << listed.join(u',').toStdString();
+    ExpectEditedAndSavedInPlace(h, file);
     ::unlink(file.constData());
 }
 

@@ -2,6 +2,7 @@
 
 #include "commandicons.h"
 #include "filenames.h"
+#include "openfiledialog.h"
 #include "floatingdocuments.h"
 #include "remotesettingshooks.h"
 #include "newdocuments.h"
@@ -644,11 +645,9 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
             OpenFile(Environment.RecentFiles.Items.at(Index), false);
     } else if (ListName == u"LstOpenFrom") {
         if (Index >= 0 && Index < Environment.RecentFolders.Items.size()) {
-            QFileDialog dlg(this, QStringLiteral("Open"), Environment.RecentFolders.Items.at(Index));
-            dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-            dlg.setFileMode(QFileDialog::ExistingFiles);
+            TOpenFilesDialog dlg(this, QStringLiteral("Open"), Environment.RecentFolders.Items.at(Index));
             if (dlg.exec() == QDialog::Accepted)
-                for (const QString &f : dlg.selectedFiles())
+                for (const QString &f : dlg.ChosenFiles())
                     OpenFile(f, false);
         }
     } else if (ListName == u"TidyTasksList") {
@@ -1362,9 +1361,9 @@ void TQuarnfold::NewDocument()
 
 void TQuarnfold::OpenWithDialog()
 {
-    QFileDialog dlg(this, QStringLiteral("Open"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setFileMode(QFileDialog::ExistingFiles);
+    // Qt's own dialog with a list that shows every file, names that are not
+    // UTF-8 included.
+    TOpenFilesDialog dlg(this, QStringLiteral("Open"));
     QStringList filters;
     for (const QString &line : std::as_const(Environment.OpenDialogTypes.Items))
         filters << DialogNameFilter(ListLineName(line), ListLineValue(line));
@@ -1372,7 +1371,7 @@ void TQuarnfold::OpenWithDialog()
         dlg.setNameFilters(filters);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    for (const QString &f : dlg.selectedFiles())
+    for (const QString &f : dlg.ChosenFiles())
         OpenFile(f, false);
 }
 
