@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QIcon>
 #include <QLocale>
+#include <QMimeDatabase>
 
 #include <algorithm>
 #include <cerrno>
@@ -296,9 +298,11 @@ QString TFolderListModel::TypeText(const TEntry &Entry) const
 {
     if (Entry.Folder)
         return QStringLiteral("Folder");
-    // Known by the name's extension; the shown name serves, its stray bytes
-    // do not change the extension.
-    return FIcons.type(QFileInfo(Joined(FFolder, ReadableFileName(Entry.Name))));
+    // Qt's file classes cannot read a name that is not UTF-8: its type
+    // goes by the extension, which its stray bytes do not change.
+    if (HoldsRawBytes(Entry.Name))
+        return QMimeDatabase().mimeTypeForFile(ReadableFileName(Entry.Name), QMimeDatabase::MatchExtension).comment();
+    return FIcons.type(QFileInfo(Joined(FFolder, Entry.Name)));
 }
 
 QVariant TFolderListModel::data(const QModelIndex &Index, int Role) const
@@ -320,8 +324,13 @@ QVariant TFolderListModel::data(const QModelIndex &Index, int Role) const
     case Qt::DecorationRole:
         if (Index.column() != ColName)
             return {};
-        if (HoldsRawBytes(e.Name))
-            return FIcons.icon(e.Folder ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+        if (HoldsRawBytes(e.Name)) {
+            if (e.Folder)
+                return FIcons.icon(QAbstractFileIconProvider::Folder);
+            const QIcon byType = QIcon::fromTheme(
+                QMimeDatabase().mimeTypeForFile(ReadableFileName(e.Name), QMimeDatabase::MatchExtension).iconName());
+            return byType.isNull() ? FIcons.icon(QAbstractFileIconProvider::File) : byType;
+        }
         return FIcons.icon(QFileInfo(Joined(FFolder, e.Name)));
     case Qt::TextAlignmentRole:
         return Index.column() == ColSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();

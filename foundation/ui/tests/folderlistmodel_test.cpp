@@ -5,7 +5,9 @@
 
 #include "filenames.h"
 
+#include <QIcon>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QPersistentModelIndex>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -95,6 +97,10 @@ TEST(FolderListModel, ListsEveryEntryInTheChosenOrderAndGivesTheRealNames)
     EXPECT_EQ(m.index(RowShown(m, "b.txt"), TFolderListModel::ColSize).data().toString(),
               QLocale::system().formattedDataSize(30));
     EXPECT_EQ(m.index(RowShown(m, "zdir"), TFolderListModel::ColType).data().toString(), QStringLiteral("Folder"));
+    // A name Qt cannot read still gets its type from its extension.
+    const QString htmlType = QMimeDatabase().mimeTypeForFile("x.html", QMimeDatabase::MatchExtension).comment();
+    EXPECT_EQ(m.index(cafe.row(), TFolderListModel::ColType).data().toString(), htmlType);
+    EXPECT_FALSE(m.index(cafe.row(), TFolderListModel::ColName).data(Qt::DecorationRole).value<QIcon>().isNull());
 
     m.SetShowHidden(true);
     EXPECT_EQ(RowShown(m, ".hidden"), 1) << Shown(m).join(u',').toStdString();
