@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -273,5 +274,41 @@ TEST(FileNames, ANameThatIsNotUtf8IsRestoredByTheSession)
     ASSERT_TRUE(h.Restart());
     h.AnswerPrompts(QMessageBox::Ok);
     ExpectEditedAndSavedInPlace(h, file);
+    ::unlink(file.constData());
+}
+
+// Save As of such a file, its own name accepted in the dialog: the file
+// itself takes the text, no second file appears.
+TEST(FileNames, ANameThatIsNotUtf8IsKeptWhenSaveAsAcceptsIt)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Yes);
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    h.SetCaret(3, 0);
+    h.Type(QStringLiteral("daily "));
+    QString typed;
+    TProgramHarness::AnswerNextDialog([&typed](QWidget *Dialog) {
+        auto *d = qobject_cast<QFileDialog *>(Dialog);
+        if (!d) {
+            if (auto *other = qobject_cast<QDialog *>(Dialog))
+                other->reject();
+            return;
+        }
+        if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            typed = edit->text();
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSaveAs")));
+    ASSERT_TRUE(h.WaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_FALSE(h.Modified()) << typed.toStdString() << " / " << h.PromptTexts().join(u'\n').toStdString();
+    EXPECT_EQ(ReadRaw(file), QByteArray("<p>daily menu</p>\n"));
+    const QByteArray folder = file.left(file.lastIndexOf('/'));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf\xEF\xBF\xBD.html"));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf?.html"));
     ::unlink(file.constData());
 }
