@@ -7,8 +7,12 @@
 #include <QIcon>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -145,7 +149,12 @@ void TFolderListModel::SetFolder(const QString &Folder)
     }
     if (!FFolder.isEmpty())
         FWatcher.removePath(FFolder);
+    // The rows of the former folder go at once: their names are not this
+    // folder's.
+    beginResetModel();
     FFolder = folder;
+    FEntries.clear();
+    endResetModel();
     if (!FFolder.isEmpty() && !HoldsRawBytes(FFolder))
         FWatcher.addPath(FFolder);
     Reload(true);
@@ -163,12 +172,37 @@ void TFolderListModel::Refresh() { Reload(false); }
 
 void TFolderListModel::Reload(bool Reset)
 {
-    QList<TEntry> now = FFolder.isEmpty() ? QList<TEntry>() : ReadFolder(FFolder, FShowHidden);
+    // The folder is read on a worker (a large folder, or one on a slow
+    // mount, would stop the window); the newest reading wins.
+    const quint64 reading = ++FReading;
+    const QString folder = FFolder;
+    const bool hidden = FShowHidden;
+    FLoading = true;
+    // The watcher goes with the model, and the reading's answer with it.
+    auto promise = std::make_shared<QPromise<QList<TEntry>>>();
+    auto *watcher = new QFutureWatcher<QList<TEntry>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading, Reset] {
+        watcher->deleteLater();
+        if (reading != FReading || watcher->future().resultCount() == 0)
+            return;
+        FLoading = false;
+        Apply(watcher->future().result(), Reset);
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, folder, hidden] {
+        promise->start();
+        promise->addResult(folder.isEmpty() ? QList<TEntry>() : ReadFolder(folder, hidden));
+        promise->finish();
+    });
+}
+
+void TFolderListModel::Apply(QList<TEntry> Now, bool Reset)
+{
     const int column = FSortColumn;
     const Qt::SortOrder order = FSortOrder;
     if (Reset) {
         beginResetModel();
-        FEntries = std::move(now);
+        FEntries = std::move(Now);
         std::stable_sort(FEntries.begin(), FEntries.end(),
                          [column, order](const TEntry &A, const TEntry &B) { return EntryBefore(A, B, column, order); });
         endResetModel();
@@ -176,8 +210,8 @@ void TFolderListModel::Reload(bool Reset)
         return;
     }
     QHash<QString, qsizetype> fresh;
-    for (qsizetype i = 0; i < now.size(); ++i)
-        fresh.insert(now[i].Name, i);
+    for (qsizetype i = 0; i < Now.size(); ++i)
+        fresh.insert(Now[i].Name, i);
     // Gone entries leave, changed ones change in place.
     for (int row = int(FEntries.size()) - 1; row >= 0; --row) {
         const auto at = fresh.constFind(FEntries[row].Name);
@@ -187,7 +221,7 @@ void TFolderListModel::Reload(bool Reset)
             endRemoveRows();
             continue;
         }
-        const TEntry &n = now[*at];
+        const TEntry &n = Now[*at];
         TEntry &e = FEntries[row];
         if (e.Folder != n.Folder || e.Size != n.Size || e.Modified != n.Modified) {
             e = n;
@@ -198,20 +232,43 @@ void TFolderListModel::Reload(bool Reset)
     QHash<QString, int> listed;
     for (int row = 0; row < FEntries.size(); ++row)
         listed.insert(FEntries[row].Name, row);
-    for (const TEntry &n : std::as_const(now)) {
-        if (listed.contains(n.Name))
-            continue;
-        const int row = RowFor(n);
-        beginInsertRows(QModelIndex(), row, row);
-        FEntries.insert(row, n);
-        endInsertRows();
-    }
+    for (const TEntry &n : std::as_const(Now))
+        if (!listed.contains(n.Name))
+            InsertEntry(n);
+    Resort();
+    emit FolderLoaded(FFolder);
+}
+
+void TFolderListModel::InsertEntry(const TEntry &Entry)
+{
+    const int row = RowFor(Entry);
+    beginInsertRows(QModelIndex(), row, row);
+    FEntries.insert(row, Entry);
+    endInsertRows();
+}
+
+void TFolderListModel::Resort()
+{
     // A changed size or time can move an entry.
+    const int column = FSortColumn;
+    const Qt::SortOrder order = FSortOrder;
     if (!std::is_sorted(FEntries.cbegin(), FEntries.cend(), [column, order](const TEntry &A, const TEntry &B) {
             return EntryBefore(A, B, column, order);
         }))
         sort(column, order);
-    emit FolderLoaded(FFolder);
+}
+
+bool TFolderListModel::ReadEntry(const QString &Name, TEntry &Entry) const
+{
+    struct stat st;
+    const QByteArray path = FileNameBytes(Joined(FFolder, Name));
+    if (::stat(path.constData(), &st) != 0 && ::lstat(path.constData(), &st) != 0)
+        return false;
+    Entry.Name = Name;
+    Entry.Folder = S_ISDIR(st.st_mode);
+    Entry.Size = Entry.Folder ? 0 : qint64(st.st_size);
+    Entry.Modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    return true;
 }
 
 int TFolderListModel::RowFor(const TEntry &Entry) const
@@ -275,9 +332,11 @@ QModelIndex TFolderListModel::MakeFolder(const QString &Name)
     if (FReadOnly || Name.isEmpty() || Name.contains(u'/') || FFolder.isEmpty())
         return {};
     const QString path = Joined(FFolder, Name);
-    if (::mkdir(FileNameBytes(path).constData(), 0777) != 0)
+    TEntry made;
+    if (::mkdir(FileNameBytes(path).constData(), 0777) != 0 || !ReadEntry(Name, made))
         return {};
-    Reload(false);
+    if (!IndexOf(path).isValid())
+        InsertEntry(made);
     return IndexOf(path);
 }
 
@@ -381,6 +440,12 @@ bool TFolderListModel::setData(const QModelIndex &Index, const QVariant &Value, 
     struct stat st;
     if (::lstat(to.constData(), &st) == 0 || ::rename(from.constData(), to.constData()) != 0)
         return false;
-    Reload(false);
+    // The entry takes its new name and place at once.
+    const int row = Index.row();
+    beginRemoveRows(QModelIndex(), row, row);
+    TEntry renamed = FEntries.takeAt(row);
+    endRemoveRows();
+    renamed.Name = name;
+    InsertEntry(renamed);
     return true;
 }

@@ -22,8 +22,10 @@ public:
 
     explicit TFolderListModel(QObject *Parent = nullptr);
 
-    // Lists Folder (cleaned, no trailing "/"); emits FolderLoaded when done.
-    // The folder listed already is read again, keeping its rows.
+    // Lists Folder (cleaned, no trailing "/"): the rows of the former folder
+    // go at once, the new ones come when a worker has read the folder, and
+    // FolderLoaded tells it. The folder listed already is read again, keeping
+    // its rows.
     void SetFolder(const QString &Folder);
     QString Folder() const { return FFolder; }
     // Names starting with "." are listed only with ShowHidden.
@@ -31,8 +33,11 @@ public:
     bool ShowHidden() const { return FShowHidden; }
     // Entries can be renamed in place (Qt::EditRole of the name) unless read-only.
     void SetReadOnly(bool ReadOnly) { FReadOnly = ReadOnly; }
-    // Reads the folder again now (it is also read when the system reports a change).
+    // Reads the folder again (it is also read when the system reports a
+    // change); the rows follow when FolderLoaded comes.
     void Refresh();
+    // Whether a reading of the folder has not come back yet.
+    bool Loading() const { return FLoading; }
 
     // The entry's full name (the folder's name for an invalid index).
     QString FilePath(const QModelIndex &Index) const;
@@ -40,8 +45,8 @@ public:
     // The row of the entry Path (an invalid index for the folder itself or
     // a name that is not listed).
     QModelIndex IndexOf(const QString &Path) const;
-    // Makes the folder Name in the listed folder; its index, or an invalid
-    // one when it could not be made.
+    // Makes the folder Name in the listed folder; its index (at once), or an
+    // invalid one when it could not be made.
     QModelIndex MakeFolder(const QString &Name);
 
     QModelIndex index(int Row, int Column, const QModelIndex &Parent = QModelIndex()) const override;
@@ -74,6 +79,10 @@ signals:
 
 private:
     void Reload(bool Reset);
+    void Apply(QList<TEntry> Now, bool Reset);
+    void InsertEntry(const TEntry &Entry);
+    void Resort();
+    bool ReadEntry(const QString &Name, TEntry &Entry) const;
     int RowFor(const TEntry &Entry) const; // where Entry goes in the sorted list
     QString TypeText(const TEntry &Entry) const;
 
@@ -83,6 +92,8 @@ private:
     bool FReadOnly = true;
     int FSortColumn = ColName;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+    quint64 FReading = 0; // the newest reading of the folder
+    bool FLoading = false;
     QFileSystemWatcher FWatcher;
     QFileIconProvider FIcons;
 };

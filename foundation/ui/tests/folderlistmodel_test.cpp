@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QPersistentModelIndex>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -45,6 +46,9 @@ QStringList Shown(const TFolderListModel &M)
 
 int RowShown(const TFolderListModel &M, const QString &Name) { return int(Shown(M).indexOf(Name)); }
 
+// The folder is read on a worker: waits for the reading to come back.
+bool Loaded(const TFolderListModel &M) { return QTest::qWaitFor([&] { return !M.Loading(); }, 5000); }
+
 } // namespace
 
 TEST(FolderListModel, ListsEveryEntryInTheChosenOrderAndGivesTheRealNames)
@@ -63,6 +67,9 @@ TEST(FolderListModel, ListsEveryEntryInTheChosenOrderAndGivesTheRealNames)
     QStringList loaded;
     QObject::connect(&m, &TFolderListModel::FolderLoaded, [&](const QString &F) { loaded << F; });
     m.SetFolder(tmp.path() + u'/');
+    EXPECT_TRUE(m.Loading());
+    EXPECT_EQ(m.rowCount(), 0);
+    ASSERT_TRUE(Loaded(m));
     EXPECT_EQ(loaded, QStringList{tmp.path()});
     EXPECT_EQ(m.Folder(), tmp.path());
 
@@ -103,9 +110,23 @@ TEST(FolderListModel, ListsEveryEntryInTheChosenOrderAndGivesTheRealNames)
     EXPECT_FALSE(m.index(cafe.row(), TFolderListModel::ColName).data(Qt::DecorationRole).value<QIcon>().isNull());
 
     m.SetShowHidden(true);
+    ASSERT_TRUE(Loaded(m));
     EXPECT_EQ(RowShown(m, ".hidden"), 1) << Shown(m).join(u',').toStdString();
     m.SetShowHidden(false);
+    ASSERT_TRUE(Loaded(m));
     EXPECT_EQ(RowShown(m, ".hidden"), -1);
+
+    // Another folder: the rows of this one go at once, a reading that was
+    // overtaken never comes in.
+    const QString other = tmp.path() + QStringLiteral("/zdir");
+    ASSERT_TRUE(WriteRawFile(FileNameBytes(other) + "/inner.txt", 1));
+    m.SetFolder(tmp.path());
+    m.SetFolder(other);
+    EXPECT_EQ(m.rowCount(), 0);
+    ASSERT_TRUE(Loaded(m));
+    QTest::qWait(50);
+    EXPECT_EQ(Shown(m), QStringList{QStringLiteral("inner.txt")});
+    EXPECT_EQ(m.FilePath(m.index(0, 0)), other + QStringLiteral("/inner.txt"));
     // The temporary folder's own clean-up cannot read that name.
     ::unlink((dir + "/caf\xE9.html").constData());
 }
@@ -120,6 +141,7 @@ TEST(FolderListModel, FollowsTheFolderKeepingAViewsPlaceAndRenamesByTheBytes)
     ASSERT_TRUE(WriteRawFile(dir + "/caf\xE9.html", 1));
     TFolderListModel m;
     m.SetFolder(tmp.path());
+    ASSERT_TRUE(Loaded(m));
     const QPersistentModelIndex kept(m.index(RowShown(m, "d.txt"), 0));
     int resets = 0;
     QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
@@ -129,6 +151,7 @@ TEST(FolderListModel, FollowsTheFolderKeepingAViewsPlaceAndRenamesByTheBytes)
     ASSERT_TRUE(WriteRawFile(dir + "/b.txt", 1));
     ASSERT_TRUE(WriteRawFile(dir + "/c.txt", 500));
     m.Refresh();
+    ASSERT_TRUE(Loaded(m));
     const QString fffd(QChar(QChar::ReplacementCharacter));
     EXPECT_EQ(Shown(m), (QStringList{"b.txt", "c.txt", "caf" + fffd + ".html", "d.txt"}));
     EXPECT_EQ(resets, 0);
@@ -138,6 +161,7 @@ TEST(FolderListModel, FollowsTheFolderKeepingAViewsPlaceAndRenamesByTheBytes)
               QLocale::system().formattedDataSize(500));
     // The same folder set again keeps its rows as well.
     m.SetFolder(tmp.path());
+    ASSERT_TRUE(Loaded(m));
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(kept.data().toString(), QStringLiteral("d.txt"));
 

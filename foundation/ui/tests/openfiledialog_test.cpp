@@ -7,6 +7,7 @@
 #include "folderlistmodel.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ TEST(OpenFilesDialog, ListsTheFolderByFileTypeAndOpensTheSelectedFilesByTheirRea
         {QStringLiteral("Style sheets (*.css)"), {"pages", "site.css"}},
         {QStringLiteral("All files (*)"), {"pages", "a.html", "B.HTM", cafe, "notes.txt", "site.css"}},
     };
+    // The folder is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ListedNames(d).isEmpty(); }, 5000));
     for (const Case &c : cases) {
         d.selectNameFilter(c.filter);
         EXPECT_EQ(ListedNames(d), c.listed) << c.filter.toStdString();
@@ -88,7 +91,8 @@ TEST(OpenFilesDialog, ListsTheFolderByFileTypeAndOpensTheSelectedFilesByTheirRea
     SelectListed(d, {QStringLiteral("pages")});
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Rejected);
-    EXPECT_EQ(ListedNames(d), QStringList{QStringLiteral("inner.html")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(d) == QStringList{QStringLiteral("inner.html")}; }, 5000))
+        << ListedNames(d).join(u',').toStdString();
     EXPECT_EQ(d.directory().absolutePath(), tmp.path() + QStringLiteral("/pages"));
 
     ::unlink((dir + "/caf\xE9.html").constData());
