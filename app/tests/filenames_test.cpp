@@ -238,8 +238,9 @@ TEST(FileNames, ANameThatIsNotUtf8IsListedInTheFileExplorerAndOpenedByDoubleClic
     ::unlink(file.constData());
 }
 
-// Closed, it is in the recent list after a restart and reopens from there.
-TEST(FileNames, ANameThatIsNotUtf8StaysInTheRecentListAcrossARestart)
+// Closed, it is in the recent list after a restart and reopens from there,
+// the caret where it was left.
+TEST(FileNames, ANameThatIsNotUtf8StaysInTheRecentListAndKeepsItsPlaceAcrossARestart)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
@@ -248,6 +249,7 @@ TEST(FileNames, ANameThatIsNotUtf8StaysInTheRecentListAcrossARestart)
     const QString name = FileNameFromBytes(file);
     ASSERT_TRUE(OpenFile(name, false));
     ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    h.SetCaret(7, 0);
     ASSERT_TRUE(h.Run(QStringLiteral("ActClose")));
     ASSERT_TRUE(h.WaitFor([&] { return !DocumentNamed(name); }));
     ASSERT_TRUE(h.Restart());
@@ -256,6 +258,8 @@ TEST(FileNames, ANameThatIsNotUtf8StaysInTheRecentListAcrossARestart)
     const qsizetype index = recent.indexOf(name);
     ASSERT_GE(index, 0) << recent.join(u'\n').toStdString();
     h.Window().ListClick(QStringLiteral("ReopenMenuList"), int(index));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    EXPECT_EQ(h.Caret(), QPoint(7, 0));
     ExpectEditedAndSavedInPlace(h, file);
     ::unlink(file.constData());
 }
