@@ -316,3 +316,35 @@ TEST(FileNames, ANameThatIsNotUtf8IsKeptWhenSaveAsAcceptsIt)
     EXPECT_FALSE(ExistsRaw(folder + "/caf?.html"));
     ::unlink(file.constData());
 }
+
+// Edited and then lost in a crash: the recovery brings the edits back under
+// the file's own name, and saving writes that very file.
+TEST(FileNames, ANameThatIsNotUtf8ComesBackWithItsEditsAfterACrash)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    h.SetCaret(3, 0);
+    h.Type(QStringLiteral("daily "));
+    ASSERT_TRUE(h.Crash());
+    h.AnswerPrompts(QMessageBox::Yes);
+    ASSERT_TRUE(h.Restart());
+    ASSERT_TRUE(h.WaitFor([&] { return DocumentNamed(name) != nullptr; }, 10000))
+        << h.PromptTexts().join(u'\n').toStdString();
+    TChildForm *w = DocumentNamed(name);
+    w->Show();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == w; }));
+    EXPECT_TRUE(h.Modified());
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<p>daily menu</p>"))) << h.Text().toStdString();
+    EXPECT_EQ(ReadRaw(file), QByteArray("<p>menu</p>\n"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    EXPECT_FALSE(h.Modified());
+    EXPECT_EQ(ReadRaw(file), QByteArray("<p>daily menu</p>\n"));
+    const QByteArray folder = file.left(file.lastIndexOf('/'));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf\xEF\xBF\xBD.html"));
+    ::unlink(file.constData());
+}
