@@ -1,5 +1,6 @@
 #include "filelists.h"
 
+#include "filenames.h"
 #include "myunicode.h"
 #include "paths.h"
 #include "textfile.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 QString FileListText(const QStringList &Entries)
 {
@@ -16,7 +18,15 @@ QString FileListText(const QStringList &Entries)
     return t;
 }
 
-QByteArray FileListBytes(const QStringList &Entries) { return FileListText(Entries).toUtf8(); }
+QByteArray FileListBytes(const QStringList &Entries)
+{
+    const QString text = FileListText(Entries);
+    // A name that is not UTF-8 keeps its bytes behind a mark, which tells the
+    // reader that such bytes are names' bytes, not windows-1252.
+    if (HoldsRawBytes(text))
+        return QByteArray("\xEF\xBB\xBF") + StoredBytesFromText(text);
+    return text.toUtf8();
+}
 
 QStringList ParseFileList(const QByteArray &Bytes)
 {
@@ -24,7 +34,10 @@ QStringList ParseFileList(const QByteArray &Bytes)
     bool detected = false;
     QString text;
     try {
-        text = DecodeBytesToText(Bytes, enc, detected, 0, false);
+        if (Bytes.startsWith("\xEF\xBB\xBF"))
+            text = TextFromStoredBytes(QByteArrayView(Bytes).sliced(3));
+        else
+            text = DecodeBytesToText(Bytes, enc, detected, 0, false);
     } catch (...) {
         return {};
     }
@@ -62,7 +75,9 @@ bool WriteFileList(const QString &FileName, const QStringList &Entries, QString 
             *Error = QStringLiteral("cannot create folder");
         return false;
     }
-    if (!WriteTextFile(FileListText(Entries), FileName, NoBOMUtf8Encoding)) {
+    QSaveFile f(FileName);
+    const QByteArray bytes = FileListBytes(Entries);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (Error)
             *Error = QStringLiteral("cannot write file");
         return false;

@@ -3,9 +3,12 @@
 // ("tabs.dat"): one entry per line, each line ending with CR LF.
 //
 // Lists are written in UTF-8 without a byte-order mark, so every path
-// survives. They are read with the foundation's detection: a byte-order
-// mark, else well-formed UTF-8, else windows-1252, so lists written by older
-// versions in the ANSI code page still load. CR LF, CR and LF all end a
+// survives; a list that holds a file name that is not UTF-8 is written with
+// the mark and that name's bytes as they are (filenames.h). They are read
+// with the foundation's detection: a byte-order mark (after a UTF-8 mark,
+// bytes that are not UTF-8 are names' bytes), else well-formed UTF-8, else
+// windows-1252, so lists written by older versions in the ANSI code page
+// still load. CR LF, CR and LF all end a
 // line; a last line without a break counts; blank lines are skipped.
 #include <QByteArray>
 #include <QString>
@@ -13,7 +16,7 @@
 
 // The text of a list: every entry followed by CR LF.
 QString FileListText(const QStringList &Entries);
-// The bytes of a list (UTF-8, no byte-order mark).
+// The bytes of a list (UTF-8, no byte-order mark unless a name is not UTF-8).
 QByteArray FileListBytes(const QStringList &Entries);
 // The entries of a list file's bytes, in order, blank lines left out.
 QStringList ParseFileList(const QByteArray &Bytes);

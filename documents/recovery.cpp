@@ -226,6 +226,21 @@ void TRecoveryWriter::Submit(const QString &Root, const QString &Path, const QSt
     FWake.notify_one();
 }
 
+void TRecoveryWriter::SubmitBytes(const QString &Root, const QString &Path, QByteArray Bytes, TDone Done)
+{
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        TJob j;
+        j.Seq = FNextSeq++;
+        j.Root = Root;
+        j.Path = Path;
+        j.Bytes = std::move(Bytes);
+        j.Done = std::move(Done);
+        FQueue.push_back(std::move(j));
+    }
+    FWake.notify_one();
+}
+
 void TRecoveryPieces::Push(QByteArray Piece)
 {
     {
@@ -392,7 +407,8 @@ void TRecoveryWriter::Run()
                 if (it != FCancelledBefore.end() && job.Seq < it->second)
                     ok = true;
             } else if (!cancelled) {
-                ok = WriteHook(job.Root, job.Path, EncodeRecoveryText(job.Text, job.Encoding));
+                ok = WriteHook(job.Root, job.Path,
+                               job.Bytes ? *job.Bytes : EncodeRecoveryText(job.Text, job.Encoding));
             }
         }
         if (job.Done) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -112,6 +113,8 @@ public:
     using TDone = std::function<void(bool Ok)>;
     // Text is encoded on the worker (a snapshot: the caller keeps editing).
     void Submit(const QString &Root, const QString &Path, const QString &Text, const TEncoding *Encoding, TDone Done);
+    // A file whose bytes are ready (a list of names: see FileListBytes).
+    void SubmitBytes(const QString &Root, const QString &Path, QByteArray Bytes, TDone Done);
     // A copy whose bytes arrive through Pieces (encoded by the caller, which
     // keeps pushing them between events). Cancel of Path, CancelAll,
     // WaitIdle and the destructor abort it, so that a main thread waiting
@@ -135,6 +138,7 @@ private:
         quint64 Seq = 0;
         QString Root, Path, Text;
         const TEncoding *Encoding = nullptr;
+        std::optional<QByteArray> Bytes; // written as they are, instead of Text
         std::shared_ptr<TRecoveryPieces> Pieces;
         TDone Done;
     };

@@ -1,5 +1,6 @@
 #include "datafile.h"
 #include "myunicode.h"
+#include "filenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -336,13 +337,11 @@ void TMemDataFile::LoadFromDisk()
     QString text;
     QByteArrayView body(bytes);
     if (body.startsWith(kBomUtf8)) {
-        if (auto utf8 = DecodeStrict(body.sliced(3), QStringConverter::Utf8)) {
-            text = *utf8;
-            FReadForm = TWriteForm::Utf8Bom;
-        } else { // a mark over bytes that are not UTF-8: keep every byte as a character
-            text = DecodeCp1252(body.sliced(3));
-            FReadForm = TWriteForm::Ansi;
-        }
+        // Bytes that are not UTF-8 after the mark (a file name that is not
+        // UTF-8) are kept as such names keep them, and written back as they
+        // came.
+        text = TextFromStoredBytes(body.sliced(3));
+        FReadForm = TWriteForm::Utf8Bom;
     } else if (body.startsWith(kBomUtf16LE)) {
         text = QStringDecoder(QStringConverter::Utf16LE)(body.sliced(2));
         FReadForm = TWriteForm::Utf16LE;
@@ -587,7 +586,9 @@ void TMemDataFile::SetStrings(const QStringList &List)
 
 QByteArray TMemDataFile::EncodeForWrite(const QString &Text) const
 {
-    auto utf8Bom = [&] { return kBomUtf8 + Text.toUtf8(); };
+    // A name that is not UTF-8 keeps its bytes, behind a mark so that they
+    // are read back the same way.
+    auto utf8Bom = [&] { return kBomUtf8 + StoredBytesFromText(Text); };
     if (FEncoding) {
         if (*FEncoding == QStringConverter::Utf16LE)
             return kBomUtf16LE + QStringEncoder(QStringConverter::Utf16LE)(Text);
@@ -597,6 +598,8 @@ QByteArray TMemDataFile::EncodeForWrite(const QString &Text) const
     }
     switch (FReadForm) {
     case TWriteForm::Utf8:
+        if (HoldsRawBytes(Text))
+            return utf8Bom();
         return Text.toUtf8();
     case TWriteForm::Utf16LE:
         return kBomUtf16LE + QStringEncoder(QStringConverter::Utf16LE)(Text);

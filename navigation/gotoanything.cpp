@@ -1,5 +1,6 @@
 #include "gotoanything.h"
 
+#include "filenames.h"
 #include "fuzzy.h"
 
 #include <QObject>
@@ -142,7 +143,10 @@ QString GotoRow(const QString &FirstHtml, const QString &SecondHtml)
 QString GotoFileRow(const QString &Filter, const TFileFilteringResult &Result)
 {
     const QString f = Filter.toLower();
-    return GotoRow(HighlightFuzzyMatchHtml(f, Result.FName), HighlightFuzzyMatchHtml(f, Result.FPath));
+    // A name that is not UTF-8 shows U+FFFD for each of its stray bytes
+    // (one character for one, so the marks stay in place).
+    return GotoRow(HighlightFuzzyMatchHtml(f, ReadableFileName(Result.FName)),
+                   HighlightFuzzyMatchHtml(f, ReadableFileName(Result.FPath)));
 }
 
 QString EscapeAngleBrackets(const QString &Text)

@@ -1,5 +1,7 @@
 #include "outputtree.h"
 
+#include "filenames.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -172,10 +174,12 @@ TOutputNode *TOutputTreeModel::Node(const QModelIndex &I)
 
 QString TOutputTreeModel::Caption(const TOutputNode &N) const
 {
+    // A file name that is not UTF-8 shows U+FFFD for each of its stray bytes.
     if (FKind == TOutputPaneItems::opiTodo)
-        return N.Typ == 0 ? N.Name : N.FName + QStringLiteral(" (") + QString::number(N.Row) + QLatin1Char(')');
+        return N.Typ == 0 ? N.Name
+                          : ReadableFileName(N.FName) + QStringLiteral(" (") + QString::number(N.Row) + QLatin1Char(')');
     if (N.Typ == 0)
-        return N.Name.startsWith(u'*') ? N.Name.mid(1) : N.Name;
+        return ReadableFileName(N.Name.startsWith(u'*') ? N.Name.mid(1) : N.Name);
     return QStringLiteral("[%1:%2]").arg(N.Row).arg(N.Column);
 }
 

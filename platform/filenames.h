@@ -25,6 +25,14 @@ QString ReadableFileName(const QString &Name);
 // The current folder by the same rule.
 QString CurrentFolderName();
 
+// Stored text that holds file names (settings, lists, the registry) is read
+// and written by the same rule as names: TextFromStoredBytes /
+// StoredBytesFromText are FileNameFromBytes / FileNameBytes for a whole
+// text, so a UTF-8 file stays as it was and the bytes of a name that is not
+// UTF-8 are written back as they came.
+inline QString TextFromStoredBytes(QByteArrayView Bytes) { return FileNameFromBytes(Bytes); }
+inline QByteArray StoredBytesFromText(const QString &Text) { return FileNameBytes(Text); }
+
 // What the system says of a name (links followed), read through the name's
 // bytes: for use where Qt's file classes would read another name.
 struct TFileFacts

@@ -258,10 +258,10 @@ bool TIniSections::operator==(const TIniSections &Other) const
 
 QString DecodeSettingsBytes(const QByteArray &Bytes)
 {
-    if (Bytes.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        return dec.decode(Bytes.mid(3));
-    }
+    // Bytes that are not UTF-8 after a mark belong to a file name that is
+    // not UTF-8 either; they are kept as such names keep them.
+    if (Bytes.startsWith("\xEF\xBB\xBF"))
+        return TextFromStoredBytes(QByteArrayView(Bytes).sliced(3));
     if (Bytes.startsWith("\xFF\xFE")) {
         QStringDecoder dec(QStringDecoder::Utf16LE);
         return dec.decode(Bytes.mid(2));
@@ -280,7 +280,7 @@ QString DecodeSettingsBytes(const QByteArray &Bytes)
 
 QByteArray EncodeSettingsText(const QString &Text)
 {
-    return QByteArray("\xEF\xBB\xBF") + Text.toUtf8();
+    return QByteArray("\xEF\xBB\xBF") + StoredBytesFromText(Text);
 }
 
 bool LoadIniSectionsFile(const QString &Path, TIniSections &Out, QString *Error)

@@ -4,7 +4,10 @@
 // regard to case, sections kept in the order in which they first came into
 // being. Files are written as UTF-8 with a byte-order mark, atomically, with
 // mode 0600 (they hold scrambled passwords), and read in UTF-8 with or without
-// a mark, UTF-16 with a mark, or windows-1252 when the bytes are not UTF-8.
+// a mark, UTF-16 with a mark, or windows-1252 when the bytes are not UTF-8 and
+// there is no mark. The bytes of a file name that is not UTF-8 are written as
+// they are and read back to the same name (see filenames.h); after a mark,
+// any other byte that is not UTF-8 is read by that rule as well.
 #include <QList>
 #include <QString>
 

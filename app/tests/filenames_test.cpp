@@ -1,18 +1,32 @@
 // File names that are not UTF-8 (a byte 0xE9 alone, as old archives hold)
-// keep their bytes: a second start hands such a file over to the running
-// program, which opens, edits and saves that very file.
+// keep their bytes wherever such a file is reached: a second start hands it
+// over, the Open dialog and the File Explorer list it and open it, the
+// recent list and the session bring it back after a restart; each time the
+// program edits and saves that very file.
 #include "programharness.h"
 
 #include "childform.h"
 #include "childformmanager.h"
+#include "constants.h"
 #include "filenames.h"
+#include "filepanel.h"
+#include "mainform.h"
+#include "qf_documents.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +74,45 @@ TChildForm *DocumentNamed(const QString &Name)
     return nullptr;
 }
 
+// The home's file "caf\xE9.html" (and its bytes' path), written raw.
+QByteArray WriteCafe(const TProgramHarness &H)
+{
+    const QByteArray file = FileNameBytes(H.Home()) + "/caf\xE9.html";
+    return WriteRaw(file, "<p>menu</p>\n") ? file : QByteArray();
+}
+
+// The file of the bytes File is the active document; a word typed into it
+// and saved lands in that very file, and no file is written under a name
+// with U+FFFD or "?" in place of the byte.
+void ExpectEditedAndSavedInPlace(TProgramHarness &H, const QByteArray &File)
+{
+    const QString name = FileNameFromBytes(File);
+    ASSERT_TRUE(H.WaitFor([&] { return DocumentNamed(name) && H.Active() == DocumentNamed(name); }, 10000))
+        << H.PromptTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(H.PromptTexts().isEmpty()) << H.PromptTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(H.Text().startsWith(QStringLiteral("<p>menu</p>\n"))) << H.Text().toStdString();
+    H.SetCaret(3, 0);
+    H.Type(QStringLiteral("daily "));
+    ASSERT_TRUE(H.Run(QStringLiteral("ActFileSave")));
+    EXPECT_FALSE(H.Modified());
+    EXPECT_TRUE(H.PromptTexts().isEmpty()) << H.PromptTexts().join(u'\n').toStdString();
+    EXPECT_EQ(ReadRaw(File), QByteArray("<p>daily menu</p>\n"));
+    const QByteArray folder = File.left(File.lastIndexOf('/'));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf\xEF\xBF\xBD.html"));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf?.html"));
+}
+
+// The row of View (under its root) whose shown name starts with Start.
+QModelIndex RowStartingWith(QAbstractItemView *View, const QString &Start)
+{
+    QAbstractItemModel *m = View->model();
+    const QModelIndex root = View->rootIndex();
+    for (int r = 0; r < m->rowCount(root); ++r)
+        if (m->index(r, 0, root).data().toString().startsWith(Start))
+            return m->index(r, 0, root);
+    return {};
+}
+
 } // namespace
 
 TEST(FileNames, ANameThatIsNotUtf8IsHandedOverOpenedEditedAndSaved)
@@ -97,5 +150,201 @@ TEST(FileNames, ANameThatIsNotUtf8IsHandedOverOpenedEditedAndSaved)
     EXPECT_FALSE(ExistsRaw(home + "/caf\xEF\xBF\xBD.html"));
     EXPECT_FALSE(ExistsRaw(home + "/caf?.html"));
     // The home goes with the test; what cannot read the name would leave it.
+    ::unlink(file.constData());
+}
+
+// File > Open: the dialog lists the file (U+FFFD shown for the byte); the
+// user selects it and presses Open.
+TEST(FileNames, ANameThatIsNotUtf8IsChosenInTheOpenDialog)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    h.WriteFile(QStringLiteral("style.css"), "p{}\n");
+    QString shown;
+    QStringList listed;
+    auto dialog = [] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); };
+    auto list = [&] { return dialog() ? dialog()->findChild<QTreeView *>(QStringLiteral("folderListView")) : nullptr; };
+    TModalSteps steps({[&] {
+                           if (!dialog())
+                               return false;
+                           dialog()->setDirectory(h.Home());
+                           return true;
+                       },
+                       [&] {
+                           QTreeView *view = list();
+                           const QModelIndex row = view ? RowStartingWith(view, QStringLiteral("caf")) : QModelIndex();
+                           if (!row.isValid() || !view->isVisible())
+                               return false;
+                           shown = row.data().toString();
+                           for (int r = 0; r < view->model()->rowCount(); ++r)
+                               listed << view->model()->index(r, 0).data().toString();
+                           view->setCurrentIndex(row);
+                           return true;
+                       },
+                       [&] {
+                           auto *box = dialog()->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+                           QPushButton *open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+                           if (!open || !open->isEnabled())
+                               return false;
+                           open->click();
+                           return true;
+                       },
+                       // The dialog is gone, with no question left open.
+                       [&] { return !QApplication::activeModalWidget(); }},
+                      10000);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileOpen")));
+    EXPECT_FALSE(steps.Failed);
+    EXPECT_EQ(shown, QStringLiteral(u"caf\uFFFD.html"));
+    // The other files of the folder are listed beside it.
+    EXPECT_TRUE(listed.contains(QStringLiteral("style.css"))) << listed.join(u',').toStdString();
+    ExpectEditedAndSavedInPlace(h, file);
+    ::unlink(file.constData());
+}
+
+// The File Explorer lists the file (U+FFFD shown for the byte); a double
+// click on it opens it.
+TEST(FileNames, ANameThatIsNotUtf8IsListedInTheFileExplorerAndOpenedByDoubleClick)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    FilexDirectory = h.Home();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileExplorer")));
+    ASSERT_TRUE(h.WaitFor([] { return TpnFilex::Instance() && TpnFilex::Instance()->isVisible(); }, 3000));
+    QTreeView *list = TpnFilex::Instance()->FileList;
+    QModelIndex row;
+    ASSERT_TRUE(h.WaitFor([&] { return (row = RowStartingWith(list, QStringLiteral("caf"))).isValid(); }, 5000));
+    EXPECT_EQ(row.data().toString(), QStringLiteral(u"caf\uFFFD.html"));
+    list->scrollTo(row);
+    const QPoint at = list->visualRect(row).center();
+    ASSERT_TRUE(list->viewport()->rect().contains(at));
+    // A double click as the window system sends it: press, release, the
+    // second press as a double click, release.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &twice);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ExpectEditedAndSavedInPlace(h, file);
+    // The saved file is still listed once, under its own name.
+    h.Wait(300);
+    EXPECT_TRUE(RowStartingWith(list, QStringLiteral("caf")).isValid());
+    ::unlink(file.constData());
+}
+
+// Closed, it is in the recent list after a restart and reopens from there,
+// the caret where it was left.
+TEST(FileNames, ANameThatIsNotUtf8StaysInTheRecentListAndKeepsItsPlaceAcrossARestart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    h.SetCaret(7, 0);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActClose")));
+    ASSERT_TRUE(h.WaitFor([&] { return !DocumentNamed(name); }));
+    ASSERT_TRUE(h.Restart());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QStringList recent = h.Window().ListEntries(QStringLiteral("ReopenMenuList"));
+    const qsizetype index = recent.indexOf(name);
+    ASSERT_GE(index, 0) << recent.join(u'\n').toStdString();
+    h.Window().ListClick(QStringLiteral("ReopenMenuList"), int(index));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    EXPECT_EQ(h.Caret(), QPoint(7, 0));
+    ExpectEditedAndSavedInPlace(h, file);
+    ::unlink(file.constData());
+}
+
+// Left open, the session brings it back at the next start.
+TEST(FileNames, ANameThatIsNotUtf8IsRestoredByTheSession)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    StartOpen = 1;
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    ASSERT_TRUE(h.Restart());
+    h.AnswerPrompts(QMessageBox::Ok);
+    ExpectEditedAndSavedInPlace(h, file);
+    ::unlink(file.constData());
+}
+
+// Save As of such a file, its own name accepted in the dialog: the file
+// itself takes the text, no second file appears.
+TEST(FileNames, ANameThatIsNotUtf8IsKeptWhenSaveAsAcceptsIt)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Yes);
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    h.SetCaret(3, 0);
+    h.Type(QStringLiteral("daily "));
+    QString typed;
+    TProgramHarness::AnswerNextDialog([&typed](QWidget *Dialog) {
+        auto *d = qobject_cast<QFileDialog *>(Dialog);
+        if (!d) {
+            if (auto *other = qobject_cast<QDialog *>(Dialog))
+                other->reject();
+            return;
+        }
+        if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            typed = edit->text();
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSaveAs")));
+    ASSERT_TRUE(h.WaitFor([] { return !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_FALSE(h.Modified()) << typed.toStdString() << " / " << h.PromptTexts().join(u'\n').toStdString();
+    EXPECT_EQ(ReadRaw(file), QByteArray("<p>daily menu</p>\n"));
+    const QByteArray folder = file.left(file.lastIndexOf('/'));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf\xEF\xBF\xBD.html"));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf?.html"));
+    ::unlink(file.constData());
+}
+
+// Edited and then lost in a crash: the recovery brings the edits back under
+// the file's own name, and saving writes that very file.
+TEST(FileNames, ANameThatIsNotUtf8ComesBackWithItsEditsAfterACrash)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    h.SetCaret(3, 0);
+    h.Type(QStringLiteral("daily "));
+    ASSERT_TRUE(h.Crash());
+    h.AnswerPrompts(QMessageBox::Yes);
+    ASSERT_TRUE(h.Restart());
+    ASSERT_TRUE(h.WaitFor([&] { return DocumentNamed(name) != nullptr; }, 10000))
+        << h.PromptTexts().join(u'\n').toStdString();
+    TChildForm *w = DocumentNamed(name);
+    w->Show();
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == w; }));
+    EXPECT_TRUE(h.Modified());
+    EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<p>daily menu</p>"))) << h.Text().toStdString();
+    EXPECT_EQ(ReadRaw(file), QByteArray("<p>menu</p>\n"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    EXPECT_FALSE(h.Modified());
+    EXPECT_EQ(ReadRaw(file), QByteArray("<p>daily menu</p>\n"));
+    const QByteArray folder = file.left(file.lastIndexOf('/'));
+    EXPECT_FALSE(ExistsRaw(folder + "/caf\xEF\xBF\xBD.html"));
     ::unlink(file.constData());
 }

@@ -1,5 +1,6 @@
 // File lists: written in UTF-8 with CR LF, read in any of the older forms.
 #include "filelists.h"
+#include "filenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,27 @@ TEST(FileLists, WrittenInUtf8WithoutMarkSoEveryPathSurvives)
     EXPECT_EQ(back, entries);
     EXPECT_FALSE(ReadFileList(tmp.filePath(QStringLiteral("missing.flist")), back));
     EXPECT_TRUE(back.isEmpty());
+}
+
+TEST(FileLists, ANameThatIsNotUtf8KeepsItsBytesBehindAMark)
+{
+    QTemporaryDir tmp;
+    const QStringList entries{FileNameFromBytes("/site/caf\xE9.htm"), QStringLiteral("/site/\u0416.css"),
+                              QStringLiteral("*.htm;Untitled1.htm")};
+    const QByteArray expected("\xEF\xBB\xBF/site/caf\xE9.htm\r\n/site/\xD0\x96.css\r\n*.htm;Untitled1.htm\r\n");
+    EXPECT_EQ(FileListBytes(entries), expected);
+    const QString file = tmp.filePath(QStringLiteral("tabs.dat"));
+    ASSERT_TRUE(WriteFileList(file, entries));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), expected);
+    QStringList back;
+    ASSERT_TRUE(ReadFileList(file, back));
+    EXPECT_EQ(back, entries);
+    ASSERT_FALSE(back.isEmpty());
+    EXPECT_EQ(FileNameBytes(back.first()), QByteArray("/site/caf\xE9.htm"));
+    // Without a mark the same bytes are an older list in windows-1252.
+    EXPECT_EQ(ParseFileList(expected.mid(3)).value(0), QStringLiteral("/site/caf\u00e9.htm"));
 }
 
 TEST(FileLists, RelativeEntriesComeFromTheListsFolder)

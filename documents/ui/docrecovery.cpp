@@ -1,4 +1,6 @@
 #include "docrecovery.h"
+
+#include "filenames.h"
 #include "docsave.h"
 
 #include "childform.h"
@@ -173,7 +175,7 @@ int OpenFileList(const QString &FileName, bool Restore)
         if (Restore) {
             const TRecoveryListEntry e = ParseRecoveryListEntry(line);
             const QString copy = RecoveryCopyName(RecoveryFolder(), e.Name, e.Caption);
-            if (!copy.isEmpty() && QFileInfo(copy).exists()) {
+            if (!copy.isEmpty() && FileFacts(copy).Exists) {
                 // A copy that cannot be read is named by the loader and kept.
                 if (RestoreRecoveredDocument(copy, e.Name, e.Caption))
                     ++opened;
@@ -392,7 +394,7 @@ void AutoSaveRecoveryData()
     switch (RecoveryListStepFor(open, DocumentTabsChanged)) {
     case TRecoveryListStep::WriteTabs: {
         const QString tabs = root + QStringLiteral("tabs.dat");
-        RecoveryWriter().Submit(root, tabs, FileListText(OpenDocumentListEntries(true)), NoBOMUtf8Encoding,
+        RecoveryWriter().SubmitBytes(root, tabs, FileListBytes(OpenDocumentListEntries(true)),
                                 [](bool Ok) {
                                     if (!Ok)
                                         DocumentTabsChanged = true;

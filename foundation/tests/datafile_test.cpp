@@ -1,4 +1,5 @@
 #include "datafile.h"
+#include "filenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +202,13 @@ TEST_F(DataFileTest, EncodingIsDetectedAndKeptWhenItHoldsEveryCharacter)
          QByteArray("\xFF\xFE[\0S\0]\0\r\0\n\0v\0=\0\xA9\x03", 18)},
         {"ASCII gaining non-Latin text becomes UTF-8 with BOM", "[S]\r\nv=plain\r\n", QStringLiteral("plain"),
          QStringLiteral(u"日本"), bomUtf8 + "[S]\r\nv=\xE6\x97\xA5"},
+        {"UTF-8 with BOM keeps a file name that is not UTF-8 byte for byte", bomUtf8 + "[S]\r\nv=caf\xE9 \xD0\x96\r\n",
+         FileNameFromBytes("caf\xE9 \xD0\x96"), FileNameFromBytes("/x/na\xEFve \xCE\xA9"),
+         bomUtf8 + "[S]\r\nv=/x/na\xEFve \xCE\xA9\r\n"},
+        {"UTF-8 without BOM gaining such a name takes a BOM", "[S]\rv=\xD0\x96\r", QStringLiteral(u"Ж"),
+         FileNameFromBytes("caf\xE9"), bomUtf8 + "[S]\rv=caf\xE9\r"},
+        {"windows-1252 gaining such a name becomes UTF-8 with BOM", "[S]\r\nv=caf\xE9\r\n", QStringLiteral(u"café"),
+         FileNameFromBytes("caf\xE9"), bomUtf8 + "[S]\r\nv=caf\xE9\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 #include "mainform.h"
 
 #include "commandicons.h"
+#include "filenames.h"
+#include "openfiledialog.h"
 #include "floatingdocuments.h"
 #include "remotesettingshooks.h"
 #include "newdocuments.h"
@@ -589,7 +591,7 @@ QStringList TQuarnfold::ListEntries(const QString &ListName)
         // A local file that no longer exists leaves the list; remote ones stay.
         QStringList &l = Environment.RecentFiles.Items;
         for (int i = l.size() - 1; i >= 0; --i)
-            if (!l[i].startsWith(QStringLiteral("FTP::")) && !QFileInfo::exists(l[i]))
+            if (!l[i].startsWith(QStringLiteral("FTP::")) && !FileFacts(l[i]).Exists)
                 l.removeAt(i);
         return l;
     }
@@ -643,11 +645,9 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
             OpenFile(Environment.RecentFiles.Items.at(Index), false);
     } else if (ListName == u"LstOpenFrom") {
         if (Index >= 0 && Index < Environment.RecentFolders.Items.size()) {
-            QFileDialog dlg(this, QStringLiteral("Open"), Environment.RecentFolders.Items.at(Index));
-            dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-            dlg.setFileMode(QFileDialog::ExistingFiles);
+            TOpenFilesDialog dlg(this, QStringLiteral("Open"), Environment.RecentFolders.Items.at(Index));
             if (dlg.exec() == QDialog::Accepted)
-                for (const QString &f : dlg.selectedFiles())
+                for (const QString &f : dlg.ChosenFiles())
                     OpenFile(f, false);
         }
     } else if (ListName == u"TidyTasksList") {
@@ -741,7 +741,8 @@ void TQuarnfold::RefreshLists(QMenu *Menu)
         const int checked = source != FListSources.cend() && source->Checked ? source->Checked() : -2;
         TChildForm *active = DocumentManager().ActiveChild();
         for (int i = 0; i < entries.size(); ++i) {
-            auto *a = new QAction(entries[i], Menu);
+            // A file name that is not UTF-8 shows its stray bytes as U+FFFD.
+            auto *a = new QAction(ReadableFileName(entries[i]), Menu);
             if (slot.Name == u"WindowList") {
                 a->setCheckable(true);
                 a->setChecked(DocumentManager().Children().value(i) == active);
@@ -1064,7 +1065,7 @@ void TQuarnfold::ReopenOpenDocuments()
     BeginDocumentOpenBatch();
     QList<TChildForm *> opened;
     for (const QString &f : std::as_const(files))
-        if (QFileInfo::exists(f) && OpenFile(f, true))
+        if (FileFacts(f).Exists && OpenFile(f, true))
             if (TChildForm *w = FindDocumentByFileName(f))
                 opened << w;
     EndDocumentOpenBatch();
@@ -1360,9 +1361,9 @@ void TQuarnfold::NewDocument()
 
 void TQuarnfold::OpenWithDialog()
 {
-    QFileDialog dlg(this, QStringLiteral("Open"));
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setFileMode(QFileDialog::ExistingFiles);
+    // Qt's own dialog with a list that shows every file, names that are not
+    // UTF-8 included.
+    TOpenFilesDialog dlg(this, QStringLiteral("Open"));
     QStringList filters;
     for (const QString &line : std::as_const(Environment.OpenDialogTypes.Items))
         filters << DialogNameFilter(ListLineName(line), ListLineValue(line));
@@ -1370,7 +1371,7 @@ void TQuarnfold::OpenWithDialog()
         dlg.setNameFilters(filters);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    for (const QString &f : dlg.selectedFiles())
+    for (const QString &f : dlg.ChosenFiles())
         OpenFile(f, false);
 }
 

@@ -1,6 +1,7 @@
 // The go-to query language, the ranking of files and projects, the rows and
 // the line numbers of ":" queries.
 #include "gotoanything.h"
+#include "filenames.h"
 
 #include "fuzzy.h"
 
@@ -102,6 +103,10 @@ TEST(GotoRows, FileRowMarksNameAndPathAndEscapes)
     const TFileFilteringResult f{"Main<b>&Form.js", "src/Main<b>&Form.js", 1, 0};
     EXPECT_EQ(GotoFileRow(QStringLiteral("main"), f),
               QStringLiteral("<font size=11><b>Main</b>&lt;b&gt;&amp;Form.js</font><br><font color=\"#999999\">src/<b>Main</b>&lt;b&gt;&amp;Form.js</font>"));
+    // A name that is not UTF-8 shows U+FFFD for its stray byte, the marks in place.
+    const TFileFilteringResult raw{FileNameFromBytes("caf\xE9.html"), FileNameFromBytes("site/caf\xE9.html"), 1, 0};
+    EXPECT_EQ(GotoFileRow(QStringLiteral("caf"), raw),
+              QStringLiteral(u"<font size=11><b>caf</b>\uFFFD.html</font><br><font color=\"#999999\">site/<b>caf</b>\uFFFD.html</font>"));
     EXPECT_EQ(GotoLoadingRow(), QStringLiteral("<font color=\"#999999\">Loading...</font>"));
 }
 

@@ -1,4 +1,5 @@
 #include "outputtree.h"
+#include "filenames.h"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +67,21 @@ TEST(OutputTree, TodoItemsGoToTheirGroupsAndEmptyGroupsGo)
     EXPECT_EQ(f.CopyText(f.index(0, 0)), QStringLiteral("/x/a           2 matches\r\n[2:0]\tw"));
     f.RemoveNode(f.index(0, 0));
     EXPECT_EQ(f.TopCount(), 1);
+}
+
+TEST(OutputTree, FileNamesThatAreNotUtf8ShowTheirStrayBytesAsReplacementCharacters)
+{
+    TFifMatch hit;
+    hit.Name = QStringLiteral("menu");
+    hit.Row = 3;
+    const QString name = FileNameFromBytes("/site/caf\xE9.html");
+    TOutputTreeModel found;
+    found.AddFile(name, {hit}, 1, true, false, 4);
+    EXPECT_EQ(found.data(found.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral(u"/site/caf\uFFFD.html"));
+    TOutputTreeModel todo;
+    todo.Reset(TOutputPaneItems::opiTodo);
+    hit.Name = QStringLiteral("TODO: menu");
+    todo.AddTodo(name, {hit});
+    todo.RemoveEmptyGroups();
+    EXPECT_EQ(todo.CopyAllText(), QStringLiteral(u"TODO\r\ncaf\uFFFD.html (3)\t menu"));
 }

@@ -1,3 +1,4 @@
+#include "filenames.h"
 #include "inisections.h"
 #include "registry.h"
 
@@ -89,6 +90,29 @@ TEST(IniSections, DecodesEveryAcceptedEncoding)
     for (const Case &c : cases)
         EXPECT_EQ(DecodeSettingsBytes(c.bytes), expected) << c.what;
     EXPECT_EQ(EncodeSettingsText(expected), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
+}
+
+TEST(IniSections, AFileNameThatIsNotUtf8KeepsItsBytesAndEveryOtherValueStaysUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/names.dat";
+    const QString raw = FileNameFromBytes("/home/u/caf\xE9.html");
+    ASSERT_TRUE(UpdateIniSectionsFile(path, [&](TIniSections &t) {
+        t.SetValue("MRU", "0", raw);
+        t.SetValue("MRU", "1", QStringLiteral("/home/u/Grüße.html"));
+    }));
+    const QByteArray bytes = ReadAll(path);
+    EXPECT_TRUE(bytes.contains("0=/home/u/caf\xE9.html\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("1=/home/u/Gr\xC3\xBC\xC3\x9F" "e.html\n")) << bytes.constData();
+    TIniSections back;
+    ASSERT_TRUE(LoadIniSectionsFile(path, back));
+    ASSERT_TRUE(back.Section("MRU"));
+    EXPECT_EQ(FileNameBytes(*back.Section("MRU")->Value("0")), QByteArray("/home/u/caf\xE9.html"));
+    EXPECT_EQ(*back.Section("MRU")->Value("1"), QStringLiteral("/home/u/Grüße.html"));
+    // A reader of plain UTF-8 loses that one name only.
+    const QString plain = QString::fromUtf8(bytes.mid(3));
+    EXPECT_TRUE(plain.contains(QStringLiteral("1=/home/u/Grüße.html\n")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("0=/home/u/caf\uFFFD.html\n")));
 }
 
 TEST(IniSections, UpdateWritesOnlyChangesPrivatelyAndRefusesUnreadableFiles)

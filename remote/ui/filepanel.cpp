@@ -8,7 +8,9 @@
 #include "docloader.h"
 #include "editorevents.h"
 #include "editprocs_html.h"
+#include "filenames.h"
 #include "filepanelftp.h"
+#include "folderlistmodel.h"
 #include "hooks.h"
 #include "mainform.h"
 #include "myunicode.h"
@@ -98,19 +100,38 @@ QString ParentFolder(const QString &Path)
 const QString TFilexProxy::MimeType = QStringLiteral("application/x-vellumo-filepanel");
 
 TFilexProxy::TFilexProxy(QFileSystemModel *Source, const TFilexFilters *Filters, QObject *Parent)
-    : QSortFilterProxyModel(Parent), FSource(Source), FFilters(Filters)
+    : QSortFilterProxyModel(Parent), FTree(Source), FFilters(Filters)
 {
     setSourceModel(Source);
 }
 
+TFilexProxy::TFilexProxy(TFolderListModel *Source, const TFilexFilters *Filters, QObject *Parent)
+    : QSortFilterProxyModel(Parent), FList(Source), FFilters(Filters)
+{
+    setSourceModel(Source);
+}
+
+QString TFilexProxy::SourcePath(const QModelIndex &SourceIndex) const
+{
+    return FTree ? FTree->filePath(SourceIndex) : FList->FilePath(SourceIndex);
+}
+
+bool TFilexProxy::SourceIsFolder(const QModelIndex &SourceIndex) const
+{
+    return FTree ? FTree->isDir(SourceIndex) : FList->IsFolder(SourceIndex);
+}
+
 QString TFilexProxy::PathOf(const QModelIndex &ProxyIndex) const
 {
-    return ProxyIndex.isValid() ? FSource->filePath(mapToSource(ProxyIndex)) : QString();
+    return ProxyIndex.isValid() ? SourcePath(mapToSource(ProxyIndex)) : QString();
 }
 
 QModelIndex TFilexProxy::IndexOf(const QString &Path) const
 {
-    return mapFromSource(FSource->index(Path));
+    if (FTree)
+        return mapFromSource(FTree->index(Path));
+    // The listed folder itself is the list's root.
+    return Path == FList->Folder() ? QModelIndex() : mapFromSource(FList->IndexOf(Path));
 }
 
 QVariant TFilexProxy::headerData(int Section, Qt::Orientation Orientation, int Role) const
@@ -142,10 +163,10 @@ QMimeData *TFilexProxy::mimeData(const QModelIndexList &Indexes) const
 
 bool TFilexProxy::filterAcceptsRow(int Row, const QModelIndex &Parent) const
 {
-    const QModelIndex index = FSource->index(Row, 0, Parent);
-    const QString path = FSource->filePath(index);
-    if (FSource->isDir(index)) {
-        if (HideFolders && FSource->filePath(Parent) == HiddenFolderParent)
+    const QModelIndex index = sourceModel()->index(Row, 0, Parent);
+    const QString path = SourcePath(index);
+    if (SourceIsFolder(index)) {
+        if (HideFolders && SourcePath(Parent) == HiddenFolderParent)
             return false;
         return !FFilters->Active() || FFilters->AcceptsFolder(path);
     }
@@ -264,8 +285,10 @@ void TpnFilex::BuildUi()
         ShellTree->setColumnHidden(c, true);
     ShellTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    FListFs = new QFileSystemModel(this);
-    FListFs->setReadOnly(false);
+    // The list reads its folder itself: it lists every entry, names that
+    // are not UTF-8 included.
+    FListFs = new TFolderListModel(this);
+    FListFs->SetReadOnly(false);
     FListModel = new TFilexProxy(FListFs, &FFilters, this);
     FileList = new QTreeView(Splitter);
     FileList->setObjectName(QStringLiteral("FileList"));
@@ -307,7 +330,7 @@ void TpnFilex::BuildUi()
                     ShellTree->scrollTo(Current);
             });
     // A folder finished loading: the stored sort applies once more.
-    connect(FListFs, &QFileSystemModel::directoryLoaded, this, [this](const QString &Folder) {
+    connect(FListFs, &TFolderListModel::FolderLoaded, this, [this](const QString &Folder) {
         if (Folder == FListFolderPath && FlagDoResort) {
             FlagDoResort = false;
             ApplySort();
@@ -439,7 +462,7 @@ void TpnFilex::ShowListFolder(const QString &Folder)
     FListFolderPath = QDir::cleanPath(Folder);
     FListModel->HiddenFolderParent = FListFolderPath;
     FListModel->Refilter();
-    FListFs->setRootPath(FListFolderPath);
+    FListFs->SetFolder(FListFolderPath);
     FileList->setRootIndex(FListModel->IndexOf(FListFolderPath));
     FileList->setToolTip(FListFolderPath);
     if (FlagDoResort) {
@@ -488,11 +511,10 @@ int TpnFilex::SplitterPercent() const
 
 void TpnFilex::ApplyHidden()
 {
-    for (QFileSystemModel *fs : {FTreeFs, FListFs}) {
-        QDir::Filters f = fs->filter();
-        f.setFlag(QDir::Hidden, ShowHiddenFiles);
-        fs->setFilter(f);
-    }
+    QDir::Filters f = FTreeFs->filter();
+    f.setFlag(QDir::Hidden, ShowHiddenFiles);
+    FTreeFs->setFilter(f);
+    FListFs->SetShowHidden(ShowHiddenFiles);
 }
 
 // ---------------------------------------------------------------------------
@@ -509,7 +531,6 @@ void TpnFilex::SetView(int View)
     if (View == 2)
         treeFilter |= QDir::Files;
     FTreeFs->setFilter(treeFilter);
-    FListFs->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
     FListModel->HideFolders = View == 0;
     FListModel->Refilter();
     ApplyHidden();
@@ -728,7 +749,7 @@ void TpnFilex::ItemActivated(QTreeView *View, const QModelIndex &Index)
     const QString path = model->PathOf(Index);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).isDir()) {
+    if (FileFacts(path).IsFolder) {
         if (View == FileList)
             BrowseTo(path);
         return;
@@ -853,13 +874,13 @@ void TpnFilex::CreateNewFolder()
     QString name = QStringLiteral("New Folder");
     for (int n = 2; QFileInfo::exists(parent + u'/' + name); ++n)
         name = QStringLiteral("New Folder (%1)").arg(n);
-    QFileSystemModel *fs = actListView->isChecked() || !ShellTree->isVisible() ? FListFs : FTreeFs;
-    const QModelIndex made = fs->mkdir(fs->index(parent), name);
+    const bool inList = actListView->isChecked() || !ShellTree->isVisible();
+    const QModelIndex made = inList ? FListFs->MakeFolder(name) : FTreeFs->mkdir(FTreeFs->index(parent), name);
     if (!made.isValid()) {
         QMessageBox::warning(this, ApplicationTitle(), QStringLiteral("Could not create a folder in %1.").arg(parent));
         return;
     }
-    QTreeView *view = fs == FListFs ? FileList : ShellTree;
+    QTreeView *view = inList ? FileList : ShellTree;
     const QModelIndex i = static_cast<TFilexProxy *>(view->model())->mapFromSource(made);
     if (i.isValid()) {
         if (view == ShellTree)

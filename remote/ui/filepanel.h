@@ -15,6 +15,7 @@
 class QAction;
 class QActionGroup;
 class QFileSystemModel;
+class TFolderListModel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -31,8 +32,9 @@ class TFilexProxy : public QSortFilterProxyModel
     Q_OBJECT
 public:
     static const QString MimeType;
+    // Over the folder tree, or over the list of one folder's entries.
     TFilexProxy(QFileSystemModel *Source, const TFilexFilters *Filters, QObject *Parent);
-    QFileSystemModel *FileSystem() const { return FSource; }
+    TFilexProxy(TFolderListModel *Source, const TFilexFilters *Filters, QObject *Parent);
     // Folders directly inside HiddenFolderParent are left out (the list of
     // the combined view shows files only).
     QString HiddenFolderParent;
@@ -48,7 +50,10 @@ protected:
     bool filterAcceptsRow(int Row, const QModelIndex &Parent) const override;
 
 private:
-    QFileSystemModel *FSource;
+    QString SourcePath(const QModelIndex &SourceIndex) const;
+    bool SourceIsFolder(const QModelIndex &SourceIndex) const;
+    QFileSystemModel *FTree = nullptr;
+    TFolderListModel *FList = nullptr;
     const TFilexFilters *FFilters;
 };
 
@@ -145,7 +150,8 @@ private:
     TQuarnfold &FWindow;
     TDataActions &FActions;
     TFilexFilters FFilters;
-    QFileSystemModel *FTreeFs = nullptr, *FListFs = nullptr;
+    QFileSystemModel *FTreeFs = nullptr;
+    TFolderListModel *FListFs = nullptr;
     TFilexProxy *FTreeModel = nullptr, *FListModel = nullptr;
     QString FTreeRoot;      // the tree's root folder
     QString FListFolderPath;

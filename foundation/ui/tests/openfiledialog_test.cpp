@@ -1,0 +1,99 @@
+// The Open dialog's own list: every file of the shown folder under the chosen
+// file type, names that are not UTF-8 included; Open takes the selected
+// files by their real names, a selected folder is entered instead.
+#include "openfiledialog.h"
+
+#include "filenames.h"
+#include "folderlistmodel.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool TouchRawFile(const QByteArray &Path)
+{
+    const int fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+QStringList ListedNames(const TOpenFilesDialog &D)
+{
+    QStringList names;
+    QAbstractItemModel *m = D.FileListView()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        names << m->index(r, 0).data().toString();
+    return names;
+}
+
+void SelectListed(TOpenFilesDialog &D, const QStringList &Names)
+{
+    QTreeView *v = D.FileListView();
+    v->selectionModel()->clear();
+    QAbstractItemModel *m = v->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (Names.contains(m->index(r, 0).data().toString()))
+            v->selectionModel()->select(m->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+TEST(OpenFilesDialog, ListsTheFolderByFileTypeAndOpensTheSelectedFilesByTheirRealNames)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray dir = FileNameBytes(tmp.path());
+    for (const char *n : {"/a.html", "/B.HTM", "/site.css", "/notes.txt", "/caf\xE9.html"})
+        ASSERT_TRUE(TouchRawFile(dir + n));
+    ASSERT_EQ(::mkdir((dir + "/pages").constData(), 0700), 0);
+    ASSERT_TRUE(TouchRawFile(dir + "/pages/inner.html"));
+
+    TOpenFilesDialog d(nullptr, QStringLiteral("Open"), tmp.path());
+    d.setNameFilters({QStringLiteral("HTML documents (*.htm *.html)"), QStringLiteral("Style sheets (*.css)"),
+                      QStringLiteral("All files (*)")});
+    const QString cafe = QStringLiteral(u"caf\uFFFD.html");
+    struct Case {
+        QString filter;
+        QStringList listed;
+    } cases[] = {
+        {QStringLiteral("HTML documents (*.htm *.html)"), {"pages", "a.html", "B.HTM", cafe}},
+        {QStringLiteral("Style sheets (*.css)"), {"pages", "site.css"}},
+        {QStringLiteral("All files (*)"), {"pages", "a.html", "B.HTM", cafe, "notes.txt", "site.css"}},
+    };
+    // The folder is read on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ListedNames(d).isEmpty(); }, 5000));
+    for (const Case &c : cases) {
+        d.selectNameFilter(c.filter);
+        EXPECT_EQ(ListedNames(d), c.listed) << c.filter.toStdString();
+    }
+
+    // Two files selected: both open, the one that is not UTF-8 by its bytes.
+    d.selectNameFilter(QStringLiteral("HTML documents (*.htm *.html)"));
+    SelectListed(d, {QStringLiteral("a.html"), cafe});
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    QByteArrayList chosen;
+    for (const QString &n : d.ChosenFiles())
+        chosen << FileNameBytes(n);
+    EXPECT_EQ(chosen, (QByteArrayList{dir + "/a.html", dir + "/caf\xE9.html"}));
+
+    // A folder selected alone is entered, and nothing is chosen.
+    d.setResult(QDialog::Rejected);
+    SelectListed(d, {QStringLiteral("pages")});
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(d) == QStringList{QStringLiteral("inner.html")}; }, 5000))
+        << ListedNames(d).join(u',').toStdString();
+    EXPECT_EQ(d.directory().absolutePath(), tmp.path() + QStringLiteral("/pages"));
+
+    ::unlink((dir + "/caf\xE9.html").constData());
+}
