@@ -2,11 +2,15 @@
 // completion list of its own; on "auto_complete" in PHP code this plug-in
 // asks the PHP code model what the caret wants (a variable, a member after
 // "->" or "::", a class, a plain word) and lists the matching names with
-// their parameters. Functions are inserted with "(" so that the parameter
-// hint follows.
+// their parameters: the code's own, the project's and PHP's built-in ones.
+// Functions are inserted with "(" so that the parameter hint follows. A
+// plain word lists only when asked for (Ctrl+Space), not while typing.
 Script.ConnectSignal('auto_complete', 'onComplete');
 
 var phpCode = 6;
+// The context kind of a plain word, and the key of a list asked for.
+var plainWord = 1;
+var forcedKey = '!';
 // Images of the completion list, by item type (include, require, class,
 // function, variable, property, constant, source word): keyword, class,
 // function, variable, property, constant and document word; a method has
@@ -22,7 +26,7 @@ function onComplete(codeType, kind, list, key, allowPopup, showImages, args) {
   if (codeType != phpCode)
     return;
   var ctx = AutoComplete.GetPHPContext();
-  if (ctx.kind < 0)
+  if (ctx.kind < 0 || (ctx.kind == plainWord && key != forcedKey))
     return;
   var word = ctx.word;
   if (word.charAt(0) == '$')
