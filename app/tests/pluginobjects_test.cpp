@@ -9,6 +9,7 @@
 #include "dataactions.h"
 #include "documentarea.h"
 #include "easyeditwidget.h"
+#include "easypopup.h"
 #include "mainform.h"
 #include "freezewatchdog.h"
 #include "hooks.h"
@@ -735,8 +736,12 @@ TEST(PluginObjects, PhpCompleteListsBuiltInFunctionsConstantsAndClasses)
             EXPECT_TRUE(code.startsWith(QLatin1String(c.Prefix), Qt::CaseInsensitive)) << c.Text << code.toStdString();
         for (const QString &code : c.Codes)
             EXPECT_TRUE(codes.contains(code)) << c.Text << code.toStdString();
+        // The list reads "|" as a column break: union types show a look-alike.
         for (const QString &shown : c.Shown)
-            EXPECT_TRUE(popup->Strings().contains(shown)) << c.Text << shown.toStdString();
+            EXPECT_TRUE(popup->Strings().contains(QString(shown).replace(u'|', QChar(0x2223))))
+                << c.Text << shown.toStdString();
+        for (const QString &shown : popup->Strings())
+            EXPECT_FALSE(shown.contains(u'|')) << c.Text << shown.toStdString();
         for (const QString &code : c.Absent)
             EXPECT_FALSE(codes.contains(code)) << c.Text << code.toStdString();
         // Functions, classes and constants each with the image of its kind.
@@ -764,6 +769,13 @@ TEST(PluginObjects, PhpCompleteListsBuiltInFunctionsConstantsAndClasses)
     h.Key(Qt::Key_Return);
     EXPECT_TRUE(h.WaitFor([&h] { return h.Text().contains(QLatin1String("\nstr_replace(")); }, 2000))
         << h.Text().toStdString();
+    // The parameter hint of the call follows its arguments: the second in bold.
+    h.Type(QStringLiteral("$a, "));
+    ASSERT_TRUE(h.WaitFor([&e] { return e.HintShowing(); }, 3000));
+    EXPECT_EQ(e.PopupHint()->Caption(),
+              QStringLiteral("str_replace(array|string $search,{\\b  array|string $replace,} array|string $subject, "
+                             "&$count = NULL): array|string")
+                  .replace(u'|', QChar(0x2223)));
 }
 
 // The selected project's settings, the interface language, the screen, and
