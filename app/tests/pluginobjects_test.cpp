@@ -47,10 +47,14 @@
 
 namespace {
 
-// Copies a sample plug-in folder into the fresh user's plug-ins folder.
+// Copies a sample plug-in folder (or one shipped with the program) into
+// the fresh user's plug-ins folder.
 void InstallSample(const QString &Name)
 {
-    const QString from = QStringLiteral(PLUGIN_SAMPLES_DIR "/") + Name;
+    QString from = QStringLiteral(PLUGIN_SAMPLES_DIR "/") + Name;
+    if (!QDir(from).exists())
+        from = ProgramDataFolder() + QStringLiteral("/plugins/") + Name;
+    ASSERT_TRUE(QDir(from).exists()) << qPrintable(from);
     const QString to = PluginsFolder + Name;
     QDir().mkpath(to);
     for (const QString &f : QDir(from).entryList(QDir::Files)) {
@@ -685,15 +689,21 @@ TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
     }
 }
 
-// PHP Complete on a plain word lists PHP's built-in functions (with their
-// parameters and return types) and constants beside the code's own, and
+// PHP Complete, shipped with the program, on a plain word lists PHP's
+// built-in functions (with their parameters and return types) and
+// constants beside the code's own, and
 // after "new" the built-in classes, whose members then resolve; choosing a
 // function inserts its name and "(".
 TEST(PluginObjects, PhpCompleteListsBuiltInFunctionsConstantsAndClasses)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
-    InstallSample(QStringLiteral("php-complete"));
+    // Shipped with the program and on for a fresh user, listed in Manage
+    // Plugins.
+    const int shipped = FindPluginInfoByName(QStringLiteral("PHP Complete"));
+    ASSERT_GE(shipped, 0);
+    EXPECT_TRUE(PluginInfos[shipped].Enabled);
+    ASSERT_NE(Plugin(QStringLiteral("PHP Complete")), nullptr);
     WritePlugin(QStringLiteral("probe"), "var probe = 1;\n");
     ASSERT_TRUE(h.Restart());
     TPluginScript *ps = Plugin(QStringLiteral("probe"));
