@@ -4,6 +4,7 @@
 
 #include "datafile.h"
 #include "paths.h"
+#include "programfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +83,46 @@ QString TypeFromReturns(QString Returns)
     if (Returns.startsWith(u'\\'))
         Returns.remove(0, 1);
     return IsScalar(Returns) ? QString() : Returns;
+}
+
+// Reads a signature of a PHP data file, "[public |private ][static ]
+// name(parameters)[: type][ description]", into It's Contents, Returns,
+// Description and isStatic.
+void ReadDataSignature(QString sig, TPhpItem &it)
+{
+    for (const char *mod : {"public ", "private ", "static ", "readonly "}) {
+        if (sig.startsWith(QLatin1String(mod))) {
+            if (qstrcmp(mod, "static ") == 0)
+                it.isStatic = true;
+            sig.remove(0, qsizetype(qstrlen(mod)));
+        }
+    }
+    qsizetype close = sig.indexOf(QLatin1String(") :"));
+    qsizetype skip = 3;
+    if (close < 0) {
+        close = sig.indexOf(QLatin1String("): "));
+    }
+    if (close >= 0) {
+        it.Contents = sig.left(close + 1);
+        int q = int(close + skip);
+        while (q < sig.size() && sig[q] == u' ')
+            ++q;
+        const int rs = q;
+        while (q < sig.size() && sig[q] != u' ' && sig[q] != u'\t')
+            ++q;
+        it.Returns = sig.mid(rs, q - rs);
+        while (q < sig.size() && (sig[q] == u' ' || sig[q] == u'\t' || sig[q] == u'-'))
+            ++q;
+        it.Description = sig.mid(q);
+    } else {
+        const qsizetype paren = sig.indexOf(QLatin1String(") "));
+        if (paren >= 0) {
+            it.Contents = sig.left(paren + 1);
+            it.Description = sig.mid(paren + 2).trimmed();
+        } else {
+            it.Contents = sig;
+        }
+    }
 }
 
 } // namespace
@@ -284,40 +325,7 @@ bool LoadPhpClassFromDataFile(const QString &ClassName, const TCustomDataFile *D
         it.ItemScope = pscPublic;
         it.ClassName = ClassName;
         it.Name = line.left(eq);
-        QString sig = line.mid(eq + 1);
-        for (const char *mod : {"public ", "private ", "static ", "readonly "}) {
-            if (sig.startsWith(QLatin1String(mod))) {
-                if (qstrcmp(mod, "static ") == 0)
-                    it.isStatic = true;
-                sig.remove(0, qsizetype(qstrlen(mod)));
-            }
-        }
-        qsizetype close = sig.indexOf(QLatin1String(") :"));
-        qsizetype skip = 3;
-        if (close < 0) {
-            close = sig.indexOf(QLatin1String("): "));
-        }
-        if (close >= 0) {
-            it.Contents = sig.left(close + 1);
-            int q = int(close + skip);
-            while (q < sig.size() && sig[q] == u' ')
-                ++q;
-            const int rs = q;
-            while (q < sig.size() && sig[q] != u' ' && sig[q] != u'\t')
-                ++q;
-            it.Returns = sig.mid(rs, q - rs);
-            while (q < sig.size() && (sig[q] == u' ' || sig[q] == u'\t' || sig[q] == u'-'))
-                ++q;
-            it.Description = sig.mid(q);
-        } else {
-            const qsizetype paren = sig.indexOf(QLatin1String(") "));
-            if (paren >= 0) {
-                it.Contents = sig.left(paren + 1);
-                it.Description = sig.mid(paren + 2).trimmed();
-            } else {
-                it.Contents = sig;
-            }
-        }
+        ReadDataSignature(line.mid(eq + 1), it);
         Items.append(it);
     }
     return true;
@@ -645,4 +653,59 @@ bool GetPhpObjectMembers(const QString &Text, int CaretPos, QString VarName, boo
     if (!askedClass.isEmpty())
         ClassName = askedClass;
     return result;
+}
+
+void LoadPhpBuiltinItems(const TCustomDataFile *Functions, const TCustomDataFile *Classes, TPhpItems &Items)
+{
+    if (Functions) {
+        QStringList lines;
+        Functions->ReadSectionValues(QStringLiteral("Functions"), lines);
+        for (const QString &line : std::as_const(lines)) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                continue;
+            TPhpItem it;
+            it.ItemType = pitFunction;
+            it.Name = line.left(eq);
+            ReadDataSignature(line.mid(eq + 1), it);
+            Items.append(std::move(it));
+        }
+        lines.clear();
+        Functions->ReadSectionValues(QStringLiteral("Constants"), lines);
+        for (const QString &line : std::as_const(lines)) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                continue;
+            TPhpItem it;
+            it.ItemType = pitConstant;
+            it.Name = line.left(eq);
+            it.Returns = line.mid(eq + 1).trimmed();
+            Items.append(std::move(it));
+        }
+    }
+    if (Classes) {
+        QStringList sections;
+        Classes->ReadSections(sections);
+        for (const QString &name : std::as_const(sections)) {
+            if (name.isEmpty())
+                continue;
+            TPhpItem it;
+            it.ItemType = pitClass;
+            it.Name = name;
+            Items.append(std::move(it));
+        }
+    }
+}
+
+const TPhpBuiltins &ProgramPhpBuiltins()
+{
+    static const TPhpBuiltins builtins = [] {
+        static TMemDataFile classes(ProgramDataFolder() + QStringLiteral("/phpclasses.ini"));
+        const TMemDataFile functions(ProgramDataFolder() + QStringLiteral("/phpfunctions.ini"));
+        TPhpBuiltins b;
+        b.Classes = &classes;
+        LoadPhpBuiltinItems(&functions, &classes, b.Items);
+        return b;
+    }();
+    return builtins;
 }

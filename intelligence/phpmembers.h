@@ -57,6 +57,25 @@ QString ResolvePhpExpressionType(const QString &Expression, const QString &Curre
 // Appends the members of ClassName from the data file's section of that name.
 bool LoadPhpClassFromDataFile(const QString &ClassName, const TCustomDataFile *DataFile, TPhpItems &Items);
 
+// Appends the built-in functions and constants of Functions (the data file
+// scripts/gen-phpfunctions writes: section "Functions" with lines
+// "name=name(parameters): type", section "Constants" with lines
+// "NAME=type") and a class item for every section of Classes (the built-in
+// class file). Functions get Contents "name(parameters)" and Returns their
+// type, constants Returns their type. Either file may be null.
+void LoadPhpBuiltinItems(const TCustomDataFile *Functions, const TCustomDataFile *Classes, TPhpItems &Items);
+
+// The program's built-in PHP data: the class file "phpclasses.ini" (for
+// TPhpLookupSources::DataFile) and the items LoadPhpBuiltinItems reads from
+// it and "phpfunctions.ini", both in the program data folder. Read once, on
+// first use; main thread only.
+struct TPhpBuiltins
+{
+    const TCustomDataFile *Classes = nullptr;
+    TPhpItems Items;
+};
+const TPhpBuiltins &ProgramPhpBuiltins();
+
 // The file that probably declares ClassName, relative to Folder: "../" for
 // each namespace part not shared with the class, then the class path and
 // ".php", in the class's own case (lower case only when that file is

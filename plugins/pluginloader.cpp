@@ -205,6 +205,70 @@ bool LoadPlugin(const QString &FolderArg, bool Enable, bool AppReady)
     return true;
 }
 
+namespace {
+
+// Copies the files and folders of From into To (created); false when any
+// could not be copied.
+bool CopyFolderTree(const QString &From, const QString &To)
+{
+    if (!QDir().mkpath(To))
+        return false;
+    const QDir from(From);
+    bool ok = true;
+    for (const QFileInfo &f : from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = To + u'/' + f.fileName();
+        if (f.isSymLink())
+            continue;
+        if (f.isDir())
+            ok = CopyFolderTree(f.absoluteFilePath(), target) && ok;
+        else
+            ok = QFile::copy(f.absoluteFilePath(), target) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+QStringList InstallShippedPlugins(const QString &Shipped)
+{
+    QStringList copied;
+    if (PluginsFolder.isEmpty() || Shipped.isEmpty() || !QDir(Shipped).exists())
+        return copied;
+    QDir().mkpath(PluginsFolder);
+    const QString listFile = PluginsFolder + QStringLiteral(".shipped");
+    QStringList offered;
+    {
+        QFile f(listFile);
+        if (f.open(QIODevice::ReadOnly))
+            offered = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    const int before = int(offered.size());
+    const QDir dir(Shipped);
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (offered.contains(name) || !QFile::exists(dir.filePath(name) + QStringLiteral("/plugin.ini")))
+            continue;
+        const QString target = PluginsFolder + name;
+        if (!QFileInfo::exists(target)) {
+            // Copied beside the target first, so that a failed copy leaves
+            // no half plug-in behind (and is offered again next time).
+            const QString staging = PluginsFolder + QStringLiteral(".shipping-") + name;
+            QDir(staging).removeRecursively();
+            if (!CopyFolderTree(dir.filePath(name), staging) || !QDir().rename(staging, target)) {
+                QDir(staging).removeRecursively();
+                continue;
+            }
+            copied << name;
+        }
+        offered << name;
+    }
+    if (offered.size() != before) {
+        QFile f(listFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(offered.join(u'\n').toUtf8() + '\n');
+    }
+    return copied;
+}
+
 void LoadAllPlugins(const QStringList &Params)
 {
     if (IsSafeMode(Params))

@@ -55,6 +55,13 @@ bool LoadPlugin(const QString &Folder, bool Enable, bool AppReady);
 // Every sub-folder of the plug-ins folder, in name order; nothing when any
 // of Params is "-safe-mode" (letter case ignored).
 void LoadAllPlugins(const QStringList &Params);
+// The plug-ins shipped with the program (the folders of Shipped that hold a
+// plugin.ini) are copied into the plug-ins folder once each: a name is
+// listed in the plug-ins folder's ".shipped" file when offered, so a plug-in
+// the user removed stays removed, and a folder of that name the user has
+// already is left as it is. The program offers its data folder's "plugins"
+// before it loads the plug-ins. Returns the names copied now.
+QStringList InstallShippedPlugins(const QString &Shipped);
 void UnloadPlugin(TPluginScript *PS, bool Disable, bool Uninstall, bool DeleteFolder);
 void RemovePluginInfo(const TPluginInfo &Info, bool DeleteFolder);
 int FindPluginInfoByName(const QString &Name);

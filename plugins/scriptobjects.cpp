@@ -285,6 +285,8 @@ struct TIndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator
         if (i != Stale)
             return {this->begin() + std::ptrdiff_t(i), false};
         const bool indexed = FIndexed == this->size();
+        if (this->size() == this->capacity())
+            Grow(std::max<size_t>(4, this->capacity() * 2));
         Container::emplace_back(K, std::forward<T>(V));
         if (indexed) {
             FIndex.emplace(K, this->size() - 1);
@@ -350,6 +352,19 @@ struct TIndexedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator
     {
         T copy = Value.second;
         return emplace(Value.first, std::move(copy));
+    }
+
+    // A vector of pairs with a const key copies its elements when it grows,
+    // because their move may throw: every value's whole tree was copied and
+    // freed again at each growth. Here the keys are copied and the values
+    // moved (a move leaves null behind and allocates nothing).
+    void Grow(size_t Capacity)
+    {
+        Container grown;
+        grown.reserve(Capacity);
+        for (auto &member : static_cast<Container &>(*this))
+            grown.emplace_back(member.first, std::move(member.second));
+        Container::swap(grown);
     }
 
     mutable std::unordered_map<Key, size_t> FIndex;

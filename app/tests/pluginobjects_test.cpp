@@ -9,6 +9,7 @@
 #include "dataactions.h"
 #include "documentarea.h"
 #include "easyeditwidget.h"
+#include "easypopup.h"
 #include "mainform.h"
 #include "freezewatchdog.h"
 #include "hooks.h"
@@ -46,10 +47,14 @@
 
 namespace {
 
-// Copies a sample plug-in folder into the fresh user's plug-ins folder.
+// Copies a sample plug-in folder (or one shipped with the program) into
+// the fresh user's plug-ins folder.
 void InstallSample(const QString &Name)
 {
-    const QString from = QStringLiteral(PLUGIN_SAMPLES_DIR "/") + Name;
+    QString from = QStringLiteral(PLUGIN_SAMPLES_DIR "/") + Name;
+    if (!QDir(from).exists())
+        from = ProgramDataFolder() + QStringLiteral("/plugins/") + Name;
+    ASSERT_TRUE(QDir(from).exists()) << qPrintable(from);
     const QString to = PluginsFolder + Name;
     QDir().mkpath(to);
     for (const QString &f : QDir(from).entryList(QDir::Files)) {
@@ -657,7 +662,10 @@ TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
          {QStringLiteral("add($item, $qty = 1)"), QStringLiteral("make(): Cart"), QStringLiteral("total(): float")}},
         {"<?php\nrequire 'cart.php';\n$c = new Cart();\n$c->to\n", 6, 3,
          {QStringLiteral("total(")}, {QStringLiteral("total(): float")}},
-        {"<?php\nrequire 'cart.php';\n$c = new Ca\n", 11, 2, {QStringLiteral("Cart")}, {QStringLiteral("Cart")}},
+        // The built-in classes come along.
+        {"<?php\nrequire 'cart.php';\n$c = new Ca\n", 11, 2,
+         {QStringLiteral("CachingIterator"), QStringLiteral("CallbackFilterIterator"), QStringLiteral("Cart")},
+         {QStringLiteral("CachingIterator"), QStringLiteral("CallbackFilterIterator"), QStringLiteral("Cart")}},
         {"<?php\n$count = 1;\n$cost = 2;\nfunction f($code) { $coin = 3; $co }\n", 34, 3,
          {QStringLiteral("$code"), QStringLiteral("$coin")}, {QStringLiteral("$code"), QStringLiteral("$coin")}},
         {"<?php\n$count = 1;\n$cost = 2;\nfunction f($code) { $coin = 3; }\n$co\n", 3, 4,
@@ -679,6 +687,105 @@ TEST(PluginObjects, PhpCompleteListsWhatThePhpCodeModelFinds)
                 << c.Text << i;
         h.Run(QStringLiteral("ActCloseAll"));
     }
+}
+
+// PHP Complete, shipped with the program, on a plain word lists PHP's
+// built-in functions (with their parameters and return types) and
+// constants beside the code's own, and
+// after "new" the built-in classes, whose members then resolve; choosing a
+// function inserts its name and "(".
+TEST(PluginObjects, PhpCompleteListsBuiltInFunctionsConstantsAndClasses)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    // Shipped with the program and on for a fresh user, listed in Manage
+    // Plugins.
+    const int shipped = FindPluginInfoByName(QStringLiteral("PHP Complete"));
+    ASSERT_GE(shipped, 0);
+    EXPECT_TRUE(PluginInfos[shipped].Enabled);
+    ASSERT_NE(Plugin(QStringLiteral("PHP Complete")), nullptr);
+    WritePlugin(QStringLiteral("probe"), "var probe = 1;\n");
+    ASSERT_TRUE(h.Restart());
+    TPluginScript *ps = Plugin(QStringLiteral("probe"));
+    ASSERT_NE(ps, nullptr);
+    const struct
+    {
+        const char *Text;
+        int Col, Line;
+        const char *Prefix; // every code begins with it (case ignored)
+        QStringList Codes;  // among the codes
+        QStringList Shown;  // among the shown items
+        QStringList Absent; // not among the codes
+    } cases[] = {
+        {"<?php\nfunction str_mine($a) {}\nstr_\n", 4, 2, "str_",
+         {QStringLiteral("str_contains("), QStringLiteral("str_replace("), QStringLiteral("str_mine(")},
+         {QStringLiteral("str_contains(string $haystack, string $needle): bool"),
+          QStringLiteral("str_replace(array|string $search, array|string $replace, array|string $subject, "
+                         "&$count = NULL): array|string"),
+          QStringLiteral("str_mine($a)")},
+         {QStringLiteral("strlen(")}},
+        {"<?php\n$x = E_AL\n", 9, 1, "E_AL", {QStringLiteral("E_ALL")}, {QStringLiteral("E_ALL: int")}, {}},
+        {"<?php\n$d = new DateTi\n", 15, 1, "DateTi",
+         {QStringLiteral("DateTime"), QStringLiteral("DateTimeImmutable")}, {QStringLiteral("DateTime")},
+         {QStringLiteral("date(")}},
+        {"<?php\n$d = new DateTime();\n$d->form\n", 8, 2, "form", {QStringLiteral("format(")},
+         {QStringLiteral("format(string $format): string")}, {}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.php"), c.Text)), nullptr);
+        h.SetCaret(c.Col, c.Line);
+        h.Editor()->setFocus();
+        Eval(ps, QStringLiteral("Editor.ExecAutoCompleteNow('')"));
+        // The list shows (a list left open by the window closed before
+        // would keep it from opening).
+        EXPECT_TRUE(h.WaitFor([&h] { return h.Editor()->Editor().PopupListShowing(); })) << c.Text;
+        TEasyPopupWindow *popup = h.Editor()->Editor().PopupWindow();
+        ASSERT_NE(popup, nullptr) << c.Text;
+        const QStringList codes = popup->CodeStrings();
+        for (const QString &code : codes)
+            EXPECT_TRUE(code.startsWith(QLatin1String(c.Prefix), Qt::CaseInsensitive)) << c.Text << code.toStdString();
+        for (const QString &code : c.Codes)
+            EXPECT_TRUE(codes.contains(code)) << c.Text << code.toStdString();
+        // The list reads "|" as a column break: union types show a look-alike.
+        for (const QString &shown : c.Shown)
+            EXPECT_TRUE(popup->Strings().contains(QString(shown).replace(u'|', QChar(0x2223))))
+                << c.Text << shown.toStdString();
+        for (const QString &shown : popup->Strings())
+            EXPECT_FALSE(shown.contains(u'|')) << c.Text << shown.toStdString();
+        for (const QString &code : c.Absent)
+            EXPECT_FALSE(codes.contains(code)) << c.Text << code.toStdString();
+        // Functions, classes and constants each with the image of its kind.
+        const int at = int(codes.indexOf(c.Codes.first()));
+        ASSERT_GE(at, 0) << c.Text;
+        const int image = c.Codes.first().endsWith(u'(') ? (QByteArray(c.Text).contains("->") ? 11 : 10)
+                          : c.Codes.first().startsWith(u'D')   ? 13
+                                                               : 16;
+        EXPECT_EQ(popup->GetImageIndex(at), image) << c.Text;
+        h.Run(QStringLiteral("ActCloseAll"));
+    }
+
+    // Typed: a plain word gives no list of its own; asked for with
+    // Ctrl+Space and chosen with Enter: the name and "(".
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("typed.php"), "<?php\n\n")), nullptr);
+    h.SetCaret(0, 1);
+    h.Editor()->setFocus();
+    h.Type(QStringLiteral("str_repl"));
+    TCustomEasyEdit &e = h.Editor()->Editor();
+    h.Wait(1500);
+    EXPECT_FALSE(e.PopupListShowing());
+    ASSERT_TRUE(h.Run(QStringLiteral("ActShowAutoComplete")));
+    ASSERT_TRUE(h.WaitFor([&e] { return e.PopupListShowing(); }));
+    EXPECT_EQ(e.PopupWindow()->CodeStrings(), QStringList{QStringLiteral("str_replace(")});
+    h.Key(Qt::Key_Return);
+    EXPECT_TRUE(h.WaitFor([&h] { return h.Text().contains(QLatin1String("\nstr_replace(")); }, 2000))
+        << h.Text().toStdString();
+    // The parameter hint of the call follows its arguments: the second in bold.
+    h.Type(QStringLiteral("$a, "));
+    ASSERT_TRUE(h.WaitFor([&e] { return e.HintShowing(); }, 3000));
+    EXPECT_EQ(e.PopupHint()->Caption(),
+              QStringLiteral("str_replace(array|string $search,{\\b  array|string $replace,} array|string $subject, "
+                             "&$count = NULL): array|string")
+                  .replace(u'|', QChar(0x2223)));
 }
 
 // The selected project's settings, the interface language, the screen, and

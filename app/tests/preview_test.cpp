@@ -8,6 +8,7 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
+#include "dataactions.h"
 #include "mainform.h"
 #include "previewfiles.h"
 #include "previewhost.h"
@@ -558,4 +559,70 @@ TEST(Preview, RefreshInternalPreviewReloadsTheActiveDocumentsPreview)
         },
         5000));
     FolderMappings = savedMaps;
+}
+
+// The preview's own Tools menu switches the rulers and the caret
+// synchronisation without the main menu's checks; once the last document
+// is closed those checks show the settings again, and with two documents
+// open closing one leaves them alone.
+TEST(Preview, ClosingTheLastDocumentShowsThePreviewSettingsInTheChecks)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString first = h.WriteFile(QStringLiteral("site/one.html"), "<html><body><p>One</p></body></html>\n");
+    const QString second = h.WriteFile(QStringLiteral("site/two.html"), "<html><body><p>Two</p></body></html>\n");
+    // Only these documents (not the new one of the start).
+    ASSERT_TRUE(h.Run(QStringLiteral("ActCloseAll")));
+    ASSERT_NE(h.Open(first), nullptr);
+    ASSERT_TRUE(h.ShowPreview(3));
+    TPreviewHost *host = TPreviewHost::Of(h.Active());
+    ASSERT_NE(host, nullptr);
+    TChildForm *form = h.Active();
+    auto hostAction = [form](const QString &Text) -> QAction * {
+        for (QAction *a : form->findChildren<QAction *>())
+            if (a->text() == Text)
+                return a;
+        return nullptr;
+    };
+    const struct
+    {
+        const char *Action;
+        const bool *Setting;
+        const char *PreviewMenuItem; // null: the check is set by hand
+    } checks[] = {
+        {"ActPreviewToolbar", &PreviewToolbar, nullptr},
+        {"ActPreviewRulers", &PreviewRulers, "Show Rulers"},
+        {"ActPreviewSynch", &PreviewSynch, "Synchronize with Cursor"},
+    };
+    auto diverge = [&] {
+        for (const auto &c : checks) {
+            TAction *a = h.Window().Actions().FindAction(QLatin1String(c.Action));
+            ASSERT_NE(a, nullptr) << c.Action;
+            if (c.PreviewMenuItem) {
+                QAction *item = hostAction(QLatin1String(c.PreviewMenuItem));
+                ASSERT_NE(item, nullptr) << c.PreviewMenuItem;
+                item->trigger();
+            } else {
+                a->SetChecked(!*c.Setting);
+            }
+            ASSERT_NE(a->Checked(), *c.Setting) << c.Action;
+        }
+    };
+    auto open = [] {
+        int n = 0;
+        for (TChildForm *w : DocumentManager().Children())
+            n += w->FlagClosed ? 0 : 1;
+        return n;
+    };
+    diverge();
+    // Another document open: closing it leaves the checks as they are.
+    ASSERT_NE(h.Open(second), nullptr);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActClose")));
+    ASSERT_TRUE(h.WaitFor([&] { return open() == 1; }));
+    for (const auto &c : checks)
+        EXPECT_NE(h.Window().Actions().FindAction(QLatin1String(c.Action))->Checked(), *c.Setting) << c.Action;
+    ASSERT_TRUE(h.Run(QStringLiteral("ActClose")));
+    ASSERT_TRUE(h.WaitFor([&] { return open() == 0; }));
+    for (const auto &c : checks)
+        EXPECT_EQ(h.Window().Actions().FindAction(QLatin1String(c.Action))->Checked(), *c.Setting) << c.Action;
 }

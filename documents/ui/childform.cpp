@@ -638,6 +638,10 @@ void TChildForm::FormClose()
     // left open without this one: the last one closed disables the document
     // commands, whichever way it was closed.
     FlagClosed = true;
+    // The window is freed later: its completion list closes now, or it would
+    // stay open for a hidden editor and keep every other list from opening.
+    if (Editor)
+        Editor->Editor().HidePopupListBox();
     ClosedWindow(wasActive);
     PauseTimer.stop();
     RefreshTimer.stop();

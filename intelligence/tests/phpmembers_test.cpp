@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -236,4 +238,82 @@ TEST(PhpMembers, GeneratedBuiltInClassFileLoads)
     });
     ASSERT_NE(create, dt.end());
     EXPECT_TRUE(create->isStatic);
+}
+
+// The built-in function and constant file: functions with their parameters
+// and return type, constants with their type, a class item per section of
+// the class file; malformed lines and missing files give nothing.
+TEST(PhpMembers, BuiltInFunctionsConstantsAndClassesLoad)
+{
+    QTemporaryDir tmp;
+    const QString functions = tmp.filePath(QStringLiteral("functions.ini"));
+    const QString classes = tmp.filePath(QStringLiteral("classes.ini"));
+    QFile f(functions);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; comment\n\n[Functions]\nstrlen=strlen(string $string): int\n"
+            "str_replace=str_replace(array|string $search, array|string $replace, array|string $subject, "
+            "&$count = NULL): array|string\nnoreturn=noreturn($a)\n=orphan()\nbroken\n"
+            "[Constants]\nE_ALL=int\nPHP_EOL=string\n=int\n");
+    f.close();
+    QFile c(classes);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write("; classes\n\n[ArrayObject]\ncount=public count(): int\n\n[Countable]\ncount=public count(): int\n");
+    c.close();
+    const TMemDataFile fd(functions), cd(classes);
+    TPhpItems items;
+    LoadPhpBuiltinItems(&fd, &cd, items);
+    QStringList got;
+    for (const TPhpItem &it : items)
+        got << QStringLiteral("%1 %2 [%3] [%4] %5")
+                   .arg(int(it.ItemType))
+                   .arg(it.Name, it.Contents, it.Returns,
+                        it.ClassName.isEmpty() ? QStringLiteral("true") : QStringLiteral("false"));
+    EXPECT_EQ(got, (QStringList{
+                       QStringLiteral("3 strlen [strlen(string $string)] [int] true"),
+                       QStringLiteral("3 str_replace [str_replace(array|string $search, array|string $replace, "
+                                      "array|string $subject, &$count = NULL)] [array|string] true"),
+                       QStringLiteral("3 noreturn [noreturn($a)] [] true"),
+                       QStringLiteral("6 E_ALL [] [int] true"),
+                       QStringLiteral("6 PHP_EOL [] [string] true"),
+                       QStringLiteral("2 ArrayObject [] [] true"),
+                       QStringLiteral("2 Countable [] [] true"),
+                   }));
+    TPhpItems none;
+    LoadPhpBuiltinItems(nullptr, nullptr, none);
+    EXPECT_TRUE(none.isEmpty());
+    const TMemDataFile missing(tmp.filePath(QStringLiteral("missing.ini")));
+    LoadPhpBuiltinItems(&missing, &missing, none);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+// The shipped data files are what their generators write from the
+// installed php-cli; the program's built-in items come from them.
+TEST(PhpMembers, ShippedBuiltInDataFilesMatchTheInstalledPhp)
+{
+    const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
+    if (php.isEmpty())
+        GTEST_SKIP() << "php-cli is not installed: the generated PHP data files are not compared";
+    const QString root = QStringLiteral(TEST_DATA_DIR "/../../..");
+    for (const char *pair : {"phpfunctions", "phpclasses"}) {
+        QProcess p;
+        p.start(php, {root + QStringLiteral("/scripts/") + QLatin1String(pair) + QStringLiteral(".php")});
+        ASSERT_TRUE(p.waitForFinished(60000)) << pair;
+        ASSERT_EQ(p.exitCode(), 0) << pair << p.readAllStandardError().toStdString();
+        QFile shipped(root + QStringLiteral("/data/") + QLatin1String(pair) + QStringLiteral(".ini"));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly)) << pair;
+        const QByteArray generated = p.readAllStandardOutput();
+        EXPECT_TRUE(generated == shipped.readAll())
+            << pair << ": regenerate with scripts/gen-" << pair;
+    }
+    const TPhpBuiltins &b = ProgramPhpBuiltins();
+    ASSERT_NE(b.Classes, nullptr);
+    EXPECT_TRUE(b.Classes->SectionExists(QStringLiteral("ArrayObject")));
+    auto find = [&b](const QString &Name) {
+        const auto it = std::find_if(b.Items.begin(), b.Items.end(), [&Name](const TPhpItem &I) { return I.Name == Name; });
+        return it == b.Items.end() ? TPhpItem() : *it;
+    };
+    EXPECT_EQ(find(QStringLiteral("str_contains")).Contents, QStringLiteral("str_contains(string $haystack, string $needle)"));
+    EXPECT_EQ(find(QStringLiteral("str_contains")).Returns, QStringLiteral("bool"));
+    EXPECT_EQ(find(QStringLiteral("E_ALL")).ItemType, pitConstant);
+    EXPECT_EQ(find(QStringLiteral("DateTime")).ItemType, pitClass);
 }

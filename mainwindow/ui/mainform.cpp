@@ -1348,8 +1348,22 @@ void TQuarnfold::ClosedWindow(bool ClosingActiveTab)
     int open = 0;
     for (TChildForm *w : DocumentManager().Children())
         open += w->FlagClosed ? 0 : 1;
-    if (open < 1)
+    if (open < 1) {
+        // The preview's own menu may have changed the preview settings
+        // without these checks: with the last document gone they show the
+        // settings again.
+        const struct
+        {
+            const char *Action;
+            bool Setting;
+        } checks[] = {{"ActPreviewToolbar", PreviewToolbar},
+                      {"ActPreviewRulers", PreviewRulers},
+                      {"ActPreviewSynch", PreviewSynch}};
+        for (const auto &c : checks)
+            if (TAction *a = FActions.FindAction(QLatin1String(c.Action)))
+                a->SetChecked(c.Setting);
         FActions.DisableActions();
+    }
 }
 
 void TQuarnfold::NewDocument()

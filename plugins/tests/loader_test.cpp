@@ -1,6 +1,7 @@
 #include "pluginfixture.h"
 #include "pluginscript.h"
 
+#include <QFileInfo>
 #include <QJSEngine>
 #include <QProcess>
 
@@ -299,4 +300,55 @@ TEST_F(PluginFolderTest, CommandsKeepTheFunctionOfTheirRegistration)
     UnloadAllPlugins();
     EXPECT_TRUE(ScriptActionEvents.isEmpty());
     EXPECT_TRUE(ScriptActions.isEmpty());
+}
+
+// Plug-ins shipped with the program reach the plug-ins folder once each:
+// copied with their subfolders, not again after the user removed one, never
+// over a folder of the user's, and a folder without a manifest is no
+// plug-in.
+TEST_F(PluginFolderTest, ShippedPluginsAreCopiedOnceEach)
+{
+    QTemporaryDir shipped;
+    auto put = [&shipped](const QString &Name, const QByteArray &Bytes) {
+        const QString path = shipped.path() + u'/' + Name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    };
+    put(QStringLiteral("alpha/plugin.ini"), "[Harrowmere Quarnfold Plugin]\nname=Alpha\nenabled=1\n");
+    put(QStringLiteral("alpha/init.js"), "var a = 1;\n");
+    put(QStringLiteral("alpha/pages/panel.html"), "<p>panel</p>\n");
+    put(QStringLiteral("beta/plugin.ini"), "[Harrowmere Quarnfold Plugin]\nname=Beta\nenabled=1\n");
+    put(QStringLiteral("notes/readme.txt"), "no manifest\n");
+    // The user has a "beta" of their own.
+    Write(QStringLiteral("beta/plugin.ini"), "[Harrowmere Quarnfold Plugin]\nname=Mine\nenabled=0\n");
+    auto read = [](const QString &Path) {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+
+    EXPECT_EQ(InstallShippedPlugins(shipped.path()), QStringList{QStringLiteral("alpha")});
+    EXPECT_EQ(read(PluginsFolder + QStringLiteral("alpha/init.js")), QByteArray("var a = 1;\n"));
+    EXPECT_EQ(read(PluginsFolder + QStringLiteral("alpha/pages/panel.html")), QByteArray("<p>panel</p>\n"));
+    EXPECT_TRUE(read(PluginsFolder + QStringLiteral("beta/plugin.ini")).contains("name=Mine"));
+    EXPECT_FALSE(QFileInfo::exists(PluginsFolder + QStringLiteral("notes")));
+    EXPECT_EQ(read(PluginsFolder + QStringLiteral(".shipped")), QByteArray("alpha\nbeta\n"));
+    // It loads as any plug-in of the folder.
+    LoadAllPlugins({});
+    EXPECT_GE(FindPluginInfoByName(QStringLiteral("Alpha")), 0);
+    UnloadAllPlugins();
+
+    // Removed by the user: it stays removed; a plug-in shipped later comes.
+    QDir(PluginsFolder + QStringLiteral("alpha")).removeRecursively();
+    put(QStringLiteral("gamma/plugin.ini"), "[Harrowmere Quarnfold Plugin]\nname=Gamma\nenabled=1\n");
+    EXPECT_EQ(InstallShippedPlugins(shipped.path()), QStringList{QStringLiteral("gamma")});
+    EXPECT_FALSE(QFileInfo::exists(PluginsFolder + QStringLiteral("alpha")));
+    EXPECT_EQ(read(PluginsFolder + QStringLiteral(".shipped")), QByteArray("alpha\nbeta\ngamma\n"));
+    EXPECT_TRUE(InstallShippedPlugins(shipped.path()).isEmpty());
+    // No staging folder is left behind.
+    EXPECT_EQ(QDir(PluginsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("beta"), QStringLiteral("gamma")}));
+    // A missing shipped folder offers nothing.
+    EXPECT_TRUE(InstallShippedPlugins(shipped.path() + QStringLiteral("/none")).isEmpty());
 }

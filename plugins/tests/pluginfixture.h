@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,6 +44,9 @@ protected:
     void TearDown() override
     {
         UnloadAllPlugins();
+        // A plug-in unloaded by itself is freed once events run; here no
+        // event loop runs, so its engine is freed now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PluginHost() = FOldHost;
         PluginsFolder = FOldPlugins;
         PluginsToInstallFolder = FOldPending;

@@ -70,3 +70,29 @@ TEST_F(ScriptJsonTest, DeepNestingKeepsTheOldObject)
     EXPECT_EQ(Eval(QStringLiteral("j.Parse('{\"s\":\"' + '['.repeat(5000) + '\"}'); j.GetValue('s').length")),
               QStringLiteral("5000"));
 }
+
+// Objects that grow past their room and past the size where lookups go
+// through an index keep every member's nested value, order and lookup.
+TEST_F(ScriptJsonTest, GrowingObjectsKeepTheirMembers)
+{
+    Eval(QStringLiteral("var parts = []; for (var i = 0; i < 40; i++) "
+                        "parts.push('\"k' + i + '\":{\"v\":[' + i + ',{\"w\":\"s' + i + '\"}]}'); "
+                        "j = new TScriptableJSON(); j.Parse('{' + parts.join(',') + '}');"));
+    const struct
+    {
+        const char *Code, *Result;
+    } table[] = {
+        {"j.Count('')", "40"},
+        {"[j.GetValue('k0.v[1].w'), j.GetValue('k16.v[0]'), j.GetValue('k17.v[1].w'), j.GetValue('k39.v[1].w')].join()",
+         "s0,16,s17,s39"},
+        {"var k = j.Keys(''); k[0] + k[16] + k[39]", "k0k16k39"},
+        // Members set one by one past the growth steps, then one replaced
+        // (it moves to the end) and one deleted.
+        {"for (var i = 0; i < 70; i++) j.SetValue('n' + i, i); j.Count('')", "110"},
+        {"j.SetValue('k5', 'again'); j.DeleteKey('k6'); var k = j.Keys(''); k.length + ',' + k[5] + ',' + k[k.length - 1]",
+         "109,k7,k5"},
+        {"[j.GetValue('k5'), j.GetValue('k6'), j.GetValue('n69'), j.GetValue('k38.v[1].w')].join()", "again,,69,s38"},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(Eval(QString::fromUtf8(row.Code)), QString::fromUtf8(row.Result)) << row.Code;
+}

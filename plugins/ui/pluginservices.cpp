@@ -11,6 +11,7 @@
 #include "pluginmanager.h"
 #include "plugininstall.h"
 #include "pluginsignals.h"
+#include "programfolder.h"
 #include "projects.h"
 #include "scriptcompletion.h"
 #include "scriptdocuments.h"
@@ -184,6 +185,8 @@ void InstallPluginServices()
     };
     PluginWindowHooks.LoadAllPlugins = [](const QStringList &Params) {
         WindowReady = false;
+        if (!IsSafeMode(Params))
+            InstallShippedPlugins(ProgramDataFolder() + QStringLiteral("/plugins"));
         LoadAllPlugins(Params);
     };
     PluginWindowHooks.RaiseExitSignal = [] { RaiseExitSignal(); };

@@ -352,10 +352,41 @@ QVariantMap TScriptableAutoComplete::GetPHPContext()
         return result;
     const TEditSourceStyleAccess styles(*source);
     const TPhpEditorAdapter editor(typing->Host, styles);
-    const TPhpLookupSources sources{CodeIndexItems, nullptr};
+    const TPhpBuiltins &builtins = ProgramPhpBuiltins();
+    const TPhpLookupSources sources{CodeIndexItems, builtins.Classes};
     TPhpCaretContext ctx;
     if (!GetPhpCaretContext(editor, true, true, true, sources, f->FName, {}, ctx))
         return result;
+    if (ctx.Kind == 1) {
+        // A plain word: the functions, classes and constants outside every
+        // class, of the text, the files it includes, the project and the
+        // code libraries.
+        TPhpItems found;
+        GetPhpItemsWithIncludes(editor.Text(), f->FName, {int(pitClass), int(pitFunction), int(pitConstant)}, found,
+                                true, editor.SelStart() + 1, sources);
+        for (const TPhpItem &it : std::as_const(found))
+            if (it.ClassName.isEmpty())
+                AddPhpItemUnique(it, ctx.Items);
+    }
+    if (ctx.Kind == 1 || ctx.Kind == 4) {
+        // The built-in functions and constants (for a plain word) and classes
+        // that begin with the word; the list is long, so only those go to
+        // the script.
+        QString word = ctx.Word;
+        if (word.endsWith(QLatin1String("()")))
+            word.chop(2);
+        if (word.startsWith(u'\\'))
+            word.remove(0, 1);
+        // A name the code declares itself comes first (the built-in names
+        // are unique among themselves).
+        QSet<QString> declared;
+        for (const TPhpItem &it : std::as_const(ctx.Items))
+            declared.insert(it.Name);
+        for (const TPhpItem &it : builtins.Items)
+            if ((ctx.Kind == 1 || it.ItemType == pitClass) && it.Name.startsWith(word, Qt::CaseInsensitive)
+                && !declared.contains(it.Name))
+                ctx.Items.append(it);
+    }
     if (ctx.Kind == 0) {
         // A variable: the ones of the function around the caret, or the
         // ones outside every function when the caret is outside them.
