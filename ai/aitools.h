@@ -117,6 +117,9 @@ void WalkToolFiles(const QString &Folder, bool Recurse, const std::function<bool
 // or devices: 1 read (Bytes filled), 0 not a regular file or unreadable,
 // -1 larger than MaxSize.
 int ReadToolFile(const QString &Path, qint64 MaxSize, QByteArray &Bytes);
+// The same for Name inside the open folder Folder (AT_FDCWD: the current
+// folder), with the file system's bytes of the name.
+int ReadToolFileAt(int Folder, const char *Name, qint64 MaxSize, QByteArray &Bytes);
 
 // ---- registry of running searches (main thread)
 
