@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 #include <condition_variable>
 #include <cstring>
 #include <string>
@@ -185,7 +186,7 @@ bool AsciiPathLess(const QString &A, const QString &B)
 
 struct THit
 {
-    QString Path; // relative to the root
+    QString Path; // the full path (the root's and the name's part)
     bool Ascii = false;
 };
 
@@ -290,9 +291,16 @@ void TThreadedGlobber::Execute()
     const auto stopNow = [&] {
         return quit.load(std::memory_order_relaxed) || FStopRequested.load() || AIProgramClosing.load();
     };
+    // The last part's mask on a name as the file system gives it; ASCII
+    // names are not made strings.
+    const auto nameMatches = [&lastPart](const char *N, size_t Len) {
+        if (IsAscii(N, Len))
+            return MatchesMask(QLatin1StringView(N, qsizetype(Len)), lastPart);
+        return MatchesMask(QFile::decodeName(QByteArray::fromRawData(N, qsizetype(Len))), lastPart);
+    };
     const auto walk = [&](TWalker &W) {
         std::vector<char> buffer(64 * 1024);
-        QString name, path;
+        QString path;
         std::string rel;
         std::vector<TFolder> found;
         unsigned seen = 0;
@@ -344,10 +352,8 @@ void TThreadedGlobber::Execute()
                         }
                         if (type == DT_DIR) {
                             bool matched = folderMatched;
-                            if (lastNameDecides && !matched) {
-                                DecodeName(n, len, name);
-                                matched = MatchesMask(name, lastPart);
-                            }
+                            if (lastNameDecides && !matched)
+                                matched = nameMatches(n, len);
                             found.push_back({rel, matched});
                             continue;
                         }
@@ -356,14 +362,14 @@ void TThreadedGlobber::Execute()
                         ++W.count;
                         if (++seen % 256 == 0 && CheckTimeout())
                             break;
-                        DecodeName(n, len, name);
-                        if (!endsAnywhere && !MatchesMask(name, lastPart))
+                        if (!endsAnywhere && !nameMatches(n, len))
                             continue;
-                        path = QFile::decodeName(QByteArray::fromRawData(rel.data(), qsizetype(rel.size())));
+                        const bool ascii = IsAscii(rel.data(), rel.size());
+                        DecodeName(rel.data(), rel.size(), path);
                         // A "\" in a name splits it for the pattern.
                         if ((lastNameDecides && !folderMatched && !memchr(rel.data(), '\\', rel.size())) ||
                             MatchesGlob(relative ? path : rootPrefix + path, Pattern, CaseSensitive))
-                            W.hits.push_back({path, IsAscii(rel.data(), rel.size())});
+                            W.hits.push_back({rootPrefix + path, ascii});
                     }
                     if (stopNow())
                         break;
@@ -379,39 +385,49 @@ void TThreadedGlobber::Execute()
             qWake.notify_all();
         }
     };
+    // In the order of the full paths, letter case aside: each walker sorts
+    // its own matches, then the lists are merged.
+    const auto hitLess = [](const THit &A, const THit &B) {
+        return A.Ascii && B.Ascii ? AsciiPathLess(A.Path, B.Path) : PathLess(A.Path, B.Path);
+    };
+    const auto walkAndSort = [&](TWalker &W) {
+        walk(W);
+        if (!stopNow())
+            std::sort(W.hits.begin(), W.hits.end(), hitLess);
+    };
     std::vector<std::thread> pool;
     for (int i = 1; i < workers; ++i)
-        pool.emplace_back(walk, std::ref(walkers[i]));
-    walk(walkers[0]);
+        pool.emplace_back(walkAndSort, std::ref(walkers[i]));
+    walkAndSort(walkers[0]);
     for (std::thread &t : pool)
         t.join();
     close(rootFd);
     if (FStopRequested || AIProgramClosing.load())
         return;
 
-    // In the order of the full paths, letter case aside; the ignore
-    // patterns apply to matches only, and the limit ends the list.
+    // The ignore patterns apply to matches only, and the limit ends the list.
     std::vector<THit> hits;
     size_t files = 0;
     for (TWalker &w : walkers) {
         files += w.count;
-        for (THit &h : w.hits)
-            hits.push_back(std::move(h));
+        std::vector<THit> merged;
+        merged.reserve(hits.size() + w.hits.size());
+        std::merge(std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()),
+                   std::make_move_iterator(w.hits.begin()), std::make_move_iterator(w.hits.end()),
+                   std::back_inserter(merged), hitLess);
+        hits = std::move(merged);
     }
-    std::sort(hits.begin(), hits.end(), [](const THit &A, const THit &B) {
-        return A.Ascii && B.Ascii ? AsciiPathLess(A.Path, B.Path) : PathLess(A.Path, B.Path);
-    });
     if (MaxResults <= 0) {
         FHitLimit = true;
         return;
     }
-    for (const THit &hit : hits) {
-        const QString &rel = hit.Path;
-        const QString full = rootPrefix + rel;
-        const QString &matched = relative ? rel : full;
+    std::lock_guard g(FLock);
+    FResults.reserve(qsizetype(std::min<size_t>(hits.size(), size_t(MaxResults))));
+    for (THit &hit : hits) {
+        const QString rel = Ignore.isEmpty() ? QString() : hit.Path.mid(rootPrefix.size());
         bool ignored = false;
         for (const QString &ig : Ignore)
-            if (MatchesGlob(matched, ig, CaseSensitive)) {
+            if (MatchesGlob(relative ? rel : hit.Path, ig, CaseSensitive)) {
                 ignored = true;
                 break;
             }
@@ -419,14 +435,11 @@ void TThreadedGlobber::Execute()
             ++FExcludedFiles;
             continue;
         }
-        {
-            std::lock_guard g(FLock);
-            FResults.append({full});
-        }
+        FResults.append({std::move(hit.Path)});
         if (++FTotalFound >= MaxResults) {
             FHitLimit = true;
             // The files before this one in the list's order were looked at.
-            const QByteArray last = QFile::encodeName(rel);
+            const QByteArray last = QFile::encodeName(FResults.constLast().FilePath.mid(rootPrefix.size()));
             const std::string_view lastView(last.constData(), size_t(last.size()));
             int before = 0;
             for (const TWalker &w : walkers)
@@ -467,17 +480,26 @@ void FormatGlobResults(const TGlobResults &Results, int MaxShow, bool HitLimit, 
         Text = QStringLiteral("No files found matching the pattern.");
         return;
     }
-    QString t, prev;
+    QString t;
+    QStringView prev;
+    qsizetype size = 0;
+    for (int i = 0; i < n; ++i)
+        size += Results[i].FilePath.size() + 4;
+    t.reserve(size + size / 4);
     for (int i = 0; i < n; ++i) {
         const QString &p = Results[i].FilePath;
-        const QString folder = p.left(p.lastIndexOf(u'/') + 1);
+        const QStringView folder = QStringView(p).left(p.lastIndexOf(u'/') + 1);
         if (i == 0 || folder != prev) {
             if (i > 0)
                 t += CRLF;
-            t += QStringLiteral("[dir] ") + folder + CRLF;
+            t += u"[dir] ";
+            t += folder;
+            t += CRLF;
             prev = folder;
         }
-        t += QStringLiteral("  ") + p.mid(folder.size()) + CRLF;
+        t += u"  ";
+        t += QStringView(p).mid(folder.size());
+        t += CRLF;
     }
     if (MaxShow < Results.size())
         t += CRLF + QStringLiteral("...") + CRLF +
