@@ -281,7 +281,7 @@ void TThreadedGlobber::Execute()
 
     struct TWalker
     {
-        std::string names; // every file's relative path, each ended by a NUL
+        std::string names; // every file's name and its folder's, each ended by a NUL
         size_t count = 0;
         std::vector<THit> hits; // the matching paths
     };
@@ -320,6 +320,7 @@ void TThreadedGlobber::Execute()
             found.clear();
             const int fd = folder.empty() ? dup(rootFd)
                                           : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            bool folderNoted = false;
             if (fd >= 0) {
                 for (;;) {
                     const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
@@ -332,19 +333,23 @@ void TThreadedGlobber::Execute()
                         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
                             continue;
                         const size_t len = strlen(n);
-                        rel.assign(folder);
-                        if (!rel.empty())
-                            rel += '/';
-                        rel.append(n, len);
+                        // The relative path, made only for folders and
+                        // matching names.
+                        const auto makeRel = [&] {
+                            rel.assign(folder);
+                            if (!rel.empty())
+                                rel += '/';
+                            rel.append(n, len);
+                        };
                         unsigned char type = e->d_type;
                         if (type == DT_UNKNOWN || type == DT_LNK) {
                             struct stat st;
-                            if (fstatat(rootFd, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                            if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
                                 continue;
                             if (S_ISLNK(st.st_mode)) {
                                 // A link to a folder is not entered; a
                                 // broken link is no file.
-                                if (fstatat(rootFd, rel.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode))
+                                if (fstatat(fd, n, &st, 0) != 0 || S_ISDIR(st.st_mode))
                                     continue;
                                 type = DT_REG;
                             } else
@@ -354,16 +359,27 @@ void TThreadedGlobber::Execute()
                             bool matched = folderMatched;
                             if (lastNameDecides && !matched)
                                 matched = nameMatches(n, len);
+                            makeRel();
                             found.push_back({rel, matched});
                             continue;
                         }
-                        W.names.append(rel);
+                        // Every file's name, after its folder's record
+                        // ("/" and the folder's relative path; no name
+                        // holds a "/").
+                        if (!folderNoted) {
+                            W.names += '/';
+                            W.names.append(folder);
+                            W.names.push_back('\0');
+                            folderNoted = true;
+                        }
+                        W.names.append(n, len);
                         W.names.push_back('\0');
                         ++W.count;
                         if (++seen % 256 == 0 && CheckTimeout())
                             break;
                         if (!endsAnywhere && !nameMatches(n, len))
                             continue;
+                        makeRel();
                         const bool ascii = IsAscii(rel.data(), rel.size());
                         DecodeName(rel.data(), rel.size(), path);
                         // A "\" in a name splits it for the pattern.
@@ -442,13 +458,24 @@ void TThreadedGlobber::Execute()
             const QByteArray last = QFile::encodeName(FResults.constLast().FilePath.mid(rootPrefix.size()));
             const std::string_view lastView(last.constData(), size_t(last.size()));
             int before = 0;
-            for (const TWalker &w : walkers)
+            std::string full;
+            for (const TWalker &w : walkers) {
+                std::string_view folder;
                 for (size_t o = 0; o < w.names.size();) {
                     const std::string_view n(w.names.c_str() + o);
-                    if (BytesLess(n, lastView))
-                        ++before;
                     o += n.size() + 1;
+                    if (n.front() == '/') {
+                        folder = n.substr(1);
+                        continue;
+                    }
+                    full.assign(folder);
+                    if (!full.empty())
+                        full += '/';
+                    full.append(n);
+                    if (BytesLess(full, lastView))
+                        ++before;
                 }
+            }
             FProcessedFiles = before;
             return;
         }

@@ -190,7 +190,8 @@ int ToolSearch(const QStringList &Args)
     if (found < 0)
         loop.exec();
     std::printf("matches=%d\n", found);
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 int ToolGlob(const QStringList &Args)
@@ -210,7 +211,8 @@ int ToolGlob(const QStringList &Args)
     if (found < 0)
         loop.exec();
     std::printf("files=%lld\n", static_cast<long long>(found));
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 } // namespace
