@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <condition_variable>
 #include <cstring>
@@ -298,6 +299,10 @@ void TThreadedGlobber::Execute()
             return MatchesMask(QLatin1StringView(N, qsizetype(Len)), lastPart);
         return MatchesMask(QFile::decodeName(QByteArray::fromRawData(N, qsizetype(Len))), lastPart);
     };
+    // The helpers start once a walk has more than one folder waiting, so a
+    // folder without sub-folders starts no thread.
+    std::vector<std::thread> pool;
+    std::function<void()> startHelpers;
     const auto walk = [&](TWalker &W) {
         std::vector<char> buffer(64 * 1024);
         QString path;
@@ -392,13 +397,21 @@ void TThreadedGlobber::Execute()
                 }
                 close(fd);
             }
-            std::lock_guard l(qLock);
-            for (TFolder &f : found)
-                folders.push_back(std::move(f));
-            --busy;
-            if (stopNow())
-                quit = true;
-            qWake.notify_all();
+            bool share = false;
+            {
+                std::lock_guard l(qLock);
+                for (TFolder &f : found)
+                    folders.push_back(std::move(f));
+                --busy;
+                if (stopNow())
+                    quit = true;
+                share = folders.size() > 1 && !quit;
+                qWake.notify_all();
+            }
+            if (share && &W == &walkers[0] && startHelpers) {
+                startHelpers();
+                startHelpers = nullptr;
+            }
         }
     };
     // In the order of the full paths, letter case aside: each walker sorts
@@ -411,9 +424,10 @@ void TThreadedGlobber::Execute()
         if (!stopNow())
             std::sort(W.hits.begin(), W.hits.end(), hitLess);
     };
-    std::vector<std::thread> pool;
-    for (int i = 1; i < workers; ++i)
-        pool.emplace_back(walkAndSort, std::ref(walkers[i]));
+    startHelpers = [&] {
+        for (int i = 1; i < workers; ++i)
+            pool.emplace_back(walkAndSort, std::ref(walkers[i]));
+    };
     walkAndSort(walkers[0]);
     for (std::thread &t : pool)
         t.join();
