@@ -167,13 +167,14 @@ bool PathLess(const QString &A, const QString &B)
     return c != 0 ? c < 0 : A < B;
 }
 
-// PathLess for two ASCII paths, without Unicode case folding.
-bool AsciiPathLess(const QString &A, const QString &B)
+// PathLess for two ASCII paths, without Unicode case folding; the first
+// From units, the same in both, are passed over.
+bool AsciiPathLess(const QString &A, const QString &B, qsizetype From = 0)
 {
     const char16_t *a = reinterpret_cast<const char16_t *>(A.constData());
     const char16_t *b = reinterpret_cast<const char16_t *>(B.constData());
     const qsizetype n = std::min(A.size(), B.size());
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = From; i < n; ++i)
         if (a[i] != b[i]) {
             const char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? char16_t(a[i] + 32) : a[i];
             const char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? char16_t(b[i] + 32) : b[i];
@@ -416,8 +417,10 @@ void TThreadedGlobber::Execute()
     };
     // In the order of the full paths, letter case aside: each walker sorts
     // its own matches, then the lists are merged.
-    const auto hitLess = [](const THit &A, const THit &B) {
-        return A.Ascii && B.Ascii ? AsciiPathLess(A.Path, B.Path) : PathLess(A.Path, B.Path);
+    // (Every match begins with the root's path, which is passed over.)
+    const qsizetype common = rootPrefix.size();
+    const auto hitLess = [common](const THit &A, const THit &B) {
+        return A.Ascii && B.Ascii ? AsciiPathLess(A.Path, B.Path, common) : PathLess(A.Path, B.Path);
     };
     const auto walkAndSort = [&](TWalker &W) {
         walk(W);

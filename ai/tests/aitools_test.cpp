@@ -626,6 +626,12 @@ TEST_F(AITools, GlobPatternsTable)
         {"node_modules/a/b.js", "node_modules/**", false, true},
         {"node_modules", "node_modules/**", false, false},
         {"config/app/config", "**/config", false, false},
+        // the first name the mask takes must be the last: a folder named
+        // like a script hides the scripts inside it, at any depth
+        {"lib.js", "**/*.js", false, true},
+        {"lib.js/index.js", "**/*.js", false, false},
+        {"src/lib.js/index.js", "*.js", false, false},
+        {"src/lib/index.js", "**/*.js", false, true},
         {"app/config", "**/config", false, true},
         {"README.MD", "*.md", true, true},
         {"readme.md", "*.MD", true, true},
