@@ -600,9 +600,21 @@ void GlobAsync(const QString &Pattern, const QString &Cwd, const QStringList &Ig
         } else {
             QString list;
             FormatGlobResults(Results, MaxResults, HitLimit, list);
-            text = head + CRLF + QStringLiteral("Pattern: ") + Pattern + CRLF +
-                   QStringLiteral("Working Directory: ") + actual + CRLF + CRLF + list + CRLF +
-                   QStringLiteral("Processed files: %1").arg(Processed) + CRLF;
+            // Appended in place: the list may be megabytes long.
+            text.reserve(list.size() + Pattern.size() + actual.size() + 160);
+            text += head;
+            text += CRLF;
+            text += u"Pattern: ";
+            text += Pattern;
+            text += CRLF;
+            text += u"Working Directory: ";
+            text += actual;
+            text += CRLF;
+            text += CRLF;
+            text += list;
+            text += CRLF;
+            text += QStringLiteral("Processed files: %1").arg(Processed);
+            text += CRLF;
             if (Excluded > 0)
                 text += QStringLiteral("Excluded by filters: %1").arg(Excluded) + CRLF;
         }
