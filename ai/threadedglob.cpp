@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <condition_variable>
 #include <cstring>
 #include <string>
@@ -272,12 +273,31 @@ void TThreadedGlobber::Execute()
     // shared by the walkers of the private pool.
     std::mutex qLock;
     std::condition_variable qWake;
+    // A folder stays open while sub-folders found in it wait, which are then
+    // opened from it by their name (a short lookup); at most 64 are kept
+    // open at a time, beyond which a sub-folder is opened by its path.
+    struct TOpenFolder
+    {
+        int Fd;
+        std::atomic<int> *Kept;
+        TOpenFolder(int F, std::atomic<int> *K) : Fd(F), Kept(K) {}
+        TOpenFolder(const TOpenFolder &) = delete;
+        TOpenFolder &operator=(const TOpenFolder &) = delete;
+        ~TOpenFolder()
+        {
+            close(Fd);
+            --*Kept;
+        }
+    };
+    std::atomic<int> keptOpen{0};
     struct TFolder
     {
         std::string Rel;
         bool NameMatched = false; // a name of Rel matches the last part
+        std::shared_ptr<TOpenFolder> Parent; // open, with the name at NameAt
+        size_t NameAt = 0;
     };
-    std::vector<TFolder> folders{TFolder()};
+    std::vector<TFolder> folders(1);
     int busy = 0;
     std::atomic<bool> quit{false};
 
@@ -311,21 +331,26 @@ void TThreadedGlobber::Execute()
         std::vector<TFolder> found;
         unsigned seen = 0;
         for (;;) {
-            std::string folder;
-            bool folderMatched = false;
+            TFolder current;
             {
                 std::unique_lock l(qLock);
                 qWake.wait(l, [&] { return !folders.empty() || busy == 0 || quit.load(); });
                 if (folders.empty() || quit.load())
                     return;
-                folder = std::move(folders.back().Rel);
-                folderMatched = folders.back().NameMatched;
+                current = std::move(folders.back());
                 folders.pop_back();
                 ++busy;
             }
             found.clear();
+            const std::string &folder = current.Rel;
+            const bool folderMatched = current.NameMatched;
             const int fd = folder.empty() ? dup(rootFd)
-                                          : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                           : current.Parent ? openat(current.Parent->Fd, folder.c_str() + current.NameAt,
+                                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                            : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            current.Parent.reset();
+            std::shared_ptr<TOpenFolder> self;
+            bool keep = fd >= 0;
             bool folderNoted = false;
             if (fd >= 0) {
                 for (;;) {
@@ -366,7 +391,15 @@ void TThreadedGlobber::Execute()
                             if (lastNameDecides && !matched)
                                 matched = nameMatches(n, len);
                             makeRel();
-                            found.push_back({rel, matched});
+                            if (keep && !self) {
+                                if (keptOpen.fetch_add(1) < 64)
+                                    self = std::make_shared<TOpenFolder>(fd, &keptOpen);
+                                else {
+                                    --keptOpen;
+                                    keep = false;
+                                }
+                            }
+                            found.push_back({rel, matched, self, rel.size() - len});
                             continue;
                         }
                         // Every file's name, after its folder's record
@@ -396,7 +429,9 @@ void TThreadedGlobber::Execute()
                     if (stopNow())
                         break;
                 }
-                close(fd);
+                if (!self)
+                    close(fd);
+                self.reset(); // closed by the last sub-folder opened from it
             }
             bool share = false;
             {

@@ -698,6 +698,25 @@ TEST_F(AITools, GlobWalkAgreesWithThePatterns)
     EXPECT_TRUE(limited.contains(QStringLiteral("Processed files: 3\r\n"))) << limited.toStdString();
 }
 
+// A deep and wide tree: folders wait for a walker in numbers, some opened
+// from their open parent folder, some (beyond the few kept open) by their
+// path; none is lost. The content search walks it the same way.
+TEST_F(AITools, DeepWideTreesAreWalkedWhole)
+{
+    QString chain;
+    for (int level = 0; level < 90; ++level) {
+        chain += QStringLiteral("d%1/").arg(level);
+        for (int leaf = 0; leaf < 3; ++leaf)
+            Write(chain + QStringLiteral("leaf%1/f.php").arg(leaf), "needle\n");
+    }
+    const QString glob = Glob(QStringLiteral("**/*.php"), QString(), {}, false, 1000);
+    EXPECT_TRUE(glob.contains(QStringLiteral("Processed files: 270\r\n"))) << glob.right(200).toStdString();
+    EXPECT_EQ(glob.count(QStringLiteral("\r\n  f.php\r\n")), 270);
+    EXPECT_TRUE(Search(QStringLiteral("nothing like it"), false, true, {}, {})
+                    .contains(QStringLiteral("Searched 270 files.")));
+    EXPECT_EQ(Search(QStringLiteral("needle"), false, true, {}, {}, 1000).count(QStringLiteral("File: ")), 270);
+}
+
 TEST_F(AITools, GlobAnswers)
 {
     Write(QStringLiteral("index.php"), "");
