@@ -567,7 +567,10 @@ void FormatGlobResults(const TGlobResults &Results, int MaxShow, bool HitLimit, 
     t.reserve(size + size / 4);
     for (int i = 0; i < n; ++i) {
         const QString &p = Results[i].FilePath;
-        const QStringView folder = QStringView(p).left(p.lastIndexOf(u'/') + 1);
+        qsizetype cut = p.size();
+        while (cut > 0 && p[cut - 1] != u'/')
+            --cut;
+        const QStringView folder = QStringView(p).left(cut);
         if (i == 0 || folder != prev) {
             if (i > 0)
                 t += CRLF;
