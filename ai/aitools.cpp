@@ -518,6 +518,21 @@ void WalkToolFiles(const QString &Folder, bool Recurse, const std::function<bool
     }
 }
 
+TToolOpenFolder::~TToolOpenFolder()
+{
+    close(FFd);
+    --*FKept;
+}
+
+std::shared_ptr<TToolOpenFolder> TToolOpenFolder::Keep(int Fd, std::atomic<int> &Kept)
+{
+    if (Kept.fetch_add(1) >= 64) {
+        --Kept;
+        return nullptr;
+    }
+    return std::make_shared<TToolOpenFolder>(Fd, &Kept);
+}
+
 int ReadToolFile(const QString &Path, qint64 MaxSize, QByteArray &Bytes)
 {
     return ReadToolFileAt(AT_FDCWD, QFile::encodeName(Path).constData(), MaxSize, Bytes);

@@ -273,28 +273,14 @@ void TThreadedGlobber::Execute()
     // shared by the walkers of the private pool.
     std::mutex qLock;
     std::condition_variable qWake;
-    // A folder stays open while sub-folders found in it wait, which are then
-    // opened from it by their name (a short lookup); at most 64 are kept
-    // open at a time, beyond which a sub-folder is opened by its path.
-    struct TOpenFolder
-    {
-        int Fd;
-        std::atomic<int> *Kept;
-        TOpenFolder(int F, std::atomic<int> *K) : Fd(F), Kept(K) {}
-        TOpenFolder(const TOpenFolder &) = delete;
-        TOpenFolder &operator=(const TOpenFolder &) = delete;
-        ~TOpenFolder()
-        {
-            close(Fd);
-            --*Kept;
-        }
-    };
+    // Sub-folders are opened from their open parent folder while a few are
+    // kept open, else by their path from the root.
     std::atomic<int> keptOpen{0};
     struct TFolder
     {
         std::string Rel;
         bool NameMatched = false; // a name of Rel matches the last part
-        std::shared_ptr<TOpenFolder> Parent; // open, with the name at NameAt
+        std::shared_ptr<TToolOpenFolder> Parent; // open, with the name at NameAt
         size_t NameAt = 0;
     };
     std::vector<TFolder> folders(1);
@@ -345,11 +331,11 @@ void TThreadedGlobber::Execute()
             const std::string &folder = current.Rel;
             const bool folderMatched = current.NameMatched;
             const int fd = folder.empty() ? dup(rootFd)
-                           : current.Parent ? openat(current.Parent->Fd, folder.c_str() + current.NameAt,
+                           : current.Parent ? openat(current.Parent->Fd(), folder.c_str() + current.NameAt,
                                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                             : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             current.Parent.reset();
-            std::shared_ptr<TOpenFolder> self;
+            std::shared_ptr<TToolOpenFolder> self;
             bool keep = fd >= 0;
             bool folderNoted = false;
             if (fd >= 0) {
@@ -392,12 +378,8 @@ void TThreadedGlobber::Execute()
                                 matched = nameMatches(n, len);
                             makeRel();
                             if (keep && !self) {
-                                if (keptOpen.fetch_add(1) < 64)
-                                    self = std::make_shared<TOpenFolder>(fd, &keptOpen);
-                                else {
-                                    --keptOpen;
-                                    keep = false;
-                                }
+                                self = TToolOpenFolder::Keep(fd, keptOpen);
+                                keep = self != nullptr;
                             }
                             found.push_back({rel, matched, self, rel.size() - len});
                             continue;

@@ -561,10 +561,15 @@ void TThreadedSearcher::WalkAndSearch(int Workers)
     const QString root = ProjectRootFolder;
     const QString rootNoSlash = ExcludeTrailingSlash(root);
 
+    // Sub-folders are opened from their open parent folder while a few are
+    // kept open, else by their path.
+    std::atomic<int> keptOpen{0};
     struct TFolder
     {
         std::string Path; // without a trailing "/" ("" the file system's root)
         bool Filter = false; // the project's exclude filters apply
+        std::shared_ptr<TToolOpenFolder> Parent; // open, with the name at NameAt
+        size_t NameAt = 0;
     };
     std::mutex qLock;
     std::condition_variable qWake;
@@ -595,7 +600,13 @@ void TThreadedSearcher::WalkAndSearch(int Workers)
             }
             found.clear();
             bool stop = false;
-            const int fd = open(folder.Path.empty() ? "/" : folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd = folder.Parent ? openat(folder.Parent->Fd(), folder.Path.c_str() + folder.NameAt,
+                                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                         : open(folder.Path.empty() ? "/" : folder.Path.c_str(),
+                                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            folder.Parent.reset();
+            std::shared_ptr<TToolOpenFolder> self;
+            bool keep = fd >= 0;
             while (fd >= 0 && !stop) {
                 const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
                 if (got <= 0)
@@ -624,8 +635,13 @@ void TThreadedSearcher::WalkAndSearch(int Workers)
                             type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
                     }
                     if (type == DT_DIR) {
-                        if (Recursive)
-                            found.push_back({path, folder.Filter});
+                        if (Recursive) {
+                            if (keep && !self) {
+                                self = TToolOpenFolder::Keep(fd, keptOpen);
+                                keep = self != nullptr;
+                            }
+                            found.push_back({path, folder.Filter, self, folder.Path.size() + 1});
+                        }
                         continue;
                     }
                     if ((++seen & 15) == 0)
@@ -665,8 +681,9 @@ void TThreadedSearcher::WalkAndSearch(int Workers)
                     }
                 }
             }
-            if (fd >= 0)
+            if (fd >= 0 && !self)
                 close(fd);
+            self.reset(); // closed by the last sub-folder opened from it
             std::lock_guard l(qLock);
             // Depth first, each folder's sub-folders in the order found.
             for (auto it = found.rbegin(); it != found.rend(); ++it)
