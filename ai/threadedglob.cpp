@@ -534,45 +534,66 @@ TThreadedGlobber *StartGlobSearch(const QString &Pattern, const QString &Cwd, co
     return g;
 }
 
-void FormatGlobResults(const TGlobResults &Results, int MaxShow, bool HitLimit, QString &Text)
+namespace {
+
+// The list FormatGlobResults gives, appended to Text, which is made large
+// enough for it and Extra more characters first.
+void AppendGlobList(const TGlobResults &Results, int MaxShow, bool HitLimit, QString &Text, qsizetype Extra)
 {
     const int n = std::min(int(Results.size()), MaxShow);
     if (n == 0) {
-        Text = QStringLiteral("No files found matching the pattern.");
+        Text += u"No files found matching the pattern.";
         return;
     }
-    QString t;
+    const auto folderOf = [](const QString &P) {
+        qsizetype cut = P.size();
+        while (cut > 0 && P[cut - 1] != u'/')
+            --cut;
+        return QStringView(P).left(cut);
+    };
+    qsizetype size = Text.size() + Extra + 200;
     QStringView prev;
-    qsizetype size = 0;
-    for (int i = 0; i < n; ++i)
-        size += Results[i].FilePath.size() + 4;
-    t.reserve(size + size / 4);
     for (int i = 0; i < n; ++i) {
         const QString &p = Results[i].FilePath;
-        qsizetype cut = p.size();
-        while (cut > 0 && p[cut - 1] != u'/')
-            --cut;
-        const QStringView folder = QStringView(p).left(cut);
+        const QStringView folder = folderOf(p);
         if (i == 0 || folder != prev) {
-            if (i > 0)
-                t += CRLF;
-            t += u"[dir] ";
-            t += folder;
-            t += CRLF;
+            size += folder.size() + 10;
             prev = folder;
         }
-        t += u"  ";
-        t += QStringView(p).mid(folder.size());
-        t += CRLF;
+        size += p.size() - folder.size() + 4;
+    }
+    Text.reserve(size);
+    for (int i = 0; i < n; ++i) {
+        const QString &p = Results[i].FilePath;
+        const QStringView folder = folderOf(p);
+        if (i == 0 || folder != prev) {
+            if (i > 0)
+                Text += CRLF;
+            Text += u"[dir] ";
+            Text += folder;
+            Text += CRLF;
+            prev = folder;
+        }
+        Text += u"  ";
+        Text += QStringView(p).mid(folder.size());
+        Text += CRLF;
     }
     if (MaxShow < Results.size())
-        t += CRLF + QStringLiteral("...") + CRLF +
-             QStringLiteral("Showing %1 of %2 total matches. Use a more specific pattern for complete results.")
-                 .arg(n)
-                 .arg(Results.size()) +
-             CRLF;
+        Text += CRLF + QStringLiteral("...") + CRLF +
+                QStringLiteral("Showing %1 of %2 total matches. Use a more specific pattern for complete results.")
+                    .arg(n)
+                    .arg(Results.size()) +
+                CRLF;
     if (HitLimit)
-        t += CRLF + QStringLiteral("Note: Search stopped after reaching the maximum result limit.") + CRLF;
+        Text += CRLF + QStringLiteral("Note: Search stopped after reaching the maximum result limit.") + CRLF;
+}
+
+} // namespace
+
+void FormatGlobResults(const TGlobResults &Results, int MaxShow, bool HitLimit, QString &Text)
+{
+    QString t;
+    AppendGlobList(Results, MaxShow, HitLimit, t, 0);
     Text = t;
 }
 
@@ -618,10 +639,8 @@ void GlobAsync(const QString &Pattern, const QString &Cwd, const QStringList &Ig
             if (Processed > 0)
                 text += QStringLiteral("Searched %1 files.").arg(Processed) + CRLF;
         } else {
-            QString list;
-            FormatGlobResults(Results, MaxResults, HitLimit, list);
-            // Appended in place: the list may be megabytes long.
-            text.reserve(list.size() + Pattern.size() + actual.size() + 160);
+            // The list (FormatGlobResults) is laid out in place: it may be
+            // megabytes long.
             text += head;
             text += CRLF;
             text += u"Pattern: ";
@@ -631,7 +650,7 @@ void GlobAsync(const QString &Pattern, const QString &Cwd, const QStringList &Ig
             text += actual;
             text += CRLF;
             text += CRLF;
-            text += list;
+            AppendGlobList(Results, MaxResults, HitLimit, text, 64);
             text += CRLF;
             text += QStringLiteral("Processed files: %1").arg(Processed);
             text += CRLF;
