@@ -293,8 +293,10 @@ void TThreadedGlobber::Execute()
         size_t count = 0;
         std::vector<THit> hits; // the matching paths
     };
-    const int workers = 4;
-    std::vector<TWalker> walkers(workers);
+    // Reading folders is mostly the kernel's work and spreads well over the
+    // cores: one walker a core, four to eight.
+    const int workers = std::clamp(QThread::idealThreadCount(), 4, 8);
+    std::vector<TWalker> walkers(static_cast<size_t>(workers));
 
     const auto stopNow = [&] {
         return quit.load(std::memory_order_relaxed) || FStopRequested.load() || AIProgramClosing.load();
