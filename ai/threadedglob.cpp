@@ -458,17 +458,30 @@ void TThreadedGlobber::Execute()
         return;
 
     // The ignore patterns apply to matches only, and the limit ends the list.
-    std::vector<THit> hits;
+    // The sorted lists merged two by two, so that each match moves only a
+    // few times.
     size_t files = 0;
+    std::vector<std::vector<THit>> lists;
     for (TWalker &w : walkers) {
         files += w.count;
-        std::vector<THit> merged;
-        merged.reserve(hits.size() + w.hits.size());
-        std::merge(std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()),
-                   std::make_move_iterator(w.hits.begin()), std::make_move_iterator(w.hits.end()),
-                   std::back_inserter(merged), hitLess);
-        hits = std::move(merged);
+        if (!w.hits.empty())
+            lists.push_back(std::move(w.hits));
     }
+    while (lists.size() > 1) {
+        std::vector<std::vector<THit>> next;
+        for (size_t i = 0; i + 1 < lists.size(); i += 2) {
+            std::vector<THit> merged;
+            merged.reserve(lists[i].size() + lists[i + 1].size());
+            std::merge(std::make_move_iterator(lists[i].begin()), std::make_move_iterator(lists[i].end()),
+                       std::make_move_iterator(lists[i + 1].begin()), std::make_move_iterator(lists[i + 1].end()),
+                       std::back_inserter(merged), hitLess);
+            next.push_back(std::move(merged));
+        }
+        if (lists.size() % 2)
+            next.push_back(std::move(lists.back()));
+        lists = std::move(next);
+    }
+    std::vector<THit> hits = lists.empty() ? std::vector<THit>() : std::move(lists.front());
     if (MaxResults <= 0) {
         FHitLimit = true;
         return;
