@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -284,10 +285,11 @@ QStringList AIToolOutsidePaths(const QString &Name, const QJsonObject &Args)
 
 bool IsBinaryHead(const QByteArray &Head)
 {
-    const QByteArray h = Head.left(64 * 1024);
+    // A view on the first 64 KiB: no copy of the file's bytes.
+    const QByteArrayView h(Head.constData(), std::min<qsizetype>(Head.size(), 64 * 1024));
     if (h.startsWith("\xFF\xFE") || h.startsWith("\xFE\xFF"))
         return false;
-    return h.contains('\0');
+    return memchr(h.data(), 0, size_t(h.size())) != nullptr;
 }
 
 bool IsRegularToolFile(const QString &Path, qint64 *Size)
@@ -516,9 +518,29 @@ void WalkToolFiles(const QString &Folder, bool Recurse, const std::function<bool
     }
 }
 
+TToolOpenFolder::~TToolOpenFolder()
+{
+    close(FFd);
+    --*FKept;
+}
+
+std::shared_ptr<TToolOpenFolder> TToolOpenFolder::Keep(int Fd, std::atomic<int> &Kept)
+{
+    if (Kept.fetch_add(1) >= 64) {
+        --Kept;
+        return nullptr;
+    }
+    return std::make_shared<TToolOpenFolder>(Fd, &Kept);
+}
+
 int ReadToolFile(const QString &Path, qint64 MaxSize, QByteArray &Bytes)
 {
-    const int fd = open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return ReadToolFileAt(AT_FDCWD, QFile::encodeName(Path).constData(), MaxSize, Bytes);
+}
+
+int ReadToolFileAt(int Folder, const char *Name, qint64 MaxSize, QByteArray &Bytes)
+{
+    const int fd = openat(Folder, Name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
     struct stat st;

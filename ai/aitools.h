@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 // ---- base folder and paths
 
@@ -113,10 +114,34 @@ private:
 // answers false. Safe on any thread.
 void WalkToolFiles(const QString &Folder, bool Recurse, const std::function<bool(const QString &Path)> &Found,
                    const std::atomic<bool> *Stop);
+// A folder the walkers hold open while sub-folders found in it wait, so
+// that those are opened from it by their name (a short lookup); closed with
+// its last holder. Kept counts the folders held open: a walk keeps at most
+// a few (Keep answers null beyond them) and opens the rest by their path.
+class TToolOpenFolder
+{
+public:
+    TToolOpenFolder(int Fd, std::atomic<int> *Kept) : FFd(Fd), FKept(Kept) {}
+    TToolOpenFolder(const TToolOpenFolder &) = delete;
+    TToolOpenFolder &operator=(const TToolOpenFolder &) = delete;
+    ~TToolOpenFolder();
+    int Fd() const { return FFd; }
+    // Fd held open for the sub-folders of its folder, or null when Kept has
+    // reached its limit (Fd is then the caller's to close).
+    static std::shared_ptr<TToolOpenFolder> Keep(int Fd, std::atomic<int> &Kept);
+
+private:
+    int FFd;
+    std::atomic<int> *FKept;
+};
+
 // Reads a regular file of at most MaxSize bytes without blocking on FIFOs
 // or devices: 1 read (Bytes filled), 0 not a regular file or unreadable,
 // -1 larger than MaxSize.
 int ReadToolFile(const QString &Path, qint64 MaxSize, QByteArray &Bytes);
+// The same for Name inside the open folder Folder (AT_FDCWD: the current
+// folder), with the file system's bytes of the name.
+int ReadToolFileAt(int Folder, const char *Name, qint64 MaxSize, QByteArray &Bytes);
 
 // ---- registry of running searches (main thread)
 

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <condition_variable>
 #include <cstring>
 #include <string>
@@ -165,13 +168,14 @@ bool PathLess(const QString &A, const QString &B)
     return c != 0 ? c < 0 : A < B;
 }
 
-// PathLess for two ASCII paths, without Unicode case folding.
-bool AsciiPathLess(const QString &A, const QString &B)
+// PathLess for two ASCII paths, without Unicode case folding; the first
+// From units, the same in both, are passed over.
+bool AsciiPathLess(const QString &A, const QString &B, qsizetype From = 0)
 {
     const char16_t *a = reinterpret_cast<const char16_t *>(A.constData());
     const char16_t *b = reinterpret_cast<const char16_t *>(B.constData());
     const qsizetype n = std::min(A.size(), B.size());
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = From; i < n; ++i)
         if (a[i] != b[i]) {
             const char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? char16_t(a[i] + 32) : a[i];
             const char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? char16_t(b[i] + 32) : b[i];
@@ -185,7 +189,7 @@ bool AsciiPathLess(const QString &A, const QString &B)
 
 struct THit
 {
-    QString Path; // relative to the root
+    QString Path; // the full path (the root's and the name's part)
     bool Ascii = false;
 };
 
@@ -269,49 +273,73 @@ void TThreadedGlobber::Execute()
     // shared by the walkers of the private pool.
     std::mutex qLock;
     std::condition_variable qWake;
+    // Sub-folders are opened from their open parent folder while a few are
+    // kept open, else by their path from the root.
+    std::atomic<int> keptOpen{0};
     struct TFolder
     {
         std::string Rel;
         bool NameMatched = false; // a name of Rel matches the last part
+        std::shared_ptr<TToolOpenFolder> Parent; // open, with the name at NameAt
+        size_t NameAt = 0;
     };
-    std::vector<TFolder> folders{TFolder()};
+    std::vector<TFolder> folders(1);
     int busy = 0;
     std::atomic<bool> quit{false};
 
     struct TWalker
     {
-        std::string names; // every file's relative path, each ended by a NUL
+        std::string names; // every file's name and its folder's, each ended by a NUL
         size_t count = 0;
         std::vector<THit> hits; // the matching paths
     };
-    const int workers = 4;
-    std::vector<TWalker> walkers(workers);
+    // Reading folders is mostly the kernel's work and spreads well over the
+    // cores: one walker a core, four to eight.
+    const int workers = std::clamp(QThread::idealThreadCount(), 4, 8);
+    std::vector<TWalker> walkers(static_cast<size_t>(workers));
 
     const auto stopNow = [&] {
         return quit.load(std::memory_order_relaxed) || FStopRequested.load() || AIProgramClosing.load();
     };
+    // The last part's mask on a name as the file system gives it; ASCII
+    // names are not made strings.
+    const auto nameMatches = [&lastPart](const char *N, size_t Len) {
+        if (IsAscii(N, Len))
+            return MatchesMask(QLatin1StringView(N, qsizetype(Len)), lastPart);
+        return MatchesMask(QFile::decodeName(QByteArray::fromRawData(N, qsizetype(Len))), lastPart);
+    };
+    // The helpers start once a walk has more than one folder waiting, so a
+    // folder without sub-folders starts no thread.
+    std::vector<std::thread> pool;
+    std::function<void()> startHelpers;
     const auto walk = [&](TWalker &W) {
         std::vector<char> buffer(64 * 1024);
-        QString name, path;
+        QString path;
         std::string rel;
         std::vector<TFolder> found;
         unsigned seen = 0;
         for (;;) {
-            std::string folder;
-            bool folderMatched = false;
+            TFolder current;
             {
                 std::unique_lock l(qLock);
                 qWake.wait(l, [&] { return !folders.empty() || busy == 0 || quit.load(); });
                 if (folders.empty() || quit.load())
                     return;
-                folder = std::move(folders.back().Rel);
-                folderMatched = folders.back().NameMatched;
+                current = std::move(folders.back());
                 folders.pop_back();
                 ++busy;
             }
             found.clear();
+            const std::string &folder = current.Rel;
+            const bool folderMatched = current.NameMatched;
             const int fd = folder.empty() ? dup(rootFd)
-                                          : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                           : current.Parent ? openat(current.Parent->Fd(), folder.c_str() + current.NameAt,
+                                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                            : openat(rootFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            current.Parent.reset();
+            std::shared_ptr<TToolOpenFolder> self;
+            bool keep = fd >= 0;
+            bool folderNoted = false;
             if (fd >= 0) {
                 for (;;) {
                     const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
@@ -324,19 +352,23 @@ void TThreadedGlobber::Execute()
                         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
                             continue;
                         const size_t len = strlen(n);
-                        rel.assign(folder);
-                        if (!rel.empty())
-                            rel += '/';
-                        rel.append(n, len);
+                        // The relative path, made only for folders and
+                        // matching names.
+                        const auto makeRel = [&] {
+                            rel.assign(folder);
+                            if (!rel.empty())
+                                rel += '/';
+                            rel.append(n, len);
+                        };
                         unsigned char type = e->d_type;
                         if (type == DT_UNKNOWN || type == DT_LNK) {
                             struct stat st;
-                            if (fstatat(rootFd, rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                            if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
                                 continue;
                             if (S_ISLNK(st.st_mode)) {
                                 // A link to a folder is not entered; a
                                 // broken link is no file.
-                                if (fstatat(rootFd, rel.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode))
+                                if (fstatat(fd, n, &st, 0) != 0 || S_ISDIR(st.st_mode))
                                     continue;
                                 type = DT_REG;
                             } else
@@ -344,74 +376,123 @@ void TThreadedGlobber::Execute()
                         }
                         if (type == DT_DIR) {
                             bool matched = folderMatched;
-                            if (lastNameDecides && !matched) {
-                                DecodeName(n, len, name);
-                                matched = MatchesMask(name, lastPart);
+                            if (lastNameDecides && !matched)
+                                matched = nameMatches(n, len);
+                            makeRel();
+                            if (keep && !self) {
+                                self = TToolOpenFolder::Keep(fd, keptOpen);
+                                keep = self != nullptr;
                             }
-                            found.push_back({rel, matched});
+                            found.push_back({rel, matched, self, rel.size() - len});
                             continue;
                         }
-                        W.names.append(rel);
+                        // Every file's name, after its folder's record
+                        // ("/" and the folder's relative path; no name
+                        // holds a "/").
+                        if (!folderNoted) {
+                            W.names += '/';
+                            W.names.append(folder);
+                            W.names.push_back('\0');
+                            folderNoted = true;
+                        }
+                        W.names.append(n, len);
                         W.names.push_back('\0');
                         ++W.count;
                         if (++seen % 256 == 0 && CheckTimeout())
                             break;
-                        DecodeName(n, len, name);
-                        if (!endsAnywhere && !MatchesMask(name, lastPart))
+                        if (!endsAnywhere && !nameMatches(n, len))
                             continue;
-                        path = QFile::decodeName(QByteArray::fromRawData(rel.data(), qsizetype(rel.size())));
+                        makeRel();
+                        const bool ascii = IsAscii(rel.data(), rel.size());
+                        DecodeName(rel.data(), rel.size(), path);
                         // A "\" in a name splits it for the pattern.
                         if ((lastNameDecides && !folderMatched && !memchr(rel.data(), '\\', rel.size())) ||
                             MatchesGlob(relative ? path : rootPrefix + path, Pattern, CaseSensitive))
-                            W.hits.push_back({path, IsAscii(rel.data(), rel.size())});
+                            W.hits.push_back({rootPrefix + path, ascii});
                     }
                     if (stopNow())
                         break;
                 }
-                close(fd);
+                if (!self)
+                    close(fd);
+                self.reset(); // closed by the last sub-folder opened from it
             }
-            std::lock_guard l(qLock);
-            for (TFolder &f : found)
-                folders.push_back(std::move(f));
-            --busy;
-            if (stopNow())
-                quit = true;
-            qWake.notify_all();
+            bool share = false;
+            {
+                std::lock_guard l(qLock);
+                for (TFolder &f : found)
+                    folders.push_back(std::move(f));
+                --busy;
+                if (stopNow())
+                    quit = true;
+                share = folders.size() > 1 && !quit;
+                qWake.notify_all();
+            }
+            if (share && &W == &walkers[0] && startHelpers) {
+                startHelpers();
+                startHelpers = nullptr;
+            }
         }
     };
-    std::vector<std::thread> pool;
-    for (int i = 1; i < workers; ++i)
-        pool.emplace_back(walk, std::ref(walkers[i]));
-    walk(walkers[0]);
+    // In the order of the full paths, letter case aside: each walker sorts
+    // its own matches, then the lists are merged.
+    // (Every match begins with the root's path, which is passed over.)
+    const qsizetype common = rootPrefix.size();
+    const auto hitLess = [common](const THit &A, const THit &B) {
+        return A.Ascii && B.Ascii ? AsciiPathLess(A.Path, B.Path, common) : PathLess(A.Path, B.Path);
+    };
+    const auto walkAndSort = [&](TWalker &W) {
+        walk(W);
+        if (!stopNow())
+            std::sort(W.hits.begin(), W.hits.end(), hitLess);
+    };
+    startHelpers = [&] {
+        for (int i = 1; i < workers; ++i)
+            pool.emplace_back(walkAndSort, std::ref(walkers[i]));
+    };
+    walkAndSort(walkers[0]);
     for (std::thread &t : pool)
         t.join();
     close(rootFd);
     if (FStopRequested || AIProgramClosing.load())
         return;
 
-    // In the order of the full paths, letter case aside; the ignore
-    // patterns apply to matches only, and the limit ends the list.
-    std::vector<THit> hits;
+    // The ignore patterns apply to matches only, and the limit ends the list.
+    // The sorted lists merged two by two, so that each match moves only a
+    // few times.
     size_t files = 0;
+    std::vector<std::vector<THit>> lists;
     for (TWalker &w : walkers) {
         files += w.count;
-        for (THit &h : w.hits)
-            hits.push_back(std::move(h));
+        if (!w.hits.empty())
+            lists.push_back(std::move(w.hits));
     }
-    std::sort(hits.begin(), hits.end(), [](const THit &A, const THit &B) {
-        return A.Ascii && B.Ascii ? AsciiPathLess(A.Path, B.Path) : PathLess(A.Path, B.Path);
-    });
+    while (lists.size() > 1) {
+        std::vector<std::vector<THit>> next;
+        for (size_t i = 0; i + 1 < lists.size(); i += 2) {
+            std::vector<THit> merged;
+            merged.reserve(lists[i].size() + lists[i + 1].size());
+            std::merge(std::make_move_iterator(lists[i].begin()), std::make_move_iterator(lists[i].end()),
+                       std::make_move_iterator(lists[i + 1].begin()), std::make_move_iterator(lists[i + 1].end()),
+                       std::back_inserter(merged), hitLess);
+            next.push_back(std::move(merged));
+        }
+        if (lists.size() % 2)
+            next.push_back(std::move(lists.back()));
+        lists = std::move(next);
+    }
+    std::vector<THit> hits = lists.empty() ? std::vector<THit>() : std::move(lists.front());
     if (MaxResults <= 0) {
         FHitLimit = true;
         return;
     }
-    for (const THit &hit : hits) {
-        const QString &rel = hit.Path;
-        const QString full = rootPrefix + rel;
-        const QString &matched = relative ? rel : full;
+    std::lock_guard g(FLock);
+    FResults.reserve(qsizetype(std::min<size_t>(hits.size(), size_t(MaxResults))));
+    for (THit &hit : hits) {
+        const QString rel = Ignore.isEmpty() ? QString() : hit.Path.mid(rootPrefix.size());
         bool ignored = false;
         for (const QString &ig : Ignore)
-            if (MatchesGlob(matched, ig, CaseSensitive)) {
+            if (MatchesGlob(relative ? rel : hit.Path, ig, CaseSensitive)) {
                 ignored = true;
                 break;
             }
@@ -419,23 +500,31 @@ void TThreadedGlobber::Execute()
             ++FExcludedFiles;
             continue;
         }
-        {
-            std::lock_guard g(FLock);
-            FResults.append({full});
-        }
+        FResults.append({std::move(hit.Path)});
         if (++FTotalFound >= MaxResults) {
             FHitLimit = true;
             // The files before this one in the list's order were looked at.
-            const QByteArray last = QFile::encodeName(rel);
+            const QByteArray last = QFile::encodeName(FResults.constLast().FilePath.mid(rootPrefix.size()));
             const std::string_view lastView(last.constData(), size_t(last.size()));
             int before = 0;
-            for (const TWalker &w : walkers)
+            std::string full;
+            for (const TWalker &w : walkers) {
+                std::string_view folder;
                 for (size_t o = 0; o < w.names.size();) {
                     const std::string_view n(w.names.c_str() + o);
-                    if (BytesLess(n, lastView))
-                        ++before;
                     o += n.size() + 1;
+                    if (n.front() == '/') {
+                        folder = n.substr(1);
+                        continue;
+                    }
+                    full.assign(folder);
+                    if (!full.empty())
+                        full += '/';
+                    full.append(n);
+                    if (BytesLess(full, lastView))
+                        ++before;
                 }
+            }
             FProcessedFiles = before;
             return;
         }
@@ -460,33 +549,66 @@ TThreadedGlobber *StartGlobSearch(const QString &Pattern, const QString &Cwd, co
     return g;
 }
 
-void FormatGlobResults(const TGlobResults &Results, int MaxShow, bool HitLimit, QString &Text)
+namespace {
+
+// The list FormatGlobResults gives, appended to Text, which is made large
+// enough for it and Extra more characters first.
+void AppendGlobList(const TGlobResults &Results, int MaxShow, bool HitLimit, QString &Text, qsizetype Extra)
 {
     const int n = std::min(int(Results.size()), MaxShow);
     if (n == 0) {
-        Text = QStringLiteral("No files found matching the pattern.");
+        Text += u"No files found matching the pattern.";
         return;
     }
-    QString t, prev;
+    const auto folderOf = [](const QString &P) {
+        qsizetype cut = P.size();
+        while (cut > 0 && P[cut - 1] != u'/')
+            --cut;
+        return QStringView(P).left(cut);
+    };
+    qsizetype size = Text.size() + Extra + 200;
+    QStringView prev;
     for (int i = 0; i < n; ++i) {
         const QString &p = Results[i].FilePath;
-        const QString folder = p.left(p.lastIndexOf(u'/') + 1);
+        const QStringView folder = folderOf(p);
         if (i == 0 || folder != prev) {
-            if (i > 0)
-                t += CRLF;
-            t += QStringLiteral("[dir] ") + folder + CRLF;
+            size += folder.size() + 10;
             prev = folder;
         }
-        t += QStringLiteral("  ") + p.mid(folder.size()) + CRLF;
+        size += p.size() - folder.size() + 4;
+    }
+    Text.reserve(size);
+    for (int i = 0; i < n; ++i) {
+        const QString &p = Results[i].FilePath;
+        const QStringView folder = folderOf(p);
+        if (i == 0 || folder != prev) {
+            if (i > 0)
+                Text += CRLF;
+            Text += u"[dir] ";
+            Text += folder;
+            Text += CRLF;
+            prev = folder;
+        }
+        Text += u"  ";
+        Text += QStringView(p).mid(folder.size());
+        Text += CRLF;
     }
     if (MaxShow < Results.size())
-        t += CRLF + QStringLiteral("...") + CRLF +
-             QStringLiteral("Showing %1 of %2 total matches. Use a more specific pattern for complete results.")
-                 .arg(n)
-                 .arg(Results.size()) +
-             CRLF;
+        Text += CRLF + QStringLiteral("...") + CRLF +
+                QStringLiteral("Showing %1 of %2 total matches. Use a more specific pattern for complete results.")
+                    .arg(n)
+                    .arg(Results.size()) +
+                CRLF;
     if (HitLimit)
-        t += CRLF + QStringLiteral("Note: Search stopped after reaching the maximum result limit.") + CRLF;
+        Text += CRLF + QStringLiteral("Note: Search stopped after reaching the maximum result limit.") + CRLF;
+}
+
+} // namespace
+
+void FormatGlobResults(const TGlobResults &Results, int MaxShow, bool HitLimit, QString &Text)
+{
+    QString t;
+    AppendGlobList(Results, MaxShow, HitLimit, t, 0);
     Text = t;
 }
 
@@ -532,11 +654,21 @@ void GlobAsync(const QString &Pattern, const QString &Cwd, const QStringList &Ig
             if (Processed > 0)
                 text += QStringLiteral("Searched %1 files.").arg(Processed) + CRLF;
         } else {
-            QString list;
-            FormatGlobResults(Results, MaxResults, HitLimit, list);
-            text = head + CRLF + QStringLiteral("Pattern: ") + Pattern + CRLF +
-                   QStringLiteral("Working Directory: ") + actual + CRLF + CRLF + list + CRLF +
-                   QStringLiteral("Processed files: %1").arg(Processed) + CRLF;
+            // The list (FormatGlobResults) is laid out in place: it may be
+            // megabytes long.
+            text += head;
+            text += CRLF;
+            text += u"Pattern: ";
+            text += Pattern;
+            text += CRLF;
+            text += u"Working Directory: ";
+            text += actual;
+            text += CRLF;
+            text += CRLF;
+            AppendGlobList(Results, MaxResults, HitLimit, text, 64);
+            text += CRLF;
+            text += QStringLiteral("Processed files: %1").arg(Processed);
+            text += CRLF;
             if (Excluded > 0)
                 text += QStringLiteral("Excluded by filters: %1").arg(Excluded) + CRLF;
         }

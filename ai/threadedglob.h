@@ -3,8 +3,9 @@
 // (folder links are not entered) and matches each path, relative to that
 // folder, against a glob pattern ("**/" any run of folders, "*", "?" and
 // "[...]" within one name); the result arrives on the main thread. The
-// folders are read by four walkers at once, names are tested as the file
-// system's bytes and only matching paths are made into strings.
+// folders are read by several walkers at once (one a core, four to eight),
+// names are tested as the file system's bytes and only matching paths are
+// made into strings.
 #include <QList>
 #include <QString>
 #include <QStringList>

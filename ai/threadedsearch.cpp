@@ -21,11 +21,21 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <thread>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -53,10 +63,49 @@ unsigned char Fold(unsigned char C) { return C >= 'A' && C <= 'Z' ? C + 32 : C; 
 
 // The next occurrence of Needle at or after From, bytes as they are; -1 for
 // none.
+#if defined(__x86_64__)
+// The candidates of 32 places at a time: where both the needle's first and
+// last bytes stand at their distance, then the bytes between compared.
+__attribute__((target("avx2"))) qsizetype FindExactAvx2(const char *Data, qsizetype Size, const char *Needle,
+                                                        qsizetype N, qsizetype From)
+{
+    const __m256i first = _mm256_set1_epi8(Needle[0]), last = _mm256_set1_epi8(Needle[N - 1]);
+    qsizetype i = From;
+    for (; i + N - 1 + 32 <= Size; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Data + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Data + i + N - 1));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+                                                                       _mm256_cmpeq_epi8(b, last))));
+        while (mask) {
+            const qsizetype at = i + __builtin_ctz(mask);
+            if (N <= 2 || std::memcmp(Data + at + 1, Needle + 1, size_t(N - 2)) == 0)
+                return at;
+            mask &= mask - 1;
+        }
+    }
+    const void *p = memmem(Data + i, size_t(Size - i), Needle, size_t(N));
+    return p ? static_cast<const char *>(p) - Data : -1;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 qsizetype FindExact(const char *Data, qsizetype Size, const QByteArray &Needle, qsizetype From)
 {
     if (Needle.isEmpty() || From < 0 || From > Size)
         return -1;
+    if (Needle.size() == 1) {
+        const void *p = memchr(Data + From, Needle[0], size_t(Size - From));
+        return p ? static_cast<const char *>(p) - Data : -1;
+    }
+#if defined(__x86_64__)
+    if (HasAvx2())
+        return FindExactAvx2(Data, Size, Needle.constData(), Needle.size(), From);
+#endif
     const void *p = memmem(Data + From, size_t(Size - From), Needle.constData(), size_t(Needle.size()));
     return p ? static_cast<const char *>(p) - Data : -1;
 }
@@ -166,7 +215,9 @@ bool TThreadedSearcher::SearchBytes(const QString &FileName, const QByteArray &B
     // reading of them (UTF-8 or a single-byte code page; a NUL-free file
     // without a byte-order mark is no UTF-16), so most files end here before
     // their bytes are checked as UTF-8.
-    if (!IsRegex && !bom && asciiNeedle && !needle.contains('\r') && !needle.contains('\n')) {
+    // A UTF-8 byte-order mark changes nothing of that; UTF-16 ones do.
+    const bool utf16 = Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF");
+    if (!IsRegex && !utf16 && asciiNeedle && !needle.contains('\r') && !needle.contains('\n')) {
         const qsizetype first = CaseSensitive ? FindExact(Bytes.constData(), Bytes.size(), needle, 0)
                                               : FindFolded(Bytes.constData(), Bytes.size(), needle.toLower(), 0);
         if (first < 0)
@@ -347,7 +398,8 @@ void TThreadedSearcher::Execute()
     FResults.clear();
     FTotalFound = 0;
     FProcessedFiles = 0;
-    FExcludedFiles = FNotFoundFiles = 0;
+    FExcludedFiles = 0;
+    FNotFoundFiles = 0;
     FStartTick = Tick();
     if (AIProgramClosing.load() || FStopRequested)
         return; // answered as stopped by the completion
@@ -358,9 +410,17 @@ void TThreadedSearcher::Execute()
             FRegexBad = true;
         }
     }
+    FNeedle = SearchText.toUtf8();
+    FFoldedNeedle = FNeedle.toLower();
+    FQuickReject = !IsRegex && !SearchText.isEmpty() && IsAscii(FNeedle) && !FNeedle.contains('\r') &&
+                   !FNeedle.contains('\n');
+    if (SpecificFiles.isEmpty()) {
+        WalkAndSearch(UseParallel ? std::max(1, std::min(MaxThreads, 4)) : 1);
+        return;
+    }
 
-    // The private pool: up to MaxThreads workers take files as the listing
-    // finds them.
+    // Given files: the private pool of up to MaxThreads workers takes them
+    // in their order.
     std::mutex qLock;
     std::condition_variable qWake;
     std::deque<QString> queue;
@@ -410,7 +470,6 @@ void TThreadedSearcher::Execute()
         }
         qWake.notify_one();
     };
-    std::atomic<bool> cancel{false};
     const auto finishPool = [&] {
         {
             std::lock_guard l(qLock);
@@ -421,48 +480,226 @@ void TThreadedSearcher::Execute()
             t.join();
     };
     try {
-        if (!SpecificFiles.isEmpty()) {
-            for (const QString &name : SpecificFiles) {
-                if (ShouldStop())
-                    break;
-                if (!name.isEmpty() && IsRegularToolFile(name)) {
-                    FOrder << name;
-                    push(name);
-                } else
-                    ++FNotFoundFiles;
-            }
-        } else {
-            const QString masks = FileTypes.isEmpty() ? QStringLiteral("*.*") : FileTypes.join(u';');
-            const QStringList filters = RespectExcludes ? ExcludeFilters : QStringList();
-            const QString root = ProjectRootFolder;
-            for (const QString &dir : Directories) {
-                if (ShouldStop())
-                    break;
-                const QString folder = ExcludeTrailingSlash(dir);
-                const bool filter = !filters.isEmpty() && !root.isEmpty() && IncludeTrailingSlash(folder).startsWith(root);
-                const bool all = masks == u"*.*" || masks == u"*";
-                WalkToolFiles(
-                    folder, Recursive,
-                    [&](const QString &Path) {
-                        if (CheckTimeout() || ShouldStop())
-                            return false;
-                        if (!all && !MatchesMaskList(Path, masks, true))
-                            return true;
-                        if (filter && MatchesAnyFilter(Path, filters, ExcludeTrailingSlash(root))) {
-                            ++FExcludedFiles;
-                            return true;
-                        }
-                        push(Path);
-                        return true;
-                    },
-                    &FStopRequested);
-            }
+        for (const QString &name : SpecificFiles) {
+            if (ShouldStop())
+                break;
+            if (!name.isEmpty() && IsRegularToolFile(name)) {
+                FOrder << name;
+                push(name);
+            } else
+                ++FNotFoundFiles;
         }
     } catch (...) {
         finishPool();
         throw;
     }
     finishPool();
+}
+
+namespace {
+
+struct TDirent64
+{
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+} // namespace
+
+void TThreadedSearcher::SearchFileAt(int Folder, const char *Name, const std::string &Path)
+{
+    const auto pathText = [&Path] { return QFile::decodeName(QByteArray::fromRawData(Path.data(), qsizetype(Path.size()))); };
+    if (OnProgress) {
+        const QString name = pathText();
+        std::lock_guard g(FLock);
+        FCurrentFile = name;
+    }
+    try {
+        // The thread's own buffer keeps its memory from file to file.
+        thread_local QByteArray bytes;
+        const int r = ReadToolFileAt(Folder, Name, AIMaxSearchFileSize, bytes);
+        if (r < 0)
+            ++FSkippedLarge;
+        if (r <= 0 || FRegexBad)
+            return; // a bad expression finds nothing
+        // Most files do not hold a plain ASCII text: those end here, before
+        // their path is made a string (the same test SearchBytes starts with).
+        if (FQuickReject && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
+            const qsizetype first = CaseSensitive ? FindExact(bytes.constData(), bytes.size(), FNeedle, 0)
+                                                  : FindFolded(bytes.constData(), bytes.size(), FFoldedNeedle, 0);
+            if (first < 0)
+                return;
+        }
+        TSearchResults found;
+        SearchBytes(pathText(), bytes, SearchText, IsRegex, CaseSensitive, WholeWordsOnly,
+                    MaxResults - FTotalFound.load(), found, FRegex.get());
+        if (found.isEmpty())
+            return;
+        std::lock_guard g(FLock);
+        for (const TSearchResult &r : found) {
+            if (FTotalFound.load() >= MaxResults)
+                break;
+            FResults.append(r);
+            ++FTotalFound;
+        }
+    } catch (...) {
+        // unreadable or unsearchable: skipped, still counted
+    }
+}
+
+// The folders are read by the workers of the private pool, which search the
+// files of a folder while it is open (links to folders are not entered, so a
+// loop of links cannot trap the walk); only folders pass between them.
+void TThreadedSearcher::WalkAndSearch(int Workers)
+{
+    const QString masks = FileTypes.isEmpty() ? QStringLiteral("*.*") : FileTypes.join(u';');
+    const bool all = masks == u"*.*" || masks == u"*";
+    const QStringList filters = RespectExcludes ? ExcludeFilters : QStringList();
+    const QString root = ProjectRootFolder;
+    const QString rootNoSlash = ExcludeTrailingSlash(root);
+
+    // Sub-folders are opened from their open parent folder while a few are
+    // kept open, else by their path.
+    std::atomic<int> keptOpen{0};
+    struct TFolder
+    {
+        std::string Path; // without a trailing "/" ("" the file system's root)
+        bool Filter = false; // the project's exclude filters apply
+        std::shared_ptr<TToolOpenFolder> Parent; // open, with the name at NameAt
+        size_t NameAt = 0;
+    };
+    std::mutex qLock;
+    std::condition_variable qWake;
+    std::vector<TFolder> folders;
+    for (auto it = Directories.crbegin(); it != Directories.crend(); ++it) {
+        const QString folder = ExcludeTrailingSlash(*it);
+        const QByteArray bytes = QFile::encodeName(folder);
+        const bool filter = !filters.isEmpty() && !root.isEmpty() && IncludeTrailingSlash(folder).startsWith(root);
+        folders.push_back({std::string(bytes.constData(), size_t(bytes.size())), filter});
+    }
+    int busy = 0;
+    bool quit = false;
+    const auto work = [&] {
+        std::vector<char> buffer(64 * 1024);
+        std::vector<TFolder> found;
+        std::string path;
+        int seen = 0;
+        for (;;) {
+            TFolder folder;
+            {
+                std::unique_lock l(qLock);
+                qWake.wait(l, [&] { return !folders.empty() || busy == 0 || quit; });
+                if (folders.empty() || quit)
+                    return;
+                folder = std::move(folders.back());
+                folders.pop_back();
+                ++busy;
+            }
+            found.clear();
+            bool stop = false;
+            const int fd = folder.Parent ? openat(folder.Parent->Fd(), folder.Path.c_str() + folder.NameAt,
+                                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                         : open(folder.Path.empty() ? "/" : folder.Path.c_str(),
+                                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            folder.Parent.reset();
+            std::shared_ptr<TToolOpenFolder> self;
+            bool keep = fd >= 0;
+            while (fd >= 0 && !stop) {
+                const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
+                if (got <= 0)
+                    break;
+                for (long off = 0; off < got && !stop;) {
+                    const auto *e = reinterpret_cast<const TDirent64 *>(buffer.data() + off);
+                    off += e->d_reclen;
+                    const char *n = e->d_name;
+                    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                        continue;
+                    path.assign(folder.Path);
+                    path += '/';
+                    path += n;
+                    unsigned char type = e->d_type;
+                    if (type == DT_UNKNOWN || type == DT_LNK) {
+                        struct stat st;
+                        if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                            continue;
+                        if (S_ISLNK(st.st_mode)) {
+                            // A link to a folder is not entered; a broken
+                            // link is no file.
+                            if (fstatat(fd, n, &st, 0) != 0 || S_ISDIR(st.st_mode))
+                                continue;
+                            type = DT_REG;
+                        } else
+                            type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+                    }
+                    if (type == DT_DIR) {
+                        if (Recursive) {
+                            if (keep && !self) {
+                                self = TToolOpenFolder::Keep(fd, keptOpen);
+                                keep = self != nullptr;
+                            }
+                            found.push_back({path, folder.Filter, self, folder.Path.size() + 1});
+                        }
+                        continue;
+                    }
+                    if ((++seen & 15) == 0)
+                        CheckTimeout();
+                    if (ShouldStop()) {
+                        stop = true;
+                        break;
+                    }
+                    if (!all || folder.Filter) {
+                        const QString p =
+                            QFile::decodeName(QByteArray::fromRawData(path.data(), qsizetype(path.size())));
+                        if (!all && !MatchesMaskList(p, masks, true))
+                            continue;
+                        if (folder.Filter && MatchesAnyFilter(p, filters, rootNoSlash)) {
+                            ++FExcludedFiles;
+                            continue;
+                        }
+                    }
+                    SearchFileAt(fd, n, path);
+                    const int count = ++FProcessedFiles;
+                    if (OnProgress && count % 10 == 0) {
+                        QString cur;
+                        {
+                            std::lock_guard g(FLock);
+                            cur = FCurrentFile;
+                        }
+                        const TSearchProgressEvent progress = OnProgress;
+                        QMetaObject::invokeMethod(
+                            QCoreApplication::instance(),
+                            [progress, cur, count, this] {
+                                bool stopNow = false;
+                                progress(cur, count, stopNow);
+                                if (stopNow)
+                                    RequestStop();
+                            },
+                            Qt::QueuedConnection);
+                    }
+                }
+            }
+            if (fd >= 0 && !self)
+                close(fd);
+            self.reset(); // closed by the last sub-folder opened from it
+            std::lock_guard l(qLock);
+            // Depth first, each folder's sub-folders in the order found.
+            for (auto it = found.rbegin(); it != found.rend(); ++it)
+                folders.push_back(std::move(*it));
+            --busy;
+            if (stop || ShouldStop())
+                quit = true;
+            qWake.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < Workers; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
 }
 
 TThreadedSearcher *StartContentSearch(const QString &SearchText, bool IsRegex, bool CaseSensitive, int TimeoutSeconds,

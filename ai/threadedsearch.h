@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 struct TSearchResult
 {
@@ -86,12 +87,18 @@ protected:
 private:
     void Execute();
     void SearchFile(const QString &FileName);
+    // A file of a folder the walk has open: its name there and its full
+    // path as the file system's bytes; the path is made a string only for
+    // a file that may hold a hit.
+    void SearchFileAt(int Folder, const char *Name, const std::string &Path);
+    void WalkAndSearch(int Workers);
     bool CheckTimeout();
     bool ShouldStop() const;
 
     TSearchResults FResults;
     std::atomic<int> FTotalFound{0}, FProcessedFiles{0};
-    int FExcludedFiles = 0, FNotFoundFiles = 0;
+    std::atomic<int> FExcludedFiles{0};
+    int FNotFoundFiles = 0;
     std::atomic<int> FSkippedLarge{0};
     std::recursive_mutex FLock;
     QString FCurrentFile;
@@ -100,6 +107,10 @@ private:
     QStringList FOrder; // the given files' order, for a stable result order
     std::unique_ptr<class TToolRegex> FRegex; // compiled once; null when bad
     bool FRegexBad = false;
+    // The plain text as UTF-8 and lower-cased, and whether a file without it
+    // in its bytes can be passed over before anything is decoded.
+    QByteArray FNeedle, FFoldedNeedle;
+    bool FQuickReject = false;
 };
 
 TThreadedSearcher *StartContentSearch(const QString &SearchText, bool IsRegex, bool CaseSensitive, int TimeoutSeconds,

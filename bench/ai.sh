@@ -259,7 +259,9 @@ bench_ai_search_peer() { rg -uuu -j4 -F -c "$AI_SEARCH_LITERAL" "$BENCH_DATA/ai-
 bench_ai_search_regex_ours() { "${BENCH_BIN}_core" ai-search "$BENCH_DATA/ai-tree" "$AI_SEARCH_REGEX" regex; }
 bench_ai_search_regex_peer() { rg -uuu -j4 -P -c "$AI_SEARCH_REGEX" "$BENCH_DATA/ai-tree"; true; }
 bench_ai_search_extra() {
-  bench_report "ai-search-regex" "$(bench_median bench_ai_search_regex_ours)" "$(bench_median bench_ai_search_regex_peer)"
+  local ours peer
+  read -r ours peer < <(bench_pair_medians bench_ai_search_regex_ours bench_ai_search_regex_peer)
+  bench_report "ai-search-regex" "$ours" "$peer"
 }
 bench_ai_glob_prepare() { bench_ai_tree; }
 bench_ai_glob_ours() { "${BENCH_BIN}_core" ai-glob "$BENCH_DATA/ai-tree" '**/*.php'; }

@@ -190,7 +190,8 @@ int ToolSearch(const QStringList &Args)
     if (found < 0)
         loop.exec();
     std::printf("matches=%d\n", found);
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 int ToolGlob(const QStringList &Args)
@@ -203,14 +204,20 @@ int ToolGlob(const QStringList &Args)
     qsizetype found = -1;
     GlobAsync(Args[1], QString(), {}, QStringLiteral("bench"), 300,
               [&](const QString &Text, bool) {
-                  found = Text.count(QStringLiteral("\n  "));
+                  // Every file's line begins with two blanks.
+                  found = 0;
+                  const char16_t *t = reinterpret_cast<const char16_t *>(Text.constData());
+                  for (qsizetype i = 0; i + 2 < Text.size(); ++i)
+                      if (t[i] == u'\n' && t[i + 1] == u' ' && t[i + 2] == u' ')
+                          ++found;
                   loop.quit();
               },
               false, 100000000);
     if (found < 0)
         loop.exec();
     std::printf("files=%lld\n", static_cast<long long>(found));
-    return 0;
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 } // namespace

@@ -604,6 +604,11 @@ bool MatchesMask(const QString &Name, const QString &Mask)
     return WildMatch(QStringView(Name), Mask);
 }
 
+bool MatchesMask(QLatin1StringView Name, const QString &Mask)
+{
+    return WildMatch(Name, Mask);
+}
+
 bool MatchesMaskList(const QString &FileName, const QString &Masks, bool StarDotStarMatchesAll)
 {
     return MaskList(Masks, StarDotStarMatchesAll).matches(QStringView(NamePart(FileName)));

@@ -98,6 +98,9 @@ void SplitCommandLine(const QString &CommandLine, QString &Program, QString &Par
 // not of) the set; everything else stands for itself. An unclosed "[" stands
 // for itself. "*.*" needs a dot in the name.
 bool MatchesMask(const QString &Name, const QString &Mask);
+// The same for a name held as Latin-1 bytes (ASCII names as the file system
+// gives them), without making a string of it.
+bool MatchesMask(QLatin1StringView Name, const QString &Mask);
 // The file-name part of FileName tested against each mask of the
 // ";"-separated list: true at the first mask that matches it, equals it, or is
 // "*.*" while StarDotStarMatchesAll is set.

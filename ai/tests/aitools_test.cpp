@@ -463,6 +463,80 @@ TEST_F(AITools, BytesAndDecodedSearchAgree)
         }
 }
 
+// The search's walk over a real tree: every file the listing gives is
+// searched once (links to files taken, links to folders and loops not
+// entered, a FIFO passed over), masks and project excludes applied on the
+// way, and a byte-order mark or UTF-16 text still found.
+TEST_F(AITools, SearchWalkTable)
+{
+    for (const char *f : {"a.txt", "B.php", "sub/b.txt", "sub/deeper/c.php", "n\xc3\xa4me/d.txt", "vendor/v.php",
+                          "skip/s.txt", "sub/deeper/none.txt"})
+        Write(QString::fromUtf8(f), QByteArray(f).endsWith("none.txt") ? "nothing\n" : "x needle\n");
+    Write(QStringLiteral("bom.txt"), "\xEF\xBB\xBFneedle\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const char c : QByteArray("needle\n"))
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    Write(QStringLiteral("wide.txt"), utf16);
+    ASSERT_EQ(symlink((Root + QStringLiteral("a.txt")).toUtf8().constData(), (Root + QStringLiteral("link.txt")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink((Root + QStringLiteral("sub")).toUtf8().constData(), (Root + QStringLiteral("dirlink")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink((Root + QStringLiteral("loop2")).toUtf8().constData(), (Root + QStringLiteral("loop1")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink((Root + QStringLiteral("loop1")).toUtf8().constData(), (Root + QStringLiteral("loop2")).toUtf8().constData()), 0);
+    ASSERT_EQ(mkfifo((Root + QStringLiteral("pipe.txt")).toUtf8().constData(), 0600), 0);
+    const QStringList everything = {"a.txt", "B.php", "bom.txt", "link.txt", "n\u00e4me/d.txt", "skip/s.txt",
+                                    "sub/b.txt", "sub/deeper/c.php", "vendor/v.php", "wide.txt"};
+    struct Row
+    {
+        QStringList Dirs, Masks, Filters;
+        bool Recursive;
+        QStringList Found;
+        int Processed, Excluded;
+    } rows[] = {
+        // 12 files: the ten with the text (link.txt too), none.txt and
+        // pipe.txt; not the loop's links nor the folder link's files
+        {{Root}, {}, {}, true, everything, 12, 0},
+        {{Root}, {QStringLiteral("*.php")}, {}, true, {"B.php", "sub/deeper/c.php", "vendor/v.php"}, 3, 0},
+        {{Root}, {}, {QStringLiteral("vendor/*.*"), QStringLiteral("skip/*.*")}, true,
+         {"a.txt", "B.php", "bom.txt", "link.txt", "n\u00e4me/d.txt", "sub/b.txt", "sub/deeper/c.php", "wide.txt"}, 10, 2},
+        {{Root}, {}, {}, false, {"a.txt", "B.php", "bom.txt", "link.txt", "wide.txt"}, 6, 0},
+        {{Root + QStringLiteral("sub/"), Root + QStringLiteral("vendor/")}, {}, {}, true,
+         {"sub/b.txt", "sub/deeper/c.php", "vendor/v.php"}, 4, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Dirs.join(u',').toStdString() + " " + r.Masks.join(u',').toStdString() + " " +
+                     r.Filters.join(u',').toStdString() + (r.Recursive ? "" : " flat"));
+        TThreadedSearcher s;
+        s.SearchText = QStringLiteral("needle");
+        s.CaseSensitive = true;
+        s.Directories = r.Dirs;
+        s.FileTypes = r.Masks;
+        s.ExcludeFilters = r.Filters;
+        s.ProjectRootFolder = Root;
+        s.Recursive = r.Recursive;
+        s.MaxResults = 1000;
+        bool ended = false;
+        QStringList found;
+        int processed = -1, excluded = -1;
+        s.OnCompleted = [&](const TSearchResults &Results, int, int Processed, int Excluded, bool, int, bool, int,
+                            const QString &Failure) {
+            EXPECT_TRUE(Failure.isEmpty()) << Failure.toStdString();
+            for (const TSearchResult &x : Results)
+                found << x.FileName.mid(Root.size());
+            processed = Processed;
+            excluded = Excluded;
+            ended = true;
+        };
+        s.start();
+        EXPECT_TRUE(WaitFor([&] { return ended; }));
+        EXPECT_EQ(found.join(u' ').toStdString(), r.Found.join(u' ').toStdString());
+        EXPECT_EQ(processed, r.Processed);
+        EXPECT_EQ(excluded, r.Excluded);
+    }
+    // The same count as the listing the other tools use.
+    int listed = 0;
+    WalkToolFiles(Root, true, [&](const QString &) { return ++listed, true; }, nullptr);
+    EXPECT_EQ(listed, 12);
+}
+
 TEST_F(AITools, RunawayPatternsAreAnswered)
 {
     Write(QStringLiteral("aaa.txt"), QByteArray(30000, 'a') + "!");
@@ -552,6 +626,12 @@ TEST_F(AITools, GlobPatternsTable)
         {"node_modules/a/b.js", "node_modules/**", false, true},
         {"node_modules", "node_modules/**", false, false},
         {"config/app/config", "**/config", false, false},
+        // the first name the mask takes must be the last: a folder named
+        // like a script hides the scripts inside it, at any depth
+        {"lib.js", "**/*.js", false, true},
+        {"lib.js/index.js", "**/*.js", false, false},
+        {"src/lib.js/index.js", "*.js", false, false},
+        {"src/lib/index.js", "**/*.js", false, true},
         {"app/config", "**/config", false, true},
         {"README.MD", "*.md", true, true},
         {"readme.md", "*.MD", true, true},
@@ -616,6 +696,25 @@ TEST_F(AITools, GlobWalkAgreesWithThePatterns)
     const QString limited = Glob(QStringLiteral("**/*.php"), QString(), {}, false, 2);
     EXPECT_EQ(found(limited), QStringList({QStringLiteral("B.PHP"), QStringLiteral("deep/1/2/3/z.php")}));
     EXPECT_TRUE(limited.contains(QStringLiteral("Processed files: 3\r\n"))) << limited.toStdString();
+}
+
+// A deep and wide tree: folders wait for a walker in numbers, some opened
+// from their open parent folder, some (beyond the few kept open) by their
+// path; none is lost. The content search walks it the same way.
+TEST_F(AITools, DeepWideTreesAreWalkedWhole)
+{
+    QString chain;
+    for (int level = 0; level < 90; ++level) {
+        chain += QStringLiteral("d%1/").arg(level);
+        for (int leaf = 0; leaf < 3; ++leaf)
+            Write(chain + QStringLiteral("leaf%1/f.php").arg(leaf), "needle\n");
+    }
+    const QString glob = Glob(QStringLiteral("**/*.php"), QString(), {}, false, 1000);
+    EXPECT_TRUE(glob.contains(QStringLiteral("Processed files: 270\r\n"))) << glob.right(200).toStdString();
+    EXPECT_EQ(glob.count(QStringLiteral("\r\n  f.php\r\n")), 270);
+    EXPECT_TRUE(Search(QStringLiteral("nothing like it"), false, true, {}, {})
+                    .contains(QStringLiteral("Searched 270 files.")));
+    EXPECT_EQ(Search(QStringLiteral("needle"), false, true, {}, {}, 1000).count(QStringLiteral("File: ")), 270);
 }
 
 TEST_F(AITools, GlobAnswers)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -219,9 +221,15 @@ TEST(FileMasks, WildcardRules)
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac", "*a*a*a*a*a*a*a*a*b", false},
         {"abcbcd", "a*bcd", true},
     };
-    for (const Row &r : rows)
+    for (const Row &r : rows) {
         EXPECT_EQ(MatchesMask(QString::fromUtf8(r.name), QString::fromUtf8(r.mask)), r.match)
             << r.name << " ~ " << r.mask;
+        // An ASCII name held as bytes answers the same.
+        const QByteArray name(r.name);
+        if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            EXPECT_EQ(MatchesMask(QLatin1StringView(name), QString::fromUtf8(r.mask)), r.match)
+                << r.name << " ~ " << r.mask << " (bytes)";
+    }
 }
 
 TEST(FileMasks, MaskLists)
