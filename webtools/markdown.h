@@ -4,7 +4,16 @@
 // raw HTML kept, whose paragraphs, headings, block quotes and list items carry
 // data-source-line="N", N the 1-based line of the source where the block
 // begins. Other blocks carry no position.
+//
+// A long text is converted in pieces on helper threads, cut only where a
+// new block of the document itself begins after a blank line; the result is
+// the same as the text's conversion in one piece.
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+// The smallest piece a long text is cut into.
+inline constexpr qsizetype DefaultMarkdownPieceBytes = 256 * 1024;
 
 class TCommonMarkProcessorLineNumbers
 {
@@ -12,9 +21,12 @@ public:
     TCommonMarkProcessorLineNumbers() = default;
     // The HTML of the Markdown source.
     QString process(const QString &Source) const;
+    // The smallest piece the text is cut into; 0 converts it in one piece.
+    void SetPieceBytes(qsizetype Bytes) { FPieceBytes = Bytes; }
 
 private:
     bool FIncludeLineNumbers = true;
+    qsizetype FPieceBytes = DefaultMarkdownPieceBytes;
 };
 
 // The same HTML without positions and without the author's raw HTML (for
@@ -23,3 +35,17 @@ QString CommonMarkToHtml(const QString &Source);
 
 // Installs the processor as the documents' Markdown converter.
 void InstallMarkdownProcessor();
+
+// Where a UTF-8 Markdown text may be cut so that its pieces convert to the
+// same HTML as the whole: At, the byte offset of a line's start, and Line,
+// the number of lines before it (0-based). Pieces are at least PieceBytes
+// long; a text of less than twice that, or one with a link reference
+// definition, a table, raw HTML blocks or an indented fence after which
+// the blocks cannot be told without parsing, is cut nowhere (or only
+// before such a place).
+struct TMarkdownCut
+{
+    qsizetype At = 0;
+    qint64 Line = 0;
+};
+QList<TMarkdownCut> MarkdownCuts(QByteArrayView Utf8, qsizetype PieceBytes);
