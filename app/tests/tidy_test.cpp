@@ -270,6 +270,8 @@ TEST(Tidy, EveryKindOfPageGetsTidysOwnResult)
         {"CR LF", "<html>\r\n<head>\r\n<title>x</title>\r\n</head>\r\n<body>\r\n<p>one\r\n<p>two\r\n</body>\r\n</html>\r\n",
          "<!DOCTYPE html>\r\n<html>\r\n"},
         {"2 MB", big, "<!DOCTYPE"},
+        {"trailing spaces", "<html><head><title>t</title></head><body><pre>one  \n two \n  </pre></body></html>\n",
+         "<!DOCTYPE"},
     };
     int n = 0;
     for (const Case &c : cases) {

@@ -103,24 +103,31 @@ QString WithCrLf(QStringView Text)
     return out;
 }
 
-// The whole text replaced in one undo step; the bookmarks are cleared.
+// The whole text replaced in one undo step; the bookmarks are cleared and
+// the caret goes to the start. The text goes to the source as it is, with
+// no selection around it: a whole page selected would be copied out for
+// every listener of the selection.
 void ReplaceWholeText(TEasyEdit &E, const QString &Text)
 {
     const QString t = WithCrLf(Text);
-    const TEasyStrings &lines = *E.Lines();
-    int length = 0;
-    for (int i = 0; i < lines.Count(); ++i)
-        length += lines.Item(i).FText.TextLength() + (i + 1 < lines.Count() ? 2 : 0);
     TCustomEasyEditSource *source = E.EditSource();
     source->ClearAllBookmarks();
+    E.SetSelStart(0);
     source->BeginSourceUpdate(oprOther);
     source->LockUndo();
-    E.SetSelStart(0);
-    E.SetSelLength(length);
-    E.SetSelText(t);
-    E.SetSelStart(0);
+    const TEasySourceOptions options = source->Options();
+    source->SetOptions(options | srLeaveTrailSpaces);
+    source->JumpTo(0, 0);
+    const int last = std::max(source->Strings().Count() - 1, 0);
+    const int length = E.TextPointToPos(QPoint(source->LineEndCol(last), last)) - E.TextPointToPos(QPoint(0, 0));
+    if (length > 0)
+        source->DeleteText(length);
+    source->InsertText(t);
+    source->JumpTo(0, 0);
+    source->SetOptions(options);
     source->UnlockUndo();
     source->EndSourceUpdate();
+    E.SetSelStart(0);
 }
 
 bool WriteBytes(const QString &Path, const QByteArray &Bytes)
