@@ -8,6 +8,8 @@
 #include <cmark-gfm.h>
 #include <cmark-gfm-core-extensions.h>
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -57,24 +59,27 @@ qsizetype NextLineAt(QByteArrayView Utf8, qsizetype End)
 // a heading's underline or a rule).
 bool HoldsTableDelimiterRow(QByteArrayView Utf8)
 {
-    for (qsizetype At = 0; At < Utf8.size();) {
-        const qsizetype End = LineEndAt(Utf8, At);
+    // Only lines with a "-" need a look: the next "-" from the end of the
+    // last line looked at.
+    for (qsizetype Dash = Utf8.indexOf('-'); Dash >= 0;) {
+        qsizetype At = Dash;
+        while (At > 0 && !IsLineEnd(Utf8[At - 1]))
+            --At;
+        const qsizetype End = LineEndAt(Utf8, Dash);
         qsizetype i = At;
         while (i < End && (Utf8[i] == ' ' || Utf8[i] == '\t' || Utf8[i] == '>'))
             ++i;
-        bool Dash = false, Separator = false, Only = i < End;
+        bool Separator = false, Only = true;
         for (; i < End && Only; ++i) {
             const char c = Utf8[i];
-            if (c == '-')
-                Dash = true;
-            else if (c == '|' || c == ':')
+            if (c == '|' || c == ':')
                 Separator = true;
-            else if (c != ' ' && c != '\t' && c != '\v' && c != '\f')
+            else if (c != '-' && c != ' ' && c != '\t' && c != '\v' && c != '\f')
                 Only = false;
         }
-        if (Only && Dash && Separator)
+        if (Only && Separator)
             return true;
-        At = NextLineAt(Utf8, End);
+        Dash = End < Utf8.size() ? Utf8.indexOf('-', End) : -1;
     }
     return false;
 }
@@ -93,10 +98,10 @@ struct TExtensions
 // Each extension only when the text holds what its syntax cannot do
 // without: a table's delimiter row; "~"; "://", "www." or "@"; "[". The
 // others would only walk the whole tree.
-TExtensions ExtensionsFor(QByteArrayView Utf8)
+TExtensions ExtensionsFor(QByteArrayView Utf8, bool MayHoldTable = true)
 {
     TExtensions e;
-    e.Table = HoldsTableDelimiterRow(Utf8);
+    e.Table = MayHoldTable && HoldsTableDelimiterRow(Utf8);
     e.Strike = Utf8.contains('~');
     e.AutoLink = Utf8.contains(QByteArrayView("://")) || Utf8.contains('@') || HoldsWww(Utf8);
     e.TaskList = Utf8.contains('[');
@@ -216,8 +221,13 @@ QByteArray KeepStartLines(QByteArrayView Html, qint64 LinesBefore)
             Out.append(" data-source-line=\"");
             if (LinesBefore == 0)
                 Out.append(Html.data() + From, LineEnd - From);
-            else
-                Out.append(QByteArray::number(Html.sliced(From, LineEnd - From).toLongLong() + LinesBefore));
+            else {
+                qint64 Line = 0;
+                std::from_chars(Html.data() + From, Html.data() + LineEnd, Line);
+                char Digits[24];
+                const auto [End, Error] = std::to_chars(Digits, Digits + sizeof Digits, Line + LinesBefore);
+                Out.append(Digits, End - Digits);
+            }
             Out.append('"');
         }
         Last = From = At + 1;
@@ -232,6 +242,7 @@ struct TPiece
     QByteArrayView Utf8;
     qint64 LinesBefore = 0;
     bool Deferred = false; // must be converted with the inline extensions, alone
+    bool Whole = false;    // the whole text (a text in pieces holds no table)
     QString Html;
 };
 
@@ -262,7 +273,7 @@ cmark_node *Parse(cmark_parser *Parser, const TExtensions &E, bool WithInline, Q
 void ConvertPiece(TPiece &Piece, bool RawHtml, bool SourcePos, bool WithInline)
 {
     const int Options = CMARK_OPT_DEFAULT | (RawHtml ? CMARK_OPT_UNSAFE : 0) | (SourcePos ? CMARK_OPT_SOURCEPOS : 0);
-    const TExtensions E = ExtensionsFor(Piece.Utf8);
+    const TExtensions E = ExtensionsFor(Piece.Utf8, Piece.Whole);
     if (!WithInline && E.Inline() && !(!E.Strike && AddressesOnlyInLinks(Piece.Utf8))) {
         Piece.Deferred = true;
         return;
@@ -396,23 +407,33 @@ QString Render(const QString &Source, bool LineNumbers, bool RawHtml, qsizetype 
     std::vector<TPiece> Pieces;
     qsizetype From = 0;
     qint64 Lines = 0;
+    // Three pieces a thread: a thread whose core is busy with other work
+    // holds up the whole conversion less.
     const unsigned Threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    const qsizetype Wanted = Threads > 1 && PieceBytes > 0 ? std::max(PieceBytes, Text.size() / qsizetype(Threads)) : 0;
+    const qsizetype Wanted =
+        Threads > 1 && PieceBytes > 0 ? std::max(PieceBytes, Text.size() / qsizetype(3 * Threads)) : 0;
     for (const TMarkdownCut &Cut : MarkdownCuts(Text, Wanted)) {
-        Pieces.push_back({Text.sliced(From, Cut.At - From), Lines, false, {}});
+        Pieces.push_back({Text.sliced(From, Cut.At - From), Lines, false, false, {}});
         From = Cut.At;
         Lines = Cut.Line;
     }
-    Pieces.push_back({Text.sliced(From), Lines, false, {}});
+    Pieces.push_back({Text.sliced(From), Lines, false, false, {}});
     if (Pieces.size() == 1) {
+        Pieces[0].Whole = true;
         ConvertPiece(Pieces[0], RawHtml, LineNumbers, true);
         return Pieces[0].Html;
     }
     {
+        // Each thread takes the next piece nobody has taken.
+        std::atomic<size_t> Next{0};
+        const auto Work = [&] {
+            for (size_t i; (i = Next.fetch_add(1)) < Pieces.size();)
+                ConvertPiece(Pieces[i], RawHtml, LineNumbers, false);
+        };
         std::vector<std::thread> Helpers;
-        for (size_t i = 1; i < Pieces.size(); ++i)
-            Helpers.emplace_back([&, i] { ConvertPiece(Pieces[i], RawHtml, LineNumbers, false); });
-        ConvertPiece(Pieces[0], RawHtml, LineNumbers, false);
+        for (size_t i = 1; i < std::min<size_t>(Threads, Pieces.size()); ++i)
+            Helpers.emplace_back(Work);
+        Work();
         for (std::thread &t : Helpers)
             t.join();
     }

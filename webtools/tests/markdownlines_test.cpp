@@ -159,7 +159,8 @@ TEST(MarkdownLines, PositionAttributesBecomeStartLinesOnlyOnBlockTags)
 }
 
 // Each extension still renders when the text holds the least of its syntax
-// (a single-column table without a "|", an address or a mail address alone).
+// (a single-column table without a "|", a table inside a block quote or a
+// list item, an address or a mail address alone).
 TEST(MarkdownLines, ExtensionsRenderTheirSmallestSyntax)
 {
     struct TCase
@@ -169,6 +170,10 @@ TEST(MarkdownLines, ExtensionsRenderTheirSmallestSyntax)
     };
     static const TCase cases[] = {
         {"a|b\n-|-\n", "<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n</table>\n"},
+        {"> a|b\n> -|-\n", "<blockquote data-source-line=\"1\">\n<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n"
+                           "</thead>\n</table>\n</blockquote>\n"},
+        {"- x\n\n  a | b\n  --|--\n", "<ul>\n<li data-source-line=\"1\">\n<p data-source-line=\"1\">x</p>\n<table>\n<thead>\n"
+                                     "<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n</table>\n</li>\n</ul>\n"},
         {"abc\n-:\n", "<table>\n<thead>\n<tr>\n<th align=\"right\" data-sourcepos=\"1:1-1:3\">abc</th>\n</tr>\n</thead>\n</table>\n"},
         {"~~x~~\n", "<p data-source-line=\"1\"><del>x</del></p>\n"},
         {"see www.example.org\n", "<p data-source-line=\"1\">see <a href=\"http://www.example.org\">www.example.org</a></p>\n"},
