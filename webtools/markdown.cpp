@@ -407,21 +407,31 @@ QString Render(const QString &Source, bool LineNumbers, bool RawHtml, qsizetype 
     std::vector<TPiece> Pieces;
     qsizetype From = 0;
     qint64 Lines = 0;
-    // Three pieces a thread: a thread whose core is busy with other work
-    // holds up the whole conversion less.
-    const unsigned Threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    const qsizetype Wanted =
-        Threads > 1 && PieceBytes > 0 ? std::max(PieceBytes, Text.size() / qsizetype(3 * Threads)) : 0;
-    for (const TMarkdownCut &Cut : MarkdownCuts(Text, Wanted)) {
+    // Small pieces: each piece's tree stays in the processor's caches, and a
+    // thread whose core is busy with other work holds up the rest little.
+    for (const TMarkdownCut &Cut : MarkdownCuts(Text, PieceBytes)) {
         Pieces.push_back({Text.sliced(From, Cut.At - From), Lines, false, false, {}});
         From = Cut.At;
         Lines = Cut.Line;
     }
     Pieces.push_back({Text.sliced(From), Lines, false, false, {}});
-    if (Pieces.size() == 1) {
+    if (Pieces.size() == 1)
         Pieces[0].Whole = true;
-        ConvertPiece(Pieces[0], RawHtml, LineNumbers, true);
-        return Pieces[0].Html;
+    const size_t Threads = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), Pieces.size());
+    if (Threads == 1) {
+        // Nothing runs beside: each piece with every extension it wants.
+        qsizetype Size = 0;
+        for (TPiece &Piece : Pieces) {
+            ConvertPiece(Piece, RawHtml, LineNumbers, true);
+            Size += Piece.Html.size();
+        }
+        if (Pieces.size() == 1)
+            return Pieces[0].Html;
+        QString Html;
+        Html.reserve(Size);
+        for (const TPiece &Piece : Pieces)
+            Html += Piece.Html;
+        return Html;
     }
     {
         // Each thread takes the next piece nobody has taken.
@@ -431,7 +441,7 @@ QString Render(const QString &Source, bool LineNumbers, bool RawHtml, qsizetype 
                 ConvertPiece(Pieces[i], RawHtml, LineNumbers, false);
         };
         std::vector<std::thread> Helpers;
-        for (size_t i = 1; i < std::min<size_t>(Threads, Pieces.size()); ++i)
+        for (size_t i = 1; i < Threads; ++i)
             Helpers.emplace_back(Work);
         Work();
         for (std::thread &t : Helpers)

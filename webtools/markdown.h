@@ -5,15 +5,16 @@
 // data-source-line="N", N the 1-based line of the source where the block
 // begins. Other blocks carry no position.
 //
-// A long text is converted in pieces on helper threads, cut only where a
-// new block of the document itself begins after a blank line; the result is
-// the same as the text's conversion in one piece.
+// A longer text is converted in pieces of some 16 KB on helper threads, cut
+// only where a new block of the document itself begins after a blank line;
+// the result is the same as the text's conversion in one piece.
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 
-// The smallest piece a long text is cut into.
-inline constexpr qsizetype DefaultMarkdownPieceBytes = 256 * 1024;
+// The smallest piece a text is cut into: small enough for each piece's tree
+// to stay in the processor's caches.
+inline constexpr qsizetype DefaultMarkdownPieceBytes = 16 * 1024;
 
 class TCommonMarkProcessorLineNumbers
 {
