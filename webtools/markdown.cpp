@@ -348,8 +348,10 @@ QList<TMarkdownCut> MarkdownCuts(QByteArrayView Utf8, qsizetype PieceBytes)
     if (PieceBytes <= 0 || Utf8.size() < 2 * PieceBytes)
         return Cuts;
     // A link's reference definition serves the whole text; a table's rows
-    // read fences and raw HTML as cells.
-    if (Utf8.contains(QByteArrayView("]:")) || HoldsTableDelimiterRow(Utf8))
+    // read fences and raw HTML as cells; a position attribute the author
+    // wrote in raw HTML must not move with a piece's lines.
+    if (Utf8.contains(QByteArrayView("]:")) || Utf8.contains(QByteArrayView("data-sourcepos")) ||
+        HoldsTableDelimiterRow(Utf8))
         return Cuts;
     qint64 Line = 0;
     qsizetype Previous = 0;

@@ -41,9 +41,9 @@ void InstallMarkdownProcessor();
 // same HTML as the whole: At, the byte offset of a line's start, and Line,
 // the number of lines before it (0-based). Pieces are at least PieceBytes
 // long; a text of less than twice that, or one with a link reference
-// definition, a table, raw HTML blocks or an indented fence after which
-// the blocks cannot be told without parsing, is cut nowhere (or only
-// before such a place).
+// definition, a table or a position attribute of its own, is cut nowhere;
+// one with raw HTML blocks or an indented fence, after which the blocks
+// cannot be told without parsing, only before them.
 struct TMarkdownCut
 {
     qsizetype At = 0;

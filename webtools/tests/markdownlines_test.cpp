@@ -236,6 +236,7 @@ TEST(MarkdownLines, PiecesConvertLikeTheWholeText)
         {"raw HTML", "Text {n}\n\n<pre>\n\nInside {n}\n\n</pre>\n\nOut\n\n", "<pre>"},
         {"reference definitions", "Use [x][r{n}] here.\n\n[r{n}]: /url/{n}\n\nText\n\n", ""},
         {"tables", "a | b\n--|--\n1 | 2\n\nText {n}\n\n", ""},
+        {"position attributes in the author's HTML", "Text {n} <p data-sourcepos=\"9:1-9:5\">x</p>\n\nMore\n\n", ""},
     };
     for (const TCase &c : cases) {
         // Plain paragraphs around the case, so that there is room for cuts
