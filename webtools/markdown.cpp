@@ -11,6 +11,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -403,6 +404,10 @@ namespace {
 
 QString Render(const QString &Source, bool LineNumbers, bool RawHtml, qsizetype PieceBytes)
 {
+    // The library's table of inline characters is shared by the whole
+    // process: one conversion at a time, whoever asks.
+    static std::mutex Converting;
+    const std::lock_guard<std::mutex> Lock(Converting);
     cmark_gfm_core_extensions_ensure_registered();
     const QByteArray Utf8 = Source.toUtf8();
     const QByteArrayView Text(Utf8);
