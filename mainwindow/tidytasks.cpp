@@ -22,7 +22,8 @@ bool EndsMessagePart(const QString &Line)
     for (const char *e : endings)
         if (Line.endsWith(QLatin1String(e)))
             return true;
-    return summary.match(Line.trimmed()).hasMatch();
+    const QString trimmed = Line.trimmed();
+    return trimmed.startsWith(QLatin1String("Tidy found ")) && summary.match(trimmed).hasMatch();
 }
 
 int IconOf(const QString &Line)
@@ -133,20 +134,38 @@ TTidyConfig MakeTidyConfig(const QStringList &SectionValues, bool ForceUtf8)
 QList<TTidyMessage> ParseTidyMessages(const QString &Output, const QString &TempPath, const QString &Caption)
 {
     QList<TTidyMessage> result;
-    QString text = Output;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
+    // CR LF, LF and a lone CR each end a line.
+    QStringList lines;
+    lines.reserve(Output.count(u'\n') + 1);
+    {
+        const QChar *d = Output.constData();
+        const qsizetype n = Output.size();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = d[i].unicode();
+            if (c != u'\r' && c != u'\n')
+                continue;
+            lines.append(QString(d + from, i - from));
+            if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
+                ++i;
+            from = i + 1;
+        }
+        lines.append(QString(d + from, n - from));
+    }
     while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
         lines.removeFirst();
     if (lines.isEmpty())
         return result;
     qsizetype i = 0;
     for (; i < lines.size(); ++i) {
-        QString line = lines[i];
+        QString &line = lines[i];
         if (!TempPath.isEmpty())
             line.replace(TempPath, Caption);
-        if (!line.trimmed().isEmpty())
-            result.append({line.trimmed(), IconOf(line)});
+        QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) {
+            const int icon = IconOf(line);
+            result.append({std::move(trimmed), icon});
+        }
         if (EndsMessagePart(line)) {
             ++i;
             break;

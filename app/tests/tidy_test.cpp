@@ -270,6 +270,8 @@ TEST(Tidy, EveryKindOfPageGetsTidysOwnResult)
         {"CR LF", "<html>\r\n<head>\r\n<title>x</title>\r\n</head>\r\n<body>\r\n<p>one\r\n<p>two\r\n</body>\r\n</html>\r\n",
          "<!DOCTYPE html>\r\n<html>\r\n"},
         {"2 MB", big, "<!DOCTYPE"},
+        {"trailing spaces", "<html><head><title>t</title></head><body><pre>one  \n two \n  </pre></body></html>\n",
+         "<!DOCTYPE"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -310,4 +312,58 @@ TEST(Tidy, WithoutADefaultTaskTheTaskDialogIsOffered)
     ASSERT_TRUE(h.Run(QStringLiteral("ActTidyRun")));
     EXPECT_EQ(h.PromptTexts().value(0), u"The default HTML Tidy task is not set. Would you like to set it now?");
     EXPECT_EQ(opened, u"HTML Tidy Configuration");
+}
+
+// The result goes in only while the document's text is what Tidy was given:
+// untouched, a page of several lines with its final line break takes the
+// result; typed into during the run, it keeps the typing and says why.
+TEST(Tidy, AnEditDuringTheRunKeepsTheEditAndIsReported)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    TMessageLog log;
+    WriteTidyStore("[Fix]\nwrite-back=yes\ndefault=1\n");
+    QTemporaryDir bin;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    {
+        // A slow stand-in that writes a result of its own.
+        QFile f(bin.filePath("tidy"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nsleep 1\nprintf '<p>tidied</p>\\r\\n<p>two</p>\\n' > \"$3\"\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    struct TCase
+    {
+        const char *Name;
+        const char *Typed; // during the run
+        const char *Text;  // the document afterwards (LF line breaks)
+        bool Says;         // that the result was not applied
+    };
+    const TCase cases[] = {
+        {"untouched", "", "<p>tidied</p>\n<p>two</p>\n", false},
+        {"typed into", "x", "x<p>one\n<p>two\n\n\n", true},
+    };
+    for (const TCase &c : cases) {
+        const QString file = h.WriteFile(QStringLiteral("page-%1.html").arg(c.Typed), "<p>one\n<p>two\n\n");
+        ASSERT_NE(h.Open(file), nullptr) << c.Name;
+        h.SetCaret(0, 0);
+        const int prompts = h.Prompts();
+        ASSERT_TRUE(h.Run(QStringLiteral("ActTidyRun"))) << c.Name;
+        ASSERT_TRUE(TidyTaskRunning()) << c.Name;
+        if (*c.Typed)
+            h.Type(QString::fromUtf8(c.Typed));
+        ASSERT_TRUE(h.WaitFor([] { return !TidyTaskRunning(); }, 30000)) << c.Name;
+        EXPECT_EQ(QString(h.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString(),
+                  std::string(c.Text))
+            << c.Name;
+        h.Wait(100);
+        EXPECT_EQ(h.Prompts() > prompts, c.Says) << c.Name;
+        if (c.Says && h.Prompts() > prompts)
+            EXPECT_TRUE(h.PromptTexts().last().contains(QLatin1String("changed while HTML Tidy was working")))
+                << h.PromptTexts().last().toStdString();
+    }
+    qputenv("PATH", path);
 }

@@ -14,6 +14,7 @@
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
+#include "easystrings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,35 +32,102 @@ namespace {
 QStringList TaskNames;
 bool Running = false;
 
-QString EditorText(TEasyEdit &E)
+// A line's text in place (valid until the next change).
+QStringView LineText(const TEasyStrings &Lines, int Index)
 {
-    QStringList lines;
-    for (int i = 0; i < E.LineCount(); ++i)
-        lines << E.Lines()->GetStr(i);
-    return lines.join(u'\n');
+    const TEasyLineBlock &b = Lines.Item(Index).FText;
+    return QStringView(b.TextData(), b.TextLength());
 }
 
-// The whole text replaced in one undo step; the bookmarks are cleared.
+// The editor's text with LF line breaks.
+QString EditorText(TEasyEdit &E)
+{
+    const TEasyStrings &lines = *E.Lines();
+    const int n = lines.Count();
+    qsizetype size = std::max(0, n - 1);
+    for (int i = 0; i < n; ++i)
+        size += lines.Item(i).FText.TextLength();
+    QString text;
+    text.reserve(size);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += LineText(lines, i);
+    }
+    return text;
+}
+
+// Whether the editor's text is Text (LF line breaks), compared in place.
+bool EditorTextIs(TEasyEdit &E, QStringView Text)
+{
+    const TEasyStrings &lines = *E.Lines();
+    qsizetype at = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (i > 0) {
+            if (at >= Text.size() || Text[at] != u'\n')
+                return false;
+            ++at;
+        }
+        const QStringView line = LineText(lines, i);
+        if (Text.size() - at < line.size() || Text.sliced(at, line.size()) != line)
+            return false;
+        at += line.size();
+    }
+    return at == Text.size();
+}
+
+// Text with the editor's CR LF line breaks (CR LF, LF and a lone CR each
+// one break), one final break dropped.
+QString WithCrLf(QStringView Text)
+{
+    const QChar *d = Text.data();
+    qsizetype n = Text.size();
+    if (n >= 2 && d[n - 2] == u'\r' && d[n - 1] == u'\n')
+        n -= 2;
+    else if (n >= 1 && (d[n - 1] == u'\n' || d[n - 1] == u'\r'))
+        n -= 1;
+    QString out;
+    out.reserve(n + Text.count(u'\n') + Text.count(u'\r'));
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        out.append(d + from, i - from);
+        out.append(QLatin1String("\r\n"));
+        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
+            ++i;
+        from = i + 1;
+    }
+    out.append(d + from, n - from);
+    return out;
+}
+
+// The whole text replaced in one undo step; the bookmarks are cleared and
+// the caret goes to the start. The text goes to the source as it is, with
+// no selection around it: a whole page selected would be copied out for
+// every listener of the selection.
 void ReplaceWholeText(TEasyEdit &E, const QString &Text)
 {
-    QString t = Text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    if (t.endsWith(u'\n'))
-        t.chop(1);
-    t.replace(u'\n', QStringLiteral("\r\n"));
-    int length = 0;
-    for (int i = 0; i < E.LineCount(); ++i)
-        length += int(E.Lines()->GetStr(i).size()) + (i + 1 < E.LineCount() ? 2 : 0);
+    const QString t = WithCrLf(Text);
     TCustomEasyEditSource *source = E.EditSource();
     source->ClearAllBookmarks();
+    E.SetSelStart(0);
     source->BeginSourceUpdate(oprOther);
     source->LockUndo();
-    E.SetSelStart(0);
-    E.SetSelLength(length);
-    E.SetSelText(t);
-    E.SetSelStart(0);
+    const TEasySourceOptions options = source->Options();
+    source->SetOptions(options | srLeaveTrailSpaces);
+    source->JumpTo(0, 0);
+    const int last = std::max(source->Strings().Count() - 1, 0);
+    const int length = E.TextPointToPos(QPoint(source->LineEndCol(last), last)) - E.TextPointToPos(QPoint(0, 0));
+    if (length > 0)
+        source->DeleteText(length);
+    source->InsertText(t);
+    source->JumpTo(0, 0);
+    source->SetOptions(options);
     source->UnlockUndo();
     source->EndSourceUpdate();
+    E.SetSelStart(0);
 }
 
 bool WriteBytes(const QString &Path, const QByteArray &Bytes)
@@ -165,7 +233,7 @@ void RunTidyTask(const QString &TaskName, std::function<void()> Done)
             }
             if (writeBack && window && !window->FlagClosed && window->Editor && (status == 0 || status == 1)) {
                 TEasyEdit &ed = window->Editor->Editor();
-                if (EditorText(ed) != original)
+                if (!EditorTextIs(ed, original))
                     DocumentErrorMessage(QStringLiteral(
                         "The document changed while HTML Tidy was working; its result was not applied."));
                 else if (!TidyResultReplaces(status, result, readable, original))

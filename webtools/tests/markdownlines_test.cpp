@@ -159,7 +159,8 @@ TEST(MarkdownLines, PositionAttributesBecomeStartLinesOnlyOnBlockTags)
 }
 
 // Each extension still renders when the text holds the least of its syntax
-// (a single-column table without a "|", an address or a mail address alone).
+// (a single-column table without a "|", a table inside a block quote or a
+// list item, an address or a mail address alone).
 TEST(MarkdownLines, ExtensionsRenderTheirSmallestSyntax)
 {
     struct TCase
@@ -169,6 +170,10 @@ TEST(MarkdownLines, ExtensionsRenderTheirSmallestSyntax)
     };
     static const TCase cases[] = {
         {"a|b\n-|-\n", "<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n</table>\n"},
+        {"> a|b\n> -|-\n", "<blockquote data-source-line=\"1\">\n<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n"
+                           "</thead>\n</table>\n</blockquote>\n"},
+        {"- x\n\n  a | b\n  --|--\n", "<ul>\n<li data-source-line=\"1\">\n<p data-source-line=\"1\">x</p>\n<table>\n<thead>\n"
+                                     "<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n</table>\n</li>\n</ul>\n"},
         {"abc\n-:\n", "<table>\n<thead>\n<tr>\n<th align=\"right\" data-sourcepos=\"1:1-1:3\">abc</th>\n</tr>\n</thead>\n</table>\n"},
         {"~~x~~\n", "<p data-source-line=\"1\"><del>x</del></p>\n"},
         {"see www.example.org\n", "<p data-source-line=\"1\">see <a href=\"http://www.example.org\">www.example.org</a></p>\n"},
@@ -181,4 +186,98 @@ TEST(MarkdownLines, ExtensionsRenderTheirSmallestSyntax)
         EXPECT_EQ(TCommonMarkProcessorLineNumbers().process(QString::fromUtf8(c.Markdown)).toStdString(),
                   std::string(c.Html))
             << c.Markdown;
+}
+
+namespace {
+
+// A text of Unit repeated (each copy numbered through "{n}") until it holds
+// at least Bytes.
+QString Repeated(const char *Unit, qsizetype Bytes)
+{
+    QString text;
+    for (int n = 0; text.size() < Bytes; ++n)
+        text += QString::fromUtf8(Unit).replace(QLatin1String("{n}"), QString::number(n));
+    return text;
+}
+
+} // namespace
+
+// A long text converted in pieces on helper threads gives exactly the HTML
+// of its conversion in one piece: the cuts fall only where a block of the
+// document itself begins, the pieces' line numbers continue, and a piece
+// whose text needs bare-address links or strikethrough gets them. Where a
+// cut could change the blocks (raw HTML, a fence inside a list item) no cut
+// follows; a reference definition or a table keeps the text whole.
+TEST(MarkdownLines, PiecesConvertLikeTheWholeText)
+{
+    constexpr qsizetype piece = 2000;
+    struct TCase
+    {
+        const char *Name;
+        const char *Unit;
+        const char *StopsAt; // no cut from its first place on ("" = the whole text)
+    };
+    static const TCase cases[] = {
+        {"blocks", "# Chapter {n}\n\nSome *emphasis* and `code` with a [link](https://example.com/{n}).\n\n"
+                   "- item\n- two\n  continued\n\n> quote {n}\n> more\n\n1. first\n\n    code {n}\n\n"
+                   "Setext {n}\n------\n\nClosing caf\xc3\xa9 \xe2\x82\xac.\n\n", nullptr},
+        {"CR LF", "# Chapter {n}\r\n\r\nText\r\nmore\r\n\r\n- a\r\n\r\n- b\r\n\r\nEnd {n}\r\n\r\n", nullptr},
+        {"lone CR", "# Chapter {n}\r\rText\rmore\r\r> q\r\rEnd {n}\r\r", nullptr},
+        {"fence holding blank and letter lines", "Intro {n}\n\n```\ncode\n\nLooks like text\n\n# not a heading\n```\n\n"
+                                                 "~~~~\n~~~\n\nStill code\n~~~~~\n\nAfter {n}\n\n", nullptr},
+        {"backtick in a fence's info", "Text {n}\n\n``` a`b\n\nPara {n}\n\n```\n\nInside\n\n```\n\nOut {n}\n\n", nullptr},
+        {"addresses in links", "Para {n} with [a link](https://x.org/{n}) and <https://y.org>.\n\nMore {n}\n\n", nullptr},
+        {"bare addresses", "See http://x.org/{n} and www.example.org and a@b.org.\n\nNext {n}\n\n", nullptr},
+        {"a link that fails", "Para [a](https://x.org/{n} b c) tail.\n\nNext {n}\n\n", nullptr},
+        {"strikethrough", "Some ~~gone~~ text {n}.\n\nNext\n\n", nullptr},
+        {"loose and tight lists", "- a {n}\n\n- b\n\nText\n\n* c\n* d\n\n  e\n\nAfter\n\n", nullptr},
+        {"task lists", "- [x] done {n}\n- [ ] open\n\nText\n\n", nullptr},
+        {"fence in a list item", "Text {n}\n\n- a\n\n  ```\n\nb\n```\n\nc\n\n", "  ```"},
+        {"raw HTML", "Text {n}\n\n<pre>\n\nInside {n}\n\n</pre>\n\nOut\n\n", "<pre>"},
+        {"reference definitions", "Use [x][r{n}] here.\n\n[r{n}]: /url/{n}\n\nText\n\n", ""},
+        {"tables", "a | b\n--|--\n1 | 2\n\nText {n}\n\n", ""},
+        {"position attributes in the author's HTML", "Text {n} <p data-sourcepos=\"9:1-9:5\">x</p>\n\nMore\n\n", ""},
+    };
+    for (const TCase &c : cases) {
+        // Plain paragraphs around the case, so that there is room for cuts
+        // before and after it.
+        const QString plain = Repeated("Para {n}\n\nMore\n\n", 4 * piece);
+        const QString text = plain + Repeated(c.Unit, 12 * piece) + plain;
+        const QByteArray utf8 = text.toUtf8();
+        const QList<TMarkdownCut> cuts = MarkdownCuts(utf8, piece);
+        const qsizetype stop = !c.StopsAt ? utf8.size() : *c.StopsAt ? utf8.indexOf(c.StopsAt) : 0;
+        EXPECT_EQ(cuts.isEmpty(), stop == 0) << c.Name;
+        for (const TMarkdownCut &cut : cuts) {
+            const QByteArray before = utf8.left(cut.At);
+            EXPECT_EQ(before.count('\n') + before.count('\r') - before.count("\r\n"), cut.Line) << c.Name;
+            EXPECT_TRUE(before.endsWith('\n') || before.endsWith('\r')) << c.Name;
+            EXPECT_LT(cut.At, stop) << c.Name;
+        }
+        TCommonMarkProcessorLineNumbers whole, inPieces;
+        whole.SetPieceBytes(0);
+        inPieces.SetPieceBytes(piece);
+        const QString expected = whole.process(text);
+        const QString got = inPieces.process(text);
+        if (got != expected) {
+            qsizetype at = 0;
+            while (at < std::min(got.size(), expected.size()) && got[at] == expected[at])
+                ++at;
+            ADD_FAILURE() << c.Name << ": differs at " << at << ": whole \""
+                          << expected.mid(std::max<qsizetype>(0, at - 80), 160).toStdString() << "\", in pieces \""
+                          << got.mid(std::max<qsizetype>(0, at - 80), 160).toStdString() << '"';
+        }
+    }
+}
+
+// A text long enough for the default pieces keeps cmark's start lines.
+TEST(MarkdownLines, PiecesKeepTheReferenceConvertersLines)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("cmark")).isEmpty())
+        GTEST_SKIP() << "cmark is not installed";
+    const QByteArray text =
+        Repeated("# Chapter {n}\r\n\r\nText\r\nmore\r\n\r\n- a\r\n\r\n- b\r\n\r\n> q\r\n\r\nEnd {n}\r\n\r\n",
+                 5 * DefaultMarkdownPieceBytes)
+            .toUtf8();
+    ASSERT_FALSE(MarkdownCuts(text, DefaultMarkdownPieceBytes).isEmpty());
+    ExpectSameLines("in pieces", text);
 }
