@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 const QString ForbiddenFileNameChars = QStringLiteral("/\\:*?\"<>|");
@@ -333,6 +334,33 @@ void OfferFileWithStatus(int dirFd, const char *rawName, size_t len, const QStri
                                qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec, qint64(st.st_size)});
 }
 
+// The entries of an open folder, one after another with their NUL in Names,
+// and where each begins: folders and files apart. A link to a file counts as
+// that file; links to folders are left out, so that no walk follows them.
+void ReadFolderEntries(DIR *Dir, std::string &Names, std::vector<size_t> &Dirs, std::vector<size_t> &Files)
+{
+    while (dirent *e = readdir(Dir)) {
+        const char *n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(dirfd(Dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_LNK) {
+            struct stat st {};
+            if (fstatat(dirfd(Dir), n, &st, 0) != 0 || S_ISDIR(st.st_mode))
+                continue;
+            type = DT_REG;
+        }
+        (type == DT_DIR ? Dirs : Files).push_back(Names.size());
+        Names.append(n, std::strlen(n) + 1);
+    }
+}
+
 void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
 {
     const QString folder = ExcludeTrailingSlash(Folder);
@@ -340,34 +368,9 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
     DirCloser dir{opendir(native.constData())};
     if (!dir.d)
         return;
-    // The names of the folder's entries, one after another with their NUL,
-    // and where each begins: folders and files apart.
     std::string names;
     std::vector<size_t> dirs, files;
-    while (dirent *e = readdir(dir.d)) {
-        const char *n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            const QByteArray full = native + '/' + n;
-            if (lstat(full.constData(), &st) != 0)
-                continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-        }
-        if (type == DT_LNK) {
-            // A link to a file counts as that file; links to folders are not
-            // walked.
-            struct stat st {};
-            const QByteArray full = native + '/' + n;
-            if (stat(full.constData(), &st) != 0 || S_ISDIR(st.st_mode))
-                continue;
-            type = DT_REG;
-        }
-        (type == DT_DIR ? dirs : files).push_back(names.size());
-        names.append(n, std::strlen(n) + 1);
-    }
+    ReadFolderEntries(dir.d, names, dirs, files);
     // Each entry is counted once it has been handled, so a cancel takes
     // effect after the current entry.
     const QString prefix = folder + QLatin1Char('/');
@@ -675,6 +678,62 @@ void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const 
     ctx.found.erase(std::unique(ctx.found.begin(), ctx.found.end()), ctx.found.end());
     List = QStringList(ctx.found.begin(), ctx.found.end());
     ExcludedCount = ctx.excluded;
+}
+
+bool ListPathLess(const QString &A, const QString &B)
+{
+    return PathLess(A, B);
+}
+
+struct TFolderLister::TMasks
+{
+    MaskList Masks, Skip;
+    bool SkipBinary;
+};
+
+TFolderLister::TFolderLister(const QString &Masks, bool SkipBinary)
+    : F(new TMasks{MaskList(Masks.isEmpty() ? QStringLiteral("*") : Masks, false),
+                   MaskList(SkipBinary ? ListFilesSkipMasks : QString(), false), SkipBinary})
+{
+}
+
+TFolderLister::~TFolderLister() = default;
+
+int TFolderLister::Read(const QString &Folder, std::vector<QString> &Files, std::vector<QString> &SubFolders) const
+{
+    const QString folder = ExcludeTrailingSlash(Folder);
+    const QByteArray native = FileNameBytes(folder.isEmpty() ? QStringLiteral("/") : folder);
+    DirCloser dir{opendir(native.constData())};
+    if (!dir.d)
+        return 0;
+    std::string names;
+    std::vector<size_t> dirs, files;
+    ReadFolderEntries(dir.d, names, dirs, files);
+    closedir(dir.d);
+    dir.d = nullptr;
+    const QString prefix = folder + QLatin1Char('/');
+    for (size_t at : dirs)
+        SubFolders.push_back(prefix + FileNameFromBytes(names.c_str() + at));
+    int refused = 0;
+    auto accepted = [&](auto Name) { return !(F->SkipBinary && F->Skip.matches(Name)) && F->Masks.matches(Name); };
+    for (size_t at : files) {
+        const char *n = names.c_str() + at;
+        const size_t len = std::strlen(n);
+        if (IsAscii(n, len)) {
+            const QLatin1StringView name(n, qsizetype(len));
+            if (accepted(name))
+                Files.push_back(prefix + name);
+            else
+                ++refused;
+        } else {
+            const QString name = FileNameFromBytes(QByteArray(n, qsizetype(len)));
+            if (accepted(QStringView(name)))
+                Files.push_back(prefix + name);
+            else
+                ++refused;
+        }
+    }
+    return refused;
 }
 
 void ListFilesWithStatus(const QString &Folder, const QString &Masks, bool Recurse,

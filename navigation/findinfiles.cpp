@@ -1,6 +1,9 @@
 #include "findinfiles.h"
 #include "filenames.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include "datafile.h"
 #include "myunicode.h"
 #include "paths.h"
@@ -13,12 +16,14 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include <cerrno>
@@ -74,6 +79,8 @@ TReadFile ReadWhole(const QString &FileName, QByteArray &Bytes)
         if (n == 0)
             break;
         got += n;
+        if (got < r.Bytes.size())
+            break; // a regular file reads short only at its end: no second call to learn it
     }
     r.Bytes.resize(got);
     ::close(fd);
@@ -231,10 +238,175 @@ QList<TFifMatch> MatchesInCrlfForm(const QString &Text, const QList<std::pair<qs
     return out;
 }
 
+// The search of a file's bytes before it is decoded: it may say "maybe"
+// where the text has no match, never "no" where it has one.
+struct TFifMatcher::TByteSearch
+{
+    enum class TKind { Regex, Exact, AsciiCaseless };
+    TKind Kind = TKind::Exact;
+    pcre2_code *Code = nullptr;
+    QByteArray Needle;          // Exact: the UTF-8 bytes; AsciiCaseless: lower-case ASCII
+    bool NeedsAsciiText = false; // AsciiCaseless: other letters lower-case to one of the needle's
+    std::array<qsizetype, 256> Skip{}; // AsciiCaseless: the shift for the text's byte under the needle's end
+
+    ~TByteSearch()
+    {
+        if (Code)
+            pcre2_code_free(Code);
+    }
+};
+
+namespace {
+
+// The ASCII characters that a character outside ASCII lower-cases to in the
+// plain search's caseless comparison (the Kelvin sign gives "k").
+const std::array<bool, 128> &AsciiFromOtherCharacters()
+{
+    static const std::array<bool, 128> table = [] {
+        std::array<bool, 128> t{};
+        QString all(0x10000 - 0x80, Qt::Uninitialized);
+        for (qsizetype i = 0; i < all.size(); ++i)
+            all[i] = QChar(char16_t(0x80 + i));
+        for (QChar c : LowerKeepingPositions(all))
+            if (c.unicode() < 128)
+                t[c.unicode()] = true;
+        return t;
+    }();
+    return table;
+}
+
+// Per-thread match data and JIT stack of the byte search.
+struct TByteMatchResources
+{
+    pcre2_match_context *Context = pcre2_match_context_create(nullptr);
+    pcre2_jit_stack *Stack = pcre2_jit_stack_create(32 * 1024, 4 * 1024 * 1024, nullptr);
+    pcre2_match_data *Data = pcre2_match_data_create(1, nullptr);
+
+    TByteMatchResources()
+    {
+        if (Context && Stack)
+            pcre2_jit_stack_assign(Context, nullptr, Stack);
+    }
+    ~TByteMatchResources()
+    {
+        pcre2_match_data_free(Data);
+        pcre2_jit_stack_free(Stack);
+        pcre2_match_context_free(Context);
+    }
+};
+
+bool HasNonAscii(const char *Bytes, qsizetype Size)
+{
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < Size; ++i)
+        any |= static_cast<unsigned char>(Bytes[i]);
+    return any & 0x80;
+}
+
+inline unsigned char AsciiLower(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+
+} // namespace
+
 TFifMatcher::TFifMatcher(const TFifOptions &Options) : FOptions(Options)
 {
-    if (FOptions.RegExpr || FOptions.Todo)
-        FRegex = std::make_unique<PcreRegex>(FOptions.Search, !FOptions.MatchCase && !FOptions.Todo);
+    const QString &search = FOptions.Search;
+    if (FOptions.RegExpr || FOptions.Todo) {
+        const bool ignoreCase = !FOptions.MatchCase && !FOptions.Todo;
+        FRegex = std::make_unique<PcreRegex>(search, ignoreCase);
+        // The same pattern over UTF-8 bytes: the options of PcreRegex, and no
+        // \C (one code unit means something else in UTF-8).
+        if (std::any_of(search.begin(), search.end(), [](QChar c) { return c.isSurrogate(); }))
+            return;
+        const QByteArray pattern = search.toUtf8();
+        pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+        if (context)
+            pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
+        uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_DOTALL | PCRE2_NEVER_BACKSLASH_C;
+        if (ignoreCase)
+            options |= PCRE2_CASELESS;
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.constData()), PCRE2_SIZE(pattern.size()),
+                                         options, &error, &errorOffset, context);
+        pcre2_compile_context_free(context);
+        if (!code)
+            return; // the text search alone
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        auto bytes = std::make_unique<TByteSearch>();
+        bytes->Kind = TByteSearch::TKind::Regex;
+        bytes->Code = code;
+        FBytes = std::move(bytes);
+        return;
+    }
+    // A plain text with a line break takes the file's own break: the text
+    // search alone.
+    if (search.isEmpty() || search.contains(u'\r') || search.contains(u'\n'))
+        return;
+    auto bytes = std::make_unique<TByteSearch>();
+    if (FOptions.MatchCase) {
+        bytes->Kind = TByteSearch::TKind::Exact;
+        bytes->Needle = search.toUtf8();
+    } else {
+        const QString lower = LowerKeepingPositions(search);
+        if (std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() >= 128; }))
+            return; // letters outside ASCII: the text search alone
+        bytes->Kind = TByteSearch::TKind::AsciiCaseless;
+        bytes->Needle = lower.toLatin1();
+        const auto &other = AsciiFromOtherCharacters();
+        bytes->NeedsAsciiText = std::any_of(lower.begin(), lower.end(), [&](QChar c) { return other[c.unicode()]; });
+        const qsizetype m = bytes->Needle.size();
+        bytes->Skip.fill(m);
+        for (qsizetype i = 0; i + 1 < m; ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes->Needle[i]);
+            bytes->Skip[c] = m - 1 - i;
+            if (c >= 'a' && c <= 'z')
+                bytes->Skip[c - 32] = m - 1 - i;
+        }
+    }
+    FBytes = std::move(bytes);
+}
+
+TFifMatcher::~TFifMatcher() = default;
+
+bool TFifMatcher::MayMatchUtf8(const char *Bytes, qsizetype Size) const
+{
+    if (!FBytes)
+        return true;
+    const TByteSearch &b = *FBytes;
+    switch (b.Kind) {
+    case TByteSearch::TKind::Regex: {
+        thread_local TByteMatchResources resources;
+        if (!resources.Data)
+            return true;
+        // Empty matches are never results: NOTEMPTY looks on for a longer one.
+        const int rc = pcre2_match(b.Code, reinterpret_cast<PCRE2_SPTR>(Bytes), PCRE2_SIZE(Size), 0,
+                                   PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK, resources.Data, resources.Context);
+        // A limit reached (or any other error) leaves it to the text search.
+        return rc != PCRE2_ERROR_NOMATCH;
+    }
+    case TByteSearch::TKind::Exact:
+        return ::memmem(Bytes, size_t(Size), b.Needle.constData(), size_t(b.Needle.size())) != nullptr;
+    case TByteSearch::TKind::AsciiCaseless: {
+        if (b.NeedsAsciiText && HasNonAscii(Bytes, Size))
+            return true;
+        // Horspool's search, the text lower-cased as it is compared.
+        const auto *needle = reinterpret_cast<const unsigned char *>(b.Needle.constData());
+        const auto *text = reinterpret_cast<const unsigned char *>(Bytes);
+        const qsizetype m = b.Needle.size();
+        for (qsizetype pos = 0; pos + m <= Size; pos += b.Skip[text[pos + m - 1]]) {
+            qsizetype j = m - 1;
+            while (j >= 0 && AsciiLower(text[pos + j]) == needle[j])
+                --j;
+            if (j < 0)
+                return true;
+        }
+        return false;
+    }
+    }
+    return true;
 }
 
 QList<std::pair<qsizetype, qsizetype>> TFifMatcher::Find(const QString &Text) const
@@ -285,6 +457,14 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
     if (LooksBinary(file.Bytes)) {
         r.State = TFifFileState::Binary;
         r.Reason = QStringLiteral("binary file");
+        return r;
+    }
+    // Most files hold nothing to find: their bytes are searched as they are,
+    // and only a file that may match is decoded.
+    const qsizetype textStart = Utf8TextStart(file.Bytes, true);
+    if (textStart >= 0 && !MayMatchUtf8(file.Bytes.constData() + textStart, file.Bytes.size() - textStart)) {
+        if (FOptions.Type != TSearchType::stReplaceAll && FOptions.AfterRead)
+            FOptions.AfterRead(FileName);
         return r;
     }
     const TEncoding *encoding = nullptr;
@@ -379,26 +559,45 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
 
 // ---------------------------------------------------------------------------
 
-// The readers take files from a queue. A search queues each file as the
-// lister meets it, so reading starts at once; Replace All and a run with
-// exclude filters queue the final list. Once the list is known the readers
-// take the files left in list order, in which the results are delivered. The results are delivered in the order of
-// the sorted list, once it is known.
+namespace {
+
+// The most files a worker takes at once: enough that the hand-offs cost
+// little, few enough that the workers share the end of a run evenly.
+constexpr size_t MostPerBatch = 16;
+
+size_t BatchSize(size_t Left, int Workers)
+{
+    return std::clamp<size_t>(Left / size_t(std::max(1, Workers) * 2), 1, MostPerBatch);
+}
+
+} // namespace
+
+// The workers share one lock. The folders still to read are a stack any
+// worker takes from; a worker that read a folder adds its sub-folders and,
+// for a search, queues its files in batches. Once the walk is over the list
+// is sorted, and the files not yet taken are taken in list order, in which
+// the results are delivered.
 struct TFindInFilesRun::TState
 {
     std::mutex Lock;
     std::condition_variable WorkReady;
-    std::vector<QString> Queue;                        // in the order met
-    std::vector<char> Taken;                           // by queue position: a reader has it
-    size_t Next = 0;                                   // while listing: the next queued file to read
-    size_t NextInOrder = 0;                            // once listed: where to look for the next file
-    bool Queued = false;                               // every file is queued
-    std::vector<std::optional<TFifFileResult>> Done;   // by queue position
+    int Workers = 1;
+    bool Streaming = true;                             // files are searched while the walk goes on
+    std::vector<QString> Folders;                      // still to be read
+    int Reading = 0;                                   // folders being read
+    int Excluded = 0;
+    std::vector<QString> Queue;                        // every file, in the order met
+    std::vector<char> Taken;                           // by queue position: a worker has it
+    std::deque<std::pair<size_t, size_t>> Batches;     // while walking: queue ranges not taken
     bool HaveList = false;
     std::vector<size_t> Order;                         // list position -> queue position
-    std::atomic<int> Running{0};
+    size_t NextInOrder = 0;                            // once listed: where to look for the next file
+    std::vector<std::optional<TFifFileResult>> Done;   // by queue position
+    int Running = 0;
     size_t Delivered = 0;
     std::unique_ptr<TFifMatcher> Matcher;
+    std::unique_ptr<TFolderLister> Lister;
+    TFifOptions Options;
     std::vector<std::thread> Threads;
 };
 
@@ -410,7 +609,7 @@ TFindInFilesRun::~TFindInFilesRun()
     Wait();
 }
 
-void TFindInFilesRun::Start(const TFifOptions &Options, int Readers)
+void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
 {
     Wait();
     F = std::make_shared<TState>();
@@ -419,114 +618,160 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Readers)
     FListDone = false;
     FListed = 0;
     FOmitted = 0;
-    if (Readers <= 0) {
-        Readers = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (Workers <= 0) {
+        Workers = int(std::max(1u, std::thread::hardware_concurrency()));
         // Replace All waits mostly for the disk (each written file is synced
-        // before it replaces the old one): more readers keep more of those
+        // before it replaces the old one): more workers keep more of those
         // waits going at once.
         if (Options.Type == TSearchType::stReplaceAll)
-            Readers *= 4;
+            Workers *= 4;
     }
     std::shared_ptr<TState> s = F;
-    F->Running = Readers + 1;
+    s->Workers = Workers;
+    s->Options = Options;
+    s->Lister = std::make_unique<TFolderLister>(Options.Masks, true);
     // Replace All lists first: a file it writes leaves a temporary file
     // beside it for a moment, which a walk still going must not meet.
-    const bool streaming = Options.ExcludeFilters.isEmpty() && Options.Type != TSearchType::stReplaceAll;
-    F->Threads.emplace_back([this, s, Options, streaming] {
-        int excluded = 0;
-        QStringList files;
-        // Replace All handles a file reached twice (a link beside its target)
-        // once: the first path in list order that leads to it.
-        const bool once = Options.Type == TSearchType::stReplaceAll;
-        std::set<std::pair<dev_t, ino_t>> seen;
-        auto firstTime = [&](const QString &Path) {
-            struct stat st {};
-            if (::stat(FileNameBytes(Path).constData(), &st) != 0)
-                return true; // gone or unreadable: the reader says so
-            return seen.insert({st.st_dev, st.st_ino}).second;
-        };
-        std::function<void(const QString &)> found;
-        if (streaming)
-            found = [&](const QString &Path) {
-                {
-                    std::lock_guard<std::mutex> g(s->Lock);
-                    s->Queue.push_back(Path);
-                    s->Done.emplace_back();
-                    s->Taken.push_back(0);
-                }
-                s->WorkReady.notify_one();
-            };
-        ListFiles(Options.Folder, Options.Masks, Options.Subfolders, {}, QDateTime(), true, excluded, true, files,
-                  &FStop, found);
-        if (!Options.ExcludeFilters.isEmpty()) {
-            const qsizetype before = files.size();
-            RemoveFilteredPaths(files, Options.ExcludeFilters, Options.ExcludeBase);
-            excluded += int(before - files.size());
-        }
-        if (once) {
-            QStringList unique;
-            for (const QString &f : std::as_const(files))
-                if (firstTime(f))
-                    unique.append(f);
-            files = unique;
+    s->Streaming = Options.Type != TSearchType::stReplaceAll;
+    if (!Options.Folder.isEmpty())
+        s->Folders.push_back(Options.Folder);
+    s->Running = Workers;
+
+    // Called by the worker that ended the walk (or, after a cancel, by the
+    // last worker), without the lock: nobody adds to the queue any more.
+    auto finishList = [this, s] {
+        std::vector<size_t> order(s->Queue.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return ListPathLess(s->Queue[a], s->Queue[b]); });
+        order.erase(std::unique(order.begin(), order.end(),
+                                [&](size_t a, size_t b) { return s->Queue[a] == s->Queue[b]; }),
+                    order.end());
+        if (!s->Streaming && !FStop) {
+            // Replace All handles a file reached twice (a link beside its
+            // target) once: the first path in list order that leads to it.
+            std::set<std::pair<dev_t, ino_t>> seen;
+            std::vector<size_t> unique;
+            unique.reserve(order.size());
+            for (size_t i : order) {
+                struct stat st {};
+                if (::stat(FileNameBytes(s->Queue[i]).constData(), &st) != 0
+                    || seen.insert({st.st_dev, st.st_ino}).second)
+                    unique.push_back(i); // gone or unreadable: the reader says so
+            }
+            order = std::move(unique);
         }
         {
             std::lock_guard<std::mutex> g(s->Lock);
-            if (streaming) {
-                // Every listed file was queued as it was met.
-                std::unordered_map<QString, size_t> at;
-                at.reserve(s->Queue.size());
-                for (size_t i = 0; i < s->Queue.size(); ++i)
-                    at.emplace(s->Queue[i], i);
-                s->Order.reserve(size_t(files.size()));
-                for (const QString &f : std::as_const(files))
-                    if (const auto it = at.find(f); it != at.end())
-                        s->Order.push_back(it->second);
-            } else {
-                s->Queue.assign(files.cbegin(), files.cend());
-                s->Done.resize(s->Queue.size());
-                s->Taken.assign(s->Queue.size(), 0);
-                s->Order.resize(s->Queue.size());
-                for (size_t i = 0; i < s->Order.size(); ++i)
-                    s->Order[i] = i;
-            }
-            s->Queued = true;
+            s->Order = std::move(order);
+            s->Batches.clear();
             s->HaveList = true;
             FListed = int(s->Order.size());
+            FOmitted = s->Excluded;
         }
-        FOmitted = excluded;
         FListDone = true;
         s->WorkReady.notify_all();
-        --s->Running;
-    });
-    for (int i = 0; i < Readers; ++i)
-        F->Threads.emplace_back([this, s] {
+    };
+
+    if (s->Folders.empty())
+        finishList(); // nothing to walk
+
+    for (int w = 0; w < Workers; ++w)
+        F->Threads.emplace_back([this, s, finishList] {
+            std::vector<QString> files, subFolders, paths;
+            std::vector<size_t> positions;
+            std::vector<TFifFileResult> results;
+            std::unique_lock<std::mutex> g(s->Lock);
             for (;;) {
-                size_t i = 0;
-                QString file;
-                {
-                    std::unique_lock<std::mutex> g(s->Lock);
-                    s->WorkReady.wait(g, [&] { return FStop || s->Next < s->Queue.size() || s->Queued; });
+                s->WorkReady.wait(g, [&] {
+                    return FStop || s->HaveList || !s->Folders.empty() || !s->Batches.empty()
+                           || (s->Reading == 0 && s->Folders.empty());
+                });
+                if (FStop)
+                    break;
+                positions.clear();
+                if (s->HaveList) {
+                    // The files left, in list order.
+                    const size_t want = BatchSize(s->Order.size() - s->NextInOrder, s->Workers);
+                    while (s->NextInOrder < s->Order.size() && positions.size() < want) {
+                        const size_t i = s->Order[s->NextInOrder++];
+                        if (!s->Taken[i])
+                            positions.push_back(i);
+                    }
+                    if (positions.empty())
+                        break;
+                } else if (!s->Folders.empty()) {
+                    const QString folder = std::move(s->Folders.back());
+                    s->Folders.pop_back();
+                    ++s->Reading;
+                    g.unlock();
+                    files.clear();
+                    subFolders.clear();
+                    int refused = s->Lister->Read(folder, files, subFolders);
+                    if (!s->Options.Subfolders)
+                        subFolders.clear();
+                    if (!s->Options.ExcludeFilters.isEmpty()) {
+                        const auto kept = std::remove_if(files.begin(), files.end(), [&](const QString &f) {
+                            return MatchesAnyFilter(f, s->Options.ExcludeFilters, s->Options.ExcludeBase);
+                        });
+                        refused += int(files.end() - kept);
+                        files.erase(kept, files.end());
+                    }
+                    g.lock();
+                    s->Excluded += refused;
+                    for (QString &f : subFolders)
+                        s->Folders.push_back(std::move(f));
+                    const size_t first = s->Queue.size();
+                    for (QString &f : files)
+                        s->Queue.push_back(std::move(f));
+                    s->Taken.resize(s->Queue.size(), 0);
+                    s->Done.resize(s->Queue.size());
+                    if (s->Streaming)
+                        for (size_t at = first, n = BatchSize(files.size(), s->Workers); at < s->Queue.size(); at += n)
+                            s->Batches.emplace_back(at, std::min(at + n, s->Queue.size()));
+                    --s->Reading;
+                    const bool walked = s->Reading == 0 && s->Folders.empty();
+                    if (walked) {
+                        g.unlock();
+                        finishList();
+                        g.lock();
+                    } else {
+                        s->WorkReady.notify_all();
+                    }
+                    continue;
+                } else if (!s->Batches.empty()) {
+                    const auto [from, to] = s->Batches.front();
+                    s->Batches.pop_front();
+                    for (size_t i = from; i < to; ++i)
+                        positions.push_back(i);
+                } else {
+                    // The walk is over and another worker sorts the list.
+                    s->WorkReady.wait(g, [&] { return FStop || s->HaveList; });
+                    continue;
+                }
+                paths.clear();
+                for (size_t i : positions) {
+                    s->Taken[i] = 1;
+                    paths.push_back(s->Queue[i]);
+                }
+                g.unlock();
+                results.clear();
+                for (const QString &p : paths) {
                     if (FStop)
                         break;
-                    if (!s->HaveList) {
-                        // While listing: the files in the order met.
-                        i = s->Next++;
-                    } else {
-                        // Once listed: the files in list order, so that the
-                        // results can be delivered as they come.
-                        while (s->NextInOrder < s->Order.size() && s->Taken[s->Order[s->NextInOrder]])
-                            ++s->NextInOrder;
-                        if (s->NextInOrder >= s->Order.size())
-                            break;
-                        i = s->Order[s->NextInOrder++];
-                    }
-                    s->Taken[i] = 1;
-                    file = s->Queue[i];
+                    results.push_back(s->Matcher->Process(p));
                 }
-                TFifFileResult r = s->Matcher->Process(file);
-                std::lock_guard<std::mutex> g(s->Lock);
-                s->Done[i] = std::move(r);
+                g.lock();
+                for (size_t k = 0; k < results.size(); ++k)
+                    s->Done[positions[k]] = std::move(results[k]);
+            }
+            // The last worker of a cancelled walk still sorts what was met,
+            // so that the files finished are delivered in list order.
+            if (s->Running == 1 && !s->HaveList) {
+                g.unlock();
+                finishList();
+                g.lock();
             }
             --s->Running;
         });
@@ -536,7 +781,7 @@ void TFindInFilesRun::Cancel()
 {
     FStop = true;
     if (F) {
-        // Readers waiting for the lister's next file wake up and end.
+        // Workers waiting for work wake up and end.
         std::lock_guard<std::mutex> g(F->Lock);
         F->WorkReady.notify_all();
     }
@@ -560,15 +805,22 @@ bool TFindInFilesRun::Poll(const std::function<void(const TFifFileResult &)> &De
     bool going = true;
     {
         std::lock_guard<std::mutex> g(F->Lock);
-        while (F->HaveList && F->Delivered < F->Order.size() && F->Done[F->Order[F->Delivered]]) {
-            std::optional<TFifFileResult> &slot = F->Done[F->Order[F->Delivered]];
-            ready.push_back(std::move(*slot));
-            slot.reset();
-            ++F->Delivered;
+        const bool ended = FStop && F->Running == 0;
+        if (F->HaveList) {
+            while (F->Delivered < F->Order.size()) {
+                std::optional<TFifFileResult> &slot = F->Done[F->Order[F->Delivered]];
+                if (slot) {
+                    ready.push_back(std::move(*slot));
+                    slot.reset();
+                } else if (!ended) {
+                    break; // not finished yet
+                }
+                // After a cancel the files never read are passed over.
+                ++F->Delivered;
+            }
+            going = F->Delivered < F->Order.size();
         }
-        if (F->HaveList && F->Delivered >= F->Order.size())
-            going = false;
-        else if (FStop && F->Running == 0)
+        if (ended)
             going = false;
     }
     for (const TFifFileResult &r : ready)
