@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <dirent.h>
@@ -180,14 +181,45 @@ bool WildMatch(NameView Name, const QString &Mask)
 struct MaskList {
     QStringList masks;
     bool starDotStarAll = false;
+    // By mask: the text after a leading "*" when nothing else in the mask is
+    // a wildcard ("*.php"), which a name matches by its end alone.
+    std::vector<std::optional<QString>> tails;
 
-    MaskList(const QString &text, bool starDotStar) : masks(SplitMasks(text)), starDotStarAll(starDotStar) {}
+    MaskList(const QString &text, bool starDotStar) : masks(SplitMasks(text)), starDotStarAll(starDotStar)
+    {
+        for (const QString &mask : std::as_const(masks)) {
+            const QStringView rest = QStringView(mask).mid(1);
+            if (mask.startsWith(QLatin1Char('*')) && !rest.contains(QLatin1Char('*'))
+                && !rest.contains(QLatin1Char('?')) && !rest.contains(QLatin1Char('[')))
+                tails.emplace_back(rest.toString());
+            else
+                tails.emplace_back();
+        }
+    }
+
+    template <typename NameView>
+    static bool endsWithFolded(NameView name, const QString &tail)
+    {
+        const qsizetype n = name.size(), m = tail.size();
+        if (m > n)
+            return false;
+        for (qsizetype i = 0; i < m; ++i)
+            if (Fold(At(name, n - m + i)) != Fold(tail[i]))
+                return false;
+        return true;
+    }
 
     template <typename NameView>
     bool matches(NameView name) const
     {
         static const QString starDotStar = QStringLiteral("*.*");
-        for (const QString &mask : masks) {
+        for (qsizetype k = 0; k < masks.size(); ++k) {
+            const QString &mask = masks[k];
+            if (tails[size_t(k)]) {
+                if (endsWithFolded(name, *tails[size_t(k)]) || (starDotStarAll && mask == starDotStar))
+                    return true;
+                continue;
+            }
             if (mask == name)
                 return true;
             if (starDotStarAll && mask == starDotStar)
@@ -271,7 +303,8 @@ bool IsAscii(const char *s, size_t len)
 template <typename NameView>
 bool Accepted(NameView name, const ListContext &ctx)
 {
-    return !(ctx.skipBinary && ctx.skip.matches(name)) && ctx.masks.matches(name);
+    // The masks first: they usually refuse most names, and cost less than the skip list.
+    return ctx.masks.matches(name) && !(ctx.skipBinary && ctx.skip.matches(name));
 }
 
 // Takes one file when its time and name pass the filters. Plain ASCII names
@@ -715,7 +748,7 @@ int TFolderLister::Read(const QString &Folder, std::vector<QString> &Files, std:
     for (size_t at : dirs)
         SubFolders.push_back(prefix + FileNameFromBytes(names.c_str() + at));
     int refused = 0;
-    auto accepted = [&](auto Name) { return !(F->SkipBinary && F->Skip.matches(Name)) && F->Masks.matches(Name); };
+    auto accepted = [&](auto Name) { return F->Masks.matches(Name) && !(F->SkipBinary && F->Skip.matches(Name)); };
     for (size_t at : files) {
         const char *n = names.c_str() + at;
         const size_t len = std::strlen(n);

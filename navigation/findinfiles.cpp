@@ -188,9 +188,9 @@ QList<TFifMatch> MatchesInCrlfForm(const QString &Text, const QList<std::pair<qs
     // The break that gains a CR (or an LF) in the CR LF form: none when the
     // text already has a CR LF, else LF, else a lone CR.
     QChar grows;
+    // A look for a single character is quick; most texts have no CR.
+    const bool hasCr = !Raw.isEmpty() && Text.contains(u'\r');
     if (!Raw.isEmpty()) {
-        // A look for a single character is quick; most texts have no CR.
-        const bool hasCr = Text.contains(u'\r');
         if (!hasCr || !Text.contains(QStringLiteral("\r\n")))
             grows = Text.contains(u'\n') ? QChar(u'\n') : hasCr ? QChar(u'\r') : QChar();
     }
@@ -199,7 +199,25 @@ QList<TFifMatch> MatchesInCrlfForm(const QString &Text, const QList<std::pair<qs
     qsizetype pos = 0, lineStart = 0, extra = 0;
     int line = 1;
     bool atStart = true, atEnd = false;
+    // Without a CR every line break is an LF (and each grows by a CR),
+    // counted a block at a time.
+    const bool lfOnly = !hasCr;
+    const auto *u = reinterpret_cast<const char16_t *>(t);
     for (const auto &[start, length] : Raw) {
+        if (lfOnly) {
+            qsizetype breaks = 0;
+            for (qsizetype q = pos; q < start; ++q)
+                breaks += u[q] == u'\n';
+            if (breaks > 0) {
+                line += int(breaks);
+                extra += breaks;
+                qsizetype last = start - 1;
+                while (u[last] != u'\n')
+                    --last;
+                lineStart = last + 1;
+            }
+            pos = std::max(pos, start);
+        }
         for (; pos < start; ++pos) {
             const QChar c = t[pos];
             if (c == u'\n' || (c == u'\r' && !(pos + 1 < n && t[pos + 1] == u'\n'))) {
