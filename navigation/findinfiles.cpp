@@ -399,9 +399,11 @@ bool TFifMatcher::MayMatchUtf8(const char *Bytes, qsizetype Size) const
         thread_local TByteMatchResources resources;
         if (!resources.Data)
             return true;
-        // Empty matches are never results: NOTEMPTY looks on for a longer one.
+        // A search drops empty matches (NOTEMPTY looks on for a longer one);
+        // Replace All replaces them too.
+        const uint32_t options = FOptions.Type == TSearchType::stReplaceAll ? 0 : PCRE2_NOTEMPTY;
         const int rc = pcre2_match(b.Code, reinterpret_cast<PCRE2_SPTR>(Bytes), PCRE2_SIZE(Size), 0,
-                                   PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK, resources.Data, resources.Context);
+                                   options | PCRE2_NO_UTF_CHECK, resources.Data, resources.Context);
         // A limit reached (or any other error) leaves it to the text search.
         return rc != PCRE2_ERROR_NOMATCH;
     }

@@ -245,6 +245,20 @@ TEST(FileMasks, MaskLists)
             << r.file << " ~ " << r.masks;
 }
 
+// A list of masks matches a name exactly as its masks do one by one, "*.ext"
+// masks (matched by the name's end) included.
+TEST(FileMasks, MaskListsAgreeWithTheirMasks)
+{
+    const char *masks[] = {"*.php", "*.PHP", "*", "*.", "*é.css", "*.min.js", "*php", "*.[ch]", "*.p?p", "a*.js"};
+    const char *names[] = {"a.php", "A.PHP", "php", "x.phpx", "", "É.CSS", "aé.css", "a.min.js", "min.js", ".php",
+                           "a.c", "a.", "pxp", "a.pxp"};
+    for (const char *mask : masks)
+        for (const char *name : names)
+            EXPECT_EQ(MatchesMaskList(QStringLiteral("/p/") + QString::fromUtf8(name), QString::fromUtf8(mask), false),
+                      MatchesMask(QString::fromUtf8(name), QString::fromUtf8(mask)))
+                << name << " ~ " << mask;
+}
+
 TEST(FolderFilters, FoldersAndMasks)
 {
     struct Row {
