@@ -601,6 +601,7 @@ struct TFindInFilesRun::TState
 {
     std::mutex Lock;
     std::condition_variable WorkReady;
+    std::condition_variable Progress;                  // results stored, the list known or a worker ended
     int Workers = 1;
     bool Streaming = true;                             // files are searched while the walk goes on
     std::vector<QString> Folders;                      // still to be read
@@ -692,6 +693,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
         }
         FListDone = true;
         s->WorkReady.notify_all();
+        s->Progress.notify_all();
     };
 
     if (s->Folders.empty())
@@ -743,6 +745,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
                     for (QString &f : subFolders)
                         s->Folders.push_back(std::move(f));
                     const size_t first = s->Queue.size();
+                    const size_t batchesBefore = s->Batches.size();
                     for (QString &f : files)
                         s->Queue.push_back(std::move(f));
                     s->Taken.resize(s->Queue.size(), 0);
@@ -757,7 +760,10 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
                         finishList();
                         g.lock();
                     } else {
-                        s->WorkReady.notify_all();
+                        // Wake as many workers as there is new work for.
+                        const size_t work = subFolders.size() + (s->Batches.size() > batchesBefore ? s->Batches.size() - batchesBefore : 0);
+                        for (size_t k = 0; k < std::min(work, size_t(s->Workers)); ++k)
+                            s->WorkReady.notify_one();
                     }
                     continue;
                 } else if (!s->Batches.empty()) {
@@ -785,6 +791,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
                 g.lock();
                 for (size_t k = 0; k < results.size(); ++k)
                     s->Done[positions[k]] = std::move(results[k]);
+                s->Progress.notify_all();
             }
             // The last worker of a cancelled walk still sorts what was met,
             // so that the files finished are delivered in list order.
@@ -794,7 +801,21 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
                 g.lock();
             }
             --s->Running;
+            s->Progress.notify_all();
         });
+}
+
+void TFindInFilesRun::WaitForProgress(int TimeoutMs)
+{
+    if (!F)
+        return;
+    std::unique_lock<std::mutex> g(F->Lock);
+    F->Progress.wait_for(g, std::chrono::milliseconds(TimeoutMs), [&] {
+        if (F->Running == 0)
+            return true;
+        return F->HaveList
+               && (F->Delivered >= F->Order.size() || F->Done[F->Order[F->Delivered]].has_value());
+    });
 }
 
 void TFindInFilesRun::Cancel()
@@ -854,7 +875,7 @@ void RunFindInFiles(const TFifOptions &Options, const std::function<void(const T
     TFindInFilesRun run;
     run.Start(Options);
     while (run.Poll(Deliver))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.WaitForProgress(100);
     run.Wait();
     if (Omitted)
         *Omitted = run.Omitted();

@@ -165,6 +165,9 @@ public:
     // while the run is going (false once every file was delivered, after a
     // cancel when the workers have ended).
     bool Poll(const std::function<void(const TFifFileResult &)> &Deliver);
+    // Waits at most TimeoutMs until Poll has something to hand over or the
+    // workers have ended.
+    void WaitForProgress(int TimeoutMs);
 
     // After listing: the number of files listed and omitted (masks, skip list,
     // exclude filters, binary files).
