@@ -233,6 +233,25 @@ struct MaskList {
 
 bool PathLess(const QString &a, const QString &b)
 {
+    // Most paths differ first in an ASCII character: compared here at once;
+    // anything else takes the full comparison without regard to case.
+    const auto *p = reinterpret_cast<const char16_t *>(a.utf16());
+    const auto *q = reinterpret_cast<const char16_t *>(b.utf16());
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i < common; ++i) {
+        char16_t x = p[i], y = q[i];
+        if (x == y)
+            continue;
+        if ((x | y) >= 128)
+            break;
+        x = x >= 'A' && x <= 'Z' ? char16_t(x + 32) : x;
+        y = y >= 'A' && y <= 'Z' ? char16_t(y + 32) : y;
+        if (x != y)
+            return x < y;
+    }
+    if (i == common)
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
     const int c = QString::compare(a, b, Qt::CaseInsensitive);
     if (c != 0)
         return c < 0;
@@ -732,7 +751,8 @@ TFolderLister::TFolderLister(const QString &Masks, bool SkipBinary)
 
 TFolderLister::~TFolderLister() = default;
 
-int TFolderLister::Read(const QString &Folder, std::vector<QString> &Files, std::vector<QString> &SubFolders) const
+int TFolderLister::Read(const QString &Folder, std::vector<QString> &Files, std::vector<QString> &SubFolders,
+                        std::vector<std::pair<quint64, quint64>> *Ids) const
 {
     const QString folder = ExcludeTrailingSlash(Folder);
     const QByteArray native = FileNameBytes(folder.isEmpty() ? QStringLiteral("/") : folder);
@@ -742,8 +762,6 @@ int TFolderLister::Read(const QString &Folder, std::vector<QString> &Files, std:
     std::string names;
     std::vector<size_t> dirs, files;
     ReadFolderEntries(dir.d, names, dirs, files);
-    closedir(dir.d);
-    dir.d = nullptr;
     const QString prefix = folder + QLatin1Char('/');
     for (size_t at : dirs)
         SubFolders.push_back(prefix + FileNameFromBytes(names.c_str() + at));
@@ -752,18 +770,27 @@ int TFolderLister::Read(const QString &Folder, std::vector<QString> &Files, std:
     for (size_t at : files) {
         const char *n = names.c_str() + at;
         const size_t len = std::strlen(n);
+        bool taken;
         if (IsAscii(n, len)) {
             const QLatin1StringView name(n, qsizetype(len));
-            if (accepted(name))
+            taken = accepted(name);
+            if (taken)
                 Files.push_back(prefix + name);
-            else
-                ++refused;
         } else {
             const QString name = FileNameFromBytes(QByteArray(n, qsizetype(len)));
-            if (accepted(QStringView(name)))
+            taken = accepted(QStringView(name));
+            if (taken)
                 Files.push_back(prefix + name);
+        }
+        if (!taken) {
+            ++refused;
+        } else if (Ids) {
+            // Read relative to the open folder: no walk of the whole path.
+            struct stat st {};
+            if (fstatat(dirfd(dir.d), n, &st, 0) == 0)
+                Ids->emplace_back(quint64(st.st_dev), quint64(st.st_ino));
             else
-                ++refused;
+                Ids->emplace_back(0, 0);
         }
     }
     return refused;

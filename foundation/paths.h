@@ -166,7 +166,10 @@ public:
     ~TFolderLister();
     TFolderLister(const TFolderLister &) = delete;
     TFolderLister &operator=(const TFolderLister &) = delete;
-    int Read(const QString &Folder, std::vector<QString> &Files, std::vector<QString> &SubFolders) const;
+    // With Ids, each file taken also gets the device and inode its name
+    // leads to (links followed), or {0, 0} when they cannot be read.
+    int Read(const QString &Folder, std::vector<QString> &Files, std::vector<QString> &SubFolders,
+             std::vector<std::pair<quint64, quint64>> *Ids = nullptr) const;
 
 private:
     struct TMasks;

@@ -4,6 +4,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "datafile.h"
 #include "myunicode.h"
 #include "paths.h"
@@ -265,7 +269,6 @@ struct TFifMatcher::TByteSearch
     pcre2_code *Code = nullptr;
     QByteArray Needle;          // Exact: the UTF-8 bytes; AsciiCaseless: lower-case ASCII
     bool NeedsAsciiText = false; // AsciiCaseless: other letters lower-case to one of the needle's
-    std::array<qsizetype, 256> Skip{}; // AsciiCaseless: the shift for the text's byte under the needle's end
 
     ~TByteSearch()
     {
@@ -326,6 +329,52 @@ inline unsigned char AsciiLower(unsigned char c)
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
+inline unsigned char AsciiUpper(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+// Whether Text holds Needle (at least one byte long), without regard to
+// ASCII case when Caseless (Needle then in lower case). Places where the
+// first and the last byte fit are found sixteen at a time and then compared.
+bool HoldsBytes(const char *Text, qsizetype Size, const QByteArray &Needle, bool Caseless)
+{
+    const auto *t = reinterpret_cast<const unsigned char *>(Text);
+    const auto *p = reinterpret_cast<const unsigned char *>(Needle.constData());
+    const qsizetype m = Needle.size();
+    if (m > Size)
+        return false;
+    auto fits = [&](qsizetype At) {
+        if (!Caseless)
+            return std::memcmp(t + At, p, size_t(m)) == 0;
+        for (qsizetype k = 0; k < m; ++k)
+            if (AsciiLower(t[At + k]) != p[k])
+                return false;
+        return true;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i firstLo = _mm_set1_epi8(char(p[0])), firstUp = _mm_set1_epi8(char(AsciiUpper(p[0])));
+    const __m128i lastLo = _mm_set1_epi8(char(p[m - 1])), lastUp = _mm_set1_epi8(char(AsciiUpper(p[m - 1])));
+    for (; i + m - 1 + 16 <= Size; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i + m - 1));
+        __m128i hitFirst = _mm_cmpeq_epi8(a, firstLo), hitLast = _mm_cmpeq_epi8(b, lastLo);
+        if (Caseless) {
+            hitFirst = _mm_or_si128(hitFirst, _mm_cmpeq_epi8(a, firstUp));
+            hitLast = _mm_or_si128(hitLast, _mm_cmpeq_epi8(b, lastUp));
+        }
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(hitFirst, hitLast))); mask; mask &= mask - 1)
+            if (fits(i + __builtin_ctz(mask)))
+                return true;
+    }
+#endif
+    for (; i + m <= Size; ++i)
+        if (fits(i))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TFifMatcher::TFifMatcher(const TFifOptions &Options) : FOptions(Options)
@@ -375,14 +424,6 @@ TFifMatcher::TFifMatcher(const TFifOptions &Options) : FOptions(Options)
         bytes->Needle = lower.toLatin1();
         const auto &other = AsciiFromOtherCharacters();
         bytes->NeedsAsciiText = std::any_of(lower.begin(), lower.end(), [&](QChar c) { return other[c.unicode()]; });
-        const qsizetype m = bytes->Needle.size();
-        bytes->Skip.fill(m);
-        for (qsizetype i = 0; i + 1 < m; ++i) {
-            const unsigned char c = static_cast<unsigned char>(bytes->Needle[i]);
-            bytes->Skip[c] = m - 1 - i;
-            if (c >= 'a' && c <= 'z')
-                bytes->Skip[c - 32] = m - 1 - i;
-        }
     }
     FBytes = std::move(bytes);
 }
@@ -408,23 +449,11 @@ bool TFifMatcher::MayMatchUtf8(const char *Bytes, qsizetype Size) const
         return rc != PCRE2_ERROR_NOMATCH;
     }
     case TByteSearch::TKind::Exact:
-        return ::memmem(Bytes, size_t(Size), b.Needle.constData(), size_t(b.Needle.size())) != nullptr;
-    case TByteSearch::TKind::AsciiCaseless: {
+        return HoldsBytes(Bytes, Size, b.Needle, false);
+    case TByteSearch::TKind::AsciiCaseless:
         if (b.NeedsAsciiText && HasNonAscii(Bytes, Size))
             return true;
-        // Horspool's search, the text lower-cased as it is compared.
-        const auto *needle = reinterpret_cast<const unsigned char *>(b.Needle.constData());
-        const auto *text = reinterpret_cast<const unsigned char *>(Bytes);
-        const qsizetype m = b.Needle.size();
-        for (qsizetype pos = 0; pos + m <= Size; pos += b.Skip[text[pos + m - 1]]) {
-            qsizetype j = m - 1;
-            while (j >= 0 && AsciiLower(text[pos + j]) == needle[j])
-                --j;
-            if (j < 0)
-                return true;
-        }
-        return false;
-    }
+        return HoldsBytes(Bytes, Size, b.Needle, true);
     }
     return true;
 }
@@ -544,9 +573,13 @@ TFifFileResult TFifMatcher::Process(const QString &FileName) const
         return refuse(QStringLiteral("unknown encoding"));
     const QByteArray preamble = encoding->GetPreamble();
     const bool hasPreamble = !preamble.isEmpty() && file.Bytes.startsWith(preamble);
-    QByteArray again;
-    if (!encoding->GetBytes(text, again) || (hasPreamble ? preamble + again : again) != file.Bytes)
-        return refuse(QStringLiteral("its encoding cannot be written back exactly"));
+    // Bytes that are the UTF-8 form of the text (ASCII among them, which
+    // reads and writes the same in ANSI) come back as they were read.
+    if (textStart < 0) {
+        QByteArray again;
+        if (!encoding->GetBytes(text, again) || (hasPreamble ? preamble + again : again) != file.Bytes)
+            return refuse(QStringLiteral("its encoding cannot be written back exactly"));
+    }
     QByteArray out;
     if (!encoding->GetBytes(replaced, out))
         return refuse(QStringLiteral("the replacement cannot be written in the file's encoding"));
@@ -608,6 +641,7 @@ struct TFindInFilesRun::TState
     int Reading = 0;                                   // folders being read
     int Excluded = 0;
     std::vector<QString> Queue;                        // every file, in the order met
+    std::vector<std::pair<quint64, quint64>> Ids;      // Replace All: by queue position, the file's device and inode
     std::vector<char> Taken;                           // by queue position: a worker has it
     std::deque<std::pair<size_t, size_t>> Batches;     // while walking: queue ranges not taken
     bool HaveList = false;
@@ -672,13 +706,12 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
         if (!s->Streaming && !FStop) {
             // Replace All handles a file reached twice (a link beside its
             // target) once: the first path in list order that leads to it.
-            std::set<std::pair<dev_t, ino_t>> seen;
+            std::set<std::pair<quint64, quint64>> seen;
             std::vector<size_t> unique;
             unique.reserve(order.size());
             for (size_t i : order) {
-                struct stat st {};
-                if (::stat(FileNameBytes(s->Queue[i]).constData(), &st) != 0
-                    || seen.insert({st.st_dev, st.st_ino}).second)
+                const auto &id = s->Ids[i];
+                if (id == std::pair<quint64, quint64>(0, 0) || seen.insert(id).second)
                     unique.push_back(i); // gone or unreadable: the reader says so
             }
             order = std::move(unique);
@@ -702,6 +735,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
     for (int w = 0; w < Workers; ++w)
         F->Threads.emplace_back([this, s, finishList] {
             std::vector<QString> files, subFolders, paths;
+            std::vector<std::pair<quint64, quint64>> ids;
             std::vector<size_t> positions;
             std::vector<TFifFileResult> results;
             std::unique_lock<std::mutex> g(s->Lock);
@@ -730,15 +764,25 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
                     g.unlock();
                     files.clear();
                     subFolders.clear();
-                    int refused = s->Lister->Read(folder, files, subFolders);
+                    ids.clear();
+                    int refused = s->Lister->Read(folder, files, subFolders, s->Streaming ? nullptr : &ids);
                     if (!s->Options.Subfolders)
                         subFolders.clear();
                     if (!s->Options.ExcludeFilters.isEmpty()) {
-                        const auto kept = std::remove_if(files.begin(), files.end(), [&](const QString &f) {
-                            return MatchesAnyFilter(f, s->Options.ExcludeFilters, s->Options.ExcludeBase);
-                        });
-                        refused += int(files.end() - kept);
-                        files.erase(kept, files.end());
+                        size_t kept = 0;
+                        for (size_t k = 0; k < files.size(); ++k) {
+                            if (MatchesAnyFilter(files[k], s->Options.ExcludeFilters, s->Options.ExcludeBase)) {
+                                ++refused;
+                                continue;
+                            }
+                            files[kept] = std::move(files[k]);
+                            if (!ids.empty())
+                                ids[kept] = ids[k];
+                            ++kept;
+                        }
+                        files.resize(kept);
+                        if (!ids.empty())
+                            ids.resize(kept);
                     }
                     g.lock();
                     s->Excluded += refused;
@@ -748,6 +792,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
                     const size_t batchesBefore = s->Batches.size();
                     for (QString &f : files)
                         s->Queue.push_back(std::move(f));
+                    s->Ids.insert(s->Ids.end(), ids.begin(), ids.end());
                     s->Taken.resize(s->Queue.size(), 0);
                     s->Done.resize(s->Queue.size());
                     if (s->Streaming)
