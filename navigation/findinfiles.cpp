@@ -53,11 +53,20 @@ struct TReadFile
 // regular file into Bytes, whose room is kept from one file to the next (a
 // reader thread reuses its buffer instead of asking the system for fresh
 // pages for every file).
-TReadFile ReadWhole(const QString &FileName, QByteArray &Bytes)
+TReadFile ReadWhole(const QString &FileName, QByteArray &Bytes, TFifOpenFolder *Folder)
 {
     TReadFile r{Bytes};
-    const QByteArray path = FileNameBytes(FileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+    if (Folder) {
+        QByteArray name;
+        const int dir = Folder->For(FileName, name);
+        if (dir >= 0)
+            fd = ::openat(dir, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    // Without a folder, or when the folder held open no longer has the
+    // file: by the whole path.
+    if (fd < 0)
+        fd = ::open(FileNameBytes(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         r.Error = QString::fromLocal8Bit(std::strerror(errno));
         return r;
@@ -487,12 +496,45 @@ QString TFifMatcher::ReplaceText(const QString &Text, const QString &LineBreak, 
                            FOptions.PreserveCase, !FOptions.MatchCase, FOptions.WholeWord, Count);
 }
 
+TFifOpenFolder::~TFifOpenFolder()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+int TFifOpenFolder::For(const QString &FileName, QByteArray &Name)
+{
+    const qsizetype slash = FileName.lastIndexOf(u'/');
+    if (slash < 0)
+        return -1;
+    const QStringView folder = QStringView(FileName).left(slash);
+    if (FFd < 0 || folder != FFolder) {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFolder = folder.toString();
+        FFd = ::open(FileNameBytes(FFolder.isEmpty() ? QStringLiteral("/") : FFolder).constData(),
+                     O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    Name = FileNameBytes(FileName.mid(slash + 1));
+    return FFd;
+}
+
 TFifFileResult TFifMatcher::Process(const QString &FileName) const
+{
+    return ProcessIn(FileName, nullptr);
+}
+
+TFifFileResult TFifMatcher::Process(const QString &FileName, TFifOpenFolder &Folder) const
+{
+    return ProcessIn(FileName, &Folder);
+}
+
+TFifFileResult TFifMatcher::ProcessIn(const QString &FileName, TFifOpenFolder *Folder) const
 {
     TFifFileResult r;
     r.FileName = FileName;
     static thread_local QByteArray buffer;
-    const TReadFile file = ReadWhole(FileName, buffer);
+    const TReadFile file = ReadWhole(FileName, buffer, Folder);
     if (!file.Regular) {
         r.State = TFifFileState::NotRegular;
         r.Reason = QStringLiteral("not a regular file");
@@ -738,6 +780,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
             std::vector<std::pair<quint64, quint64>> ids;
             std::vector<size_t> positions;
             std::vector<TFifFileResult> results;
+            TFifOpenFolder folderOpen;
             std::unique_lock<std::mutex> g(s->Lock);
             for (;;) {
                 s->WorkReady.wait(g, [&] {
@@ -831,7 +874,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
                 for (const QString &p : paths) {
                     if (FStop)
                         break;
-                    results.push_back(s->Matcher->Process(p));
+                    results.push_back(s->Matcher->Process(p, folderOpen));
                 }
                 g.lock();
                 for (size_t k = 0; k < results.size(); ++k)

@@ -85,6 +85,24 @@ struct TFifFileResult
     QString Reason;           // why a file was skipped or failed
 };
 
+// The folder of the last file a worker read, held open so that the next file
+// of that folder is opened by its name alone.
+class TFifOpenFolder
+{
+public:
+    TFifOpenFolder() = default;
+    ~TFifOpenFolder();
+    TFifOpenFolder(const TFifOpenFolder &) = delete;
+    TFifOpenFolder &operator=(const TFifOpenFolder &) = delete;
+    // The folder's descriptor for FileName (-1 when it cannot be opened);
+    // Name receives the bytes of the name within it.
+    int For(const QString &FileName, QByteArray &Name);
+
+private:
+    QString FFolder;
+    int FFd = -1;
+};
+
 // The compiled search of a run, shared by the workers.
 class TFifMatcher
 {
@@ -95,6 +113,9 @@ public:
 
     // Searches (or, for stReplaceAll, rewrites) one file.
     TFifFileResult Process(const QString &FileName) const;
+    // The same, the file opened by its name in the folder Folder holds open
+    // (a worker reading the files of one folder after another).
+    TFifFileResult Process(const QString &FileName, class TFifOpenFolder &Folder) const;
 
     // The matches of the text as read: (start, length) pairs, 0-based in
     // Text. Throws PcreRegexError on a matching error.
@@ -112,6 +133,8 @@ public:
     ~TFifMatcher();
 
 private:
+    TFifFileResult ProcessIn(const QString &FileName, TFifOpenFolder *Folder) const;
+
     struct TByteSearch;
     TFifOptions FOptions;
     std::unique_ptr<PcreRegex> FRegex;

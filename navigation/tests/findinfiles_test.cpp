@@ -572,3 +572,36 @@ TEST(FindInFiles, TheByteSearchNeverDropsAMatchOfTheText)
         EXPECT_EQ(FifRun(o)[QStringLiteral("f.txt")].MatchCount, replacements) << c.Name << " (Replace All)";
     }
 }
+
+// A worker keeps the folder of the last file open and opens the next file
+// of that folder by its name; a folder removed and made anew in the
+// meantime is read through its path again.
+TEST(FindInFiles, AHeldFolderReadsEachFileOfItsPath)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
+    FifWrite(a + QStringLiteral("/x.txt"), "word");
+    FifWrite(a + QStringLiteral("/y.txt"), "word word");
+    FifWrite(b + QStringLiteral("/x.txt"), "word word word");
+    TFifOptions o;
+    o.Folder = dir.path();
+    o.Search = QStringLiteral("word");
+    const TFifMatcher matcher(o);
+    TFifOpenFolder held;
+    const struct {
+        const char *File;
+        int Count;
+    } reads[] = {{"a/x.txt", 1}, {"a/y.txt", 2}, {"b/x.txt", 3}, {"a/x.txt", 1}, {"a/missing.txt", -1}};
+    for (const auto &r : reads) {
+        const TFifFileResult got = matcher.Process(dir.filePath(QString::fromLatin1(r.File)), held);
+        if (r.Count < 0) {
+            EXPECT_EQ(got.State, TFifFileState::Unreadable) << r.File;
+            continue;
+        }
+        EXPECT_EQ(got.State, TFifFileState::Searched) << r.File;
+        EXPECT_EQ(got.MatchCount, r.Count) << r.File;
+    }
+    ASSERT_TRUE(QDir(a).removeRecursively());
+    FifWrite(a + QStringLiteral("/y.txt"), "word word word word");
+    EXPECT_EQ(matcher.Process(a + QStringLiteral("/y.txt"), held).MatchCount, 4);
+}
