@@ -278,6 +278,12 @@ struct TFifMatcher::TByteSearch
     pcre2_code *Code = nullptr;
     QByteArray Needle;          // Exact: the UTF-8 bytes; AsciiCaseless: lower-case ASCII
     bool NeedsAsciiText = false; // AsciiCaseless: other letters lower-case to one of the needle's
+    // Replace All of a plain text: the replacement's bytes, when the bytes
+    // of a file read as UTF-8 text can be replaced as they are (no whole
+    // words, no case to keep, no line break, ASCII that every encoding met
+    // here writes the same).
+    bool ReplacesBytes = false;
+    QByteArray Replacement;
 
     ~TByteSearch()
     {
@@ -343,16 +349,15 @@ inline unsigned char AsciiUpper(unsigned char c)
     return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
 
-// Whether Text holds Needle (at least one byte long), without regard to
-// ASCII case when Caseless (Needle then in lower case). Places where the
-// first and the last byte fit are found sixteen at a time and then compared.
-bool HoldsBytes(const char *Text, qsizetype Size, const QByteArray &Needle, bool Caseless)
+// Where Text holds Needle (at least one byte long) first at or after From,
+// without regard to ASCII case when Caseless (Needle then in lower case);
+// -1 when it does not. Places where the first and the last byte fit are
+// found sixteen at a time and then compared.
+qsizetype FindBytes(const char *Text, qsizetype Size, qsizetype From, const QByteArray &Needle, bool Caseless)
 {
     const auto *t = reinterpret_cast<const unsigned char *>(Text);
     const auto *p = reinterpret_cast<const unsigned char *>(Needle.constData());
     const qsizetype m = Needle.size();
-    if (m > Size)
-        return false;
     auto fits = [&](qsizetype At) {
         if (!Caseless)
             return std::memcmp(t + At, p, size_t(m)) == 0;
@@ -361,7 +366,7 @@ bool HoldsBytes(const char *Text, qsizetype Size, const QByteArray &Needle, bool
                 return false;
         return true;
     };
-    qsizetype i = 0;
+    qsizetype i = From;
 #ifdef __SSE2__
     const __m128i firstLo = _mm_set1_epi8(char(p[0])), firstUp = _mm_set1_epi8(char(AsciiUpper(p[0])));
     const __m128i lastLo = _mm_set1_epi8(char(p[m - 1])), lastUp = _mm_set1_epi8(char(AsciiUpper(p[m - 1])));
@@ -375,13 +380,13 @@ bool HoldsBytes(const char *Text, qsizetype Size, const QByteArray &Needle, bool
         }
         for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(hitFirst, hitLast))); mask; mask &= mask - 1)
             if (fits(i + __builtin_ctz(mask)))
-                return true;
+                return i + __builtin_ctz(mask);
     }
 #endif
     for (; i + m <= Size; ++i)
         if (fits(i))
-            return true;
-    return false;
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -434,6 +439,12 @@ TFifMatcher::TFifMatcher(const TFifOptions &Options) : FOptions(Options)
         const auto &other = AsciiFromOtherCharacters();
         bytes->NeedsAsciiText = std::any_of(lower.begin(), lower.end(), [&](QChar c) { return other[c.unicode()]; });
     }
+    const QString &with = FOptions.Replace;
+    bytes->ReplacesBytes = FOptions.Type == TSearchType::stReplaceAll && !FOptions.WholeWord && !FOptions.PreserveCase
+                           && std::all_of(with.begin(), with.end(),
+                                          [](QChar c) { return c.unicode() < 128 && c != u'\r' && c != u'\n'; });
+    if (bytes->ReplacesBytes)
+        bytes->Replacement = with.toLatin1();
     FBytes = std::move(bytes);
 }
 
@@ -458,11 +469,11 @@ bool TFifMatcher::MayMatchUtf8(const char *Bytes, qsizetype Size) const
         return rc != PCRE2_ERROR_NOMATCH;
     }
     case TByteSearch::TKind::Exact:
-        return HoldsBytes(Bytes, Size, b.Needle, false);
+        return FindBytes(Bytes, Size, 0, b.Needle, false) >= 0;
     case TByteSearch::TKind::AsciiCaseless:
         if (b.NeedsAsciiText && HasNonAscii(Bytes, Size))
             return true;
-        return HoldsBytes(Bytes, Size, b.Needle, true);
+        return FindBytes(Bytes, Size, 0, b.Needle, true) >= 0;
     }
     return true;
 }
@@ -529,6 +540,68 @@ TFifFileResult TFifMatcher::Process(const QString &FileName, TFifOpenFolder &Fol
     return ProcessIn(FileName, &Folder);
 }
 
+namespace {
+
+// Writes Out over the file File was read from (through a link to its
+// target) when that file is writable and still as read; R tells what came
+// of it.
+TFifFileResult &WriteReplaced(TFifFileResult &R, const TReadFile &File, const QByteArray &Out, int Count,
+                              const std::function<void(const QString &FileName)> &AfterRead)
+{
+    auto refuse = [&](const QString &Why) -> TFifFileResult & {
+        R.State = TFifFileState::NotWritten;
+        R.Reason = Why;
+        return R;
+    };
+    const QFileInfo info(R.FileName);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : R.FileName;
+    if (target.isEmpty())
+        return refuse(QStringLiteral("the link's target cannot be found"));
+    const QByteArray targetName = FileNameBytes(target);
+    if (::access(targetName.constData(), W_OK) != 0)
+        return refuse(QStringLiteral("read-only"));
+    if (AfterRead)
+        AfterRead(R.FileName);
+    struct stat now {};
+    if (::stat(targetName.constData(), &now) != 0 || !SameStat(now, File.St))
+        return refuse(QStringLiteral("changed since it was read"));
+    QSaveFile save(target);
+    save.setDirectWriteFallback(false);
+    if (!save.open(QIODevice::WriteOnly))
+        return refuse(QStringLiteral("could not be written (%1)").arg(save.errorString()));
+    ::fchmod(save.handle(), File.St.st_mode & 07777);
+    if (save.write(Out) != Out.size() || !save.commit())
+        return refuse(QStringLiteral("could not be written (%1)").arg(save.errorString()));
+    R.State = TFifFileState::Written;
+    R.Replacements = Count;
+    return R;
+}
+
+// Every occurrence of Needle in Bytes from From on replaced by With, left to
+// right without overlaps, as the plain replacement of the text does; the
+// bytes before From stay. Returns the number replaced.
+int ReplaceInBytes(const QByteArray &Bytes, qsizetype From, const QByteArray &Needle, bool Caseless,
+                   const QByteArray &With, QByteArray &Out)
+{
+    int count = 0;
+    qsizetype copied = 0;
+    const char *data = Bytes.constData();
+    for (qsizetype at = FindBytes(data, Bytes.size(), From, Needle, Caseless); at >= 0;
+         at = FindBytes(data, Bytes.size(), at + Needle.size(), Needle, Caseless)) {
+        if (count == 0)
+            Out.reserve(Bytes.size() + std::max<qsizetype>(0, With.size() - Needle.size()) * 16);
+        Out.append(data + copied, at - copied);
+        Out.append(With);
+        copied = at + Needle.size();
+        ++count;
+    }
+    if (count > 0)
+        Out.append(data + copied, Bytes.size() - copied);
+    return count;
+}
+
+} // namespace
+
 TFifFileResult TFifMatcher::ProcessIn(const QString &FileName, TFifOpenFolder *Folder) const
 {
     TFifFileResult r;
@@ -557,6 +630,18 @@ TFifFileResult TFifMatcher::ProcessIn(const QString &FileName, TFifOpenFolder *F
         if (FOptions.Type != TSearchType::stReplaceAll && FOptions.AfterRead)
             FOptions.AfterRead(FileName);
         return r;
+    }
+    // Replace All of a plain text in a file read as UTF-8 text: in its bytes.
+    if (FOptions.Type == TSearchType::stReplaceAll && textStart >= 0 && FBytes && FBytes->ReplacesBytes) {
+        const bool caseless = FBytes->Kind == TByteSearch::TKind::AsciiCaseless;
+        if (!caseless || !FBytes->NeedsAsciiText
+            || !HasNonAscii(file.Bytes.constData() + textStart, file.Bytes.size() - textStart)) {
+            QByteArray out;
+            r.MatchCount = ReplaceInBytes(file.Bytes, textStart, FBytes->Needle, caseless, FBytes->Replacement, out);
+            if (r.MatchCount == 0)
+                return r;
+            return WriteReplaced(r, file, out, r.MatchCount, FOptions.AfterRead);
+        }
     }
     const TEncoding *encoding = nullptr;
     bool detected = false;
@@ -627,29 +712,7 @@ TFifFileResult TFifMatcher::ProcessIn(const QString &FileName, TFifOpenFolder *F
         return refuse(QStringLiteral("the replacement cannot be written in the file's encoding"));
     if (hasPreamble)
         out.prepend(preamble);
-    // The file itself, through a link.
-    const QFileInfo info(FileName);
-    const QString target = info.isSymLink() ? info.canonicalFilePath() : FileName;
-    if (target.isEmpty())
-        return refuse(QStringLiteral("the link's target cannot be found"));
-    const QByteArray targetName = FileNameBytes(target);
-    if (::access(targetName.constData(), W_OK) != 0)
-        return refuse(QStringLiteral("read-only"));
-    if (FOptions.AfterRead)
-        FOptions.AfterRead(FileName);
-    struct stat now {};
-    if (::stat(targetName.constData(), &now) != 0 || !SameStat(now, file.St))
-        return refuse(QStringLiteral("changed since it was read"));
-    QSaveFile save(target);
-    save.setDirectWriteFallback(false);
-    if (!save.open(QIODevice::WriteOnly))
-        return refuse(QStringLiteral("could not be written (%1)").arg(save.errorString()));
-    ::fchmod(save.handle(), file.St.st_mode & 07777);
-    if (save.write(out) != out.size() || !save.commit())
-        return refuse(QStringLiteral("could not be written (%1)").arg(save.errorString()));
-    r.State = TFifFileState::Written;
-    r.Replacements = count;
-    return r;
+    return WriteReplaced(r, file, out, count, FOptions.AfterRead);
 }
 
 // ---------------------------------------------------------------------------

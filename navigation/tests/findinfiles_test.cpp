@@ -605,3 +605,47 @@ TEST(FindInFiles, AHeldFolderReadsEachFileOfItsPath)
     FifWrite(a + QStringLiteral("/y.txt"), "word word word word");
     EXPECT_EQ(matcher.Process(a + QStringLiteral("/y.txt"), held).MatchCount, 4);
 }
+
+// Replace All of a plain text writes what the replacement in the decoded
+// text writes, whether it replaces the bytes as read (UTF-8 text, ASCII
+// replacement) or the text.
+TEST(FindInFiles, ReplaceAllOfAPlainTextWritesAsTheTextReplacementWould)
+{
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+        const char *Search, *Replace;
+        bool MatchCase, WholeWord, PreserveCase;
+        QByteArray Expected;
+        int Count;
+    } cases[] = {
+        {"caseless", "a word WORD Word", "WoRd", "x", false, false, false, "a x x x", 3},
+        {"no overlaps", "aaaaa", "aa", "x", true, false, false, "xxa", 2},
+        {"a longer replacement", "abab", "ab", "abab", true, false, false, "abababab", 2},
+        {"after a UTF-8 mark", "\xEF\xBB\xBF" "Word \xC3\xA9 word", "word", "T", false, false, false,
+         "\xEF\xBB\xBF" "T \xC3\xA9 T", 2},
+        {"other letters stay", "\xD0\xA1 word \xD0\xA1", "word", "W", true, false, false, "\xD0\xA1 W \xD0\xA1", 1},
+        {"case kept", "Word WORD word", "word", "text", false, false, true, "Text TEXT text", 3},
+        {"whole words", "words word sword", "word", "X", true, true, false, "words X sword", 1},
+        {"a letter outside ASCII in ASCII text", "cafe", "e", "\xC3\xA9", true, false, false, "caf\xE9", 1},
+        {"the Kelvin sign", "\xE2\x84\xAA" "ing king", "king", "Q", false, false, false, "Q Q", 2},
+        {"a line break", "a\r\nb", "a\nb", "c", true, false, false, "c", 1},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("f.txt"));
+        FifWrite(file, c.Bytes);
+        TFifOptions o;
+        o.Folder = dir.path();
+        o.Search = QString::fromUtf8(c.Search);
+        o.Replace = QString::fromUtf8(c.Replace);
+        o.MatchCase = c.MatchCase;
+        o.WholeWord = c.WholeWord;
+        o.PreserveCase = c.PreserveCase;
+        o.Type = TSearchType::stReplaceAll;
+        const TFifFileResult r = FifRun(o)[QStringLiteral("f.txt")];
+        EXPECT_EQ(r.State, TFifFileState::Written) << c.Name;
+        EXPECT_EQ(r.Replacements, c.Count) << c.Name;
+        EXPECT_EQ(FifRead(file), c.Expected) << c.Name;
+    }
+}
