@@ -625,7 +625,8 @@ TFifFileResult TFifMatcher::ProcessIn(const QString &FileName, TFifOpenFolder *F
     }
     // Most files hold nothing to find: their bytes are searched as they are,
     // and only a file that may match is decoded.
-    const qsizetype textStart = Utf8TextStart(file.Bytes, true);
+    const qsizetype textStart =
+        FBytes || FOptions.Type == TSearchType::stReplaceAll ? Utf8TextStart(file.Bytes, true) : -1;
     if (textStart >= 0 && !MayMatchUtf8(file.Bytes.constData() + textStart, file.Bytes.size() - textStart)) {
         if (FOptions.Type != TSearchType::stReplaceAll && FOptions.AfterRead)
             FOptions.AfterRead(FileName);
@@ -912,7 +913,7 @@ void TFindInFilesRun::Start(const TFifOptions &Options, int Workers)
                         g.lock();
                     } else {
                         // Wake as many workers as there is new work for.
-                        const size_t work = subFolders.size() + (s->Batches.size() > batchesBefore ? s->Batches.size() - batchesBefore : 0);
+                        const size_t work = subFolders.size() + (s->Batches.size() - batchesBefore);
                         for (size_t k = 0; k < std::min(work, size_t(s->Workers)); ++k)
                             s->WorkReady.notify_one();
                     }

@@ -109,13 +109,14 @@ class TFifMatcher
 public:
     // Throws PcreRegexError for a bad regular expression.
     explicit TFifMatcher(const TFifOptions &Options);
+    ~TFifMatcher();
     const TFifOptions &Options() const { return FOptions; }
 
     // Searches (or, for stReplaceAll, rewrites) one file.
     TFifFileResult Process(const QString &FileName) const;
     // The same, the file opened by its name in the folder Folder holds open
     // (a worker reading the files of one folder after another).
-    TFifFileResult Process(const QString &FileName, class TFifOpenFolder &Folder) const;
+    TFifFileResult Process(const QString &FileName, TFifOpenFolder &Folder) const;
 
     // The matches of the text as read: (start, length) pairs, 0-based in
     // Text. Throws PcreRegexError on a matching error.
@@ -129,8 +130,6 @@ public:
     // (the text without any byte-order mark), so that the file need not be
     // decoded; true when it may (or when the bytes alone cannot tell).
     bool MayMatchUtf8(const char *Bytes, qsizetype Size) const;
-
-    ~TFifMatcher();
 
 private:
     TFifFileResult ProcessIn(const QString &FileName, TFifOpenFolder *Folder) const;

@@ -243,8 +243,8 @@ TEST(DecodeBytesToText, Utf8TextStartOnlyWhereTheTextIsTheBytes)
             continue;
         const TEncoding *encoding = nullptr;
         bool detected = false;
-        EXPECT_EQ(DecodeBytesToText(r.Bytes, encoding, detected, 0, r.ScanMeta), QString::fromUtf8(r.Bytes.mid(r.Start)))
-            << r.Name;
+        const QString text = DecodeBytesToText(r.Bytes, encoding, detected, 0, r.ScanMeta);
+        EXPECT_EQ(text, QString::fromUtf8(r.Bytes.mid(r.Start))) << r.Name;
     }
 }
 

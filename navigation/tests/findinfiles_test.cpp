@@ -533,7 +533,8 @@ TEST(FindInFiles, TheByteSearchNeverDropsAMatchOfTheText)
         {"caseless ASCII beside other letters", "caf\xC3\xA9 WORD", "word", false, false, 1},
         {"caseless ASCII, none there", "caf\xC3\xA9 ward", "word", false, false, 0},
         {"case-sensitive", "word Word", "Word", false, true, 1},
-        {"case-sensitive, other letters", "\xD0\xA1\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE", "\xD0\xA1\xD0\xBB", false, true, 1},
+        {"case-sensitive, other letters", "\xD0\xA1\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE", "\xD0\xA1\xD0\xBB", false, true,
+         1},
         {"Cyrillic caseless regex", "\xD0\x9F\xD0\xA0\xD0\x98", "\xD0\xBF\xD1\x80\xD0\xB8", true, false, 1},
         {"UTF-8 mark before an anchor", "\xEF\xBB\xBF" "function f", "^function", true, true, 1},
         {"UTF-8 mark, caseless plain", "\xEF\xBB\xBF" "Word", "WORD", false, false, 1},
@@ -566,8 +567,8 @@ TEST(FindInFiles, TheByteSearchNeverDropsAMatchOfTheText)
         bool detected = false;
         int replacements = 0;
         const QString text = DecodeBytesToText(c.Bytes, encoding, detected, 0, true);
-        TFifMatcher(o).ReplaceText(text, text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n"),
-                                   replacements);
+        const QString lineBreak = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        TFifMatcher(o).ReplaceText(text, lineBreak, replacements);
         EXPECT_GE(replacements, c.Count) << c.Name;
         EXPECT_EQ(FifRun(o)[QStringLiteral("f.txt")].MatchCount, replacements) << c.Name << " (Replace All)";
     }
