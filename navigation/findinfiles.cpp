@@ -77,7 +77,15 @@ TReadFile ReadWhole(const QString &FileName, QByteArray &Bytes, TFifOpenFolder *
         ::close(fd);
         return r;
     }
-    r.Bytes.resize(qsizetype(r.St.st_size) + 1); // one more shows the end at once
+    // One more byte shows the end at once. A buffer too small is replaced,
+    // not grown: its old bytes need no copy.
+    const qsizetype need = qsizetype(r.St.st_size) + 1;
+    if (r.Bytes.capacity() < need) {
+        const qsizetype room = std::max<qsizetype>({need, 2 * r.Bytes.capacity(), 256 * 1024});
+        r.Bytes = QByteArray();
+        r.Bytes.reserve(room);
+    }
+    r.Bytes.resize(need);
     qsizetype got = 0;
     for (;;) {
         if (got == r.Bytes.size())
