@@ -349,7 +349,20 @@ public:
         out.resize(text.size());
         char *dst = out.data();
         const char16_t *src = text.utf16();
-        for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            // ASCII, eight characters at a time.
+            if ((i & 7) == 0 && i + 8 <= n) {
+                char16_t any = 0;
+                for (int k = 0; k < 8; ++k)
+                    any |= src[i + k];
+                if (any < 0x80) {
+                    for (int k = 0; k < 8; ++k)
+                        dst[i + k] = char(src[i + k]);
+                    i += 7;
+                    continue;
+                }
+            }
             const char16_t c = src[i];
             if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
                 dst[i] = char(c);

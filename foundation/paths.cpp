@@ -12,9 +12,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 const QString ForbiddenFileNameChars = QStringLiteral("/\\:*?\"<>|");
@@ -179,14 +181,45 @@ bool WildMatch(NameView Name, const QString &Mask)
 struct MaskList {
     QStringList masks;
     bool starDotStarAll = false;
+    // By mask: the text after a leading "*" when nothing else in the mask is
+    // a wildcard ("*.php"), which a name matches by its end alone.
+    std::vector<std::optional<QString>> tails;
 
-    MaskList(const QString &text, bool starDotStar) : masks(SplitMasks(text)), starDotStarAll(starDotStar) {}
+    MaskList(const QString &text, bool starDotStar) : masks(SplitMasks(text)), starDotStarAll(starDotStar)
+    {
+        for (const QString &mask : std::as_const(masks)) {
+            const QStringView rest = QStringView(mask).mid(1);
+            if (mask.startsWith(QLatin1Char('*')) && !rest.contains(QLatin1Char('*'))
+                && !rest.contains(QLatin1Char('?')) && !rest.contains(QLatin1Char('[')))
+                tails.emplace_back(rest.toString());
+            else
+                tails.emplace_back();
+        }
+    }
+
+    template <typename NameView>
+    static bool endsWithFolded(NameView name, const QString &tail)
+    {
+        const qsizetype n = name.size(), m = tail.size();
+        if (m > n)
+            return false;
+        for (qsizetype i = 0; i < m; ++i)
+            if (Fold(At(name, n - m + i)) != Fold(tail[i]))
+                return false;
+        return true;
+    }
 
     template <typename NameView>
     bool matches(NameView name) const
     {
         static const QString starDotStar = QStringLiteral("*.*");
-        for (const QString &mask : masks) {
+        for (qsizetype k = 0; k < masks.size(); ++k) {
+            const QString &mask = masks[k];
+            if (tails[size_t(k)]) {
+                if (endsWithFolded(name, *tails[size_t(k)]) || (starDotStarAll && mask == starDotStar))
+                    return true;
+                continue;
+            }
             if (mask == name)
                 return true;
             if (starDotStarAll && mask == starDotStar)
@@ -200,6 +233,25 @@ struct MaskList {
 
 bool PathLess(const QString &a, const QString &b)
 {
+    // Most paths differ first in an ASCII character: compared here at once;
+    // anything else takes the full comparison without regard to case.
+    const auto *p = reinterpret_cast<const char16_t *>(a.utf16());
+    const auto *q = reinterpret_cast<const char16_t *>(b.utf16());
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (; i < common; ++i) {
+        char16_t x = p[i], y = q[i];
+        if (x == y)
+            continue;
+        if ((x | y) >= 128)
+            break;
+        x = x >= 'A' && x <= 'Z' ? char16_t(x + 32) : x;
+        y = y >= 'A' && y <= 'Z' ? char16_t(y + 32) : y;
+        if (x != y)
+            return x < y;
+    }
+    if (i == common)
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
     const int c = QString::compare(a, b, Qt::CaseInsensitive);
     if (c != 0)
         return c < 0;
@@ -270,7 +322,8 @@ bool IsAscii(const char *s, size_t len)
 template <typename NameView>
 bool Accepted(NameView name, const ListContext &ctx)
 {
-    return !(ctx.skipBinary && ctx.skip.matches(name)) && ctx.masks.matches(name);
+    // The masks first: they usually refuse most names, and cost less than the skip list.
+    return ctx.masks.matches(name) && !(ctx.skipBinary && ctx.skip.matches(name));
 }
 
 // Takes one file when its time and name pass the filters. Plain ASCII names
@@ -333,6 +386,33 @@ void OfferFileWithStatus(int dirFd, const char *rawName, size_t len, const QStri
                                qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec, qint64(st.st_size)});
 }
 
+// The entries of an open folder, one after another with their NUL in Names,
+// and where each begins: folders and files apart. A link to a file counts as
+// that file; links to folders are left out, so that no walk follows them.
+void ReadFolderEntries(DIR *Dir, std::string &Names, std::vector<size_t> &Dirs, std::vector<size_t> &Files)
+{
+    while (dirent *e = readdir(Dir)) {
+        const char *n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (fstatat(dirfd(Dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+        if (type == DT_LNK) {
+            struct stat st {};
+            if (fstatat(dirfd(Dir), n, &st, 0) != 0 || S_ISDIR(st.st_mode))
+                continue;
+            type = DT_REG;
+        }
+        (type == DT_DIR ? Dirs : Files).push_back(Names.size());
+        Names.append(n, std::strlen(n) + 1);
+    }
+}
+
 void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
 {
     const QString folder = ExcludeTrailingSlash(Folder);
@@ -340,34 +420,9 @@ void FindFilesRecursive(const QString &Folder, bool Recurse, ListContext &ctx)
     DirCloser dir{opendir(native.constData())};
     if (!dir.d)
         return;
-    // The names of the folder's entries, one after another with their NUL,
-    // and where each begins: folders and files apart.
     std::string names;
     std::vector<size_t> dirs, files;
-    while (dirent *e = readdir(dir.d)) {
-        const char *n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            const QByteArray full = native + '/' + n;
-            if (lstat(full.constData(), &st) != 0)
-                continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-        }
-        if (type == DT_LNK) {
-            // A link to a file counts as that file; links to folders are not
-            // walked.
-            struct stat st {};
-            const QByteArray full = native + '/' + n;
-            if (stat(full.constData(), &st) != 0 || S_ISDIR(st.st_mode))
-                continue;
-            type = DT_REG;
-        }
-        (type == DT_DIR ? dirs : files).push_back(names.size());
-        names.append(n, std::strlen(n) + 1);
-    }
+    ReadFolderEntries(dir.d, names, dirs, files);
     // Each entry is counted once it has been handled, so a cancel takes
     // effect after the current entry.
     const QString prefix = folder + QLatin1Char('/');
@@ -680,6 +735,70 @@ void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const 
     ctx.found.erase(std::unique(ctx.found.begin(), ctx.found.end()), ctx.found.end());
     List = QStringList(ctx.found.begin(), ctx.found.end());
     ExcludedCount = ctx.excluded;
+}
+
+bool ListPathLess(const QString &A, const QString &B)
+{
+    return PathLess(A, B);
+}
+
+struct TFolderLister::TMasks
+{
+    MaskList Masks, Skip;
+    bool SkipBinary;
+};
+
+TFolderLister::TFolderLister(const QString &Masks, bool SkipBinary)
+    : F(new TMasks{MaskList(Masks.isEmpty() ? QStringLiteral("*") : Masks, false),
+                   MaskList(SkipBinary ? ListFilesSkipMasks : QString(), false), SkipBinary})
+{
+}
+
+TFolderLister::~TFolderLister() = default;
+
+int TFolderLister::Read(const QString &Folder, std::vector<QString> &Files, std::vector<QString> &SubFolders,
+                        std::vector<std::pair<quint64, quint64>> *Ids) const
+{
+    const QString folder = ExcludeTrailingSlash(Folder);
+    const QByteArray native = FileNameBytes(folder.isEmpty() ? QStringLiteral("/") : folder);
+    DirCloser dir{opendir(native.constData())};
+    if (!dir.d)
+        return 0;
+    std::string names;
+    std::vector<size_t> dirs, files;
+    ReadFolderEntries(dir.d, names, dirs, files);
+    const QString prefix = folder + QLatin1Char('/');
+    for (size_t at : dirs)
+        SubFolders.push_back(prefix + FileNameFromBytes(names.c_str() + at));
+    int refused = 0;
+    auto accepted = [&](auto Name) { return F->Masks.matches(Name) && !(F->SkipBinary && F->Skip.matches(Name)); };
+    for (size_t at : files) {
+        const char *n = names.c_str() + at;
+        const size_t len = std::strlen(n);
+        bool taken;
+        if (IsAscii(n, len)) {
+            const QLatin1StringView name(n, qsizetype(len));
+            taken = accepted(name);
+            if (taken)
+                Files.push_back(prefix + name);
+        } else {
+            const QString name = FileNameFromBytes(QByteArray(n, qsizetype(len)));
+            taken = accepted(QStringView(name));
+            if (taken)
+                Files.push_back(prefix + name);
+        }
+        if (!taken) {
+            ++refused;
+        } else if (Ids) {
+            // Read relative to the open folder: no walk of the whole path.
+            struct stat st {};
+            if (fstatat(dirfd(dir.d), n, &st, 0) == 0)
+                Ids->emplace_back(quint64(st.st_dev), quint64(st.st_ino));
+            else
+                Ids->emplace_back(0, 0);
+        }
+    }
+    return refused;
 }
 
 void ListFilesWithStatus(const QString &Folder, const QString &Masks, bool Recurse,

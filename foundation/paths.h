@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // ---- Program and temporary locations ----
@@ -150,6 +152,33 @@ void ListFiles(const QString &Folder, const QString &Masks, bool Recurse, const 
                const QDateTime &ModifiedAfter, bool InThread, int &ExcludedCount, bool SkipBinary,
                QStringList &List, std::atomic<bool> *Cancel,
                const std::function<void(const QString &Path)> &Found = {});
+
+// The order of ListFiles' list: without regard to case, then by case.
+bool ListPathLess(const QString &A, const QString &B);
+
+// One folder as ListFiles reads it, for walks that share their folders among
+// several threads (Read may run on several threads at once). Read appends
+// the full paths of Folder's files that pass the masks (and, with
+// SkipBinary, are not on ListFilesSkipMasks) to Files and of its sub-folders
+// to SubFolders; a link to a file counts as that file, links to folders are
+// left out. Returns the number of files refused; a folder that cannot be
+// read gives nothing.
+class TFolderLister
+{
+public:
+    TFolderLister(const QString &Masks, bool SkipBinary);
+    ~TFolderLister();
+    TFolderLister(const TFolderLister &) = delete;
+    TFolderLister &operator=(const TFolderLister &) = delete;
+    // With Ids, each file taken also gets the device and inode its name
+    // leads to (links followed), or {0, 0} when they cannot be read.
+    int Read(const QString &Folder, std::vector<QString> &Files, std::vector<QString> &SubFolders,
+             std::vector<std::pair<quint64, quint64>> *Ids = nullptr) const;
+
+private:
+    struct TMasks;
+    std::unique_ptr<const TMasks> F;
+};
 
 // A listed file with its status, read relative to its open folder as the
 // walk meets it (links followed).

@@ -61,9 +61,9 @@ bool LooksLikeBomlessUtf16Le(QByteArrayView bytes)
     return !pendingHighSurrogate && zeroHigh * 2 >= n / 2;
 }
 
-bool StartsWith(const QByteArray &bytes, const char *mark, qsizetype size)
+bool StartsWith(QByteArrayView bytes, const char *mark, qsizetype size)
 {
-    return bytes.size() >= size && std::memcmp(bytes.constData(), mark, size_t(size)) == 0;
+    return bytes.size() >= size && std::memcmp(bytes.data(), mark, size_t(size)) == 0;
 }
 
 void OpenForReading(QFile &file, const QString &fileName)
@@ -364,6 +364,33 @@ QString DecodeBytesToText(const QByteArray &bytes, const TEncoding *&encoding, b
     if (!textDecoded)
         text = encoding->GetString(all);
     return text;
+}
+
+qsizetype Utf8TextStart(QByteArrayView bytes, bool scanHtmlMeta)
+{
+    // The same steps as DecodeBytesToText, without making the text.
+    const qsizetype n = bytes.size();
+    if ((n & 1) == 0 && (StartsWith(bytes, "\xFF\xFE", 2) || StartsWith(bytes, "\xFE\xFF", 2)))
+        return -1;
+    bool nonAscii = false, hasNul = false;
+    if (!IsWellFormedUtf8(bytes, &nonAscii, &hasNul))
+        return -1;
+    if (StartsWith(bytes, "\xEF\xBB\xBF", 3))
+        return 3;
+    if (nonAscii)
+        return 0;
+    if (hasNul && LooksLikeBomlessUtf16Le(bytes))
+        return -1;
+    // Plain ASCII reads the same in ANSI, unless a meta tag names a code page.
+    if (scanHtmlMeta && n < 32000) {
+        const char *p = bytes.data();
+        for (const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(n))); lt && lt + 4 < p + n;
+             lt = static_cast<const char *>(std::memchr(lt + 1, '<', size_t(p + n - lt - 1)))) {
+            if ((lt[1] | 0x20) == 'm' && (lt[2] | 0x20) == 'e' && (lt[3] | 0x20) == 't' && (lt[4] | 0x20) == 'a')
+                return -1;
+        }
+    }
+    return 0;
 }
 
 QString DecodeStreamText(QIODevice &stream, const TEncoding *&encoding, bool &detected, int defaultCodePage,

@@ -38,6 +38,13 @@ public:
 // encoding from TEncoding::GetEncoding (never to be freed).
 QString DecodeBytesToText(const QByteArray &bytes, const TEncoding *&encoding, bool &detected,
                           int defaultCodePage = 0, bool scanHtmlMeta = false);
+// Where the text of Bytes starts when DecodeBytesToText (code page 0) reads
+// them as UTF-8: 3 after a UTF-8 byte-order mark, else 0; from there on the
+// bytes are exactly the UTF-8 form of the decoded text, so that a search of
+// the bytes finds what a search of the text finds. -1 when the text is
+// decoded otherwise (UTF-16, bytes that are not well-formed UTF-8, or plain
+// ASCII whose meta tag, with ScanHtmlMeta, might name another code page).
+qsizetype Utf8TextStart(QByteArrayView bytes, bool scanHtmlMeta = false);
 // Reads the whole stream from position 0 and decodes it as above.
 QString DecodeStreamText(QIODevice &stream, const TEncoding *&encoding, bool &detected,
                          int defaultCodePage = 0, bool scanHtmlMeta = false);

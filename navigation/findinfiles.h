@@ -85,16 +85,38 @@ struct TFifFileResult
     QString Reason;           // why a file was skipped or failed
 };
 
+// The folder of the last file a worker read, held open so that the next file
+// of that folder is opened by its name alone.
+class TFifOpenFolder
+{
+public:
+    TFifOpenFolder() = default;
+    ~TFifOpenFolder();
+    TFifOpenFolder(const TFifOpenFolder &) = delete;
+    TFifOpenFolder &operator=(const TFifOpenFolder &) = delete;
+    // The folder's descriptor for FileName (-1 when it cannot be opened);
+    // Name receives the bytes of the name within it.
+    int For(const QString &FileName, QByteArray &Name);
+
+private:
+    QString FFolder;
+    int FFd = -1;
+};
+
 // The compiled search of a run, shared by the workers.
 class TFifMatcher
 {
 public:
     // Throws PcreRegexError for a bad regular expression.
     explicit TFifMatcher(const TFifOptions &Options);
+    ~TFifMatcher();
     const TFifOptions &Options() const { return FOptions; }
 
     // Searches (or, for stReplaceAll, rewrites) one file.
     TFifFileResult Process(const QString &FileName) const;
+    // The same, the file opened by its name in the folder Folder holds open
+    // (a worker reading the files of one folder after another).
+    TFifFileResult Process(const QString &FileName, TFifOpenFolder &Folder) const;
 
     // The matches of the text as read: (start, length) pairs, 0-based in
     // Text. Throws PcreRegexError on a matching error.
@@ -104,9 +126,18 @@ public:
     // replacement. Throws PcreRegexError.
     QString ReplaceText(const QString &Text, const QString &LineBreak, int &Count) const;
 
+    // False only when the search can find nothing in the UTF-8 bytes Bytes
+    // (the text without any byte-order mark), so that the file need not be
+    // decoded; true when it may (or when the bytes alone cannot tell).
+    bool MayMatchUtf8(const char *Bytes, qsizetype Size) const;
+
 private:
+    TFifFileResult ProcessIn(const QString &FileName, TFifOpenFolder *Folder) const;
+
+    struct TByteSearch;
     TFifOptions FOptions;
     std::unique_ptr<PcreRegex> FRegex;
+    std::unique_ptr<const TByteSearch> FBytes;
 };
 
 // The quadruples (1-based CR LF offset, CR LF length, line, column) of the
@@ -127,12 +158,15 @@ bool LooksBinary(const QByteArray &Head);
 QString DefaultTodoPattern();
 QString ReadTodoPattern(const QString &DataFolder);
 
-// A run over a folder. Start lists on one worker and searches on a pool of
-// readers (the core count; four times that for Replace All, whose readers
-// wait for the disk as they write); a search reads each file as soon as the
-// lister meets it. Deliver is called on the thread that calls Poll, with the
-// finished files in list order (once the whole list is known). Cancel stops
-// both; the destructor cancels and joins.
+// A run over a folder on a pool of workers (the core count; four times that
+// for Replace All, whose workers wait for the disk as they write). The
+// workers share the folders still to be read and walk them together; a
+// search reads the files a worker met, a batch at a time, while the walk
+// goes on; Replace All reads once the whole list is known. Deliver is called
+// on the thread that calls Poll, with the finished files in list order (the
+// order of ListFiles, once the whole list is known). Cancel stops the walk
+// and the reading; the files finished by then are still delivered, in list
+// order. The destructor cancels and joins.
 class TFindInFilesRun
 {
 public:
@@ -142,7 +176,7 @@ public:
     TFindInFilesRun &operator=(const TFindInFilesRun &) = delete;
 
     // Throws PcreRegexError for a bad regular expression (nothing starts).
-    void Start(const TFifOptions &Options, int Readers = 0);
+    void Start(const TFifOptions &Options, int Workers = 0);
     void Cancel();
     // Joins every worker.
     void Wait();
@@ -153,6 +187,9 @@ public:
     // while the run is going (false once every file was delivered, after a
     // cancel when the workers have ended).
     bool Poll(const std::function<void(const TFifFileResult &)> &Deliver);
+    // Waits at most TimeoutMs until Poll has something to hand over or the
+    // workers have ended.
+    void WaitForProgress(int TimeoutMs);
 
     // After listing: the number of files listed and omitted (masks, skip list,
     // exclude filters, binary files).

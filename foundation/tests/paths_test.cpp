@@ -253,6 +253,36 @@ TEST(FileMasks, MaskLists)
             << r.file << " ~ " << r.masks;
 }
 
+// A list of masks matches a name exactly as its masks do one by one, "*.ext"
+// masks (matched by the name's end) included.
+TEST(FileMasks, MaskListsAgreeWithTheirMasks)
+{
+    const char *masks[] = {"*.php", "*.PHP", "*", "*.", "*é.css", "*.min.js", "*php", "*.[ch]", "*.p?p", "a*.js"};
+    const char *names[] = {"a.php", "A.PHP", "php", "x.phpx", "", "É.CSS", "aé.css", "a.min.js", "min.js", ".php",
+                           "a.c", "a.", "pxp", "a.pxp"};
+    for (const char *mask : masks)
+        for (const char *name : names)
+            EXPECT_EQ(MatchesMaskList(QStringLiteral("/p/") + QString::fromUtf8(name), QString::fromUtf8(mask), false),
+                      MatchesMask(QString::fromUtf8(name), QString::fromUtf8(mask)))
+                << name << " ~ " << mask;
+}
+
+// The list order: without regard to case, then by case; every pair of a
+// table of names (prefixes, letters outside ASCII, "/" against ".") ordered
+// as that rule orders it.
+TEST(ListOrder, PathsCompareWithoutRegardToCaseThenByCase)
+{
+    const char *paths[] = {"/p/README", "/p/Readme", "/p/readme.md", "/p/Read", "/p/b/x", "/p/b.txt", "/p/B.txt",
+                           "/p/éte", "/p/Éte", "/p/ete", "/p/Z", "/p/_a", "/p/[a", "/p/a", "/p/ä/b", "/p/Ä/c",
+                           "/p/\xF0\x9D\x90\x80", "/p/\xEF\xBC\xA1", "/p/\xEF\xBD\x81", "/p"};
+    for (const char *a : paths)
+        for (const char *b : paths) {
+            const QString x = QString::fromUtf8(a), y = QString::fromUtf8(b);
+            const int c = QString::compare(x, y, Qt::CaseInsensitive);
+            EXPECT_EQ(ListPathLess(x, y), c != 0 ? c < 0 : x < y) << a << " < " << b;
+        }
+}
+
 TEST(FolderFilters, FoldersAndMasks)
 {
     struct Row {

@@ -208,6 +208,46 @@ TEST(DecodeBytesToText, MetaScanOnlyBelow32000Bytes)
     }
 }
 
+// Utf8TextStart tells where the bytes are the UTF-8 form of the decoded
+// text; wherever it says so, decoding gives exactly that text.
+TEST(DecodeBytesToText, Utf8TextStartOnlyWhereTheTextIsTheBytes)
+{
+    struct Row {
+        const char *Name;
+        QByteArray Bytes;
+        bool ScanMeta;
+        qsizetype Start;
+    } rows[] = {
+        {"empty", QByteArray(), true, 0},
+        {"ASCII", "plain text\n", true, 0},
+        {"UTF-8 mark", "\xEF\xBB\xBF" "abc", true, 3},
+        {"UTF-8 mark on bad UTF-8", "\xEF\xBB\xBF" "caf\xE9", true, -1},
+        {"UTF-8", "caf\xC3\xA9", true, 0},
+        {"Latin-1", "caf\xE9", true, -1},
+        {"overlong", "\xC0\xAF", true, -1},
+        {"encoded surrogate", "\xED\xA0\x80", true, -1},
+        {"UTF-16LE mark", QByteArray("\xFF\xFE" "a\0", 4), true, -1},
+        {"UTF-16BE mark", QByteArray("\xFE\xFF\0a", 4), true, -1},
+        {"UTF-16LE mark, odd length", QByteArray("\xFF\xFE" "a", 3), true, -1},
+        {"UTF-16LE without a mark", QByteArray("a\0b\0", 4), true, -1},
+        {"NUL in ASCII that is no UTF-16", QByteArray("a\0\0b", 4), true, 0},
+        {"meta tag", "<html><META charset=\"windows-1252\">", true, -1},
+        {"meta tag, no scan", "<html><META charset=\"windows-1252\">", false, 0},
+        {"meta tag in UTF-8 with other letters", "\xC3\xA9<meta charset=\"windows-1252\">", true, 0},
+        {"a '<' without meta", "a < b <m", true, 0},
+        {"meta tag beyond the scan", QByteArray("<meta charset=\"windows-1252\">") + QByteArray(32000, 'x'), true, 0},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(Utf8TextStart(r.Bytes, r.ScanMeta), r.Start) << r.Name;
+        if (r.Start < 0)
+            continue;
+        const TEncoding *encoding = nullptr;
+        bool detected = false;
+        const QString text = DecodeBytesToText(r.Bytes, encoding, detected, 0, r.ScanMeta);
+        EXPECT_EQ(text, QString::fromUtf8(r.Bytes.mid(r.Start))) << r.Name;
+    }
+}
+
 TEST(DecodeStreamText, ReadsFromTheStart)
 {
     QByteArray bytes("\xEF\xBB\xBFgr\xC3\xBC\xC3\x9F");
