@@ -51,6 +51,7 @@ TCustomEasyEditSource::TCustomEasyEditSource(QObject *AOwner)
     FStrings->OnChange = [this](void *) { StringsChanged(); };
     FStrings->OnGet = [this](void *, QString &s, bool changeTabs) { OnGetString(s, changeTabs); };
     FStrings->OnGetChangesTabsOnly = true;
+    FStrings->OnCodesWanted = [this](int line) { RemakeCodes(line); };
     FStrings->OnNavMarkAdded = [this](void *, uint32_t &idx) {
         if (OnBeforeNavItemAdded)
             OnBeforeNavItemAdded(this, idx);
@@ -74,6 +75,7 @@ TCustomEasyEditSource::~TCustomEasyEditSource()
     }
     FStrings->OnChange = nullptr;
     FStrings->OnGet = nullptr;
+    FStrings->OnCodesWanted = nullptr;
 }
 
 TEasyCharSet TCustomEasyEditSource::DefaultDelimiters()
@@ -1177,6 +1179,7 @@ void TCustomEasyEditSource::DeleteString(int Len)
     if (!d.isEmpty()) {
         TEasyUndoPayload rec;
         rec.AString = d;
+        FStrings->WantCodes(y);
         const TEasyLineBlock &block = FStrings->Item(y).FText;
         const int codes = std::clamp(block.DataLength() - from, 0, int(d.size()));
         if (codes > 0)

@@ -342,6 +342,21 @@ public:
     bool LineParsePending() const { return FLineResume.Line >= 0; }
     // Characters tokenised since creation (statistics and tests).
     quint64 TokenisedCharCount() const { return FTokenisedChars; }
+    // Token codes are kept for about Budget characters (units) of the text:
+    // past that, the codes of lines far from those being tokenised are let
+    // go (TEasyStrings::DropCodes), the oldest by position first, so that a
+    // very large document once highlighted does not hold a code for every
+    // character. A line whose codes went keeps its states; its codes are
+    // made again, from the start state it was tokenised from, when they are
+    // read. Lines longer than LineParseSlice keep their codes.
+    // KeepLines: the lines kept on either side of those being tokenised.
+    static constexpr qint64 DefaultCodesBudget = qint64(8) << 20;
+    static constexpr int DefaultCodesKeepLines = 1024;
+    qint64 CodesBudget() const { return FCodesBudget; }
+    void SetCodesBudget(qint64 Units, int KeepLines = DefaultCodesKeepLines);
+    // Codes held by the lines, as counted while tokenising (an estimate
+    // between sweeps; exact after a sweep that walked every line).
+    qint64 CodesHeld() const { return FCodesHeld; }
     // The parse watermark: the first line that may still need highlighting.
     int ParserStr() const { return FParserStr; }
     bool IsSpellingActive() const;
@@ -537,6 +552,20 @@ private:
     bool FHeredocWidened = false;
     quint64 FTokenisedLines = 0;
     quint64 FTokenisedChars = 0;
+    // Token codes kept (see CodesBudget): the count, the budget, the count
+    // that starts the next sweep, where the last sweep stopped, and the line
+    // whose codes are being made again (it starts from its own start state).
+    qint64 FCodesHeld = 0;
+    qint64 FCodesBudget = DefaultCodesBudget;
+    qint64 FCodesLimit = DefaultCodesBudget;
+    int FCodesSweep = 0;
+    int FCodesKeepLines = DefaultCodesKeepLines;
+    int FRemakeLine = -1;
+    // Lets the codes of lines outside KeepFrom..KeepTo go, from where the
+    // last sweep stopped, until three quarters of the budget are held.
+    void SweepCodes(int KeepFrom, int KeepTo);
+    // Makes the codes of a line whose codes were let go again.
+    void RemakeCodes(int Line);
     // Where the tokenising of a long line stopped.
     struct TLineResume
     {

@@ -1622,6 +1622,7 @@ QString TEasyStrings::GetStr(int index) const
 
 QString TEasyStrings::GetStrData(int index) const
 {
+    WantCodes(index);
     return InRange(index) ? FList[index].FText.DataString() : QString();
 }
 
@@ -1979,10 +1980,27 @@ uint16_t TEasyStrings::GetData(int index, int charPos) const
 {
     if (!InRange(index))
         return 65535;
-    const TEasyLineBlock &block = FList[index].FText;
-    if (charPos < 1 || charPos > block.DataLength())
-        return 65535;
-    return block.Data()[charPos - 1];
+    const TEasyLineBlock *block = &FList[index].FText;
+    if (charPos < 1 || charPos > block->DataLength()) {
+        if (charPos < 1 || charPos > block->TextLength() || !OnCodesWanted || !CodesDropped(index))
+            return 65535;
+        OnCodesWanted(index);
+        block = &FList[index].FText;
+        if (charPos > block->DataLength())
+            return 65535;
+    }
+    return block->Data()[charPos - 1];
+}
+
+void TEasyStrings::DropCodes(int index)
+{
+    if (!InRange(index))
+        return;
+    TEasyLineBlock &block = FList[index].FText;
+    if (block.DataLength() == 0)
+        return;
+    // A new block: a shorter count in the old one would keep its memory.
+    block.Reshape(QStringView(block.TextData(), block.TextLength()), nullptr, 0);
 }
 
 int TEasyStrings::GetState(int index) const

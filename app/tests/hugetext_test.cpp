@@ -203,3 +203,53 @@ TEST(HugeText, TypingInATenMegabyteLineReadsNearTheCaret)
     EXPECT_EQ(src->Strings().GetStr(0).mid(at, 2), QStringLiteral("va"));
     EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
 }
+
+namespace {
+
+// A script of many short lines; a comment of several lines near the top
+// makes the colours there depend on the lines before them.
+QByteArray ManyScriptLines(qsizetype Size)
+{
+    QByteArray out = "/* a note\n   over several lines\n   var inside = \"not code\";\n*/\n";
+    out.reserve(Size + 64);
+    for (int i = 0; out.size() < Size; ++i)
+        out += "var a" + QByteArray::number(i) + " = \"s\" + " + QByteArray::number(i % 97) + "; // count\n";
+    return out;
+}
+
+} // namespace
+
+// Ctrl+End in a large script and its highlighting through to the end: the
+// lines keep token codes for a bounded part of the text, not one code for
+// each character; the top shows the same colours when it comes back.
+TEST(HugeText, AScriptHighlightedToItsEndKeepsCodesForABoundedPart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("big.js"), ManyScriptLines(20 << 20));
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const TEasyStrings &lines = src->Strings();
+    ASSERT_TRUE(h.WaitFor([src] { return src->ParserStr() > 40; }, 10000));
+    h.Wait(200);
+    QStringList top;
+    for (int i = 0; i < 40; ++i)
+        top << lines.GetStrData(i);
+    ASSERT_EQ(top[2].size(), lines.GetStr(2).size());
+    const QImage before = h.Grab();
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(h.WaitFor([src, &lines] { return src->ParserStr() >= lines.Count(); }, 120000));
+    qint64 codes = 0, text = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        codes += lines.Item(i).FText.DataLength();
+        text += lines.Item(i).FText.TextLength();
+    }
+    EXPECT_GT(text, 2 * src->CodesBudget());
+    EXPECT_LE(codes, src->CodesBudget() + src->CodesBudget() / 4) << "of " << text << " characters";
+    EXPECT_TRUE(lines.CodesDropped(2));
+    h.Key(Qt::Key_Home, Qt::ControlModifier);
+    h.Wait(200);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(lines.GetStrData(i), top[i]) << "line " << i;
+    EXPECT_EQ(h.Grab(), before) << "the top's colours";
+}
