@@ -165,17 +165,20 @@ bench_open_huge_run() {
   local out="$1"
   shift
   DISPLAY="$BENCH_OPEN_DOC_DISPLAY" "$@" >/dev/null 2>&1 &
-  local pid=$! win
+  local pid=$! win ok=0
   win=$(DISPLAY="$BENCH_OPEN_DOC_DISPLAY" timeout 600 xdotool search --sync --onlyvisible --name 'type-big-1gb' |
     head -1)
-  DISPLAY="$BENCH_OPEN_DOC_DISPLAY" xdotool windowfocus --sync "$win" key ctrl+End >/dev/null 2>&1
-  # The window scrolls: a page up after the jump repaints it.
-  DISPLAY="$BENCH_OPEN_DOC_DISPLAY" python3 "$VELLUMO_ROOT/bench/keypaint.py" "$win" 1 1 Prior >/dev/null
-  grep VmHWM "/proc/$pid/status" | awk '{print $2}' >>"$out"
-  kill "$pid" 2>/dev/null
-  sleep 0.5
+  if [ -n "$win" ]; then
+    DISPLAY="$BENCH_OPEN_DOC_DISPLAY" xdotool windowfocus --sync "$win" key ctrl+End >/dev/null 2>&1
+    # The window scrolls: a page up after the jump repaints it.
+    DISPLAY="$BENCH_OPEN_DOC_DISPLAY" python3 "$VELLUMO_ROOT/bench/keypaint.py" "$win" 1 1 Prior >/dev/null && ok=1
+    grep VmHWM "/proc/$pid/status" | awk '{print $2}' >>"$out"
+  fi
+  # Killed, not closed: closing is not part of the figure, and the killed
+  # program's exit status is no failure of the run.
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  [ "$ok" = 1 ]
 }
 
 bench_open_huge_ours() {
