@@ -200,6 +200,20 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
         const int len = it.FText.TextLength();
         int pos = 1;
         QString rulesBefore;
+        // A long line is tokenised again from a restart point before its
+        // edit where one holds: it started from the same context and has no
+        // heredoc rules (which a restart would not take back).
+        const bool restartable = parser && !special && len > LineParseSlice;
+        const TLineRestarts::TPoint *restart = nullptr;
+        if (!resume && restartable && FRestarts.Line == i && FRestarts.Stamp == FStrings->ChangeStamp()
+            && !FRestarts.Points.empty() && StartContextEquals(it, ctx) && FDocState.LineSignature(i).isEmpty())
+            restart = &FRestarts.Points.back();
+        if (restartable && !resume && !restart) {
+            FRestarts.Line = i;
+            FRestarts.Stamp = FStrings->ChangeStamp();
+            FRestarts.Points.clear();
+        }
+        const bool recording = restartable && FRestarts.Line == i && FRestarts.Stamp == FStrings->ChangeStamp();
         if (resume) {
             pos = FLineResume.Pos;
             ctx.State = FLineResume.State;
@@ -215,6 +229,14 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             StoreStart(it, ctx, lineContext);
             FCodesHeld += len - it.FText.DataLength();
             it.FText.ResizeData(len);
+            if (restart) {
+                pos = restart->Pos;
+                ctx.State = restart->State;
+                ctx.SaveState = restart->SaveState;
+                ctx.Stack = restart->Stack;
+                ctx.JsxOpening = restart->JsxOpening;
+                ctx.JsxClosing = restart->JsxClosing;
+            }
         }
         // The line's own characters, not copied: nothing changes the line
         // while it is tokenised.
@@ -229,7 +251,7 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             rec.Line = i;
             rec.JsxIsOpeningTag = std::move(ctx.JsxOpening);
             rec.JsxIsClosingTag = std::move(ctx.JsxClosing);
-            if (!resume) {
+            if (!resume && !restart) {
                 // The line's heredoc end rules are made again by this parse.
                 rulesBefore = FDocState.LineSignature(i);
                 FDocState.RemoveLine(i);
@@ -237,12 +259,19 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             }
             const int sliceEnd = len > LineParseSlice ? pos + LineParseSlice : EasyMaxInt;
             const int startPos = pos;
+            int nextRestart = recording ? (FRestarts.Points.empty() ? pos : FRestarts.Points.back().Pos + RestartEvery)
+                                        : EasyMaxInt;
             // An empty line is handed to the parser too (its state may change
             // at an empty line).
             do {
                 if (pos >= sliceEnd) {
                     finished = false;
                     break;
+                }
+                if (pos >= nextRestart) {
+                    FRestarts.Points.push_back({pos, ctx.State, ctx.SaveState, ctx.Stack, rec.JsxIsOpeningTag,
+                                                rec.JsxIsClosingTag});
+                    nextRestart = pos + RestartEvery;
                 }
                 const int runStart = pos;
                 TEasySpecialDirective directives = 0;

@@ -296,7 +296,7 @@ public:
     int GetRealChar(int Line, int Char) const;
     int GetRelativeChar(int Line, int Char) const;
     int GetRelativeCharCache(int Line, int Char, int LenS, int &cacheRes, int &cacheLen, int &cacheP) const;
-    bool IsDelimiter(const QString &s, int Index) const;
+    bool IsDelimiter(QStringView s, int Index) const;
     void GetWord(QPoint APoint, int &ABegin, int &AEnd, TEasyWordSelType AType) const;
     QString GetTextAt(QPoint Pt, bool CheckWord) const;
     virtual bool NeedTabs() const { return (FOptions & (srUseTab | srLeaveTabs)) != 0; }
@@ -338,6 +338,13 @@ public:
     void ParseLine(int Index, bool NeedParse) { ParseStrings(Index, Index, NeedParse); }
     bool ReparseLine(int Index);
     static constexpr int LineParseSlice = 65536;
+    // While a line longer than a slice is tokenised, the context before
+    // every RestartEvery-th character is kept; an edit inside the line keeps
+    // the points at least RestartMargin characters before it (a rule may read
+    // a little past the token it makes), and the line is tokenised again
+    // from the last of them, not from its start.
+    static constexpr int RestartEvery = 4096;
+    static constexpr int RestartMargin = 1024;
     // A long line is tokenised only in part so far.
     bool LineParsePending() const { return FLineResume.Line >= 0; }
     // Characters tokenised since creation (statistics and tests).
@@ -566,6 +573,21 @@ private:
     void SweepCodes(int KeepFrom, int KeepTo);
     // Makes the codes of a line whose codes were let go again.
     void RemakeCodes(int Line);
+    // Restart points of the long line tokenised last (see RestartEvery);
+    // they hold while the store's change stamp is Stamp.
+    struct TLineRestarts
+    {
+        struct TPoint
+        {
+            int Pos;
+            int State;
+            int SaveState;
+            TEasyStateStack Stack, JsxOpening, JsxClosing;
+        };
+        int Line = -1;
+        quint64 Stamp = 0;
+        std::vector<TPoint> Points;
+    } FRestarts;
     // Where the tokenising of a long line stopped.
     struct TLineResume
     {

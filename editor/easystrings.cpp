@@ -1604,10 +1604,23 @@ QStringView TEasyStrings::GetView(int index, QString &holder) const
         return QStringView();
     const TEasyLineBlock &b = FList[index].FText;
     const QStringView raw(b.TextData(), b.TextLength());
-    if (!OnGet || (OnGetChangesTabsOnly && raw.indexOf(QChar(u'\t')) < 0))
+    if (!OnGet || (OnGetChangesTabsOnly && LineHasNoTab(index)))
         return raw;
     holder = Get(index);
     return holder;
+}
+
+bool TEasyStrings::LineHasNoTab(int index) const
+{
+    if ((index == FTabFreeLine && FTabFreeVersion == FList.Version())
+        || (index == FPlainLine && FPlainVersion == FList.Version()))
+        return true;
+    const TEasyLineBlock &b = FList[index].FText;
+    if (QStringView(b.TextData(), b.TextLength()).indexOf(QChar(u'\t')) >= 0)
+        return false;
+    FTabFreeLine = index;
+    FTabFreeVersion = FList.Version();
+    return true;
 }
 
 QStringView TEasyStrings::GetStrView(int index) const
@@ -1653,10 +1666,13 @@ void TEasyStrings::ReplaceInLine(int index, int pos, int removed, QStringView te
     if (!InRange(index))
         return;
     const bool plain = index == FPlainLine && FPlainVersion == FList.Version() && IsPlainText(text);
+    const bool tabFree = index == FTabFreeLine && FTabFreeVersion == FList.Version() && !text.contains(u'\t');
     Changing();
     FList.ReplaceText(index, pos, removed, text);
     if (plain)
         FPlainVersion = FList.Version();
+    if (tabFree)
+        FTabFreeVersion = FList.Version();
     ExtendChangedRange(index, index);
     Changed();
 }

@@ -493,7 +493,9 @@ public:
     QStringView GetStrView(int index) const;
     // The line as Get answers it, in place where OnGet leaves it as it is
     // (no OnGet, or OnGetChangesTabsOnly and no tab in the line); otherwise
-    // Get's answer, kept in Holder. Valid until the store changes.
+    // Get's answer, kept in Holder. Valid until the store changes. The line
+    // last found without a tab is not searched again while typing into it
+    // adds none. Main thread only.
     QStringView GetView(int index, QString &holder) const;
     // The token codes as a string of units (made again first when they were
     // let go, see GetData); empty when out of range.
@@ -774,9 +776,15 @@ private:
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
     quint64 FChangeStamp = NextChangeStamp();
-    // The line last found plain and the array's version then.
+    // The line last found plain and the array's version then; the same for
+    // the line last found without a tab.
     mutable int FPlainLine = -1;
     mutable quint64 FPlainVersion = ~quint64(0);
+    mutable int FTabFreeLine = -1;
+    mutable quint64 FTabFreeVersion = ~quint64(0);
+    // Whether a line (in range) holds no tab; the answer for the last such
+    // line is kept as for LineIsPlain. Main thread only.
+    bool LineHasNoTab(int index) const;
     static quint64 NextChangeStamp();
     bool FHideLines = false;
     bool FVisibleChanged = false;
