@@ -6,6 +6,7 @@
 #include "childform.h"
 #include "qf_documents.h"
 
+#include "codecontext.h"
 #include "codetext.h"
 #include "tokenstyle.h"
 
@@ -252,4 +253,36 @@ TEST(HugeText, AScriptHighlightedToItsEndKeepsCodesForABoundedPart)
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(lines.GetStrData(i), top[i]) << "line " << i;
     EXPECT_EQ(h.Grab(), before) << "the top's colours";
+}
+
+// Typing at the end of a 10 MB line of script: each keystroke tokenises the
+// line again only from shortly before the caret, and the caret's context
+// reads the part of the line around the caret, not the whole line.
+TEST(HugeText, TypingAtTheEndOfATenMegabyteLineTokenisesAndReadsNearTheCaret)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray line = MinifiedLine(10 * 1024 * 1024, false);
+    const QString file = h.WriteFile(QStringLiteral("min.js"), line);
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000));
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending(); }, 60000));
+    h.Wait(100);
+    const quint64 most = 2 * quint64(TCustomEasyEditSource::RestartEvery + TCustomEasyEditSource::RestartMargin);
+    for (const QString &typed : {QStringLiteral("v"), QStringLiteral("a"), QStringLiteral("r")}) {
+        const quint64 tokenised = src->TokenisedCharCount();
+        const qint64 read = TSourceTokenLines::TotalCharsRead();
+        h.Type(typed);
+        h.Wait(50);
+        EXPECT_LE(src->TokenisedCharCount() - tokenised, most) << "characters tokenised for " << typed.toStdString();
+        EXPECT_LE(TSourceTokenLines::TotalCharsRead() - read, qint64(2) * CodeSliceBudget)
+            << "characters read for " << typed.toStdString();
+        EXPECT_FALSE(src->LineParsePending());
+    }
+    const QString text = src->Strings().GetStr(0);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("var")));
+    // The typed word has its colours.
+    EXPECT_NE(src->Strings().GetData(0, int(text.size())), 65535);
 }
