@@ -581,7 +581,8 @@ public:
     void PutData(int index, int charPos, int len, uint16_t data);
     // Code at CharPos (from 1); 65535 outside the line or the codes.
     // A parsed line whose codes were let go (DropCodes) has them made again
-    // through OnCodesWanted first.
+    // through OnCodesWanted first, which moves that line's text: a reader
+    // holding a view of the line calls WantCodes before taking the view.
     uint16_t GetData(int index, int charPos) const;
     // Frees a line's codes and keeps its text (a block just large enough
     // for it), to save memory; no notification. The line stays parsed: its

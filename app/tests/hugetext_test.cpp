@@ -250,9 +250,16 @@ TEST(HugeText, AScriptHighlightedToItsEndKeepsCodesForABoundedPart)
     EXPECT_TRUE(lines.CodesDropped(2));
     h.Key(Qt::Key_Home, Qt::ControlModifier);
     h.Wait(200);
+    EXPECT_EQ(h.Grab(), before) << "the top's colours";
+    // The lines shown lose their codes again (a pass far below with no room
+    // for codes), and the next paint makes them back while it paints.
+    src->SetCodesBudget(0, 0);
+    src->ParseLine(lines.Count() - 1, true);
+    EXPECT_TRUE(lines.CodesDropped(2));
+    EXPECT_EQ(h.Grab(), before) << "the top painted while its codes are made again";
+    src->SetCodesBudget(TCustomEasyEditSource::DefaultCodesBudget);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(lines.GetStrData(i), top[i]) << "line " << i;
-    EXPECT_EQ(h.Grab(), before) << "the top's colours";
 }
 
 // Typing at the end of a 10 MB line of script: each keystroke tokenises the

@@ -287,15 +287,15 @@ void TCustomEasyEdit::HighlightBrackets()
         int i = list->FindFirstGreater(p, false) - 1;
         int tried = 0;
         for (; i >= 0 && tried < 31; --i) {
-            const TEasyBracketItem *item = list->Get(i);
-            if (!inRegion(item->FPoint) || !item->FOpen)
+            const TEasyBracketItem item = list->Get(i);
+            if (!inRegion(item.FPoint) || !item.FOpen)
                 continue;
             ++tried;
-            QPoint q = item->FPoint + QPoint(1, 0);
+            QPoint q = item.FPoint + QPoint(1, 0);
             if (!list->FindCloseBracket(q) || Before(q, p))
                 continue;
-            if (open.y() < 0 || (Before(open, item->FPoint) && Before(q, close))) {
-                open = item->FPoint;
+            if (open.y() < 0 || (Before(open, item.FPoint) && Before(q, close))) {
+                open = item.FPoint;
                 close = q;
             }
             break;
