@@ -64,11 +64,13 @@ bench_type_big_start() {
     windowfocus --sync "$BENCH_TB_WIN" mousemove 700 450 click 1 >/dev/null 2>&1
 }
 
+# The killed program's exit status is no failure of the session.
 bench_type_big_stop() {
   kill "$BENCH_TB_PID" 2>/dev/null
   sleep 0.5
   kill -9 "$BENCH_TB_PID" 2>/dev/null
   wait "$BENCH_TB_PID" 2>/dev/null
+  return 0
 }
 
 bench_tb_keys() { DISPLAY="$BENCH_OPEN_DOC_DISPLAY" xdotool key --delay 1 "$@" >/dev/null 2>&1; }
