@@ -3,8 +3,9 @@
 // highlighted again. rehighlight-full highlights the whole file once. Both
 // print the inner time of their phase ("phase=SECONDS"), measured here.
 //
-// memory: loads and fully highlights a file and prints the resident memory
-// it took divided by the file's size ("memory-ratio=R").
+// memory: loads and fully highlights a file (brackets collected, as the
+// editor does) and prints the resident memory it took divided by the file's
+// size ("memory-ratio=R").
 //
 // Arguments: FILE DEFINITION (a syntax definition file).
 #include "benchcase.h"
@@ -106,6 +107,8 @@ int Memory(const QStringList &args)
     const qint64 before = ResidentKiB();
     {
         TEasyEditSource source;
+        // As the editor does: the brackets are collected while highlighting.
+        source.SetNeedBrackets(true);
         if (!Open(source, parser, args))
             return 1;
         source.ParseToLine(EasyMaxInt);

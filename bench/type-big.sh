@@ -64,11 +64,13 @@ bench_type_big_start() {
     windowfocus --sync "$BENCH_TB_WIN" mousemove 700 450 click 1 >/dev/null 2>&1
 }
 
+# The killed program's exit status is no failure of the session.
 bench_type_big_stop() {
   kill "$BENCH_TB_PID" 2>/dev/null
   sleep 0.5
   kill -9 "$BENCH_TB_PID" 2>/dev/null
   wait "$BENCH_TB_PID" 2>/dev/null
+  return 0
 }
 
 bench_tb_keys() { DISPLAY="$BENCH_OPEN_DOC_DISPLAY" xdotool key --delay 1 "$@" >/dev/null 2>&1; }
@@ -165,17 +167,20 @@ bench_open_huge_run() {
   local out="$1"
   shift
   DISPLAY="$BENCH_OPEN_DOC_DISPLAY" "$@" >/dev/null 2>&1 &
-  local pid=$! win
+  local pid=$! win ok=0
   win=$(DISPLAY="$BENCH_OPEN_DOC_DISPLAY" timeout 600 xdotool search --sync --onlyvisible --name 'type-big-1gb' |
     head -1)
-  DISPLAY="$BENCH_OPEN_DOC_DISPLAY" xdotool windowfocus --sync "$win" key ctrl+End >/dev/null 2>&1
-  # The window scrolls: a page up after the jump repaints it.
-  DISPLAY="$BENCH_OPEN_DOC_DISPLAY" python3 "$VELLUMO_ROOT/bench/keypaint.py" "$win" 1 1 Prior >/dev/null
-  grep VmHWM "/proc/$pid/status" | awk '{print $2}' >>"$out"
-  kill "$pid" 2>/dev/null
-  sleep 0.5
+  if [ -n "$win" ]; then
+    DISPLAY="$BENCH_OPEN_DOC_DISPLAY" xdotool windowfocus --sync "$win" key ctrl+End >/dev/null 2>&1
+    # The window scrolls: a page up after the jump repaints it.
+    DISPLAY="$BENCH_OPEN_DOC_DISPLAY" python3 "$VELLUMO_ROOT/bench/keypaint.py" "$win" 1 1 Prior >/dev/null && ok=1
+    grep VmHWM "/proc/$pid/status" | awk '{print $2}' >>"$out"
+  fi
+  # Killed, not closed: closing is not part of the figure, and the killed
+  # program's exit status is no failure of the run.
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  [ "$ok" = 1 ]
 }
 
 bench_open_huge_ours() {

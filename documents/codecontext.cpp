@@ -43,6 +43,21 @@ TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex
         return s;
     const int line = std::clamp(CaretLine, 0, count - 1);
     const qint64 half = std::max(0, Budget / 2);
+    const int length = Lines.LineLength(line);
+    if (qint64(length) + 2 > std::max(Budget, 0)) {
+        // A very long line (minified code): the part around the caret.
+        const int caret = std::clamp(CaretIndex, 0, length);
+        const int from = int(std::max<qint64>(0, caret - half));
+        const int to = int(std::min<qint64>(length, caret + half));
+        s.FirstLine = s.LastLine = line;
+        s.Skipped = from;
+        s.Offset = WithOffset ? CodeLinesOffset(Lines, line) + from : -1;
+        s.Text = Lines.LinePart(line, from, to - from);
+        if (to == length)
+            s.Text += QLatin1String("\r\n");
+        s.Caret = caret - from;
+        return s;
+    }
     int first = line;
     qint64 before = 0;
     while (first > 0) {
@@ -145,7 +160,7 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
     int sliceOffset = -1;
     const auto offset = [&] {
         if (sliceOffset < 0)
-            sliceOffset = CodeLinesOffset(Lines, slice.FirstLine);
+            sliceOffset = CodeLinesOffset(Lines, slice.FirstLine) + slice.Skipped;
         return sliceOffset;
     };
     const auto addOffset = [&](int &Position) {

@@ -45,7 +45,10 @@ struct TCodeStatusData
 };
 
 // A run of whole lines around the caret, joined with CR LF (each line
-// followed by CR LF), and where it starts in the whole code text.
+// followed by CR LF), and where it starts in the whole code text. A caret
+// line longer than the budget gives only the part of it around the caret
+// (Skipped characters left out before it, no break after it unless the
+// part reaches the line's end).
 struct TCodeSlice
 {
     QString Text;
@@ -53,12 +56,14 @@ struct TCodeSlice
     int Caret = 0;    // the caret's flat position within the slice
     int FirstLine = 0;
     int LastLine = -1;
+    int Skipped = 0;  // characters of FirstLine before the slice's text
 };
 // The default amount of text read around the caret.
 inline constexpr int CodeSliceBudget = 1 << 20;
 // Lines around CaretLine, about Budget characters in all (half before, half
-// after, never less than the caret line). CaretIndex is the caret's
-// character index in its line.
+// after, the whole caret line when it fits in the budget, else the part of
+// it within half the budget on either side of the caret). CaretIndex is the
+// caret's character index in its line.
 // Without WithOffset the slice's Offset is -1 (see CodeLinesOffset).
 TCodeSlice MakeCodeSlice(const TTokenLines &Lines, int CaretLine, int CaretIndex, int Budget = CodeSliceBudget,
                          bool WithOffset = true);

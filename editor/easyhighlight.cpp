@@ -92,6 +92,21 @@ bool SameContext(const TParseContext &a, const TParseContext &b)
         && a.JsxClosing == b.JsxClosing;
 }
 
+// The context line It was last tokenised from.
+TParseContext StartContext(const TEasyStringItem &It)
+{
+    TParseContext c;
+    c.State = It.FPrevState;
+    const TEasyLineContext &lc = It.Context();
+    c.SaveState = lc.FPrevSaveState;
+    c.Stack = lc.FPrevSaveStateStack;
+    if (const TEasyStringItemExtra *x = It.ExtraData(); x && x->FJsx) {
+        c.JsxOpening = x->FJsx->FPrevJsxOpening;
+        c.JsxClosing = x->FJsx->FPrevJsxClosing;
+    }
+    return c;
+}
+
 // The start of the line's context; its save state and stack go to the line
 // with the end (StoreEnd), so that the line's shared context changes once.
 void StoreStart(TEasyStringItem &It, const TParseContext &C, TEasyLineContext &Line)
@@ -155,10 +170,14 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
         return to;
 
     TParseContext ctx;
-    if (from == 0)
+    if (from == FRemakeLine)
+        ctx = StartContext(FStrings->Item(from));
+    else if (from == 0)
         ctx.State = parser ? parser->InitialState() : 0;
     else
         ctx = EndContext(FStrings->Item(from - 1));
+    // Codes are kept near the lines tokenised now.
+    const int keepTo = to > EasyMaxInt - FCodesKeepLines ? EasyMaxInt : to + FCodesKeepLines;
     TSpecialParamRec rec;
     rec.Document = &FDocState;
     TEasyLineContext lineContext;
@@ -181,6 +200,20 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
         const int len = it.FText.TextLength();
         int pos = 1;
         QString rulesBefore;
+        // A long line is tokenised again from a restart point before its
+        // edit where one holds: it started from the same context and has no
+        // heredoc rules (which a restart would not take back).
+        const bool restartable = parser && !special && len > LineParseSlice;
+        const TLineRestarts::TPoint *restart = nullptr;
+        if (!resume && restartable && FRestarts.Line == i && FRestarts.Stamp == FStrings->ChangeStamp()
+            && !FRestarts.Points.empty() && StartContextEquals(it, ctx) && FDocState.LineSignature(i).isEmpty())
+            restart = &FRestarts.Points.back();
+        if (restartable && !resume && !restart) {
+            FRestarts.Line = i;
+            FRestarts.Stamp = FStrings->ChangeStamp();
+            FRestarts.Points.clear();
+        }
+        const bool recording = restartable && FRestarts.Line == i && FRestarts.Stamp == FStrings->ChangeStamp();
         if (resume) {
             pos = FLineResume.Pos;
             ctx.State = FLineResume.State;
@@ -194,7 +227,16 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
         } else {
             ++FTokenisedLines;
             StoreStart(it, ctx, lineContext);
+            FCodesHeld += len - it.FText.DataLength();
             it.FText.ResizeData(len);
+            if (restart) {
+                pos = restart->Pos;
+                ctx.State = restart->State;
+                ctx.SaveState = restart->SaveState;
+                ctx.Stack = restart->Stack;
+                ctx.JsxOpening = restart->JsxOpening;
+                ctx.JsxClosing = restart->JsxClosing;
+            }
         }
         // The line's own characters, not copied: nothing changes the line
         // while it is tokenised.
@@ -209,7 +251,7 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             rec.Line = i;
             rec.JsxIsOpeningTag = std::move(ctx.JsxOpening);
             rec.JsxIsClosingTag = std::move(ctx.JsxClosing);
-            if (!resume) {
+            if (!resume && !restart) {
                 // The line's heredoc end rules are made again by this parse.
                 rulesBefore = FDocState.LineSignature(i);
                 FDocState.RemoveLine(i);
@@ -217,12 +259,19 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             }
             const int sliceEnd = len > LineParseSlice ? pos + LineParseSlice : EasyMaxInt;
             const int startPos = pos;
+            int nextRestart = recording ? (FRestarts.Points.empty() ? pos : FRestarts.Points.back().Pos + RestartEvery)
+                                        : EasyMaxInt;
             // An empty line is handed to the parser too (its state may change
             // at an empty line).
             do {
                 if (pos >= sliceEnd) {
                     finished = false;
                     break;
+                }
+                if (pos >= nextRestart) {
+                    FRestarts.Points.push_back({pos, ctx.State, ctx.SaveState, ctx.Stack, rec.JsxIsOpeningTag,
+                                                rec.JsxIsClosingTag});
+                    nextRestart = pos + RestartEvery;
                 }
                 const int runStart = pos;
                 TEasySpecialDirective directives = 0;
@@ -279,6 +328,8 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             CheckLineSpelling(i);
         if (brackets)
             CollectLineBrackets(i);
+        if (FCodesHeld > FCodesLimit)
+            SweepCodes(std::min(i, to) - FCodesKeepLines, keepTo);
         if (rulesChanged && i < last) {
             // Lines below may end (or no longer end) a heredoc with another
             // word, whatever their start state.
@@ -291,6 +342,53 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
     }
     FInParse = wasParsing;
     return done;
+}
+
+void TCustomEasyEditSource::SetCodesBudget(qint64 Units, int KeepLines)
+{
+    FCodesBudget = std::max<qint64>(Units, 0);
+    FCodesKeepLines = std::max(KeepLines, 0);
+    FCodesLimit = FCodesBudget;
+}
+
+void TCustomEasyEditSource::SweepCodes(int KeepFrom, int KeepTo)
+{
+    if (!DataIsHighlighting())
+        return;
+    const int count = FStrings->Count();
+    const qint64 target = FCodesBudget / 4 * 3;
+    int k = FCodesSweep < count ? std::max(FCodesSweep, 0) : 0;
+    // What the lines walked still hold: the exact count once every line was walked.
+    qint64 kept = 0;
+    int walked = 0;
+    for (; walked < count && FCodesHeld > target; ++walked, k = k + 1 < count ? k + 1 : 0) {
+        TEasyStringItem &it = FStrings->Item(k);
+        const int codes = it.FText.DataLength();
+        if (!codes)
+            continue;
+        if ((k >= KeepFrom && k <= KeepTo) || !(it.FItemState & istParsed) || it.FText.TextLength() == 0
+            || it.FText.TextLength() > LineParseSlice || k == FLineResume.Line) {
+            kept += codes;
+            continue;
+        }
+        FStrings->DropCodes(k);
+        FCodesHeld = std::max<qint64>(FCodesHeld - codes, 0);
+    }
+    FCodesSweep = k;
+    if (walked >= count)
+        FCodesHeld = kept;
+    // The next sweep waits for a quarter of the budget more, also when the
+    // lines kept hold more than the budget.
+    FCodesLimit = std::max(FCodesBudget, FCodesHeld + FCodesBudget / 4);
+}
+
+void TCustomEasyEditSource::RemakeCodes(int Line)
+{
+    if (FInParse || Line < 0 || Line >= FStrings->Count())
+        return;
+    FRemakeLine = Line;
+    ParseStrings(Line, Line, true);
+    FRemakeLine = -1;
 }
 
 void TCustomEasyEditSource::ParseToLine(int ToLine)

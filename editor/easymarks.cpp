@@ -155,28 +155,9 @@ bool TEasyBookMarkList::ShiftMarks(int x, int y, int deltaX, int deltaY)
 
 // ---------------------------------------------------------------- brackets
 
-TEasyBracketsList::TEasyBracketsList()
-{
-    SetDuplicates(TDuplicates::dupAccept);
-}
-
-TEasyBracketsList::~TEasyBracketsList()
-{
-    Clear();
-}
-
-qint64 TEasyBracketsList::Compare(TEasyBracketItem *a, TEasyBracketItem *b) const
-{
-    return ComparePoints(a->FPoint, b->FPoint);
-}
-
 int TEasyBracketsList::FindFirstGreater(QPoint point, bool doCheck) const
 {
-    const auto &items = Items();
-    const auto it = std::lower_bound(items.begin(), items.end(), point, [](TEasyBracketItem *item, QPoint p) {
-        return ComparePoints(item->FPoint, p) < 0;
-    });
-    int index = int(it - items.begin());
+    int index = int(std::lower_bound(FItems.begin(), FItems.end(), Key(point)) - FItems.begin());
     if (doCheck)
         index = std::clamp(index, 0, std::max(Count() - 1, 0));
     return index;
@@ -202,12 +183,12 @@ bool TEasyBracketsList::PosIsGreater(QPoint position, QPoint checkPoint)
 bool TEasyBracketsList::FindCloseBracket(QPoint &point) const
 {
     int depth = 1;
-    for (int i = FindFirstGreater(point, false); i < Count(); ++i) {
-        const TEasyBracketItem *item = Items()[size_t(i)];
-        if (item->FOpen) {
+    for (size_t i = size_t(FindFirstGreater(point, false)); i < FItems.size(); ++i) {
+        const uint64_t v = FItems[i];
+        if (v & 1) {
             ++depth;
         } else if (--depth == 0) {
-            point = item->FPoint;
+            point = Unpack(v).FPoint;
             return true;
         }
     }
@@ -217,15 +198,15 @@ bool TEasyBracketsList::FindCloseBracket(QPoint &point) const
 bool TEasyBracketsList::FindOpenBracket(QPoint &point) const
 {
     int start = FindFirstGreater(point, false);
-    if (start >= Count() || Items()[size_t(start)]->FPoint != point)
+    if (start >= Count() || Get(start).FPoint != point)
         start = std::min(start, Count()) - 1; // walk from the last entry before it
     int closings = 0, openings = 0;
     for (int i = start; i >= 0; --i) {
-        const TEasyBracketItem *item = Items()[size_t(i)];
-        if (!item->FOpen) {
+        const uint64_t v = FItems[size_t(i)];
+        if (!(v & 1)) {
             ++closings;
         } else if (closings == openings + 1) {
-            point = item->FPoint;
+            point = Unpack(v).FPoint;
             return true;
         } else {
             ++openings;
@@ -236,14 +217,19 @@ bool TEasyBracketsList::FindOpenBracket(QPoint &point) const
 
 void TEasyBracketsList::RemoveLine(int line)
 {
-    const int from = FindFirstGreater(QPoint(0, line), false);
-    const int to = FindFirstGreater(QPoint(0, line + 1), false);
-    DeleteRange(from, to - from);
+    const auto from = std::lower_bound(FItems.begin(), FItems.end(), Key(QPoint(0, line)));
+    const auto to = std::lower_bound(from, FItems.end(), Key(QPoint(0, line + 1)));
+    FItems.erase(from, to);
 }
 
 void TEasyBracketsList::AddBracket(QPoint point, bool open)
 {
-    Add(new TEasyBracketItem{point, open});
+    const uint64_t v = Key(point) | (open ? 1 : 0);
+    // Lines are collected in order: nearly every bracket goes at the end.
+    if (FItems.empty() || FItems.back() < v)
+        FItems.push_back(v);
+    else
+        FItems.insert(std::upper_bound(FItems.begin(), FItems.end(), v), v);
 }
 
 void TEasyBracketLists::CollectLineBrackets(int line, const QString &text, const TEasyCharSet &supported)

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -62,14 +63,16 @@ struct TEasyBracketItem {
     bool FOpen = false;
 };
 
-// Brackets of one kind, sorted by position; owns its items.
-class TEasyBracketsList : public TEasySortedList<TEasyBracketItem *>
+// Brackets of one kind, sorted by position. A large document holds tens of
+// millions: each is one packed 64-bit value (line, index, open) in chunked
+// storage, not an allocation of its own.
+class TEasyBracketsList
 {
 public:
-    TEasyBracketsList();
-    ~TEasyBracketsList() override;
-
-    qint64 Compare(TEasyBracketItem *a, TEasyBracketItem *b) const override;
+    int Count() const { return int(FItems.size()); }
+    // 0 <= Index < Count.
+    TEasyBracketItem Get(int index) const { return Unpack(FItems[size_t(index)]); }
+    void Clear() { FItems.clear(); }
 
     // Index of the first entry at or after APoint (Count when none); with
     // DoCheck clamped to 0 .. Count - 1.
@@ -86,10 +89,19 @@ public:
     bool FindOpenBracket(QPoint &point) const;
     // Removes every entry on Line.
     void RemoveLine(int line);
+    // Point: a line and index from 0.
     void AddBracket(QPoint point, bool open);
 
-protected:
-    void Notify(TEasyBracketItem *item) override { delete item; }
+private:
+    static uint64_t Key(QPoint point)
+    {
+        return (uint64_t(uint32_t(std::max(point.y(), 0))) << 32) | (uint64_t(uint32_t(std::max(point.x(), 0))) << 1);
+    }
+    static TEasyBracketItem Unpack(uint64_t v)
+    {
+        return TEasyBracketItem{QPoint(int((v & 0xFFFFFFFFu) >> 1), int(v >> 32)), bool(v & 1)};
+    }
+    std::deque<uint64_t> FItems;
 };
 
 // The four bracket lists of a source.

@@ -51,6 +51,7 @@ TCustomEasyEditSource::TCustomEasyEditSource(QObject *AOwner)
     FStrings->OnChange = [this](void *) { StringsChanged(); };
     FStrings->OnGet = [this](void *, QString &s, bool changeTabs) { OnGetString(s, changeTabs); };
     FStrings->OnGetChangesTabsOnly = true;
+    FStrings->OnCodesWanted = [this](int line) { RemakeCodes(line); };
     FStrings->OnNavMarkAdded = [this](void *, uint32_t &idx) {
         if (OnBeforeNavItemAdded)
             OnBeforeNavItemAdded(this, idx);
@@ -74,6 +75,7 @@ TCustomEasyEditSource::~TCustomEasyEditSource()
     }
     FStrings->OnChange = nullptr;
     FStrings->OnGet = nullptr;
+    FStrings->OnCodesWanted = nullptr;
 }
 
 TEasyCharSet TCustomEasyEditSource::DefaultDelimiters()
@@ -566,9 +568,20 @@ void TCustomEasyEditSource::ReplaceOwnLine(int Line, int Pos, int Removed, const
         PutOwnLine(Line, str);
         return;
     }
+    // The restart points before the edit stay good for the changed line.
+    const bool restarts = FRestarts.Line == Line && FRestarts.Stamp == FStrings->ChangeStamp();
+    if (restarts) {
+        auto &points = FRestarts.Points;
+        while (!points.empty() && qint64(points.back().Pos) + RestartMargin > qint64(Pos) + 1)
+            points.pop_back();
+        FRestarts.Stamp = 0;
+    }
     ++FStringUpdateCount;
     FStrings->ReplaceInLine(Line, Pos, Removed, Text);
     --FStringUpdateCount;
+    // (A parse while the change was announced started the line afresh.)
+    if (restarts && FRestarts.Line == Line && FRestarts.Stamp == 0)
+        FRestarts.Stamp = FStrings->ChangeStamp();
     if (tabFree && !Text.contains(u'\t')) {
         FTabFreeLine = Line;
         FTabFreeStamp = FStrings->ChangeStamp();
@@ -600,7 +613,7 @@ int TCustomEasyEditSource::GetRelativeCharCache(int Line, int Char, int LenS, in
     return Char;
 }
 
-bool TCustomEasyEditSource::IsDelimiter(const QString &s, int Index) const
+bool TCustomEasyEditSource::IsDelimiter(QStringView s, int Index) const
 {
     return Index >= 1 && Index <= s.size() && IsCharInSet(s[Index - 1], FDelimiters);
 }
@@ -609,7 +622,9 @@ void TCustomEasyEditSource::GetWord(QPoint APoint, int &ABegin, int &AEnd, TEasy
 {
     ABegin = 0;
     AEnd = 0;
-    const QString s = FStrings->Get(APoint.y());
+    // Read in place: a word in a line of megabytes costs no copy of the line.
+    QString holder;
+    const QStringView s = FStrings->GetView(APoint.y(), holder);
     if (APoint.x() < 0 || s.isEmpty())
         return;
     const int len = int(s.size());
@@ -648,13 +663,14 @@ void TCustomEasyEditSource::GetWord(QPoint APoint, int &ABegin, int &AEnd, TEasy
 
 QString TCustomEasyEditSource::GetTextAt(QPoint Pt, bool CheckWord) const
 {
-    const QString s = FStrings->Get(Pt.y());
+    QString holder;
+    const QStringView s = FStrings->GetView(Pt.y(), holder);
     if (CheckWord && (Pt.x() < 0 || Pt.x() >= s.size() || IsDelimiter(s, Pt.x() + 1)))
         return QString();
     int b = 0, e = 0;
     GetWord(Pt, b, e, TEasyWordSelType::wsWord);
     if (b < e || (b == e && b > 0))
-        return s.mid(b - 1, std::min(e, int(s.size())) - b + 1);
+        return s.mid(b - 1, std::min(e, int(s.size())) - b + 1).toString();
     return QString();
 }
 
@@ -1177,6 +1193,7 @@ void TCustomEasyEditSource::DeleteString(int Len)
     if (!d.isEmpty()) {
         TEasyUndoPayload rec;
         rec.AString = d;
+        FStrings->WantCodes(y);
         const TEasyLineBlock &block = FStrings->Item(y).FText;
         const int codes = std::clamp(block.DataLength() - from, 0, int(d.size()));
         if (codes > 0)

@@ -296,7 +296,7 @@ public:
     int GetRealChar(int Line, int Char) const;
     int GetRelativeChar(int Line, int Char) const;
     int GetRelativeCharCache(int Line, int Char, int LenS, int &cacheRes, int &cacheLen, int &cacheP) const;
-    bool IsDelimiter(const QString &s, int Index) const;
+    bool IsDelimiter(QStringView s, int Index) const;
     void GetWord(QPoint APoint, int &ABegin, int &AEnd, TEasyWordSelType AType) const;
     QString GetTextAt(QPoint Pt, bool CheckWord) const;
     virtual bool NeedTabs() const { return (FOptions & (srUseTab | srLeaveTabs)) != 0; }
@@ -338,10 +338,32 @@ public:
     void ParseLine(int Index, bool NeedParse) { ParseStrings(Index, Index, NeedParse); }
     bool ReparseLine(int Index);
     static constexpr int LineParseSlice = 65536;
+    // While a line longer than a slice is tokenised, the context before
+    // every RestartEvery-th character is kept; an edit inside the line keeps
+    // the points at least RestartMargin characters before it (a rule may read
+    // a little past the token it makes), and the line is tokenised again
+    // from the last of them, not from its start.
+    static constexpr int RestartEvery = 4096;
+    static constexpr int RestartMargin = 1024;
     // A long line is tokenised only in part so far.
     bool LineParsePending() const { return FLineResume.Line >= 0; }
     // Characters tokenised since creation (statistics and tests).
     quint64 TokenisedCharCount() const { return FTokenisedChars; }
+    // Token codes are kept for about Budget characters (units) of the text:
+    // past that, the codes of lines far from those being tokenised are let
+    // go (TEasyStrings::DropCodes), the oldest by position first, so that a
+    // very large document once highlighted does not hold a code for every
+    // character. A line whose codes went keeps its states; its codes are
+    // made again, from the start state it was tokenised from, when they are
+    // read. Lines longer than LineParseSlice keep their codes.
+    // KeepLines: the lines kept on either side of those being tokenised.
+    static constexpr qint64 DefaultCodesBudget = qint64(8) << 20;
+    static constexpr int DefaultCodesKeepLines = 1024;
+    qint64 CodesBudget() const { return FCodesBudget; }
+    void SetCodesBudget(qint64 Units, int KeepLines = DefaultCodesKeepLines);
+    // Codes held by the lines, as counted while tokenising (an estimate
+    // between sweeps; exact after a sweep that walked every line).
+    qint64 CodesHeld() const { return FCodesHeld; }
     // The parse watermark: the first line that may still need highlighting.
     int ParserStr() const { return FParserStr; }
     bool IsSpellingActive() const;
@@ -537,6 +559,35 @@ private:
     bool FHeredocWidened = false;
     quint64 FTokenisedLines = 0;
     quint64 FTokenisedChars = 0;
+    // Token codes kept (see CodesBudget): the count, the budget, the count
+    // that starts the next sweep, where the last sweep stopped, and the line
+    // whose codes are being made again (it starts from its own start state).
+    qint64 FCodesHeld = 0;
+    qint64 FCodesBudget = DefaultCodesBudget;
+    qint64 FCodesLimit = DefaultCodesBudget;
+    int FCodesSweep = 0;
+    int FCodesKeepLines = DefaultCodesKeepLines;
+    int FRemakeLine = -1;
+    // Lets the codes of lines outside KeepFrom..KeepTo go, from where the
+    // last sweep stopped, until three quarters of the budget are held.
+    void SweepCodes(int KeepFrom, int KeepTo);
+    // Makes the codes of a line whose codes were let go again.
+    void RemakeCodes(int Line);
+    // Restart points of the long line tokenised last (see RestartEvery);
+    // they hold while the store's change stamp is Stamp.
+    struct TLineRestarts
+    {
+        struct TPoint
+        {
+            int Pos;
+            int State;
+            int SaveState;
+            TEasyStateStack Stack, JsxOpening, JsxClosing;
+        };
+        int Line = -1;
+        quint64 Stamp = 0;
+        std::vector<TPoint> Points;
+    } FRestarts;
     // Where the tokenising of a long line stopped.
     struct TLineResume
     {

@@ -1604,10 +1604,23 @@ QStringView TEasyStrings::GetView(int index, QString &holder) const
         return QStringView();
     const TEasyLineBlock &b = FList[index].FText;
     const QStringView raw(b.TextData(), b.TextLength());
-    if (!OnGet || (OnGetChangesTabsOnly && raw.indexOf(QChar(u'\t')) < 0))
+    if (!OnGet || (OnGetChangesTabsOnly && LineHasNoTab(index)))
         return raw;
     holder = Get(index);
     return holder;
+}
+
+bool TEasyStrings::LineHasNoTab(int index) const
+{
+    if ((index == FTabFreeLine && FTabFreeVersion == FList.Version())
+        || (index == FPlainLine && FPlainVersion == FList.Version()))
+        return true;
+    const TEasyLineBlock &b = FList[index].FText;
+    if (QStringView(b.TextData(), b.TextLength()).indexOf(QChar(u'\t')) >= 0)
+        return false;
+    FTabFreeLine = index;
+    FTabFreeVersion = FList.Version();
+    return true;
 }
 
 QStringView TEasyStrings::GetStrView(int index) const
@@ -1622,6 +1635,7 @@ QString TEasyStrings::GetStr(int index) const
 
 QString TEasyStrings::GetStrData(int index) const
 {
+    WantCodes(index);
     return InRange(index) ? FList[index].FText.DataString() : QString();
 }
 
@@ -1652,10 +1666,13 @@ void TEasyStrings::ReplaceInLine(int index, int pos, int removed, QStringView te
     if (!InRange(index))
         return;
     const bool plain = index == FPlainLine && FPlainVersion == FList.Version() && IsPlainText(text);
+    const bool tabFree = index == FTabFreeLine && FTabFreeVersion == FList.Version() && !text.contains(u'\t');
     Changing();
     FList.ReplaceText(index, pos, removed, text);
     if (plain)
         FPlainVersion = FList.Version();
+    if (tabFree)
+        FTabFreeVersion = FList.Version();
     ExtendChangedRange(index, index);
     Changed();
 }
@@ -1979,10 +1996,27 @@ uint16_t TEasyStrings::GetData(int index, int charPos) const
 {
     if (!InRange(index))
         return 65535;
-    const TEasyLineBlock &block = FList[index].FText;
-    if (charPos < 1 || charPos > block.DataLength())
-        return 65535;
-    return block.Data()[charPos - 1];
+    const TEasyLineBlock *block = &FList[index].FText;
+    if (charPos < 1 || charPos > block->DataLength()) {
+        if (charPos < 1 || charPos > block->TextLength() || !OnCodesWanted || !CodesDropped(index))
+            return 65535;
+        OnCodesWanted(index);
+        block = &FList[index].FText;
+        if (charPos > block->DataLength())
+            return 65535;
+    }
+    return block->Data()[charPos - 1];
+}
+
+void TEasyStrings::DropCodes(int index)
+{
+    if (!InRange(index))
+        return;
+    TEasyLineBlock &block = FList[index].FText;
+    if (block.DataLength() == 0)
+        return;
+    // A new block: a shorter count in the old one would keep its memory.
+    block.Reshape(QStringView(block.TextData(), block.TextLength()), nullptr, 0);
 }
 
 int TEasyStrings::GetState(int index) const

@@ -157,6 +157,7 @@ public:
 private:
     friend class TEasyStringItem;
     friend class TEasyLineArray;  // frees the blocks of a whole document at once
+    friend class TEasyStrings;    // lets a line's codes go (DropCodes)
     // A line's rarely used fields with the line's block pointer. A line that
     // has them holds this box's address, tagged with bit 0, in place of the
     // block pointer, so that one pointer serves both.
@@ -503,9 +504,12 @@ public:
     QStringView GetStrView(int index) const;
     // The line as Get answers it, in place where OnGet leaves it as it is
     // (no OnGet, or OnGetChangesTabsOnly and no tab in the line); otherwise
-    // Get's answer, kept in Holder. Valid until the store changes.
+    // Get's answer, kept in Holder. Valid until the store changes. The line
+    // last found without a tab is not searched again while typing into it
+    // adds none. Main thread only.
     QStringView GetView(int index, QString &holder) const;
-    // The token codes as a string of units; empty when out of range.
+    // The token codes as a string of units (made again first when they were
+    // let go, see GetData); empty when out of range.
     QString GetStrData(int index) const;
     void Put(int index, const QString &s);
     void *GetObject(int index) const;
@@ -590,7 +594,31 @@ public:
     // codes to exactly that end when shorter. No notification.
     void PutData(int index, int charPos, int len, uint16_t data);
     // Code at CharPos (from 1); 65535 outside the line or the codes.
+    // A parsed line whose codes were let go (DropCodes) has them made again
+    // through OnCodesWanted first, which moves that line's text: a reader
+    // holding a view of the line calls WantCodes before taking the view.
     uint16_t GetData(int index, int charPos) const;
+    // Frees a line's codes and keeps its text (a block just large enough
+    // for it), to save memory; no notification. The line stays parsed: its
+    // states still hold, and its codes are made again when read.
+    void DropCodes(int index);
+    // Whether a line's codes were let go: parsed, with text and no codes.
+    bool CodesDropped(int index) const
+    {
+        const TEasyStringItem &it = FList[index];
+        return (it.FItemState & istParsed) && it.FText.DataLength() == 0 && it.FText.TextLength() > 0;
+    }
+    // Makes the codes of a line whose codes were let go again (through
+    // OnCodesWanted); nothing for other lines. Readers of a line's block
+    // (Item(i).FText.Data()) call it first.
+    void WantCodes(int index) const
+    {
+        if (OnCodesWanted && InRange(index) && CodesDropped(index))
+            OnCodesWanted(index);
+    }
+    // Set by the highlighter: makes the codes of line Index again from the
+    // start state the line was last tokenised from.
+    std::function<void(int Index)> OnCodesWanted;
     int GetState(int index) const;
     int GetSaveState(int index) const;
     // Every line from ParsedLimit() on has istParsed clear: a line inserted
@@ -763,9 +791,15 @@ private:
     int FFirstChangedLine = -1;
     int FLastChangedLine = -1;
     quint64 FChangeStamp = NextChangeStamp();
-    // The line last found plain and the array's version then.
+    // The line last found plain and the array's version then; the same for
+    // the line last found without a tab.
     mutable int FPlainLine = -1;
     mutable quint64 FPlainVersion = ~quint64(0);
+    mutable int FTabFreeLine = -1;
+    mutable quint64 FTabFreeVersion = ~quint64(0);
+    // Whether a line (in range) holds no tab; the answer for the last such
+    // line is kept as for LineIsPlain. Main thread only.
+    bool LineHasNoTab(int index) const;
     static quint64 NextChangeStamp();
     bool FHideLines = false;
     bool FVisibleChanged = false;

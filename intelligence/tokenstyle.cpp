@@ -41,6 +41,17 @@ qint64 TSourceTokenLines::LinesOffset(int Line, int BreakLength) const
     return FSource.Strings().LineOffset(std::clamp(Line, 0, LineCount()), BreakLength);
 }
 
+QString TSourceTokenLines::LinePart(int Index, int From, int Count) const
+{
+    if (Index < 0 || Index >= LineCount())
+        return QString();
+    const QStringView line = FSource.Strings().GetStrView(Index);
+    const qsizetype from = std::clamp<qsizetype>(From, 0, line.size());
+    QString s = line.mid(from, std::clamp<qsizetype>(Count, 0, line.size() - from)).toString();
+    GCharsRead += s.size();
+    return s;
+}
+
 int TSourceTokenLines::LineLength(int Index) const
 {
     if (Index < 0 || Index >= LineCount())

@@ -22,6 +22,9 @@ public:
     virtual QString Line(int Index) const = 0;
     // Characters of a line, without reading its text.
     virtual int LineLength(int Index) const = 0;
+    // Count characters of a line from From (0-based; clamped to the line),
+    // without a copy of the whole line where the lines allow it.
+    virtual QString LinePart(int Index, int From, int Count) const { return Line(Index).mid(From, Count); }
     // The token class name of character CharIndex (1-based) of a line; empty
     // outside the line or without a parser.
     virtual QString TokenNameAt(int Line, int CharIndex) const = 0;
@@ -48,6 +51,7 @@ public:
     int LineCount() const override;
     QString Line(int Index) const override;
     int LineLength(int Index) const override;
+    QString LinePart(int Index, int From, int Count) const override;
     // The token at a character; the lines up to it are tokenised first when
     // they are at most TokenQueryParseLines below the parse watermark (a
     // very long line a slice at a time), else the line answers with the

@@ -6,6 +6,7 @@
 #include "childform.h"
 #include "qf_documents.h"
 
+#include "codecontext.h"
 #include "codetext.h"
 #include "tokenstyle.h"
 
@@ -202,4 +203,93 @@ TEST(HugeText, TypingInATenMegabyteLineReadsNearTheCaret)
     h.Wait(1500);
     EXPECT_EQ(src->Strings().GetStr(0).mid(at, 2), QStringLiteral("va"));
     EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
+}
+
+namespace {
+
+// A script of many short lines; a comment of several lines near the top
+// makes the colours there depend on the lines before them.
+QByteArray ManyScriptLines(qsizetype Size)
+{
+    QByteArray out = "/* a note\n   over several lines\n   var inside = \"not code\";\n*/\n";
+    out.reserve(Size + 64);
+    for (int i = 0; out.size() < Size; ++i)
+        out += "var a" + QByteArray::number(i) + " = \"s\" + " + QByteArray::number(i % 97) + "; // count\n";
+    return out;
+}
+
+} // namespace
+
+// Ctrl+End in a large script and its highlighting through to the end: the
+// lines keep token codes for a bounded part of the text, not one code for
+// each character; the top shows the same colours when it comes back.
+TEST(HugeText, AScriptHighlightedToItsEndKeepsCodesForABoundedPart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("big.js"), ManyScriptLines(20 << 20));
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const TEasyStrings &lines = src->Strings();
+    ASSERT_TRUE(h.WaitFor([src] { return src->ParserStr() > 40; }, 10000));
+    h.Wait(200);
+    QStringList top;
+    for (int i = 0; i < 40; ++i)
+        top << lines.GetStrData(i);
+    ASSERT_EQ(top[2].size(), lines.GetStr(2).size());
+    const QImage before = h.Grab();
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(h.WaitFor([src, &lines] { return src->ParserStr() >= lines.Count(); }, 120000));
+    qint64 codes = 0, text = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        codes += lines.Item(i).FText.DataLength();
+        text += lines.Item(i).FText.TextLength();
+    }
+    EXPECT_GT(text, 2 * src->CodesBudget());
+    EXPECT_LE(codes, src->CodesBudget() + src->CodesBudget() / 4) << "of " << text << " characters";
+    EXPECT_TRUE(lines.CodesDropped(2));
+    h.Key(Qt::Key_Home, Qt::ControlModifier);
+    h.Wait(200);
+    EXPECT_EQ(h.Grab(), before) << "the top's colours";
+    // The lines shown lose their codes again (a pass far below with no room
+    // for codes), and the next paint makes them back while it paints.
+    src->SetCodesBudget(0, 0);
+    src->ParseLine(lines.Count() - 1, true);
+    EXPECT_TRUE(lines.CodesDropped(2));
+    EXPECT_EQ(h.Grab(), before) << "the top painted while its codes are made again";
+    src->SetCodesBudget(TCustomEasyEditSource::DefaultCodesBudget);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(lines.GetStrData(i), top[i]) << "line " << i;
+}
+
+// Typing at the end of a 10 MB line of script: each keystroke tokenises the
+// line again only from shortly before the caret, and the caret's context
+// reads the part of the line around the caret, not the whole line.
+TEST(HugeText, TypingAtTheEndOfATenMegabyteLineTokenisesAndReadsNearTheCaret)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray line = MinifiedLine(10 * 1024 * 1024, false);
+    const QString file = h.WriteFile(QStringLiteral("min.js"), line);
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000));
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending(); }, 60000));
+    h.Wait(100);
+    const quint64 most = 2 * quint64(TCustomEasyEditSource::RestartEvery + TCustomEasyEditSource::RestartMargin);
+    for (const QString &typed : {QStringLiteral("v"), QStringLiteral("a"), QStringLiteral("r")}) {
+        const quint64 tokenised = src->TokenisedCharCount();
+        const qint64 read = TSourceTokenLines::TotalCharsRead();
+        h.Type(typed);
+        h.Wait(50);
+        EXPECT_LE(src->TokenisedCharCount() - tokenised, most) << "characters tokenised for " << typed.toStdString();
+        EXPECT_LE(TSourceTokenLines::TotalCharsRead() - read, qint64(2) * CodeSliceBudget)
+            << "characters read for " << typed.toStdString();
+        EXPECT_FALSE(src->LineParsePending());
+    }
+    const QString text = src->Strings().GetStr(0);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("var")));
+    // The typed word has its colours.
+    EXPECT_NE(src->Strings().GetData(0, int(text.size())), 65535);
 }

@@ -217,3 +217,46 @@ TEST(CodeContext, HugeDocumentReadsOnlyASliceAroundTheCaret)
     EXPECT_EQ(ctx.Data().HtmlTagData.TagStart, caretLine * (int(row.size()) + 2) + 1);
     src.SetParser(nullptr);
 }
+
+// A line longer than the budget (minified markup) is read only around the
+// caret, wherever the caret is in it; what is found there keeps the
+// positions of the whole text.
+TEST(CodeContext, ALineLongerThanTheBudgetIsReadAroundTheCaretOnly)
+{
+    auto parser = LoadDataParser(QStringLiteral("HTMLParser.dat"));
+    const QString unit = QStringLiteral("<div class=\"a\"><span>x</span></div>");
+    const QString first = QStringLiteral("<p>x</p>");
+    const int units = 3000;
+    QString line;
+    for (int i = 0; i < units; ++i)
+        line += unit;
+    const int budget = 4096;
+    const struct
+    {
+        const char *Where;
+        int Unit;
+    } cases[] = {{"first unit", 0}, {"near the start", 20}, {"middle", units / 2}, {"last unit", units - 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Where);
+        TEasyEditSource src;
+        src.SetStrings({first, line, QStringLiteral("<b>after</b>")});
+        src.SetParser(parser.get());
+        TCountingLines lines(src);
+        // The caret inside "class" of the unit's div.
+        const int unitStart = c.Unit * int(unit.size());
+        TCodeContext ctx;
+        QString w;
+        EXPECT_EQ(ctx.GetCodeData(lines, QPoint(unitStart + 7, 1), dtHTML, false, w, budget), 1);
+        EXPECT_EQ(w, QStringLiteral("div"));
+        EXPECT_LE(lines.CharsRead, budget + 2);
+        EXPECT_EQ(ctx.Data().HtmlTagData.TagStart, int(first.size()) + 2 + unitStart + 1);
+        const TCodeSlice slice = MakeCodeSlice(lines, 1, unitStart + 7, budget);
+        EXPECT_EQ(slice.FirstLine, 1);
+        EXPECT_EQ(slice.LastLine, 1);
+        EXPECT_EQ(slice.Offset, int(first.size()) + 2 + slice.Skipped);
+        EXPECT_EQ(slice.Text.mid(slice.Caret - 7, unit.size()), unit);
+        // A break only where the part reaches the line's end.
+        EXPECT_EQ(slice.Text.endsWith(QLatin1String("\r\n")), slice.Skipped + slice.Text.size() - 2 == line.size());
+        src.SetParser(nullptr);
+    }
+}

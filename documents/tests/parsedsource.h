@@ -51,5 +51,11 @@ public:
         CharsRead += s.size();
         return s;
     }
+    QString LinePart(int Index, int From, int Count) const override
+    {
+        const QString s = TSourceTokenLines::LinePart(Index, From, Count);
+        CharsRead += s.size();
+        return s;
+    }
     mutable qint64 CharsRead = 0;
 };

@@ -306,10 +306,10 @@ QPoint FindNearestBracket(TCustomEasyEdit &E, bool Forward)
         if (L.Count() == 0)
             return false;
         if (Forward) {
-            const QPoint p = L.Items()[size_t(L.FindFirstGreater(C, true))]->FPoint;
+            const QPoint p = L.Get(L.FindFirstGreater(C, true)).FPoint;
             R = before(p, C) ? C : p;
         } else {
-            const QPoint p = L.Items()[size_t(L.FindFirstSmaller(C))]->FPoint;
+            const QPoint p = L.Get(L.FindFirstSmaller(C)).FPoint;
             R = before(C, p) ? C : p;
         }
         return true;

@@ -391,8 +391,27 @@ TEST_F(Highlight, RandomEditsMatchAFullReparse)
     };
     // Tabs stay in the text as typed, so the fresh source must keep them too.
     S.SetOptions(kPlain | srLeaveTabs);
+    // With a small budget the codes of most lines are let go while the
+    // edits go on and made again when read: edits into such lines, splits
+    // and joins across them, and undo must still end with the codes of a
+    // full parse.
+    struct Case {
+        const char *Name;
+        qint64 Budget;
+        int KeepLines;
+        bool Undo;
+    };
+    const Case cases[] = {
+        {"every code kept", TEasyEditSource::DefaultCodesBudget, TEasyEditSource::DefaultCodesKeepLines, false},
+        {"codes kept for a few lines", 24, 2, true},
+        {"codes kept for the line tokenised only", 0, 0, true},
+    };
+    for (const Case &c : cases)
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE(c.Name);
         SCOPED_TRACE(seed);
+        S.SetCodesBudget(c.Budget, c.KeepLines);
+        int dropped = 0;
         std::mt19937 rnd(seed);
         auto pick = [&](int n) { return int(rnd() % unsigned(n)); };
         auto fragment = [&] { return fragments[pick(int(fragments.size()))]; };
@@ -410,10 +429,14 @@ TEST_F(Highlight, RandomEditsMatchAFullReparse)
             const int y = pick(std::max(count, 1));
             // Line starts often: that is where heredocs end.
             S.JumpTo(pick(3) == 0 ? 0 : pick(S.LineEndCol(y) + 2), y);
-            switch (pick(6)) {
+            switch (pick(c.Undo ? 7 : 6)) {
             case 0:
             case 1:
                 S.InsertString(fragment());
+                break;
+            case 6:
+                for (int k = 1 + pick(3); k > 0 && S.UndoAvailable(); --k)
+                    S.Undo();
                 break;
             case 2:
                 S.BreakString();
@@ -444,12 +467,18 @@ TEST_F(Highlight, RandomEditsMatchAFullReparse)
             // A view shows some lines now and then.
             if (pick(3) == 0)
                 S.ParseToLine(pick(S.Strings().Count() + 1));
+            for (int i = 0; i < S.Strings().Count(); ++i)
+                dropped += S.Strings().CodesDropped(i);
             if (step % 10 == 9)
                 Expect("random edits");
             if (HasFatalFailure())
                 return;
         }
         Expect("end of run");
+        if (c.Budget < 100)
+            EXPECT_GT(dropped, 0) << "no line let its codes go";
+        else
+            EXPECT_EQ(dropped, 0) << "a small document keeps every code";
     }
 }
 
@@ -479,4 +508,55 @@ TEST_F(Highlight, LineBreaksDoNotChangeTheTokens)
     EXPECT_EQ(results[0][2].State, csHeredoc);
     EXPECT_EQ(results[0][4].State, csEmbed); // the heredoc ended, then "<?"
     EXPECT_EQ(results[0][5].State, csCode);
+}
+
+// Codes let go come back as every pass made them: tokens from the start
+// state the line had (inside a comment, a string, a heredoc), addresses and
+// misspelt words; lines longer than a slice keep theirs.
+TEST_F(Highlight, CodesLetGoComeBackAsEveryPassMadeThem)
+{
+    const auto spell = [](TCustomEasyEditSource *, const QString &w, bool &ok) { ok = w != QStringLiteral("teh"); };
+    QStringList lines;
+    for (int i = 0; i < 12; ++i) {
+        lines << QStringLiteral("var a%1 = \"teh http://x.org/%1\"; /* teh start").arg(i)
+              << QStringLiteral("  still teh comment www.y.org */ b = <<<EOT")
+              << QStringLiteral("teh heredoc line %1 me@example.org").arg(i) << QStringLiteral("EOT;")
+              << QString();
+    }
+    lines << QString(TEasyEditSource::LineParseSlice + 10, u'x');
+    const struct
+    {
+        const char *Name;
+        TEasySourceOptions Options;
+        bool Parser;
+    } cases[] = {
+        {"tokens", kPlain, true},
+        {"tokens, addresses, spelling", kPlain | srHighlightUrls | srLiveSpell, true},
+        {"addresses and spelling without a parser", kPlain | srHighlightUrls | srLiveSpell, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEasyEditSource kept, lean;
+        for (TEasyEditSource *s : {&kept, &lean}) {
+            s->OnWordSpell = spell;
+            s->SetOptions(c.Options);
+            s->SetParser(c.Parser ? &P : nullptr);
+            s->SetStrings(lines);
+        }
+        lean.SetCodesBudget(0, 0);
+        kept.ParseToLine(EasyMaxInt);
+        lean.ParseToLine(EasyMaxInt);
+        const int last = lean.Strings().Count() - 1;
+        int dropped = 0;
+        for (int i = 0; i < last; ++i)
+            dropped += lean.Strings().CodesDropped(i);
+        // Every line but the last short one with text and the long line.
+        EXPECT_GE(dropped, 40);
+        EXPECT_EQ(lean.Strings().Item(last).FText.DataLength(), lean.Strings().Item(last).FText.TextLength());
+        // Read backwards, so that no line is made again by reading the one before.
+        for (int i = last; i >= 0; --i) {
+            ASSERT_EQ(lean.Strings().GetStrData(i), kept.Strings().GetStrData(i)) << "line " << i;
+            EXPECT_EQ(lean.Strings().GetState(i), kept.Strings().GetState(i)) << "line " << i;
+        }
+    }
 }

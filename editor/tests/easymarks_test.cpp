@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 std::vector<QPoint> Positions(const TEasyBookMarkList &list)
@@ -143,6 +145,39 @@ TEST(BracketsList, PairsByDepthAcrossLines)
     EXPECT_EQ(lists.Round.FindFirstGreater(QPoint(9, 9), true), 1);
     EXPECT_EQ(lists.Round.FindFirstSmaller(QPoint(0, 0)), 0);
     EXPECT_EQ(lists.Round.FindFirstSmaller(QPoint(9, 9)), 1);
+}
+
+// Lines collected out of order (a line highlighted again above others)
+// land in position order; positions keep every bit up to the largest line
+// and index; removing a line leaves its neighbours.
+TEST(BracketsList, EntriesStaySortedAndKeepTheirPositions)
+{
+    const struct
+    {
+        QPoint Point;
+        bool Open;
+    } added[] = {
+        {QPoint(5, 7), true},          {QPoint(0, 2), false},       {QPoint(9, 7), false},
+        {QPoint(3, 2), true},          {QPoint(0, 0), true},        {QPoint(2147483646, 7), true},
+        {QPoint(1, 2147483646), false}, {QPoint(4, 7), false},
+    };
+    TEasyBracketsList list;
+    for (const auto &a : added)
+        list.AddBracket(a.Point, a.Open);
+    ASSERT_EQ(list.Count(), int(std::size(added)));
+    const QPoint order[] = {QPoint(0, 0), QPoint(0, 2), QPoint(3, 2), QPoint(4, 7),
+                            QPoint(5, 7), QPoint(9, 7), QPoint(2147483646, 7), QPoint(1, 2147483646)};
+    for (int i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list.Get(i).FPoint, order[i]) << i;
+        const auto it = std::find_if(std::begin(added), std::end(added), [&](const auto &a) { return a.Point == order[i]; });
+        EXPECT_EQ(list.Get(i).FOpen, it->Open) << i;
+    }
+    list.RemoveLine(7);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.Get(2).FPoint, QPoint(3, 2));
+    EXPECT_EQ(list.Get(3).FPoint, QPoint(1, 2147483646));
+    list.RemoveLine(5); // no entry there
+    EXPECT_EQ(list.Count(), 4);
 }
 
 TEST(BracketMatcher, PairsAtAnyDepthAndSkipsComments)

@@ -907,8 +907,12 @@ TEST(SyntaxSource, ALongLineTokenisedInSlicesEqualsAFullHighlight)
         sliced.Source.ParseToLineInSlices(EasyMaxInt);
         EXPECT_TRUE(sliced.Source.LineParsePending());
         EXPECT_LE(sliced.Source.TokenisedCharCount() - before, quint64(slice) + 64) << "one slice per call";
-        // An edit in the middle of the long line, then the rest in slices.
-        sliced.Source.JumpTo(int(longLine.size() / 2), 0);
+        // An edit in the middle of the long line, then the rest in slices,
+        // from a restart point shortly before the edit: the part before it
+        // is not tokenised again.
+        const int mid = int(longLine.size() / 2);
+        sliced.Source.JumpTo(mid, 0);
+        const quint64 beforeEdit = sliced.Source.TokenisedCharCount();
         sliced.Source.InsertString(QStringLiteral("x"));
         int calls = 0;
         while ((sliced.Source.LineParsePending() || sliced.Source.ParserStr() < sliced.Source.Strings().Count()) &&
@@ -916,7 +920,11 @@ TEST(SyntaxSource, ALongLineTokenisedInSlicesEqualsAFullHighlight)
             sliced.Source.ParseToLineInSlices(EasyMaxInt);
             ++calls;
         }
-        EXPECT_GE(calls, 3);
+        const quint64 work = sliced.Source.TokenisedCharCount() - beforeEdit;
+        const quint64 rest = quint64(longLine.size() - mid) + 1;
+        EXPECT_GE(work, rest);
+        EXPECT_LE(work, rest + quint64(TCustomEasyEditSource::RestartEvery + TCustomEasyEditSource::RestartMargin) + 200)
+            << "characters tokenised after the edit";
         SourceRun fresh(h);
         fresh.Source.Strings().Assign(SourceLines(sliced.Source));
         fresh.Source.ParseToLine(EasyMaxInt);

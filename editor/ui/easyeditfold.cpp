@@ -156,8 +156,8 @@ void TCustomEasyEdit::CollapseCode(const QStringList &StartTokens, const QString
     parser->SetStrings(TEasyParserStrings{[lines] { return lines->Count(); }, [lines](int i) { return lines->GetStr(i); }});
     parser->Reset();
     // The tokens are those the highlighter wrote into the lines: a line keeps
-    // one code per character, so the scan reads codes and the parser runs only
-    // over lines not highlighted yet.
+    // one code per character (made again where they were let go), so the
+    // scan reads codes and the parser runs only over lines not highlighted yet.
     src->ParseToLine(lines->Count());
     const int last = lines->Count() - 1;
     const TokenWords words(StartTokens, EndTokens, Tokens, CaseSensitive);
@@ -201,6 +201,7 @@ void TCustomEasyEdit::CollapseCode(const QStringList &StartTokens, const QString
         stack.pop_back();
     };
     for (int i = 0; i <= last; ++i) {
+        lines->WantCodes(i);
         const TEasyLineBlock &b = lines->Item(i).FText;
         const int n = std::min(b.TextLength(), b.DataLength());
         const uint16_t *codes = b.Data();
@@ -286,15 +287,15 @@ void TCustomEasyEdit::HighlightBrackets()
         int i = list->FindFirstGreater(p, false) - 1;
         int tried = 0;
         for (; i >= 0 && tried < 31; --i) {
-            const TEasyBracketItem *item = list->Get(i);
-            if (!inRegion(item->FPoint) || !item->FOpen)
+            const TEasyBracketItem item = list->Get(i);
+            if (!inRegion(item.FPoint) || !item.FOpen)
                 continue;
             ++tried;
-            QPoint q = item->FPoint + QPoint(1, 0);
+            QPoint q = item.FPoint + QPoint(1, 0);
             if (!list->FindCloseBracket(q) || Before(q, p))
                 continue;
-            if (open.y() < 0 || (Before(open, item->FPoint) && Before(q, close))) {
-                open = item->FPoint;
+            if (open.y() < 0 || (Before(open, item.FPoint) && Before(q, close))) {
+                open = item.FPoint;
                 close = q;
             }
             break;

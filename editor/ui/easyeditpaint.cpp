@@ -48,6 +48,9 @@ QString TCustomEasyEdit::DisplayLine(int Line, QString &FmtS) const
     // A line shown as it is stored is read in place, not copied: the text
     // does not change while it is painted.
     QString s;
+    // Codes let go are made again first: that moves the line's text, which
+    // must not happen under the view painted from.
+    Lines()->WantCodes(Line);
     const QStringView view = Lines()->GetView(Line, s);
     if (view.data() != s.constData())
         s = QString::fromRawData(view.data(), view.size());
