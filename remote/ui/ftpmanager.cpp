@@ -31,6 +31,7 @@
 #include "remoteconnect.h"
 #include "remotelistviews.h"
 #include "remotelocation.h"
+#include "remotedragdata.h"
 #include "remotepaths.h"
 #include "remoteops.h"
 #include "services.h"
@@ -44,6 +45,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDrag>
+#include <QEventLoop>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -124,11 +126,104 @@ QString PlacementKey() { return FtpSettingsKey() + QStringLiteral("\\Main Form")
 
 } // namespace
 
+// A download of dragged items in progress: the worker's events end it.
+struct TfrmMain::TDragDownload
+{
+    bool SawBusy = false, Done = false;
+    QString Error;
+    QEventLoop *Loop = nullptr;
+    void Finish(const QString &Message = QString())
+    {
+        if (Error.isEmpty())
+            Error = Message;
+        Done = true;
+        if (Loop)
+            Loop->quit();
+    }
+};
+
 TfrmMain *FtpManagerWindow() { return ManagerInstance.data(); }
 
 QByteArray TfrmMain::DragToken() const { return QByteArray::number(quintptr(this)); }
 
 QString TfrmMain::DragMimeType() { return RemoteItemsMimeType; }
+
+TRemoteDragData *TfrmMain::NewRemoteDragData()
+{
+    if (!MyListHelper)
+        return nullptr;
+    MyListHelper->RefreshSelectedLists();
+    const QStringList files = MyListHelper->SelectedFiles, dirs = MyListHelper->SelectedDirs;
+    if (files.isEmpty() && dirs.isEmpty())
+        return nullptr;
+    const QString dir = MyFtp ? MyFtp->FCurrentDir : QString();
+    QPointer<TfrmMain> self(this);
+    return new TRemoteDragData(RemoteItemsMimeType, DragToken(),
+                               [self, dir, files, dirs](const QString &Folder, QStringList &Paths, QString &Error) {
+                                   if (!self) {
+                                       Error = QStringLiteral("The window was closed.");
+                                       return false;
+                                   }
+                                   return self->DownloadDraggedItems(dir, files, dirs, Folder, Paths, Error);
+                               });
+}
+
+bool TfrmMain::DownloadDraggedItems(const QString &RemoteDir, const QStringList &Files, const QStringList &Dirs,
+                                    const QString &Folder, QStringList &Paths, QString &Error)
+{
+    if (!Connected()) {
+        Error = QStringLiteral("Not connected.");
+        return false;
+    }
+    if (FDragDownload || !FAcceptShellDrops || MyFtp->PendingCommand() != fcNone) {
+        Error = QStringLiteral("The connection is busy; drag the items again when it is ready.");
+        return false;
+    }
+    if (MyFtp->FCurrentDir != RemoteDir) {
+        Error = QStringLiteral("The remote folder has changed since the drag started.");
+        return false;
+    }
+    // Names are taken whole; one that cannot be a local name is refused.
+    QStringList local;
+    const QStringList names = Files + Dirs;
+    for (const QString &n : names) {
+        if (!IsSafeRemoteName(n) || n.contains(u'/') || n == u"." || n == u"..") {
+            Error = QStringLiteral("\"%1\" cannot be copied to a local file.").arg(n);
+            return false;
+        }
+        local << QDir(Folder).filePath(n);
+    }
+    auto state = std::make_shared<TDragDownload>();
+    FDragDownload = state;
+    MyFtp->SetAsciiExts(FtpSettings.AsciiExts);
+    if (Dirs.isEmpty())
+        MyFtp->GetFiles(local, Files);
+    else
+        MyFtp->GetFilesAndDirs(local, names);
+    QPointer<TfrmMain> self(this);
+    if (!state->Done) {
+        QEventLoop loop;
+        state->Loop = &loop;
+        loop.exec();
+        state->Loop = nullptr;
+    }
+    if (self && self->FDragDownload == state)
+        self->FDragDownload.reset();
+    if (state->Error.isEmpty())
+        for (int i = 0; i < names.size(); ++i) {
+            const QFileInfo made(local.at(i));
+            if (i < Files.size() ? !made.isFile() : !made.isDir()) {
+                state->Error = QStringLiteral("\"%1\" could not be downloaded.").arg(names.at(i));
+                break;
+            }
+        }
+    if (!state->Error.isEmpty()) {
+        Error = state->Error;
+        return false;
+    }
+    Paths = local;
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -216,6 +311,8 @@ TfrmMain::~TfrmMain()
 {
     if (ManagerInstance == this)
         ManagerInstance = nullptr;
+    if (FDragDownload)
+        FDragDownload->Finish(QStringLiteral("The window was closed."));
     if (MyFtp) {
         MyFtp->OnTerminate = nullptr;
         MyFtp->Detach();
@@ -931,6 +1028,8 @@ void TfrmMain::AttachWorker()
         if (!self)
             return;
         self->FAcceptShellDrops = false;
+        if (self->FDragDownload)
+            self->FDragDownload->SawBusy = true;
         self->PathBar->setVisible(false);
         self->pnlStatus->setVisible(true);
         self->lbStatus->setText(QStringLiteral("Busy..."));
@@ -942,6 +1041,8 @@ void TfrmMain::AttachWorker()
     MyFtp->FOnReady = [self](TFtpThread *Sender) {
         if (!self || self->FStatusOk || !self->MyFtp)
             return;
+        if (self->FDragDownload && self->FDragDownload->SawBusy)
+            self->FDragDownload->Finish();
         self->WaitingForFolderChange = false;
         self->FAcceptShellDrops = true;
         self->pnlStatus->setVisible(false);
@@ -974,6 +1075,8 @@ void TfrmMain::AttachWorker()
             FtpSettings.FtpSites[site].InitialDir = Sender->FCurrentDir;
     };
     MyFtp->FOnDisconnected = [self](TFtpThread *) {
+        if (self && self->FDragDownload)
+            self->FDragDownload->Finish(QStringLiteral("The connection was closed."));
         if (!self || self->FStatusOk || !self->MyFtp)
             return;
         self->FWaiting = false;
@@ -1000,6 +1103,13 @@ void TfrmMain::AttachWorker()
         self->pnlStatus->setVisible(true);
         self->lbStatus->setText(Message);
         self->ProgressBar->setVisible(false);
+        // A drop target waits for these items: the drag reports it once
+        // the drop is over.
+        if (self->FDragDownload) {
+            if (self->FDragDownload->Error.isEmpty())
+                self->FDragDownload->Error = Message;
+            return;
+        }
         if (self->WaitingForFolderChange) {
             self->WaitingForFolderChange = false;
             self->actSynchro->setChecked(false);
@@ -1863,13 +1973,15 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
             } else if (qAbs(me->position().toPoint().x() - DragStart.x()) > 4
                        || qAbs(me->position().toPoint().y() - DragStart.y()) > 4) {
                 DragStartedOnRemoteFileList = false;
-                MyListHelper->RefreshSelectedLists();
-                if (!MyListHelper->SelectedFiles.isEmpty() || !MyListHelper->SelectedDirs.isEmpty()) {
+                if (TRemoteDragData *data = NewRemoteDragData()) {
+                    QPointer<TfrmMain> self(this);
+                    QPointer<TRemoteDragData> guard(data);
                     auto *drag = new QDrag(view);
-                    auto *data = new QMimeData;
-                    data->setData(RemoteItemsMimeType, DragToken());
                     drag->setMimeData(data);
                     drag->exec(Qt::CopyAction);
+                    // A failed download: the drop got nothing; say why.
+                    if (self && guard && !guard->Error().isEmpty())
+                        ShowError(QStringLiteral("FTP Error: ") + guard->Error());
                 }
                 return true;
             }

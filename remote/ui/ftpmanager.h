@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
 class QAbstractItemView;
 class QAction;
 class QActionGroup;
@@ -32,6 +34,7 @@ class QTreeWidget;
 class TEncoding;
 class TFileListViewHelper;
 class TFtpThread;
+class TRemoteDragData;
 
 enum TFtpDialogOperation { fdoOpen, fdoSave, fdoFolders, fdoPublish, fdoManage, fdoManageProject };
 
@@ -118,6 +121,11 @@ public:
     // DragMimeType): a drop on the local list downloads them there.
     QByteArray DragToken() const;
     static QString DragMimeType();
+    // The data of a drag of the current remote selection: the private type
+    // above and text/uri-list, whose local copies are downloaded by this
+    // window's worker (with its progress) when a target asks for them. Null
+    // when nothing is selected. The caller owns it.
+    TRemoteDragData *NewRemoteDragData();
     // The folder the local list shows ("/"-separated, no trailing "/").
     QString LocalFolder() const;
     // Shows Folder in the local list (and selects it in the tree).
@@ -177,6 +185,11 @@ private:
     bool FShowDone = false;
     bool DragStartedOnRemoteFileList = false;
     QPoint DragStart;
+    // A download of dragged items that a drop target waits for.
+    struct TDragDownload;
+    std::shared_ptr<TDragDownload> FDragDownload;
+    bool DownloadDraggedItems(const QString &RemoteDir, const QStringList &Files, const QStringList &Dirs,
+                              const QString &Folder, QStringList &Paths, QString &Error);
     friend TfrmMain *ShowFtpManagerWindow(TFtpDialogOperation Mode);
     QPointer<QWidget> FMainWindow;
     bool FLocalChangeFromHistory = false;

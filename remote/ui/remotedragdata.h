@@ -1,0 +1,51 @@
+#pragma once
+// The data of a drag of remote items out of a window. It carries two types:
+// the window's private type (its token, so that a drop on the window's own
+// local list downloads there) and text/uri-list, the file URLs of local
+// copies, which is what file managers and other programs take. The copies
+// are made only when a target first asks for the list: Fetch downloads the
+// items into a fresh folder under the program's private drag folder and
+// returns their local paths. A failed download leaves the list empty and
+// keeps the message in Error(); it is tried once per drag.
+#include <QMimeData>
+#include <QStringList>
+
+#include <functional>
+
+class TRemoteDragData : public QMimeData
+{
+    Q_OBJECT
+public:
+    // Fetch fills Paths (the downloaded copies, one per dragged item) and
+    // returns true, or fills Error and returns false.
+    using TFetch = std::function<bool(const QString &Folder, QStringList &Paths, QString &Error)>;
+
+    TRemoteDragData(const QString &PrivateType, const QByteArray &Token, TFetch Fetch);
+
+    QStringList formats() const override;
+    bool hasFormat(const QString &MimeType) const override;
+
+    // Whether the copies were asked for (and the download ran).
+    bool Fetched() const { return FFetched; }
+    // The local copies, empty before the fetch or after a failed one.
+    QStringList LocalPaths() const { return FPaths; }
+    QString Error() const { return FError; }
+
+protected:
+    QVariant retrieveData(const QString &MimeType, QMetaType Type) const override;
+
+private:
+    void Fetch() const;
+
+    QString FPrivateType;
+    QByteArray FToken;
+    TFetch FFetch;
+    mutable bool FFetched = false, FFetching = false;
+    mutable QStringList FPaths;
+    mutable QString FError;
+};
+
+// A new, empty folder for the copies of one drag, inside a folder of this
+// run of the program under its private temporary folder (removed when the
+// program ends); empty when none can be made.
+QString NewRemoteDragFolder();
