@@ -680,10 +680,39 @@ TEST(FtpManager, DragOutOffersLocalCopiesDownloadedOnRequest)
     EXPECT_TRUE(offline->urls().isEmpty());
     EXPECT_EQ(offline->Error(), QStringLiteral("Not connected."));
 
-    // Dropped on the window's own local list, the drag downloads there,
-    // without making copies elsewhere.
     ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+
+    // Passing over the program's own editor the drag neither downloads nor
+    // opens copies (remote files are edited through Edit File).
+    ASSERT_NE(h.Editor(), nullptr);
+    const int docs = DocumentManager().FormCount();
+    const QString text = h.Text();
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin")}));
+    std::unique_ptr<TRemoteDragData> over(w->NewRemoteDragData());
+    ASSERT_NE(over, nullptr);
+    {
+        QWidget *target = h.Editor()->viewport();
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, over.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, over.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, over.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+    }
+    h.Wait(300);
+    EXPECT_FALSE(over->Fetched());
+    EXPECT_EQ(DocumentManager().FormCount(), docs);
+    EXPECT_TRUE(h.Text() == text);
+    EXPECT_TRUE(ManagerReady(w));
+    // Another program asking afterwards still gets the copies.
+    ASSERT_EQ(over->urls().size(), 1);
+    EXPECT_EQ(ManagerFileBytes(over->urls().first().toLocalFile()), files[0].Bytes);
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+
+    // Dropped on the window's own local list, the drag downloads there,
+    // without making copies elsewhere.
     ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin")}));
     std::unique_ptr<TRemoteDragData> home(w->NewRemoteDragData());
     ASSERT_NE(home, nullptr);

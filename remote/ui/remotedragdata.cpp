@@ -2,7 +2,9 @@
 
 #include "sysprocs.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -17,6 +19,26 @@ const QString UriListType = QStringLiteral("text/uri-list");
 TRemoteDragData::TRemoteDragData(const QString &PrivateType, const QByteArray &Token, TFetch Fetch)
     : FPrivateType(PrivateType), FToken(Token), FFetch(std::move(Fetch))
 {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool TRemoteDragData::eventFilter(QObject *Watched, QEvent *Event)
+{
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        // The widget's handler runs right after this; the mark goes once
+        // the event loop turns.
+        if (static_cast<QDropEvent *>(Event)->mimeData() == this && !FInProgramTarget) {
+            FInProgramTarget = true;
+            QMetaObject::invokeMethod(this, [this] { FInProgramTarget = false; }, Qt::QueuedConnection);
+        }
+        break;
+    default: break;
+    }
+    return QMimeData::eventFilter(Watched, Event);
 }
 
 QStringList TRemoteDragData::formats() const { return {FPrivateType, UriListType}; }
@@ -60,7 +82,7 @@ QVariant TRemoteDragData::retrieveData(const QString &MimeType, QMetaType Type) 
 {
     if (MimeType == FPrivateType)
         return FToken;
-    if (MimeType != UriListType)
+    if (MimeType != UriListType || FInProgramTarget)
         return {};
     Fetch();
     if (FPaths.isEmpty())

@@ -6,7 +6,10 @@
 // are made only when a target first asks for the list: Fetch downloads the
 // items into a fresh folder under the program's private drag folder and
 // returns their local paths. A failed download leaves the list empty and
-// keeps the message in Error(); it is tried once per drag.
+// keeps the message in Error(); it is tried once per drag. Widgets of this
+// program that look at the list while the drag passes over them get an
+// empty one: only another program's request downloads (a drop on the
+// window's own local list downloads there through the private type).
 #include <QMimeData>
 #include <QStringList>
 
@@ -31,6 +34,8 @@ public:
     QStringList LocalPaths() const { return FPaths; }
     QString Error() const { return FError; }
 
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 protected:
     QVariant retrieveData(const QString &MimeType, QMetaType Type) const override;
 
@@ -41,6 +46,8 @@ private:
     QByteArray FToken;
     TFetch FFetch;
     mutable bool FFetched = false, FFetching = false;
+    // A drag event carrying this data is being handed to a widget of ours.
+    bool FInProgramTarget = false;
     mutable QStringList FPaths;
     mutable QString FError;
 };
