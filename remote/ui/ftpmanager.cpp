@@ -45,7 +45,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDrag>
-#include <QEventLoop>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -126,22 +125,6 @@ QString PlacementKey() { return FtpSettingsKey() + QStringLiteral("\\Main Form")
 
 } // namespace
 
-// A download of dragged items in progress: the worker's events end it.
-struct TfrmMain::TDragDownload
-{
-    bool SawBusy = false, Done = false;
-    QString Error;
-    QEventLoop *Loop = nullptr;
-    void Finish(const QString &Message = QString())
-    {
-        if (Error.isEmpty())
-            Error = Message;
-        Done = true;
-        if (Loop)
-            Loop->quit();
-    }
-};
-
 TfrmMain *FtpManagerWindow() { return ManagerInstance.data(); }
 
 QByteArray TfrmMain::DragToken() const { return QByteArray::number(quintptr(this)); }
@@ -164,65 +147,9 @@ TRemoteDragData *TfrmMain::NewRemoteDragData()
                                        Error = QStringLiteral("The window was closed.");
                                        return false;
                                    }
-                                   return self->DownloadDraggedItems(dir, files, dirs, Folder, Paths, Error);
+                                   return DownloadRemoteItemsForDrag(self->MyFtp, self->FAcceptShellDrops, dir, files,
+                                                                     dirs, Folder, Paths, Error);
                                });
-}
-
-bool TfrmMain::DownloadDraggedItems(const QString &RemoteDir, const QStringList &Files, const QStringList &Dirs,
-                                    const QString &Folder, QStringList &Paths, QString &Error)
-{
-    if (!Connected()) {
-        Error = QStringLiteral("Not connected.");
-        return false;
-    }
-    if (FDragDownload || !FAcceptShellDrops || MyFtp->PendingCommand() != fcNone) {
-        Error = QStringLiteral("The connection is busy; drag the items again when it is ready.");
-        return false;
-    }
-    if (MyFtp->FCurrentDir != RemoteDir) {
-        Error = QStringLiteral("The remote folder has changed since the drag started.");
-        return false;
-    }
-    // Names are taken whole; one that cannot be a local name is refused.
-    QStringList local;
-    const QStringList names = Files + Dirs;
-    for (const QString &n : names) {
-        if (!IsSafeRemoteName(n) || n.contains(u'/') || n == u"." || n == u"..") {
-            Error = QStringLiteral("\"%1\" cannot be copied to a local file.").arg(n);
-            return false;
-        }
-        local << QDir(Folder).filePath(n);
-    }
-    auto state = std::make_shared<TDragDownload>();
-    FDragDownload = state;
-    MyFtp->SetAsciiExts(FtpSettings.AsciiExts);
-    if (Dirs.isEmpty())
-        MyFtp->GetFiles(local, Files);
-    else
-        MyFtp->GetFilesAndDirs(local, names);
-    QPointer<TfrmMain> self(this);
-    if (!state->Done) {
-        QEventLoop loop;
-        state->Loop = &loop;
-        loop.exec();
-        state->Loop = nullptr;
-    }
-    if (self && self->FDragDownload == state)
-        self->FDragDownload.reset();
-    if (state->Error.isEmpty())
-        for (int i = 0; i < names.size(); ++i) {
-            const QFileInfo made(local.at(i));
-            if (i < Files.size() ? !made.isFile() : !made.isDir()) {
-                state->Error = QStringLiteral("\"%1\" could not be downloaded.").arg(names.at(i));
-                break;
-            }
-        }
-    if (!state->Error.isEmpty()) {
-        Error = state->Error;
-        return false;
-    }
-    Paths = local;
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -311,8 +238,6 @@ TfrmMain::~TfrmMain()
 {
     if (ManagerInstance == this)
         ManagerInstance = nullptr;
-    if (FDragDownload)
-        FDragDownload->Finish(QStringLiteral("The window was closed."));
     if (MyFtp) {
         MyFtp->OnTerminate = nullptr;
         MyFtp->Detach();
@@ -1024,12 +949,11 @@ void TfrmMain::AttachWorker()
         self->actAddSite->setEnabled(false);
         self->SiteColumn->setCurrentIndex(1);
     };
-    MyFtp->FOnBusy = [self](TFtpThread *) {
+    MyFtp->FOnBusy = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweBusy);
         if (!self)
             return;
         self->FAcceptShellDrops = false;
-        if (self->FDragDownload)
-            self->FDragDownload->SawBusy = true;
         self->PathBar->setVisible(false);
         self->pnlStatus->setVisible(true);
         self->lbStatus->setText(QStringLiteral("Busy..."));
@@ -1039,10 +963,9 @@ void TfrmMain::AttachWorker()
         self->ProgressBar->setVisible(true);
     };
     MyFtp->FOnReady = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweReady);
         if (!self || self->FStatusOk || !self->MyFtp)
             return;
-        if (self->FDragDownload && self->FDragDownload->SawBusy)
-            self->FDragDownload->Finish();
         self->WaitingForFolderChange = false;
         self->FAcceptShellDrops = true;
         self->pnlStatus->setVisible(false);
@@ -1074,9 +997,8 @@ void TfrmMain::AttachWorker()
         if (site >= 0 && FtpSettings.FtpSites.at(site).RemDir)
             FtpSettings.FtpSites[site].InitialDir = Sender->FCurrentDir;
     };
-    MyFtp->FOnDisconnected = [self](TFtpThread *) {
-        if (self && self->FDragDownload)
-            self->FDragDownload->Finish(QStringLiteral("The connection was closed."));
+    MyFtp->FOnDisconnected = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweDisconnected);
         if (!self || self->FStatusOk || !self->MyFtp)
             return;
         self->FWaiting = false;
@@ -1097,19 +1019,16 @@ void TfrmMain::AttachWorker()
         self->setWindowTitle(self->FSavedCaption);
         self->FAcceptShellDrops = false;
     };
-    MyFtp->FOnError = [self](TFtpThread *, TFtpError, const QString &Message) {
+    MyFtp->FOnError = [self](TFtpThread *Sender, TFtpError, const QString &Message) {
         if (!self || !self->MyFtp || self->FStatusOk)
             return;
         self->pnlStatus->setVisible(true);
         self->lbStatus->setText(Message);
         self->ProgressBar->setVisible(false);
-        // A drop target waits for these items: the drag reports it once
-        // the drop is over.
-        if (self->FDragDownload) {
-            if (self->FDragDownload->Error.isEmpty())
-                self->FDragDownload->Error = Message;
+        // A drop target waits for these items: the drag reports the error
+        // once the drop is over.
+        if (NoteDragDownloadEvent(Sender, dweError, Message))
             return;
-        }
         if (self->WaitingForFolderChange) {
             self->WaitingForFolderChange = false;
             self->actSynchro->setChecked(false);

@@ -13,8 +13,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <memory>
-
 class QAbstractItemView;
 class QAction;
 class QActionGroup;
@@ -185,11 +183,6 @@ private:
     bool FShowDone = false;
     bool DragStartedOnRemoteFileList = false;
     QPoint DragStart;
-    // A download of dragged items that a drop target waits for.
-    struct TDragDownload;
-    std::shared_ptr<TDragDownload> FDragDownload;
-    bool DownloadDraggedItems(const QString &RemoteDir, const QStringList &Files, const QStringList &Dirs,
-                              const QString &Folder, QStringList &Paths, QString &Error);
     friend TfrmMain *ShowFtpManagerWindow(TFtpDialogOperation Mode);
     QPointer<QWidget> FMainWindow;
     bool FLocalChangeFromHistory = false;

@@ -1,10 +1,16 @@
 #include "remotedragdata.h"
 
+#include "ftpsettings.h"
+#include "ftpthread.h"
+#include "remotepaths.h"
 #include "sysprocs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -115,4 +121,107 @@ QString NewRemoteDragFolder()
     if (!QDir().mkpath(folder))
         return {};
     return folder;
+}
+
+namespace {
+
+// A download for a drag in progress; the worker's owner reports the
+// worker's events to it (see NoteDragDownloadEvent).
+struct TDragDownloadState
+{
+    bool SawBusy = false, Done = false;
+    QString Error;
+    QEventLoop Loop;
+    void Finish(const QString &Message = QString())
+    {
+        if (Error.isEmpty())
+            Error = Message;
+        Done = true;
+        Loop.quit();
+    }
+};
+
+// Workers that download dragged items now (main thread only).
+QHash<const TFtpThread *, TDragDownloadState *> &DragDownloads()
+{
+    static QHash<const TFtpThread *, TDragDownloadState *> map;
+    return map;
+}
+
+} // namespace
+
+bool NoteDragDownloadEvent(const TFtpThread *Worker, TDragWorkerEvent Event, const QString &Message)
+{
+    TDragDownloadState *state = DragDownloads().value(Worker);
+    if (!state)
+        return false;
+    switch (Event) {
+    case dweBusy: state->SawBusy = true; return false;
+    case dweReady:
+        if (state->SawBusy)
+            state->Finish();
+        return false;
+    case dweDisconnected: state->Finish(QStringLiteral("The connection was closed.")); return false;
+    case dweError:
+        if (state->Error.isEmpty())
+            state->Error = Message;
+        return true;
+    }
+    return false;
+}
+
+bool DownloadRemoteItemsForDrag(TFtpThread *Worker, bool WorkerReady, const QString &RemoteDir,
+                                const QStringList &Files, const QStringList &Dirs, const QString &Folder,
+                                QStringList &Paths, QString &Error)
+{
+    if (!Worker || !Worker->Connected()) {
+        Error = QStringLiteral("Not connected.");
+        return false;
+    }
+    if (!WorkerReady || DragDownloads().contains(Worker) || Worker->PendingCommand() != fcNone) {
+        Error = QStringLiteral("The connection is busy; drag the items again when it is ready.");
+        return false;
+    }
+    if (Worker->FCurrentDir != RemoteDir) {
+        Error = QStringLiteral("The remote folder has changed since the drag started.");
+        return false;
+    }
+    // Names are taken whole; one that cannot be a local name is refused.
+    const QStringList names = Files + Dirs;
+    QStringList local;
+    for (const QString &n : names) {
+        if (!IsSafeRemoteName(n) || n.contains(u'/') || n == u"." || n == u"..") {
+            Error = QStringLiteral("\"%1\" cannot be copied to a local file.").arg(n);
+            return false;
+        }
+        local << QDir(Folder).filePath(n);
+    }
+
+    TDragDownloadState state;
+    const QMetaObject::Connection gone = QObject::connect(
+        Worker, &QObject::destroyed, [&state] { state.Finish(QStringLiteral("The connection was closed.")); });
+    DragDownloads().insert(Worker, &state);
+    Worker->SetAsciiExts(FtpSettings.AsciiExts);
+    if (Dirs.isEmpty())
+        Worker->GetFiles(local, Files);
+    else
+        Worker->GetFilesAndDirs(local, names);
+    if (!state.Done)
+        state.Loop.exec();
+    DragDownloads().remove(Worker);
+    QObject::disconnect(gone);
+    if (state.Error.isEmpty())
+        for (int i = 0; i < names.size(); ++i) {
+            const QFileInfo made(local.at(i));
+            if (i < Files.size() ? !made.isFile() : !made.isDir()) {
+                state.Error = QStringLiteral("\"%1\" could not be downloaded.").arg(names.at(i));
+                break;
+            }
+        }
+    if (!state.Error.isEmpty()) {
+        Error = state.Error;
+        return false;
+    }
+    Paths = local;
+    return true;
 }

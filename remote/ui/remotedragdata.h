@@ -52,6 +52,25 @@ private:
     mutable QString FError;
 };
 
+class TFtpThread;
+
+// Downloads the remote items Files and Dirs (names in the worker's current
+// folder RemoteDir; folders with everything in them) into Folder through
+// Worker and waits for it. The worker's owner shows its busy state and
+// progress as for any download and passes the worker's events to
+// NoteDragDownloadEvent; an error comes back in Error instead of the
+// owner's message. WorkerReady is the owner's word that the worker has
+// nothing to do. Paths: Folder + "/" + name for each item, files first.
+bool DownloadRemoteItemsForDrag(TFtpThread *Worker, bool WorkerReady, const QString &RemoteDir,
+                                const QStringList &Files, const QStringList &Dirs, const QString &Folder,
+                                QStringList &Paths, QString &Error);
+
+enum TDragWorkerEvent { dweBusy, dweReady, dweDisconnected, dweError };
+// What a worker's owner calls first in its busy, ready, disconnected and
+// error handlers. True for an error of a download for a drag: the drag
+// reports it when the drop is over, and the owner shows nothing.
+bool NoteDragDownloadEvent(const TFtpThread *Worker, TDragWorkerEvent Event, const QString &Message = QString());
+
 // A new, empty folder for the copies of one drag, inside a folder of this
 // run of the program under its private temporary folder (removed when the
 // program ends); empty when none can be made.
