@@ -381,8 +381,8 @@ TEST(FilePanelFtp, ListItemsDragOutAsLocalCopies)
     EXPECT_EQ(ServerFileBytes(copies + QStringLiteral("/css/inner/site.css")), nested);
     ASSERT_TRUE(ready());
 
-    // A file gone from the server: nothing offered, the error names it and
-    // no message box interrupts the drop.
+    // A file gone from the server: nothing offered, the error names it, and
+    // the page says it once the target has its (empty) answer.
     h.AnswerPrompts(QMessageBox::Ok);
     ASSERT_TRUE(SelectRemote(page, QStringLiteral("gone.txt")));
     std::unique_ptr<TRemoteDragData> failed(page->NewRemoteDragData());
@@ -390,8 +390,10 @@ TEST(FilePanelFtp, ListItemsDragOutAsLocalCopies)
     ASSERT_TRUE(QFile::remove(server.Root() + QStringLiteral("/www/gone.txt")));
     EXPECT_TRUE(failed->urls().isEmpty());
     EXPECT_TRUE(failed->Error().contains(QStringLiteral("gone.txt"))) << qPrintable(failed->Error());
+    EXPECT_EQ(h.Prompts(), 0);
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 5000));
+    EXPECT_EQ(h.PromptTexts().value(0), QStringLiteral("FTP Error: \"gone.txt\" could not be downloaded."));
     ASSERT_TRUE(ready());
-    EXPECT_EQ(h.Prompts(), 0) << qPrintable(h.PromptTexts().join(u'|'));
 }
 
 TEST(FilePanelFtp, ShellDropsUploadAndDuplicateLeavesNoTemporaryFile)

@@ -658,8 +658,9 @@ TEST(FtpManager, DragOutOffersLocalCopiesDownloadedOnRequest)
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
 
     // A file gone from the server since the listing: the drop carries
-    // nothing, the error names it, no partial copy stays, the window goes
-    // on working.
+    // nothing, the error names it (the window says it once the target has
+    // its answer), no partial copy stays, the window goes on working.
+    h.AnswerPrompts(QMessageBox::Ok);
     ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin"), QStringLiteral("gone.bin")}));
     std::unique_ptr<TRemoteDragData> failed(w->NewRemoteDragData());
     ASSERT_NE(failed, nullptr);
@@ -669,6 +670,9 @@ TEST(FtpManager, DragOutOffersLocalCopiesDownloadedOnRequest)
     EXPECT_TRUE(failed->Fetched());
     EXPECT_TRUE(failed->Error().contains(QStringLiteral("gone.bin"))) << qPrintable(failed->Error());
     EXPECT_TRUE(failed->LocalPaths().isEmpty());
+    EXPECT_EQ(h.Prompts(), 0);
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 5000));
+    EXPECT_EQ(h.PromptTexts().value(0), QStringLiteral("FTP Error: \"gone.bin\" could not be downloaded."));
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
 
     // Not connected: a clear error, nothing offered.
@@ -679,6 +683,8 @@ TEST(FtpManager, DragOutOffersLocalCopiesDownloadedOnRequest)
     ASSERT_TRUE(h.WaitFor([&] { return !w->Connected(); }, 10000));
     EXPECT_TRUE(offline->urls().isEmpty());
     EXPECT_EQ(offline->Error(), QStringLiteral("Not connected."));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 2; }, 5000));
+    EXPECT_EQ(h.PromptTexts().value(1), QStringLiteral("FTP Error: Not connected."));
 
     ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
     ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));

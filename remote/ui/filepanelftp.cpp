@@ -74,11 +74,7 @@ TFilexFtpPage::TFilexFtpPage(TQuarnfold &Window, QWidget *Parent) : QWidget(Pare
     BuildUi();
     BuildMenus();
     MyListHelper = new TFileListViewHelper(RemoteFileList, RemoteFolderTree, this);
-    MyListHelper->ListModel()->DragData = [this](const QModelIndexList &) -> QMimeData * {
-        TRemoteDragData *data = NewRemoteDragData();
-        FLastDragData = data;
-        return data;
-    };
+    MyListHelper->ListModel()->DragData = [this](const QModelIndexList &) -> QMimeData * { return NewRemoteDragData(); };
     SetDetails(FTPViewDetails);
     // A folder chosen in the tree is listed.
     connect(RemoteFolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -545,8 +541,15 @@ TRemoteDragData *TFilexFtpPage::NewRemoteDragData()
                                        Error = QStringLiteral("The panel was closed.");
                                        return false;
                                    }
-                                   return DownloadRemoteItemsForDrag(self->MyFtp, self->FAcceptShellDrops, dir, files,
-                                                                     dirs, Folder, Paths, Error);
+                                   if (DownloadRemoteItemsForDrag(self->MyFtp, self->FAcceptShellDrops, dir, files, dirs,
+                                                                  Folder, Paths, Error))
+                                       return true;
+                                   // The target gets its empty answer first.
+                                   QTimer::singleShot(0, self, [self, Error] {
+                                       if (self)
+                                           QMessageBox::critical(self, ApplicationTitle(), QStringLiteral("FTP Error: ") + Error);
+                                   });
+                                   return false;
                                });
 }
 
@@ -919,13 +922,8 @@ bool TFilexFtpPage::eventFilter(QObject *Watched, QEvent *Event)
             return true;
         }
         const QPoint at = view->viewport()->mapFromGlobal(me->globalPosition().toPoint());
-        FLastDragData = nullptr;
-        if (BeginDragIfItemSelected(view->viewport(), me->buttons(), at.x(), at.y())) {
+        if (BeginDragIfItemSelected(view->viewport(), me->buttons(), at.x(), at.y()))
             started = false;
-            // A failed download for another program: the drop got nothing.
-            if (FLastDragData && !FLastDragData->Error().isEmpty())
-                QMessageBox::critical(this, ApplicationTitle(), QStringLiteral("FTP Error: ") + FLastDragData->Error());
-        }
         return true;
     }
     case QEvent::KeyPress: {

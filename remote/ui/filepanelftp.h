@@ -53,7 +53,6 @@ public:
     // other programs (see TRemoteDragData), the remote names for documents.
     TRemoteDragData *NewRemoteDragData();
     QTimer DisconnectTimer, ResetIgnoreFocusRequestsTimer;
-    QPointer<TRemoteDragData> FLastDragData;
 
     QToolBar *Bar = nullptr;
     QStackedWidget *Pages = nullptr;

@@ -147,8 +147,15 @@ TRemoteDragData *TfrmMain::NewRemoteDragData()
                                        Error = QStringLiteral("The window was closed.");
                                        return false;
                                    }
-                                   return DownloadRemoteItemsForDrag(self->MyFtp, self->FAcceptShellDrops, dir, files,
-                                                                     dirs, Folder, Paths, Error);
+                                   if (DownloadRemoteItemsForDrag(self->MyFtp, self->FAcceptShellDrops, dir, files, dirs,
+                                                                  Folder, Paths, Error))
+                                       return true;
+                                   // The target gets its empty answer first.
+                                   QTimer::singleShot(0, self, [self, Error] {
+                                       if (self)
+                                           self->ShowError(QStringLiteral("FTP Error: ") + Error);
+                                   });
+                                   return false;
                                });
 }
 
@@ -1893,14 +1900,9 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
                        || qAbs(me->position().toPoint().y() - DragStart.y()) > 4) {
                 DragStartedOnRemoteFileList = false;
                 if (TRemoteDragData *data = NewRemoteDragData()) {
-                    QPointer<TfrmMain> self(this);
-                    QPointer<TRemoteDragData> guard(data);
                     auto *drag = new QDrag(view);
                     drag->setMimeData(data);
                     drag->exec(Qt::CopyAction);
-                    // A failed download: the drop got nothing; say why.
-                    if (self && guard && !guard->Error().isEmpty())
-                        ShowError(QStringLiteral("FTP Error: ") + guard->Error());
                 }
                 return true;
             }

@@ -6,7 +6,8 @@
 // are made only when a target first asks for the list: Fetch downloads the
 // items into a fresh folder under the program's private drag folder and
 // returns their local paths. A failed download leaves the list empty and
-// keeps the message in Error(); it is tried once per drag. Widgets of this
+// keeps the message in Error() (the owner says it once the target has its
+// answer); it is tried once per drag. Widgets of this
 // program that look at the list while the drag passes over them get an
 // empty one: only another program's request downloads (a drop on the
 // window's own local list downloads there through the private type).

@@ -2,7 +2,8 @@
 // real X server: it takes drops of text/uri-list as a file manager does,
 // copying each dropped local file or folder into the folder given as its
 // argument, and lists what it received in the window and on stdout.
-//   remote_droptarget FOLDER
+//   remote_droptarget FOLDER [X Y]
+// With X and Y the window is placed there; "ready" is printed once shown.
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -88,7 +89,13 @@ int main(int argc, char **argv)
     const QString folder = app.arguments().value(1, QDir::currentPath());
     QDir().mkpath(folder);
     TDropList w(folder);
-    w.resize(700, 300);
+    w.resize(400, 250);
+    if (app.arguments().size() > 3)
+        w.move(app.arguments().at(2).toInt(), app.arguments().at(3).toInt());
     w.show();
+    QMetaObject::invokeMethod(&w, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }, Qt::QueuedConnection);
     return app.exec();
 }
