@@ -18,6 +18,7 @@
 #include "ftpthread.h"
 #include "remotelocation.h"
 #include "paths.h"
+#include "remotedragdata.h"
 #include "remotelistviews.h"
 #include "remotetestservers.h"
 #include "transferwindow.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QDropEvent>
@@ -37,10 +39,14 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -271,6 +277,123 @@ TEST(FilePanelFtp, RemoteItemsDroppedOnDocumentsAndClosingWhileConnected)
     ASSERT_TRUE(page->Connected());
     EXPECT_TRUE(h.Close());
     EXPECT_EQ(h.Prompts(), 0) << qPrintable(h.PromptTexts().join(u'|'));
+}
+
+namespace {
+
+// Remembers the last child made for a view: the drag it starts is one.
+class TPanelDragCatcher : public QObject
+{
+public:
+    TPanelDragCatcher(QObject *View, QPointer<QObject> &Caught) : FView(View), FCaught(Caught)
+    {
+        View->installEventFilter(this);
+    }
+    ~TPanelDragCatcher() override
+    {
+        if (FView)
+            FView->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        // (The child is announced while it is still being made.)
+        if (Event->type() == QEvent::ChildAdded)
+            FCaught = static_cast<QChildEvent *>(Event)->child();
+        return false;
+    }
+
+private:
+    QPointer<QObject> FView;
+    QPointer<QObject> &FCaught;
+};
+
+} // namespace
+
+// Remote items dragged from the panel's list into other programs: file URLs
+// of local copies, downloaded by the panel's worker when asked for.
+TEST(FilePanelFtp, ListItemsDragOutAsLocalCopies)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    const QByteArray logo = PatternBytes(50000, 2), nested("a { }\n");
+    server.PutServerFile(QStringLiteral("www/logo.gif"), logo);
+    server.PutServerFile(QStringLiteral("www/css/inner/site.css"), nested);
+    server.PutServerFile(QStringLiteral("www/gone.txt"), "x\n");
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddSite(server, QStringLiteral("t"), QStringLiteral("/www"));
+    TpnFilex *panel = ShowFtpPage(h);
+    ASSERT_NE(panel, nullptr);
+    TFilexFtpPage *page = panel->FtpPage;
+    ASSERT_TRUE(ConnectTo(h, page, QStringLiteral("t")));
+    auto ready = [&] {
+        return h.WaitFor([&] { return page->actDownload->isEnabled() && !page->actStop->isEnabled()
+                                      && page->FAcceptShellDrops && page->MyFtp->PendingCommand() == fcNone; },
+                         15000);
+    };
+
+    // A press on a row and moves with the button down start a drag that
+    // offers file URLs.
+    ASSERT_TRUE(SelectRemote(page, QStringLiteral("logo.gif")));
+    {
+        QWidget *vp = page->RemoteFileList->viewport();
+        const QPoint at = page->RemoteFileList->visualRect(page->RemoteFileList->currentIndex()).center();
+        QPointer<QObject> child;
+        TPanelDragCatcher catcher(page->RemoteFileList, child);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), vp->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &press);
+        ASSERT_TRUE(SelectRemote(page, QStringLiteral("logo.gif")));
+        QPointer<QDrag> started;
+        for (int i = 1; i <= 6 && !started; ++i) {
+            const QPoint to = at + QPoint(3 * i, 3 * i);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), vp->mapToGlobal(QPointF(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &move);
+            started = qobject_cast<QDrag *>(child.data());
+        }
+        ASSERT_TRUE(started);
+        ASSERT_NE(started->mimeData(), nullptr);
+        EXPECT_TRUE(started->mimeData()->hasUrls());
+    }
+    ASSERT_TRUE(ready());
+
+    // The copies arrive byte for byte, a folder with everything in it.
+    ASSERT_TRUE(SelectRemote(page, QStringLiteral("logo.gif")));
+    const QModelIndex css = [&] {
+        TRemoteFileListModel *m = page->MyListHelper->ListModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->Item(r).Name == u"css")
+                return m->index(r, 0);
+        return QModelIndex();
+    }();
+    ASSERT_TRUE(css.isValid());
+    page->RemoteFileList->selectionModel()->select(css, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::unique_ptr<TRemoteDragData> data(page->NewRemoteDragData());
+    ASSERT_NE(data, nullptr);
+    const QList<QUrl> urls = data->urls();
+    ASSERT_EQ(urls.size(), 2) << qPrintable(data->Error());
+    const QString copies = QFileInfo(urls.first().toLocalFile()).absolutePath();
+    EXPECT_EQ(ServerFileBytes(copies + QStringLiteral("/logo.gif")), logo);
+    EXPECT_EQ(ServerFileBytes(copies + QStringLiteral("/css/inner/site.css")), nested);
+    ASSERT_TRUE(ready());
+
+    // A file gone from the server: nothing offered, the error names it, and
+    // the page says it once the target has its (empty) answer.
+    h.AnswerPrompts(QMessageBox::Ok);
+    ASSERT_TRUE(SelectRemote(page, QStringLiteral("gone.txt")));
+    std::unique_ptr<TRemoteDragData> failed(page->NewRemoteDragData());
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(QFile::remove(server.Root() + QStringLiteral("/www/gone.txt")));
+    EXPECT_TRUE(failed->urls().isEmpty());
+    EXPECT_TRUE(failed->Error().contains(QStringLiteral("gone.txt"))) << qPrintable(failed->Error());
+    EXPECT_EQ(h.Prompts(), 0);
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 5000));
+    EXPECT_EQ(h.PromptTexts().value(0), QStringLiteral("FTP Error: \"gone.txt\" could not be downloaded."));
+    ASSERT_TRUE(ready());
 }
 
 TEST(FilePanelFtp, ShellDropsUploadAndDuplicateLeavesNoTemporaryFile)

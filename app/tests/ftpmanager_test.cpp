@@ -16,6 +16,7 @@
 #include "projects.h"
 #include "paths.h"
 #include "publishdialogs.h"
+#include "remotedragdata.h"
 #include "remotelistviews.h"
 #include "remotetestservers.h"
 #include "transferwindow.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QDir>
+#include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileSystemModel>
@@ -43,9 +45,12 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardItem>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -504,6 +509,231 @@ TEST(FtpManager, EditsUploadsDropsDownloadsAndDuplicates)
     EXPECT_FALSE(temp.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(temp));
     EXPECT_TRUE(w->TempFtpFileNameForCopy.isEmpty());
+    w->close();
+}
+
+namespace {
+
+// Catches the last child made for a view: the drag it starts is one.
+class TDragCatcher : public QObject
+{
+public:
+    TDragCatcher(QObject *View, QPointer<QObject> &Caught) : FView(View), FCaught(Caught) { View->installEventFilter(this); }
+    ~TDragCatcher() override
+    {
+        if (FView)
+            FView->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        // (The child is announced while it is still being made.)
+        if (Event->type() == QEvent::ChildAdded)
+            FCaught = static_cast<QChildEvent *>(Event)->child();
+        return false;
+    }
+
+private:
+    QPointer<QObject> FView;
+    QPointer<QObject> &FCaught;
+};
+
+} // namespace
+
+// Remote items dragged out to other programs: the drag offers file URLs of
+// local copies, downloaded when the target asks for them.
+TEST(FtpManager, DragOutOffersLocalCopiesDownloadedOnRequest)
+{
+    TProftpd server;
+    QString why;
+    if (!server.Available(&why))
+        GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(server.Start(&why)) << qPrintable(why);
+    struct TRemoteFile
+    {
+        const char *Path;
+        QByteArray Bytes;
+    };
+    const TRemoteFile files[] = {
+        {"www/data.bin", PatternBytes(300000, 5)},
+        {"www/site/css/a.css", "body { margin: 0 }\nh1 { color: red }\n"},
+        {"www/site/deep/er/b.bin", PatternBytes(4097, 9)},
+        {"www/site/empty.txt", ""},
+        {"www/gone.bin", "soon gone\n"},
+    };
+    for (const TRemoteFile &f : files)
+        server.PutServerFile(QString::fromLatin1(f.Path), f.Bytes);
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    AddManagerSite(server, QStringLiteral("t"), QStringLiteral("/www"));
+    const QString local = h.Home() + QStringLiteral("/work");
+    QDir().mkpath(local);
+    TfrmMain *w = OpenManager(h);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+    w->BrowseLocal(local);
+
+    // A press on a row and a move with the button down start a drag that
+    // offers file URLs besides the window's own type.
+    {
+        QAbstractItemView *view = w->RemoteListView();
+        TRemoteFileListModel *m = w->MyListHelper->ListModel();
+        QModelIndex row;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->Item(r).Name == u"data.bin")
+                row = m->index(r, 0);
+        ASSERT_TRUE(row.isValid());
+        view->scrollTo(row);
+        const QPoint at = view->visualRect(row).center();
+        QPointer<QObject> child;
+        TDragCatcher catcher(view, child);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        const QPoint to = at + QPoint(12, 12);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), view->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QPointer<QDrag> started = qobject_cast<QDrag *>(child.data());
+        ASSERT_TRUE(started);
+        ASSERT_NE(started->mimeData(), nullptr);
+        EXPECT_TRUE(started->mimeData()->hasUrls());
+        EXPECT_TRUE(started->mimeData()->hasFormat(QStringLiteral("text/uri-list")));
+        EXPECT_TRUE(started->mimeData()->hasFormat(TfrmMain::DragMimeType()));
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), view->viewport()->mapToGlobal(QPointF(to)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &release);
+    }
+
+    // Nothing selected: no drag.
+    w->RemoteFileList->clearSelection();
+    EXPECT_EQ(w->NewRemoteDragData(), nullptr);
+
+    // A file and a folder: until a target asks, nothing is downloaded; the
+    // list names one local copy per item, the folder's files recursively,
+    // every byte as on the server.
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin"), QStringLiteral("site")}));
+    std::unique_ptr<TRemoteDragData> data(w->NewRemoteDragData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasUrls());
+    EXPECT_TRUE(data->formats().contains(TfrmMain::DragMimeType()));
+    EXPECT_EQ(data->data(TfrmMain::DragMimeType()), w->DragToken());
+    EXPECT_FALSE(data->Fetched());
+    const QList<QUrl> urls = data->urls();
+    EXPECT_TRUE(data->Error().isEmpty()) << qPrintable(data->Error());
+    ASSERT_EQ(urls.size(), 2);
+    QStringList names;
+    for (const QUrl &u : urls) {
+        ASSERT_TRUE(u.isLocalFile());
+        names << QFileInfo(u.toLocalFile()).fileName();
+        // A private folder of the program, not the user's.
+        EXPECT_FALSE(u.toLocalFile().startsWith(local));
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("data.bin"), QStringLiteral("site")}));
+    const QString copies = QFileInfo(urls.first().toLocalFile()).absolutePath();
+    for (const TRemoteFile &f : files) {
+        const QString rel = QString::fromLatin1(f.Path).mid(4);
+        if (rel == u"gone.bin")
+            continue;
+        EXPECT_TRUE(QFileInfo(copies + u'/' + rel).isFile()) << qPrintable(rel);
+        EXPECT_EQ(ManagerFileBytes(copies + u'/' + rel), f.Bytes) << qPrintable(rel);
+    }
+    EXPECT_FALSE(QFileInfo::exists(copies + QStringLiteral("/gone.bin")));
+    // The raw list a program receives names the same files; asking again
+    // downloads nothing more.
+    const QByteArray raw = data->data(QStringLiteral("text/uri-list"));
+    EXPECT_EQ(raw.count("file://"), 2) << raw.constData();
+    EXPECT_TRUE(raw.contains(QUrl::fromLocalFile(copies + QStringLiteral("/data.bin")).toEncoded()));
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+
+    // The next drag gets a folder of its own.
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin")}));
+    std::unique_ptr<TRemoteDragData> second(w->NewRemoteDragData());
+    ASSERT_NE(second, nullptr);
+    const QList<QUrl> again = second->urls();
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_NE(QFileInfo(again.first().toLocalFile()).absolutePath(), copies);
+    EXPECT_EQ(ManagerFileBytes(again.first().toLocalFile()), files[0].Bytes);
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+
+    // A file gone from the server since the listing: the drop carries
+    // nothing, the error names it (the window says it once the target has
+    // its answer), no partial copy stays, the window goes on working.
+    h.AnswerPrompts(QMessageBox::Ok);
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin"), QStringLiteral("gone.bin")}));
+    std::unique_ptr<TRemoteDragData> failed(w->NewRemoteDragData());
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(QFile::remove(server.Root() + QStringLiteral("/www/gone.bin")));
+    EXPECT_TRUE(failed->urls().isEmpty());
+    EXPECT_TRUE(failed->data(QStringLiteral("text/uri-list")).isEmpty());
+    EXPECT_TRUE(failed->Fetched());
+    EXPECT_TRUE(failed->Error().contains(QStringLiteral("gone.bin"))) << qPrintable(failed->Error());
+    EXPECT_TRUE(failed->LocalPaths().isEmpty());
+    EXPECT_EQ(h.Prompts(), 0);
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 1; }, 5000));
+    EXPECT_EQ(h.PromptTexts().value(0), QStringLiteral("FTP Error: \"gone.bin\" could not be downloaded."));
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+
+    // Not connected: a clear error, nothing offered.
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin")}));
+    std::unique_ptr<TRemoteDragData> offline(w->NewRemoteDragData());
+    ASSERT_NE(offline, nullptr);
+    w->actDisconnect->trigger();
+    ASSERT_TRUE(h.WaitFor([&] { return !w->Connected(); }, 10000));
+    EXPECT_TRUE(offline->urls().isEmpty());
+    EXPECT_EQ(offline->Error(), QStringLiteral("Not connected."));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Prompts() == 2; }, 5000));
+    EXPECT_EQ(h.PromptTexts().value(1), QStringLiteral("FTP Error: Not connected."));
+
+    ASSERT_TRUE(ConnectManager(h, w, QStringLiteral("t")));
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+
+    // Passing over the program's own editor the drag neither downloads nor
+    // opens copies (remote files are edited through Edit File).
+    ASSERT_NE(h.Editor(), nullptr);
+    const int docs = DocumentManager().FormCount();
+    const QString text = h.Text();
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin")}));
+    std::unique_ptr<TRemoteDragData> over(w->NewRemoteDragData());
+    ASSERT_NE(over, nullptr);
+    {
+        QWidget *target = h.Editor()->viewport();
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, over.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, over.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, over.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+    }
+    h.Wait(300);
+    EXPECT_FALSE(over->Fetched());
+    EXPECT_EQ(DocumentManager().FormCount(), docs);
+    EXPECT_TRUE(h.Text() == text);
+    EXPECT_TRUE(ManagerReady(w));
+    // Another program asking afterwards still gets the copies.
+    ASSERT_EQ(over->urls().size(), 1);
+    EXPECT_EQ(ManagerFileBytes(over->urls().first().toLocalFile()), files[0].Bytes);
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
+
+    // Dropped on the window's own local list, the drag downloads there,
+    // without making copies elsewhere.
+    ASSERT_TRUE(SelectManagerRows(w, {QStringLiteral("data.bin")}));
+    std::unique_ptr<TRemoteDragData> home(w->NewRemoteDragData());
+    ASSERT_NE(home, nullptr);
+    {
+        const QPoint at(5, w->FileList->viewport()->height() - 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, home.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->FileList->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, home.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->FileList->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    }
+    ASSERT_TRUE(h.WaitFor([&] { return ManagerFileBytes(local + QStringLiteral("/data.bin")) == files[0].Bytes; }, 15000));
+    EXPECT_FALSE(home->Fetched());
+    ASSERT_TRUE(ManagerIn(h, w, QStringLiteral("/www")));
     w->close();
 }
 

@@ -19,6 +19,7 @@
 #include "paths.h"
 #include "proclib.h"
 #include "projectremote.h"
+#include "remotedragdata.h"
 #include "projects.h"
 #include "publishdialogs.h"
 #include "qf_editor.h"
@@ -73,6 +74,7 @@ TFilexFtpPage::TFilexFtpPage(TQuarnfold &Window, QWidget *Parent) : QWidget(Pare
     BuildUi();
     BuildMenus();
     MyListHelper = new TFileListViewHelper(RemoteFileList, RemoteFolderTree, this);
+    MyListHelper->ListModel()->DragData = [this](const QModelIndexList &) -> QMimeData * { return NewRemoteDragData(); };
     SetDetails(FTPViewDetails);
     // A folder chosen in the tree is listed.
     connect(RemoteFolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -425,12 +427,14 @@ void TFilexFtpPage::AttachWorker()
         self->EnableFtpActions(true);
         self->actDisconnect->setEnabled(true);
     };
-    MyFtp->FOnBusy = [self](TFtpThread *) {
+    MyFtp->FOnBusy = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweBusy);
         if (!self || ApplicationClosing)
             return;
         self->SetBusy(true);
     };
     MyFtp->FOnReady = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweReady);
         if (!self || ApplicationClosing)
             return;
         self->SetBusy(false);
@@ -454,7 +458,8 @@ void TFilexFtpPage::AttachWorker()
         self->RemoteFileList->setToolTip(hint);
         self->RemoteFolderTree->setToolTip(hint);
     };
-    MyFtp->FOnDisconnected = [self](TFtpThread *) {
+    MyFtp->FOnDisconnected = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweDisconnected);
         if (!self)
             return;
         self->FWaiting = false;
@@ -470,12 +475,16 @@ void TFilexFtpPage::AttachWorker()
         self->EnableFtpActions(false);
         self->actDisconnect->setEnabled(false);
     };
-    MyFtp->FOnError = [self](TFtpThread *, TFtpError, const QString &Message) {
+    MyFtp->FOnError = [self](TFtpThread *Sender, TFtpError, const QString &Message) {
         if (!self || ApplicationClosing)
             return;
         self->Progress->setVisible(false);
         self->pnStatus->setVisible(true);
         self->lbStatus->setText(QStringLiteral("FTP Error: ") + Message);
+        // A drop target waits for these items: the drag says it when the
+        // drop is over.
+        if (NoteDragDownloadEvent(Sender, dweError, Message))
+            return;
         QMessageBox::critical(self, ApplicationTitle(), QStringLiteral("FTP Error: ") + Message);
     };
     MyFtp->FOnNeedRefresh = [self](TFtpThread *Sender) {
@@ -516,6 +525,33 @@ void TFilexFtpPage::AttachWorker()
 }
 
 bool TFilexFtpPage::Connected() const { return MyFtp && MyFtp->Connected(); }
+
+TRemoteDragData *TFilexFtpPage::NewRemoteDragData()
+{
+    MyListHelper->RefreshSelectedLists();
+    const QStringList files = MyListHelper->SelectedFiles, dirs = MyListHelper->SelectedDirs;
+    if (files.isEmpty() && dirs.isEmpty())
+        return nullptr;
+    const QString dir = MyFtp ? MyFtp->FCurrentDir : QString();
+    QPointer<TFilexFtpPage> self(this);
+    return new TRemoteDragData(QStringLiteral("application/x-vellumo-ftp-panel-items"),
+                               QByteArray::number(quintptr(this)),
+                               [self, dir, files, dirs](const QString &Folder, QStringList &Paths, QString &Error) {
+                                   if (!self) {
+                                       Error = QStringLiteral("The panel was closed.");
+                                       return false;
+                                   }
+                                   if (DownloadRemoteItemsForDrag(self->MyFtp, self->FAcceptShellDrops, dir, files, dirs,
+                                                                  Folder, Paths, Error))
+                                       return true;
+                                   // The target gets its empty answer first.
+                                   QTimer::singleShot(0, self, [self, Error] {
+                                       if (self)
+                                           QMessageBox::critical(self, ApplicationTitle(), QStringLiteral("FTP Error: ") + Error);
+                                   });
+                                   return false;
+                               });
+}
 
 void TFilexFtpPage::ShowConnected(bool Connected)
 {

@@ -26,6 +26,7 @@ class QTreeWidgetItem;
 class TFileListViewHelper;
 class TFtpThread;
 class TQuarnfold;
+class TRemoteDragData;
 
 // Opens the FTP manager on the panel's connection (its name and worker);
 // set by the manager window.
@@ -48,6 +49,9 @@ public:
     bool DragStartedOnRemoteFileList = false, DragStartedOnRemoteFolderList = false;
     // Shell drops are taken only while the worker is ready.
     bool FAcceptShellDrops = true;
+    // The data of the running drag of list items: file URLs of copies for
+    // other programs (see TRemoteDragData), the remote names for documents.
+    TRemoteDragData *NewRemoteDragData();
     QTimer DisconnectTimer, ResetIgnoreFocusRequestsTimer;
 
     QToolBar *Bar = nullptr;

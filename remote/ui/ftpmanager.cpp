@@ -31,6 +31,7 @@
 #include "remoteconnect.h"
 #include "remotelistviews.h"
 #include "remotelocation.h"
+#include "remotedragdata.h"
 #include "remotepaths.h"
 #include "remoteops.h"
 #include "services.h"
@@ -129,6 +130,34 @@ TfrmMain *FtpManagerWindow() { return ManagerInstance.data(); }
 QByteArray TfrmMain::DragToken() const { return QByteArray::number(quintptr(this)); }
 
 QString TfrmMain::DragMimeType() { return RemoteItemsMimeType; }
+
+TRemoteDragData *TfrmMain::NewRemoteDragData()
+{
+    if (!MyListHelper)
+        return nullptr;
+    MyListHelper->RefreshSelectedLists();
+    const QStringList files = MyListHelper->SelectedFiles, dirs = MyListHelper->SelectedDirs;
+    if (files.isEmpty() && dirs.isEmpty())
+        return nullptr;
+    const QString dir = MyFtp ? MyFtp->FCurrentDir : QString();
+    QPointer<TfrmMain> self(this);
+    return new TRemoteDragData(RemoteItemsMimeType, DragToken(),
+                               [self, dir, files, dirs](const QString &Folder, QStringList &Paths, QString &Error) {
+                                   if (!self) {
+                                       Error = QStringLiteral("The window was closed.");
+                                       return false;
+                                   }
+                                   if (DownloadRemoteItemsForDrag(self->MyFtp, self->FAcceptShellDrops, dir, files, dirs,
+                                                                  Folder, Paths, Error))
+                                       return true;
+                                   // The target gets its empty answer first.
+                                   QTimer::singleShot(0, self, [self, Error] {
+                                       if (self)
+                                           self->ShowError(QStringLiteral("FTP Error: ") + Error);
+                                   });
+                                   return false;
+                               });
+}
 
 // ---------------------------------------------------------------------------
 
@@ -927,7 +956,8 @@ void TfrmMain::AttachWorker()
         self->actAddSite->setEnabled(false);
         self->SiteColumn->setCurrentIndex(1);
     };
-    MyFtp->FOnBusy = [self](TFtpThread *) {
+    MyFtp->FOnBusy = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweBusy);
         if (!self)
             return;
         self->FAcceptShellDrops = false;
@@ -940,6 +970,7 @@ void TfrmMain::AttachWorker()
         self->ProgressBar->setVisible(true);
     };
     MyFtp->FOnReady = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweReady);
         if (!self || self->FStatusOk || !self->MyFtp)
             return;
         self->WaitingForFolderChange = false;
@@ -973,7 +1004,8 @@ void TfrmMain::AttachWorker()
         if (site >= 0 && FtpSettings.FtpSites.at(site).RemDir)
             FtpSettings.FtpSites[site].InitialDir = Sender->FCurrentDir;
     };
-    MyFtp->FOnDisconnected = [self](TFtpThread *) {
+    MyFtp->FOnDisconnected = [self](TFtpThread *Sender) {
+        NoteDragDownloadEvent(Sender, dweDisconnected);
         if (!self || self->FStatusOk || !self->MyFtp)
             return;
         self->FWaiting = false;
@@ -994,12 +1026,16 @@ void TfrmMain::AttachWorker()
         self->setWindowTitle(self->FSavedCaption);
         self->FAcceptShellDrops = false;
     };
-    MyFtp->FOnError = [self](TFtpThread *, TFtpError, const QString &Message) {
+    MyFtp->FOnError = [self](TFtpThread *Sender, TFtpError, const QString &Message) {
         if (!self || !self->MyFtp || self->FStatusOk)
             return;
         self->pnlStatus->setVisible(true);
         self->lbStatus->setText(Message);
         self->ProgressBar->setVisible(false);
+        // A drop target waits for these items: the drag reports the error
+        // once the drop is over.
+        if (NoteDragDownloadEvent(Sender, dweError, Message))
+            return;
         if (self->WaitingForFolderChange) {
             self->WaitingForFolderChange = false;
             self->actSynchro->setChecked(false);
@@ -1863,11 +1899,8 @@ bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
             } else if (qAbs(me->position().toPoint().x() - DragStart.x()) > 4
                        || qAbs(me->position().toPoint().y() - DragStart.y()) > 4) {
                 DragStartedOnRemoteFileList = false;
-                MyListHelper->RefreshSelectedLists();
-                if (!MyListHelper->SelectedFiles.isEmpty() || !MyListHelper->SelectedDirs.isEmpty()) {
+                if (TRemoteDragData *data = NewRemoteDragData()) {
                     auto *drag = new QDrag(view);
-                    auto *data = new QMimeData;
-                    data->setData(RemoteItemsMimeType, DragToken());
                     drag->setMimeData(data);
                     drag->exec(Qt::CopyAction);
                 }

@@ -32,6 +32,7 @@ class QTreeWidget;
 class TEncoding;
 class TFileListViewHelper;
 class TFtpThread;
+class TRemoteDragData;
 
 enum TFtpDialogOperation { fdoOpen, fdoSave, fdoFolders, fdoPublish, fdoManage, fdoManageProject };
 
@@ -118,6 +119,11 @@ public:
     // DragMimeType): a drop on the local list downloads them there.
     QByteArray DragToken() const;
     static QString DragMimeType();
+    // The data of a drag of the current remote selection: the private type
+    // above and text/uri-list, whose local copies are downloaded by this
+    // window's worker (with its progress) when a target asks for them. Null
+    // when nothing is selected. The caller owns it.
+    TRemoteDragData *NewRemoteDragData();
     // The folder the local list shows ("/"-separated, no trailing "/").
     QString LocalFolder() const;
     // Shows Folder in the local list (and selects it in the tree).

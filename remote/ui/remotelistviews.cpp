@@ -206,6 +206,11 @@ QVariant TRemoteFileListModel::headerData(int Section, Qt::Orientation Orientati
     return {};
 }
 
+QMimeData *TRemoteFileListModel::mimeData(const QModelIndexList &Indexes) const
+{
+    return DragData ? DragData(Indexes) : QAbstractTableModel::mimeData(Indexes);
+}
+
 Qt::ItemFlags TRemoteFileListModel::flags(const QModelIndex &Index) const
 {
     if (!Index.isValid() || Index.row() >= m_items.size())

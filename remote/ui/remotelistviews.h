@@ -12,14 +12,15 @@
 // the folder.
 #include "ftptypes.h"
 
-#include <QAbstractTableModel>
 #include <QAbstractItemView>
+#include <QAbstractTableModel>
 #include <QIcon>
 #include <QObject>
 #include <QStandardItemModel>
 #include <QStringList>
 
-class QMimeData;
+#include <functional>
+
 class QTreeView;
 
 enum TFileSortBase { fsbName, fsbType, fsbSize, fsbModified, fsbAttribs, fsbOwner, fsbGroup };
@@ -65,6 +66,10 @@ public:
     void Sort(TFileSortBase SortBase, bool Ascending);
     const TRemoteFileItem &Item(int Row) const { return m_items.at(Row); }
     const TRemoteFileList &Items() const { return m_items; }
+    // What a drag of rows carries, when set (the owner's own data); else
+    // the model's default.
+    std::function<QMimeData *(const QModelIndexList &Indexes)> DragData;
+    QMimeData *mimeData(const QModelIndexList &Indexes) const override;
 
 private:
     bool Shown(const TRemoteFileItem &Item) const;
