@@ -1249,16 +1249,20 @@ void TCustomEasyEditSource::JoinStrings()
     const int g = p - int(str.size());
     BeforeLineChange(p, y, QString(), g, oprJoin);
     const QString next = FStrings->GetStr(y + 1);
+    const uint8_t ownBreak = FStrings->OwnBreak(y);
     auto &marks = FStrings->NavigateBackLines();
     const bool hadMarkBelow = marks.FindByLine(y + 2) >= 0;
     FDocState.LinesMoved(y + 1, -1);
     PutOwnLine(y, str + Blanks(g) + next);
+    // The break that remains is the one after the next line.
+    FStrings->SetOwnBreak(y, FStrings->OwnBreak(y + 1));
     FStrings->Delete(y + 1);
     if (!hadMarkBelow)
         marks.RemoveNavigateBackMark(y + 1);
     TEasyUndoPayload rec;
     rec.Pt = QPoint(x, y);
     rec.HasData = (FOptions & srUndoOnlyChanges) != 0;
+    rec.OwnBreak = ownBreak;
     RecordUndo(oprJoin, rec);
     AfterLineChange(p, y, oprJoin);
     ExtendChangedRange(p, EasyMaxInt, y, EasyMaxInt, true);
@@ -1267,7 +1271,7 @@ void TCustomEasyEditSource::JoinStrings()
     --FStringUpdateCount;
 }
 
-void TCustomEasyEditSource::BreakString()
+void TCustomEasyEditSource::BreakString(uint8_t OwnBreak)
 {
     const int x = FCurrentPosition.x(), y = FCurrentPosition.y();
     if (IsReadOnly() || LineIsReadOnly(y) || !CanChange(oprBreak, QString()))
@@ -1282,6 +1286,8 @@ void TCustomEasyEditSource::BreakString()
     BeginSourceUpdate(oprBreak);
     FDocState.LinesMoved(y + 1, 1);
     FStrings->Insert(y + 1, QString());
+    FStrings->SetOwnBreak(y + 1, FStrings->OwnBreak(y));
+    FStrings->SetOwnBreak(y, OwnBreak);
     const TEasyStringItem &cur = FStrings->Item(y);
     if (cur.FItemState & (istHidden | istExpanded | istCollapsed)) {
         const uint8_t level = cur.FHiddenLevel;

@@ -128,6 +128,8 @@ struct TEasyUndoPayload {
     QPoint Pt;           // caret (display position)
     int Sel = 0;         // oprDelete: selection length to restore
     bool HasData = true; // false: the record carries no payload (nil)
+    uint8_t OwnBreak = 0; // oprJoin: the own break the first line had
+    QByteArray Breaks;    // oprDelete: the own break of each break in AString
     std::shared_ptr<TEasyLineTextsRec> Lines; // oprUpdateLine: the texts taken out
 };
 
@@ -272,8 +274,13 @@ public:
     virtual void InsertStringWithData(const QString &S, const QString &Data, bool DisableSpellingCheck = false);
     // Deletes Len columns at the caret within its line (EasyMaxInt: to the line end).
     virtual void DeleteString(int Len);
+    // Joins the caret line with the next: the joined line ends with the
+    // break the next line had.
     virtual void JoinStrings();
-    virtual void BreakString();
+    // Splits the caret line: the new line below ends with the line's own
+    // break, the caret line with OwnBreak (0 = the document's break; see
+    // TEasyStrings::OwnBreak).
+    virtual void BreakString(uint8_t OwnBreak = 0);
     virtual void AddString(int Index, const QString &S);
     virtual void Clear();
 
@@ -397,7 +404,10 @@ public:
     void PutDataAt(QPoint Pt, const QString &Codes);
     // Inserts a text whose lines are separated by CR LF at the caret as one
     // change (one undo record); the caret stays.
-    void InsertText(const QString &S, const QString &Data = QString());
+    // Breaks: the own break of each line break of S, in order (as
+    // TEasyStrings::OwnBreak; missing ones are the document's); the last line
+    // of S ends with the break the caret line had.
+    void InsertText(const QString &S, const QString &Data = QString(), const QByteArray &Breaks = QByteArray());
     // Deletes Len characters from the caret, each line break counting 2, as
     // one change (one undo record). Only whole line breaks and whole
     // surrogate pairs are taken.

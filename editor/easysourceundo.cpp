@@ -43,10 +43,11 @@ public:
     QPoint CurrentPosition() const override { return S.FCurrentPosition; }
     void JumpTo(int x, int y) override { S.JumpTo(x, y); }
     void Navigate(int dx, int dy) override { S.Navigate(dx, dy); }
-    void InsertStringWithData(const QString &s, const QString &data, bool disableSpell) override
+    void InsertStringWithData(const QString &s, const QString &data, bool disableSpell,
+                              const QByteArray &breaks) override
     {
         if (s.contains(kBreak))
-            S.InsertText(s, data);
+            S.InsertText(s, data, breaks);
         else
             S.InsertStringWithData(s, data, disableSpell);
     }
@@ -58,7 +59,7 @@ public:
             S.DeleteString(len);
     }
     void JoinStrings() override { S.JoinStrings(); }
-    void BreakString() override { S.BreakString(); }
+    void BreakString(uint8_t ownBreak) override { S.BreakString(ownBreak); }
     void PutDataAt(QPoint pt, const QString &codes) override { S.PutDataAt(pt, codes); }
     void ExchangeLineTexts(const std::shared_ptr<TEasyLineTextsRec> &rec) override { S.ExchangeLineTexts(rec); }
     void BeginSourceUpdate(TEasyOperation op) override { S.BeginSourceUpdate(op); }
@@ -138,6 +139,7 @@ void TCustomEasyEditSource::AddUndoRecord(TEasyOperation Operation, const TEasyU
         rec->AData = p.AData;
         rec->Pt = p.Pt;
         rec->Sel = p.Sel;
+        rec->Breaks = p.Breaks;
         data = std::shared_ptr<const TStoreStringRec>(std::move(rec));
         break;
     }
@@ -156,7 +158,7 @@ void TCustomEasyEditSource::AddUndoRecord(TEasyOperation Operation, const TEasyU
     default:
         break;
     }
-    FUndo->AddUndoRecord(Operation, std::move(data), run);
+    FUndo->AddUndoRecord(Operation, std::move(data), run, Operation == oprJoin ? Payload.OwnBreak : 0);
     // Joins, breaks and group markers are part of a recorded macro.
     if ((Operation == oprJoin || Operation == oprBreak || Operation == oprBlockUndo) && FUndo->Recording())
         FUndo->AddMacroRecord(Operation, std::monostate(), 0);
@@ -276,7 +278,7 @@ void TCustomEasyEditSource::PutDataAt(QPoint Pt, const QString &Codes)
         FStrings->PutData(y, Pt.x() + int(i) + 1, 1, Codes[i].unicode());
 }
 
-void TCustomEasyEditSource::InsertText(const QString &S, const QString &Data)
+void TCustomEasyEditSource::InsertText(const QString &S, const QString &Data, const QByteArray &Breaks)
 {
     if (!S.contains(kBreak)) {
         InsertStringWithData(S, Data);
@@ -321,6 +323,10 @@ void TCustomEasyEditSource::InsertText(const QString &S, const QString &Data)
     FStrings->Put(y, head);
     // The new lines go into the store in one move.
     FStrings->InsertLines(y + 1, parts);
+    // The last line ends as the caret line did; the breaks of S are their own.
+    FStrings->SetOwnBreak(y + added, FStrings->OwnBreak(y));
+    for (int i = 0; i < added; ++i)
+        FStrings->SetOwnBreak(y + i, i < Breaks.size() ? uint8_t(Breaks[i]) : 0);
     FStrings->EndUpdate();
     AfterLineChange(p, y, oprInsert);
     ExtendChangedRange(x, EasyMaxInt, y, EasyMaxInt, true);
@@ -398,6 +404,8 @@ void TCustomEasyEditSource::DeleteText(int Len)
         }
     }
     QString text, codes;
+    QByteArray breaks;
+    bool ownBreaks = false;
     text.reserve(total);
     codes.reserve(total);
     // A block of many lines: its copy is written once, in huge pages.
@@ -425,6 +433,8 @@ void TCustomEasyEditSource::DeleteText(int Len)
         if (take > 0 && take < line.size() && line[take - 1].isHighSurrogate() && line[take].isLowSurrogate())
             ++take;
         text += kBreak;
+        breaks += char(FStrings->OwnBreak(last - 1));
+        ownBreaks |= breaks.back() != 0;
         codes.resize(text.size(), QChar(0xFFFF));
         appendLine(last, 0, take);
         left -= take;
@@ -443,12 +453,16 @@ void TCustomEasyEditSource::DeleteText(int Len)
     rec.AData = codes;
     rec.Pt = QPoint(x, y);
     rec.Sel = int(text.size());
+    if (ownBreaks)
+        rec.Breaks = breaks;
     RecordUndo(oprDelete, rec);
     BeforeLineChange(p, y, QString(), int(text.size()), oprDelete);
     const int removed = last - y;
     const QString rest = FStrings->GetStr(last).mid(endX);
     FStrings->BeginUpdate();
     FStrings->Put(y, first.left(p) + rest);
+    // The break that remains is the one after the last line touched.
+    FStrings->SetOwnBreak(y, FStrings->OwnBreak(last));
     FStrings->DeleteLines(y + 1, removed);
     FStrings->EndUpdate();
     FDocState.LinesMoved(y + 1, -removed);

@@ -1935,6 +1935,21 @@ void TEasyStrings::SetLineBreak(TEasyLineBreak value)
     FMixedBreaks = false;
 }
 
+void TEasyStrings::SetOwnBreak(int index, uint8_t kind)
+{
+    if (!InRange(index))
+        return;
+    // A break of the document's own kind is the document's break.
+    if (kind > 3 || kind == uint8_t(FLineBreak) + 1)
+        kind = 0;
+    if (FList[index].FLineBreakKind == kind)
+        return;
+    FChangeStamp = NextChangeStamp();
+    FList[index].FLineBreakKind = kind;
+    if (kind)
+        FMixedBreaks = true;
+}
+
 QString TEasyStrings::Text() const
 {
     const QLatin1String brk(BreakChars(FLineBreak));

@@ -696,6 +696,11 @@ public:
     // break is set; setting it turns every break into it.
     TEasyLineBreak LineBreak() const { return FLineBreak; }
     void SetLineBreak(TEasyLineBreak value);
+    // The own break after line Index: 0 = the document's LineBreak, else the
+    // TEasyLineBreak value + 1 (edits move it with the line it ends, undo
+    // gives it back).
+    uint8_t OwnBreak(int index) const { return InRange(index) ? FList[index].FLineBreakKind : 0; }
+    void SetOwnBreak(int index, uint8_t kind);
     bool LoadSaveAsUnicode() const { return FLoadSaveAsUnicode; }
     void SetLoadSaveAsUnicode(bool value) { FLoadSaveAsUnicode = value; }
     TEasyTextEncoding Encoding() const { return FEncoding; }

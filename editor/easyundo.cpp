@@ -171,7 +171,8 @@ TEasyUndoManager::TEasyUndoManager(TEasyUndoHost &host) : FHost(host)
 {
 }
 
-void TEasyUndoManager::AddUndoRecord(TEasyOperation operation, TEasyUndoData data, uint8_t multiCharUndo)
+void TEasyUndoManager::AddUndoRecord(TEasyOperation operation, TEasyUndoData data, uint8_t multiCharUndo,
+                                     uint8_t ownBreak)
 {
     // Caret moves in a row inside a group are one move: replaying them
     // backwards passes through the same ends, and a replace-all over a large
@@ -195,6 +196,7 @@ void TEasyUndoManager::AddUndoRecord(TEasyOperation operation, TEasyUndoData dat
         FGroupHasRecord = true;
     r.Data = std::move(data);
     r.MultiCharUndo = multiCharUndo;
+    r.OwnBreak = ownBreak;
     UndoList().Add(std::move(r));
     FSingleOperation = false;
 }
@@ -441,7 +443,7 @@ void TEasyUndoManager::ExecuteUndoRecord(const TEasyUndoRecord &record)
         break;
     case oprDelete:
         if (rec) {
-            FHost.InsertStringWithData(rec->AString, rec->AData, false);
+            FHost.InsertStringWithData(rec->AString, rec->AData, false, playing ? QByteArray() : rec->Breaks);
             if (!FDelUndoFixFlag) {
                 FDelUndoFixPos = rec->Pt;
                 FDelUndoFixFlag = true;
@@ -451,7 +453,7 @@ void TEasyUndoManager::ExecuteUndoRecord(const TEasyUndoRecord &record)
         break;
     case oprJoin:
         FDelUndoFixNlLen += 2;
-        FHost.BreakString();
+        FHost.BreakString(playing ? 0 : record.OwnBreak);
         break;
     case oprBreak:
         FDelUndoFixSpoiled |= FDelUndoFixFlag;

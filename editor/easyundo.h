@@ -12,6 +12,7 @@
 #include "easyoperations.h"
 #include "largememory.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 
@@ -30,6 +31,9 @@ struct TStoreStringRec {
     QPoint Pt;       // (column, line)
     int Len = 0;
     int Sel = 0; // selection length to restore after undoing a delete
+    // The own break of each line break in AString, in order (0 = the
+    // document's break, else TEasyLineBreak + 1); empty: all the document's.
+    QByteArray Breaks;
 };
 
 // The caret move of a navigate record.
@@ -86,6 +90,9 @@ struct TEasyUndoRecord {
     TEasyUndoData Data;
     // Typing-run class: 1 one word character inserted, 2 blanks only, 0 other.
     uint8_t MultiCharUndo = 0;
+    // oprJoin: the own break the first line had before the join (0 = the
+    // document's break, else TEasyLineBreak + 1); undo gives it back.
+    uint8_t OwnBreak = 0;
 
     bool HasData() const { return Data.index() != 0; }
     // Neither grouped nor carrying data.
@@ -166,10 +173,13 @@ public:
     virtual QPoint CurrentPosition() const = 0;
     virtual void JumpTo(int x, int y) = 0;
     virtual void Navigate(int deltaX, int deltaY) = 0;
-    virtual void InsertStringWithData(const QString &s, const QString &data, bool disableSpellingCheck) = 0;
+    // Breaks: the own break of each line break in S (see TStoreStringRec).
+    virtual void InsertStringWithData(const QString &s, const QString &data, bool disableSpellingCheck,
+                                      const QByteArray &breaks) = 0;
     virtual void DeleteString(int len) = 0;
     virtual void JoinStrings() = 0;
-    virtual void BreakString() = 0;
+    // The line before the new break ends with OwnBreak (0 = the document's).
+    virtual void BreakString(uint8_t ownBreak) = 0;
     virtual void PutDataAt(QPoint pt, const QString &codes) = 0;
     // Puts the texts Rec holds into its lines and keeps the texts taken out
     // in Rec, recording the inverse (a host that never records line texts
@@ -214,7 +224,7 @@ public:
 
     // The outermost update began: the next record is the first of an action.
     void BeginOutermostUpdate() { FSingleOperation = true; }
-    void AddUndoRecord(TEasyOperation operation, TEasyUndoData data, uint8_t multiCharUndo);
+    void AddUndoRecord(TEasyOperation operation, TEasyUndoData data, uint8_t multiCharUndo, uint8_t ownBreak = 0);
     void AddMacroRecord(TEasyOperation operation, TEasyUndoData data, uint8_t multiCharUndo);
     // With UndoOnlyChanges the value travels in a string record with the
     // caret as Pt and Value as Len.

@@ -518,6 +518,13 @@ void TEasyRtfImporter::HandleToken(int token, int prevToken)
         }
         if (FInBullets || s.isEmpty())
             break;
+        if (FParser.TokenString() == u"|" && !FParser.Bytes()) {
+            // A bare bar is a run of its own (an escaped one is text).
+            FlushText();
+            AddText(s);
+            FlushText();
+            break;
+        }
         if (FParser.Bytes())
             AddBytes(s);
         else

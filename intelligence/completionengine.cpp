@@ -121,7 +121,7 @@ QString RtfEscape(const QString &Text)
     QString r;
     r.reserve(Text.size());
     for (QChar c : Text) {
-        if (c == u'\\' || c == u'{' || c == u'}')
+        if (c == u'\\' || c == u'{' || c == u'}' || c == u'|')
             r += u'\\';
         r += c;
     }

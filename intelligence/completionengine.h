@@ -80,8 +80,9 @@ QString FormatJsItemRow(const QString &Signature, const QString &Flags, const QS
 int AddJsItemRows(const TPArrJsItems &Items, QStringList &Strings, QStringList &CodeStrings, QList<int> &Images,
                   const TMemDataFile *MarkupFile);
 
-// The RTF special characters "\", "{" and "}" of a name, path or signature
-// escaped for a row; insert texts stay raw.
+// The RTF special characters "\", "{" and "}" and the column break "|" of a
+// name, path or signature escaped for a row (a union type such as
+// "array|string" shows in one column); insert texts stay raw.
 QString RtfEscape(const QString &Text);
 
 class CompletionEngine

@@ -384,3 +384,31 @@ TEST(Editing, TheDocumentsOwnIndentationDrivesEnterTabAndPaste)
     h.Key(Qt::Key_Tab);
     EXPECT_EQ(h.Editor()->Editor().Lines()->Get(3), QStringLiteral("    "));
 }
+
+// A file with LF and CR LF lines: joining two lines keeps the break that
+// remains, and undo gives the file back byte for byte.
+TEST(Editing, JoiningLinesOfMixedBreaksAndUndoSaveTheOwnBreaks)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray original = "first\r\nsecond\nthird\r\nfourth\n";
+    const QString file = h.WriteFile(QStringLiteral("mixed.txt"), original);
+    ASSERT_NE(h.Open(file), nullptr);
+    h.SetCaret(5, 0);
+    h.Key(Qt::Key_Delete);
+    h.SetCaret(0, 2);
+    h.Key(Qt::Key_Backspace);
+    ASSERT_EQ(h.Text().left(11), QStringLiteral("firstsecond"));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActUndo")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActUndo")));
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    EXPECT_EQ(FileBytes(file), original);
+    h.SetCaret(6, 1);
+    h.Key(Qt::Key_Delete);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    EXPECT_EQ(FileBytes(file), QByteArray("first\r\nsecondthird\r\nfourth\n"));
+    h.SetCaret(5, 0);
+    h.Key(Qt::Key_Delete);
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+    EXPECT_EQ(FileBytes(file), QByteArray("firstsecondthird\r\nfourth\n"));
+}

@@ -10,6 +10,7 @@
 #include "easyeditwidget.h"
 #include "findbar.h"
 #include "findwindow.h"
+#include "popuppanel.h"
 #include "mainform.h"
 
 #include <gtest/gtest.h>
@@ -349,4 +350,51 @@ TEST(FindReplace, TheDockedBarTakesItsIdealHeightAndScrollsInANarrowWindow)
     EXPECT_TRUE(h.WaitFor([&] { return bar->height() == ideal + bar->FScrollbarsAddedHeight; }));
     EXPECT_GT(bar->FScrollbarsAddedHeight, 0);
     EXPECT_EQ(bar->FLayout, TSearchDialogLayout::sdlSingleFind);
+}
+
+// Ctrl+R pressed as the window system delivers it while the bar's search box
+// has the focus: the bar switches to the replace layout and keeps the text
+// typed into the box when the caret has no word to offer; the history list
+// that typing rolled down does not stay behind.
+TEST(FindReplace, CtrlRFromTheSearchBoxSwitchesTheBarAndKeepsTheTypedText)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TInformRecorder inform;
+    const QString file = h.WriteFile(QStringLiteral("a.html"), "<p>alpha value</p>\n\n<p>value and value</p>\n");
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Window().activateWindow();
+    h.SetCaret(0, 1); // an empty line: no word at the caret
+
+    h.SystemKey(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(h.WaitFor([&] { return ShownBar(h) != nullptr; }));
+    TfmFindFlat *bar = ShownBar(h);
+    ASSERT_TRUE(h.WaitFor([&] { return bar->edFind->hasFocus(); }));
+    struct Step {
+        const char *typed;
+        bool history; // a history entry starts with it
+    } steps[] = {{"zzz", false}, {"alp", true}};
+    // The first search makes "alpha" a recent search; the caret goes back
+    // to the empty line.
+    h.SystemType(QStringLiteral("alpha"));
+    h.SystemKey(Qt::Key_Return);
+    ASSERT_EQ(Selected(h), QStringLiteral("alpha"));
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.typed);
+        if (bar->edReplace->isVisible()) {
+            bar->tbFind->trigger();
+            ASSERT_TRUE(h.WaitFor([&] { return !bar->edReplace->isVisible(); }));
+        }
+        h.SetCaret(0, 1);
+        bar->edFind->setFocus();
+        bar->edFind->clear();
+        h.SystemType(QString::fromLatin1(s.typed));
+        EXPECT_EQ(bar->edFind->text(), QString::fromLatin1(s.typed));
+        EXPECT_EQ(TfmFind::Instance()->popFind->isVisible(), s.history);
+        h.SystemKey(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(h.WaitFor([&] { return bar->edReplace->isVisible(); }));
+        EXPECT_TRUE(bar->tbReplace->isChecked());
+        EXPECT_EQ(bar->edFind->text(), QString::fromLatin1(s.typed));
+        EXPECT_FALSE(TfmFind::Instance()->popFind->isVisible());
+    }
 }

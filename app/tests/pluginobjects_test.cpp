@@ -746,12 +746,22 @@ TEST(PluginObjects, PhpCompleteListsBuiltInFunctionsConstantsAndClasses)
             EXPECT_TRUE(code.startsWith(QLatin1String(c.Prefix), Qt::CaseInsensitive)) << c.Text << code.toStdString();
         for (const QString &code : c.Codes)
             EXPECT_TRUE(codes.contains(code)) << c.Text << code.toStdString();
-        // The list reads "|" as a column break: union types show a look-alike.
-        for (const QString &shown : c.Shown)
-            EXPECT_TRUE(popup->Strings().contains(QString(shown).replace(u'|', QChar(0x2223))))
-                << c.Text << shown.toStdString();
-        for (const QString &shown : popup->Strings())
-            EXPECT_FALSE(shown.contains(u'|')) << c.Text << shown.toStdString();
+        // A bare "|" breaks an item's columns: the bars of union types are
+        // escaped, and the item shows them in one column.
+        for (const QString &shown : c.Shown) {
+            const int row = int(popup->Strings().indexOf(QString(shown).replace(u'|', QLatin1String("\\|"))));
+            EXPECT_GE(row, 0) << c.Text << shown.toStdString();
+            if (row < 0)
+                continue;
+            const PEasyRtfInfo item = h.Editor()->Editor().PopupListBox()->Painter().Item(row);
+            ASSERT_NE(item, nullptr);
+            QString text;
+            for (const TEasyRtfInfo &run : item->Runs) {
+                EXPECT_FALSE(run.FString == QLatin1String("|") && !run.LiteralBar) << shown.toStdString();
+                text += run.FString;
+            }
+            EXPECT_EQ(text, shown);
+        }
         for (const QString &code : c.Absent)
             EXPECT_FALSE(codes.contains(code)) << c.Text << code.toStdString();
         // Functions, classes and constants each with the image of its kind.
@@ -783,9 +793,11 @@ TEST(PluginObjects, PhpCompleteListsBuiltInFunctionsConstantsAndClasses)
     h.Type(QStringLiteral("$a, "));
     ASSERT_TRUE(h.WaitFor([&e] { return e.HintShowing(); }, 3000));
     EXPECT_EQ(e.PopupHint()->Caption(),
-              QStringLiteral("str_replace(array|string $search,{\\b  array|string $replace,} array|string $subject, "
-                             "&$count = NULL): array|string")
-                  .replace(u'|', QChar(0x2223)));
+              QStringLiteral("str_replace(array\\|string $search,{\\b  array\\|string $replace,} array\\|string $subject, "
+                             "&$count = NULL): array\\|string"));
+    EXPECT_EQ(e.PopupHint()->HintWindow()->ShownText(),
+              QStringLiteral("str_replace(array|string $search, array|string $replace, array|string $subject, "
+                             "&$count = NULL): array|string"));
 }
 
 // The selected project's settings, the interface language, the screen, and

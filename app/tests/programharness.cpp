@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QTimer>
+#include <QWindow>
 #include <QDateTime>
 #include <QDialog>
 #include <QTabBar>
@@ -306,6 +307,34 @@ void TProgramHarness::Key(Qt::Key K, Qt::KeyboardModifiers Modifiers)
     if (target)
         QTest::keyClick(target, K, Modifiers);
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+QWindow *KeyWindow(TProgramHarness &H)
+{
+    QWidget *top = QApplication::activeWindow();
+    if (!top)
+        top = &H.Window();
+    return top->window()->windowHandle();
+}
+
+} // namespace
+
+void TProgramHarness::SystemKey(Qt::Key K, Qt::KeyboardModifiers Modifiers)
+{
+    if (QWindow *w = KeyWindow(*this))
+        QTest::keyClick(w, K, Modifiers);
+    QCoreApplication::processEvents();
+}
+
+void TProgramHarness::SystemType(const QString &Text)
+{
+    for (const QChar c : Text) {
+        if (QWindow *w = KeyWindow(*this))
+            QTest::keyClick(w, c.toLatin1());
+        QCoreApplication::processEvents();
+    }
 }
 
 void TProgramHarness::Keys(const QKeySequence &Sequence)

@@ -95,6 +95,11 @@ public:
     // active editor.
     void Key(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
     void Keys(const QKeySequence &Sequence);
+    // Sends a key, or types Text, the way the window system does: to the
+    // active window, where the shortcut override goes first and the focused
+    // widget (or an open popup) gets the key, as under a real display.
+    void SystemKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+    void SystemType(const QString &Text);
 
     // Lets the program work until Condition holds (true) or TimeoutMs passes
     // (false).

@@ -7,6 +7,7 @@
 #include "cmd_tidy.h"
 #include "constants.h"
 #include "mainform.h"
+#include "outputpanel.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "sysprocs.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -70,7 +72,7 @@ struct TMessageLog
     int Calls = 0;
     TMessageLog()
     {
-        ShowToolMessagesHook = [this](const QString &, const QStringList &Messages) {
+        ShowToolMessagesHook = [this](const QString &, const QStringList &Messages, const QList<int> &) {
             ++Calls;
             Rows = Messages;
         };
@@ -366,4 +368,46 @@ TEST(Tidy, AnEditDuringTheRunKeepsTheEditAndIsReported)
                 << h.PromptTexts().last().toStdString();
     }
     qputenv("PATH", path);
+}
+
+// The messages panel shows each Tidy line with the image of its kind: the
+// summary line "Tidy found ... errors!" is information, not an error.
+TEST(Tidy, EachMessageLineShowsTheImageOfItsKind)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty())
+        GTEST_SKIP() << "tidy is not installed";
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WriteTidyStore("[Check]\nwrite-back=no\ndefault=1\n");
+    struct Case {
+        const char *name;
+        QByteArray page;
+        QList<std::pair<QString, int>> rows; // a line's start and its image
+    } cases[] = {
+        {"warnings", "<html><head><title>x</title></head><body><p>x</p><table></body></html>\n",
+         {{"Tidy found 3 warnings and 0 errors!", 0},
+          {"line 1 column 1 - Warning: missing <!DOCTYPE> declaration", 1},
+          {"Info: Document content looks like HTML5", 0}}},
+        {"errors", "<html><body><p>x</p><ta<<b>\n",
+         {{"Tidy found 6 warnings and 1 error!", 0},
+          {"line 1 column 21 - Error: <ta> is not recognized!", 2},
+          {"line 1 column 21 - Warning: <ta> missing '>' for end of tag", 1},
+          {"This document has errors that must be fixed", 3}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = h.WriteFile(QStringLiteral("%1.html").arg(QLatin1String(c.name)), c.page);
+        ASSERT_NE(h.Open(file), nullptr);
+        ASSERT_TRUE(RunAndWait(h, QStringLiteral("ActTidyRun")));
+        TpnOutput *panel = OutputPanel(false);
+        ASSERT_NE(panel, nullptr);
+        QTreeWidget *list = panel->lvOutput;
+        for (const auto &[start, image] : c.rows) {
+            int found = -1;
+            for (int i = 0; i < list->topLevelItemCount() && found < 0; ++i)
+                if (list->topLevelItem(i)->text(0).startsWith(start))
+                    found = list->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+            EXPECT_EQ(found, image) << start.toStdString();
+        }
+    }
 }

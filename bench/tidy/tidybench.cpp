@@ -82,7 +82,7 @@ int Run(const QStringList &Args)
     }
     // The output panel's part: the rows arrive, nothing waits for a click.
     int listed = -1;
-    ShowToolMessagesHook = [&listed](const QString &, const QStringList &Rows) { listed = int(Rows.size()); };
+    ShowToolMessagesHook = [&listed](const QString &, const QStringList &Rows, const QList<int> &) { listed = int(Rows.size()); };
     if (!OpenFile(page, false) || !WaitFor([&] {
             TChildForm *w = DocumentManager().ActiveChild();
             return w && w->FName == page && w->EditSource();

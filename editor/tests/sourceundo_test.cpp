@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -863,5 +864,78 @@ TEST(SourceEdit, DeleteTextCountsCharactersOverTabs)
         EXPECT_EQ(e.Text(), QString::fromLatin1(c.Left)) << c.Line << " " << c.From << "+" << c.Len;
         src.Undo();
         EXPECT_EQ(e.Text(), QString::fromLatin1(c.Line)) << c.Line;
+    }
+}
+
+// A text with LF and CR LF lines (and a lone CR) keeps each line's own
+// break through edits: a join keeps the break that remains, a split gives the
+// new line below the break the line had, and undo and redo give back the
+// saved bytes exactly.
+TEST(SourceUndo, MixedLineBreaksSurviveEditsUndoAndRedo)
+{
+    using Step = std::function<void(Editor &)>;
+    const QByteArray mixed = "one\r\ntwo\nthree\r\nfour\rfive\nsix\r\n";
+    // Replace All the way the editor does it: one group of a block delete
+    // and an insert per match, from the last match to the first.
+    const auto replaceAll = [](const QString &find, const QString &with) {
+        return [find, with](Editor &e) {
+            const QString flat = LinesOf(e.S).join(QStringLiteral("\r\n"));
+            e.S.BeginSourceUpdate(oprOther);
+            e.S.LockUndo();
+            for (qsizetype at = flat.lastIndexOf(find); at >= 0; at = at ? flat.lastIndexOf(find, at - 1) : -1) {
+                const int line = int(flat.left(at).count(QStringLiteral("\r\n")));
+                const int col = int(at - (line ? flat.lastIndexOf(QStringLiteral("\r\n"), at - 1) + 2 : 0));
+                e.S.JumpTo(col, line);
+                e.S.DeleteText(int(find.size()));
+                e.S.InsertText(with);
+            }
+            e.S.UnlockUndo();
+            e.S.EndSourceUpdate();
+        };
+    };
+    struct Case {
+        const char *name;
+        QByteArray text;
+        Step edit;
+        QByteArray after;
+    } cases[] = {
+        {"join with Delete keeps the second line's break", mixed,
+         [](Editor &e) { e.S.JumpTo(3, 0); e.DeleteKey(); }, "onetwo\nthree\r\nfour\rfive\nsix\r\n"},
+        {"join of an LF line with a CR LF line", mixed,
+         [](Editor &e) { e.S.JumpTo(3, 1); e.DeleteKey(); }, "one\r\ntwothree\r\nfour\rfive\nsix\r\n"},
+        {"Enter in a CR LF line of an LF text", "a\nbc\r\nd\n",
+         [](Editor &e) { e.S.JumpTo(1, 1); e.Enter(); }, "a\nb\nc\r\nd\n"},
+        {"Enter at the end of a CR line", mixed,
+         [](Editor &e) { e.S.JumpTo(4, 3); e.Enter(); e.Type(QStringLiteral("x")); },
+         "one\r\ntwo\nthree\r\nfour\r\nx\rfive\nsix\r\n"},
+        {"block delete over three breaks", mixed,
+         [](Editor &e) { e.DeleteSelection({1, 1}, 2 + 2 + 5 + 2 + 2); }, "one\r\ntur\rfive\nsix\r\n"},
+        {"block delete to a line's end", mixed,
+         [](Editor &e) { e.DeleteSelection({0, 0}, 3 + 2 + 3); }, "\nthree\r\nfour\rfive\nsix\r\n"},
+        {"multi-line paste inside a CR LF line", mixed,
+         [](Editor &e) { e.S.JumpTo(2, 2); e.Paste(QStringLiteral("X\r\nY\r\nZ")); },
+         "one\r\ntwo\nthX\r\nY\r\nZree\r\nfour\rfive\nsix\r\n"},
+        {"Replace All that removes lines", mixed, replaceAll(QStringLiteral("o\r\nt"), QStringLiteral("-")),
+         "one\r\ntw-hree\r\nfour\rfive\nsix\r\n"},
+        {"Replace All that adds lines", mixed, replaceAll(QStringLiteral("i"), QStringLiteral("<\r\n>")),
+         "one\r\ntwo\nthree\r\nfour\rf<\r\n>ve\ns<\r\n>x\r\n"},
+    };
+    for (const Case &c : cases) {
+        TCustomEasyEditSource src;
+        src.SetOptions(kOptions);
+        Editor e{src};
+        QBuffer in;
+        in.setData(c.text);
+        in.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(src.LoadFromStream(in)) << c.name;
+        ASSERT_EQ(e.Bytes(), c.text) << c.name;
+        c.edit(e);
+        EXPECT_EQ(e.Bytes(), c.after) << c.name;
+        e.UndoAll();
+        EXPECT_EQ(e.Bytes(), c.text) << c.name << ": undo";
+        e.RedoAll();
+        EXPECT_EQ(e.Bytes(), c.after) << c.name << ": redo";
+        e.UndoAll();
+        EXPECT_EQ(e.Bytes(), c.text) << c.name << ": undo after redo";
     }
 }

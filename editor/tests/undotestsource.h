@@ -86,7 +86,8 @@ public:
         }
         EndSourceUpdate();
     }
-    void InsertStringWithData(const QString &s, const QString &data, bool) override
+    // This source keeps no own line breaks: Breaks are the document's.
+    void InsertStringWithData(const QString &s, const QString &data, bool, const QByteArray & = {}) override
     {
         if (IsReadOnly)
             return;
@@ -206,7 +207,7 @@ public:
         RecordLineOp(oprJoin);
         EndSourceUpdate();
     }
-    void BreakString() override
+    void BreakString(uint8_t = 0) override
     {
         if (IsReadOnly)
             return;

@@ -56,7 +56,7 @@ TEasyFont EasyFontOf(const QFont &f)
     return r;
 }
 
-bool IsColumnBar(const TEasyRtfInfo &r) { return r.FString == QLatin1String("|"); }
+bool IsColumnBar(const TEasyRtfInfo &r) { return r.FString == QLatin1String("|") && !r.LiteralBar; }
 
 TEasyPopup *gOpenPopup = nullptr;
 
@@ -140,19 +140,12 @@ TEasyRtfInfo TEasyRtfPainter::Layout(const QString &s)
             return; // paragraph and object reports
         const int fi = FFontManager.IndexOfFont(*a);
         const QFont &font = FFontManager.Font(fi);
-        // A "|" stands alone as a column separator.
-        if (text.size() > 1 && text.contains(u'|')) {
-            qsizetype from = 0;
-            while (from <= text.size()) {
-                const qsizetype bar = text.indexOf(u'|', from);
-                const qsizetype end = bar < 0 ? text.size() : bar;
-                if (end > from)
-                    addRun(text.mid(from, end - from), a, fi, font);
-                if (bar < 0)
-                    break;
-                addRun(QStringLiteral("|"), a, fi, font);
-                from = bar + 1;
-            }
+        // A bare "|" arrives as a run of its own: the column break. An
+        // escaped "\|" is a bar of the text.
+        if (text.contains(QLatin1String("\\|"))) {
+            addRun(QString(text).replace(QLatin1String("\\|"), QLatin1String("|")), a, fi, font);
+            if (text == QLatin1String("\\|"))
+                head.Runs.back().LiteralBar = true;
             return;
         }
         addRun(text, a, fi, font);
@@ -190,7 +183,7 @@ QString EasyRtfPlainText(const QString &Text)
     QString r;
     r.reserve(Text.size());
     for (QChar c : Text) {
-        if (c == u'\\' || c == u'{' || c == u'}')
+        if (c == u'\\' || c == u'{' || c == u'}' || c == u'|')
             r += u'\\';
         r += c;
     }

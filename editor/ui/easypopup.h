@@ -41,6 +41,7 @@ struct TEasyRtfInfo
     TEasyFontStyles FStyle = 0;
     QString FString;
     int ImageIndex = 0; // head: the item's image (-1 for none); 0 in runs
+    bool LiteralBar = false; // run: an escaped bar (\|) that is text, not a column break
     std::vector<TEasyRtfInfo> Runs; // head only: the runs in order
 };
 using PEasyRtfInfo = TEasyRtfInfo *;
@@ -73,8 +74,9 @@ private:
     std::vector<Entry> FFontList;
 };
 
-// Plain text as the RTF of a hint or list item: the characters "\\", "{"
-// and "}" escaped, so that they show as typed instead of opening groups.
+// Plain text as the RTF of a hint or list item: the characters "\\", "{",
+// "}" and "|" escaped, so that they show as typed instead of opening groups
+// or breaking columns (a bare "|" separates the columns of an item).
 QString EasyRtfPlainText(const QString &Text);
 
 class TEasyRtfPainter

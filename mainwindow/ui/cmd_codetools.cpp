@@ -32,7 +32,8 @@
 #include <QToolBar>
 
 std::function<bool(QString &Value)> ShowGradientDialogHook;
-std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
+std::function<void(const QString &Title, const QStringList &Messages, const QList<int> &Images)>
+    ShowToolMessagesHook;
 std::function<QString(bool Save)> FileListDialogHook;
 std::function<bool(const QString &Text, const QString &Profile, bool Markup, QList<TCssCheckMessage> &Messages)>
     CssCheckHook;
@@ -107,10 +108,10 @@ void ReplaceWholeText(TEasyEdit &E, const QString &Text)
 
 } // namespace
 
-void ShowToolMessages(const QString &Title, const QStringList &Messages)
+void ShowToolMessages(const QString &Title, const QStringList &Messages, const QList<int> &Images)
 {
     if (ShowToolMessagesHook) {
-        ShowToolMessagesHook(Title, Messages);
+        ShowToolMessagesHook(Title, Messages, Images);
         return;
     }
     if (Messages.isEmpty()) {

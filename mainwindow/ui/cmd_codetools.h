@@ -23,11 +23,15 @@ class TDataActions;
 // value; false when cancelled. Default: none (the command does nothing).
 extern std::function<bool(QString &Value)> ShowGradientDialogHook;
 
-// Lists a tool's messages under Title (the output panel's job). Default:
-// one information box with the messages, or a short all-clear.
-extern std::function<void(const QString &Title, const QStringList &Messages)> ShowToolMessagesHook;
+// Lists a tool's messages under Title (the output panel's job). Images, when
+// given, holds the output panel's image of each message (0 information, 1
+// warning, 2 error, 3 the document has errors that must be fixed); without
+// them the kind is read from the message. Default: one information box with
+// the messages, or a short all-clear.
+extern std::function<void(const QString &Title, const QStringList &Messages, const QList<int> &Images)>
+    ShowToolMessagesHook;
 // Lists Messages through ShowToolMessagesHook (or its default).
-void ShowToolMessages(const QString &Title, const QStringList &Messages);
+void ShowToolMessages(const QString &Title, const QStringList &Messages, const QList<int> &Images = {});
 
 // One message of CSS Check: the selector of its rule, its 1-based character
 // Start in the text checked (0 for the all-clear), its type (0 error,

@@ -146,9 +146,12 @@ void ListMessages(const QString &Output, const QString &TempPath, const QString 
     if (TidyErrorsOnly && !TidyReportedProblems(messages))
         return;
     QStringList rows;
-    for (const TTidyMessage &m : messages)
+    QList<int> images;
+    for (const TTidyMessage &m : messages) {
         rows << m.Text;
-    ShowToolMessages(QStringLiteral("HTML Tidy"), rows);
+        images << m.Icon;
+    }
+    ShowToolMessages(QStringLiteral("HTML Tidy"), rows, images);
 }
 
 } // namespace

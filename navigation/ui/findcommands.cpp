@@ -10,6 +10,7 @@
 #include "easyeditwidget.h"
 #include "easysource.h"
 #include "mainform.h"
+#include "popuppanel.h"
 #include "qf_editor.h"
 #include "storedlists.h"
 #include "userprompt.h"
@@ -63,6 +64,15 @@ void OpenFind(int Mode)
     TfmFind *w = TfmFind::Instance();
     if (!w || !GetActiveEditor())
         return;
+    // Ctrl+F or Ctrl+R pressed in the open bar: the history list typing
+    // rolled down closes, and what the bar holds (a text typed but not yet
+    // searched for, its options) reaches the window before the window's
+    // state goes back to the bar.
+    for (TPopupLookupPanel *p : {w->popFind, w->popReplace})
+        if (p && p->isVisible())
+            p->RollUp(false);
+    if (TfmFindFlat *b = Bar(false); b && b->isVisible())
+        b->ControlsToFindDialog(false);
     w->hide();
     w->FormInitialize();
     w->Mode = Mode;

@@ -102,7 +102,7 @@ TpnOutput *MakePanel()
 
 // Lint, CSS Check and Tidy lines in the plain list; a double-click goes to the
 // line and column a line names.
-void ListToolMessages(const QString &Title, const QStringList &Messages)
+void ListToolMessages(const QString &Title, const QStringList &Messages, const QList<int> &Images)
 {
     ShowOutputPanel();
     TpnOutput *p = OutputPanel();
@@ -118,8 +118,11 @@ void ListToolMessages(const QString &Title, const QStringList &Messages)
     static const QRegularExpression lineColumn(QStringLiteral("\\bline (\\d+),? column (\\d+)"),
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression pair(QStringLiteral("\\s(\\d+):(\\d+)\\s"));
-    for (const QString &m : Messages) {
-        const int image = m.contains(QStringLiteral("Error"), Qt::CaseInsensitive)     ? 2
+    for (qsizetype i = 0; i < Messages.size(); ++i) {
+        const QString &m = Messages[i];
+        // The tool's own kind of the line; else one read from its text.
+        const int image = i < Images.size() ? Images[i]
+                          : m.contains(QStringLiteral("Error"), Qt::CaseInsensitive)     ? 2
                           : m.contains(QStringLiteral("Warning"), Qt::CaseInsensitive) ? 1
                                                                                        : 0;
         QString data;

@@ -18,7 +18,9 @@ var forcedKey = '!';
 // its own.
 var images = [6, 6, 13, 10, 14, 12, 16, 15];
 var methodImage = 11;
-var bar = '\u2223';
+// A bare "|" breaks the columns of a list item: the bars of union types
+// are escaped.
+var bar = '\\|';
 
 function startsWith(s, prefix) {
   return s.toLowerCase().substring(0, prefix.length) == prefix.toLowerCase();
@@ -61,8 +63,6 @@ function onComplete(codeType, kind, list, key, allowPopup, showImages, args) {
     if (seen[code])
       continue;
     seen[code] = true;
-    // The list and the hint read "|" as a column break: the bars of union
-    // types show as a look-alike.
     var at = AutoComplete.AddItem(list, code, shown.split('|').join(bar));
     if (at >= 0) {
       AutoComplete.SetImageIndex(at, it.type == 3 && it.classname != '' ? methodImage : images[it.type]);
@@ -88,6 +88,7 @@ function onHint(codeType, text, key, allowPopup, args) {
   var sig = signatures[name.value.toLowerCase()];
   if (sig === undefined)
     return;
-  args[1] = AutoComplete.FormatActiveParam(sig.split('|').join(bar), param.value);
+  // The hint's markup escapes the signature itself.
+  args[1] = AutoComplete.FormatActiveParam(sig, param.value);
   args[3] = true;
 }

@@ -448,3 +448,35 @@ TEST(Popup, FlipsAboveItsLine)
 }
 
 } // namespace
+
+// Only a bare "|" breaks an item's columns (a run of its own); an escaped
+// bar is text, shown without its backslash, and plain text keeps its bars.
+TEST(RtfPainter, OnlyABareBarBreaksTheColumns)
+{
+    struct Case {
+        const char *name;
+        QString markup;
+        QStringList runs; // "|" marks a column break
+    } cases[] = {
+        {"bare bar", QStringLiteral("a|b"), {"a", "|", "b"}},
+        {"bold word, bar, plain word", QStringLiteral("{\\b word}|second"), {"word", "|", "second"}},
+        {"escaped bar", QStringLiteral("array\\|string $a"), {"array|string $a"}},
+        {"escaped bar alone", QStringLiteral("{\\b \\|}"), {"\u00A6"}},
+        {"escaped backslash before a bare bar", QStringLiteral("x\\\\|y"), {"x\\", "|", "y"}},
+        {"escaped backslash and escaped bar", QStringLiteral("x\\\\\\|y"), {"x\\|y"}},
+        {"plain text", EasyRtfPlainText(QStringLiteral("f(array|string $a): int|false")),
+         {"f(array|string $a): int|false"}},
+    };
+    for (const Case &c : cases) {
+        TEasyRtfPainter p;
+        const PEasyRtfInfo h = p.AddRtfString(c.markup);
+        ASSERT_NE(h, nullptr) << c.name;
+        QStringList runs;
+        for (const TEasyRtfInfo &run : h->Runs) {
+            // A literal bar alone is told apart from a column break.
+            const bool bar = run.FString == QLatin1String("|") && !run.LiteralBar;
+            runs << (run.LiteralBar ? QStringLiteral("\u00A6") : bar ? QStringLiteral("|") : run.FString);
+        }
+        EXPECT_EQ(runs, c.runs) << c.name;
+    }
+}

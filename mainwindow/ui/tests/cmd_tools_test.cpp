@@ -236,7 +236,7 @@ TEST_F(ToolCommands, JsHintRepliesAreListed)
 {
     QStringList listed;
     QString title;
-    ShowToolMessagesHook = [&](const QString &T, const QStringList &M) {
+    ShowToolMessagesHook = [&](const QString &T, const QStringList &M, const QList<int> &) {
         title = T;
         listed = M;
     };
