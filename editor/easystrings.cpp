@@ -2575,9 +2575,13 @@ void TEasyStrings::LoadFromBytesParallel(QByteArrayView bytes, const TParallelLo
         }
         const char *done = p;
         LoadFromBytes(bytes, [&](const char *Rest) {
-            Options.Taken(done, Rest);
+            if (Rest > done)
+                Options.Taken(done, Rest);
             done = Rest;
         }, Options.PieceBytes);
+        // UTF-16 text is decoded whole, without pieces.
+        if (done < p + n)
+            Options.Taken(done, p + n);
         return;
     }
     // Text behind a UTF-8 mark is UTF-8 when every part is.
