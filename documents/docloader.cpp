@@ -97,6 +97,7 @@ bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size,
             const qsizetype pieces = (qsizetype(expected) + kPiece - 1) / kPiece;
             std::atomic<qsizetype> next{0};
             std::atomic<bool> failed{false}, shorter{false}, stop{false};
+            char *const bytes = Buffer.data() + kHeadroom;
             EasyRunParts(threads, [&](int) {
                 for (;;) {
                     const qsizetype k = next++;
@@ -107,7 +108,7 @@ bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size,
                         return;
                     }
                     const qsizetype from = k * kPiece, length = std::min(kPiece, qsizetype(expected) - from);
-                    const qsizetype got = readAt(Buffer.data() + kHeadroom + from, length, from);
+                    const qsizetype got = readAt(bytes + from, length, from);
                     if (got < 0)
                         failed = true;
                     else if (got < length)
