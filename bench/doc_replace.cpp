@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -42,8 +43,11 @@ int DocReplaceAll(const QStringList &Args)
     TEasyEditWidget widget;
     TEasyStrings &lines = widget.Editor().EditSource()->Strings();
     TDocumentLoadInfo info;
+    QElapsedTimer loadTimer;
+    loadTimer.start();
     if (!LoadDocumentFile(Args.first(), lines, info, TEasyLineBreak::lbLF, false))
         return 1;
+    const double loadSeconds = loadTimer.nsecsElapsed() / 1e9;
 
     TEditorFindTarget target(widget.Editor());
     TOneDocument documents(target);
@@ -61,8 +65,11 @@ int DocReplaceAll(const QStringList &Args)
     timer.start();
     find.Run(TFindOperation::ReplaceAll);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("replacements=%d lines=%d replace-phase=%.6f\n", count, lines.Count(), seconds);
-    return count > 0 ? 0 : 1;
+    std::printf("replacements=%d lines=%d load-phase=%.6f replace-phase=%.6f\n", count, lines.Count(), loadSeconds,
+                seconds);
+    // Freeing the document is no part of what a user waits for.
+    std::fflush(stdout);
+    std::_Exit(count > 0 ? 0 : 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,6 +19,8 @@
 #include <unistd.h>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,63 +31,149 @@ constexpr qsizetype kHeadroom = 3;
 // The bytes already made into lines are given back in steps of this size.
 constexpr qsizetype kReleaseStep = qsizetype(16) << 20;
 
+// Large texts are checked and made into lines on several threads, in parts
+// of whole lines of at least this size.
+constexpr qsizetype kPartBytes = qsizetype(8) << 20;
+
+int LoadThreads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 // The whole file into Buffer after kHeadroom bytes; false on any error.
 // Only a regular file is read: the file is opened without waiting (a FIFO
 // put in its place would block an ordinary open) and checked once open.
+// A large file is read in pieces on several threads at once; a watched
+// load counts the pieces read and stops at the next one once cancelled.
 bool ReadFileBytes(const QString &FileName, QByteArray &Buffer, qsizetype &Size,
                    TDocumentLoadControl *Control = nullptr)
 {
     const int fd = ::open(FileNameBytes(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct TClose
+    {
+        int Fd;
+        ~TClose() { ::close(Fd); }
+    } closeFile{fd};
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
     const qint64 expected = st.st_size;
     if (Control)
         Control->Total = expected;
-    // Watched loads read a piece at a time, so that progress shows and a
-    // cancel stops soon.
+    // Reads [At, At + Length) of the file into Buffer; the bytes read, -1
+    // on an error.
+    const auto readAt = [fd](char *To, qsizetype Length, qint64 At) -> qsizetype {
+        qsizetype got = 0;
+        while (got < Length) {
+            const ssize_t r = ::pread(fd, To + got, size_t(Length - got), off_t(At + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                break;
+            got += qsizetype(r);
+        }
+        return got;
+    };
+    const auto cancelled = [Control] {
+        if (!Control || !Control->Cancel)
+            return false;
+        Control->Cancelled = true;
+        return true;
+    };
     constexpr qsizetype kPiece = qsizetype(8) << 20;
     try {
         Buffer.resize(kHeadroom + qsizetype(expected) + 1);
         AdviseHugePages(Buffer.data(), Buffer.size());
         qsizetype done = 0;
+        const int threads = LoadThreads();
+        if (threads > 1 && expected >= 2 * kPartBytes) {
+            const qsizetype pieces = (qsizetype(expected) + kPiece - 1) / kPiece;
+            std::atomic<qsizetype> next{0};
+            std::atomic<bool> failed{false}, shorter{false}, stop{false};
+            char *const bytes = Buffer.data() + kHeadroom;
+            EasyRunParts(threads, [&](int) {
+                for (;;) {
+                    const qsizetype k = next++;
+                    if (k >= pieces || failed || shorter || stop)
+                        return;
+                    if (Control && Control->Cancel) {
+                        stop = true;
+                        return;
+                    }
+                    const qsizetype from = k * kPiece, length = std::min(kPiece, qsizetype(expected) - from);
+                    const qsizetype got = readAt(bytes + from, length, from);
+                    if (got < 0)
+                        failed = true;
+                    else if (got < length)
+                        shorter = true; // the file shrank meanwhile
+                    else if (Control)
+                        Control->Done += got;
+                }
+            });
+            if (stop && cancelled())
+                return false;
+            if (failed)
+                return false;
+            // A file that shrank is read again from its start.
+            done = shorter ? 0 : qsizetype(expected);
+        }
         for (;;) {
             if (kHeadroom + done == Buffer.size())
                 Buffer.resize(Buffer.size() * 2); // the file grew meanwhile
             if (Control) {
                 Control->Done = done;
-                if (Control->Cancel) {
-                    Control->Cancelled = true;
+                if (cancelled())
                     return false;
-                }
             }
             qsizetype room = Buffer.size() - kHeadroom - done;
             if (Control)
                 room = std::min(room, kPiece);
-            const qint64 got = file.read(Buffer.data() + kHeadroom + done, room);
+            const qsizetype got = readAt(Buffer.data() + kHeadroom + done, room, done);
             if (got < 0)
                 return false;
             if (got == 0)
                 break;
-            done += qsizetype(got);
+            done += got;
         }
         Size = done;
     } catch (const std::bad_alloc &) {
         return false;
     }
-    return file.error() == QFileDevice::NoError;
+    return true;
+}
+
+// IsWellFormedUtf8 over parts of whole lines on several threads: no UTF-8
+// sequence spans a line break, so the text is well-formed when every part
+// is, and holds a non-ASCII or NUL byte when a part does.
+bool IsWellFormedUtf8InParts(QByteArrayView Bytes, bool &NonAscii, bool &HasNul)
+{
+    const std::vector<qsizetype> starts = EasyLineParts(Bytes, 0, kPartBytes, LoadThreads());
+    const int parts = int(starts.size()) - 1;
+    struct TPart
+    {
+        bool Good = false, NonAscii = false, HasNul = false;
+    };
+    std::vector<TPart> found(size_t(std::max(parts, 1)));
+    EasyRunParts(parts, [&](int k) {
+        TPart &f = found[size_t(k)];
+        f.Good = IsWellFormedUtf8(Bytes.sliced(starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)]),
+                                  &f.NonAscii, &f.HasNul);
+    });
+    bool good = true;
+    NonAscii = HasNul = false;
+    for (int k = 0; k < parts; ++k) {
+        good = good && found[size_t(k)].Good;
+        NonAscii = NonAscii || found[size_t(k)].NonAscii;
+        HasNul = HasNul || found[size_t(k)].HasNul;
+    }
+    return good;
 }
 
 // The detection of the foundation, without decoding the whole text where the
@@ -154,7 +243,7 @@ TDetection Detect(QByteArrayView Bytes)
     // hold NUL bytes; the rare text that is not UTF-8 needs a second look
     // for NUL bytes.
     bool nonAscii = false, hasNul = false;
-    const bool wellFormed = IsWellFormedUtf8(Bytes, &nonAscii, &hasNul);
+    const bool wellFormed = IsWellFormedUtf8InParts(Bytes, nonAscii, hasNul);
     if (!wellFormed)
         hasNul = std::memchr(u, 0, size_t(n)) != nullptr;
     const bool marked = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
@@ -212,10 +301,36 @@ void ApplyAnsiUtf8(const TEncoding *&Encoding, bool Ascii)
         Encoding = NoBOMUtf8Encoding;
 }
 
+// The longest line and the text's length (LongestLineLength and
+// DocumentTextLength), the lines of a large text read on several threads.
 void FillInfo(const TEasyStrings &Lines, TDocumentLoadInfo &Info)
 {
-    Info.LongestLine = LongestLineLength(Lines);
-    Info.TextLength = DocumentTextLength(Lines);
+    constexpr int kPartLines = 1 << 17;
+    const int count = Lines.Count();
+    const int parts = std::clamp(count / kPartLines, 1, LoadThreads());
+    std::vector<int> longest(size_t(parts), 0);
+    std::vector<qint64> total(size_t(parts), 0);
+    const auto breakLength = [](TEasyLineBreak Kind) { return Kind == TEasyLineBreak::lbCRLF ? 2 : 1; };
+    const int documentBreak = breakLength(Lines.LineBreak());
+    EasyRunParts(parts, [&](int k) {
+        const int from = int(qint64(count) * k / parts), to = int(qint64(count) * (k + 1) / parts);
+        int l = 0;
+        qint64 t = 0;
+        for (int i = from; i < to; ++i) {
+            const TEasyStringItem &item = Lines.Item(i);
+            const int n = item.FText.TextLength();
+            l = std::max(l, n);
+            t += n;
+            if (i + 1 < count || Lines.TrailingLineBreak())
+                t += item.FLineBreakKind ? breakLength(TEasyLineBreak(item.FLineBreakKind - 1)) : documentBreak;
+        }
+        longest[size_t(k)] = l;
+        total[size_t(k)] = t;
+    });
+    Info.LongestLine = *std::max_element(longest.begin(), longest.end());
+    Info.TextLength = 0;
+    for (const qint64 t : total)
+        Info.TextLength += t;
     Info.HugeDisableWordWrap = Info.LongestLine > HugeWordWrapLineLength;
     Info.HugeDisableDynamicHighlighting = Info.LongestLine > HugeHighlightLineLength;
 }
@@ -286,19 +401,20 @@ static bool LoadDocumentFileWith(const QString &FileName, TEasyStrings &Lines, T
             // The memory of the bytes already made into lines goes back to
             // the system while the lines grow, so that a huge file does not
             // need its bytes and its lines at once.
-            char *const start = buffer.data();
-            qsizetype released = 0;
-            Lines.LoadFromBytes(input, [&](const char *Rest) {
-                const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
-                const qsizetype first = (reinterpret_cast<quintptr>(start) + page - 1) / page * page
-                                        - reinterpret_cast<quintptr>(start);
-                const qsizetype upTo = (reinterpret_cast<quintptr>(Rest) / page * page) - reinterpret_cast<quintptr>(start);
-                const qsizetype from = std::max(first, released);
-                if (upTo - from >= kReleaseStep) {
-                    ::madvise(start + from, size_t(upTo - from), MADV_DONTNEED);
-                    released = upTo;
-                }
-            });
+            // Parts of the text load on threads of their own; each gives
+            // back the whole pages of what it has made into lines.
+            const quintptr page = quintptr(::sysconf(_SC_PAGESIZE));
+            TEasyStrings::TParallelLoad load;
+            load.Threads = LoadThreads();
+            load.PartBytes = kPartBytes;
+            load.PieceBytes = kReleaseStep;
+            load.Taken = [page](const char *From, const char *To) {
+                const quintptr first = (reinterpret_cast<quintptr>(From) + page - 1) / page * page;
+                const quintptr upTo = reinterpret_cast<quintptr>(To) / page * page;
+                if (upTo > first && upTo - first >= quintptr(kReleaseStep) / 2)
+                    ::madvise(reinterpret_cast<void *>(first), size_t(upTo - first), MADV_DONTNEED);
+            };
+            Lines.LoadFromBytesParallel(input, load);
             buffer = QByteArray();
             if (Lines.TrailingLineBreak())
                 Lines.Add(QString());

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/mman.h>
 #include <cstring>
@@ -308,6 +309,7 @@ struct Slab {
     bool listed = false;
     bool coded = false;  // for blocks with codes
     bool emptied = false;  // retired by a release of many cells
+    bool leased = false;  // handing out cells to one thread without the lock
 };
 static_assert(sizeof(Slab) <= kSlabHeader);
 
@@ -326,8 +328,60 @@ public:
         return std::max(kMinCell, (bytes + kCellGrain - 1) / kCellGrain * kCellGrain);
     }
 
+    // A thread that makes many lines at once (a part of a text loading)
+    // takes slabs of its own while the lease lasts: it hands out their
+    // cells without the lock, so that loading threads do not queue at it.
+    // The cells of leased slabs go only to lines of that thread's load;
+    // one freed meanwhile (a load failing) waits in its slab's free list
+    // until the lease ends and the slab is shared again.
+    struct TLease
+    {
+        Slab *Slabs[2][kMaxCell / kCellGrain + 1] = {};
+    };
+    static TLease *&CurrentLease()
+    {
+        static thread_local TLease *lease = nullptr;
+        return lease;
+    }
+    void EndLease(TLease &lease)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        for (auto &slabs : lease.Slabs)
+            for (Slab *&s : slabs) {
+                if (!s)
+                    continue;
+                s->leased = false;
+                if (s->live == 0)
+                    Retire(s);
+                else if (s->freeCells || kSlabHeader + s->bump + s->cellSize <= kSlabBytes)
+                    Link(s);
+                s = nullptr;
+            }
+    }
+
     void *Allocate(size_t cellSize, bool coded)
     {
+        if (TLease *lease = CurrentLease()) {
+            Slab *&s = lease->Slabs[coded][cellSize / kCellGrain];
+            if (!s || kSlabHeader + s->bump + s->cellSize > kSlabBytes) {
+                // The full slab stays unlisted, as a full shared one does;
+                // its cells freed later list it again.
+                std::lock_guard<std::mutex> lock(FMutex);
+                if (s) {
+                    s->leased = false;
+                    if (s->live == 0)
+                        Retire(s);
+                    else if (s->freeCells)
+                        Link(s);
+                }
+                s = NewSlab(uint32_t(cellSize), coded);
+                s->leased = true;
+            }
+            char *cell = reinterpret_cast<char *>(s) + kSlabHeader + s->bump;
+            s->bump += s->cellSize;
+            ++s->live;
+            return cell;
+        }
         std::lock_guard<std::mutex> lock(FMutex);
         Slab *&head = Head(cellSize, coded);
         if (!head)
@@ -368,10 +422,10 @@ public:
         for (size_t i = 0; i < n; ++i) {
             char *cell = static_cast<char *>(cells[i]);
             Slab *s = SlabOf(cell);
-            if (s->live > 0) {
+            if (s->live > 0 || s->leased) {
                 std::memcpy(cell, &s->freeCells, sizeof(char *));
                 s->freeCells = cell;
-                if (!s->listed)
+                if (!s->listed && !s->leased)
                     Link(s);
             } else if (!s->emptied) {
                 s->emptied = true;
@@ -390,6 +444,10 @@ private:
         Slab *s = SlabOf(cell);
         std::memcpy(cell, &s->freeCells, sizeof(char *));
         s->freeCells = cell;
+        if (s->leased) {
+            --s->live;  // the lease's end lists or retires the slab
+            return;
+        }
         if (!s->listed)
             Link(s);
         if (--s->live > 0)
@@ -488,6 +546,30 @@ private:
     std::vector<Slab *> FSpare;           // empty, pages still in memory
     std::vector<Slab *> FPendingGiveBack; // empty, pages to go back with the next batch
     std::vector<Slab *> FSpareGivenBack;  // empty, pages given back or never used
+};
+
+// Cells for the lines this thread makes, from slabs of its own while it
+// lives (see CellPool::TLease); nested leases use the outer one.
+class TCellLease
+{
+public:
+    TCellLease()
+    {
+        if (!CellPool::CurrentLease())
+            CellPool::CurrentLease() = &FLease;
+    }
+    ~TCellLease()
+    {
+        if (CellPool::CurrentLease() != &FLease)
+            return;
+        CellPool::CurrentLease() = nullptr;
+        CellPool::Instance().EndLease(FLease);
+    }
+    TCellLease(const TCellLease &) = delete;
+    TCellLease &operator=(const TCellLease &) = delete;
+
+private:
+    CellPool::TLease FLease;
 };
 
 // Block layouts: short = [text u16][codes u16][units], in a pool cell;
@@ -1190,6 +1272,25 @@ void TEasyLineArray::Swap(TEasyLineArray &other) noexcept
     std::swap(FReserved, other.FReserved);
     std::swap(FBlockSize, other.FBlockSize);
     FLastBlock.store(0, std::memory_order_relaxed);
+    other.FLastBlock.store(0, std::memory_order_relaxed);
+}
+
+void TEasyLineArray::Append(TEasyLineArray &other)
+{
+    ++FVersion;
+    ++other.FVersion;
+    for (size_t b = 0; b < other.FBlocks.size(); ++b) {
+        if (other.FBlocks[b].empty())
+            continue;
+        FStarts.push_back(FCount);
+        FUnits.push_back(other.FUnits[b]);
+        FCount += int(other.FBlocks[b].size());
+        FBlocks.push_back(std::move(other.FBlocks[b]));
+    }
+    other.FBlocks.clear();
+    other.FStarts.clear();
+    other.FUnits.clear();
+    other.FCount = 0;
     other.FLastBlock.store(0, std::memory_order_relaxed);
 }
 
@@ -2426,9 +2527,168 @@ void TEasyStrings::LoadFromBytes(QByteArrayView bytes, const std::function<void(
     load.Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi, false);
 }
 
-TEasyStrings::TLinesLoad::TLinesLoad(TEasyStrings &store, bool utf8, bool check)
-    : FStore(store), FLines(store.FList.BlockSize()), FUtf8(utf8), FCheck(check && utf8)
+TEasyStrings::TLinesLoad::TLinesLoad(TEasyStrings &store, bool utf8, bool check, int firstBreak)
+    : FStore(store), FLines(store.FList.BlockSize()), FUtf8(utf8), FCheck(check && utf8), FFirstBreak(firstBreak)
 {
+}
+
+void TEasyStrings::TLinesLoad::Join(TLinesLoad &next)
+{
+    if (next.FLines.Count() == 0)
+        return;
+    FLines.Append(next.FLines);
+    FMixed = FMixed || next.FMixed;
+    FTrailing = next.FTrailing;
+    if (FFirstBreak < 0)
+        FFirstBreak = next.FFirstBreak;
+}
+
+std::vector<qsizetype> EasyLineParts(QByteArrayView bytes, qsizetype from, qsizetype partBytes, int maxParts)
+{
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    std::vector<qsizetype> starts{from};
+    partBytes = std::max<qsizetype>(partBytes, 1);
+    while (int(starts.size()) < maxParts) {
+        const qsizetype target = starts.back() + std::max(partBytes, (n - from) / std::max(maxParts, 1));
+        if (target >= n)
+            break;
+        const void *lfAt = std::memchr(p + target, '\n', size_t(n - target));
+        const qsizetype lf = lfAt ? static_cast<const char *>(lfAt) - p : n;
+        const void *crAt = std::memchr(p + target, '\r', size_t(lf - target));
+        qsizetype cut;
+        if (crAt) {
+            // A CR with an LF after it is the CR LF ending at LF.
+            const qsizetype cr = static_cast<const char *>(crAt) - p;
+            cut = cr + 1 < n && p[cr + 1] == '\n' ? cr + 2 : cr + 1;
+        } else if (lf < n) {
+            cut = lf + 1;
+        } else {
+            break;
+        }
+        if (cut >= n)
+            break;
+        starts.push_back(cut);
+    }
+    starts.push_back(n);
+    return starts;
+}
+
+void EasyRunParts(int count, const std::function<void(int)> &work)
+{
+    std::vector<std::exception_ptr> errors(size_t(std::max(count, 0)));
+    const auto run = [&](int k) {
+        try {
+            work(k);
+        } catch (...) {
+            errors[size_t(k)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(std::max(count - 1, 0)));
+    try {
+        for (int k = 1; k < count; ++k)
+            threads.emplace_back(run, k);
+    } catch (...) {
+        // No thread to be had: the rest run here.
+        for (int k = int(threads.size()) + 1; k < count; ++k)
+            run(k);
+    }
+    if (count > 0)
+        run(0);
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+void TEasyStrings::LoadFromBytesParallel(QByteArrayView bytes, const TParallelLoad &Options)
+{
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    const auto *u = reinterpret_cast<const uchar *>(p);
+    TEasyTextEncoding encoding;
+    qsizetype mark = 0;
+    const bool marked = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
+    const qsizetype skip = marked ? 3 : 0;
+    const std::vector<qsizetype> starts =
+        Options.Threads > 1 && !OnGet && !IsUtf16Text(bytes, n, encoding, mark)
+            ? EasyLineParts(bytes, skip, Options.PartBytes, Options.Threads)
+            : std::vector<qsizetype>{};
+    const int parts = starts.empty() ? 1 : int(starts.size()) - 1;
+    if (parts <= 1) {
+        if (!Options.Taken) {
+            LoadFromBytes(bytes);
+            return;
+        }
+        const char *done = p;
+        LoadFromBytes(bytes, [&](const char *Rest) {
+            if (Rest > done)
+                Options.Taken(done, Rest);
+            done = Rest;
+        }, Options.PieceBytes);
+        // UTF-16 text is decoded whole, without pieces.
+        if (done < p + n)
+            Options.Taken(done, p + n);
+        return;
+    }
+    // Text behind a UTF-8 mark is UTF-8 when every part is.
+    bool utf8 = false;
+    if (marked) {
+        std::vector<char> good(size_t(parts), 0);
+        EasyRunParts(parts, [&](int k) {
+            const qsizetype a = starts[size_t(k)], b = starts[size_t(k) + 1];
+            good[size_t(k)] = IsWellFormedUtf8(u + a, b - a);
+        });
+        utf8 = std::all_of(good.begin(), good.end(), [](char g) { return g != 0; });
+    }
+    const qsizetype from = utf8 ? 3 : 0;
+    // The kind of the text's first break, which every part's lines are
+    // told from (a line keeps a kind of its own only when it differs).
+    int firstBreak = -1;
+    {
+        const qsizetype end = starts[1];
+        const void *lfAt = std::memchr(p + from, '\n', size_t(end - from));
+        const qsizetype lf = lfAt ? static_cast<const char *>(lfAt) - p : end;
+        const void *crAt = std::memchr(p + from, '\r', size_t(lf - from));
+        if (crAt) {
+            const qsizetype cr = static_cast<const char *>(crAt) - p;
+            firstBreak = cr + 1 < n && p[cr + 1] == '\n' ? int(TEasyLineBreak::lbCRLF) : int(TEasyLineBreak::lbCR);
+        } else if (lf < end) {
+            firstBreak = int(TEasyLineBreak::lbLF);
+        }
+    }
+    std::vector<std::unique_ptr<TLinesLoad>> loads;
+    for (int k = 0; k < parts; ++k)
+        loads.push_back(std::make_unique<TLinesLoad>(*this, utf8, false, firstBreak));
+    EasyRunParts(parts, [&](int k) {
+        const TCellLease lease;
+        TLinesLoad &load = *loads[size_t(k)];
+        const qsizetype a = k == 0 ? from : starts[size_t(k)], b = starts[size_t(k) + 1];
+        bool good = true;
+        qsizetype plain = 0;
+        if (!Options.Taken) {
+            load.Feed(p + a, b - a, true, good, plain);
+            return;
+        }
+        // Pieces end at a line's end; a line longer than a piece makes the
+        // piece longer.
+        const qsizetype kPiece = std::max<qsizetype>(Options.PieceBytes, 1);
+        qsizetype at = a, piece = kPiece;
+        while (at < b) {
+            const qsizetype len = std::min(piece, b - at);
+            const bool atEnd = at + len == b;
+            const qsizetype took = load.Feed(p + at, len, atEnd, good, plain);
+            if (took > 0)
+                Options.Taken(p + at, p + at + took);
+            at += took;
+            piece = took == 0 && !atEnd ? piece * 2 : kPiece;
+        }
+    });
+    for (int k = 1; k < parts; ++k)
+        loads[0]->Join(*loads[size_t(k)]);
+    loads[0]->Finish(utf8 ? TEasyTextEncoding::teUtf8Bom : TEasyTextEncoding::teAnsi, false);
 }
 
 qsizetype TEasyStrings::TLinesLoad::Feed(const char *p, qsizetype n, bool atEnd, bool &good, qsizetype &plain)

@@ -344,6 +344,9 @@ public:
     void Reserve(int capacity);
     void Clear();
     void Swap(TEasyLineArray &other) noexcept;
+    // Moves every record of Other after the last one here (Other is left
+    // empty): its blocks are taken as they are, nothing is copied.
+    void Append(TEasyLineArray &other);
 
     // Line text goes in through Insert/InsertRange and changes only through
     // these two, so that the text units of each block are known: an offset
@@ -672,6 +675,22 @@ public:
     // bytes may give back the memory before that point while the lines grow.
     void LoadFromBytes(QByteArrayView bytes, const std::function<void(const char *Rest)> &Taken,
                        qsizetype PieceBytes = qsizetype(16) << 20);
+    // The same on several threads, with the same result as LoadFromBytes:
+    // single-byte and UTF-8 text is cut at line ends into parts of at least
+    // PartBytes (at most Threads parts), each part is checked and made into
+    // lines on a thread of its own, and the parts' lines are joined in
+    // order. Taken(From, To), when set, is called on the part's thread (at
+    // the same time for other parts) each time the bytes [From, To) have
+    // been made into lines, after pieces of about PieceBytes. UTF-16 text,
+    // a store with OnGet, and a text of one part load on the calling thread.
+    struct TParallelLoad
+    {
+        int Threads = 1;
+        qsizetype PartBytes = qsizetype(8) << 20;
+        qsizetype PieceBytes = qsizetype(16) << 20;
+        std::function<void(const char *From, const char *To)> Taken;
+    };
+    void LoadFromBytesParallel(QByteArrayView bytes, const TParallelLoad &Options);
     bool LoadFromFile(const QString &fileName);
     // Writes the stored text as it is (no OnGet, no tab change) with each
     // line's break (the document's, or the line's own in a mixed text) between
@@ -760,7 +779,9 @@ private:
     class TLinesLoad
     {
     public:
-        TLinesLoad(TEasyStrings &store, bool utf8, bool check);
+        // FirstBreak: the kind of the text's first break when it is known
+        // before the lines (a part after the first one), else -1.
+        TLinesLoad(TEasyStrings &store, bool utf8, bool check, int firstBreak = -1);
         // Appends the complete lines of P (all of them when AtEnd) and
         // answers the bytes taken; Good goes false at a line that is not
         // well-formed UTF-8. Plain: on entry, how many bytes at P are known
@@ -770,6 +791,8 @@ private:
         void FeedText(const QString &text);
         // Unicode: the text was UTF-16 (and is saved so).
         void Finish(TEasyTextEncoding encoding, bool unicode);
+        // Takes the lines of the load of the part that follows this one.
+        void Join(TLinesLoad &next);
 
     private:
         TEasyStrings &FStore;
@@ -815,6 +838,17 @@ private:
     TEasyLineBreak FLineBreak = TEasyLineBreak::lbLF;
     TEasyTextEncoding FEncoding = TEasyTextEncoding::teUtf8;
 };
+
+// Where Bytes may be cut into parts of whole lines: the starts of the
+// parts, from From on, each at least PartBytes after the one before (at most
+// MaxParts), and Bytes' size at the end. A cut lies right after an LF, or
+// after a CR that no LF follows, so that no line break, and no UTF-8
+// sequence, spans two parts.
+std::vector<qsizetype> EasyLineParts(QByteArrayView bytes, qsizetype from, qsizetype partBytes, int maxParts);
+// Runs Work(0) .. Work(Count - 1), each on a thread of its own (Work(0) on
+// the calling thread), and waits for them all; an exception of a work is
+// thrown again here once every thread has ended.
+void EasyRunParts(int count, const std::function<void(int)> &work);
 
 // Reads everything from Device's position on into Buffer (huge pages for a
 // large file). False when the device cannot be read.

@@ -1,0 +1,61 @@
+// A large file, loaded in parts on several threads, opens in the running
+// program with every line and break as on disk and saves byte for byte.
+#include "programharness.h"
+
+#include "childform.h"
+#include "qf_documents.h"
+
+#include "easysource.h"
+#include "easystrings.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+// Lines with every kind of break and multi-byte characters, past the size
+// at which a file loads on a worker, with a mark or without.
+QByteArray MixedLargeText(bool Mark)
+{
+    const QByteArray lines[] = {
+        "const caf\xC3\xA9 = compute(width, height); // \xE2\x82\xAC\n",
+        "let na\xC3\xAFve = \"\xF0\x9F\x98\x80\";\r\n",
+        "\tindented\r",
+        "\n",
+    };
+    QByteArray r = Mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    r.reserve(LargeFileSize + (4 << 20));
+    for (int i = 0; r.size() < LargeFileSize + (2 << 20); ++i)
+        r += lines[i % 4];
+    return r + "last line";
+}
+
+} // namespace
+
+TEST(LargeOpen, AMixedLargeFileOpensWholeAndSavesByteForByte)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    for (const bool mark : {false, true}) {
+        SCOPED_TRACE(mark ? "with a mark" : "without a mark");
+        const QByteArray bytes = MixedLargeText(mark);
+        const QString file = h.WriteFile(mark ? QStringLiteral("marked.js") : QStringLiteral("plain.js"), bytes);
+        TChildForm *w = h.Open(file);
+        ASSERT_NE(w, nullptr);
+        const TEasyStrings &lines = w->EditSource()->Strings();
+        // Lines end at LF, CR LF and CR alike: the count is that of the breaks.
+        const qsizetype breaks = bytes.count('\n') + bytes.count('\r') - bytes.count("\r\n");
+        EXPECT_EQ(lines.Count(), breaks + 1);
+        EXPECT_EQ(lines.Get(lines.Count() - 1), QStringLiteral("last line"));
+        EXPECT_EQ(lines.Get(1), QStringLiteral("let na\u00efve = \"\U0001F600\";"));
+        EXPECT_EQ(h.Caret(), QPoint(0, 0));
+        // One character typed and taken back, then saved.
+        h.Type(QStringLiteral("x"));
+        h.Key(Qt::Key_Backspace);
+        ASSERT_TRUE(h.Run(QStringLiteral("ActFileSave")));
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll() == bytes);
+    }
+}
