@@ -348,3 +348,48 @@ TEST(FileNames, ANameThatIsNotUtf8ComesBackWithItsEditsAfterACrash)
     EXPECT_FALSE(ExistsRaw(folder + "/caf\xEF\xBF\xBD.html"));
     ::unlink(file.constData());
 }
+
+// The File Explorer's folder tree holds a folder whose name is not UTF-8;
+// chosen there, its files show in the list and open.
+TEST(FileNames, AFolderWhoseNameIsNotUtf8IsInTheFileExplorersTree)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QByteArray folder = FileNameBytes(h.Home()) + "/caf\xE9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray file = folder + "/menu.html";
+    ASSERT_TRUE(WriteRaw(file, "<p>menu</p>\n"));
+    FilexDirectory = h.Home();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileExplorer")));
+    ASSERT_TRUE(h.WaitFor([] { return TpnFilex::Instance() && TpnFilex::Instance()->isVisible(); }, 3000));
+    TpnFilex *panel = TpnFilex::Instance();
+    QTreeView *tree = panel->ShellTree;
+    ASSERT_TRUE(tree->isVisible());
+    auto *model = static_cast<TFilexProxy *>(tree->model());
+    QModelIndex home, row;
+    ASSERT_TRUE(h.WaitFor(
+        [&] {
+            home = model->IndexOf(h.Home());
+            if (!home.isValid())
+                return false;
+            tree->expand(home);
+            for (int r = 0; r < model->rowCount(home); ++r)
+                if (model->index(r, 0, home).data().toString().startsWith(QStringLiteral("caf")))
+                    row = model->index(r, 0, home);
+            return row.isValid();
+        },
+        5000));
+    EXPECT_EQ(row.data().toString(), QStringLiteral(u"caf\uFFFD"));
+    EXPECT_EQ(FileNameBytes(model->PathOf(row)), folder);
+    tree->setCurrentIndex(row);
+    EXPECT_EQ(FileNameBytes(panel->ListFolder()), folder);
+    QModelIndex listed;
+    ASSERT_TRUE(h.WaitFor([&] { return (listed = RowStartingWith(panel->FileList, QStringLiteral("menu"))).isValid(); },
+                          5000));
+    panel->FileList->setCurrentIndex(listed);
+    emit panel->FileList->activated(listed);
+    ExpectEditedAndSavedInPlace(h, file);
+    ::unlink(file.constData());
+    ::rmdir(folder.constData());
+}
