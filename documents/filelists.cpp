@@ -60,10 +60,11 @@ QStringList ParseFileList(const QByteArray &Bytes)
 bool ReadFileList(const QString &FileName, QStringList &Entries)
 {
     Entries.clear();
-    QFile f(FileName);
-    if (!QFileInfo(FileName).isFile() || !f.open(QIODevice::ReadOnly))
+    // Read through the name's bytes: a list whose name is not UTF-8 loads.
+    QByteArray bytes;
+    if (!FileFacts(FileName).IsFile || !ReadWholeFile(FileName, bytes))
         return false;
-    Entries = ParseFileList(f.readAll());
+    Entries = ParseFileList(bytes);
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "filenames.h"
 #include "filepanel.h"
 #include "mainform.h"
+#include "openfiledialog.h"
+#include "projects.h"
 #include "qf_documents.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,48 @@ QModelIndex RowStartingWith(QAbstractItemView *View, const QString &Start)
         if (m->index(r, 0, root).data().toString().startsWith(Start))
             return m->index(r, 0, root);
     return {};
+}
+
+// Steps that drive the next file chooser: it shows Folder; the list's row
+// whose shown name starts with Start is chosen (and entered, with Enter);
+// the name box takes Typed when given; the dialog accepts, and a question
+// whether to replace a file is answered Yes.
+QList<std::function<bool()>> ChooserSteps(const QString &Folder, const QString &Start, bool Enter,
+                                          const QString &Typed)
+{
+    auto dialog = [] { return qobject_cast<TFileChooser *>(QApplication::activeModalWidget()); };
+    return {[=] {
+                if (!dialog())
+                    return false;
+                dialog()->Begin(Folder);
+                return true;
+            },
+            [=] {
+                QTreeView *view = dialog() ? dialog()->FileListView() : nullptr;
+                const QModelIndex row = view && view->isVisible() ? RowStartingWith(view, Start) : QModelIndex();
+                if (!row.isValid())
+                    return false;
+                view->setCurrentIndex(row);
+                if (Enter)
+                    emit view->activated(row);
+                return true;
+            },
+            [=] {
+                auto *edit = dialog() ? dialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+                if (!edit)
+                    return false;
+                if (!Typed.isEmpty())
+                    edit->setText(Typed);
+                QMetaObject::invokeMethod(dialog(), "accept", Qt::QueuedConnection);
+                return true;
+            },
+            [] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    box->button(QMessageBox::Yes)->click();
+                    return false;
+                }
+                return !QApplication::activeModalWidget();
+            }};
 }
 
 } // namespace
@@ -392,4 +436,70 @@ TEST(FileNames, AFolderWhoseNameIsNotUtf8IsInTheFileExplorersTree)
     ExpectEditedAndSavedInPlace(h, file);
     ::unlink(file.constData());
     ::rmdir(folder.constData());
+}
+
+// The other pickers list such names and give their real names: Save As
+// onto such a file and into such a folder, Open Folder, Load a List of
+// Files.
+TEST(FileNames, ANameThatIsNotUtf8IsChosenInEveryFilePicker)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *Command;
+        const char *Start; // the row chosen in the home folder
+        bool Enter;        // the row is a folder entered
+        const char *Typed; // then typed into the name box
+        std::function<void(TProgramHarness &, const QByteArray &Home)> Check;
+    };
+    const TCase cases[] = {
+        {"save as onto a file", "ActFileSaveAs", "caf", false, "",
+         [](TProgramHarness &H, const QByteArray &Home) {
+             EXPECT_TRUE(H.WaitFor([&] { return ReadRaw(Home + "/caf\xE9.htm").startsWith("<p>new</p>"); }, 5000))
+                 << ReadRaw(Home + "/caf\xE9.htm").toStdString();
+             EXPECT_EQ(FileNameBytes(H.Active()->FName), Home + "/caf\xE9.htm");
+         }},
+        {"save as into a folder", "ActFileSaveAs", "fold", true, "new.html",
+         [](TProgramHarness &H, const QByteArray &Home) {
+             EXPECT_TRUE(H.WaitFor([&] { return ReadRaw(Home + "/fold\xE9r/new.html").startsWith("<p>new</p>"); }, 5000));
+             EXPECT_EQ(FileNameBytes(H.Active()->FName), Home + "/fold\xE9r/new.html");
+         }},
+        {"open folder", "ActFolderOpen", "fold", false, "",
+         [](TProgramHarness &H, const QByteArray &Home) {
+             TProjectFolder project;
+             ASSERT_TRUE(H.WaitFor([&] { return LoadProjectFolder(OpenFolderProject, project); }, 5000));
+             EXPECT_TRUE(FileNameBytes(project.RootFolder).endsWith("/fold\xE9r"))
+                 << project.RootFolder.toStdString();
+             (void)Home;
+         }},
+        {"load a list of files", "ActLoadFileList", "list", false, "",
+         [](TProgramHarness &H, const QByteArray &Home) {
+             EXPECT_TRUE(H.WaitFor([&] { return DocumentNamed(FileNameFromBytes(Home + "/menu.html")); }, 5000))
+                 << H.PromptTexts().join(u'|').toStdString();
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProgramHarness h;
+        ASSERT_TRUE(h.Started());
+        h.AnswerPrompts(QMessageBox::Yes);
+        const QByteArray home = FileNameBytes(h.Home());
+        ASSERT_TRUE(WriteRaw(home + "/caf\xE9.htm", "<p>old</p>"));
+        ASSERT_TRUE(WriteRaw(home + "/menu.html", "<p>menu</p>"));
+        ASSERT_TRUE(WriteRaw(home + "/list\xE9.flist", home + "/menu.html\n"));
+        ASSERT_EQ(::mkdir((home + "/fold\xE9r").constData(), 0755), 0);
+        if (QByteArray(c.Command) == "ActFileSaveAs") {
+            ASSERT_TRUE(h.Run(QStringLiteral("ActFileNew")));
+            h.Type(QStringLiteral("<p>new</p>"));
+        }
+        TModalSteps steps(ChooserSteps(h.Home(), QString::fromLatin1(c.Start), c.Enter, QString::fromLatin1(c.Typed)),
+                          10000);
+        ASSERT_TRUE(h.Run(QString::fromLatin1(c.Command)));
+        ASSERT_TRUE(h.WaitFor([&] { return steps.Finished(); }, 15000));
+        EXPECT_FALSE(steps.Failed) << steps.Done;
+        c.Check(h, home);
+        for (const char *name : {"/caf\xE9.htm", "/menu.html", "/list\xE9.flist", "/fold\xE9r/new.html"})
+            ::unlink((home + name).constData());
+        ::rmdir((home + "/fold\xE9r").constData());
+    }
 }

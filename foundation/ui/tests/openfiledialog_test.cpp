@@ -26,7 +26,7 @@ bool TouchRawFile(const QByteArray &Path)
     return true;
 }
 
-QStringList ListedNames(const TOpenFilesDialog &D)
+QStringList ListedNames(const TFileChooser &D)
 {
     QStringList names;
     QAbstractItemModel *m = D.FileListView()->model();
@@ -35,7 +35,7 @@ QStringList ListedNames(const TOpenFilesDialog &D)
     return names;
 }
 
-void SelectListed(TOpenFilesDialog &D, const QStringList &Names)
+void SelectListed(TFileChooser &D, const QStringList &Names)
 {
     QTreeView *v = D.FileListView();
     v->selectionModel()->clear();
@@ -57,7 +57,7 @@ TEST(OpenFilesDialog, ListsTheFolderByFileTypeAndOpensTheSelectedFilesByTheirRea
     ASSERT_EQ(::mkdir((dir + "/pages").constData(), 0700), 0);
     ASSERT_TRUE(TouchRawFile(dir + "/pages/inner.html"));
 
-    TOpenFilesDialog d(nullptr, QStringLiteral("Open"), tmp.path());
+    TFileChooser d(nullptr, QStringLiteral("Open"), tmp.path());
     d.setNameFilters({QStringLiteral("HTML documents (*.htm *.html)"), QStringLiteral("Style sheets (*.css)"),
                       QStringLiteral("All files (*)")});
     const QString cafe = QStringLiteral(u"caf\uFFFD.html");
