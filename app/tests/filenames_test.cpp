@@ -8,6 +8,7 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
+#include "documentarea.h"
 #include "filenames.h"
 #include "filepanel.h"
 #include "mainform.h"
@@ -502,4 +503,36 @@ TEST(FileNames, ANameThatIsNotUtf8IsChosenInEveryFilePicker)
             ::unlink((home + name).constData());
         ::rmdir((home + "/fold\xE9r").constData());
     }
+}
+
+// Split beside another document, it keeps its tab zone across a restart.
+TEST(FileNames, ANameThatIsNotUtf8KeepsItsTabZoneAcrossARestart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    const QString other = h.WriteFile(QStringLiteral("other.html"), "<p>other</p>\n");
+    StartOpen = 1;
+    ASSERT_TRUE(OpenFile(other, false));
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    ASSERT_TRUE(h.Window().DocumentArea()->SplitPanel(DocumentNamed(name)->Panel(), Qt::Horizontal));
+    ASSERT_EQ(h.Window().DocumentArea()->TabZones().size(), 2);
+    ASSERT_TRUE(h.Restart());
+    // The zones come back once the documents exist: the file in the second.
+    auto zoneOf = [&](const QString &Name) {
+        const QList<TDocumentTabZone *> zones = h.Window().DocumentArea()->TabZones();
+        for (qsizetype z = 0; z < zones.size(); ++z)
+            for (int i = 0; i < zones[z]->count(); ++i)
+                if (zones[z]->Panel(i) && zones[z]->Panel(i)->Form() && zones[z]->Panel(i)->Form()->FName == Name)
+                    return int(z);
+        return -1;
+    };
+    EXPECT_TRUE(h.WaitFor([&] { return h.Window().DocumentArea()->TabZones().size() == 2 && zoneOf(name) == 1; },
+                          5000))
+        << h.Window().DocumentArea()->TabZones().size() << " " << zoneOf(name);
+    EXPECT_EQ(zoneOf(other), 0);
+    ::unlink(file.constData());
 }
