@@ -318,6 +318,14 @@ void TFileChooser::accept()
         break;
     }
     }
+    // Qt's dialog cannot show the folder the list shows: what it would
+    // take is another folder's.
+    if (HoldsRawBytes(ShownFolder())) {
+        const QString name = typed.trimmed();
+        if (FMode == SaveFile && name.startsWith(u'/') && ConfirmReplace(name))
+            Choose({name});
+        return;
+    }
     QFileDialog::accept();
     if (result() == QDialog::Accepted)
         FChosen = selectedFiles();
