@@ -10,6 +10,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QString FileListText(const QStringList &Entries)
 {
     QString t;
@@ -60,23 +66,59 @@ QStringList ParseFileList(const QByteArray &Bytes)
 bool ReadFileList(const QString &FileName, QStringList &Entries)
 {
     Entries.clear();
-    QFile f(FileName);
-    if (!QFileInfo(FileName).isFile() || !f.open(QIODevice::ReadOnly))
+    // Read through the name's bytes: a list whose name is not UTF-8 loads.
+    QByteArray bytes;
+    if (!FileFacts(FileName).IsFile || !ReadWholeFile(FileName, bytes))
         return false;
-    Entries = ParseFileList(f.readAll());
+    Entries = ParseFileList(bytes);
     return true;
+}
+
+// Writes Bytes to the file of the name's bytes Target through a new file
+// beside it that takes its place, so that a list is whole or as it was.
+static bool WriteReplacingByBytes(const QByteArray &Target, const QByteArray &Bytes)
+{
+    QByteArray temp = Target.left(Target.lastIndexOf('/') + 1) + ".list-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const mode_t mode = ::stat(Target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0;
+    for (qsizetype done = 0; ok && done < Bytes.size();) {
+        const ssize_t n = ::write(fd, Bytes.constData() + done, size_t(Bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.constData(), Target.constData()) == 0)
+        return true;
+    ::unlink(temp.constData());
+    return false;
 }
 
 bool WriteFileList(const QString &FileName, const QStringList &Entries, QString *Error)
 {
     const QString folder = QFileInfo(FileName).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    // A folder whose name is not UTF-8 is never made under a changed name.
+    if (!FileFacts(folder).IsFolder && (HoldsRawBytes(folder) || !QDir().mkpath(folder))) {
         if (Error)
             *Error = QStringLiteral("cannot create folder");
         return false;
     }
-    QSaveFile f(FileName);
     const QByteArray bytes = FileListBytes(Entries);
+    if (HoldsRawBytes(FileName)) {
+        // Qt's file classes would write another name.
+        if (WriteReplacingByBytes(FileNameBytes(FileName), bytes))
+            return true;
+        if (Error)
+            *Error = QStringLiteral("cannot write file");
+        return false;
+    }
+    QSaveFile f(FileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (Error)
             *Error = QStringLiteral("cannot write file");

@@ -1,5 +1,7 @@
 #include "zonelist.h"
 
+#include "filenames.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -12,8 +14,15 @@ void WriteZone(QXmlStreamWriter &W, const TDocumentZone &Zone)
     W.writeStartElement(QStringLiteral("zone"));
     W.writeAttribute(QStringLiteral("kind"), ZoneKindName(Zone.ZoneKind));
     W.writeAttribute(QStringLiteral("size"), QString::number(Zone.Size));
-    if (Zone.ZoneKind == TDocumentZone::Document)
-        W.writeAttribute(QStringLiteral("id"), Zone.Id);
+    if (Zone.ZoneKind == TDocumentZone::Document) {
+        // XML text cannot hold the stray bytes of a name that is not UTF-8:
+        // such a name also goes as its bytes, percent-encoded, and "id"
+        // shows it readably (as a build that knows no "idbytes" reads it).
+        W.writeAttribute(QStringLiteral("id"), ReadableFileName(Zone.Id));
+        if (HoldsRawBytes(Zone.Id))
+            W.writeAttribute(QStringLiteral("idbytes"),
+                             QString::fromLatin1(FileNameBytes(Zone.Id).toPercentEncoding("/")));
+    }
     for (const TDocumentZone &child : Zone.Children)
         WriteZone(W, child);
     W.writeEndElement();
@@ -43,7 +52,10 @@ bool ReadZone(QXmlStreamReader &R, TDocumentZone &Zone, int Depth, QString &Erro
             Error = QStringLiteral("document zone without id");
             return false;
         }
-        Zone.Id = attrs.value(QStringLiteral("id")).toString();
+        Zone.Id = attrs.hasAttribute(QStringLiteral("idbytes"))
+                      ? FileNameFromBytes(QByteArray::fromPercentEncoding(
+                            attrs.value(QStringLiteral("idbytes")).toString().toLatin1()))
+                      : attrs.value(QStringLiteral("id")).toString();
     }
     while (R.readNextStartElement()) {
         if (R.name() != QStringLiteral("zone")) {

@@ -13,7 +13,8 @@
 //
 // A split zone ("horizontal": children side by side, "vertical": children
 // one above the other) holds zones; a "tabs" zone holds "document" zones in
-// tab order; a "document" zone names its document (FName) by "id". "size"
+// tab order; a "document" zone names its document (FName) by "id" (a name
+// that is not UTF-8 also by "idbytes", its bytes percent-encoded). "size"
 // is the zone's extent in pixels along its parent's split. The tree is plain
 // data: the document area builds its splitters and tab widgets from it.
 #include <QList>

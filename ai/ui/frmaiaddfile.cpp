@@ -1,6 +1,7 @@
 #include "frmaiaddfile.h"
 
 #include "constants.h"
+#include "openfiledialog.h"
 #include "services.h"
 #include "fuzzy.h"
 #include "paths.h"
@@ -500,8 +501,8 @@ TfmAIAddFile::TfmAIAddFile(QWidget *Owner) : QDialog(Owner), FStopFlag(std::make
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnAddFiles, &QPushButton::clicked, this, [this] {
-        const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Select Files to Add"),
-                                                                ProjectFolder, QStringLiteral("All Files (*.*)"));
+        const QStringList files = TFileChooser::ChooseFilesToOpen(this, QStringLiteral("Select Files to Add"),
+                                                                   ProjectFolder, QStringLiteral("All Files (*.*)"));
         AddFilesByHand(files);
     });
     connect(VST->header(), &QHeaderView::sectionClicked, this, [this](int Column) {

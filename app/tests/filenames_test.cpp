@@ -8,9 +8,12 @@
 #include "childform.h"
 #include "childformmanager.h"
 #include "constants.h"
+#include "documentarea.h"
 #include "filenames.h"
 #include "filepanel.h"
 #include "mainform.h"
+#include "openfiledialog.h"
+#include "projects.h"
 #include "qf_documents.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +114,48 @@ QModelIndex RowStartingWith(QAbstractItemView *View, const QString &Start)
         if (m->index(r, 0, root).data().toString().startsWith(Start))
             return m->index(r, 0, root);
     return {};
+}
+
+// Steps that drive the next file chooser: it shows Folder; the list's row
+// whose shown name starts with Start is chosen (and entered, with Enter);
+// the name box takes Typed when given; the dialog accepts, and a question
+// whether to replace a file is answered Yes.
+QList<std::function<bool()>> ChooserSteps(const QString &Folder, const QString &Start, bool Enter,
+                                          const QString &Typed)
+{
+    auto dialog = [] { return qobject_cast<TFileChooser *>(QApplication::activeModalWidget()); };
+    return {[=] {
+                if (!dialog())
+                    return false;
+                dialog()->Begin(Folder);
+                return true;
+            },
+            [=] {
+                QTreeView *view = dialog() ? dialog()->FileListView() : nullptr;
+                const QModelIndex row = view && view->isVisible() ? RowStartingWith(view, Start) : QModelIndex();
+                if (!row.isValid())
+                    return false;
+                view->setCurrentIndex(row);
+                if (Enter)
+                    emit view->activated(row);
+                return true;
+            },
+            [=] {
+                auto *edit = dialog() ? dialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+                if (!edit)
+                    return false;
+                if (!Typed.isEmpty())
+                    edit->setText(Typed);
+                QMetaObject::invokeMethod(dialog(), "accept", Qt::QueuedConnection);
+                return true;
+            },
+            [] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    box->button(QMessageBox::Yes)->click();
+                    return false;
+                }
+                return !QApplication::activeModalWidget();
+            }};
 }
 
 } // namespace
@@ -346,5 +391,148 @@ TEST(FileNames, ANameThatIsNotUtf8ComesBackWithItsEditsAfterACrash)
     EXPECT_EQ(ReadRaw(file), QByteArray("<p>daily menu</p>\n"));
     const QByteArray folder = file.left(file.lastIndexOf('/'));
     EXPECT_FALSE(ExistsRaw(folder + "/caf\xEF\xBF\xBD.html"));
+    ::unlink(file.constData());
+}
+
+// The File Explorer's folder tree holds a folder whose name is not UTF-8;
+// chosen there, its files show in the list and open.
+TEST(FileNames, AFolderWhoseNameIsNotUtf8IsInTheFileExplorersTree)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QByteArray folder = FileNameBytes(h.Home()) + "/caf\xE9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray file = folder + "/menu.html";
+    ASSERT_TRUE(WriteRaw(file, "<p>menu</p>\n"));
+    FilexDirectory = h.Home();
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileExplorer")));
+    ASSERT_TRUE(h.WaitFor([] { return TpnFilex::Instance() && TpnFilex::Instance()->isVisible(); }, 3000));
+    TpnFilex *panel = TpnFilex::Instance();
+    QTreeView *tree = panel->ShellTree;
+    ASSERT_TRUE(tree->isVisible());
+    auto *model = static_cast<TFilexProxy *>(tree->model());
+    QModelIndex home, row;
+    ASSERT_TRUE(h.WaitFor(
+        [&] {
+            home = model->IndexOf(h.Home());
+            if (!home.isValid())
+                return false;
+            tree->expand(home);
+            for (int r = 0; r < model->rowCount(home); ++r)
+                if (model->index(r, 0, home).data().toString().startsWith(QStringLiteral("caf")))
+                    row = model->index(r, 0, home);
+            return row.isValid();
+        },
+        5000));
+    EXPECT_EQ(row.data().toString(), QStringLiteral(u"caf\uFFFD"));
+    EXPECT_EQ(FileNameBytes(model->PathOf(row)), folder);
+    tree->setCurrentIndex(row);
+    EXPECT_EQ(FileNameBytes(panel->ListFolder()), folder);
+    QModelIndex listed;
+    ASSERT_TRUE(h.WaitFor([&] { return (listed = RowStartingWith(panel->FileList, QStringLiteral("menu"))).isValid(); },
+                          5000));
+    panel->FileList->setCurrentIndex(listed);
+    emit panel->FileList->activated(listed);
+    ExpectEditedAndSavedInPlace(h, file);
+    ::unlink(file.constData());
+    ::rmdir(folder.constData());
+}
+
+// The other pickers list such names and give their real names: Save As
+// onto such a file and into such a folder, Open Folder, Load a List of
+// Files.
+TEST(FileNames, ANameThatIsNotUtf8IsChosenInEveryFilePicker)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *Command;
+        const char *Start; // the row chosen in the home folder
+        bool Enter;        // the row is a folder entered
+        const char *Typed; // then typed into the name box
+        std::function<void(TProgramHarness &, const QByteArray &Home)> Check;
+    };
+    const TCase cases[] = {
+        {"save as onto a file", "ActFileSaveAs", "caf", false, "",
+         [](TProgramHarness &H, const QByteArray &Home) {
+             EXPECT_TRUE(H.WaitFor([&] { return ReadRaw(Home + "/caf\xE9.htm").startsWith("<p>new</p>"); }, 5000))
+                 << ReadRaw(Home + "/caf\xE9.htm").toStdString();
+             EXPECT_EQ(FileNameBytes(H.Active()->FName), Home + "/caf\xE9.htm");
+         }},
+        {"save as into a folder", "ActFileSaveAs", "fold", true, "new.html",
+         [](TProgramHarness &H, const QByteArray &Home) {
+             EXPECT_TRUE(H.WaitFor([&] { return ReadRaw(Home + "/fold\xE9r/new.html").startsWith("<p>new</p>"); }, 5000));
+             EXPECT_EQ(FileNameBytes(H.Active()->FName), Home + "/fold\xE9r/new.html");
+         }},
+        {"open folder", "ActFolderOpen", "fold", false, "",
+         [](TProgramHarness &H, const QByteArray &Home) {
+             TProjectFolder project;
+             ASSERT_TRUE(H.WaitFor([&] { return LoadProjectFolder(OpenFolderProject, project); }, 5000));
+             EXPECT_TRUE(FileNameBytes(project.RootFolder).endsWith("/fold\xE9r"))
+                 << project.RootFolder.toStdString();
+             (void)Home;
+         }},
+        {"load a list of files", "ActLoadFileList", "list", false, "",
+         [](TProgramHarness &H, const QByteArray &Home) {
+             EXPECT_TRUE(H.WaitFor([&] { return DocumentNamed(FileNameFromBytes(Home + "/menu.html")); }, 5000))
+                 << H.PromptTexts().join(u'|').toStdString();
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProgramHarness h;
+        ASSERT_TRUE(h.Started());
+        h.AnswerPrompts(QMessageBox::Yes);
+        const QByteArray home = FileNameBytes(h.Home());
+        ASSERT_TRUE(WriteRaw(home + "/caf\xE9.htm", "<p>old</p>"));
+        ASSERT_TRUE(WriteRaw(home + "/menu.html", "<p>menu</p>"));
+        ASSERT_TRUE(WriteRaw(home + "/list\xE9.flist", home + "/menu.html\n"));
+        ASSERT_EQ(::mkdir((home + "/fold\xE9r").constData(), 0755), 0);
+        if (QByteArray(c.Command) == "ActFileSaveAs") {
+            ASSERT_TRUE(h.Run(QStringLiteral("ActFileNew")));
+            h.Type(QStringLiteral("<p>new</p>"));
+        }
+        TModalSteps steps(ChooserSteps(h.Home(), QString::fromLatin1(c.Start), c.Enter, QString::fromLatin1(c.Typed)),
+                          10000);
+        ASSERT_TRUE(h.Run(QString::fromLatin1(c.Command)));
+        ASSERT_TRUE(h.WaitFor([&] { return steps.Finished(); }, 15000));
+        EXPECT_FALSE(steps.Failed) << steps.Done;
+        c.Check(h, home);
+        for (const char *name : {"/caf\xE9.htm", "/menu.html", "/list\xE9.flist", "/fold\xE9r/new.html"})
+            ::unlink((home + name).constData());
+        ::rmdir((home + "/fold\xE9r").constData());
+    }
+}
+
+// Split beside another document, it keeps its tab zone across a restart.
+TEST(FileNames, ANameThatIsNotUtf8KeepsItsTabZoneAcrossARestart)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray file = WriteCafe(h);
+    ASSERT_FALSE(file.isEmpty());
+    const QString name = FileNameFromBytes(file);
+    const QString other = h.WriteFile(QStringLiteral("other.html"), "<p>other</p>\n");
+    StartOpen = 1;
+    ASSERT_TRUE(OpenFile(other, false));
+    ASSERT_TRUE(OpenFile(name, false));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() == DocumentNamed(name); }));
+    ASSERT_TRUE(h.Window().DocumentArea()->SplitPanel(DocumentNamed(name)->Panel(), Qt::Horizontal));
+    ASSERT_EQ(h.Window().DocumentArea()->TabZones().size(), 2);
+    ASSERT_TRUE(h.Restart());
+    // The zones come back once the documents exist: the file in the second.
+    auto zoneOf = [&](const QString &Name) {
+        const QList<TDocumentTabZone *> zones = h.Window().DocumentArea()->TabZones();
+        for (qsizetype z = 0; z < zones.size(); ++z)
+            for (int i = 0; i < zones[z]->count(); ++i)
+                if (zones[z]->Panel(i) && zones[z]->Panel(i)->Form() && zones[z]->Panel(i)->Form()->FName == Name)
+                    return int(z);
+        return -1;
+    };
+    EXPECT_TRUE(h.WaitFor([&] { return h.Window().DocumentArea()->TabZones().size() == 2 && zoneOf(name) == 1; },
+                          5000))
+        << h.Window().DocumentArea()->TabZones().size() << " " << zoneOf(name);
+    EXPECT_EQ(zoneOf(other), 0);
     ::unlink(file.constData());
 }

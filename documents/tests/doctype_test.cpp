@@ -6,6 +6,7 @@
 #include "doctype.h"
 #include "fileage.h"
 #include "filetypes.h"
+#include "filenames.h"
 #include "zonelist.h"
 
 #include <thread>
@@ -170,6 +171,15 @@ TEST_F(DocType, ZoneListsRoundTrip)
                                                   "        <zone kind=\"document\" size=\"0\" id=\"*.htm\"/>\n"
                                                   "    </zone>\n"
                                                   "</zonelist>\n"));
+    // A name that is not UTF-8 keeps its bytes; "id" stays readable text.
+    const QString raw = FileNameFromBytes("/w/caf\xE9 50%.html");
+    const QList<TDocumentZone> rawZones{TDocumentZone{
+        TDocumentZone::Tabs, 250, QString(), {TDocumentZone{TDocumentZone::Document, 0, raw, {}}}}};
+    const QByteArray rawXml = WriteZoneListXml(rawZones);
+    EXPECT_TRUE(rawXml.contains("id=\"/w/caf\xEF\xBF\xBD 50%.html\" idbytes=\"/w/caf%E9%2050%25.html\""))
+        << rawXml.toStdString();
+    ASSERT_TRUE(ReadZoneListXml(rawXml, back, &error)) << error.toStdString();
+    EXPECT_EQ(back, rawZones);
 }
 
 TEST_F(DocType, BadZoneListsAreRefused)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 static QByteArray Utf16(const QString &S)
 {
     return QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char *>(S.utf16()), S.size() * 2);
@@ -68,6 +71,22 @@ TEST(FileLists, ANameThatIsNotUtf8KeepsItsBytesBehindAMark)
     EXPECT_EQ(back, entries);
     ASSERT_FALSE(back.isEmpty());
     EXPECT_EQ(FileNameBytes(back.first()), QByteArray("/site/caf\xE9.htm"));
+    // A list whose own name (and folder) is not UTF-8 is written and read
+    // under that very name.
+    const QByteArray folder = FileNameBytes(tmp.path()) + "/d\xE9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QString rawList = FileNameFromBytes(folder + "/caf\xE9.flist");
+    ASSERT_TRUE(WriteFileList(rawList, entries));
+    QByteArray raw;
+    ASSERT_TRUE(ReadWholeFile(rawList, raw));
+    EXPECT_EQ(raw, expected);
+    struct stat st;
+    EXPECT_NE(::stat((FileNameBytes(tmp.path()) + "/d\xEF\xBF\xBD").constData(), &st), 0);
+    back.clear();
+    ASSERT_TRUE(ReadFileList(rawList, back));
+    EXPECT_EQ(back, entries);
+    ::unlink((folder + "/caf\xE9.flist").constData());
+    ::rmdir(folder.constData());
     // Without a mark the same bytes are an older list in windows-1252.
     EXPECT_EQ(ParseFileList(expected.mid(3)).value(0), QStringLiteral("/site/caf\u00e9.htm"));
 }

@@ -1,6 +1,7 @@
 #include "documentdialogs.h"
 
 #include "hooks.h"
+#include "openfiledialog.h"
 #include "uitexts.h"
 
 #include <QApplication>
@@ -88,10 +89,7 @@ void TfmSaveConfirm::showEvent(QShowEvent *e)
 
 bool RunSaveAsDialog(const TSaveAsRequest &Request, TSaveAsAnswer &Answer, QWidget *Owner)
 {
-    QFileDialog dlg(Owner, Request.Title);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
+    TFileChooser dlg(Owner, Request.Title, QString(), TFileChooser::SaveFile);
     if (!Request.Filter.isEmpty()) {
         const QStringList filters = Request.Filter.split(u'\n', Qt::SkipEmptyParts);
         dlg.setNameFilters(filters);
@@ -101,9 +99,9 @@ bool RunSaveAsDialog(const TSaveAsRequest &Request, TSaveAsAnswer &Answer, QWidg
     if (!Request.DefaultSuffix.isEmpty())
         dlg.setDefaultSuffix(Request.DefaultSuffix);
     if (!Request.Folder.isEmpty())
-        dlg.setDirectory(Request.Folder);
+        dlg.Begin(Request.Folder);
     if (!Request.FileName.isEmpty())
-        dlg.selectFile(Request.FileName);
+        dlg.Begin(Request.FileName);
     // The "Encoding:" box below the file type box.
     auto *label = new QLabel(QStringLiteral("Encoding:"), &dlg);
     auto *box = new QComboBox(&dlg);
@@ -116,9 +114,9 @@ bool RunSaveAsDialog(const TSaveAsRequest &Request, TSaveAsAnswer &Answer, QWidg
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);
     }
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (dlg.exec() != QDialog::Accepted || dlg.ChosenFiles().isEmpty())
         return false;
-    Answer.FileName = dlg.selectedFiles().first();
+    Answer.FileName = dlg.ChosenFiles().first();
     Answer.EncodingIndex = box->currentIndex();
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "appfolders.h"
 #include "customparser.h"
+#include "openfiledialog.h"
 #include "parserstyles.h"
 #include "easyparser.h"
 #include "easyeditdefs.h"
@@ -601,8 +602,8 @@ void TPreviewHost::ActOpenPreviewFileExecute()
     static QString StartFolder;
     const QString File = OpenPreviewFileDialogHook
                              ? OpenPreviewFileDialogHook(FForm, StartFolder)
-                             : QFileDialog::getOpenFileName(FForm, QString(), StartFolder,
-                                                            QStringLiteral("HTML Files (*.htm *.html)"));
+                             : TFileChooser::ChooseFileToOpen(FForm, QString(), StartFolder,
+                                                               QStringLiteral("HTML Files (*.htm *.html)"));
     if (File.isEmpty())
         return;
     StartFolder = QFileInfo(File).absolutePath();

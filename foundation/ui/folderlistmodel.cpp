@@ -359,7 +359,7 @@ QString TFolderListModel::TypeText(const TEntry &Entry) const
         return QStringLiteral("Folder");
     // Qt's file classes cannot read a name that is not UTF-8: its type
     // goes by the extension, which its stray bytes do not change.
-    if (HoldsRawBytes(Entry.Name))
+    if (HoldsRawBytes(Joined(FFolder, Entry.Name)))
         return QMimeDatabase().mimeTypeForFile(ReadableFileName(Entry.Name), QMimeDatabase::MatchExtension).comment();
     return FIcons.type(QFileInfo(Joined(FFolder, Entry.Name)));
 }
@@ -383,7 +383,8 @@ QVariant TFolderListModel::data(const QModelIndex &Index, int Role) const
     case Qt::DecorationRole:
         if (Index.column() != ColName)
             return {};
-        if (HoldsRawBytes(e.Name)) {
+        // In a folder whose name holds such bytes too.
+        if (HoldsRawBytes(Joined(FFolder, e.Name))) {
             if (e.Folder)
                 return FIcons.icon(QAbstractFileIconProvider::Folder);
             const QIcon byType = QIcon::fromTheme(

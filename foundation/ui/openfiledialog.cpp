@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -23,6 +24,11 @@ public:
     TFolderListFilter(TFolderListModel *Source, QObject *Parent) : QSortFilterProxyModel(Parent), FSource(Source)
     {
         setSourceModel(Source);
+    }
+    void SetFoldersOnly(bool Only)
+    {
+        FFoldersOnly = Only;
+        invalidateFilter();
     }
     void SetNameFilter(const QString &NameFilter)
     {
@@ -46,6 +52,8 @@ protected:
     bool filterAcceptsRow(int Row, const QModelIndex &Parent) const override
     {
         const QModelIndex i = FSource->index(Row, 0, Parent);
+        if (FFoldersOnly)
+            return FSource->IsFolder(i);
         if (FMasks.isEmpty() || FSource->IsFolder(i))
             return true;
         const QString name = i.data().toString();
@@ -58,22 +66,36 @@ protected:
 private:
     TFolderListModel *FSource;
     QList<QRegularExpression> FMasks;
+    bool FFoldersOnly = false;
 };
 
-TOpenFilesDialog::TOpenFilesDialog(QWidget *Parent, const QString &Caption, const QString &Folder)
-    : QFileDialog(Parent, Caption, Folder)
+TFileChooser::TFileChooser(QWidget *Parent, const QString &Caption, const QString &StartFolder, TMode Mode)
+    : QFileDialog(Parent, Caption, StartFolder), FMode(Mode)
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
-    setFileMode(QFileDialog::ExistingFiles);
+    switch (Mode) {
+    case OpenFiles: setFileMode(QFileDialog::ExistingFiles); break;
+    case OpenFile: setFileMode(QFileDialog::ExistingFile); break;
+    case PickFolder:
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    case SaveFile:
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        break;
+    }
     FModel = new TFolderListModel(this);
     FFilter = new TFolderListFilter(FModel, this);
+    FFilter->SetFoldersOnly(Mode == PickFolder);
     FView = new QTreeView(this);
     FView->setObjectName(QStringLiteral("folderListView"));
     FView->setModel(FFilter);
     FView->setRootIsDecorated(false);
     FView->setItemsExpandable(false);
     FView->setUniformRowHeights(true);
-    FView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FView->setSelectionMode(Mode == OpenFiles ? QAbstractItemView::ExtendedSelection
+                                              : QAbstractItemView::SingleSelection);
     FView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FView->setColumnWidth(TFolderListModel::ColName, 260);
     QHeaderView *header = FView->header();
@@ -97,18 +119,18 @@ TOpenFilesDialog::TOpenFilesDialog(QWidget *Parent, const QString &Caption, cons
         if (auto *b = findChild<QToolButton *>(QLatin1String(name)))
             b->hide();
     if (auto *fs = findChild<QFileSystemModel *>())
-        connect(fs, &QFileSystemModel::rootPathChanged, this, &TOpenFilesDialog::ShowFolder);
+        connect(fs, &QFileSystemModel::rootPathChanged, this, &TFileChooser::ShowFolder);
     if (auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
         connect(types, &QComboBox::currentIndexChanged, this, [this] { ApplyNameFilter(selectedNameFilter()); });
-    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TOpenFilesDialog::SelectionChanged);
-    connect(FView, &QAbstractItemView::activated, this, &TOpenFilesDialog::Activated);
+    connect(FView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFileChooser::SelectionChanged);
+    connect(FView, &QAbstractItemView::activated, this, &TFileChooser::Activated);
     ShowFolder(directory().absolutePath());
     ApplyNameFilter(selectedNameFilter());
 }
 
-TOpenFilesDialog::~TOpenFilesDialog() = default;
+TFileChooser::~TFileChooser() = default;
 
-void TOpenFilesDialog::ShowFolder(const QString &Folder)
+void TFileChooser::ShowFolder(const QString &Folder)
 {
     if (Folder.isEmpty() || Folder == FModel->Folder())
         return;
@@ -116,9 +138,66 @@ void TOpenFilesDialog::ShowFolder(const QString &Folder)
     FModel->SetFolder(Folder);
 }
 
-void TOpenFilesDialog::ApplyNameFilter(const QString &NameFilter) { FFilter->SetNameFilter(NameFilter); }
+QString TFileChooser::ShownFolder() const { return FModel->Folder(); }
 
-QStringList TOpenFilesDialog::SelectedEntries(bool *HasFolder) const
+void TFileChooser::Begin(const QString &Start)
+{
+    if (Start.isEmpty())
+        return;
+    const TFileFacts facts = FileFacts(Start);
+    QString folder = Start, name;
+    if (!facts.IsFolder) {
+        const qsizetype slash = Start.lastIndexOf(u'/');
+        folder = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : Start.left(slash);
+        name = Start.mid(slash + 1);
+    }
+    if (!folder.isEmpty() && FileFacts(folder).IsFolder) {
+        if (HoldsRawBytes(folder))
+            ShowFolder(folder); // Qt's folder box cannot go there; the list can
+        else
+            setDirectory(folder);
+    }
+    // The name box shows the name as the list does; accepting it as it
+    // stands takes the listed entry's real name (EntryShownAs).
+    if (!name.isEmpty())
+        selectFile(ReadableFileName(name));
+}
+
+QString TFileChooser::EntryShownAs(const QString &Typed, bool *IsFolder) const
+{
+    if (Typed.isEmpty() || Typed.contains(u'/'))
+        return {};
+    for (int row = 0; row < FModel->rowCount(); ++row) {
+        const QModelIndex i = FModel->index(row, TFolderListModel::ColName);
+        if (i.data().toString() == Typed) {
+            if (IsFolder)
+                *IsFolder = FModel->IsFolder(i);
+            return FModel->FilePath(i);
+        }
+    }
+    return {};
+}
+
+void TFileChooser::Choose(const QStringList &Names)
+{
+    FChosen = Names;
+    QDialog::accept();
+}
+
+bool TFileChooser::ConfirmReplace(const QString &Name)
+{
+    if (testOption(QFileDialog::DontConfirmOverwrite) || !FileFacts(Name).Exists)
+        return true;
+    return QMessageBox::warning(this, windowTitle(),
+                                tr("%1 already exists.\nDo you want to replace it?")
+                                    .arg(ReadableFileName(Name.section(u'/', -1))),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void TFileChooser::ApplyNameFilter(const QString &NameFilter) { FFilter->SetNameFilter(NameFilter); }
+
+QStringList TFileChooser::SelectedEntries(bool *HasFolder) const
 {
     QStringList names;
     if (HasFolder)
@@ -136,7 +215,7 @@ QStringList TOpenFilesDialog::SelectedEntries(bool *HasFolder) const
     return names;
 }
 
-void TOpenFilesDialog::SelectionChanged()
+void TFileChooser::SelectionChanged()
 {
     // The name box shows the chosen names, as in Qt's own list; Qt checks
     // the box's names by their text, finds no file for a name shown with
@@ -149,11 +228,12 @@ void TOpenFilesDialog::SelectionChanged()
         return;
     edit->setText(shown.size() == 1 ? shown.first() : u'"' + shown.join(QStringLiteral("\" \"")) + u'"');
     if (auto *box = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
-        if (QPushButton *open = box->button(QDialogButtonBox::Open))
-            open->setEnabled(true);
+        for (QDialogButtonBox::StandardButton b : {QDialogButtonBox::Open, QDialogButtonBox::Save})
+            if (QPushButton *button = box->button(b))
+                button->setEnabled(true);
 }
 
-void TOpenFilesDialog::Activated(const QModelIndex &Index)
+void TFileChooser::Activated(const QModelIndex &Index)
 {
     const QModelIndex s = FFilter->mapToSource(Index);
     if (!FModel->IsFolder(s)) {
@@ -161,32 +241,133 @@ void TOpenFilesDialog::Activated(const QModelIndex &Index)
         return;
     }
     const QString folder = FModel->FilePath(s);
+    // The name box named the folder entered: it names nothing there.
+    if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        edit && edit->text() == ReadableFileName(folder.section(u'/', -1)))
+        edit->clear();
     if (HoldsRawBytes(folder))
         ShowFolder(folder); // Qt's folder box cannot go there; the list can
     else
         setDirectory(folder);
 }
 
-void TOpenFilesDialog::accept()
+void TFileChooser::accept()
 {
     // What the list has selected while the name box still shows it.
     bool folder = false;
     const QStringList selected = SelectedEntries(&folder);
     auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QString typed = edit ? edit->text() : QString();
     QStringList shown;
     for (const QString &n : selected)
         shown << ReadableFileName(n.section(u'/', -1));
     const QString text = shown.size() == 1 ? shown.value(0) : u'"' + shown.join(QStringLiteral("\" \"")) + u'"';
-    if (!selected.isEmpty() && edit && edit->text() == text) {
-        if (folder && selected.size() == 1) {
+    const bool selectionShown = !selected.isEmpty() && edit && typed == text;
+    bool typedFolder = false;
+    const QString typedEntry = EntryShownAs(typed, &typedFolder);
+    switch (FMode) {
+    case PickFolder:
+        if (selectionShown && folder) {
+            Choose({selected.first()});
+            return;
+        }
+        if (!typedEntry.isEmpty() && typedFolder) {
+            Choose({typedEntry});
+            return;
+        }
+        // The folder shown, when nothing else is named (or Qt's dialog
+        // cannot read the folder's name).
+        if (typed.trimmed().isEmpty() || HoldsRawBytes(ShownFolder())) {
+            Choose({ShownFolder()});
+            return;
+        }
+        break;
+    case OpenFiles:
+    case OpenFile:
+        if (selectionShown) {
+            if (folder && selected.size() == 1) {
+                Activated(FView->selectionModel()->selectedRows().value(0));
+                return;
+            }
+            Choose(selected);
+            return;
+        }
+        if (!typedEntry.isEmpty() && !typedFolder && HoldsRawBytes(typedEntry)) {
+            Choose({typedEntry});
+            return;
+        }
+        break;
+    case SaveFile: {
+        if (selectionShown && folder) {
             Activated(FView->selectionModel()->selectedRows().value(0));
             return;
         }
-        FChosen = selected;
-        QDialog::accept();
+        // A listed file named as it is shown keeps its real name; so does
+        // a new name in a folder that Qt's dialog cannot read.
+        QString name = selectionShown ? selected.first() : typedFolder ? QString() : typedEntry;
+        if (name.isEmpty() && HoldsRawBytes(ShownFolder()) && !typed.trimmed().isEmpty() && !typed.contains(u'/')) {
+            name = ShownFolder() + u'/' + typed.trimmed();
+            if (!defaultSuffix().isEmpty() && !typed.contains(u'.'))
+                name += u'.' + defaultSuffix();
+        }
+        if (!name.isEmpty() && HoldsRawBytes(name)) {
+            if (ConfirmReplace(name))
+                Choose({name});
+            return;
+        }
+        break;
+    }
+    }
+    // Qt's dialog cannot show the folder the list shows: what it would
+    // take is another folder's.
+    if (HoldsRawBytes(ShownFolder())) {
+        const QString name = typed.trimmed();
+        if (FMode == SaveFile && name.startsWith(u'/') && ConfirmReplace(name))
+            Choose({name});
         return;
     }
     QFileDialog::accept();
     if (result() == QDialog::Accepted)
         FChosen = selectedFiles();
+}
+
+namespace {
+
+QStringList RunChooser(QWidget *Parent, const QString &Caption, const QString &Start, const QString &Filter,
+                       TFileChooser::TMode Mode, bool AllowNewFolder = true)
+{
+    TFileChooser dialog(Parent, Caption, QString(), Mode);
+    if (!AllowNewFolder)
+        dialog.setOption(QFileDialog::ReadOnly, true); // no new-folder button
+    if (!Filter.isEmpty())
+        dialog.setNameFilters(Filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    dialog.Begin(Start);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.ChosenFiles();
+}
+
+} // namespace
+
+QStringList TFileChooser::ChooseFilesToOpen(QWidget *Parent, const QString &Caption, const QString &Start,
+                                            const QString &Filter)
+{
+    return RunChooser(Parent, Caption, Start, Filter, OpenFiles);
+}
+
+QString TFileChooser::ChooseFileToOpen(QWidget *Parent, const QString &Caption, const QString &Start,
+                                       const QString &Filter)
+{
+    return RunChooser(Parent, Caption, Start, Filter, OpenFile).value(0);
+}
+
+QString TFileChooser::ChooseFileToSave(QWidget *Parent, const QString &Caption, const QString &Start,
+                                       const QString &Filter)
+{
+    return RunChooser(Parent, Caption, Start, Filter, SaveFile).value(0);
+}
+
+QString TFileChooser::ChooseFolder(QWidget *Parent, const QString &Caption, const QString &Start, bool AllowNewFolder)
+{
+    return RunChooser(Parent, Caption, Start, QString(), PickFolder, AllowNewFolder).value(0);
 }

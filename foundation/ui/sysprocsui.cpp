@@ -1,5 +1,8 @@
 #include "sysprocsui.h"
 
+#include "filenames.h"
+#include "openfiledialog.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -41,15 +44,11 @@ void DefaultDrag(QWidget *View)
 
 bool BrowseForFolder(QString &Folder, const QString &Title, bool AllowNewFolder)
 {
-    QFileDialog dialog(QApplication::activeWindow(), Title);
-    dialog.setFileMode(QFileDialog::Directory);
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog;
+    TFileChooser dialog(QApplication::activeWindow(), Title, QString(), TFileChooser::PickFolder);
     if (!AllowNewFolder)
-        options |= QFileDialog::ReadOnly; // no new-folder button
-    dialog.setOptions(options);
+        dialog.setOption(QFileDialog::ReadOnly, true); // no new-folder button
     if (!Folder.isEmpty()) {
-        dialog.setDirectory(Folder);
-        dialog.selectFile(Folder);
+        dialog.Begin(Folder);
         QScreen *screen = QApplication::primaryScreen();
         if (QWidget *w = QApplication::activeWindow(); w && w->screen())
             screen = w->screen();
@@ -61,13 +60,10 @@ bool BrowseForFolder(QString &Folder, const QString &Title, bool AllowNewFolder)
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
+    const QString chosen = dialog.ChosenFiles().value(0);
+    if (chosen.isEmpty() || !FileFacts(chosen).IsFolder)
         return false;
-    const QFileInfo info(chosen.first());
-    if (!info.isDir())
-        return false;
-    Folder = QDir::cleanPath(info.absoluteFilePath());
+    Folder = QDir::cleanPath(chosen);
     return true;
 }
 

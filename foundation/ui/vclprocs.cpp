@@ -1,5 +1,7 @@
 #include "vclprocs.h"
 
+#include "openfiledialog.h"
+
 #include "escaping.h"
 #include "formplacement.h"
 #include "services.h"
@@ -201,10 +203,7 @@ void MoveListItemDown(QTreeWidget *ListView)
 
 QFileDialog *CreateSaveDialog(QWidget *Parent, const QString &Caption)
 {
-    auto *dialog = new QFileDialog(Parent, Caption);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    return dialog;
+    return new TFileChooser(Parent, Caption, QString(), TFileChooser::SaveFile);
 }
 
 void AttachSaveDialogPanel(QFileDialog *SaveDialog, QWidget *Panel)

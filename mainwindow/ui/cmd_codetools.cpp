@@ -12,7 +12,9 @@
 #include "docrecovery.h"
 #include "editprocs.h"
 #include "editprocs_css.h"
+#include "filenames.h"
 #include "hooks.h"
+#include "openfiledialog.h"
 #include "qf_editor.h"
 #include "smallforms.h"
 
@@ -367,20 +369,20 @@ void BindCodeToolCommands(TDataActions &A)
     A.Bind(QStringLiteral("ActSaveFileList"), [](TAction &) {
         const QString name = FileListDialogHook
                                  ? FileListDialogHook(true)
-                                 : QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                                                QStringLiteral("Save a List of Open Files"), QString(),
-                                                                QStringLiteral("File List File (*.flist)"));
+                                 : TFileChooser::ChooseFileToSave(QApplication::activeWindow(),
+                                                                   QStringLiteral("Save a List of Open Files"), QString(),
+                                                                   QStringLiteral("File List File (*.flist)"));
         if (name.isEmpty())
             return;
-        SaveOpenFileList(QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".flist") : name, false);
+        SaveOpenFileList(name.section(u'/', -1).contains(u'.') ? name : name + QStringLiteral(".flist"), false);
     });
     A.Bind(QStringLiteral("ActLoadFileList"), [](TAction &) {
         const QString name = FileListDialogHook
                                  ? FileListDialogHook(false)
-                                 : QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                                                QStringLiteral("Load a List of Files"), QString(),
-                                                                QStringLiteral("File List Files (*.flist)"));
-        if (!name.isEmpty() && QFileInfo(name).isFile())
+                                 : TFileChooser::ChooseFileToOpen(QApplication::activeWindow(),
+                                                                   QStringLiteral("Load a List of Files"), QString(),
+                                                                   QStringLiteral("File List Files (*.flist)"));
+        if (!name.isEmpty() && FileFacts(name).IsFile)
             OpenFileList(name, false);
     });
     A.Bind(QStringLiteral("ActAbout"), [](TAction &) {

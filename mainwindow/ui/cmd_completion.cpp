@@ -8,6 +8,7 @@
 #include "datamainui.h"
 #include "doctyping.h"
 #include "hooks.h"
+#include "openfiledialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -17,18 +18,17 @@ namespace {
 
 bool ChooseCompletionFile(bool Image, QString &Path)
 {
-    QFileDialog dialog(QApplication::activeWindow(), Image ? QStringLiteral("Choose Image")
-                                                           : QStringLiteral("Choose File"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    TFileChooser dialog(QApplication::activeWindow(),
+                        Image ? QStringLiteral("Choose Image") : QStringLiteral("Choose File"), QString(),
+                        TFileChooser::OpenFile);
     dialog.setNameFilters(TSaveDialogModern::NameFilters(Image ? OpenPictureDialogACFilter : OpenDialogACFilter));
     if (!AssetsBrowseDir().isEmpty())
-        dialog.setDirectory(AssetsBrowseDir());
+        dialog.Begin(AssetsBrowseDir());
     else if (TChildForm *w = DocumentManager().ActiveChild(); w && !w->FName.startsWith(u'*'))
-        dialog.setDirectory(QFileInfo(w->FName).absolutePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog.Begin(QFileInfo(w->FName).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenFiles().isEmpty())
         return false;
-    Path = dialog.selectedFiles().first();
+    Path = dialog.ChosenFiles().first();
     SetAssetsBrowseDir(QFileInfo(Path).absolutePath());
     return true;
 }

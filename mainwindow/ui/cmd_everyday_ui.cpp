@@ -17,6 +17,7 @@
 #include "editprocs.h"
 #include "hooks.h"
 #include "newdocuments.h"
+#include "openfiledialog.h"
 #include "qf_documents.h"
 #include "qf_editor.h"
 #include "myunicode.h"
@@ -97,7 +98,7 @@ TfmDiffCompare::TfmDiffCompare(const QString &CurrentFile, const QStringList &Op
         Confirm();
     });
     connect(btnBrowse, &QPushButton::clicked, this, [this, CurrentFile] {
-        const QString f = QFileDialog::getOpenFileName(this, QString(), QFileInfo(CurrentFile).absolutePath());
+        const QString f = TFileChooser::ChooseFileToOpen(this, QString(), QFileInfo(CurrentFile).absolutePath());
         if (!f.isEmpty())
             AddBrowsedFile(f);
     });

@@ -9,6 +9,7 @@
 #include "editprocs_css.h"
 #include "editprocs_html.h"
 #include "hooks.h"
+#include "openfiledialog.h"
 #include "qf_editor.h"
 #include "tagprocs.h"
 #include "codetext.h"
@@ -734,7 +735,7 @@ QString PickAssetFile(const QString &Caption, const QString &Filter)
     }
     const QString file = MarkupOpenFileHook
                              ? MarkupOpenFileHook(Caption, Filter, folder)
-                             : QFileDialog::getOpenFileName(QApplication::activeWindow(), Caption, folder, Filter);
+                             : TFileChooser::ChooseFileToOpen(QApplication::activeWindow(), Caption, folder, Filter);
     if (!file.isEmpty())
         SetAssetsBrowseDir(QFileInfo(file).absolutePath());
     return file;

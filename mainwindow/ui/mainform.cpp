@@ -645,7 +645,7 @@ void TQuarnfold::ListClick(const QString &ListName, int Index)
             OpenFile(Environment.RecentFiles.Items.at(Index), false);
     } else if (ListName == u"LstOpenFrom") {
         if (Index >= 0 && Index < Environment.RecentFolders.Items.size()) {
-            TOpenFilesDialog dlg(this, QStringLiteral("Open"), Environment.RecentFolders.Items.at(Index));
+            TFileChooser dlg(this, QStringLiteral("Open"), Environment.RecentFolders.Items.at(Index));
             if (dlg.exec() == QDialog::Accepted)
                 for (const QString &f : dlg.ChosenFiles())
                     OpenFile(f, false);
@@ -1377,7 +1377,7 @@ void TQuarnfold::OpenWithDialog()
 {
     // Qt's own dialog with a list that shows every file, names that are not
     // UTF-8 included.
-    TOpenFilesDialog dlg(this, QStringLiteral("Open"));
+    TFileChooser dlg(this, QStringLiteral("Open"));
     QStringList filters;
     for (const QString &line : std::as_const(Environment.OpenDialogTypes.Items))
         filters << DialogNameFilter(ListLineName(line), ListLineValue(line));
@@ -1556,8 +1556,8 @@ void TQuarnfold::BindCommands()
         TfmCustomizeMenu *dialog = TfmCustomizeMenu::Current();
         if (!dialog || !dialog->CurrentLink())
             return;
-        const QString file = QFileDialog::getOpenFileName(dialog, QStringLiteral("Change Icon"), QString(),
-                                                          OpenPictureDialogACFilter);
+        const QString file = TFileChooser::ChooseFileToOpen(dialog, QStringLiteral("Change Icon"), QString(),
+                                                             OpenPictureDialogACFilter);
         if (file.isEmpty())
             return;
         const QByteArray png = LoadPictureAsPng(file);

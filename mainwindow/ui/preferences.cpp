@@ -18,6 +18,7 @@
 #include "hooks.h"
 #include "inputquery2.h"
 #include "interfacestyles.h"
+#include "openfiledialog.h"
 #include "parserstyledefaults.h"
 #include "parserstyles.h"
 #include "programfolder.h"
@@ -83,14 +84,14 @@ QString OpenFileName(QWidget *Owner, const QString &Caption, const QString &Fold
 {
     if (PreferencesHooks.OpenFileName)
         return PreferencesHooks.OpenFileName(Owner, Caption, Folder, Filter);
-    return QFileDialog::getOpenFileName(Owner, Caption, Folder, Filter);
+    return TFileChooser::ChooseFileToOpen(Owner, Caption, Folder, Filter);
 }
 
 QString SaveFileName(QWidget *Owner, const QString &Caption, const QString &Folder, const QString &Filter)
 {
     if (PreferencesHooks.SaveFileName)
         return PreferencesHooks.SaveFileName(Owner, Caption, Folder, Filter);
-    return QFileDialog::getSaveFileName(Owner, Caption, Folder, Filter);
+    return TFileChooser::ChooseFileToSave(Owner, Caption, Folder, Filter);
 }
 
 bool PickFolder(QString &Folder, const QString &Title)

@@ -3,6 +3,7 @@
 #include "dataactions.h"
 #include "datamain.h"
 #include "hooks.h"
+#include "openfiledialog.h"
 #include "settingsarchive.h"
 
 #include "appfolders.h"
@@ -30,15 +31,12 @@ const QString ArchiveFilter = QStringLiteral("Exported Settings (*.szip)");
 
 QString DefaultChooseArchive(QWidget *Parent, bool Save)
 {
-    QFileDialog dlg(Parent);
-    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    TFileChooser dlg(Parent, QString(), QString(), Save ? TFileChooser::SaveFile : TFileChooser::OpenFile);
     dlg.setNameFilter(ArchiveFilter);
     dlg.setDefaultSuffix(QStringLiteral("szip"));
-    dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (dlg.exec() != QDialog::Accepted || dlg.ChosenFiles().isEmpty())
         return QString();
-    return dlg.selectedFiles().constFirst();
+    return dlg.ChosenFiles().constFirst();
 }
 
 // The program starts again as users start it: through the launcher beside it

@@ -1,6 +1,7 @@
 #include "findinfileswindow.h"
 
 #include "findbar.h"
+#include "openfiledialog.h"
 #include "projects.h"
 
 #include "constants.h"
@@ -244,8 +245,8 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent) 
     });
     connect(cbAdvResults, &QCheckBox::clicked, this, [](bool On) { FindAdvanced = On; });
     connect(btnBrowse, &QToolButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder:"),
-                                                              edDirectory->currentText());
+        const QString dir = TFileChooser::ChooseFolder(this, QStringLiteral("Select Folder:"),
+                                                             edDirectory->currentText());
         if (!dir.isEmpty())
             edDirectory->setEditText(dir);
         edDirectory->setFocus();

@@ -1,4 +1,5 @@
 #include "findinfileswindow.h"
+#include "openfiledialog.h"
 #include "services.h"
 
 #include "outputpanel.h"
@@ -208,8 +209,8 @@ TfmFindInFiles::TfmFindInFiles(QWidget *MainWindow) : QWidget(MainWindow, Qt::Di
                               : (multi ? TSearchDialogLayout::sdlMultiFind : TSearchDialogLayout::sdlSingleFind));
     });
     connect(btnBrowse, &QToolButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder:"),
-                                                              edDirectory->currentText());
+        const QString dir = TFileChooser::ChooseFolder(this, QStringLiteral("Select Folder:"),
+                                                             edDirectory->currentText());
         if (!dir.isEmpty())
             edDirectory->setEditText(WithoutTrailingSlash(dir));
         edDirectory->setFocus();

@@ -1,5 +1,7 @@
 #include "projectdialogs.h"
 
+#include "foldertreemodel.h"
+#include "openfiledialog.h"
 #include "projects.h"
 
 #include "appfolders.h"
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -210,8 +211,8 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
 
     connect(edRoot, &QLineEdit::textChanged, this, &TfmProjectEditor::RootChanged);
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const QString Dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Select the root folder of your project."),
-                                                              edRoot->text());
+        const QString Dir = TFileChooser::ChooseFolder(this, QStringLiteral("Select the root folder of your project."),
+                                                             edRoot->text());
         if (!Dir.isEmpty())
             edRoot->setText(QDir::toNativeSeparators(Dir));
         edRoot->setFocus();
@@ -243,7 +244,7 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Owner) : QDialog(Owner)
         if (!CheckRootFolder())
             return;
         static QString StartDir;
-        const QStringList Files = QFileDialog::getOpenFileNames(
+        const QStringList Files = TFileChooser::ChooseFilesToOpen(
             this, QString(), StartDir.isEmpty() ? edRoot->text() : StartDir, QStringLiteral("All Files (*)"));
         if (Files.isEmpty())
             return;
@@ -438,13 +439,13 @@ TfmProjectAddExclude::TfmProjectAddExclude(const QString &Root, QWidget *Owner) 
 {
     setObjectName(QStringLiteral("fmProjectAddExclude"));
     setWindowTitle(QStringLiteral("Add Excluded Files or Folders"));
-    Model = new QFileSystemModel(this);
-    Model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-    Model->setRootPath(Root);
+    Model = new TFolderTreeModel(this);
     VET = new QTreeView;
     VET->setObjectName(QStringLiteral("VET"));
     VET->setModel(Model);
-    VET->setRootIndex(Model->index(Root));
+    const QModelIndex RootIndex = Model->IndexOf(QDir::cleanPath(Root));
+    Model->fetchMore(RootIndex);
+    VET->setRootIndex(RootIndex);
     VET->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (int c = 1; c < Model->columnCount(); ++c)
         VET->hideColumn(c);
@@ -479,7 +480,7 @@ QStringList TfmProjectAddExclude::SelectedFolders() const
 {
     QStringList Folders;
     for (const QModelIndex &I : VET->selectionModel()->selectedRows())
-        Folders << Model->filePath(I);
+        Folders << Model->FilePath(I);
     return Folders;
 }
 

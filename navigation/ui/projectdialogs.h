@@ -15,7 +15,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTreeView;
-class QFileSystemModel;
+class TFolderTreeModel;
 
 class TfmProjectEditor : public QDialog
 {
@@ -77,7 +77,7 @@ public:
     TfmProjectAddExclude(const QString &Root, QWidget *Owner);
     QStringList SelectedFolders() const;
     QTreeView *VET;
-    QFileSystemModel *Model;
+    TFolderTreeModel *Model;
     QRadioButton *rbAll, *rbThis;
     QComboBox *edFileTypes;
     void accept() override;

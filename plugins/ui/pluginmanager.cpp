@@ -4,6 +4,7 @@
 #include "datafile.h"
 #include "appfolders.h"
 #include "keyboardshortcuts.h"
+#include "openfiledialog.h"
 #include "pluginhost.h"
 #include "plugininstall.h"
 #include "pluginloader.h"
@@ -320,8 +321,8 @@ void TfmPlugins::btnShortcutClick()
 
 void TfmPlugins::btnInstallClick()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                      QStringLiteral("Zip Archive (*.zip)"));
+    const QString file = TFileChooser::ChooseFileToOpen(this, QString(), QString(),
+                                                         QStringLiteral("Zip Archive (*.zip)"));
     if (file.isEmpty())
         return;
     InstallPluginFromZip(file, false);

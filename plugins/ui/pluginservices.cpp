@@ -2,6 +2,7 @@
 
 #include "dataactions.h"
 #include "freezewatchdog.h"
+#include "openfiledialog.h"
 #include "pluginscript.h"
 #include "hooks.h"
 #include "keyboardshortcuts.h"
@@ -160,10 +161,7 @@ void InstallPluginServices()
             QMessageBox::critical(Owner(), ApplicationTitle(), QStringLiteral("Cannot open ") + FileName);
     };
     h.BrowseForFolder = [](QString &Folder, const QString &Title, bool AllowNewFolder) {
-        QFileDialog::Options o = QFileDialog::ShowDirsOnly;
-        if (!AllowNewFolder)
-            o |= QFileDialog::ReadOnly;
-        const QString chosen = QFileDialog::getExistingDirectory(Owner(), Title, Folder, o);
+        const QString chosen = TFileChooser::ChooseFolder(Owner(), Title, Folder, AllowNewFolder);
         if (chosen.isEmpty())
             return false;
         Folder = chosen;

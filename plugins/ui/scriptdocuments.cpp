@@ -8,6 +8,7 @@
 #include "hooks.h"
 #include "myunicode.h"
 #include "newdocuments.h"
+#include "openfiledialog.h"
 #include "paths.h"
 #include "pluginscript.h"
 #include "previewhost.h"
@@ -552,7 +553,7 @@ void TScriptableDocumentWindows::OpenDocument(const QString &FileName)
         return;
     }
     static QString folder;
-    const QStringList files = QFileDialog::getOpenFileNames(nullptr, QString(), folder);
+    const QStringList files = TFileChooser::ChooseFilesToOpen(nullptr, QString(), folder);
     if (files.isEmpty())
         return;
     folder = QFileInfo(files.first()).absolutePath();

@@ -11,6 +11,7 @@
 #include "filenames.h"
 #include "filepanelftp.h"
 #include "folderlistmodel.h"
+#include "foldertreemodel.h"
 #include "hooks.h"
 #include "mainform.h"
 #include "myunicode.h"
@@ -36,7 +37,6 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -99,7 +99,7 @@ QString ParentFolder(const QString &Path)
 
 const QString TFilexProxy::MimeType = QStringLiteral("application/x-vellumo-filepanel");
 
-TFilexProxy::TFilexProxy(QFileSystemModel *Source, const TFilexFilters *Filters, QObject *Parent)
+TFilexProxy::TFilexProxy(TFolderTreeModel *Source, const TFilexFilters *Filters, QObject *Parent)
     : QSortFilterProxyModel(Parent), FTree(Source), FFilters(Filters)
 {
     setSourceModel(Source);
@@ -113,12 +113,12 @@ TFilexProxy::TFilexProxy(TFolderListModel *Source, const TFilexFilters *Filters,
 
 QString TFilexProxy::SourcePath(const QModelIndex &SourceIndex) const
 {
-    return FTree ? FTree->filePath(SourceIndex) : FList->FilePath(SourceIndex);
+    return FTree ? FTree->FilePath(SourceIndex) : FList->FilePath(SourceIndex);
 }
 
 bool TFilexProxy::SourceIsFolder(const QModelIndex &SourceIndex) const
 {
-    return FTree ? FTree->isDir(SourceIndex) : FList->IsFolder(SourceIndex);
+    return FTree ? FTree->IsFolder(SourceIndex) : FList->IsFolder(SourceIndex);
 }
 
 QString TFilexProxy::PathOf(const QModelIndex &ProxyIndex) const
@@ -129,7 +129,7 @@ QString TFilexProxy::PathOf(const QModelIndex &ProxyIndex) const
 QModelIndex TFilexProxy::IndexOf(const QString &Path) const
 {
     if (FTree)
-        return mapFromSource(FTree->index(Path));
+        return mapFromSource(FTree->IndexOf(Path));
     // The listed folder itself is the list's root.
     return Path == FList->Folder() ? QModelIndex() : mapFromSource(FList->IndexOf(Path));
 }
@@ -274,8 +274,10 @@ void TpnFilex::BuildUi()
     Splitter->setHandleWidth(6);
     Splitter->setChildrenCollapsible(false);
 
-    FTreeFs = new QFileSystemModel(this);
-    FTreeFs->setReadOnly(false);
+    // The tree and the list read their folders themselves: every entry is
+    // in them, names that are not UTF-8 included.
+    FTreeFs = new TFolderTreeModel(this);
+    FTreeFs->SetReadOnly(false);
     FTreeModel = new TFilexProxy(FTreeFs, &FFilters, this);
     ShellTree = new QTreeView(Splitter);
     ShellTree->setObjectName(QStringLiteral("ShellTree"));
@@ -285,8 +287,6 @@ void TpnFilex::BuildUi()
         ShellTree->setColumnHidden(c, true);
     ShellTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    // The list reads its folder itself: it lists every entry, names that
-    // are not UTF-8 included.
     FListFs = new TFolderListModel(this);
     FListFs->SetReadOnly(false);
     FListModel = new TFilexProxy(FListFs, &FFilters, this);
@@ -339,7 +339,7 @@ void TpnFilex::BuildUi()
 
     // The tree reads folders as it goes: the chosen folder is scrolled into
     // view again once its parents have been read.
-    connect(FTreeFs, &QFileSystemModel::directoryLoaded, this, [this] {
+    connect(FTreeFs, &TFolderTreeModel::FolderLoaded, this, [this] {
         if (ShellTree->currentIndex().isValid())
             ShellTree->scrollTo(ShellTree->currentIndex());
     });
@@ -368,7 +368,7 @@ void TpnFilex::BuildMenus()
         const QString path = CommandPath();
         if (path.isEmpty())
             return;
-        if (QFileInfo(path).isDir()) {
+        if (FileFacts(path).IsFolder) {
             BrowseTo(path);
             return;
         }
@@ -395,7 +395,7 @@ void TpnFilex::BuildMenus()
         TProjectFolder project;
         if (p.isEmpty() || !LoadProject(project) || project.FtpFolder.isEmpty())
             return;
-        if (QFileInfo(p).isDir())
+        if (FileFacts(p).IsFolder)
             PublishFolder(p);
         else
             PublishProjectFile(p, project);
@@ -451,8 +451,9 @@ void TpnFilex::SetTreeRoot(const QString &Root)
 {
     FTreeRoot = QDir::cleanPath(Root);
     FFilters.Root = FTreeRoot;
-    FTreeFs->setRootPath(FTreeRoot);
-    ShellTree->setRootIndex(FTreeModel->IndexOf(FTreeRoot));
+    const QModelIndex root = FTreeFs->IndexOf(FTreeRoot);
+    FTreeFs->fetchMore(root);
+    ShellTree->setRootIndex(FTreeModel->mapFromSource(root));
     if (actListView->isChecked() && !FolderWithin(FListFolderPath, FTreeRoot))
         ShowListFolder(FTreeRoot);
 }
@@ -511,9 +512,7 @@ int TpnFilex::SplitterPercent() const
 
 void TpnFilex::ApplyHidden()
 {
-    QDir::Filters f = FTreeFs->filter();
-    f.setFlag(QDir::Hidden, ShowHiddenFiles);
-    FTreeFs->setFilter(f);
+    FTreeFs->SetShowHidden(ShowHiddenFiles);
     FListFs->SetShowHidden(ShowHiddenFiles);
 }
 
@@ -527,10 +526,7 @@ void TpnFilex::SetView(int View)
     const QString treePath = TreeSelectedPath();
     // Tree: folders, and in tree view files too. List: files, and folders
     // outside combined view.
-    QDir::Filters treeFilter = QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives;
-    if (View == 2)
-        treeFilter |= QDir::Files;
-    FTreeFs->setFilter(treeFilter);
+    FTreeFs->SetShowFiles(View == 2);
     FListModel->HideFolders = View == 0;
     FListModel->Refilter();
     ApplyHidden();
@@ -543,7 +539,7 @@ void TpnFilex::SetView(int View)
             ShowListFolder(treePath);
     } else if (View == 1) {
         QString folder = treePath;
-        if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        if (!folder.isEmpty() && !FileFacts(folder).IsFolder)
             folder = ParentFolder(folder);
         ShowListFolder(folder.isEmpty() ? (listFolder.isEmpty() ? FTreeRoot : listFolder) : folder);
     } else if (!listFolder.isEmpty()) {
@@ -621,7 +617,7 @@ bool TpnFilex::ActivateProject(const QString &ProjectName)
     FTreeModel->Refilter();
     FListModel->Refilter();
     const QString last = QDir::cleanPath(project.LastFolder);
-    if (!project.LastFolder.isEmpty() && QFileInfo(last).isDir() && last != root && FolderWithin(last, root)) {
+    if (!project.LastFolder.isEmpty() && FileFacts(last).IsFolder && last != root && FolderWithin(last, root)) {
         BrowseTo(last);
         FlagAlreadyShown = true;
     } else if (FListFolderPath.isEmpty() || !FolderWithin(FListFolderPath, root)) {
@@ -678,7 +674,7 @@ void TpnFilex::cmdLocalClick(bool User)
         ApplyProjectCommands(false);
         actCompare->setVisible(true);
         RefreshOptions();
-        if (!FilexDirectory.isEmpty() && QFileInfo(FilexDirectory).isDir())
+        if (!FilexDirectory.isEmpty() && FileFacts(FilexDirectory).IsFolder)
             BrowseTo(FilexDirectory);
     } else if (btnProject->isChecked()) {
         FilexProject = true;
@@ -778,11 +774,11 @@ void TpnFilex::InsertReference(const QString &Path, bool Image)
     QString word;
     const bool css = GetActiveCodeData(word) == clCSS;
     int w = -1, h = -1;
-    if (!Path.isEmpty() && QFileInfo(Path).isFile() && !GetImageFileSize(Path, w, h))
+    if (!Path.isEmpty() && FileFacts(Path).IsFile && !GetImageFileSize(Path, w, h))
         w = h = -1;
     const QString rel = MakeDocumentRelativePath(Path);
     const TPanelInsertText t = Image ? ImageReferenceText(rel, css, w, h, IsXhtmlSyntax())
-                                     : LocalDropText(Path, QFileInfo(Path).isFile(), GetActiveDocType(), rel, css, w,
+                                     : LocalDropText(Path, FileFacts(Path).IsFile, GetActiveDocType(), rel, css, w,
                                                      h, IsXhtmlSyntax());
     if (t.AsTag)
         InsertTagText(t.Text);
@@ -812,7 +808,7 @@ void TpnFilex::InsertSelected()
     QString path = CommandPath();
     if (path.isEmpty())
         return;
-    if (!QFileInfo(path).isFile())
+    if (!FileFacts(path).IsFile)
         path.clear();
     if (IsPanelImageExtension(CommandPath())) {
         InsertReference(path, true);
@@ -833,7 +829,7 @@ void TpnFilex::NewFile()
     QString folder;
     if (actTreeView->isChecked()) {
         folder = TreeSelectedPath();
-        if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        if (!folder.isEmpty() && !FileFacts(folder).IsFolder)
             folder = ParentFolder(folder);
     } else {
         folder = FListFolderPath;
@@ -869,13 +865,13 @@ void TpnFilex::NewFile()
 void TpnFilex::CreateNewFolder()
 {
     QString parent = actListView->isChecked() || !ShellTree->isVisible() ? FListFolderPath : TreeSelectedPath();
-    if (parent.isEmpty() || !QFileInfo(parent).isDir())
+    if (parent.isEmpty() || !FileFacts(parent).IsFolder)
         return;
     QString name = QStringLiteral("New Folder");
-    for (int n = 2; QFileInfo::exists(parent + u'/' + name); ++n)
+    for (int n = 2; FileFacts(parent + u'/' + name).Exists; ++n)
         name = QStringLiteral("New Folder (%1)").arg(n);
     const bool inList = actListView->isChecked() || !ShellTree->isVisible();
-    const QModelIndex made = inList ? FListFs->MakeFolder(name) : FTreeFs->mkdir(FTreeFs->index(parent), name);
+    const QModelIndex made = inList ? FListFs->MakeFolder(name) : FTreeFs->MakeFolder(FTreeFs->IndexOf(parent), name);
     if (!made.isValid()) {
         QMessageBox::warning(this, ApplicationTitle(), QStringLiteral("Could not create a folder in %1.").arg(parent));
         return;
@@ -894,14 +890,14 @@ void TpnFilex::RenameSelected()
 {
     QTreeView *view = ShellTree->hasFocus() && ShellTree->currentIndex().isValid() ? ShellTree : FileList;
     const QModelIndex i = view->currentIndex();
-    if (i.isValid() && QFileInfo::exists(static_cast<TFilexProxy *>(view->model())->PathOf(i)))
+    if (i.isValid() && FileFacts(static_cast<TFilexProxy *>(view->model())->PathOf(i)).Exists)
         view->edit(i.siblingAtColumn(0));
 }
 
 void TpnFilex::DeleteSelected()
 {
     const QString path = CommandPath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty() || !FileFacts(path).Exists)
         return;
     if (QMessageBox::question(this, ApplicationTitle(),
                               QStringLiteral("Move \"%1\" to the trash?").arg(QFileInfo(path).fileName()))
@@ -930,7 +926,7 @@ void TpnFilex::OpenInFileManager()
     QString folder = FListFolderPath;
     if (actTreeView->isChecked()) {
         folder = TreeSelectedPath();
-        if (!folder.isEmpty() && !QFileInfo(folder).isDir())
+        if (!folder.isEmpty() && !FileFacts(folder).IsFolder)
             folder = ParentFolder(folder);
     }
     if (!folder.isEmpty())
@@ -1017,7 +1013,7 @@ void TpnFilex::ContextMenu(QTreeView *View, const QPoint &Pos)
     const bool selected = View->selectionModel()->hasSelection();
     for (QAction *a : {actRename, actDelete, actCut, actCopy})
         a->setEnabled(selected);
-    const bool folder = QFileInfo(static_cast<TFilexProxy *>(View->model())->PathOf(index)).isDir();
+    const bool folder = FileFacts(static_cast<TFilexProxy *>(View->model())->PathOf(index)).IsFolder;
     TProjectFolder project;
     const bool projectFolder = folder && btnProject->isChecked() && LoadProject(project)
                                && !project.FtpFolder.isEmpty()
@@ -1054,7 +1050,7 @@ bool TpnFilex::eventFilter(QObject *Watched, QEvent *Event)
             break;
         // A drag starts when the list has a selection or the tree's
         // selection is a file.
-        if (view == ShellTree && !QFileInfo(TreeSelectedPath()).isFile())
+        if (view == ShellTree && !FileFacts(TreeSelectedPath()).IsFile)
             break;
         if (BeginDragIfItemSelected(view->viewport(), me->buttons(), me->position().toPoint().x(),
                                     me->position().toPoint().y()))
@@ -1093,7 +1089,7 @@ void TpnFilex::showEvent(QShowEvent *Event)
         RefreshOptions();
     }
     if (!FlagAlreadyShown && !FilexProject) {
-        if (!FilexDirectory.isEmpty() && !QFileInfo(FilexDirectory).isDir())
+        if (!FilexDirectory.isEmpty() && !FileFacts(FilexDirectory).IsFolder)
             FilexDirectory.clear();
         if (!FilexDirectory.isEmpty())
             BrowseTo(FilexDirectory);

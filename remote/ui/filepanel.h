@@ -14,8 +14,8 @@
 
 class QAction;
 class QActionGroup;
-class QFileSystemModel;
 class TFolderListModel;
+class TFolderTreeModel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -33,7 +33,7 @@ class TFilexProxy : public QSortFilterProxyModel
 public:
     static const QString MimeType;
     // Over the folder tree, or over the list of one folder's entries.
-    TFilexProxy(QFileSystemModel *Source, const TFilexFilters *Filters, QObject *Parent);
+    TFilexProxy(TFolderTreeModel *Source, const TFilexFilters *Filters, QObject *Parent);
     TFilexProxy(TFolderListModel *Source, const TFilexFilters *Filters, QObject *Parent);
     // Folders directly inside HiddenFolderParent are left out (the list of
     // the combined view shows files only).
@@ -52,7 +52,7 @@ protected:
 private:
     QString SourcePath(const QModelIndex &SourceIndex) const;
     bool SourceIsFolder(const QModelIndex &SourceIndex) const;
-    QFileSystemModel *FTree = nullptr;
+    TFolderTreeModel *FTree = nullptr;
     TFolderListModel *FList = nullptr;
     const TFilexFilters *FFilters;
 };
@@ -150,7 +150,7 @@ private:
     TQuarnfold &FWindow;
     TDataActions &FActions;
     TFilexFilters FFilters;
-    QFileSystemModel *FTreeFs = nullptr;
+    TFolderTreeModel *FTreeFs = nullptr;
     TFolderListModel *FListFs = nullptr;
     TFilexProxy *FTreeModel = nullptr, *FListModel = nullptr;
     QString FTreeRoot;      // the tree's root folder

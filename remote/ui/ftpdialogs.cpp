@@ -1,6 +1,7 @@
 #include "ftpdialogs.h"
 
 #include "ftpsettings.h"
+#include "openfiledialog.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -119,7 +120,7 @@ TfrmConnect::TfrmConnect(QWidget *Owner) : QDialog(Owner)
         lbInitialDir->setEnabled(!On);
     });
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QString(), edKeyFile->text(), tr("All files (*)"));
+        const QString f = TFileChooser::ChooseFileToOpen(this, QString(), edKeyFile->text(), tr("All files (*)"));
         if (!f.isEmpty())
             edKeyFile->setText(f);
     });

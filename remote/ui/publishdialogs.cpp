@@ -4,6 +4,7 @@
 #include "childformmanager.h"
 #include "cmd_everyday.h"
 #include "constants.h"
+#include "openfiledialog.h"
 #include "projectremote.h"
 #include "remotelocation.h"
 #include "startup.h"
@@ -526,8 +527,7 @@ TfmFilexSettings::TfmFilexSettings(QWidget *Owner) : QDialog(Owner)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rbCustom, &QRadioButton::clicked, this, [this] { edFolder->setFocus(); });
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, tr("Select Folder:"), edFolder->text(),
-                                                              QFileDialog::ShowDirsOnly);
+        const QString dir = TFileChooser::ChooseFolder(this, tr("Select Folder:"), edFolder->text());
         if (dir.isEmpty())
             return;
         edFolder->setText(dir);

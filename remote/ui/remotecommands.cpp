@@ -3,6 +3,7 @@
 #include "ftpsettings.h"
 #include "ftpsitedialogs.h"
 #include "myunicode.h"
+#include "openfiledialog.h"
 #include "remotelistviews.h"
 #include "remotelocation.h"
 #include "remotepaths.h"
@@ -134,7 +135,7 @@ void DeleteItems(TFtpThread *Worker, TFileListViewHelper *List, const QString &F
 
 bool PickFolder(const QString &Caption, QString &Folder)
 {
-    const QString f = QFileDialog::getExistingDirectory(RemoteDialogOwner(), Caption, Folder);
+    const QString f = TFileChooser::ChooseFolder(RemoteDialogOwner(), Caption, Folder);
     if (f.isEmpty())
         return false;
     Folder = f;
@@ -254,12 +255,12 @@ void UploadDroppedFiles(TFtpThread *Worker, TFileListViewHelper *List) { UploadL
 
 void UploadFilesWithDialog(QWidget *Owner, TFtpThread *Worker, const QString &StartFolder)
 {
-    QFileDialog d(Owner, QObject::tr("Upload"), StartFolder);
-    d.setFileMode(QFileDialog::ExistingFiles);
+    TFileChooser d(Owner, QObject::tr("Upload"), QString(), TFileChooser::OpenFiles);
     d.setNameFilters({QObject::tr("All Files (*)"), QObject::tr("Image Files (*.gif *.jpg *.png *.bmp)")});
     d.setSizeGripEnabled(true);
+    d.Begin(StartFolder);
     if (d.exec() == QDialog::Accepted)
-        UploadLocalFiles(Worker, d.selectedFiles());
+        UploadLocalFiles(Worker, d.ChosenFiles());
 }
 
 void DownloadRemoteItems(TFtpThread *Worker, TFileListViewHelper *List, const QString &TargetFolder, bool NoPrompt)

@@ -1,6 +1,7 @@
 #include "paninspector.h"
 
 #include "appfolders.h"
+#include "openfiledialog.h"
 #include "programfolder.h"
 #include "childform.h"
 #include "childformmanager.h"
@@ -974,7 +975,7 @@ TpnInspector *InstallInspectorPanel(TQuarnfold &Window, TDataActions &Actions)
             TSaveDialogModern::NameFilters(Picture ? OpenPictureDialogACFilter : OpenDialogACFilter).join(QStringLiteral(";;"));
         const QString caption = Picture ? QStringLiteral("Select Image") : QStringLiteral("Select File");
         return MarkupOpenFileHook ? MarkupOpenFileHook(caption, filter, folder)
-                                  : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+                                  : TFileChooser::ChooseFileToOpen(QApplication::activeWindow(), caption, folder, filter);
     };
     panel->AssetsBrowseDir = [] { return ::AssetsBrowseDir(); };
     panel->SetAssetsBrowseDir = [](const QString &Folder) { ::SetAssetsBrowseDir(Folder); };

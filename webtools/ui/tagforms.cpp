@@ -15,6 +15,7 @@
 #include "editscope.h"
 #include "hooks.h"
 #include "newdocuments.h"
+#include "openfiledialog.h"
 #include "paths.h"
 #include "proclibui.h"
 #include "qf_documents.h"
@@ -1113,7 +1114,7 @@ bool TTagForm::Browse(const QString &Field, const QString &Filter, const QString
 {
     const QString folder = Data.BrowsePath;
     const QString file = MarkupOpenFileHook ? MarkupOpenFileHook(Caption, Filter, folder)
-                                            : QFileDialog::getOpenFileName(this, Caption, folder, Filter);
+                                            : TFileChooser::ChooseFileToOpen(this, Caption, folder, Filter);
     if (file.isEmpty())
         return false;
     const QFileInfo doc(Data.DocFileName);

@@ -127,7 +127,18 @@ TEST(FolderListModel, ListsEveryEntryInTheChosenOrderAndGivesTheRealNames)
     QTest::qWait(50);
     EXPECT_EQ(Shown(m), QStringList{QStringLiteral("inner.txt")});
     EXPECT_EQ(m.FilePath(m.index(0, 0)), other + QStringLiteral("/inner.txt"));
-    // The temporary folder's own clean-up cannot read that name.
+    // In a folder whose name Qt cannot read, a plain name gets its type
+    // and icon all the same.
+    ASSERT_EQ(::mkdir((dir + "/d\xE9").constData(), 0755), 0);
+    ASSERT_TRUE(WriteRawFile(dir + "/d\xE9/page.html", 1));
+    m.SetFolder(FileNameFromBytes(dir + "/d\xE9"));
+    ASSERT_TRUE(Loaded(m));
+    ASSERT_EQ(Shown(m), QStringList{QStringLiteral("page.html")});
+    EXPECT_EQ(m.index(0, TFolderListModel::ColType).data().toString(), htmlType);
+    EXPECT_FALSE(m.index(0, TFolderListModel::ColName).data(Qt::DecorationRole).value<QIcon>().isNull());
+    // The temporary folder's own clean-up cannot read those names.
+    ::unlink((dir + "/d\xE9/page.html").constData());
+    ::rmdir((dir + "/d\xE9").constData());
     ::unlink((dir + "/caf\xE9.html").constData());
 }
 

@@ -6,6 +6,7 @@
 #include "filenames.h"
 #include "folderlistmodel.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -26,7 +27,7 @@ bool TouchRawFile(const QByteArray &Path)
     return true;
 }
 
-QStringList ListedNames(const TOpenFilesDialog &D)
+QStringList ListedNames(const TFileChooser &D)
 {
     QStringList names;
     QAbstractItemModel *m = D.FileListView()->model();
@@ -35,7 +36,7 @@ QStringList ListedNames(const TOpenFilesDialog &D)
     return names;
 }
 
-void SelectListed(TOpenFilesDialog &D, const QStringList &Names)
+void SelectListed(TFileChooser &D, const QStringList &Names)
 {
     QTreeView *v = D.FileListView();
     v->selectionModel()->clear();
@@ -57,7 +58,7 @@ TEST(OpenFilesDialog, ListsTheFolderByFileTypeAndOpensTheSelectedFilesByTheirRea
     ASSERT_EQ(::mkdir((dir + "/pages").constData(), 0700), 0);
     ASSERT_TRUE(TouchRawFile(dir + "/pages/inner.html"));
 
-    TOpenFilesDialog d(nullptr, QStringLiteral("Open"), tmp.path());
+    TFileChooser d(nullptr, QStringLiteral("Open"), tmp.path());
     d.setNameFilters({QStringLiteral("HTML documents (*.htm *.html)"), QStringLiteral("Style sheets (*.css)"),
                       QStringLiteral("All files (*)")});
     const QString cafe = QStringLiteral(u"caf\uFFFD.html");
@@ -96,4 +97,65 @@ TEST(OpenFilesDialog, ListsTheFolderByFileTypeAndOpensTheSelectedFilesByTheirRea
     EXPECT_EQ(d.directory().absolutePath(), tmp.path() + QStringLiteral("/pages"));
 
     ::unlink((dir + "/caf\xE9.html").constData());
+}
+
+// Saving and choosing folders: a name shown with U+FFFD gives its real
+// name, a folder Qt's own dialog cannot show takes new names, and accepting
+// nothing there never falls back on the folder Qt's dialog still shows.
+TEST(OpenFilesDialog, SavesAndChoosesFoldersByTheirRealNames)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray dir = FileNameBytes(tmp.path());
+    ASSERT_TRUE(TouchRawFile(dir + "/caf\xE9.html"));
+    ASSERT_TRUE(TouchRawFile(dir + "/index.html"));
+    ASSERT_EQ(::mkdir((dir + "/fold\xE9r").constData(), 0700), 0);
+    const QString cafe = QStringLiteral(u"caf\uFFFD.html"), folder = QStringLiteral(u"fold\uFFFDr");
+    struct TCase
+    {
+        const char *Name;
+        TFileChooser::TMode Mode;
+        QString Selected; // in the shown folder
+        bool Enter;       // the selected folder is entered first
+        QString Typed;    // then put in the name box
+        QByteArray Chosen; // below the folder; empty: nothing is chosen
+    };
+    const TCase cases[] = {
+        {"a listed file named as it is shown", TFileChooser::SaveFile, QString(), false, cafe, "/caf\xE9.html"},
+        {"a selected file", TFileChooser::SaveFile, cafe, false, QString(), "/caf\xE9.html"},
+        {"a new name in such a folder", TFileChooser::SaveFile, folder, true, QStringLiteral("new"),
+         "/fold\xE9r/new.html"},
+        {"no name in such a folder", TFileChooser::SaveFile, folder, true, QString(), ""},
+        {"a selected folder", TFileChooser::PickFolder, folder, false, QString(), "/fold\xE9r"},
+        {"the shown folder", TFileChooser::PickFolder, folder, true, QString(), "/fold\xE9r"},
+        {"nothing named in such a folder", TFileChooser::OpenFile, folder, true, QString(), ""},
+    };
+    for (const TCase &c : cases) {
+        TFileChooser d(nullptr, QStringLiteral("Choose"), QString(), c.Mode);
+        d.setDefaultSuffix(QStringLiteral("html"));
+        d.setOption(QFileDialog::DontConfirmOverwrite, true);
+        d.Begin(tmp.path() + QStringLiteral("/index.html"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ListedNames(d).contains(folder); }, 5000)) << c.Name;
+        if (!c.Selected.isEmpty())
+            SelectListed(d, {c.Selected});
+        if (c.Enter) {
+            d.FileListView()->activated(d.FileListView()->selectionModel()->selectedRows().value(0));
+            EXPECT_EQ(FileNameBytes(d.ShownFolder()), dir + "/fold\xE9r") << c.Name;
+        }
+        auto *edit = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        if (!c.Typed.isEmpty() || c.Enter)
+            edit->setText(c.Typed);
+        d.accept();
+        if (c.Chosen.isEmpty()) {
+            EXPECT_NE(d.result(), QDialog::Accepted) << c.Name;
+            EXPECT_TRUE(d.ChosenFiles().isEmpty()) << c.Name;
+            continue;
+        }
+        EXPECT_EQ(d.result(), QDialog::Accepted) << c.Name;
+        ASSERT_EQ(d.ChosenFiles().size(), 1) << c.Name;
+        EXPECT_EQ(FileNameBytes(d.ChosenFiles().first()), dir + c.Chosen) << c.Name;
+    }
+    ::unlink((dir + "/caf\xE9.html").constData());
+    ::rmdir((dir + "/fold\xE9r").constData());
 }

@@ -17,7 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemModel>
+#include "foldertreemodel.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -128,10 +128,10 @@ protected:
 // the tree has read them.
 void ClickFolders(TfmProjectAddExclude *D, const QString &Root, const QStringList &Names)
 {
-    const QModelIndex rootIndex = D->Model->index(Root);
+    const QModelIndex rootIndex = D->Model->IndexOf(Root);
     ASSERT_TRUE(QTest::qWaitFor([&] { return D->Model->rowCount(rootIndex) >= 3; }, 5000));
     for (const QString &name : Names) {
-        const QModelIndex i = D->Model->index(Root + QLatin1Char('/') + name);
+        const QModelIndex i = D->Model->IndexOf(Root + QLatin1Char('/') + name);
         ASSERT_TRUE(i.isValid()) << name.toStdString();
         D->VET->scrollTo(i);
         QTest::mouseClick(D->VET->viewport(), Qt::LeftButton, Qt::ControlModifier, D->VET->visualRect(i).center());
