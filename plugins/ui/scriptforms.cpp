@@ -854,7 +854,31 @@ void TScriptEditControl::SelectAll()
         RichEdit()->selectAll();
 }
 
-TScriptEdit::TScriptEdit(TPluginScript *PS) : TScriptEditControl(PS, new QLineEdit) { FWidget->resize(121, 23); }
+namespace {
+// An edit line that keeps its selection when it loses the focus (Qt's
+// drops it), so a button's OnClick still reads SelText.
+class TSelectionKeepingLineEdit : public QLineEdit
+{
+protected:
+    void focusOutEvent(QFocusEvent *E) override
+    {
+        const int start = selectionStart(), length = selectionLength(), caret = cursorPosition();
+        QLineEdit::focusOutEvent(E);
+        if (start >= 0 && length > 0 && !hasSelectedText()) {
+            // Selected from the caret's side, as before.
+            if (caret == start)
+                setSelection(start + length, -length);
+            else
+                setSelection(start, length);
+        }
+    }
+};
+} // namespace
+
+TScriptEdit::TScriptEdit(TPluginScript *PS) : TScriptEditControl(PS, new TSelectionKeepingLineEdit)
+{
+    FWidget->resize(121, 23);
+}
 
 int TScriptEdit::MaxLength() const
 {
