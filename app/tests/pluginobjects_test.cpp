@@ -232,6 +232,33 @@ TEST(PluginObjects, FormDemoCopiesTheSelectionIntoItsMemo)
     EXPECT_TRUE(guard.isNull());
 }
 
+// Controls placed in a plug-in's dock panel fill it by their alignment.
+TEST(PluginObjects, ControlsInADockPanel)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("docked"), "var panel = new TDockPanel('FormsDock', '');\n"
+                                          "var edit = new TEdit(panel); edit.Parent = panel; edit.Align = alTop;\n"
+                                          "edit.Name = 'dockedEdit';\n"
+                                          "var memo = new TMemo(panel); memo.Parent = panel; memo.Align = alClient;\n"
+                                          "memo.Name = 'dockedMemo';\n");
+    ASSERT_TRUE(h.Restart());
+    EXPECT_TRUE(OutputPanelLines().isEmpty()) << OutputPanelLines().join(u'\n').toStdString();
+    auto *dock = h.Window().findChild<QDockWidget *>(QStringLiteral("ScriptDockFormsDock"));
+    ASSERT_NE(dock, nullptr);
+    QWidget *area = dock->widget();
+    ASSERT_NE(area, nullptr);
+    auto *edit = area->findChild<QLineEdit *>(QStringLiteral("dockedEdit"));
+    auto *memo = area->findChild<QPlainTextEdit *>(QStringLiteral("dockedMemo"));
+    ASSERT_TRUE(edit && memo);
+    ASSERT_TRUE(h.WaitFor([&] { return memo->isVisible() && memo->height() > 0; }));
+    EXPECT_EQ(edit->geometry(), QRect(0, 0, area->width(), edit->height()));
+    EXPECT_EQ(memo->geometry(), QRect(0, edit->height(), area->width(), area->height() - edit->height()));
+    TPluginScript *ps = Plugin(QStringLiteral("docked"));
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(Eval(ps, QStringLiteral("edit.Parent.Caption")), "FormsDock");
+}
+
 // A plug-in command's own key, loaded at start: it runs the command where
 // the keyboard file says nothing of it; an entry of the file (a key of the
 // user's, or none) and a key another command holds keep it off.

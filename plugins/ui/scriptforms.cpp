@@ -331,7 +331,16 @@ TScriptForm::TScriptForm(TPluginScript *PS) : TScriptControl(PS, new TFormDialog
     d->resize(400, 300);
     TAlignWatch::On(d);
     connect(d, &QDialog::finished, this, [this](int) { CallEvent(OnClose); });
+    d->installEventFilter(this);
     TScriptControl::SetVisible(false);
+}
+
+bool TScriptForm::eventFilter(QObject *O, QEvent *E)
+{
+    // OnShow as the form appears, shown modally or not.
+    if (O == FWidget && E->type() == QEvent::Show)
+        CallEvent(OnShow);
+    return false;
 }
 
 QString TScriptForm::Caption() const { return Alive() ? FWidget->windowTitle() : QString(); }
@@ -353,7 +362,6 @@ void TScriptForm::SetVisible(bool Value)
         d->show();
         d->raise();
         d->activateWindow();
-        CallEvent(OnShow);
     } else {
         d->hide();
     }
@@ -377,7 +385,6 @@ int TScriptForm::ShowModal()
     FModalResult = 0;
     QPointer<QDialog> d = static_cast<QDialog *>(FWidget.data());
     d->setModal(true);
-    QMetaObject::invokeMethod(this, [this] { CallEvent(OnShow); }, Qt::QueuedConnection);
     const int r = d->exec();
     if (d)
         d->setModal(false);

@@ -129,6 +129,7 @@ public:
     // Hides the form; a modal one returns 2 unless a result was set.
     Q_INVOKABLE void Close();
     QJSValue OnShow, OnClose;
+    bool eventFilter(QObject *O, QEvent *E) override;
     QJSValue GetOnShow() const { return OnShow; }
     void SetOnShow(const QJSValue &V) { OnShow = V; }
     QJSValue GetOnClose() const { return OnClose; }

@@ -281,7 +281,10 @@ TEST_F(ScriptFormsTest, FormAlignmentAndModalResult)
         EXPECT_TRUE(b->Widget()->isVisible());
         static_cast<QAbstractButton *>(b->Widget())->click();
     });
-    EXPECT_EQ(Eval("var r = f.ShowModal(); [r, clicks.join(), f.Visible].join()"), "1,OK,false");
+    EXPECT_EQ(Eval("var events = []; f.OnShow = function (S) { events.push('show ' + S.Caption); };"
+                   "f.OnClose = 'FormClosed'; function FormClosed(S) { events.push('close ' + S.ModalResult); };"
+                   "var r = f.ShowModal(); [r, clicks.join(), f.Visible, events.join()].join()"),
+              "1,OK,false,show Demo,close 1");
     // Closed otherwise, a modal form answers Cancel.
     QTimer::singleShot(0, [this] { Eval("f.Close()"); });
     EXPECT_EQ(Eval("f.ShowModal()"), "2");
