@@ -208,7 +208,8 @@ public:
     Q_INVOKABLE void Delete(int Index);
     Q_INVOKABLE void Clear();
     Q_INVOKABLE int IndexOf(const QString &S) const;
-    // "" / nothing for an index out of range, as TStringList.
+    // "" / nothing for an index out of range, as TStringList. A line
+    // written by Put stays one line (line breaks in it become spaces).
     Q_INVOKABLE QString Get(int Index) const;
     Q_INVOKABLE void Put(int Index, const QString &S);
     Q_INVOKABLE QString Strings(int Index) const { return Get(Index); }
