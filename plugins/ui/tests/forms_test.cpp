@@ -487,4 +487,6 @@ TEST_F(ScriptFormsTest, OpenDialogKeepsTheBytesOfNames)
             d->reject();
     });
     EXPECT_EQ(Eval("[d.Execute(), d.Files().Count].join()"), "false,1");
+    // The temporary folder cannot remove a name that is not UTF-8.
+    ::unlink((dir + "/caf\xE9.txt").constData());
 }
