@@ -194,23 +194,38 @@ namespace {
 const TEncoding *EncodingOfCode(int Code) { return EncodingFromType(quint8(Code >= 1 && Code <= 3 ? Code : 0)); }
 } // namespace
 
-void TScriptStringList::LoadFromFileWithEncoding(const QString &FileName, int Encoding)
+bool ReadListFileWithEncoding(const QString &FileName, int Encoding, QString &Text, QJSEngine *Engine)
 {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (QJSEngine *e = qjsEngine(this))
-            e->throwError(QStringLiteral("Cannot open file \"%1\"").arg(FileName));
-        return;
+        if (Engine)
+            Engine->throwError(QStringLiteral("Cannot open file \"%1\"").arg(FileName));
+        return false;
     }
     f.close();
-    SetText(TryReadTextFile(FileName, EncodingOfCode(Encoding)));
+    Text = TryReadTextFile(FileName, EncodingOfCode(Encoding));
+    return true;
+}
+
+bool WriteListFileWithEncoding(const QString &Text, const QString &FileName, int Encoding, QJSEngine *Engine)
+{
+    if (WriteTextFile(Text, FileName, EncodingOfCode(Encoding)))
+        return true;
+    if (Engine)
+        Engine->throwError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+    return false;
+}
+
+void TScriptStringList::LoadFromFileWithEncoding(const QString &FileName, int Encoding)
+{
+    QString text;
+    if (ReadListFileWithEncoding(FileName, Encoding, text, qjsEngine(this)))
+        SetText(text);
 }
 
 void TScriptStringList::SaveToFileWithEncoding(const QString &FileName, int Encoding)
 {
-    if (!WriteTextFile(Text(), FileName, EncodingOfCode(Encoding)))
-        if (QJSEngine *e = qjsEngine(this))
-            e->throwError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+    WriteListFileWithEncoding(Text(), FileName, Encoding, qjsEngine(this));
 }
 
 int TScriptScreen::Width() const

@@ -65,6 +65,12 @@ private:
     bool FSorted = false;
 };
 
+// A string list's text read from or written to a file in the encoding of
+// a code as above; false, with the script error raised on Engine (when
+// there is one), when the file cannot be opened or written.
+bool ReadListFileWithEncoding(const QString &FileName, int Encoding, QString &Text, QJSEngine *Engine);
+bool WriteListFileWithEncoding(const QString &Text, const QString &FileName, int Encoding, QJSEngine *Engine);
+
 // The screen (global Screen): its size in pixels.
 class TScriptScreen : public QObject
 {

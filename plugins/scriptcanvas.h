@@ -40,6 +40,8 @@ public:
     explicit TScriptCanvas(QObject *Parent = nullptr);
     void Bind(QPainter *Painter) { FPainter = Painter; }
     void Release() { FPainter = nullptr; }
+    // The painter while the signal runs, else null.
+    QPainter *Painter() const { return FPainter; }
     QObject *Brush() const { return FBrush; }
     QObject *Pen() const { return FPen; }
     QObject *Font() const { return FFont; }

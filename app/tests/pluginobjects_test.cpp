@@ -27,6 +27,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QDir>
@@ -186,6 +191,72 @@ TEST(PluginObjects, CaseToolsUpperCasesTheSelectionInOneUndoStep)
     ASSERT_TRUE(h.WaitFor([&h] { return h.Editor()->hasFocus(); }));
     h.Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Lines(h.Editor()), std::string("hello world\nsecond line"));
+}
+
+// Plugins > Forms > Selection Copier... opens the sample's window; its button
+// copies the edit line's selection into the memo.
+TEST(PluginObjects, FormDemoCopiesTheSelectionIntoItsMemo)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    InstallSample(QStringLiteral("form-demo"));
+    ASSERT_TRUE(h.Restart());
+    ASSERT_TRUE(h.Run(QStringLiteral("ActPluginForm_Demo__Forms__Selection Copier...")));
+    QDialog *form = nullptr;
+    ASSERT_TRUE(h.WaitFor([&form] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == u"Selection Copier")
+                form = qobject_cast<QDialog *>(w);
+        return form != nullptr;
+    }));
+    EXPECT_TRUE(OutputPanelLines().isEmpty()) << OutputPanelLines().join(u'\n').toStdString();
+    auto *edit = form->findChild<QLineEdit *>(QStringLiteral("copierEdit"));
+    auto *memo = form->findChild<QPlainTextEdit *>(QStringLiteral("copierMemo"));
+    auto *button = form->findChild<QPushButton *>(QStringLiteral("copierButton"));
+    ASSERT_TRUE(edit && memo && button);
+    // The memo fills the space between the two panels.
+    EXPECT_EQ(memo->geometry(), QRect(0, 36, form->width(), form->height() - 36 - 28));
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("copy me please"));
+    edit->setSelection(5, 2);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("me"));
+    edit->deselect();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("me\ncopy me please"));
+    // Unloading the plug-in closes its window.
+    QPointer<QDialog> guard(form);
+    UnloadAllPlugins();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+// Controls placed in a plug-in's dock panel fill it by their alignment.
+TEST(PluginObjects, ControlsInADockPanel)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    WritePlugin(QStringLiteral("docked"), "var panel = new TDockPanel('FormsDock', '');\n"
+                                          "var edit = new TEdit(panel); edit.Parent = panel; edit.Align = alTop;\n"
+                                          "edit.Name = 'dockedEdit';\n"
+                                          "var memo = new TMemo(panel); memo.Parent = panel; memo.Align = alClient;\n"
+                                          "memo.Name = 'dockedMemo';\n");
+    ASSERT_TRUE(h.Restart());
+    EXPECT_TRUE(OutputPanelLines().isEmpty()) << OutputPanelLines().join(u'\n').toStdString();
+    auto *dock = h.Window().findChild<QDockWidget *>(QStringLiteral("ScriptDockFormsDock"));
+    ASSERT_NE(dock, nullptr);
+    QWidget *area = dock->widget();
+    ASSERT_NE(area, nullptr);
+    auto *edit = area->findChild<QLineEdit *>(QStringLiteral("dockedEdit"));
+    auto *memo = area->findChild<QPlainTextEdit *>(QStringLiteral("dockedMemo"));
+    ASSERT_TRUE(edit && memo);
+    ASSERT_TRUE(h.WaitFor([&] { return memo->isVisible() && memo->height() > 0; }));
+    EXPECT_EQ(edit->geometry(), QRect(0, 0, area->width(), edit->height()));
+    EXPECT_EQ(memo->geometry(), QRect(0, edit->height(), area->width(), area->height() - edit->height()));
+    TPluginScript *ps = Plugin(QStringLiteral("docked"));
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(Eval(ps, QStringLiteral("edit.Parent.Caption")), "FormsDock");
 }
 
 // A plug-in command's own key, loaded at start: it runs the command where
@@ -906,7 +977,8 @@ TEST(PluginObjects, ScriptTreeListsTheScriptsNames)
         bool Listed;
     } table[] = {
         {"Classes", "TStringList", true},   {"Classes", "TDockPanel", true}, {"Classes", "TScriptTree", true},
-        {"Classes", "TScriptableJSON", true}, {"Functions", "helper", true}, {"Functions", "Object", false},
+        {"Classes", "TScriptableJSON", true}, {"Classes", "TForm", true},     {"Classes", "TImageList", true},
+        {"Functions", "helper", true},      {"Functions", "Object", false},
         {"Functions", "parseInt", false},   {"Variables", "answer", true},  {"Variables", "Script", true},
         {"Variables", "Actions", true},     {"Variables", "Math", false},   {"Variables", "__ui", false},
         {"Variables", "later", false},

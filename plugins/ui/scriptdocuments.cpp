@@ -1,4 +1,5 @@
 #include "scriptdocuments.h"
+#include "scriptforms.h"
 
 #include "childform.h"
 #include "childformmanager.h"
@@ -640,5 +641,6 @@ void InstallDocumentScriptObjects()
         InstallCompletionScriptObjects(PS);
         InstallSettingsScriptObjects(PS);
         InstallBrowserScriptObjects(PS);
+        InstallFormScriptObjects(PS);
     };
 }
