@@ -1734,7 +1734,7 @@ bool TScriptOpenDialog::Execute()
     QString folder = FInitialDir;
     if (folder.isEmpty() && !FFileName.isEmpty())
         folder = QFileInfo(FFileName).absolutePath();
-    TOpenFilesDialog dlg(QApplication::activeWindow(), FTitle.isEmpty() ? QStringLiteral("Open") : FTitle, folder);
+    TFileChooser dlg(QApplication::activeWindow(), FTitle.isEmpty() ? QStringLiteral("Open") : FTitle, folder);
     const QStringList filters = NameFilters(FFilter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);

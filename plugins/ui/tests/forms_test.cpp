@@ -457,7 +457,7 @@ TEST_F(ScriptFormsTest, OpenDialogKeepsTheBytesOfNames)
     }
     PS->Engine()->globalObject().setProperty(QStringLiteral("dir"), FDir.path());
     QTimer::singleShot(0, [] {
-        auto *d = qobject_cast<TOpenFilesDialog *>(QApplication::activeModalWidget());
+        auto *d = qobject_cast<TFileChooser *>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         QTreeView *v = d->FileListView();
         QAbstractItemModel *m = v->model();
