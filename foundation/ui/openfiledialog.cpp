@@ -126,28 +126,41 @@ QStringList TOpenFilesDialog::SelectedEntries(bool *HasFolder) const
     for (const QModelIndex &i : FView->selectionModel()->selectedRows()) {
         const QModelIndex s = FFilter->mapToSource(i);
         if (FModel->IsFolder(s)) {
-            if (HasFolder)
-                *HasFolder = true;
             if (FView->selectionModel()->selectedRows().size() > 1)
                 continue; // folders among files are not opened
+            if (HasFolder)
+                *HasFolder = true; // the folder selected alone
         }
         names << FModel->FilePath(s);
     }
     return names;
 }
 
+namespace {
+
+// The text the name box shows for Names: one name, or each name quoted.
+QString NameBoxText(const QStringList &Names)
+{
+    QStringList shown;
+    for (const QString &n : Names)
+        shown << ReadableFileName(n.section(u'/', -1));
+    return shown.size() == 1 ? shown.first() : u'"' + shown.join(QStringLiteral("\" \"")) + u'"';
+}
+
+} // namespace
+
 void TOpenFilesDialog::SelectionChanged()
 {
-    // The name box shows the chosen names, as in Qt's own list; Qt checks
+    // The name box shows the chosen files, as in Qt's own list; a folder
+    // selected alone empties it, and Open then enters the folder. Qt checks
     // the box's names by their text, finds no file for a name shown with
     // U+FFFD and would keep Open disabled.
-    QStringList shown;
-    for (const QString &n : SelectedEntries())
-        shown << ReadableFileName(n.section(u'/', -1));
+    bool folder = false;
+    const QStringList selected = SelectedEntries(&folder);
     auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    if (!edit || shown.isEmpty())
+    if (!edit || selected.isEmpty())
         return;
-    edit->setText(shown.size() == 1 ? shown.first() : u'"' + shown.join(QStringLiteral("\" \"")) + u'"');
+    edit->setText(folder ? QString() : NameBoxText(selected));
     if (auto *box = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
         if (QPushButton *open = box->button(QDialogButtonBox::Open))
             open->setEnabled(true);
@@ -160,6 +173,9 @@ void TOpenFilesDialog::Activated(const QModelIndex &Index)
         accept();
         return;
     }
+    // A folder entered starts with an empty name box.
+    if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->clear();
     const QString folder = FModel->FilePath(s);
     if (HoldsRawBytes(folder))
         ShowFolder(folder); // Qt's folder box cannot go there; the list can
@@ -169,19 +185,18 @@ void TOpenFilesDialog::Activated(const QModelIndex &Index)
 
 void TOpenFilesDialog::accept()
 {
-    // What the list has selected while the name box still shows it.
+    // What the list has selected while the name box still shows it; a
+    // folder selected alone is entered when nothing else was typed.
     bool folder = false;
     const QStringList selected = SelectedEntries(&folder);
     auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QStringList shown;
-    for (const QString &n : selected)
-        shown << ReadableFileName(n.section(u'/', -1));
-    const QString text = shown.size() == 1 ? shown.value(0) : u'"' + shown.join(QStringLiteral("\" \"")) + u'"';
-    if (!selected.isEmpty() && edit && edit->text() == text) {
-        if (folder && selected.size() == 1) {
+    const QString typed = edit ? edit->text() : QString();
+    if (folder && selected.size() == 1) {
+        if (typed.isEmpty() || typed == NameBoxText(selected)) {
             Activated(FView->selectionModel()->selectedRows().value(0));
             return;
         }
+    } else if (!selected.isEmpty() && typed == NameBoxText(selected)) {
         FChosen = selected;
         QDialog::accept();
         return;
