@@ -128,6 +128,9 @@ public:
     int MemLastPrefPage = 0;
     QString SettingsExportFile;
     bool RecentlySetSaveDialogFolder = false;
+    // The folder File > Open starts in: the folder of the file last chosen
+    // there (empty before the first choice of the run).
+    QString OpenDialogFolder;
 
 signals:
     // Every interface text now follows the active language: windows

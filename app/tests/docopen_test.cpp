@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -195,4 +198,37 @@ TEST(DocumentOpen, EveryCodeFoldOfAPhpFileIsThereOnceItOpens)
     EXPECT_EQ(missing, 0) << "of " << heads.size() << " fold heads";
     // Only the heads fold: the lines inside stay plain.
     EXPECT_FALSE(lines.GetExpanded(3));
+}
+
+// File > Open starts in the active document's folder; once a file was
+// chosen there, in that file's folder.
+TEST(DocumentOpen, TheOpenDialogStartsWhereTheUserWorks)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString page = h.WriteFile(QStringLiteral("site/index.html"), "<p>a</p>\n");
+    const QString style = h.WriteFile(QStringLiteral("other/deep/page.css"), "p { color: red; }\n");
+    auto folderOf = [](const QString &File) { return QFileInfo(File).canonicalPath(); };
+    // Runs File > Open and cancels it; gives the folder it showed.
+    auto startFolder = [&h] {
+        QString shown;
+        TProgramHarness::AnswerNextDialog([&shown](QWidget *Dialog) {
+            if (auto *picker = qobject_cast<QFileDialog *>(Dialog))
+                shown = QDir(picker->directory().absolutePath()).canonicalPath();
+            if (auto *d = qobject_cast<QDialog *>(Dialog))
+                d->reject();
+        });
+        h.Run(QStringLiteral("ActFileOpen"));
+        return shown;
+    };
+
+    ASSERT_NE(h.Open(page), nullptr);
+    EXPECT_EQ(startFolder(), folderOf(page));
+
+    TProgramHarness::AnswerNextFileDialog({style});
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileOpen")));
+    ASSERT_TRUE(h.WaitFor([&] { return h.Active() && folderOf(h.Active()->FName) == folderOf(style); }, 5000));
+
+    ASSERT_NE(h.Open(page), nullptr);
+    EXPECT_EQ(startFolder(), folderOf(style));
 }

@@ -212,6 +212,9 @@ void TProgramHarness::AnswerNextFileDialog(const QStringList &Paths)
             for (const QString &p : Paths)
                 names << QLatin1Char('"') + QFileInfo(p).fileName() + QLatin1Char('"');
             picker->selectFile(names.join(QLatin1Char(' ')));
+            // Qt leaves a name box that has the focus as it is.
+            if (auto *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(names.join(QLatin1Char(' ')));
         }
         QMetaObject::invokeMethod(picker, "accept");
     });

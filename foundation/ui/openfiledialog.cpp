@@ -205,28 +205,42 @@ QStringList TFileChooser::SelectedEntries(bool *HasFolder) const
     for (const QModelIndex &i : FView->selectionModel()->selectedRows()) {
         const QModelIndex s = FFilter->mapToSource(i);
         if (FModel->IsFolder(s)) {
-            if (HasFolder)
-                *HasFolder = true;
             if (FView->selectionModel()->selectedRows().size() > 1)
                 continue; // folders among files are not opened
+            if (HasFolder)
+                *HasFolder = true; // the folder selected alone
         }
         names << FModel->FilePath(s);
     }
     return names;
 }
 
+namespace {
+
+// The text the name box shows for Names: one name, or each name quoted.
+QString NameBoxText(const QStringList &Names)
+{
+    QStringList shown;
+    for (const QString &n : Names)
+        shown << ReadableFileName(n.section(u'/', -1));
+    return shown.size() == 1 ? shown.first() : u'"' + shown.join(QStringLiteral("\" \"")) + u'"';
+}
+
+} // namespace
+
 void TFileChooser::SelectionChanged()
 {
-    // The name box shows the chosen names, as in Qt's own list; Qt checks
-    // the box's names by their text, finds no file for a name shown with
-    // U+FFFD and would keep Open disabled.
-    QStringList shown;
-    for (const QString &n : SelectedEntries())
-        shown << ReadableFileName(n.section(u'/', -1));
+    // The name box shows the chosen files, as in Qt's own list; when files
+    // are chosen, a folder selected alone empties it and Open then enters
+    // the folder (a folder picker shows the folder). Qt checks the box's
+    // names by their text, finds no file for a name shown with U+FFFD and
+    // would keep Open disabled.
+    bool folder = false;
+    const QStringList selected = SelectedEntries(&folder);
     auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    if (!edit || shown.isEmpty())
+    if (!edit || selected.isEmpty())
         return;
-    edit->setText(shown.size() == 1 ? shown.first() : u'"' + shown.join(QStringLiteral("\" \"")) + u'"');
+    edit->setText(folder && FMode != PickFolder ? QString() : NameBoxText(selected));
     if (auto *box = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
         for (QDialogButtonBox::StandardButton b : {QDialogButtonBox::Open, QDialogButtonBox::Save})
             if (QPushButton *button = box->button(b))
@@ -241,9 +255,10 @@ void TFileChooser::Activated(const QModelIndex &Index)
         return;
     }
     const QString folder = FModel->FilePath(s);
-    // The name box named the folder entered: it names nothing there.
+    // A folder entered starts with an empty name box when files are opened;
+    // a name typed to save under is kept unless it named the folder.
     if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        edit && edit->text() == ReadableFileName(folder.section(u'/', -1)))
+        edit && (FMode == OpenFiles || FMode == OpenFile || edit->text() == ReadableFileName(folder.section(u'/', -1))))
         edit->clear();
     if (HoldsRawBytes(folder))
         ShowFolder(folder); // Qt's folder box cannot go there; the list can
@@ -253,16 +268,14 @@ void TFileChooser::Activated(const QModelIndex &Index)
 
 void TFileChooser::accept()
 {
-    // What the list has selected while the name box still shows it.
+    // What the list has selected while the name box still shows it; a
+    // folder selected alone is entered when nothing else was typed.
     bool folder = false;
     const QStringList selected = SelectedEntries(&folder);
     auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     const QString typed = edit ? edit->text() : QString();
-    QStringList shown;
-    for (const QString &n : selected)
-        shown << ReadableFileName(n.section(u'/', -1));
-    const QString text = shown.size() == 1 ? shown.value(0) : u'"' + shown.join(QStringLiteral("\" \"")) + u'"';
-    const bool selectionShown = !selected.isEmpty() && edit && typed == text;
+    const bool selectionShown = !selected.isEmpty() && edit && typed == NameBoxText(selected);
+    const bool folderAlone = folder && selected.size() == 1 && (typed.isEmpty() || selectionShown);
     bool typedFolder = false;
     const QString typedEntry = EntryShownAs(typed, &typedFolder);
     switch (FMode) {
@@ -284,11 +297,11 @@ void TFileChooser::accept()
         break;
     case OpenFiles:
     case OpenFile:
+        if (folderAlone) {
+            Activated(FView->selectionModel()->selectedRows().value(0));
+            return;
+        }
         if (selectionShown) {
-            if (folder && selected.size() == 1) {
-                Activated(FView->selectionModel()->selectedRows().value(0));
-                return;
-            }
             Choose(selected);
             return;
         }
@@ -298,7 +311,7 @@ void TFileChooser::accept()
         }
         break;
     case SaveFile: {
-        if (selectionShown && folder) {
+        if (folderAlone) {
             Activated(FView->selectionModel()->selectedRows().value(0));
             return;
         }

@@ -65,6 +65,8 @@ private:
     void ApplyNameFilter(const QString &NameFilter);
     void SelectionChanged();
     void Activated(const QModelIndex &Index);
+    // The selected files; a folder only when it is selected alone (then
+    // HasFolder is set).
     QStringList SelectedEntries(bool *HasFolder = nullptr) const;
 
     // The listed entry shown as Typed (its real name), or empty.

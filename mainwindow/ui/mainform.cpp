@@ -1376,8 +1376,16 @@ void TQuarnfold::NewDocument()
 void TQuarnfold::OpenWithDialog()
 {
     // Qt's own dialog with a list that shows every file, names that are not
-    // UTF-8 included.
-    TFileChooser dlg(this, QStringLiteral("Open"));
+    // UTF-8 included. It starts in the folder of the file last chosen there,
+    // else in the active document's folder.
+    QString folder = DataMainModule() ? DataMainModule()->OpenDialogFolder : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        if (TChildForm *w = DocumentManager().ActiveChild(); w && !IsUntitledName(w->FName)) {
+            const QFileInfo file(w->FName);
+            if (file.isAbsolute() && file.absoluteDir().exists())
+                folder = file.absolutePath();
+        }
+    TFileChooser dlg(this, QStringLiteral("Open"), folder);
     QStringList filters;
     for (const QString &line : std::as_const(Environment.OpenDialogTypes.Items))
         filters << DialogNameFilter(ListLineName(line), ListLineValue(line));
@@ -1385,7 +1393,10 @@ void TQuarnfold::OpenWithDialog()
         dlg.setNameFilters(filters);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    for (const QString &f : dlg.ChosenFiles())
+    const QStringList chosen = dlg.ChosenFiles();
+    if (!chosen.isEmpty() && DataMainModule())
+        DataMainModule()->OpenDialogFolder = QFileInfo(chosen.first()).absolutePath();
+    for (const QString &f : chosen)
         OpenFile(f, false);
 }
 

@@ -87,14 +87,33 @@ TEST(OpenFilesDialog, ListsTheFolderByFileTypeAndOpensTheSelectedFilesByTheirRea
         chosen << FileNameBytes(n);
     EXPECT_EQ(chosen, (QByteArrayList{dir + "/a.html", dir + "/caf\xE9.html"}));
 
-    // A folder selected alone is entered, and nothing is chosen.
+    // A folder among the selected files is left out.
+    d.setResult(QDialog::Rejected);
+    SelectListed(d, {QStringLiteral("pages"), QStringLiteral("B.HTM")});
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.ChosenFiles(), QStringList{tmp.path() + QStringLiteral("/B.HTM")});
+
+    // A folder selected alone is entered, and nothing is chosen; its name
+    // never goes into the name box, which is empty in the folder entered.
+    auto *nameBox = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameBox, nullptr);
     d.setResult(QDialog::Rejected);
     SelectListed(d, {QStringLiteral("pages")});
+    EXPECT_EQ(nameBox->text(), QString());
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(d) == QStringList{QStringLiteral("inner.html")}; }, 5000))
         << ListedNames(d).join(u',').toStdString();
     EXPECT_EQ(d.directory().absolutePath(), tmp.path() + QStringLiteral("/pages"));
+    EXPECT_EQ(nameBox->text(), QString());
+
+    // The file then chosen in it opens (Enter in the name box).
+    SelectListed(d, {QStringLiteral("inner.html")});
+    EXPECT_EQ(nameBox->text(), QStringLiteral("inner.html"));
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.ChosenFiles(), QStringList{tmp.path() + QStringLiteral("/pages/inner.html")});
 
     ::unlink((dir + "/caf\xE9.html").constData());
 }
@@ -158,4 +177,24 @@ TEST(OpenFilesDialog, SavesAndChoosesFoldersByTheirRealNames)
     }
     ::unlink((dir + "/caf\xE9.html").constData());
     ::rmdir((dir + "/fold\xE9r").constData());
+}
+
+// A name typed into the name box of another folder than the first one shown
+// opens that file.
+TEST(OpenFilesDialog, ANameTypedInAnotherFolderOpens)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray dir = FileNameBytes(tmp.path());
+    ASSERT_EQ(::mkdir((dir + "/a").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir + "/b").constData(), 0700), 0);
+    ASSERT_TRUE(TouchRawFile(dir + "/a/index.html"));
+    ASSERT_TRUE(TouchRawFile(dir + "/b/page.css"));
+    TFileChooser d(nullptr, QStringLiteral("Open"), tmp.path() + QStringLiteral("/a"));
+    d.setNameFilters({QStringLiteral("HTML documents (*.htm *.html)"), QStringLiteral("All files (*)")});
+    d.setDirectory(tmp.path() + QStringLiteral("/b"));
+    d.selectFile(QStringLiteral("\"page.css\""));
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.ChosenFiles(), QStringList{tmp.path() + QStringLiteral("/b/page.css")});
 }
