@@ -536,3 +536,67 @@ TEST(FileNames, ANameThatIsNotUtf8KeepsItsTabZoneAcrossARestart)
     EXPECT_EQ(zoneOf(other), 0);
     ::unlink(file.constData());
 }
+
+// The File Explorer showing a folder whose name is not UTF-8, chosen in its
+// tree, comes back to it after a restart: the tree's current row is that
+// folder and the list shows its files, among sibling folders that sort
+// before and after it.
+TEST(FileNames, TheFileExplorerComesBackToAFolderWhoseNameIsNotUtf8)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    h.AnswerPrompts(QMessageBox::Ok);
+    const QByteArray site = FileNameBytes(h.Home()) + "/site";
+    const QByteArray folder = site + "/fold\xE9r";
+    for (const QByteArray &f : {site, site + "/css", site + "/js", site + "/zz", folder, site + "/fold"})
+        ASSERT_EQ(::mkdir(f.constData(), 0755), 0) << f.constData();
+    ASSERT_TRUE(WriteRaw(folder + "/menu.html", "<p>menu</p>\n"));
+    ASSERT_TRUE(WriteRaw(site + "/index.html", "<p>index</p>\n"));
+    FilexView = 0;
+    FilexProject = false;
+    FilexDirectory = FileNameFromBytes(site);
+    auto showPanel = [&] {
+        if (!TpnFilex::Instance() || !TpnFilex::Instance()->isVisible())
+            h.Run(QStringLiteral("ActFileExplorer"));
+        return h.WaitFor([] { return TpnFilex::Instance() && TpnFilex::Instance()->isVisible(); }, 3000);
+    };
+    auto expectShown = [&](const char *When) {
+        TpnFilex *panel = TpnFilex::Instance();
+        EXPECT_TRUE(h.WaitFor(
+            [&] {
+                return FileNameBytes(panel->TreeSelectedPath()) == folder
+                       && RowStartingWith(panel->FileList, QStringLiteral("menu")).isValid();
+            },
+            5000))
+            << When << ": tree " << panel->TreeSelectedPath().toStdString() << ", list "
+            << panel->ListFolder().toStdString();
+        EXPECT_EQ(FileNameBytes(panel->ListFolder()), folder) << When;
+    };
+    // Chosen in the tree, as a click does.
+    ASSERT_TRUE(showPanel());
+    QTreeView *tree = TpnFilex::Instance()->ShellTree;
+    auto *model = static_cast<TFilexProxy *>(tree->model());
+    QModelIndex row;
+    ASSERT_TRUE(h.WaitFor(
+        [&] {
+            const QModelIndex parent = model->IndexOf(FileNameFromBytes(site));
+            for (int r = 0; parent.isValid() && r < model->rowCount(parent); ++r)
+                if (FileNameBytes(model->PathOf(model->index(r, 0, parent))) == folder)
+                    row = model->index(r, 0, parent);
+            return row.isValid();
+        },
+        5000));
+    tree->setCurrentIndex(row);
+    expectShown("chosen");
+    ASSERT_TRUE(h.Restart());
+    // Stored with the name's own bytes, and read back as that name.
+    EXPECT_TRUE(ReadRaw(FileNameBytes(h.Home()) + "/.config/Dorwen Harrowmere/registry.dat")
+                    .contains("FilexDirectory=s:\"" + folder + "\"\n"));
+    EXPECT_EQ(FileNameBytes(FilexDirectory), folder);
+    ASSERT_TRUE(showPanel());
+    expectShown("after a restart");
+    ::unlink((folder + "/menu.html").constData());
+    ::unlink((site + "/index.html").constData());
+    for (const QByteArray &f : {folder, site + "/fold", site + "/zz", site + "/js", site + "/css", site})
+        ::rmdir(f.constData());
+}
