@@ -316,13 +316,20 @@ void FillInfo(const TEasyStrings &Lines, TDocumentLoadInfo &Info)
         const int from = int(qint64(count) * k / parts), to = int(qint64(count) * (k + 1) / parts);
         int l = 0;
         qint64 t = 0;
-        for (int i = from; i < to; ++i) {
-            const TEasyStringItem &item = Lines.Item(i);
-            const int n = item.FText.TextLength();
-            l = std::max(l, n);
-            t += n;
-            if (i + 1 < count || Lines.TrailingLineBreak())
-                t += item.FLineBreakKind ? breakLength(TEasyLineBreak(item.FLineBreakKind - 1)) : documentBreak;
+        // A run of lines at a time: reading line by line would make the
+        // threads take turns at the store's last-used block.
+        for (int i = from; i < to;) {
+            int run = 0;
+            const TEasyStringItem *items = Lines.Items(i, run);
+            const int end = std::min(to, i + run);
+            for (; i < end; ++i, ++items) {
+                const int n = items->FText.TextLength();
+                l = std::max(l, n);
+                t += n;
+                if (i + 1 < count || Lines.TrailingLineBreak())
+                    t += items->FLineBreakKind ? breakLength(TEasyLineBreak(items->FLineBreakKind - 1))
+                                               : documentBreak;
+            }
         }
         longest[size_t(k)] = l;
         total[size_t(k)] = t;

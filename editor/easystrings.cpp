@@ -635,6 +635,15 @@ void FreeBlock(uint16_t *b)
 
 } // namespace
 
+struct TEasyBlockLease::TImpl
+{
+    TCellLease Lease;
+};
+
+TEasyBlockLease::TEasyBlockLease() : FLease(std::make_unique<TImpl>()) {}
+
+TEasyBlockLease::~TEasyBlockLease() = default;
+
 // ---------------------------------------------------------------- line block
 
 TEasyLineBlock::TEasyLineBlock(const TEasyLineBlock &other)
@@ -1338,16 +1347,58 @@ void TEasyLineArray::SwapText(int index1, int index2)
     a.swap(b);
 }
 
-void TEasyLineArray::ExchangeTexts(const std::vector<int> &lines, std::vector<TEasyLineBlock> &blocks)
+void TEasyLineArray::ExchangeTexts(const std::vector<int> &lines, std::vector<TEasyLineBlock> &blocks,
+                                   TEasyItemStates clearStates)
 {
     ++FVersion;
     const size_t n = std::min(lines.size(), blocks.size());
-    for (size_t k = 0; k < n; ++k) {
-        const int b = Find(lines[k]);
-        TEasyLineBlock &line = FBlocks[size_t(b)][size_t(lines[k] - FStarts[size_t(b)])].FText;
-        FUnits[size_t(b)] += qint64(blocks[k].TextLength()) - line.TextLength();
-        line.swap(blocks[k]);
+    if (n == 0)
+        return;
+    const bool ascending = std::is_sorted(lines.begin(), lines.begin() + qsizetype(n));
+    if (!ascending) {
+        for (size_t k = 0; k < n; ++k) {
+            const int b = Find(lines[k]);
+            TEasyStringItem &item = FBlocks[size_t(b)][size_t(lines[k] - FStarts[size_t(b)])];
+            FUnits[size_t(b)] += qint64(blocks[k].TextLength()) - item.FText.TextLength();
+            item.FText.swap(blocks[k]);
+            item.FItemState &= ~clearStates;
+        }
+        return;
     }
+    auto blockOf = [this](int line) {
+        return size_t(std::upper_bound(FStarts.begin(), FStarts.end(), line) - FStarts.begin()) - 1;
+    };
+    // Lines[From, To) with the blocks walked forward.
+    auto exchange = [&](size_t from, size_t to) {
+        if (from >= to)
+            return;
+        size_t b = blockOf(lines[from]);
+        for (size_t k = from; k < to; ++k) {
+            while (lines[k] - FStarts[b] >= int(FBlocks[b].size()))
+                ++b;
+            TEasyStringItem &item = FBlocks[b][size_t(lines[k] - FStarts[b])];
+            FUnits[b] += qint64(blocks[k].TextLength()) - item.FText.TextLength();
+            item.FText.swap(blocks[k]);
+            item.FItemState &= ~clearStates;
+        }
+    };
+    constexpr size_t kPartLines = 50000;
+    const int parts = int(std::clamp<size_t>(n / kPartLines, 1, std::min(4u, std::max(1u, std::thread::hardware_concurrency()))));
+    if (parts == 1) {
+        exchange(0, n);
+        return;
+    }
+    // Each part begins at a line of a block the part before has not
+    // touched, so that no block's total is written by two threads.
+    std::vector<size_t> cuts{0};
+    for (int p = 1; p < parts; ++p) {
+        size_t at = std::max(cuts.back(), n * size_t(p) / size_t(parts));
+        while (at > 0 && at < n && blockOf(lines[at]) == blockOf(lines[at - 1]))
+            ++at;
+        cuts.push_back(at);
+    }
+    cuts.push_back(n);
+    EasyRunParts(parts, [&](int p) { exchange(cuts[size_t(p)], cuts[size_t(p) + 1]); });
 }
 
 qint64 TEasyLineArray::TextUnits() const
@@ -1787,9 +1838,7 @@ void TEasyStrings::ExchangeLineTexts(TEasyLineTextsRec &rec)
             return;
     }
     Changing();
-    FList.ExchangeTexts(rec.Lines, rec.Blocks);
-    for (const int line : rec.Lines)
-        FList[line].FItemState &= ~istParsed;
+    FList.ExchangeTexts(rec.Lines, rec.Blocks, istParsed);
     ExtendChangedRange(rec.Lines.front(), rec.Lines.back());
     Changed();
 }

@@ -357,9 +357,12 @@ public:
     void ReplaceText(int index, int pos, int removed, QStringView text);
     void SwapText(int index1, int index2);
     // Exchanges the text and codes of line Lines[k] with Blocks[k] for
-    // every k (lines in range, each once): the records and their other
-    // fields stay, nothing is copied.
-    void ExchangeTexts(const std::vector<int> &lines, std::vector<TEasyLineBlock> &blocks);
+    // every k (lines in range, each once) and clears the ClearStates bits of
+    // each such line's state: the records and their other fields stay,
+    // nothing is copied. Many lines in ascending order are exchanged on
+    // several threads, each over blocks of its own.
+    void ExchangeTexts(const std::vector<int> &lines, std::vector<TEasyLineBlock> &blocks,
+                       TEasyItemStates clearStates = 0);
     // A new value after every change of the lines or of a line's text made
     // through the array.
     quint64 Version() const { return FVersion; }
@@ -837,6 +840,23 @@ private:
     bool FReserveCodes = false;
     TEasyLineBreak FLineBreak = TEasyLineBreak::lbLF;
     TEasyTextEncoding FEncoding = TEasyTextEncoding::teUtf8;
+};
+
+// While one lives, the line blocks the constructing thread makes (NewText,
+// NewLineBlock, a load) take cells from slabs of the thread's own, without
+// the pool's lock, so that threads building many lines at once do not queue
+// at it. Lives on the stack of that thread; nested ones use the outer one.
+class TEasyBlockLease
+{
+public:
+    TEasyBlockLease();
+    ~TEasyBlockLease();
+    TEasyBlockLease(const TEasyBlockLease &) = delete;
+    TEasyBlockLease &operator=(const TEasyBlockLease &) = delete;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FLease;
 };
 
 // Where Bytes may be cut into parts of whole lines: the starts of the

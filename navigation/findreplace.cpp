@@ -238,7 +238,7 @@ bool TFindReplace::ReplaceAllInEditor(IFindEditor &Editor, int &Count, int &Shri
                 }
             }
         };
-        const int slices = lines < SliceLines ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        const int slices = lines < SliceLines ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         if (slices == 1) {
             scan(0, lines, pieces);
         } else {

@@ -1149,6 +1149,93 @@ TEST(EasyStrings, PlainLinesFollowEveryChange)
     }
 }
 
+// Exchanging many lines runs in parts on several threads, each over blocks
+// of its own; whatever the spread of the lines, every line gets its new
+// text, the old one comes back, only the asked state bits clear, and the
+// blocks' totals (offsets) stay exact.
+TEST(EasyLineArray, ExchangeTextsInParts)
+{
+    struct TCase
+    {
+        const char *Name;
+        int BlockSize, Lines, Every;
+        bool Shuffled;
+    };
+    const TCase cases[] = {
+        {"every line, tiny blocks", 5, 260000, 1, false},
+        {"every third line", 7, 400000, 3, false},
+        {"whole blocks skipped between lines", 4, 950000, 9, false},
+        {"every line, default blocks", TEasyLineArray::DefaultBlockSize, 230000, 1, false},
+        {"few lines, one part", 4, 1000, 2, false},
+        {"out of order", 6, 120000, 1, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEasyLineArray list(c.BlockSize);
+        std::vector<TEasyStringItem> items(size_t(c.Lines));
+        for (int i = 0; i < c.Lines; ++i) {
+            items[size_t(i)].FText.SetText(QString(1 + i % 5, QLatin1Char('a')));
+            items[size_t(i)].FItemState = istParsed | istExpanded;
+        }
+        list.InsertRange(0, std::move(items));
+        std::vector<int> lines;
+        for (int i = 0; i < c.Lines; i += c.Every)
+            lines.push_back(i);
+        if (c.Shuffled)
+            std::shuffle(lines.begin(), lines.end(), std::mt19937(5));
+        std::vector<TEasyLineBlock> blocks(lines.size());
+        for (size_t k = 0; k < lines.size(); ++k)
+            blocks[k].SetText(QString::number(lines[k]));
+        list.ExchangeTexts(lines, blocks, istParsed);
+        for (size_t k = 0; k < lines.size(); ++k)
+            ASSERT_EQ(blocks[k].Text(), QString(1 + lines[k] % 5, QLatin1Char('a'))) << lines[k];
+        qint64 before = 0;
+        for (int i = 0; i < c.Lines; ++i) {
+            const bool exchanged = i % c.Every == 0;
+            const TEasyStringItem &item = list[i];
+            const QString text = exchanged ? QString::number(i) : QString(1 + i % 5, QLatin1Char('a'));
+            ASSERT_EQ(item.FText.Text(), text) << i;
+            ASSERT_EQ(item.FItemState, exchanged ? istExpanded : istParsed | istExpanded) << i;
+            if (i % 997 == 0 || i == c.Lines - 1)
+                ASSERT_EQ(list.TextUnitsBefore(i), before) << i;
+            before += text.size();
+        }
+        EXPECT_EQ(list.TextUnits(), before);
+    }
+}
+
+// Blocks made on several threads at once, each under a lease, keep their
+// texts when another thread frees some of them and makes new ones in the
+// freed cells, and the leased cells are shared again afterwards.
+TEST(EasyLineArray, BlocksMadeUnderLeases)
+{
+    constexpr int threads = 4, perThread = 20000;
+    std::vector<std::vector<TEasyLineBlock>> made(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&made, t] {
+            const TEasyBlockLease lease;
+            for (int i = 0; i < perThread; ++i) {
+                TEasyLineBlock b;
+                const QString text = QStringLiteral("%1:%2").arg(t).arg(i);
+                QChar *out = b.NewText(int(text.size()), 0);
+                std::copy(text.begin(), text.end(), out);
+                made[size_t(t)].push_back(std::move(b));
+            }
+        });
+    for (std::thread &w : workers)
+        w.join();
+    // Every other block freed and made again here, without a lease.
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; i += 2)
+            made[size_t(t)][size_t(i)].SetText(QStringLiteral("again %1:%2").arg(t).arg(i));
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < perThread; ++i)
+            ASSERT_EQ(made[size_t(t)][size_t(i)].Text(),
+                      (i % 2 ? QStringLiteral("%1:%2") : QStringLiteral("again %1:%2")).arg(t).arg(i))
+                << t << " " << i;
+}
+
 TEST(EasyLineArray, RangeEditsAcrossBlockBoundaries)
 {
     for (const int blockSize : {4, 5, 16}) {

@@ -5,8 +5,10 @@
 #include "easysource.h"
 #include "easystrings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -206,6 +208,7 @@ bool TEditorFindTarget::ReplaceInLines(const TFindReplacements &Replacements)
     const bool reserveCodes = strings.ReserveCodes();
     // The replacements of each line, lines ascending.
     std::vector<TLineGroup> groups;
+    groups.reserve(Replacements.size());
     for (size_t k = 0; k < Replacements.size();) {
         const int line = Replacements[k].Line;
         if ((!groups.empty() && line <= groups.back().Line) || line < 0 || line >= lines)
@@ -219,7 +222,12 @@ bool TEditorFindTarget::ReplaceInLines(const TFindReplacements &Replacements)
     std::vector<TEasyLineBlock> blocks(groups.size());
     std::vector<char> changed(groups.size(), 0);
     std::atomic<bool> failed{false};
-    auto build = [&](size_t First, size_t Last) {
+    auto build = [&](size_t First, size_t Last, bool Lease) {
+        // Threads building many lines take their cells without the pool's
+        // lock.
+        std::optional<TEasyBlockLease> lease;
+        if (Lease)
+            lease.emplace();
         for (size_t g = First; g < Last && !failed.load(std::memory_order_relaxed); ++g) {
             int run = 0;
             const TEasyLineBlock &stored = strings.Items(groups[g].Line, run)->FText;
@@ -231,21 +239,24 @@ bool TEditorFindTarget::ReplaceInLines(const TFindReplacements &Replacements)
         }
     };
     const size_t slices =
-        groups.size() < SliceLines ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+        groups.size() < SliceLines ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     if (slices == 1) {
-        build(0, groups.size());
+        build(0, groups.size(), false);
     } else {
         std::vector<std::thread> threads;
         const size_t step = (groups.size() + slices - 1) / slices;
         for (size_t from = step; from < groups.size(); from += step)
-            threads.emplace_back(build, from, std::min(groups.size(), from + step));
-        build(0, std::min(groups.size(), step));
+            threads.emplace_back(build, from, std::min(groups.size(), from + step), true);
+        build(0, std::min(groups.size(), step), true);
         for (std::thread &t : threads)
             t.join();
     }
     if (failed)
         return false;
     auto rec = std::make_shared<TEasyLineTextsRec>();
+    const size_t differing = size_t(std::count(changed.begin(), changed.end(), char(1)));
+    rec->Lines.reserve(differing);
+    rec->Blocks.reserve(differing);
     for (size_t g = 0; g < groups.size(); ++g) {
         if (!changed[g])
             continue;
