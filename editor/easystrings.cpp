@@ -1616,10 +1616,15 @@ bool TEasyStrings::LineHasNoTab(int index) const
         || (index == FPlainLine && FPlainVersion == FList.Version()))
         return true;
     const TEasyLineBlock &b = FList[index].FText;
+    FLineScanUnits += quint64(b.TextLength());
     if (QStringView(b.TextData(), b.TextLength()).indexOf(QChar(u'\t')) >= 0)
         return false;
-    FTabFreeLine = index;
-    FTabFreeVersion = FList.Version();
+    // A short line read between two reads of a long one keeps the long one's
+    // answer, which would take a whole scan again.
+    if (b.TextLength() >= KeptAnswerLength || !InRange(FTabFreeLine) || FTabFreeVersion != FList.Version()) {
+        FTabFreeLine = index;
+        FTabFreeVersion = FList.Version();
+    }
     return true;
 }
 
@@ -1667,8 +1672,12 @@ void TEasyStrings::ReplaceInLine(int index, int pos, int removed, QStringView te
         return;
     const bool plain = index == FPlainLine && FPlainVersion == FList.Version() && IsPlainText(text);
     const bool tabFree = index == FTabFreeLine && FTabFreeVersion == FList.Version() && !text.contains(u'\t');
+    // No break changes.
+    const bool breaks = FBreakUnitsVersion == FList.Version();
     Changing();
     FList.ReplaceText(index, pos, removed, text);
+    if (breaks)
+        FBreakUnitsVersion = FList.Version();
     if (plain)
         FPlainVersion = FList.Version();
     if (tabFree)
@@ -1723,10 +1732,14 @@ bool TEasyStrings::LineIsPlain(int index) const
     if (index == FPlainLine && FPlainVersion == FList.Version())
         return true;
     const TEasyLineBlock &b = FList[index].FText;
+    FLineScanUnits += quint64(b.TextLength());
     if (!IsPlainText(QStringView(b.TextData(), b.TextLength())))
         return false;
-    FPlainLine = index;
-    FPlainVersion = FList.Version();
+    // As for LineHasNoTab: a short line does not push out a long one.
+    if (b.TextLength() >= KeptAnswerLength || !InRange(FPlainLine) || FPlainVersion != FList.Version()) {
+        FPlainLine = index;
+        FPlainVersion = FList.Version();
+    }
     return true;
 }
 
@@ -1928,11 +1941,34 @@ void TEasyStrings::SetLineBreak(TEasyLineBreak value)
 {
     FChangeStamp = NextChangeStamp();
     FLineBreak = value;
+    LineBreakKindsChanged();
     if (!FMixedBreaks)
         return;
     for (int i = 0; i < Count(); ++i)
         FList[i].FLineBreakKind = 0;
     FMixedBreaks = false;
+}
+
+qint64 TEasyStrings::BreakUnits() const
+{
+    if (FBreakUnitsVersion == FList.Version() && FBreakUnitsBreak == FLineBreak
+        && FBreakUnitsTrailing == FTrailingLineBreak)
+        return FBreakUnits;
+    const int count = Count();
+    const qint64 storeBreak = qint64(qstrlen(BreakChars(FLineBreak)));
+    qint64 total = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i + 1 == count && !FTrailingLineBreak)
+            break;
+        const uint8_t own = FList[i].FLineBreakKind;
+        total += own ? qint64(qstrlen(BreakChars(TEasyLineBreak(own - 1)))) : storeBreak;
+    }
+    FBreakWalkLines += quint64(count);
+    FBreakUnits = total;
+    FBreakUnitsVersion = FList.Version();
+    FBreakUnitsBreak = FLineBreak;
+    FBreakUnitsTrailing = FTrailingLineBreak;
+    return total;
 }
 
 QString TEasyStrings::Text() const
