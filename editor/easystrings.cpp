@@ -1648,6 +1648,8 @@ void TEasyStrings::Put(int index, const QString &s)
 {
     if (!InRange(index))
         return;
+    // A line's new text keeps its break.
+    const bool breaks = FBreakUnitsVersion == FList.Version();
     Changing();
     if (OnGet) {
         QString stored = s;
@@ -1656,6 +1658,8 @@ void TEasyStrings::Put(int index, const QString &s)
     } else {
         FList.SetText(index, s, FReserveCodes ? int(s.size()) : 0);
     }
+    if (breaks)
+        FBreakUnitsVersion = FList.Version();
     ExtendChangedRange(index, index);
     Changed();
 }
