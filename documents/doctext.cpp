@@ -18,11 +18,6 @@ private:
     TEasyGetStringEvent FOnGet;
 };
 
-int BreakLength(TEasyLineBreak Kind)
-{
-    return Kind == TEasyLineBreak::lbCRLF ? 2 : 1;
-}
-
 // Calls Piece(from, to, kind) for every piece of Text between breaks, kind
 // being the break after it (-1 for the last piece, which always exists).
 template <typename F>
@@ -119,6 +114,7 @@ void SetDocumentText(TEasyStrings &Lines, QString &&Text, TEasyLineBreak Default
             Lines.Item(index).FLineBreakKind = kind >= 0 && kind != int(docBreak) ? uint8_t(kind + 1) : 0;
         ++index;
     });
+    Lines.LineBreakKindsChanged();
     Text.truncate(size);
     Lines.SetTrailingLineBreak(false);
     Lines.EndUpdate();
@@ -140,14 +136,8 @@ QString DocumentText(const TEasyStrings &Lines)
 
 qint64 DocumentTextLength(const TEasyStrings &Lines)
 {
-    const int count = Lines.Count();
-    qint64 total = 0;
-    for (int i = 0; i < count; ++i) {
-        total += Lines.Item(i).FText.TextLength();
-        if (i + 1 < count || Lines.TrailingLineBreak())
-            total += BreakLength(LineBreakAfter(Lines, i));
-    }
-    return total;
+    // Both sums are kept by the store: no walk over the lines at a keystroke.
+    return Lines.TextUnits() + Lines.BreakUnits();
 }
 
 int LongestLineLength(const TEasyStrings &Lines)
@@ -197,5 +187,6 @@ void SetAllLineBreaks(TEasyStrings &Lines, TEasyLineBreak Kind)
 {
     for (int i = 0; i < Lines.Count(); ++i)
         Lines.Item(i).FLineBreakKind = 0;
+    Lines.LineBreakKindsChanged();
     Lines.SetLineBreak(Kind);
 }

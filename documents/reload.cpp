@@ -110,6 +110,7 @@ bool ReplaceMinimally(TCustomEasyEditSource &Source, const QString &Text, const 
             const int kind = BreakOf(breaks, i);
             store.Item(i).FLineBreakKind = kind >= 0 && kind != int(docBreak) ? uint8_t(kind + 1) : 0;
         }
+        store.LineBreakKindsChanged();
     }
     if (PlaceCaret)
         PlaceCaret();

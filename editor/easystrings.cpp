@@ -1768,10 +1768,15 @@ bool TEasyStrings::LineHasNoTab(int index) const
         || (index == FPlainLine && FPlainVersion == FList.Version()))
         return true;
     const TEasyLineBlock &b = FList[index].FText;
+    FLineScanUnits += quint64(b.TextLength());
     if (QStringView(b.TextData(), b.TextLength()).indexOf(QChar(u'\t')) >= 0)
         return false;
-    FTabFreeLine = index;
-    FTabFreeVersion = FList.Version();
+    // A short line read between two reads of a long one keeps the long one's
+    // answer, which would take a whole scan again.
+    if (b.TextLength() >= KeptAnswerLength || !InRange(FTabFreeLine) || FTabFreeVersion != FList.Version()) {
+        FTabFreeLine = index;
+        FTabFreeVersion = FList.Version();
+    }
     return true;
 }
 
@@ -1795,6 +1800,8 @@ void TEasyStrings::Put(int index, const QString &s)
 {
     if (!InRange(index))
         return;
+    // A line's new text keeps its break.
+    const bool breaks = FBreakUnitsVersion == FList.Version();
     Changing();
     if (OnGet) {
         QString stored = s;
@@ -1803,6 +1810,8 @@ void TEasyStrings::Put(int index, const QString &s)
     } else {
         FList.SetText(index, s, FReserveCodes ? int(s.size()) : 0);
     }
+    if (breaks)
+        FBreakUnitsVersion = FList.Version();
     ExtendChangedRange(index, index);
     Changed();
 }
@@ -1819,8 +1828,12 @@ void TEasyStrings::ReplaceInLine(int index, int pos, int removed, QStringView te
         return;
     const bool plain = index == FPlainLine && FPlainVersion == FList.Version() && IsPlainText(text);
     const bool tabFree = index == FTabFreeLine && FTabFreeVersion == FList.Version() && !text.contains(u'\t');
+    // No break changes.
+    const bool breaks = FBreakUnitsVersion == FList.Version();
     Changing();
     FList.ReplaceText(index, pos, removed, text);
+    if (breaks)
+        FBreakUnitsVersion = FList.Version();
     if (plain)
         FPlainVersion = FList.Version();
     if (tabFree)
@@ -1873,10 +1886,14 @@ bool TEasyStrings::LineIsPlain(int index) const
     if (index == FPlainLine && FPlainVersion == FList.Version())
         return true;
     const TEasyLineBlock &b = FList[index].FText;
+    FLineScanUnits += quint64(b.TextLength());
     if (!IsPlainText(QStringView(b.TextData(), b.TextLength())))
         return false;
-    FPlainLine = index;
-    FPlainVersion = FList.Version();
+    // As for LineHasNoTab: a short line does not push out a long one.
+    if (b.TextLength() >= KeptAnswerLength || !InRange(FPlainLine) || FPlainVersion != FList.Version()) {
+        FPlainLine = index;
+        FPlainVersion = FList.Version();
+    }
     return true;
 }
 
@@ -2078,6 +2095,7 @@ void TEasyStrings::SetLineBreak(TEasyLineBreak value)
 {
     FChangeStamp = NextChangeStamp();
     FLineBreak = value;
+    LineBreakKindsChanged();
     if (!FMixedBreaks)
         return;
     for (int i = 0; i < Count(); ++i)
@@ -2096,8 +2114,31 @@ void TEasyStrings::SetOwnBreak(int index, uint8_t kind)
         return;
     FChangeStamp = NextChangeStamp();
     FList[index].FLineBreakKind = kind;
+    LineBreakKindsChanged();
     if (kind)
         FMixedBreaks = true;
+}
+
+qint64 TEasyStrings::BreakUnits() const
+{
+    if (FBreakUnitsVersion == FList.Version() && FBreakUnitsBreak == FLineBreak
+        && FBreakUnitsTrailing == FTrailingLineBreak)
+        return FBreakUnits;
+    const int count = Count();
+    const qint64 storeBreak = qint64(qstrlen(BreakChars(FLineBreak)));
+    qint64 total = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i + 1 == count && !FTrailingLineBreak)
+            break;
+        const uint8_t own = FList[i].FLineBreakKind;
+        total += own ? qint64(qstrlen(BreakChars(TEasyLineBreak(own - 1)))) : storeBreak;
+    }
+    FBreakWalkLines += quint64(count);
+    FBreakUnits = total;
+    FBreakUnitsVersion = FList.Version();
+    FBreakUnitsBreak = FLineBreak;
+    FBreakUnitsTrailing = FTrailingLineBreak;
+    return total;
 }
 
 QString TEasyStrings::Text() const

@@ -593,6 +593,12 @@ public:
     // Main thread only.
     bool LineIsPlain(int index) const;
     static bool IsPlainText(QStringView text);
+    // Whether a line (in range) holds no tab; the answer for the last such
+    // line is kept as for LineIsPlain. Main thread only.
+    bool LineHasNoTab(int index) const;
+    // Units read by LineIsPlain and the tab search of lines since creation
+    // (statistics and tests).
+    quint64 LineScanUnits() const { return FLineScanUnits; }
 
     bool GetLineReadOnly(int index) const;
     void SetLineReadOnly(int index, bool value);
@@ -734,6 +740,16 @@ public:
     void SetEncoding(TEasyTextEncoding value) { FEncoding = value; }
     // The text ends with a line break (true for a new store).
     bool TrailingLineBreak() const { return FTrailingLineBreak; }
+    // UTF-16 units of every line break of the text (each line's own break or
+    // the store's, the last line's only with a trailing break). The sum is
+    // kept while the lines are unchanged and across ReplaceInLine, so that
+    // the length of a text of millions of lines is known at each keystroke
+    // without a walk over them. Who sets a line's FLineBreakKind through
+    // Item() calls LineBreakKindsChanged() after. Main thread only.
+    qint64 BreakUnits() const;
+    void LineBreakKindsChanged() { FBreakUnitsVersion = ~quint64(0); }
+    // Lines walked by BreakUnits since creation (statistics and tests).
+    quint64 BreakWalkLines() const { return FBreakWalkLines; }
     void SetTrailingLineBreak(bool value) { FTrailingLineBreak = value; }
 
     // --- navigate-back marks
@@ -823,14 +839,21 @@ private:
     int FLastChangedLine = -1;
     quint64 FChangeStamp = NextChangeStamp();
     // The line last found plain and the array's version then; the same for
-    // the line last found without a tab.
+    // the line last found without a tab. A line shorter than KeptAnswerLength
+    // takes the place only of an answer no longer valid, so that painting
+    // short lines around a line of megabytes keeps the long line's answer.
+    static constexpr int KeptAnswerLength = 4096;
+    mutable quint64 FLineScanUnits = 0;
+    // BreakUnits and what it was counted for.
+    mutable qint64 FBreakUnits = 0;
+    mutable quint64 FBreakUnitsVersion = ~quint64(0);
+    mutable TEasyLineBreak FBreakUnitsBreak = TEasyLineBreak::lbCRLF;
+    mutable bool FBreakUnitsTrailing = false;
+    mutable quint64 FBreakWalkLines = 0;
     mutable int FPlainLine = -1;
     mutable quint64 FPlainVersion = ~quint64(0);
     mutable int FTabFreeLine = -1;
     mutable quint64 FTabFreeVersion = ~quint64(0);
-    // Whether a line (in range) holds no tab; the answer for the last such
-    // line is kept as for LineIsPlain. Main thread only.
-    bool LineHasNoTab(int index) const;
     static quint64 NextChangeStamp();
     bool FHideLines = false;
     bool FVisibleChanged = false;

@@ -293,3 +293,29 @@ TEST(HugeText, TypingAtTheEndOfATenMegabyteLineTokenisesAndReadsNearTheCaret)
     // The typed word has its colours.
     EXPECT_NE(src->Strings().GetData(0, int(text.size())), 65535);
 }
+
+// Typing in the last lines of a file of many lines counts the text's length
+// for the status bar from sums the store keeps, not by a walk over every
+// line, at each key and after the typing pause.
+TEST(HugeText, TypingInALargeFileWalksNoLines)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("many.js"), ManyLines(20 << 20));
+    ASSERT_NE(h.Open(file), nullptr);
+    const TEasyStrings &lines = h.Active()->EditSource()->Strings();
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    h.Key(Qt::Key_Up, Qt::NoModifier);
+    h.Key(Qt::Key_End, Qt::NoModifier);
+    h.Wait(100);
+    const int line = h.Caret().y();
+    const QString before = lines.GetStr(line);
+    const quint64 walked = lines.BreakWalkLines();
+    for (const QString &typed : {QStringLiteral("v"), QStringLiteral("a"), QStringLiteral("r")}) {
+        h.Type(typed);
+        h.Wait(50);
+    }
+    h.Wait(800);
+    EXPECT_EQ(lines.GetStr(line), before + QStringLiteral("var"));
+    EXPECT_EQ(lines.BreakWalkLines(), walked) << "lines walked while typing, of " << lines.Count();
+}

@@ -1236,6 +1236,106 @@ TEST(EasyLineArray, BlocksMadeUnderLeases)
                 << t << " " << i;
 }
 
+// Typing in a long line while the short lines around it are painted reads
+// the long line once: neither the plain test nor the tab search of a short
+// line pushes out the long line's kept answer.
+TEST(EasyStrings, ShortLinesKeepTheLongLinesScanAnswer)
+{
+    const int longLength = 200000;
+    const struct {
+        const char *name;
+        bool (*ask)(const TEasyStrings &, int);
+    } questions[] = {
+        {"plain", [](const TEasyStrings &s, int line) { return s.LineIsPlain(line); }},
+        {"tab-free", [](const TEasyStrings &s, int line) { return s.LineHasNoTab(line); }},
+    };
+    for (const auto &q : questions) {
+        SCOPED_TRACE(q.name);
+        TEasyStrings s;
+        s.SetText(QStringLiteral("short\n") + QString(longLength, u'a') + QStringLiteral("\nend\n"));
+        ASSERT_TRUE(q.ask(s, 1));
+        const quint64 first = s.LineScanUnits();
+        for (int key = 0; key < 20; ++key) {
+            s.ReplaceInLine(1, key, 0, u"x");
+            ASSERT_TRUE(q.ask(s, 0));
+            ASSERT_TRUE(q.ask(s, 1));
+            ASSERT_TRUE(q.ask(s, 2));
+        }
+        EXPECT_LT(s.LineScanUnits() - first, quint64(longLength)) << "the long line was read again";
+        // A tab typed into the long line is still seen.
+        s.ReplaceInLine(1, 5, 0, u"\t");
+        EXPECT_FALSE(q.ask(s, 1));
+        EXPECT_TRUE(q.ask(s, 0));
+    }
+}
+
+// The length of the text (lines and breaks) is that of the text loaded,
+// whatever breaks its lines have, and typing in a line keeps the sum of the
+// breaks without walking over every line again.
+// A line given its own break (a join or an undo in a text of mixed breaks)
+// counts in the kept sum of the breaks at once.
+TEST(EasyStrings, BreakUnitsFollowALinesOwnBreak)
+{
+    TEasyStrings s;
+    s.SetLineBreak(TEasyLineBreak::lbLF);
+    s.SetText(QStringLiteral("ab\ncd\nef\n"));
+    s.SetTrailingLineBreak(true);
+    ASSERT_EQ(s.BreakUnits(), 3);
+    s.SetOwnBreak(1, uint8_t(int(TEasyLineBreak::lbCRLF) + 1));
+    EXPECT_EQ(s.BreakUnits(), 4);
+    s.SetOwnBreak(1, 0);
+    EXPECT_EQ(s.BreakUnits(), 3);
+}
+
+TEST(EasyStrings, BreakUnitsFollowTheLinesWithoutAWalkPerKeystroke)
+{
+    const struct {
+        const char *text;
+        TEasyLineBreak store;
+        bool trailing;
+    } cases[] = {
+        {"ab\r\ncd\r\nef\r\n", TEasyLineBreak::lbCRLF, true},
+        {"ab\ncd\nef", TEasyLineBreak::lbLF, false},
+        {"ab\ncd\r\nef\rgh\n", TEasyLineBreak::lbLF, true},
+        {"ab\r\ncd\ref\ngh", TEasyLineBreak::lbCRLF, false},
+        {"\r\r\r", TEasyLineBreak::lbCR, true},
+        {"", TEasyLineBreak::lbLF, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        TEasyStrings s;
+        s.SetLineBreak(c.store);
+        s.SetText(QString::fromLatin1(c.text));
+        s.SetTrailingLineBreak(c.trailing);
+        EXPECT_EQ(s.TextUnits() + s.BreakUnits(), qint64(qstrlen(c.text)));
+    }
+
+    TEasyStrings s;
+    s.SetLineBreak(TEasyLineBreak::lbCRLF);
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("line %1\r\n").arg(i);
+    s.SetText(text);
+    s.SetTrailingLineBreak(true);
+    ASSERT_EQ(s.BreakUnits(), 10000);
+    const quint64 walked = s.BreakWalkLines();
+    for (int key = 0; key < 50; ++key) {
+        s.ReplaceInLine(2500, 0, 0, u"x");
+        ASSERT_EQ(s.BreakUnits(), 10000);
+    }
+    EXPECT_EQ(s.BreakWalkLines(), walked) << "typing walked over the lines";
+    // Changes of lines and of breaks are counted again.
+    s.Insert(10, QStringLiteral("new"));
+    EXPECT_EQ(s.BreakUnits(), 10002);
+    s.SetLineBreak(TEasyLineBreak::lbLF);
+    EXPECT_EQ(s.BreakUnits(), 5001);
+    s.SetTrailingLineBreak(false);
+    EXPECT_EQ(s.BreakUnits(), 5000);
+    s.Item(0).FLineBreakKind = uint8_t(int(TEasyLineBreak::lbCRLF) + 1);
+    s.LineBreakKindsChanged();
+    EXPECT_EQ(s.BreakUnits(), 5001);
+}
+
 TEST(EasyLineArray, RangeEditsAcrossBlockBoundaries)
 {
     for (const int blockSize : {4, 5, 16}) {
