@@ -518,6 +518,18 @@ void WalkToolFiles(const QString &Folder, bool Recurse, const std::function<bool
     }
 }
 
+unsigned char ToolEntryKind(int Fd, const char *Name, unsigned char Type)
+{
+    if (Type != DT_UNKNOWN && Type != DT_LNK)
+        return Type;
+    struct stat st;
+    if (fstatat(Fd, Name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    if (S_ISLNK(st.st_mode))
+        return fstatat(Fd, Name, &st, 0) != 0 || S_ISDIR(st.st_mode) ? 0 : DT_REG;
+    return S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+}
+
 TToolOpenFolder::~TToolOpenFolder()
 {
     close(FFd);

@@ -135,6 +135,12 @@ private:
     std::atomic<int> *FKept;
 };
 
+// The kind a walk gives the entry Name of the open folder Fd whose listing
+// gave Type: Type itself when the listing knew it and it is no link; else
+// DT_DIR for a folder, DT_REG for a file or a link to a file, 0 to skip (a
+// link to a folder, which is not entered, a broken link, an entry gone).
+unsigned char ToolEntryKind(int Fd, const char *Name, unsigned char Type);
+
 // Reads a regular file of at most MaxSize bytes without blocking on FIFOs
 // or devices: 1 read (Bytes filled), 0 not a regular file or unreadable,
 // -1 larger than MaxSize.

@@ -360,20 +360,9 @@ void TThreadedGlobber::Execute()
                                 rel += '/';
                             rel.append(n, len);
                         };
-                        unsigned char type = e->d_type;
-                        if (type == DT_UNKNOWN || type == DT_LNK) {
-                            struct stat st;
-                            if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                                continue;
-                            if (S_ISLNK(st.st_mode)) {
-                                // A link to a folder is not entered; a
-                                // broken link is no file.
-                                if (fstatat(fd, n, &st, 0) != 0 || S_ISDIR(st.st_mode))
-                                    continue;
-                                type = DT_REG;
-                            } else
-                                type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-                        }
+                        const unsigned char type = ToolEntryKind(fd, n, e->d_type);
+                        if (!type)
+                            continue;
                         if (type == DT_DIR) {
                             bool matched = folderMatched;
                             if (lastNameDecides && !matched)
