@@ -311,6 +311,28 @@ bool TThreadedSearcher::SearchBytes(const QString &FileName, const QByteArray &B
     return true;
 }
 
+void TThreadedSearcher::FileSearched()
+{
+    const int n = ++FProcessedFiles;
+    if (!OnProgress || n % 10 != 0)
+        return;
+    QString cur;
+    {
+        std::lock_guard g(FLock);
+        cur = FCurrentFile;
+    }
+    const TSearchProgressEvent progress = OnProgress;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [progress, cur, n, this] {
+            bool stop = false;
+            progress(cur, n, stop);
+            if (stop)
+                RequestStop();
+        },
+        Qt::QueuedConnection);
+}
+
 void TThreadedSearcher::SearchFile(const QString &FileName)
 {
     CheckTimeout();
@@ -441,24 +463,7 @@ void TThreadedSearcher::Execute()
             if (ShouldStop())
                 continue; // drained without work
             SearchFile(file);
-            const int n = ++FProcessedFiles;
-            if (OnProgress && n % 10 == 0) {
-                QString cur;
-                {
-                    std::lock_guard g(FLock);
-                    cur = FCurrentFile;
-                }
-                const TSearchProgressEvent progress = OnProgress;
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [progress, cur, n, this] {
-                        bool stop = false;
-                        progress(cur, n, stop);
-                        if (stop)
-                            RequestStop();
-                    },
-                    Qt::QueuedConnection);
-            }
+            FileSearched();
         }
     };
     for (int i = 0; i < workers; ++i)
@@ -650,24 +655,7 @@ void TThreadedSearcher::WalkAndSearch(int Workers)
                         }
                     }
                     SearchFileAt(fd, n, path);
-                    const int count = ++FProcessedFiles;
-                    if (OnProgress && count % 10 == 0) {
-                        QString cur;
-                        {
-                            std::lock_guard g(FLock);
-                            cur = FCurrentFile;
-                        }
-                        const TSearchProgressEvent progress = OnProgress;
-                        QMetaObject::invokeMethod(
-                            QCoreApplication::instance(),
-                            [progress, cur, count, this] {
-                                bool stopNow = false;
-                                progress(cur, count, stopNow);
-                                if (stopNow)
-                                    RequestStop();
-                            },
-                            Qt::QueuedConnection);
-                    }
+                    FileSearched();
                 }
             }
             if (fd >= 0 && !self)

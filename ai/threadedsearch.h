@@ -87,6 +87,8 @@ protected:
 private:
     void Execute();
     void SearchFile(const QString &FileName);
+    // Counts a searched file and tells OnProgress every tenth one.
+    void FileSearched();
     // A file of a folder the walk has open: its name there and its full
     // path as the file system's bytes; the path is made a string only for
     // a file that may hold a hit.

@@ -546,25 +546,30 @@ void TfmFindFlat::AdjustDockHeight()
     });
 }
 
+int ScrolledBarDockHeight(int Zone, int Ideal, bool Scroll, int ScrollBarHeight, int &Added)
+{
+    if (Scroll && std::abs(Zone - Ideal) <= 3 && Added == 0) {
+        // Room for the scroll bar under the controls, once.
+        Added = ScrollBarHeight;
+        return Ideal + Added;
+    }
+    if (Scroll || std::abs(Zone - (Ideal + Added)) > 3)
+        return Zone < Ideal - 3 ? Ideal : 0;
+    if (Added != 0) {
+        Added = 0;
+        return Ideal;
+    }
+    return 0;
+}
+
 void TfmFindFlat::CheckDockHeight()
 {
     if (MultiLine() || !FDock || !FDock->isVisible() || FDock->isFloating())
         return;
-    const int ideal = IdealHeight();
-    const int zone = height();
     QScrollBar *bar = Scroller->horizontalScrollBar();
-    const bool scroll = bar->isVisible();
-    if (scroll && std::abs(zone - ideal) <= 3 && FScrollbarsAddedHeight == 0) {
-        // Room for the scroll bar under the controls, once.
-        FScrollbarsAddedHeight = bar->sizeHint().height();
-        SetDockHeight(ideal + FScrollbarsAddedHeight);
-    } else if (scroll || std::abs(zone - (ideal + FScrollbarsAddedHeight)) > 3) {
-        if (zone < ideal - 3)
-            SetDockHeight(ideal);
-    } else if (FScrollbarsAddedHeight != 0) {
-        FScrollbarsAddedHeight = 0;
-        SetDockHeight(ideal);
-    }
+    if (const int h = ScrolledBarDockHeight(height(), IdealHeight(), bar->isVisible(), bar->sizeHint().height(),
+                                            FScrollbarsAddedHeight))
+        SetDockHeight(h);
 }
 
 void TfmFindFlat::resizeEvent(QResizeEvent *Event)

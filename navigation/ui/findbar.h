@@ -18,6 +18,11 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
+// The height a docked bar of Ideal pixels, now Zone high, asks of its dock
+// as its horizontal scroll bar (ScrollBarHeight high) shows or goes; 0
+// leaves the dock as it is. Added keeps the room given for the scroll bar.
+int ScrolledBarDockHeight(int Zone, int Ideal, bool Scroll, int ScrollBarHeight, int &Added);
+
 class TfmFindFlat : public QWidget
 {
     Q_OBJECT

@@ -394,21 +394,10 @@ void TfmFindInFilesFlat::AdjustDockHeight()
     QDockWidget *dock = Dock();
     if (MultiLine() || !dock || !dock->isVisible() || dock->isFloating())
         return;
-    const int ideal = IdealHeight();
-    const int zone = height();
     QScrollBar *bar = Scroller->horizontalScrollBar();
-    const bool scroll = bar->isVisible();
-    if (scroll && std::abs(zone - ideal) <= 3 && FScrollbarsAddedHeight == 0) {
-        // Room for the scroll bar, once.
-        FScrollbarsAddedHeight = bar->sizeHint().height();
-        SetDockHeight(ideal + FScrollbarsAddedHeight);
-    } else if (scroll || std::abs(zone - (ideal + FScrollbarsAddedHeight)) > 3) {
-        if (zone < ideal - 3)
-            SetDockHeight(ideal);
-    } else if (FScrollbarsAddedHeight != 0) {
-        FScrollbarsAddedHeight = 0;
-        SetDockHeight(ideal);
-    }
+    if (const int h = ScrolledBarDockHeight(height(), IdealHeight(), bar->isVisible(), bar->sizeHint().height(),
+                                            FScrollbarsAddedHeight))
+        SetDockHeight(h);
 }
 
 void TfmFindInFilesFlat::resizeEvent(QResizeEvent *Event)
