@@ -801,6 +801,10 @@ TEST(PluginObjects, PhpCompleteListsBuiltInFunctionsConstantsAndClasses)
          {QStringLiteral("date(")}},
         {"<?php\n$d = new DateTime();\n$d->form\n", 8, 2, "form", {QStringLiteral("format(")},
          {QStringLiteral("format(string $format): string")}, {}},
+        // Namespaced names keep their backslashes.
+        {"<?php\nfunction make_user(\\App\\Models\\User $u): \\App\\Models\\User {}\nmake_\n", 5, 2, "make_",
+         {QStringLiteral("make_user(")}, {QStringLiteral("make_user(\\App\\Models\\User $u): \\App\\Models\\User")},
+         {}},
     };
     for (const auto &c : cases) {
         ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.php"), c.Text)), nullptr);
@@ -817,10 +821,18 @@ TEST(PluginObjects, PhpCompleteListsBuiltInFunctionsConstantsAndClasses)
             EXPECT_TRUE(code.startsWith(QLatin1String(c.Prefix), Qt::CaseInsensitive)) << c.Text << code.toStdString();
         for (const QString &code : c.Codes)
             EXPECT_TRUE(codes.contains(code)) << c.Text << code.toStdString();
-        // A bare "|" breaks an item's columns: the bars of union types are
-        // escaped, and the item shows them in one column.
+        // A bare "|" breaks an item's columns and a backslash starts a
+        // markup escape: the bars of union types and the backslashes of
+        // namespaced names are escaped, and the item shows them as they
+        // stand, in one column.
         for (const QString &shown : c.Shown) {
-            const int row = int(popup->Strings().indexOf(QString(shown).replace(u'|', QLatin1String("\\|"))));
+            QString markup;
+            for (QChar ch : shown) {
+                if (ch == u'\\' || ch == u'{' || ch == u'}' || ch == u'|')
+                    markup += u'\\';
+                markup += ch;
+            }
+            const int row = int(popup->Strings().indexOf(markup));
             EXPECT_GE(row, 0) << c.Text << shown.toStdString();
             if (row < 0)
                 continue;

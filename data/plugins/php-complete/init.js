@@ -18,9 +18,12 @@ var forcedKey = '!';
 // its own.
 var images = [6, 6, 13, 10, 14, 12, 16, 15];
 var methodImage = 11;
-// A bare "|" breaks the columns of a list item: the bars of union types
-// are escaped.
-var bar = '\\|';
+// A list item's text is markup: "\", "{", "}" and "|" (the bars of union
+// types, the backslashes of namespaced names) are escaped to show as they
+// stand.
+function listMarkup(s) {
+  return s.replace(/[\\{}|]/g, '\\$&');
+}
 
 function startsWith(s, prefix) {
   return s.toLowerCase().substring(0, prefix.length) == prefix.toLowerCase();
@@ -63,7 +66,7 @@ function onComplete(codeType, kind, list, key, allowPopup, showImages, args) {
     if (seen[code])
       continue;
     seen[code] = true;
-    var at = AutoComplete.AddItem(list, code, shown.split('|').join(bar));
+    var at = AutoComplete.AddItem(list, code, listMarkup(shown));
     if (at >= 0) {
       AutoComplete.SetImageIndex(at, it.type == 3 && it.classname != '' ? methodImage : images[it.type]);
       added++;
