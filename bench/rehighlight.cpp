@@ -107,7 +107,7 @@ int Memory(const QStringList &args)
     const qint64 before = ResidentKiB();
     {
         TEasyEditSource source;
-        // As the editor does: the brackets are collected while highlighting.
+        // As the editor does: brackets wanted (found in the text when asked).
         source.SetNeedBrackets(true);
         if (!Open(source, parser, args))
             return 1;

@@ -56,35 +56,17 @@ void TEasyEditSourceMarks::OfferSpecialWord(TCustomEasyEditSource &Source, int L
     }
 }
 
-bool TEasyEditSourceMarks::NeedBrackets(const TCustomEasyEditSource &) const
+TEasyBrackets TEasyEditSourceMarks::Brackets(const TCustomEasyEditSource &Source)
 {
-    return FNeedBrackets;
-}
-
-void TEasyEditSourceMarks::ClearLineBrackets(TCustomEasyEditSource &, int Line)
-{
-    FBrackets.Curly.RemoveLine(Line);
-    FBrackets.Round.RemoveLine(Line);
-    FBrackets.Square.RemoveLine(Line);
-    FBrackets.Angle.RemoveLine(Line);
-}
-
-void TEasyEditSourceMarks::AddBracket(TCustomEasyEditSource &, char Kind, int Char, int Line, bool Open)
-{
-    TEasyBracketsList *list = &FBrackets.Angle;
-    if (Kind == '(')
-        list = &FBrackets.Round;
-    else if (Kind == '[')
-        list = &FBrackets.Square;
-    else if (Kind == '{')
-        list = &FBrackets.Curly;
-    list->AddBracket(QPoint(Char, Line), Open);
+    if (!FNeedBrackets)
+        return TEasyBrackets(Source.Strings(), FBracketSummaries);
+    return TEasyBrackets(Source.Strings(), Source.SupportedBrackets(), FBracketSummaries);
 }
 
 void TEasyEditSourceMarks::SetCollectBrackets(bool Value)
 {
     if (!Value)
-        FBrackets.Clear();
+        FBracketSummaries.Clear();
     FNeedBrackets = Value;
 }
 
@@ -228,11 +210,9 @@ bool TCustomEasyEditSource::FindOpenBracket(QChar Ch, QPoint &APoint) const
 
 void TCustomEasyEditSource::SetNeedBrackets(bool Value)
 {
-    if (TEasyEditSourceMarks *marks = EditMarks(); marks && marks->CollectBrackets() != Value) {
+    // Nothing to collect: the brackets are found in the text when asked.
+    if (TEasyEditSourceMarks *marks = EditMarks())
         marks->SetCollectBrackets(Value);
-        if (Value)
-            ParserChanged(); // highlight again to collect them
-    }
 }
 
 void TCustomEasyEditSource::SetNeedSpecialWords(bool Value)

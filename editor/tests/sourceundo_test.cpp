@@ -716,8 +716,16 @@ TEST(SourceMarks, BracketsAndSpecialWordsFromHighlighting)
     src.ParseToLine(EasyMaxInt);
     TEasyEditSourceMarks *marks = src.EditMarks();
     ASSERT_NE(marks, nullptr);
-    EXPECT_EQ(marks->Brackets().Round.Count(), 5); // the lists keep the one in the comment
-    EXPECT_EQ(marks->Brackets().Curly.Count(), 3);
+    // The plain sequences hold the one in the comment; the matchers skip it.
+    auto count = [&](TEasyBracketKind kind) {
+        int n = 0;
+        TEasyBracketItem item;
+        for (QPoint at(0, 0); marks->Brackets(src).Next(kind, at, item); at = item.FPoint + QPoint(1, 0))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(TEasyBracketKind::Round), 5);
+    EXPECT_EQ(count(TEasyBracketKind::Curly), 3);
 
     QPoint p(1, 0);
     ASSERT_TRUE(src.FindCloseBracket(u'(', p));
