@@ -21,8 +21,35 @@ private:
 
 // ---------------------------------------------------------------- keeper
 
+namespace {
+
+// Lines added or removed at line Y move the special words below with their
+// lines; words of lines joined onto Y go onto Y, where highlighting the
+// changed line collects that line's words again.
+void ShiftSpecialWords(TEasySpecialWordsList &list, int y, int deltaY)
+{
+    bool moved = false;
+    for (TEasySpecialWordItem *w : list.Items()) {
+        const int line = w->FPoint.y();
+        if (line <= y)
+            continue;
+        const int to = std::max(line + deltaY, y);
+        w->FPoint.setY(to);
+        w->FPointDrawCheck.setY(to);
+        moved = true;
+    }
+    if (moved && deltaY < 0)
+        list.Sort(); // the joined lines' words among line Y's
+}
+
+} // namespace
+
 TEasyEditSourceStates TEasyEditSourceMarks::ShiftMarks(TCustomEasyEditSource &, QPoint Pos, int DeltaX, int DeltaY)
 {
+    if (DeltaY != 0) {
+        ShiftSpecialWords(FSpecialWords.SpecialWords(), Pos.y(), DeltaY);
+        ShiftSpecialWords(FSpecialWords.SpecialCollapseWords(), Pos.y(), DeltaY);
+    }
     return FBookMarks.ShiftMarks(Pos.x(), Pos.y(), DeltaX, DeltaY) ? csBookMarkChanged : 0;
 }
 
