@@ -82,6 +82,7 @@ TEasyBrackets::TEasyBrackets(const TEasyStrings &lines, const TEasyCharSet &supp
             kind = TEasyBracketKind::Curly;
         const bool open = c == '(' || c == '<' || c == '[' || c == '{';
         FTable[size_t(c)] = uint8_t(1 + 2 * int(kind) + (open ? 1 : 0));
+        FHasKind[size_t(kind)] = true;
     }
 }
 
@@ -106,7 +107,7 @@ bool TEasyBrackets::ScanForward(int kind, QPoint from, Skip skip, Visit visit) c
     int line = from.y(), x = from.x();
     if (line < 0)
         line = x = 0;
-    if (line >= count || FTable == std::array<uint8_t, 256>{})
+    if (line >= count || !FHasKind[size_t(kind)])
         return false;
     const int closeCode = 1 + 2 * kind, openCode = closeCode + 1;
     TEasyLineArray::TBlockSpan span = FLines.BlockSpan(line);
@@ -143,7 +144,7 @@ bool TEasyBrackets::ScanBackward(int kind, QPoint before, Skip skip, Visit visit
         line = count - 1;
         x = std::numeric_limits<qsizetype>::max();
     }
-    if (line < 0 || FTable == std::array<uint8_t, 256>{})
+    if (line < 0 || !FHasKind[size_t(kind)])
         return false;
     const int closeCode = 1 + 2 * kind, openCode = closeCode + 1;
     TEasyLineArray::TBlockSpan span = FLines.BlockSpan(line);

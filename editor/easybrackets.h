@@ -88,4 +88,7 @@ private:
     const TEasyStrings &FLines;
     TEasyBracketSummaries &FSummaries;
     std::array<uint8_t, 256> FTable{};
+    // Whether any supported character is of each kind: a search for a kind
+    // without one reads nothing.
+    std::array<bool, 4> FHasKind{};
 };
