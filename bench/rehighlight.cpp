@@ -3,7 +3,7 @@
 // highlighted again. rehighlight-full highlights the whole file once. Both
 // print the inner time of their phase ("phase=SECONDS"), measured here.
 //
-// memory: loads and fully highlights a file (brackets collected, as the
+// memory: loads and fully highlights a file (brackets wanted, as the
 // editor does) and prints the resident memory it took divided by the file's
 // size ("memory-ratio=R").
 //
@@ -107,7 +107,7 @@ int Memory(const QStringList &args)
     const qint64 before = ResidentKiB();
     {
         TEasyEditSource source;
-        // As the editor does: the brackets are collected while highlighting.
+        // As the editor does: brackets wanted (found in the text when asked).
         source.SetNeedBrackets(true);
         if (!Open(source, parser, args))
             return 1;

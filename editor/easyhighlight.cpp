@@ -157,12 +157,11 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
     const bool spell = (FOptions & srLiveSpell) && DataIsHighlighting();
     const bool urls = (FOptions & srHighlightUrls) && DataIsHighlighting();
     const bool special = FMarks->NeedSpecialWords(*this);
-    const bool brackets = FMarks->NeedBrackets(*this);
     TCustomEasyParser *parser = FParser;
     const int last = FStrings->Count() - 1;
     const int to = std::min(ToIndex, last);
     const int from = std::max(FromIndex, 0);
-    if (!parser && !spell && !urls && !special && !brackets)
+    if (!parser && !spell && !urls && !special)
         return to;
     if (spell)
         FSpellDelims = EasyCharSet("_") | FDelimiters | PunctuationChars;
@@ -326,8 +325,6 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             MarkLineUrls(i);
         if (spell)
             CheckLineSpelling(i);
-        if (brackets)
-            CollectLineBrackets(i);
         if (FCodesHeld > FCodesLimit)
             SweepCodes(std::min(i, to) - FCodesKeepLines, keepTo);
         if (rulesChanged && i < last) {
@@ -542,32 +539,3 @@ void TCustomEasyEditSource::CheckLineSpelling(int Line)
     }
 }
 
-void TCustomEasyEditSource::CollectLineBrackets(int Line)
-{
-    FMarks->ClearLineBrackets(*this, Line);
-    const QString text = FStrings->GetStr(Line);
-    for (int k = 0; k < text.size(); ++k) {
-        const QChar c = text[k];
-        if (!IsCharInSet(c, FSupportedBrackets))
-            continue;
-        char kind = '<';
-        switch (c.unicode()) {
-        case u'(':
-        case u')':
-            kind = '(';
-            break;
-        case u'[':
-        case u']':
-            kind = '[';
-            break;
-        case u'{':
-        case u'}':
-            kind = '{';
-            break;
-        default:
-            break;
-        }
-        const bool open = c == u'(' || c == u'<' || c == u'[' || c == u'{';
-        FMarks->AddBracket(*this, kind, k, Line, open);
-    }
-}

@@ -1,7 +1,8 @@
 #pragma once
 // Positions that follow the text while it is edited: numbered bookmarks and
-// line styles (mark lists), brackets and special words collected while
-// highlighting, and the registered special words with their lookup.
+// line styles (mark lists), the bracket matchers that read the text, special
+// words collected while highlighting, and the registered special words with
+// their lookup.
 // Lines and characters count from 0 unless a parameter name ends in 1.
 #include "easyclasses.h"
 #include "easyutils.h"
@@ -12,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -61,60 +61,6 @@ protected:
 struct TEasyBracketItem {
     QPoint FPoint; // X = character index, Y = line
     bool FOpen = false;
-};
-
-// Brackets of one kind, sorted by position. A large document holds tens of
-// millions: each is one packed 64-bit value (line, index, open) in chunked
-// storage, not an allocation of its own.
-class TEasyBracketsList
-{
-public:
-    int Count() const { return int(FItems.size()); }
-    // 0 <= Index < Count.
-    TEasyBracketItem Get(int index) const { return Unpack(FItems[size_t(index)]); }
-    void Clear() { FItems.clear(); }
-
-    // Index of the first entry at or after APoint (Count when none); with
-    // DoCheck clamped to 0 .. Count - 1.
-    int FindFirstGreater(QPoint point, bool doCheck) const;
-    // Index of the last entry before APoint; 0 when none lies before.
-    int FindFirstSmaller(QPoint point) const;
-    static bool PosIsLess(QPoint position, QPoint checkPoint, bool orEquals);
-    static bool PosIsGreater(QPoint position, QPoint checkPoint);
-    // APoint: the position just after an opening bracket; on success the
-    // position of the closing bracket that matches it.
-    bool FindCloseBracket(QPoint &point) const;
-    // APoint: the position of a closing bracket; on success the position of
-    // the opening bracket that matches it.
-    bool FindOpenBracket(QPoint &point) const;
-    // Removes every entry on Line.
-    void RemoveLine(int line);
-    // Point: a line and index from 0.
-    void AddBracket(QPoint point, bool open);
-
-private:
-    static uint64_t Key(QPoint point)
-    {
-        return (uint64_t(uint32_t(std::max(point.y(), 0))) << 32) | (uint64_t(uint32_t(std::max(point.x(), 0))) << 1);
-    }
-    static TEasyBracketItem Unpack(uint64_t v)
-    {
-        return TEasyBracketItem{QPoint(int((v & 0xFFFFFFFFu) >> 1), int(v >> 32)), bool(v & 1)};
-    }
-    std::deque<uint64_t> FItems;
-};
-
-// The four bracket lists of a source.
-struct TEasyBracketLists {
-    TEasyBracketsList Curly;
-    TEasyBracketsList Round;
-    TEasyBracketsList Square;
-    TEasyBracketsList Angle;
-    // Replaces the entries of Line by the brackets in Text whose character is
-    // in Supported: ( ) round, [ ] square, { } curly, any other angle; open
-    // for ( < [ {.
-    void CollectLineBrackets(int line, const QString &text, const TEasyCharSet &supported);
-    void Clear();
 };
 
 // What the text-scanning matchers read: the lines as the views show them and

@@ -177,8 +177,7 @@ void TCustomEasyEditSource::InvalidateLines(int FromLine, int ToLine)
 {
     if (!(FChangedState & csParserChanged))
         FStrings->PutNavigateBackMark(FromLine);
-    if (FParser || IsSpellingActive() || (FOptions & srHighlightUrls) || FMarks->NeedBrackets(*this)
-        || FMarks->NeedSpecialWords(*this)) {
+    if (FParser || IsSpellingActive() || (FOptions & srHighlightUrls) || FMarks->NeedSpecialWords(*this)) {
         const int to = std::min(ToLine, FStrings->Count() - 1);
         for (int i = std::max(FromLine, 0); i <= to; ++i)
             FStrings->Item(i).FItemState &= ~istParsed;

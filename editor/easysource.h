@@ -153,15 +153,6 @@ public:
     {
         (void)Line, (void)CharPos, (void)Len, (void)Token, (void)LineStart;
     }
-    // Bracket collection is on.
-    virtual bool NeedBrackets(const TCustomEasyEditSource &) const { return false; }
-    // Drops the bracket entries of line Line (before its brackets are added again).
-    virtual void ClearLineBrackets(TCustomEasyEditSource &, int Line) { (void)Line; }
-    // Kind: '(' round, '[' square, '{' curly, '<' angle (any other character).
-    virtual void AddBracket(TCustomEasyEditSource &, char Kind, int Char, int Line, bool Open)
-    {
-        (void)Kind, (void)Char, (void)Line, (void)Open;
-    }
 };
 
 class TCustomEasyEditSource : public QObject
@@ -510,7 +501,6 @@ private:
     // Highlighting passes.
     void MarkLineUrls(int Line);
     void CheckLineSpelling(int Line);
-    void CollectLineBrackets(int Line);
 
     std::unique_ptr<TEasyStrings> FStrings;
     mutable int FTabFreeLine = -1;

@@ -21,8 +21,35 @@ private:
 
 // ---------------------------------------------------------------- keeper
 
+namespace {
+
+// Lines added or removed at line Y move the special words below with their
+// lines; words of lines joined onto Y go onto Y, where highlighting the
+// changed line collects that line's words again.
+void ShiftSpecialWords(TEasySpecialWordsList &list, int y, int deltaY)
+{
+    bool moved = false;
+    for (TEasySpecialWordItem *w : list.Items()) {
+        const int line = w->FPoint.y();
+        if (line <= y)
+            continue;
+        const int to = std::max(line + deltaY, y);
+        w->FPoint.setY(to);
+        w->FPointDrawCheck.setY(to);
+        moved = true;
+    }
+    if (moved && deltaY < 0)
+        list.Sort(); // the joined lines' words among line Y's
+}
+
+} // namespace
+
 TEasyEditSourceStates TEasyEditSourceMarks::ShiftMarks(TCustomEasyEditSource &, QPoint Pos, int DeltaX, int DeltaY)
 {
+    if (DeltaY != 0) {
+        ShiftSpecialWords(FSpecialWords.SpecialWords(), Pos.y(), DeltaY);
+        ShiftSpecialWords(FSpecialWords.SpecialCollapseWords(), Pos.y(), DeltaY);
+    }
     return FBookMarks.ShiftMarks(Pos.x(), Pos.y(), DeltaX, DeltaY) ? csBookMarkChanged : 0;
 }
 
@@ -56,35 +83,17 @@ void TEasyEditSourceMarks::OfferSpecialWord(TCustomEasyEditSource &Source, int L
     }
 }
 
-bool TEasyEditSourceMarks::NeedBrackets(const TCustomEasyEditSource &) const
+TEasyBrackets TEasyEditSourceMarks::Brackets(const TCustomEasyEditSource &Source)
 {
-    return FNeedBrackets;
-}
-
-void TEasyEditSourceMarks::ClearLineBrackets(TCustomEasyEditSource &, int Line)
-{
-    FBrackets.Curly.RemoveLine(Line);
-    FBrackets.Round.RemoveLine(Line);
-    FBrackets.Square.RemoveLine(Line);
-    FBrackets.Angle.RemoveLine(Line);
-}
-
-void TEasyEditSourceMarks::AddBracket(TCustomEasyEditSource &, char Kind, int Char, int Line, bool Open)
-{
-    TEasyBracketsList *list = &FBrackets.Angle;
-    if (Kind == '(')
-        list = &FBrackets.Round;
-    else if (Kind == '[')
-        list = &FBrackets.Square;
-    else if (Kind == '{')
-        list = &FBrackets.Curly;
-    list->AddBracket(QPoint(Char, Line), Open);
+    if (!FNeedBrackets)
+        return TEasyBrackets(Source.Strings(), FBracketSummaries);
+    return TEasyBrackets(Source.Strings(), Source.SupportedBrackets(), FBracketSummaries);
 }
 
 void TEasyEditSourceMarks::SetCollectBrackets(bool Value)
 {
     if (!Value)
-        FBrackets.Clear();
+        FBracketSummaries.Clear();
     FNeedBrackets = Value;
 }
 
@@ -228,11 +237,9 @@ bool TCustomEasyEditSource::FindOpenBracket(QChar Ch, QPoint &APoint) const
 
 void TCustomEasyEditSource::SetNeedBrackets(bool Value)
 {
-    if (TEasyEditSourceMarks *marks = EditMarks(); marks && marks->CollectBrackets() != Value) {
+    // Nothing to collect: the brackets are found in the text when asked.
+    if (TEasyEditSourceMarks *marks = EditMarks())
         marks->SetCollectBrackets(Value);
-        if (Value)
-            ParserChanged(); // highlight again to collect them
-    }
 }
 
 void TCustomEasyEditSource::SetNeedSpecialWords(bool Value)

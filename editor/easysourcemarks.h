@@ -1,7 +1,8 @@
 #pragma once
 // The marks keeper a text source installs by default: numbered bookmarks that
-// follow edits, the four bracket lists and the special words collected while
-// highlighting.
+// follow edits, the brackets (found in the text when asked, see
+// easybrackets.h) and the special words collected while highlighting.
+#include "easybrackets.h"
 #include "easymarks.h"
 #include "easysource.h"
 
@@ -13,13 +14,15 @@ public:
     bool NeedSpecialWords(const TCustomEasyEditSource &Source) const override;
     void OfferSpecialWord(TCustomEasyEditSource &Source, int Line, int CharPos, int Len, int Token,
                           bool LineStart) override;
-    bool NeedBrackets(const TCustomEasyEditSource &Source) const override;
-    void ClearLineBrackets(TCustomEasyEditSource &Source, int Line) override;
-    void AddBracket(TCustomEasyEditSource &Source, char Kind, int Char, int Line, bool Open) override;
 
     TEasyBookMarkList &BookMarks() { return FBookMarks; }
     const TEasyBookMarkList &BookMarks() const { return FBookMarks; }
-    TEasyBracketLists &Brackets() { return FBrackets; }
+    // The brackets of Source's text whose character it supports; none while
+    // brackets are not wanted (SetCollectBrackets).
+    TEasyBrackets Brackets(const TCustomEasyEditSource &Source);
+    // Bytes held for the brackets (the summaries of blocks of lines).
+    size_t BracketBytes() const { return FBracketSummaries.HeldBytes(); }
+    const TEasyBracketSummaries &BracketSummaries() const { return FBracketSummaries; }
     TEasySpecialWords &SpecialWords() { return FSpecialWords; }
     bool CollectBrackets() const { return FNeedBrackets; }
     void SetCollectBrackets(bool Value);
@@ -28,7 +31,7 @@ public:
 
 private:
     TEasyBookMarkList FBookMarks;
-    TEasyBracketLists FBrackets;
+    TEasyBracketSummaries FBracketSummaries;
     TEasySpecialWords FSpecialWords;
     bool FNeedBrackets = false;
     bool FNeedSpecialWords = false;

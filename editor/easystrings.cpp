@@ -1069,6 +1069,12 @@ void TEasyStringItem::SetHiddenMark(const QString &mark)
 
 TEasyLineArray::TEasyLineArray(int blockSize) : FBlockSize(std::max(blockSize, 4)) {}
 
+quint64 TEasyLineArray::NewStamp()
+{
+    static std::atomic<quint64> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 int TEasyLineArray::FindSlow(int i) const
 {
     const size_t last = size_t(FLastBlock.load(std::memory_order_relaxed));
@@ -1404,8 +1410,8 @@ void TEasyLineArray::ExchangeTexts(const std::vector<int> &lines, std::vector<TE
 qint64 TEasyLineArray::TextUnits() const
 {
     qint64 n = 0;
-    for (const qint64 u : FUnits)
-        n += u;
+    for (const TBlockTotal &u : FUnits)
+        n += u.Units;
     return n;
 }
 
@@ -1494,7 +1500,7 @@ void TEasyLineArray::Clear()
         CellPool::Instance().ReleaseMany(batch, n);
     std::vector<TBlock>().swap(FBlocks);
     std::vector<int>().swap(FStarts);
-    std::vector<qint64>().swap(FUnits);
+    std::vector<TBlockTotal>().swap(FUnits);
     FCount = 0;
     FReserved = 0;
     FLastBlock.store(0, std::memory_order_relaxed);

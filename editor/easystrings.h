@@ -366,6 +366,22 @@ public:
     // A new value after every change of the lines or of a line's text made
     // through the array.
     quint64 Version() const { return FVersion; }
+    // The block holding line I (0 <= I < Count): its first line, its number
+    // of lines, its records and its stamp. The stamp changes with every change
+    // of the block's lines or of their text; no two contents of any block
+    // share one, so a reader may keep what it found in a block under it.
+    struct TBlockSpan
+    {
+        int Start = 0;
+        int Count = 0;
+        const TEasyStringItem *Items = nullptr;
+        quint64 Stamp = 0;
+    };
+    TBlockSpan Span(int i) const
+    {
+        const size_t b = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin()) - 1;
+        return TBlockSpan{FStarts[b], int(FBlocks[b].size()), FBlocks[b].data(), FUnits[b].Stamp};
+    }
     // UTF-16 units of every line's text, breaks not counted.
     qint64 TextUnits() const;
     // The units of the lines before Line (0 <= Line <= Count): reads the
@@ -393,7 +409,28 @@ private:
     using TBlock = std::vector<TEasyStringItem, TLargeChunkAllocator<TEasyStringItem>>;
     std::vector<TBlock> FBlocks;
     std::vector<int> FStarts;  // line index of each block's first record
-    std::vector<qint64> FUnits;  // text units of each block's lines
+    // Text units of each block's lines, with the block's stamp: every write
+    // of the total (each change of the block's lines goes through one) draws
+    // a new stamp from one process-wide counter, so that a stamp names one
+    // content of one block.
+    struct TBlockTotal
+    {
+        TBlockTotal(qint64 units = 0) : Units(units), Stamp(NewStamp()) {}
+        TBlockTotal &operator=(qint64 units)
+        {
+            Units = units;
+            Stamp = NewStamp();
+            return *this;
+        }
+        TBlockTotal &operator+=(qint64 delta) { return *this = Units + delta; }
+        TBlockTotal &operator-=(qint64 delta) { return *this = Units - delta; }
+        TBlockTotal &operator+=(const TBlockTotal &other) { return *this = Units + other.Units; }
+        operator qint64() const { return Units; }
+        qint64 Units;
+        quint64 Stamp;
+    };
+    static quint64 NewStamp();
+    std::vector<TBlockTotal> FUnits;
     quint64 FVersion = 0;
     static qint64 CountUnits(const TBlock &block);
     void RecountUnits(size_t fromBlock, size_t toBlock);
@@ -555,6 +592,9 @@ public:
     // Lines Index (0 <= Index < Count) and on, as far as they lie together
     // in the store; Run receives how many (see TEasyLineArray::Run).
     const TEasyStringItem *Items(int index, int &run) const { return FList.Run(index, run); }
+    // The block of records holding line Index (0 <= Index < Count), see
+    // TEasyLineArray::Span.
+    TEasyLineArray::TBlockSpan BlockSpan(int index) const { return FList.Span(index); }
     // Replaces the stored text of a line as it stands (no OnGet), keeping
     // its codes; no notification. A line's text changes only through the
     // store (here, Put, Exchange), never through Item(), so that offsets

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <malloc.h>
+
 
 namespace {
 
@@ -260,6 +262,69 @@ TEST(HugeText, AScriptHighlightedToItsEndKeepsCodesForABoundedPart)
     src->SetCodesBudget(TCustomEasyEditSource::DefaultCodesBudget);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(lines.GetStrData(i), top[i]) << "line " << i;
+}
+
+namespace {
+
+// A script whose every line holds a dozen brackets.
+QByteArray BracketScriptLines(qsizetype Size)
+{
+    QByteArray out = "f(function () {\n";
+    out.reserve(Size + 64);
+    for (int i = 0; out.size() < Size; ++i)
+        out += "  a[" + QByteArray::number(i) + "] = {b: [(c), (d[e])]};\n";
+    out += "});\n";
+    return out;
+}
+
+// Bytes the process holds on its heap, every arena.
+qint64 HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+} // namespace
+
+// A large script full of brackets highlighted to its end, with the pair
+// around the caret marked at its end and at its top: the heap grows by the
+// token codes kept for a bounded part of the text, not by an entry for each
+// bracket (8 bytes each, 10 million of them here).
+TEST(HugeText, ABracketHeavyScriptHighlightedToItsEndHoldsNoEntryPerBracket)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray bytes = BracketScriptLines(28 << 20);
+    const qint64 brackets = bytes.count('(') + bytes.count(')') + bytes.count('[') + bytes.count(']')
+                            + bytes.count('{') + bytes.count('}');
+    const QString file = h.WriteFile(QStringLiteral("brackets.js"), bytes);
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const TEasyStrings &lines = src->Strings();
+    TEasyEdit &e = h.Editor()->Editor();
+    ASSERT_TRUE(e.Options() & eoHighlightBrackets);
+    ASSERT_TRUE(h.WaitFor([src] { return src->ParserStr() > 40; }, 10000));
+    h.Wait(200);
+    const qint64 before = HeapInUse();
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(h.WaitFor([src, &lines] { return src->ParserStr() >= lines.Count(); }, 120000));
+    const int last = lines.Count() - 2; // "});" before the empty last line
+    ASSERT_EQ(lines.GetStr(last), QStringLiteral("});"));
+    h.SetCaret(0, last);
+    h.Wait(200);
+    const qint64 grown = HeapInUse() - before;
+    EXPECT_LE(grown, 2 * src->CodesBudget() + (qint64(16) << 20))
+        << "heap grown by " << grown << " bytes for " << brackets << " brackets";
+    // The pairs are marked all the same: near the end the index's brackets,
+    // at the top the function's braces that span the whole text.
+    h.SetCaret(5, last - 1);
+    h.Wait(100);
+    EXPECT_EQ(e.OpenBracket(), QPoint(3, last - 1));
+    EXPECT_EQ(e.CloseBracket(), QPoint(int(lines.GetStr(last - 1).indexOf(u']')), last - 1));
+    h.SetCaret(3, 5);
+    h.Wait(100);
+    EXPECT_EQ(e.OpenBracket(), QPoint(14, 0));
+    EXPECT_EQ(e.CloseBracket(), QPoint(0, last));
 }
 
 // Typing at the end of a 10 MB line of script: each keystroke tokenises the

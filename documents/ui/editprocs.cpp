@@ -302,24 +302,24 @@ QPoint FindNearestBracket(TCustomEasyEdit &E, bool Forward)
     if (!marks)
         return caret;
     auto before = [](QPoint a, QPoint b) { return a.y() < b.y() || (a.y() == b.y() && a.x() < b.x()); };
-    auto pick = [&](const TEasyBracketsList &L, QPoint &R) {
-        if (L.Count() == 0)
-            return false;
-        if (Forward) {
-            const QPoint p = L.Get(L.FindFirstGreater(C, true)).FPoint;
-            R = before(p, C) ? C : p;
-        } else {
-            const QPoint p = L.Get(L.FindFirstSmaller(C)).FPoint;
-            R = before(C, p) ? C : p;
+    const TEasyBrackets brackets = marks->Brackets(*src);
+    // The nearest bracket of Kind on the side asked for; the caret itself
+    // when there is none on that side but one on the other; false when the
+    // text holds none of that kind.
+    auto pick = [&](TEasyBracketKind kind, QPoint &R) {
+        TEasyBracketItem item;
+        if (Forward ? brackets.Next(kind, C, item) : brackets.Previous(kind, C, item)) {
+            R = item.FPoint;
+            return true;
         }
-        return true;
+        R = C;
+        return Forward ? brackets.Previous(kind, C, item) : brackets.Next(kind, C, item);
     };
-    TEasyBracketLists &lists = marks->Brackets();
     QPoint choice = C;
-    bool have = pick(lists.Curly, choice);
-    for (const TEasyBracketsList *L : {&lists.Round, &lists.Square}) {
+    bool have = pick(TEasyBracketKind::Curly, choice);
+    for (TEasyBracketKind kind : {TEasyBracketKind::Round, TEasyBracketKind::Square}) {
         QPoint r;
-        if (!pick(*L, r))
+        if (!pick(kind, r))
             continue;
         const bool nearer = Forward ? before(r, choice) : before(choice, r);
         if (!have || choice == C || (nearer && r != C)) {

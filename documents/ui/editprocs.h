@@ -30,8 +30,8 @@ void ToggleMarkupComment(TCustomEasyEdit *Editor, bool InComment);
 void ToggleLineComment(TCustomEasyEdit *Editor, const QString &Prefix);
 // Selects the text between the highlighted bracket pair.
 void SelectBetweenBrackets(TCustomEasyEdit &Editor);
-// The nearest bracket after (Forward) or before the caret, from the source's
-// bracket lists; the caret's point when none.
+// The nearest round, square or curly bracket after (Forward) or before the
+// caret, found in the source's text; the caret's point when none.
 QPoint FindNearestBracket(TCustomEasyEdit &Editor, bool Forward);
 void JumpToMatchingBracket(TCustomEasyEdit &Editor, bool Right);
 // From the name of a start or end tag to the name of its partner; false

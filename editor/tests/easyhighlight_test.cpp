@@ -282,38 +282,20 @@ TEST_F(Highlight, SpellingChecksOnlySpellTokens)
     EXPECT_EQ(S.Strings().GetData(0, 18), 65534);
 }
 
-// Records what highlighting offers to the marks keeper.
+// Records the special words highlighting offers to the marks keeper.
 class RecordingMarks : public TEasySourceMarks
 {
 public:
     bool NeedSpecialWords(const TCustomEasyEditSource &) const override { return true; }
-    bool NeedBrackets(const TCustomEasyEditSource &) const override { return true; }
     void OfferSpecialWord(TCustomEasyEditSource &, int Line, int CharPos, int Len, int Token, bool LineStart) override
     {
         Offers.push_back({Line, CharPos, Len, Token, LineStart});
     }
-    void ClearLineBrackets(TCustomEasyEditSource &, int Line) override { Cleared.push_back(Line); }
-    void AddBracket(TCustomEasyEditSource &, char Kind, int Char, int Line, bool Open) override
-    {
-        Brackets.push_back({Kind, Char, Line, Open});
-    }
     struct Offer { int Line, CharPos, Len, Token; bool LineStart; };
-    struct Bracket
-    {
-        char Kind;
-        int Char, Line;
-        bool Open;
-        bool operator==(const Bracket &o) const
-        {
-            return Kind == o.Kind && Char == o.Char && Line == o.Line && Open == o.Open;
-        }
-    };
     std::vector<Offer> Offers;
-    std::vector<int> Cleared;
-    std::vector<Bracket> Brackets;
 };
 
-TEST_F(Highlight, SpecialWordsAndBracketsAreOfferedPerLine)
+TEST_F(Highlight, SpecialWordsAreOfferedPerLine)
 {
     auto marks = std::make_unique<RecordingMarks>();
     RecordingMarks *m = marks.get();
@@ -333,24 +315,6 @@ TEST_F(Highlight, SpecialWordsAndBracketsAreOfferedPerLine)
             EXPECT_EQ(o.Len, 1);
         }
     EXPECT_EQ(line1, 1);
-    EXPECT_EQ(m->Cleared, (std::vector<int>{0, 1, 2}));
-    using B = RecordingMarks::Bracket;
-    EXPECT_EQ(m->Brackets, (std::vector<B>{{'(', 3, 0, true}, {'[', 5, 0, true}, {'[', 7, 0, false},
-                                           {'(', 8, 0, false}, {'{', 10, 0, true}}));
-    // Supporting angle brackets too: the set change highlights everything again.
-    m->Brackets.clear();
-    S.SetSupportedBrackets(EasyCharSet("()[]{}<>"));
-    S.ParseToLine(EasyMaxInt);
-    EXPECT_EQ(m->Brackets.back(), (B{'<', 2, 2, false}));
-    // Without a parser an edited line is still scanned again for brackets.
-    S.SetParser(nullptr);
-    S.SetOptions(kPlain & ~srHighlightUrls);
-    S.ParseToLine(EasyMaxInt);
-    m->Brackets.clear();
-    S.JumpTo(0, 1);
-    S.InsertString(QStringLiteral("]"));
-    S.ParseToLine(EasyMaxInt);
-    EXPECT_EQ(m->Brackets, (std::vector<B>{{'[', 0, 1, false}}));
 }
 
 TEST_F(Highlight, EmptyLineAdvancesTheStateAndLoadWithEmptyStackKeepsIt)

@@ -589,6 +589,57 @@ TEST(SourceMarks, BookmarksFollowEdits)
     }
 }
 
+// Special words of lines below an edit that adds or removes lines move with
+// their lines: after the changed lines are highlighted again, the words are
+// those a fresh highlighting of the same text finds (the lines below were
+// left at their old line numbers).
+TEST(SourceMarks, SpecialWordsMoveWithTheirLines)
+{
+    TEasyParser parser;
+    LoadCodeParser(parser);
+    auto prepare = [&parser](TEasyEditSource &src, const QStringList &lines) {
+        src.SetOptions(kOptions | srLeaveTrailSpaces);
+        src.SetParser(&parser);
+        src.AddSpecialSearchWord("if", "tkeyword", 1, 1, 0, false, true, true);
+        src.AddSpecialSearchWord("var", "tkeyword", 2, 0, 0, false, true, false);
+        src.SetNeedSpecialWords(true);
+        src.SetStrings(lines);
+        src.ParseToLine(EasyMaxInt);
+    };
+    auto words = [](TEasyEditSource &src) {
+        std::vector<QPoint> out;
+        for (const TEasySpecialWordItem *w : src.EditMarks()->SpecialWords().SpecialWords().Items())
+            out.push_back(w->FPoint);
+        return out;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void(Editor &)> edit;
+    } cases[] = {
+        {"two breaks at the top", [](Editor &e) { e.S.JumpTo(0, 0); e.Enter(); e.Enter(); }},
+        {"a break inside a line", [](Editor &e) { e.S.JumpTo(2, 1); e.Enter(); }},
+        {"a join", [](Editor &e) { e.S.JumpTo(5, 0); e.DeleteKey(); }},
+        {"a block of lines deleted", [](Editor &e) { e.DeleteSelection({0, 1}, 4 + 2 + 5 + 2); }},
+        {"lines pasted", [](Editor &e) { e.S.JumpTo(0, 1); e.Paste(QStringLiteral("if z\r\nvar d\r\n")); }},
+    };
+    const QStringList start{"var a", "if x", "var b", "if y", "var c"};
+    for (const auto &c : cases) {
+        TEasyEditSource src;
+        prepare(src, start);
+        ASSERT_EQ(words(src).size(), 5u) << c.what;
+        Editor e{src};
+        c.edit(e);
+        src.ParseToLine(EasyMaxInt);
+        QStringList now;
+        for (int i = 0; i < src.Strings().Count(); ++i)
+            now << src.Strings().Get(i);
+        TEasyEditSource fresh;
+        prepare(fresh, now);
+        EXPECT_EQ(words(src), words(fresh)) << c.what << ": " << now.join(u'|').toStdString();
+    }
+}
+
 // Line styles follow the text as bookmarks at column 0 of their lines do.
 TEST(SourceMarks, LineStylesFollowEdits)
 {
@@ -716,8 +767,16 @@ TEST(SourceMarks, BracketsAndSpecialWordsFromHighlighting)
     src.ParseToLine(EasyMaxInt);
     TEasyEditSourceMarks *marks = src.EditMarks();
     ASSERT_NE(marks, nullptr);
-    EXPECT_EQ(marks->Brackets().Round.Count(), 5); // the lists keep the one in the comment
-    EXPECT_EQ(marks->Brackets().Curly.Count(), 3);
+    // The plain sequences hold the one in the comment; the matchers skip it.
+    auto count = [&](TEasyBracketKind kind) {
+        int n = 0;
+        TEasyBracketItem item;
+        for (QPoint at(0, 0); marks->Brackets(src).Next(kind, at, item); at = item.FPoint + QPoint(1, 0))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(TEasyBracketKind::Round), 5);
+    EXPECT_EQ(count(TEasyBracketKind::Curly), 3);
 
     QPoint p(1, 0);
     ASSERT_TRUE(src.FindCloseBracket(u'(', p));

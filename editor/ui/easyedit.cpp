@@ -1247,6 +1247,8 @@ void TCustomEasyEdit::TimerTick(int Id)
             if (after >= LineCount() && before < LineCount()
                 && ((FOptions2 & eoHighlightSpecialWords) || (FOptions & eoHighlightBrackets))) {
                 UpdateSpecialWords();
+                if (FOptions & eoHighlightBrackets)
+                    HighlightBrackets(); // in the regions of the words now all known
                 InvalidateAll();
             }
             if (OnParseAheadDone)
@@ -1476,10 +1478,12 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
 void TCustomEasyEdit::SelectionChanged()
 {
     FSelectionStored = false;
-    if (FOptions & eoHighlightBrackets)
-        HighlightBrackets();
+    // The special words around the caret first: the brackets pair inside the
+    // regions they give for this caret, not for the one before.
     if ((FOptions2 & eoHighlightSpecialWords) || (FOptions & eoHighlightBrackets))
         UpdateSpecialWords();
+    if (FOptions & eoHighlightBrackets)
+        HighlightBrackets();
     if (OnSelectionChanged)
         OnSelectionChanged();
 }

@@ -279,20 +279,20 @@ void TCustomEasyEdit::HighlightBrackets()
         return !Before(b, s) && !Before(e, b);
     };
     QPoint open(-1, -1), close(-1, -1);
-    TEasyBracketLists &b = marks->Brackets();
-    for (TEasyBracketsList *list : {&b.Curly, &b.Round, &b.Square, &b.Angle}) {
-        // The last bracket before the caret, found by halving: the list is
-        // sorted, and a walk from its end would pass every bracket after the
-        // caret at every keystroke.
-        int i = list->FindFirstGreater(p, false) - 1;
+    const TEasyBrackets brackets = marks->Brackets(*EditSource());
+    for (TEasyBracketKind kind :
+         {TEasyBracketKind::Curly, TEasyBracketKind::Round, TEasyBracketKind::Square, TEasyBracketKind::Angle}) {
+        // The opening brackets before the caret, nearest first.
+        TEasyBracketItem item;
+        QPoint at = p;
         int tried = 0;
-        for (; i >= 0 && tried < 31; --i) {
-            const TEasyBracketItem item = list->Get(i);
-            if (!inRegion(item.FPoint) || !item.FOpen)
+        while (tried < 31 && brackets.Previous(kind, at, item, true)) {
+            at = item.FPoint;
+            if (!inRegion(item.FPoint))
                 continue;
             ++tried;
             QPoint q = item.FPoint + QPoint(1, 0);
-            if (!list->FindCloseBracket(q) || Before(q, p))
+            if (!brackets.FindCloseBracket(kind, q) || Before(q, p))
                 continue;
             if (open.y() < 0 || (Before(open, item.FPoint) && Before(q, close))) {
                 open = item.FPoint;
