@@ -3,6 +3,7 @@
 #include "programharness.h"
 
 #include "childform.h"
+#include "mainform.h"
 #include "qf_documents.h"
 
 #include "easysource.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 
 namespace {
 
@@ -57,5 +59,31 @@ TEST(LargeOpen, AMixedLargeFileOpensWholeAndSavesByteForByte)
         QFile saved(file);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_TRUE(saved.readAll() == bytes);
+    }
+}
+
+TEST(LargeOpen, TheStatusBarShowsTheWholeLineNumberAndSizeOfALargeFile)
+{
+    // Eleven million short lines: the caret's line number at the end and
+    // the size in megabytes are wider than the panes' designed widths.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray text = QByteArray("xxxxxxxxx\n").repeated(11'000'000);
+    const QString file = h.WriteFile(QStringLiteral("many.txt"), text);
+    text.clear();
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    QLabel *position = h.Window().StatusPane(QStringLiteral("StatusPanelPosition"));
+    QLabel *size = h.Window().StatusPane(QStringLiteral("StatusPanelSize"));
+    ASSERT_TRUE(position && size);
+    ASSERT_TRUE(h.WaitFor([&] { return position->text().startsWith(QStringLiteral("11000001 :")); }))
+        << position->text().toStdString();
+    ASSERT_TRUE(h.WaitFor([&] { return size->text().endsWith(QStringLiteral(" mb")); })) << size->text().toStdString();
+    h.Wait(100);
+    for (QLabel *pane : {position, size}) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        const int needed = pane->fontMetrics().horizontalAdvance(pane->text()) + 2 * pane->margin()
+                           + pane->contentsMargins().left() + pane->contentsMargins().right();
+        EXPECT_GE(pane->width(), needed) << pane->text().toStdString();
     }
 }
