@@ -3,6 +3,8 @@
 #include "programharness.h"
 
 #include "childform.h"
+#include "constants.h"
+#include "painter.h"
 #include "mainform.h"
 #include "qf_documents.h"
 
@@ -85,5 +87,33 @@ TEST(LargeOpen, TheStatusBarShowsTheWholeLineNumberAndSizeOfALargeFile)
         const int needed = pane->fontMetrics().horizontalAdvance(pane->text()) + 2 * pane->margin()
                            + pane->contentsMargins().left() + pane->contentsMargins().right();
         EXPECT_GE(pane->width(), needed) << pane->text().toStdString();
+    }
+}
+
+TEST(LargeOpen, APaintOfALongLineTakesOnlyTheColumnsInView)
+{
+    // A line of a megabyte of minified script, then a short line typed
+    // into: each repaint paints the columns in view, whether code folding
+    // (its buttons in the gutter) is on or off.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray unit = "var a=function(b,c){return b+c};";
+    const QByteArray text = unit.repeated((1 << 20) / unit.size()) + "\n\n";
+    for (const bool folding : {false, true}) {
+        SCOPED_TRACE(folding ? "code folding on" : "code folding off");
+        CodeCollapse = false;
+        CodeCollapse2 = folding;
+        const QString name = folding ? QStringLiteral("folding.min.js") : QStringLiteral("plain.min.js");
+        ASSERT_NE(h.Open(h.WriteFile(name, text)), nullptr);
+        h.SetCaret(0, 1);
+        h.Type(QStringLiteral("ab"));
+        h.Wait(200);
+        const qint64 before = PainterCharsPainted();
+        const QImage shot = h.Grab();
+        const qint64 painted = PainterCharsPainted() - before;
+        EXPECT_FALSE(shot.isNull());
+        // The view and the minimap: a few thousand cells, not the line.
+        EXPECT_LT(painted, qint64(64) << 10) << "characters painted by one repaint";
+        EXPECT_EQ(h.Text().section(QLatin1Char('\n'), 1, 1).left(2), QStringLiteral("ab"));
     }
 }
