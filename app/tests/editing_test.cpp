@@ -159,6 +159,28 @@ TEST(Editing, ActivatingADocumentAndTheTypingPausePushTheDocumentsOwnStates)
         EXPECT_FALSE(Enabled(h, name)) << name << " in a text file after the typing pause";
 }
 
+TEST(Editing, AFreshlyOpenedTextFileOffersNoFormattingMarkup)
+{
+    // Right after opening, before any caret move, the CSS formatting
+    // commands of a plain text file are off: Bold put "<b></b>" into it.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray text = "hello plain words\n";
+    const QString file = h.WriteFile(QStringLiteral("plain.txt"), text);
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Wait(300);
+    for (const char *name : {"ActCSSBold", "ActCSSItalic", "ActCSSUnderline", "ActCSSCenter", "ActCSSTextColor"})
+        EXPECT_FALSE(Enabled(h, name)) << name << " in a text file after opening";
+    EXPECT_FALSE(h.Run(QStringLiteral("ActCSSBold")));
+    EXPECT_FALSE(h.Text().contains(QStringLiteral("<b>"))) << h.Text().toStdString();
+    EXPECT_FALSE(h.Modified());
+    // A page keeps them.
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.htm"), "<p>text</p>\n")), nullptr);
+    h.SetCaret(4, 0);
+    h.Wait(300);
+    EXPECT_TRUE(Enabled(h, "ActCSSBold"));
+}
+
 TEST(Editing, CloseAllWithNoToAllLeavesTheCommandsOfNoDocument)
 {
     TProgramHarness h;
