@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -660,6 +661,20 @@ QList<TInterruptedSave> InterruptedSaves()
             save.Finished = Sha256(now) == hash;
         out << save;
     }
+    // What no record names was left by a kill before the record was
+    // written (the file was not touched yet): a copy, or a copy's or a
+    // record's temporary. Kept, each would hold a private copy of a file
+    // for good; it goes.
+    QSet<QString> named;
+    for (const TInterruptedSave &save : std::as_const(out))
+        named << QFileInfo(save.Record).fileName() << QFileInfo(save.OldCopy).fileName();
+    bool cleared = false;
+    const QDir folder(InPlaceSaveFolder());
+    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!named.contains(entry))
+            cleared = QFile::remove(folder.filePath(entry)) || cleared;
+    if (cleared)
+        SyncFolder(InPlaceSaveFolder());
     return out;
 }
 

@@ -26,7 +26,9 @@ constexpr int DocTypeMarkdown = 23;
 // Code types at the caret.
 constexpr int CodeHtml = 1;
 constexpr int CodeCss = 3;
+constexpr int CodeJavaScript = 4;
 constexpr int CodePhp = 6;
+constexpr int CodeSmarty = 9;
 constexpr int OutlineMarkdown = 12;
 
 QString Unquoted(QString Value)
@@ -574,7 +576,10 @@ void TDataActions::RefreshCSSToolbar(bool /*InlineCss: not consulted*/)
         Action(ActionId::ActCSSBold)->SetEnabled(true);
         Action(ActionId::ActCSSItalic)->SetEnabled(true);
     } else {
-        SetCssNeutral(true);
+        // The commands then wrap the selection in markup: only where the
+        // document's own command states let markup be inserted (HTML text,
+        // script, PHP and template code), never in plain text.
+        SetCssNeutral(kind == CodeHtml || kind == CodeJavaScript || kind == CodePhp || kind == CodeSmarty);
     }
 }
 

@@ -86,6 +86,48 @@ TEST(Editing, TheSyntaxErrorHintShowsTheMessageWithItsBraces)
         << e.PopupHint()->HintWindow()->ShownText().toStdString();
 }
 
+TEST(Editing, AnErrorTypedIntoALineIsMarkedWhenTheCaretLeavesIt)
+{
+    // The check runs when the caret leaves an edited line (the number of
+    // lines unchanged): the first error's line takes the "Error" style and
+    // its message shows above it, braces included.
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Bytes;
+        int Line;
+        const char *Typed;
+        const char *Status;
+        const char *Hint;
+    };
+    const TCase cases[] = {
+        {"unmatched.js", "function f() {\n  var a = 1;\n  return a;\n\nf();\n", 3, "var b = 2;",
+         "JavaScript error on line 1", "Unmatched '{'"},
+        {"typo.php", "<?php\n$a = 1;\necho $a;\n", 2, "$b = 2 ", "error on line 3", "echo"},
+    };
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChildForm *w = h.Open(h.WriteFile(QString::fromLatin1(c.Name), c.Bytes));
+        ASSERT_NE(w, nullptr);
+        TCustomEasyEditSource *s = w->EditSource();
+        TEasyEdit &e = w->Editor->Editor();
+        h.Wait(1500); // a PHP file is checked as it opens
+        ASSERT_EQ(s->InvalidSyntaxLine(), -1);
+        h.SetCaret(0, c.Line);
+        h.Type(QString::fromLatin1(c.Typed));
+        h.Key(Qt::Key_Up);
+        ASSERT_TRUE(h.WaitFor([s] { return s->InvalidSyntaxLine() >= 0; }, 10000));
+        h.Wait(800);
+        EXPECT_EQ(DocGetStatusText(), QString::fromLatin1(c.Status));
+        EXPECT_EQ(ErrorStyledLines(w), QList<int>{s->InvalidSyntaxLine()});
+        EXPECT_TRUE(e.PopupHint()->HintWindow()->isVisible());
+        EXPECT_TRUE(e.PopupHint()->HintWindow()->ShownText().contains(QString::fromLatin1(c.Hint)))
+            << e.PopupHint()->HintWindow()->ShownText().toStdString();
+    }
+}
+
 TEST(Editing, ActivatingADocumentAndTheTypingPausePushTheDocumentsOwnStates)
 {
     TProgramHarness h;
@@ -115,6 +157,28 @@ TEST(Editing, ActivatingADocumentAndTheTypingPausePushTheDocumentsOwnStates)
     h.Wait(1000);
     for (const char *name : markup)
         EXPECT_FALSE(Enabled(h, name)) << name << " in a text file after the typing pause";
+}
+
+TEST(Editing, AFreshlyOpenedTextFileOffersNoFormattingMarkup)
+{
+    // Right after opening, before any caret move, the CSS formatting
+    // commands of a plain text file are off: Bold put "<b></b>" into it.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray text = "hello plain words\n";
+    const QString file = h.WriteFile(QStringLiteral("plain.txt"), text);
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Wait(300);
+    for (const char *name : {"ActCSSBold", "ActCSSItalic", "ActCSSUnderline", "ActCSSCenter", "ActCSSTextColor"})
+        EXPECT_FALSE(Enabled(h, name)) << name << " in a text file after opening";
+    EXPECT_FALSE(h.Run(QStringLiteral("ActCSSBold")));
+    EXPECT_FALSE(h.Text().contains(QStringLiteral("<b>"))) << h.Text().toStdString();
+    EXPECT_FALSE(h.Modified());
+    // A page keeps them.
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("page.htm"), "<p>text</p>\n")), nullptr);
+    h.SetCaret(4, 0);
+    h.Wait(300);
+    EXPECT_TRUE(Enabled(h, "ActCSSBold"));
 }
 
 TEST(Editing, CloseAllWithNoToAllLeavesTheCommandsOfNoDocument)

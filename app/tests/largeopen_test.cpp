@@ -3,6 +3,9 @@
 #include "programharness.h"
 
 #include "childform.h"
+#include "constants.h"
+#include "painter.h"
+#include "mainform.h"
 #include "qf_documents.h"
 
 #include "easysource.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 
 namespace {
 
@@ -57,5 +61,59 @@ TEST(LargeOpen, AMixedLargeFileOpensWholeAndSavesByteForByte)
         QFile saved(file);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_TRUE(saved.readAll() == bytes);
+    }
+}
+
+TEST(LargeOpen, TheStatusBarShowsTheWholeLineNumberAndSizeOfALargeFile)
+{
+    // Eleven million short lines: the caret's line number at the end and
+    // the size in megabytes are wider than the panes' designed widths.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray text = QByteArray("xxxxxxxxx\n").repeated(11'000'000);
+    const QString file = h.WriteFile(QStringLiteral("many.txt"), text);
+    text.clear();
+    ASSERT_NE(h.Open(file), nullptr);
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    QLabel *position = h.Window().StatusPane(QStringLiteral("StatusPanelPosition"));
+    QLabel *size = h.Window().StatusPane(QStringLiteral("StatusPanelSize"));
+    ASSERT_TRUE(position && size);
+    ASSERT_TRUE(h.WaitFor([&] { return position->text().startsWith(QStringLiteral("11000001 :")); }))
+        << position->text().toStdString();
+    ASSERT_TRUE(h.WaitFor([&] { return size->text().endsWith(QStringLiteral(" mb")); })) << size->text().toStdString();
+    h.Wait(100);
+    for (QLabel *pane : {position, size}) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        const int needed = pane->fontMetrics().horizontalAdvance(pane->text()) + 2 * pane->margin()
+                           + pane->contentsMargins().left() + pane->contentsMargins().right();
+        EXPECT_GE(pane->width(), needed) << pane->text().toStdString();
+    }
+}
+
+TEST(LargeOpen, APaintOfALongLineTakesOnlyTheColumnsInView)
+{
+    // A line of a megabyte of minified script, then a short line typed
+    // into: each repaint paints the columns in view, whether code folding
+    // (its buttons in the gutter) is on or off.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray unit = "var a=function(b,c){return b+c};";
+    const QByteArray text = unit.repeated((1 << 20) / unit.size()) + "\n\n";
+    for (const bool folding : {false, true}) {
+        SCOPED_TRACE(folding ? "code folding on" : "code folding off");
+        CodeCollapse = false;
+        CodeCollapse2 = folding;
+        const QString name = folding ? QStringLiteral("folding.min.js") : QStringLiteral("plain.min.js");
+        ASSERT_NE(h.Open(h.WriteFile(name, text)), nullptr);
+        h.SetCaret(0, 1);
+        h.Type(QStringLiteral("ab"));
+        h.Wait(200);
+        const qint64 before = PainterCharsPainted();
+        const QImage shot = h.Grab();
+        const qint64 painted = PainterCharsPainted() - before;
+        EXPECT_FALSE(shot.isNull());
+        // The view and the minimap: a few thousand cells, not the line.
+        EXPECT_LT(painted, qint64(64) << 10) << "characters painted by one repaint";
+        EXPECT_EQ(h.Text().section(QLatin1Char('\n'), 1, 1).left(2), QStringLiteral("ab"));
     }
 }

@@ -74,6 +74,10 @@ TEST(SaveFiles, TypingAndDeletingACharacterSavesTheSameBytes)
         {"ascii-crlf.css", "a {\r\n  color: red;\r\n}\r\n"},
         {"utf16-crlf.txt", Utf16Le(QStringLiteral("one\r\ntw\u00f6\r\nthree\r\n"))},
         {"binary.dat", QByteArray("\x7f" "ELF\x01\x01\0\r\nab\x02\0\0\r\n\x1b\x0c\x0b\x01\0\r\nz\0", 26)},
+        {"utf16be-lf.txt", QByteArray("\xFE\xFF\0o\0n\0e\0\n\0t\0w\0\xF6\0\n\0e\0n\0d\0\n", 26)},
+        {"mixed-breaks.js", "a = 1;\r\nb = 2;\nc = 3;\rd = 4;\r\n"},
+        {"no-final-break.php", "<?php\necho 1;\necho 2;"},
+        {"utf8-bom-lf.css", "\xEF\xBB\xBFp {\n  content: \"\xe2\x80\x94\";\n}\n"},
     };
     TProgramHarness h;
     ASSERT_TRUE(h.Started());

@@ -192,6 +192,8 @@ TEST_F(SaveFaults, KillDuringSavesInPlaceLeavesEveryFileWhole)
         DropInterruptedSave(kept[0]);
     }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
+    // Nor in the state folder: each kill's pieces went at the look after it.
+    EXPECT_EQ(QDir(InPlaceSaveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     if (savedState.isNull())
         qunsetenv("XDG_STATE_HOME");
     else
@@ -282,4 +284,38 @@ TEST_F(SaveFaults, AFullDiskFailsWithTheSystemsReasonAndTheFileUnchanged)
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.html")});
         QFile::remove(file);
     }
+}
+
+TEST_F(SaveFaults, PiecesOfASaveKilledBeforeItsRecordAreClearedAtTheNextStart)
+{
+    // A kill while the old content was being kept leaves a copy without a
+    // record, or a copy's temporary: nothing names them, so the look at
+    // the next start clears them. A whole record and its copy stay offered.
+    const QString state = Path(QStringLiteral("state"));
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    const QString folder = InPlaceSaveFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = Path(QStringLiteral("page.html"));
+    WriteBytes(file, "<p>new, cut sh");
+    WriteBytes(folder + QStringLiteral("aaaa.old"), "<p>old</p>\n");
+    WriteBytes(folder + QStringLiteral("aaaa.save"), "file=" + QFile::encodeName(file).toHex() + "\nsize=40\nsha256=00\n");
+    const char *const leftovers[] = {"bbbb.old", "bbbb.old.Xy12Ab", "aaaa.old.Qw34Er", "cccc.save.Zx56Cv"};
+    for (const char *name : leftovers)
+        WriteBytes(folder + QString::fromLatin1(name), QByteArray(4096, 'o'));
+
+    const QList<TInterruptedSave> kept = InterruptedSaves();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].FileName, file);
+    EXPECT_FALSE(kept[0].Finished);
+    EXPECT_EQ(ReadBytes(kept[0].OldCopy), QByteArray("<p>old</p>\n"));
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("aaaa.old"), QStringLiteral("aaaa.save")}));
+    DropInterruptedSave(kept[0]);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (savedState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", savedState);
 }

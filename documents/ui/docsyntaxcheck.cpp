@@ -146,7 +146,11 @@ void TDocSyntaxCheck::LoadResult(const TSyntaxResult &R)
         const int line = R.Line - 1;
         const int y = e.TextPointToPixel(QPoint(0, line)).y();
         const bool visible = line >= e.FirstVisibleLine() && y >= 0 && y < F->Editor->viewport()->height();
+        // The result is newer than a removal still pending from the edit
+        // or caret move that asked for it: marking the line changes its
+        // style, and that change must not take the fresh mark away.
         F->PostResetInvalidSyntaxLineInProgress = false;
+        F->MustResetInvalidSyntaxLine = false;
         ChangeInvalidSyntaxLine(line);
         if (visible && R.Message != LastHint) {
             LastHint = R.Message;

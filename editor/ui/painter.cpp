@@ -14,7 +14,14 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+
+namespace {
+std::atomic<qint64> GCharsPainted{0};
+} // namespace
+
+qint64 PainterCharsPainted() { return GCharsPainted.load(); }
 
 namespace {
 
@@ -659,11 +666,11 @@ void TEasyPainter::InitPainterRecord(TCustomPainterRecord &ARecord)
 {
     auto *rec = dynamic_cast<TSimplePainterRecord *>(&ARecord);
     const int cw = GetDefaultCharWidth(), lh = GetDefaultLineHeight();
-    int beg = 0, end = kMaxInt;
-    if (!(FEdit->AllowHiddenLines() && (FEdit->CollapseOptions() & coPaintCollapsedButtons))) {
-        beg = (ARecord.PaintRect.left() - ARecord.PageRect.left()) / cw;
-        end = (EasyRectRight(ARecord.PaintRect) - ARecord.PageRect.left()) / cw + 1;
-    }
+    // Only the columns of the paint rectangle, with fold buttons as well:
+    // the mark after a folded line is painted at its own columns, and a
+    // line of megabytes must not be painted whole at every repaint.
+    const int beg = (ARecord.PaintRect.left() - ARecord.PageRect.left()) / cw;
+    const int end = (EasyRectRight(ARecord.PaintRect) - ARecord.PageRect.left()) / cw + 1;
     if (rec) {
         rec->BegChar = beg;
         rec->EndChar = end;
@@ -992,6 +999,7 @@ void TEasyPainter::PaintRowText(QRect &ARect, int AStartChar, const QString &S, 
         return end == kMaxInt ? t.mid(beg) : t.mid(beg, std::max(end - beg, 0));
     };
     const QString text = cut(S), fmt = cut(FmtS);
+    GCharsPainted += text.size();
     const int cw = GetDefaultCharWidth();
     if (!text.isEmpty())
         ARect.setLeft(int(ARect.left() - qint64(begCells - begStart) * cw));

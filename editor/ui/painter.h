@@ -27,6 +27,10 @@
 #include <memory>
 #include <vector>
 
+// The characters of row text handed to the row painting so far, in every
+// editor of the process (tests count the work of a paint with it).
+qint64 PainterCharsPainted();
+
 class QPainter;
 
 // The geometry of one page of the view, filled by the view.

@@ -155,6 +155,34 @@ TEST_F(CssState, PlainHtmlTextEnablesFormattingUnchecked)
     }
 }
 
+TEST_F(CssState, OtherCodeEnablesFormattingOnlyWhereMarkupMayGo)
+{
+    // Outside HTML text the commands would wrap the selection in markup:
+    // as the document's command states allow it, in script, PHP and
+    // template code, never in plain text.
+    const struct
+    {
+        int DocType;
+        int Kind;
+        bool Enabled;
+    } cases[] = {
+        {0, 0, false}, // a plain text file
+        {4, 4, true},  // script
+        {9, 6, true},  // PHP code
+        {2, 2, false}, // XML
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("document type " + std::to_string(c.DocType) + ", code " + std::to_string(c.Kind));
+        doc.EditLocks.clear();
+        doc.Load(c.DocType, QStringLiteral("some te|xt"));
+        doc.Kind = c.Kind;
+        module.RefreshCSSToolbar();
+        ExpectFormatting(c.Enabled);
+        ExpectRuleCommands(false);
+        ExpectNeutralBoxes();
+    }
+}
+
 TEST_F(CssState, WithoutDocumentNothingChanges)
 {
     doc.Open = false;

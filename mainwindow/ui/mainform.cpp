@@ -513,7 +513,9 @@ void TQuarnfold::BuildStatusBar()
         auto *l = new QLabel(statusBar());
         l->setObjectName(QString::fromUtf16(p.Name));
         if (p.Width > 0) {
-            l->setFixedWidth(p.Width);
+            // The designed width, wider when the text needs it (the line
+            // number of a file of millions of lines, the size of a large one).
+            l->setMinimumWidth(p.Width);
             statusBar()->addWidget(l);
         } else {
             statusBar()->addWidget(l, 1);

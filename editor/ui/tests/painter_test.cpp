@@ -199,9 +199,11 @@ TEST_F(PainterMetrics, PageRecordSnapsToCells)
     view.collapseOptions = coPaintCollapsedButtons;
     rec->PaintRect = EasyRect(30, 37, 100, 90);
     p.InitPainterRecord(*rec);
-    EXPECT_EQ(simple->BegChar, 0) << "collapsed buttons need whole lines";
-    EXPECT_EQ(simple->EndChar, EasyMaxInt);
-    EXPECT_EQ(rec->PaintRect.left(), 10);
+    // Fold buttons sit in the gutter: the page still paints only the
+    // columns in the rectangle (a line of megabytes is not painted whole).
+    EXPECT_EQ(simple->BegChar, 2);
+    EXPECT_EQ(simple->EndChar, 12);
+    EXPECT_EQ(rec->PaintRect.left(), 26);
 }
 
 TEST(PainterTokens, TabbedLinesReadTheCodeOfTheCoveringCharacter)
