@@ -20,6 +20,7 @@
 #include <QFileSystemWatcher>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
     // The pause before the reading again of a folder that changed while it
     // was read.
     static constexpr int FollowUpMs = 150;
+    // A pause the worker takes before each reading (0: none): a test stands
+    // for a slow or busy disk with it.
+    static std::atomic<int> ReadPauseMs;
 
     QModelIndex index(int Row, int Column, const QModelIndex &Parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &Child) const override;

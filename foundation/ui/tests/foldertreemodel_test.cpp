@@ -252,6 +252,12 @@ TEST(FolderTreeModel, AFolderChangingAllTheTimeFollowsTheDiskAndKeepsTheChosenRo
         ~TStop() { (*this)(); }
     } stopOthers{stop, others};
 
+    // A busy disk: each reading takes longer than the changes take to come.
+    struct TSlowDisk
+    {
+        TSlowDisk() { TFolderTreeModel::ReadPauseMs = 30; }
+        ~TSlowDisk() { TFolderTreeModel::ReadPauseMs = 0; }
+    } slowDisk;
     TFolderTreeModel m;
     QItemSelectionModel selection(&m);
     // Chosen before its folder is read, as the File Explorer does at start.
