@@ -231,8 +231,8 @@ TEST(FilePanel, ComesBackToTheRememberedFolderInsideALargeChangingFolder)
     // A busy disk: each reading takes longer than the changes take to come.
     struct TSlowDisk
     {
-        TSlowDisk() { TFolderTreeModel::ReadPauseMs = 30; }
-        ~TSlowDisk() { TFolderTreeModel::ReadPauseMs = 0; }
+        TSlowDisk() { TFolderListModel::ReadPauseMs = 30; }
+        ~TSlowDisk() { TFolderListModel::ReadPauseMs = 0; }
     } slowDisk;
     ASSERT_TRUE(h.Restart());
     TpnFilex *panel = TpnFilex::Instance();

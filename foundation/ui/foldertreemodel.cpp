@@ -9,7 +9,6 @@
 #include <QMimeDatabase>
 #include <QPromise>
 #include <QSet>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -48,8 +47,6 @@ bool ReadEntry(const QString &Path, const QString &Name, TEntry &Entry)
 }
 
 } // namespace
-
-std::atomic<int> TFolderTreeModel::ReadPauseMs{0};
 
 TFolderTreeModel::TFolderTreeModel(QObject *Parent) : QAbstractItemModel(Parent), FTop(std::make_unique<TNode>())
 {
@@ -212,8 +209,6 @@ void TFolderTreeModel::Read(TNode *Node)
     watcher->setFuture(promise->future());
     QThreadPool::globalInstance()->start([promise, folder, hidden] {
         promise->start();
-        if (const int pause = ReadPauseMs.load())
-            QThread::msleep(static_cast<unsigned long>(pause));
         promise->addResult(TFolderListModel::ReadFolder(folder, hidden));
         promise->finish();
     });

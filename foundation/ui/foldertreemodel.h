@@ -20,7 +20,6 @@
 #include <QFileSystemWatcher>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -57,10 +56,7 @@ public:
     bool Loading() const { return FPending > 0; }
     // The pause before the reading again of a folder that changed while it
     // was read.
-    static constexpr int FollowUpMs = 150;
-    // A pause the worker takes before each reading (0: none): a test stands
-    // for a slow or busy disk with it.
-    static std::atomic<int> ReadPauseMs;
+    static constexpr int FollowUpMs = TFolderListModel::FollowUpMs;
 
     QModelIndex index(int Row, int Column, const QModelIndex &Parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &Child) const override;

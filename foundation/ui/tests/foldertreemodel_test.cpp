@@ -255,8 +255,8 @@ TEST(FolderTreeModel, AFolderChangingAllTheTimeFollowsTheDiskAndKeepsTheChosenRo
     // A busy disk: each reading takes longer than the changes take to come.
     struct TSlowDisk
     {
-        TSlowDisk() { TFolderTreeModel::ReadPauseMs = 30; }
-        ~TSlowDisk() { TFolderTreeModel::ReadPauseMs = 0; }
+        TSlowDisk() { TFolderListModel::ReadPauseMs = 30; }
+        ~TSlowDisk() { TFolderListModel::ReadPauseMs = 0; }
     } slowDisk;
     TFolderTreeModel m;
     QItemSelectionModel selection(&m);
