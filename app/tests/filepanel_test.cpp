@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include <atomic>
@@ -191,7 +192,9 @@ TEST(FilePanel, ItemsDroppedOnADocumentGoInAsReferences)
 // the time (entries made and removed around it while the tree reads it)
 // comes back after a restart: the tree's current row and the list are that
 // folder; the tree follows the changing folder (a folder made meanwhile
-// shows up); and the same folder is stored at the next exit.
+// shows up) and stays where the user scrolled it (it used to jump back to
+// the chosen folder at each change, moving the rows under the pointer); and
+// the same folder is stored at the next exit.
 TEST(FilePanel, ComesBackToTheRememberedFolderInsideALargeChangingFolder)
 {
     TProgramHarness h;
@@ -252,6 +255,10 @@ TEST(FilePanel, ComesBackToTheRememberedFolderInsideALargeChangingFolder)
         10000))
         << panel->TreeSelectedPath().toStdString() << " / " << panel->ListFolder().toStdString();
     ASSERT_TRUE(busyRow.isValid());
+    // Scrolled away from the chosen folder by the user.
+    tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+    auto chosenInView = [&] { return tree->visualRect(tree->currentIndex()).intersects(tree->viewport()->rect()); };
+    ASSERT_FALSE(chosenInView());
     // A folder made while the busy folder keeps changing shows in the tree.
     ASSERT_EQ(::mkdir((bytes + "/made-meanwhile").constData(), 0755), 0);
     auto treeShows = [&](const QString &Name) {
@@ -262,6 +269,8 @@ TEST(FilePanel, ComesBackToTheRememberedFolderInsideALargeChangingFolder)
     };
     EXPECT_TRUE(h.RunUntil([&] { return treeShows(QStringLiteral("made-meanwhile")); }, 10000));
     EXPECT_EQ(panel->TreeSelectedPath(), remembered);
+    h.RunUntil([] { return false; }, 500); // more changes read meanwhile
+    EXPECT_FALSE(chosenInView());
     ASSERT_TRUE(h.Restart());
     EXPECT_EQ(FilexDirectory, remembered);
 }

@@ -227,6 +227,7 @@ void TFolderTreeModel::Answered(const QString &Folder, quint64 Reading, bool Hid
     }
     // The answer is newer than the rows, whatever changed since it was
     // asked for: it is merged, and those changes bring one more reading.
+    const bool first = !node->Read;
     Apply(node, std::move(Now));
     if (!HoldsRawBytes(Folder))
         FWatcher.addPath(Folder);
@@ -243,7 +244,7 @@ void TFolderTreeModel::Answered(const QString &Folder, quint64 Reading, bool Hid
                 Read(n);
         });
     }
-    emit FolderLoaded(Folder);
+    emit FolderLoaded(Folder, first);
 }
 
 void TFolderTreeModel::ReadAgainSoon(TNode *Node)

@@ -7,7 +7,7 @@
 //
 // A folder is read when a view first asks for its rows (fetchMore), on a
 // worker, so a slow folder never stops the window; FolderLoaded tells when
-// its rows came. A folder that was read follows the disk: entries that come
+// its rows came (First: for the first time). A folder that was read follows the disk: entries that come
 // or go are inserted or removed in place, so a view keeps its expanded
 // folders and current item. A folder has one reading at a time: changes
 // made while it reads bring one more reading after its answer is merged,
@@ -70,7 +70,7 @@ public:
     bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
 
 signals:
-    void FolderLoaded(const QString &Folder);
+    void FolderLoaded(const QString &Folder, bool First);
 
 private:
     struct TNode

@@ -338,9 +338,11 @@ void TpnFilex::BuildUi()
     });
 
     // The tree reads folders as it goes: the chosen folder is scrolled into
-    // view again once its parents have been read.
-    connect(FTreeFs, &TFolderTreeModel::FolderLoaded, this, [this] {
-        if (ShellTree->currentIndex().isValid())
+    // view again once its parents have been read (the first time only: a
+    // folder that changes is read again and again, and the tree stays where
+    // the user scrolled it).
+    connect(FTreeFs, &TFolderTreeModel::FolderLoaded, this, [this](const QString &Folder, bool First) {
+        if (First && ShellTree->currentIndex().isValid() && FolderWithin(TreeSelectedPath(), Folder))
             ShellTree->scrollTo(ShellTree->currentIndex());
     });
 
