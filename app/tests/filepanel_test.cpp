@@ -255,9 +255,12 @@ TEST(FilePanel, ComesBackToTheRememberedFolderInsideALargeChangingFolder)
         10000))
         << panel->TreeSelectedPath().toStdString() << " / " << panel->ListFolder().toStdString();
     ASSERT_TRUE(busyRow.isValid());
+    // The chosen folder stays in view while rows come and go above it.
+    auto chosenInView = [&] { return tree->visualRect(tree->currentIndex()).intersects(tree->viewport()->rect()); };
+    h.RunUntil([] { return false; }, 500);
+    EXPECT_TRUE(chosenInView());
     // Scrolled away from the chosen folder by the user.
     tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
-    auto chosenInView = [&] { return tree->visualRect(tree->currentIndex()).intersects(tree->viewport()->rect()); };
     ASSERT_FALSE(chosenInView());
     // A folder made while the busy folder keeps changing shows in the tree.
     ASSERT_EQ(::mkdir((bytes + "/made-meanwhile").constData(), 0755), 0);

@@ -12,6 +12,7 @@
 #include "filepanelftp.h"
 #include "folderlistmodel.h"
 #include "foldertreemodel.h"
+#include "viewplace.h"
 #include "hooks.h"
 #include "mainform.h"
 #include "myunicode.h"
@@ -286,6 +287,9 @@ void TpnFilex::BuildUi()
     for (int c = 1; c < 4; ++c)
         ShellTree->setColumnHidden(c, true);
     ShellTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Folders that other programs change all the time: the rows shown stay
+    // under the pointer.
+    KeepRowsInPlace(ShellTree);
 
     FListFs = new TFolderListModel(this);
     FListFs->SetReadOnly(false);
@@ -297,6 +301,7 @@ void TpnFilex::BuildUi()
     FileList->setItemsExpandable(false);
     FileList->setSelectionMode(QAbstractItemView::SingleSelection);
     FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    KeepRowsInPlace(FileList);
     QHeaderView *h = FileList->header();
     h->moveSection(h->visualIndex(ColDate), 1);
     h->setSectionsClickable(true);
