@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QApplication>
@@ -599,4 +600,52 @@ TEST(FileNames, TheFileExplorerComesBackToAFolderWhoseNameIsNotUtf8)
     ::unlink((site + "/index.html").constData());
     for (const QByteArray &f : {folder, site + "/fold", site + "/zz", site + "/js", site + "/css", site})
         ::rmdir(f.constData());
+}
+
+// File > Open with a document open inside a folder whose name is not UTF-8
+// starts in that folder: the list shows its files and the "Look in" box
+// names it (U+FFFD for the stray byte); going up with the box shows the
+// folder above in both.
+TEST(FileNames, TheOpenDialogStartsInsideAFolderWhoseNameIsNotUtf8AndItsLookInBoxNamesIt)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QByteArray site = FileNameBytes(h.Home()) + "/site";
+    const QByteArray folder = site + "/fold\xE9r";
+    ASSERT_EQ(::mkdir(site.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    ASSERT_TRUE(WriteRaw(folder + "/inside.html", "<p>inside</p>\n"));
+    ASSERT_TRUE(WriteRaw(site + "/index.html", "<p>index</p>\n"));
+    ASSERT_NE(h.Open(FileNameFromBytes(folder + "/inside.html")), nullptr);
+    QByteArray shownFirst, shownAfter;
+    QString boxFirst, boxAfter;
+    QStringList listedFirst;
+    TProgramHarness::AnswerNextDialog([&](QWidget *Dialog) {
+        auto *chooser = qobject_cast<TFileChooser *>(Dialog);
+        if (chooser) {
+            QTreeView *list = chooser->FileListView();
+            QTest::qWaitFor([&] { return list->model()->rowCount() > 0; }, 5000);
+            shownFirst = FileNameBytes(chooser->ShownFolder());
+            for (int r = 0; r < list->model()->rowCount(); ++r)
+                listedFirst << list->model()->index(r, 0).data().toString();
+            QComboBox *box = chooser->LookInBox();
+            boxFirst = box->currentText();
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Down);
+            shownAfter = FileNameBytes(chooser->ShownFolder());
+            boxAfter = box->currentText();
+        }
+        if (auto *d = qobject_cast<QDialog *>(Dialog))
+            d->reject();
+    });
+    ASSERT_TRUE(h.Run(QStringLiteral("ActFileOpen")));
+    EXPECT_EQ(shownFirst, folder);
+    EXPECT_EQ(listedFirst, QStringList{QStringLiteral("inside.html")});
+    EXPECT_EQ(boxFirst, FileNameFromBytes(site) + QStringLiteral(u"/fold\uFFFDr"));
+    EXPECT_EQ(shownAfter, site);
+    EXPECT_EQ(boxAfter, FileNameFromBytes(site));
+    ::unlink((folder + "/inside.html").constData());
+    ::unlink((site + "/index.html").constData());
+    ::rmdir(folder.constData());
+    ::rmdir(site.constData());
 }

@@ -7,6 +7,7 @@
 #include "constants.h"
 #include "editorevents.h"
 #include "filepanel.h"
+#include "foldertreemodel.h"
 #include "mainform.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,15 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTreeView>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,4 +186,94 @@ TEST(FilePanel, ItemsDroppedOnADocumentGoInAsReferences)
         EXPECT_EQ(after.size() - before.size(), r.inserted.size()) << after.toStdString();
         h.Run(QStringLiteral("ActUndo"));
     }
+}
+
+// A folder remembered inside a large folder that other programs change all
+// the time (entries made and removed around it while the tree reads it)
+// comes back after a restart: the tree's current row and the list are that
+// folder; the tree follows the changing folder (a folder made meanwhile
+// shows up) and stays where the user scrolled it (it used to jump back to
+// the chosen folder at each change, moving the rows under the pointer); and
+// the same folder is stored at the next exit.
+TEST(FilePanel, ComesBackToTheRememberedFolderInsideALargeChangingFolder)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString busy = h.Path(QStringLiteral("busy"));
+    const QByteArray bytes = busy.toUtf8();
+    ASSERT_EQ(::mkdir(bytes.constData(), 0755), 0);
+    for (int i = 0; i < 2400; ++i)
+        ASSERT_EQ(::mkdir((bytes + (i % 2 ? "/s" : "/b") + QByteArray::number(i)).constData(), 0755), 0);
+    const QString remembered = busy + QStringLiteral("/runtime-root");
+    h.WriteFile(QStringLiteral("busy/runtime-root/page.html"), "<p>kept</p>\n");
+    FilexView = 0;
+    FilexProject = false;
+    FilexDirectory = remembered;
+    // Others make and remove folders above and below it all along.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> others;
+    for (const char *prefix : {"/remote_tests-", "/z", "/tmp."})
+        others.emplace_back([&stop, bytes, prefix] {
+            for (unsigned n = 0; !stop; ++n) {
+                const QByteArray name = bytes + prefix + QByteArray::number(n % 211);
+                if (::mkdir(name.constData(), 0755) != 0)
+                    ::rmdir(name.constData());
+            }
+        });
+    struct TJoin
+    {
+        std::atomic<bool> &Stop;
+        std::vector<std::thread> &Threads;
+        ~TJoin()
+        {
+            Stop = true;
+            for (std::thread &t : Threads)
+                t.join();
+        }
+    } join{stop, others};
+    // A busy disk: each reading takes longer than the changes take to come.
+    struct TSlowDisk
+    {
+        TSlowDisk() { TFolderListModel::ReadPauseMs = 30; }
+        ~TSlowDisk() { TFolderListModel::ReadPauseMs = 0; }
+    } slowDisk;
+    ASSERT_TRUE(h.Restart());
+    TpnFilex *panel = TpnFilex::Instance();
+    if (!panel || !panel->isVisible())
+        panel = ShowPanel(h);
+    ASSERT_TRUE(panel);
+    QTreeView *tree = panel->ShellTree;
+    QPersistentModelIndex busyRow;
+    // Once the busy folder was read.
+    EXPECT_TRUE(h.RunUntil(
+        [&] {
+            busyRow = tree->currentIndex().parent();
+            return panel->TreeSelectedPath() == remembered && panel->ListFolder() == remembered
+                   && ShownIndex(panel->FileList, QStringLiteral("page.html")).isValid()
+                   && tree->model()->rowCount(busyRow) > 2400;
+        },
+        10000))
+        << panel->TreeSelectedPath().toStdString() << " / " << panel->ListFolder().toStdString();
+    ASSERT_TRUE(busyRow.isValid());
+    // The chosen folder stays in view while rows come and go above it.
+    auto chosenInView = [&] { return tree->visualRect(tree->currentIndex()).intersects(tree->viewport()->rect()); };
+    h.RunUntil([] { return false; }, 500);
+    EXPECT_TRUE(chosenInView());
+    // Scrolled away from the chosen folder by the user.
+    tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+    ASSERT_FALSE(chosenInView());
+    // A folder made while the busy folder keeps changing shows in the tree.
+    ASSERT_EQ(::mkdir((bytes + "/made-meanwhile").constData(), 0755), 0);
+    auto treeShows = [&](const QString &Name) {
+        for (int r = 0; r < tree->model()->rowCount(busyRow); ++r)
+            if (tree->model()->index(r, 0, busyRow).data().toString() == Name)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(h.RunUntil([&] { return treeShows(QStringLiteral("made-meanwhile")); }, 10000));
+    EXPECT_EQ(panel->TreeSelectedPath(), remembered);
+    h.RunUntil([] { return false; }, 500); // more changes read meanwhile
+    EXPECT_FALSE(chosenInView());
+    ASSERT_TRUE(h.Restart());
+    EXPECT_EQ(FilexDirectory, remembered);
 }

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -358,6 +359,24 @@ bool TProgramHarness::WaitFor(const std::function<bool()> &Condition, int Timeou
         QTest::qWait(5);
     }
     return true;
+}
+
+bool TProgramHarness::RunUntil(const std::function<bool()> &Condition, int TimeoutMs)
+{
+    if (Condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll, limit;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (Condition())
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(5);
+    limit.setSingleShot(true);
+    limit.start(TimeoutMs);
+    loop.exec();
+    return Condition();
 }
 
 void TProgramHarness::Wait(int Ms) { QTest::qWait(Ms); }

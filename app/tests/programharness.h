@@ -104,6 +104,10 @@ public:
     // Lets the program work until Condition holds (true) or TimeoutMs passes
     // (false).
     bool WaitFor(const std::function<bool()> &Condition, int TimeoutMs = 5000);
+    // The same with the event loop running as in the program, with no
+    // pause between its turns (WaitFor sleeps a little between them, which
+    // hides work that a busy loop keeps asking for).
+    bool RunUntil(const std::function<bool()> &Condition, int TimeoutMs = 5000);
     // Lets the program work for Ms milliseconds.
     void Wait(int Ms);
     // The main window as painted now.

@@ -9,7 +9,9 @@
 #include <QMimeDatabase>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -73,8 +75,12 @@ TFolderListModel::TFolderListModel(QObject *Parent) : QAbstractItemModel(Parent)
     });
 }
 
+std::atomic<int> TFolderListModel::ReadPauseMs{0};
+
 QList<TFolderListModel::TEntry> TFolderListModel::ReadFolder(const QString &Folder, bool ShowHidden)
 {
+    if (const int pause = ReadPauseMs.load())
+        QThread::msleep(static_cast<unsigned long>(pause));
     QList<TEntry> out;
     const QByteArray folder = FileNameBytes(Folder.isEmpty() ? QStringLiteral("/") : Folder);
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -173,20 +179,46 @@ void TFolderListModel::Refresh() { Reload(false); }
 void TFolderListModel::Reload(bool Reset)
 {
     // The folder is read on a worker (a large folder, or one on a slow
-    // mount, would stop the window); the newest reading wins.
+    // mount, would stop the window). Another folder's reading (Reset) wins
+    // over the one on its way; the same folder's waits for it: its answer is
+    // newer than the rows whatever changed since, and those changes bring
+    // one more reading once it is merged.
+    if (!Reset && FReadingOnItsWay) {
+        FAgain = true;
+        return;
+    }
+    if (!Reset && FFollowUp)
+        return; // the reading due after the pause covers it
     const quint64 reading = ++FReading;
     const QString folder = FFolder;
     const bool hidden = FShowHidden;
     FLoading = true;
+    FReadingOnItsWay = true;
+    FAgain = false;
     // The watcher goes with the model, and the reading's answer with it.
     auto promise = std::make_shared<QPromise<QList<TEntry>>>();
     auto *watcher = new QFutureWatcher<QList<TEntry>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading, Reset] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading, Reset, hidden] {
         watcher->deleteLater();
-        if (reading != FReading || watcher->future().resultCount() == 0)
+        if (reading != FReading)
+            return; // another folder's reading came after it
+        FReadingOnItsWay = false;
+        if (watcher->future().resultCount() == 0)
             return;
+        if (hidden != FShowHidden) {
+            Reload(Reset); // read under the former choice of hidden entries
+            return;
+        }
         FLoading = false;
         Apply(watcher->future().result(), Reset);
+        if (FAgain && !FFollowUp) {
+            FFollowUp = true;
+            QTimer::singleShot(FollowUpMs, this, [this, reading] {
+                FFollowUp = false;
+                if (reading == FReading)
+                    Reload(false);
+            });
+        }
     });
     watcher->setFuture(promise->future());
     QThreadPool::globalInstance()->start([promise, folder, hidden] {

@@ -7,12 +7,18 @@
 //
 // The model follows the folder: entries that come, go or change are
 // inserted, removed or updated in place, so a view keeps its current item.
+// The folder has one reading at a time: changes made while it reads bring
+// one more reading after its answer is merged, after a short pause
+// (FollowUpMs), so a folder that other programs change all the time still
+// follows the disk without a reading per change.
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QFileIconProvider>
 #include <QFileSystemWatcher>
 #include <QList>
 #include <QString>
+
+#include <atomic>
 
 class TFolderListModel : public QAbstractItemModel
 {
@@ -38,6 +44,13 @@ public:
     void Refresh();
     // Whether a reading of the folder has not come back yet.
     bool Loading() const { return FLoading; }
+    // The pause before the reading again of a folder that changed while it
+    // was read (also the folder tree's).
+    static constexpr int FollowUpMs = 150;
+    // A pause the worker takes before each reading of a folder, here and in
+    // the folder tree (0: none): a test stands for a slow or busy disk with
+    // it.
+    static std::atomic<int> ReadPauseMs;
 
     // The entry's full name (the folder's name for an invalid index).
     QString FilePath(const QModelIndex &Index) const;
@@ -94,6 +107,9 @@ private:
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     quint64 FReading = 0; // the newest reading of the folder
     bool FLoading = false;
+    bool FReadingOnItsWay = false; // that reading has not come back yet
+    bool FAgain = false;           // changed since that reading began
+    bool FFollowUp = false;        // a reading is due after the pause
     QFileSystemWatcher FWatcher;
     QFileIconProvider FIcons;
 };

@@ -10,6 +10,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +58,7 @@ TFolderTreeModel::TFolderTreeModel(QObject *Parent) : QAbstractItemModel(Parent)
     FTop->Read = true;
     connect(&FWatcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &Path) {
         if (TNode *n = FindNode(Path); n && n->Read)
-            Read(n);
+            ReadAgainSoon(n);
     });
 }
 
@@ -186,26 +187,24 @@ bool TFolderTreeModel::IsFolder(const QModelIndex &Index) const
 
 void TFolderTreeModel::Read(TNode *Node)
 {
-    // The newest reading of a folder wins; the node is found again by its
-    // name when the answer comes, as it may have gone in the meantime.
+    // One reading of a folder at a time; the node is found again by its name
+    // when the answer comes, as it may have gone in the meantime.
     const quint64 reading = ++FReadings;
     Node->Reading = reading;
+    Node->Again = false;
     const QString folder = PathOf(Node);
     const bool hidden = FShowHidden;
     ++FPending;
     auto promise = std::make_shared<QPromise<QList<TEntry>>>();
     auto *watcher = new QFutureWatcher<QList<TEntry>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading, folder] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading, folder, hidden] {
         watcher->deleteLater();
         --FPending;
-        TNode *node = FindNode(folder);
-        if (!node || node->Reading != reading || watcher->future().resultCount() == 0)
-            return;
-        node->Reading = 0;
-        Apply(node, watcher->future().result());
-        if (!HoldsRawBytes(folder))
-            FWatcher.addPath(folder);
-        emit FolderLoaded(folder);
+        if (watcher->future().resultCount() > 0) {
+            Answered(folder, reading, hidden, watcher->future().result());
+        } else if (TNode *node = FindNode(folder); node && node->Reading == reading) {
+            node->Reading = 0;
+        }
     });
     watcher->setFuture(promise->future());
     QThreadPool::globalInstance()->start([promise, folder, hidden] {
@@ -213,6 +212,47 @@ void TFolderTreeModel::Read(TNode *Node)
         promise->addResult(TFolderListModel::ReadFolder(folder, hidden));
         promise->finish();
     });
+}
+
+void TFolderTreeModel::Answered(const QString &Folder, quint64 Reading, bool Hidden, QList<TEntry> Now)
+{
+    TNode *node = FindNode(Folder);
+    if (!node || node->Reading != Reading)
+        return; // the folder went (or came anew) meanwhile
+    node->Reading = 0;
+    if (Hidden != FShowHidden) {
+        // Read under the former choice of hidden entries: read again.
+        Read(node);
+        return;
+    }
+    // The answer is newer than the rows, whatever changed since it was
+    // asked for: it is merged, and those changes bring one more reading.
+    const bool first = !node->Read;
+    Apply(node, std::move(Now));
+    if (!HoldsRawBytes(Folder))
+        FWatcher.addPath(Folder);
+    if (node->Again && !node->FollowUp) {
+        node->FollowUp = true;
+        ++FPending;
+        QTimer::singleShot(FollowUpMs, this, [this, Folder] {
+            --FPending;
+            TNode *n = FindNode(Folder);
+            if (!n)
+                return;
+            n->FollowUp = false;
+            if (n->Reading == 0) // else a reading begun after the change covers it
+                Read(n);
+        });
+    }
+    emit FolderLoaded(Folder, first);
+}
+
+void TFolderTreeModel::ReadAgainSoon(TNode *Node)
+{
+    if (Node->Reading != 0)
+        Node->Again = true;
+    else if (!Node->FollowUp)
+        Read(Node);
 }
 
 void TFolderTreeModel::Apply(TNode *Node, QList<TEntry> Now)
@@ -290,7 +330,7 @@ void TFolderTreeModel::Apply(TNode *Node, QList<TEntry> Now)
 void TFolderTreeModel::ReadAgain(TNode *Node)
 {
     if (Node->Read)
-        Read(Node);
+        ReadAgainSoon(Node);
     for (const auto &c : Node->Children)
         if (c->Entry.Folder)
             ReadAgain(c.get());
@@ -458,5 +498,18 @@ bool TFolderTreeModel::setData(const QModelIndex &Index, const QVariant &Value, 
         n->Entry.Name = name;
         emit dataChanged(Index, Index);
     }
+    ReadUnderNewName(n);
     return true;
+}
+
+void TFolderTreeModel::ReadUnderNewName(TNode *Node)
+{
+    // Answers come back by the folder's name: what was on its way (or due)
+    // under the former name is read again under the new one.
+    if (Node->Reading != 0 || Node->FollowUp) {
+        Node->FollowUp = false;
+        Read(Node);
+    }
+    for (const auto &c : Node->Children)
+        ReadUnderNewName(c.get());
 }

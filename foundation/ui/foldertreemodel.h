@@ -7,9 +7,12 @@
 //
 // A folder is read when a view first asks for its rows (fetchMore), on a
 // worker, so a slow folder never stops the window; FolderLoaded tells when
-// its rows came. A folder that was read follows the disk: entries that come
+// its rows came (First: for the first time). A folder that was read follows the disk: entries that come
 // or go are inserted or removed in place, so a view keeps its expanded
-// folders and current item.
+// folders and current item. A folder has one reading at a time: changes
+// made while it reads bring one more reading after its answer is merged,
+// after a short pause (FollowUpMs), so a folder that other programs change
+// all the time still follows the disk without a reading per change.
 #include "folderlistmodel.h"
 
 #include <QAbstractItemModel>
@@ -48,8 +51,12 @@ public:
     QModelIndex MakeFolder(const QModelIndex &Parent, const QString &Name);
     // Reads again every folder read so far.
     void Refresh();
-    // Whether a reading of a folder has not come back yet.
+    // Whether a reading of a folder has not come back yet (or one more is
+    // due for changes made meanwhile).
     bool Loading() const { return FPending > 0; }
+    // The pause before the reading again of a folder that changed while it
+    // was read.
+    static constexpr int FollowUpMs = TFolderListModel::FollowUpMs;
 
     QModelIndex index(int Row, int Column, const QModelIndex &Parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &Child) const override;
@@ -63,7 +70,7 @@ public:
     bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
 
 signals:
-    void FolderLoaded(const QString &Folder);
+    void FolderLoaded(const QString &Folder, bool First);
 
 private:
     struct TNode
@@ -72,7 +79,9 @@ private:
         TNode *Parent = nullptr;
         std::vector<std::unique_ptr<TNode>> Children;
         bool Read = false;     // its entries have come at least once
-        quint64 Reading = 0;   // the newest reading asked for (0: none)
+        quint64 Reading = 0;   // the reading on its way (0: none)
+        bool Again = false;    // changed since that reading began
+        bool FollowUp = false; // a reading is due after the pause
     };
     TNode *NodeOf(const QModelIndex &Index) const;
     QModelIndex IndexOfNode(const TNode *Node) const;
@@ -82,6 +91,11 @@ private:
     int RowFor(const TNode *Parent, const TFolderListModel::TEntry &Entry) const;
     TNode *Insert(TNode *Parent, const TFolderListModel::TEntry &Entry);
     void Read(TNode *Node);
+    // Reads Node again: at once when no reading of it is on its way, else
+    // once that reading's answer is merged.
+    void ReadAgainSoon(TNode *Node);
+    void ReadUnderNewName(TNode *Node);
+    void Answered(const QString &Folder, quint64 Reading, bool Hidden, QList<TFolderListModel::TEntry> Now);
     void Apply(TNode *Node, QList<TFolderListModel::TEntry> Now);
     void ReadAgain(TNode *Node);
     bool Shown(const TFolderListModel::TEntry &Entry) const;

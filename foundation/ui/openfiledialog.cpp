@@ -5,8 +5,11 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -118,6 +121,39 @@ TFileChooser::TFileChooser(QWidget *Parent, const QString &Caption, const QStrin
     for (const char *name : {"listModeButton", "detailModeButton"})
         if (auto *b = findChild<QToolButton *>(QLatin1String(name)))
             b->hide();
+    // The "Look in" box shows the folder the list shows. Qt's box goes by
+    // the folder Qt's dialog shows, which stays the one above a folder
+    // whose name it cannot read; ours takes its place.
+    FLookIn = new QComboBox(this);
+    FLookIn->setObjectName(QStringLiteral("lookInBox"));
+    FLookIn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FLookIn->setMinimumContentsLength(20);
+    if (auto *qtBox = findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+        FLookIn->setSizePolicy(qtBox->sizePolicy());
+        if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+            delete grid->replaceWidget(qtBox, FLookIn);
+        qtBox->hide();
+    }
+    if (auto *label = findChild<QLabel *>(QStringLiteral("lookInLabel")))
+        label->setBuddy(FLookIn);
+    connect(FLookIn, &QComboBox::activated, this, [this](int Row) {
+        const QString folder = FLookIn->itemData(Row).toString();
+        if (folder.isEmpty() || !FileFacts(folder).IsFolder) {
+            FillLookIn(); // gone meanwhile: the box shows the list's folder again
+            return;
+        }
+        GoTo(folder);
+    });
+    // The parent folder button goes up from the folder the list shows.
+    if (auto *up = findChild<QToolButton *>(QStringLiteral("toParentButton"))) {
+        disconnect(up, nullptr, this, nullptr);
+        connect(up, &QToolButton::clicked, this, [this] {
+            const QString folder = ShownFolder();
+            const qsizetype slash = folder.lastIndexOf(u'/');
+            if (folder.size() > 1 && slash >= 0)
+                GoTo(slash == 0 ? QStringLiteral("/") : folder.left(slash));
+        });
+    }
     if (auto *fs = findChild<QFileSystemModel *>())
         connect(fs, &QFileSystemModel::rootPathChanged, this, &TFileChooser::ShowFolder);
     if (auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
@@ -136,6 +172,51 @@ void TFileChooser::ShowFolder(const QString &Folder)
         return;
     FView->selectionModel()->clear();
     FModel->SetFolder(Folder);
+    FillLookIn();
+}
+
+void TFileChooser::GoTo(const QString &Folder)
+{
+    // Qt's dialog cannot go into a folder whose name it cannot read; and
+    // when it already shows the folder asked for (the list having been in
+    // such a folder below it) it does not announce it again: the list goes
+    // there itself.
+    if (!HoldsRawBytes(Folder))
+        setDirectory(Folder);
+    ShowFolder(Folder);
+}
+
+void TFileChooser::FillLookIn()
+{
+    if (!FLookIn)
+        return;
+    const QString shown = FModel->Folder();
+    QFileIconProvider icons;
+    const QSignalBlocker block(FLookIn);
+    FLookIn->clear();
+    QStringList listed;
+    // The folder and each folder above it, up to "/".
+    for (QString f = shown; !f.isEmpty();) {
+        FLookIn->addItem(icons.icon(f == u"/" ? QAbstractFileIconProvider::Drive : QAbstractFileIconProvider::Folder),
+                         ReadableFileName(f), f);
+        listed << f;
+        const qsizetype slash = f.lastIndexOf(u'/');
+        f = f == u"/" || slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : f.left(slash);
+    }
+    // Then the places visited before, the latest first.
+    QStringList recent;
+    const QStringList visited = history();
+    for (auto it = visited.crbegin(); it != visited.crend(); ++it) {
+        const QString f = it->size() > 1 && it->endsWith(u'/') ? it->chopped(1) : *it;
+        if (!f.isEmpty() && !listed.contains(f) && !recent.contains(f))
+            recent << f;
+    }
+    if (!recent.isEmpty()) {
+        FLookIn->insertSeparator(FLookIn->count());
+        for (const QString &f : recent)
+            FLookIn->addItem(icons.icon(QAbstractFileIconProvider::Folder), ReadableFileName(f), f);
+    }
+    FLookIn->setCurrentIndex(shown.isEmpty() ? -1 : 0);
 }
 
 QString TFileChooser::ShownFolder() const { return FModel->Folder(); }
@@ -151,12 +232,8 @@ void TFileChooser::Begin(const QString &Start)
         folder = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : Start.left(slash);
         name = Start.mid(slash + 1);
     }
-    if (!folder.isEmpty() && FileFacts(folder).IsFolder) {
-        if (HoldsRawBytes(folder))
-            ShowFolder(folder); // Qt's folder box cannot go there; the list can
-        else
-            setDirectory(folder);
-    }
+    if (!folder.isEmpty() && FileFacts(folder).IsFolder)
+        GoTo(folder);
     // The name box shows the name as the list does; accepting it as it
     // stands takes the listed entry's real name (EntryShownAs).
     if (!name.isEmpty())
@@ -260,10 +337,7 @@ void TFileChooser::Activated(const QModelIndex &Index)
     if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         edit && (FMode == OpenFiles || FMode == OpenFile || edit->text() == ReadableFileName(folder.section(u'/', -1))))
         edit->clear();
-    if (HoldsRawBytes(folder))
-        ShowFolder(folder); // Qt's folder box cannot go there; the list can
-    else
-        setDirectory(folder);
+    GoTo(folder);
 }
 
 void TFileChooser::accept()

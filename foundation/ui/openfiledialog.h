@@ -7,12 +7,16 @@
 // real names. Every file and folder picker of the program is this dialog.
 //
 // The list follows the folder the dialog shows and its file type; a double
-// click opens a file or enters a folder; Open (Save, Choose) takes the
+// click opens a file or enters a folder; the "Look in" box and the parent
+// folder button go by the folder the list shows (also one whose name Qt's
+// dialog cannot show): the box lists that folder and the folders above it,
+// then the recent places, and choosing one goes there; Open (Save, Choose) takes the
 // entries selected in the list, or an entry whose shown name was typed, or
 // else what was typed in the name box as Qt's dialog would.
 #include <QFileDialog>
 #include <QStringList>
 
+class QComboBox;
 class QSortFilterProxyModel;
 class QTreeView;
 class TFolderListModel;
@@ -57,11 +61,17 @@ public:
     QStringList ChosenFiles() const { return FChosen; }
     // The dialog's own list of the shown folder.
     QTreeView *FileListView() const { return FView; }
+    // The "Look in" box: the shown folder, the folders above it (each
+    // entry's Qt::UserRole holds its real name), then the recent places.
+    QComboBox *LookInBox() const { return FLookIn; }
 
     void accept() override;
 
 private:
     void ShowFolder(const QString &Folder);
+    // Shows Folder in the list, and in Qt's dialog when Qt can show it.
+    void GoTo(const QString &Folder);
+    void FillLookIn();
     void ApplyNameFilter(const QString &NameFilter);
     void SelectionChanged();
     void Activated(const QModelIndex &Index);
@@ -78,5 +88,6 @@ private:
     TFolderListModel *FModel = nullptr;
     TFolderListFilter *FFilter = nullptr;
     QTreeView *FView = nullptr;
+    QComboBox *FLookIn = nullptr;
     QStringList FChosen;
 };

@@ -1380,24 +1380,30 @@ void TQuarnfold::OpenWithDialog()
     // Qt's own dialog with a list that shows every file, names that are not
     // UTF-8 included. It starts in the folder of the file last chosen there,
     // else in the active document's folder.
+    // Folders go by the names' rule (filenames.h): one whose name is not
+    // UTF-8 is shown too.
+    auto folderOf = [](const QString &File) {
+        const qsizetype slash = File.lastIndexOf(u'/');
+        return slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : File.left(slash);
+    };
     QString folder = DataMainModule() ? DataMainModule()->OpenDialogFolder : QString();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (folder.isEmpty() || !FileFacts(folder).IsFolder)
         if (TChildForm *w = DocumentManager().ActiveChild(); w && !IsUntitledName(w->FName)) {
-            const QFileInfo file(w->FName);
-            if (file.isAbsolute() && file.absoluteDir().exists())
-                folder = file.absolutePath();
+            if (const QString parent = folderOf(w->FName); !parent.isEmpty() && FileFacts(parent).IsFolder)
+                folder = parent;
         }
-    TFileChooser dlg(this, QStringLiteral("Open"), folder);
+    TFileChooser dlg(this, QStringLiteral("Open"));
     QStringList filters;
     for (const QString &line : std::as_const(Environment.OpenDialogTypes.Items))
         filters << DialogNameFilter(ListLineName(line), ListLineValue(line));
     if (!filters.isEmpty())
         dlg.setNameFilters(filters);
+    dlg.Begin(folder);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const QStringList chosen = dlg.ChosenFiles();
     if (!chosen.isEmpty() && DataMainModule())
-        DataMainModule()->OpenDialogFolder = QFileInfo(chosen.first()).absolutePath();
+        DataMainModule()->OpenDialogFolder = folderOf(chosen.first());
     for (const QString &f : chosen)
         OpenFile(f, false);
 }

@@ -12,6 +12,7 @@
 #include "filepanelftp.h"
 #include "folderlistmodel.h"
 #include "foldertreemodel.h"
+#include "viewplace.h"
 #include "hooks.h"
 #include "mainform.h"
 #include "myunicode.h"
@@ -286,6 +287,9 @@ void TpnFilex::BuildUi()
     for (int c = 1; c < 4; ++c)
         ShellTree->setColumnHidden(c, true);
     ShellTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Folders that other programs change all the time: the rows shown stay
+    // under the pointer.
+    KeepRowsInPlace(ShellTree);
 
     FListFs = new TFolderListModel(this);
     FListFs->SetReadOnly(false);
@@ -297,6 +301,7 @@ void TpnFilex::BuildUi()
     FileList->setItemsExpandable(false);
     FileList->setSelectionMode(QAbstractItemView::SingleSelection);
     FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    KeepRowsInPlace(FileList);
     QHeaderView *h = FileList->header();
     h->moveSection(h->visualIndex(ColDate), 1);
     h->setSectionsClickable(true);
@@ -338,9 +343,11 @@ void TpnFilex::BuildUi()
     });
 
     // The tree reads folders as it goes: the chosen folder is scrolled into
-    // view again once its parents have been read.
-    connect(FTreeFs, &TFolderTreeModel::FolderLoaded, this, [this] {
-        if (ShellTree->currentIndex().isValid())
+    // view again once its parents have been read (the first time only: a
+    // folder that changes is read again and again, and the tree stays where
+    // the user scrolled it).
+    connect(FTreeFs, &TFolderTreeModel::FolderLoaded, this, [this](const QString &Folder, bool First) {
+        if (First && ShellTree->currentIndex().isValid() && FolderWithin(TreeSelectedPath(), Folder))
             ShellTree->scrollTo(ShellTree->currentIndex());
     });
 

@@ -5,13 +5,20 @@
 
 #include "filenames.h"
 
+#include <QEventLoop>
 #include <QIcon>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPersistentModelIndex>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -209,4 +216,79 @@ TEST(FolderListModel, FollowsTheFolderKeepingAViewsPlaceAndRenamesByTheBytes)
     EXPECT_EQ(made.data().toString(), QStringLiteral("new"));
     EXPECT_EQ(made.row(), 0) << "folders come first";
     EXPECT_FALSE(m.MakeFolder(QStringLiteral("new")).isValid()) << "it is there already";
+}
+
+// A large folder that another program changes all the time, on a busy disk
+// (each reading takes longer than the changes take to come): the list still
+// follows it, and a file made meanwhile comes while the changes go on. (Each
+// change used to ask for a new reading that made the one on its way
+// worthless: no answer was ever merged.)
+TEST(FolderListModel, AFolderChangingAllTheTimeFollowsTheDisk)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray dir = FileNameBytes(tmp.path());
+    QSet<QString> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray name = "f" + QByteArray::number(i) + ".html";
+        ASSERT_TRUE(WriteRawFile(dir + '/' + name, 0));
+        expected.insert(QString::fromLatin1(name));
+    }
+    std::atomic<bool> stop{false};
+    std::thread others([&] {
+        for (unsigned n = 0; !stop; ++n) {
+            const QByteArray name = dir + "/tmp." + QByteArray::number(n % 97);
+            if (::mkdir(name.constData(), 0755) != 0)
+                ::rmdir(name.constData());
+        }
+        for (unsigned n = 0; n < 97; ++n)
+            ::rmdir((dir + "/tmp." + QByteArray::number(n)).constData());
+    });
+    auto stopOthers = [&] {
+        if (others.joinable()) {
+            stop = true;
+            others.join();
+        }
+    };
+    struct TAtEnd
+    {
+        std::function<void()> Do;
+        ~TAtEnd() { Do(); }
+    } atEnd{[&] {
+        stopOthers();
+        TFolderListModel::ReadPauseMs = 0;
+    }};
+    TFolderListModel::ReadPauseMs = 30;
+    // The event loop runs as in the program (no pauses between its turns).
+    auto runUntil = [](const std::function<bool()> &Done, int Ms) {
+        QEventLoop loop;
+        QTimer poll, limit;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (Done())
+                loop.quit();
+        });
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        poll.start(5);
+        limit.start(Ms);
+        if (!Done())
+            loop.exec();
+        return Done();
+    };
+    TFolderListModel m;
+    m.SetFolder(tmp.path());
+    auto files = [&] {
+        QSet<QString> names;
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (!m.IsFolder(m.index(r, 0)))
+                names.insert(m.index(r, 0).data().toString());
+        return names;
+    };
+    ASSERT_TRUE(runUntil([&] { return files().size() == 3000; }, 10000)) << files().size();
+    ASSERT_TRUE(WriteRawFile(dir + "/made-meanwhile.css", 0));
+    expected.insert(QStringLiteral("made-meanwhile.css"));
+    EXPECT_TRUE(runUntil([&] { return files().contains(QStringLiteral("made-meanwhile.css")); }, 5000));
+    // Once the changes end, the rows are the folder's entries, each once.
+    stopOthers();
+    EXPECT_TRUE(runUntil([&] { return files() == expected && m.rowCount() == expected.size(); }, 5000))
+        << m.rowCount() << " rows for " << expected.size() << " entries";
 }

@@ -6,11 +6,19 @@
 
 #include "filenames.h"
 
+#include <QItemSelectionModel>
 #include <QPersistentModelIndex>
+#include <QEventLoop>
+#include <QSet>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -184,4 +192,96 @@ TEST(FolderTreeModel, FollowsTheDiskAndMakesAndRenamesThroughTheNamesBytes)
         },
         5000))
         << TreeRows(m, dir).join(u',').toStdString();
+}
+
+// A large folder that another program changes all the time (entries made
+// and removed while it is read): the rows still follow the disk, an entry
+// made meanwhile comes, and the row chosen before the folder was read
+// stays that folder's. (Each change used to ask for a new reading that
+// made the one on its way worthless: no answer was ever merged.)
+TEST(FolderTreeModel, AFolderChangingAllTheTimeFollowsTheDiskAndKeepsTheChosenRow)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray dir = FileNameBytes(tmp.path());
+    QSet<QString> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray name = (i % 2 ? "s" : "b") + QByteArray::number(i);
+        ASSERT_EQ(::mkdir((dir + '/' + name).constData(), 0755), 0);
+        expected.insert(QString::fromLatin1(name));
+    }
+    ASSERT_EQ(::mkdir((dir + "/runtime-root").constData(), 0755), 0);
+    expected.insert(QStringLiteral("runtime-root"));
+    const QString chosen = tmp.path() + QStringLiteral("/runtime-root");
+
+    std::atomic<bool> stop{false};
+    auto churnName = [&](unsigned N) { return dir + (N % 2 ? "/remote_tests-" : "/zz") + QByteArray::number(N % 97); };
+    std::thread others([&] {
+        for (unsigned n = 0; !stop; ++n)
+            if (::mkdir(churnName(n).constData(), 0755) != 0)
+                ::rmdir(churnName(n).constData());
+        for (unsigned n = 0; n < 2 * 97; ++n)
+            ::rmdir(churnName(n).constData());
+    });
+    // The event loop runs as in the program (no pauses between its turns).
+    auto runUntil = [](const std::function<bool()> &Done, int Ms) {
+        QEventLoop loop;
+        QTimer poll, limit;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (Done())
+                loop.quit();
+        });
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        poll.start(5);
+        limit.start(Ms);
+        if (!Done())
+            loop.exec();
+        return Done();
+    };
+    struct TStop
+    {
+        std::atomic<bool> &Stop;
+        std::thread &Thread;
+        void operator()()
+        {
+            if (Thread.joinable()) {
+                Stop = true;
+                Thread.join();
+            }
+        }
+        ~TStop() { (*this)(); }
+    } stopOthers{stop, others};
+
+    // A busy disk: each reading takes longer than the changes take to come.
+    struct TSlowDisk
+    {
+        TSlowDisk() { TFolderListModel::ReadPauseMs = 30; }
+        ~TSlowDisk() { TFolderListModel::ReadPauseMs = 0; }
+    } slowDisk;
+    TFolderTreeModel m;
+    QItemSelectionModel selection(&m);
+    // Chosen before its folder is read, as the File Explorer does at start.
+    const QPersistentModelIndex row = m.IndexOf(chosen);
+    ASSERT_TRUE(row.isValid());
+    selection.setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    const QPersistentModelIndex folder = row.parent();
+    m.fetchMore(folder);
+    auto rowNames = [&] {
+        QSet<QString> names;
+        for (int r = 0; r < m.rowCount(folder); ++r)
+            names.insert(m.index(r, 0, folder).data().toString());
+        return names;
+    };
+    ASSERT_TRUE(runUntil([&] { return m.rowCount(folder) > 3000; }, 10000)) << m.rowCount(folder);
+    // Made while the folder keeps changing: it comes.
+    ASSERT_EQ(::mkdir((dir + "/made-meanwhile").constData(), 0755), 0);
+    expected.insert(QStringLiteral("made-meanwhile"));
+    EXPECT_TRUE(runUntil([&] { return rowNames().contains(QStringLiteral("made-meanwhile")); }, 5000));
+    EXPECT_EQ(m.FilePath(selection.currentIndex()), chosen);
+    EXPECT_EQ(m.FilePath(row), chosen);
+    // Once the changes end, the rows are the folder's entries, each once.
+    stopOthers();
+    EXPECT_TRUE(runUntil([&] { return rowNames() == expected && m.rowCount(folder) == expected.size(); }, 5000))
+        << m.rowCount(folder) << " rows for " << expected.size() << " entries";
+    EXPECT_EQ(m.FilePath(selection.currentIndex()), chosen);
 }

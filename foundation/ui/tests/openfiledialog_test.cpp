@@ -6,9 +6,12 @@
 #include "filenames.h"
 #include "folderlistmodel.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -197,4 +200,62 @@ TEST(OpenFilesDialog, ANameTypedInAnotherFolderOpens)
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.ChosenFiles(), QStringList{tmp.path() + QStringLiteral("/b/page.css")});
+}
+
+// Inside a folder whose name Qt's dialog cannot show, the "Look in" box
+// shows that folder (U+FFFD for its stray byte) with the folders above it;
+// going up with the box or with the parent folder button shows the folder
+// above in the list and in the box, and the box then goes down again.
+TEST(OpenFilesDialog, TheLookInBoxShowsTheListedFolderAndGoesUpFromIt)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray dir = FileNameBytes(tmp.path());
+    ASSERT_EQ(::mkdir((dir + "/fold\xE9r").constData(), 0700), 0);
+    ASSERT_TRUE(TouchRawFile(dir + "/fold\xE9r/inside.html"));
+    ASSERT_TRUE(TouchRawFile(dir + "/index.html"));
+    const QString shownFolder = tmp.path() + QStringLiteral(u"/fold\uFFFDr");
+    enum TWay { Box, ParentButton };
+    for (TWay way : {Box, ParentButton}) {
+        TFileChooser d(nullptr, QStringLiteral("Open"), QString(), TFileChooser::OpenFiles);
+        d.Begin(tmp.path() + QStringLiteral("/index.html"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ListedNames(d).contains(QStringLiteral(u"fold\uFFFDr")); }, 5000));
+        SelectListed(d, {QStringLiteral(u"fold\uFFFDr")});
+        d.FileListView()->activated(d.FileListView()->selectionModel()->selectedRows().value(0));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ListedNames(d) == QStringList{QStringLiteral("inside.html")}; }, 5000));
+        // The box beside the "Look in" label (its buddy): the one folder
+        // box shown besides the file types.
+        auto *label = d.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        ASSERT_TRUE(label);
+        QComboBox *box = nullptr;
+        for (QComboBox *c : d.findChildren<QComboBox *>())
+            if (c->isVisibleTo(&d) && c->objectName() != u"fileTypeCombo") {
+                EXPECT_EQ(box, nullptr) << "one folder box";
+                box = c;
+            }
+        ASSERT_TRUE(box);
+        EXPECT_EQ(label->buddy(), box);
+        EXPECT_EQ(box->currentText(), shownFolder) << way;
+        EXPECT_EQ(box->itemText(box->currentIndex() + 1), tmp.path()) << way;
+        if (way == Box) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Down);
+        } else {
+            auto *up = d.findChild<QToolButton *>(QStringLiteral("toParentButton"));
+            ASSERT_TRUE(up);
+            up->click();
+        }
+        EXPECT_EQ(d.ShownFolder(), tmp.path()) << way;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ListedNames(d).contains(QStringLiteral("index.html")); }, 5000))
+            << way << ListedNames(d).join(u',').toStdString();
+        EXPECT_EQ(box->currentText(), tmp.path()) << way;
+        // Up once more by the box: the list and Qt's dialog both go there.
+        const QString above = tmp.path().section(u'/', 0, -2);
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(d.ShownFolder(), above) << way;
+        EXPECT_EQ(d.directory().absolutePath(), above) << way;
+        EXPECT_EQ(box->currentText(), above) << way;
+    }
+    ::unlink((dir + "/fold\xE9r/inside.html").constData());
+    ::rmdir((dir + "/fold\xE9r").constData());
 }
