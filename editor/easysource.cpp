@@ -568,17 +568,45 @@ void TCustomEasyEditSource::ReplaceOwnLine(int Line, int Pos, int Removed, const
         PutOwnLine(Line, str);
         return;
     }
-    // The restart points before the edit stay good for the changed line.
+    // The restart points before the edit stay good for the changed line;
+    // those well past it, moved by the edit's length, tell where tokenising
+    // it again may end (while the line was tokenised to its end and has
+    // its codes, which move with the text).
     const bool restarts = FRestarts.Line == Line && FRestarts.Stamp == FStrings->ChangeStamp();
     if (restarts) {
         auto &points = FRestarts.Points;
-        while (!points.empty() && qint64(points.back().Pos) + RestartMargin > qint64(Pos) + 1)
+        auto &ahead = FRestarts.Ahead;
+        const TEasyStringItem &it = FStrings->Item(Line);
+        const bool codes = it.FText.DataLength() == it.FText.TextLength();
+        const bool whole = codes && (it.FItemState & istParsed) && FLineResume.Line != Line;
+        const qint64 from = qint64(Pos) + Removed + RestartMargin + 1;
+        const int delta = int(Text.size()) - Removed;
+        // The points of a tokenising that reached the line's end; and those
+        // an unfinished tokenising after an earlier edit has not reached
+        // yet (they lie past the points it made).
+        std::vector<TLineRestarts::TPoint> kept;
+        if (codes) {
+            if (whole)
+                for (auto &p : points)
+                    if (p.Pos >= from)
+                        kept.push_back(std::move(p));
+            for (auto &p : ahead)
+                if (p.Pos >= from && (kept.empty() || p.Pos > kept.back().Pos))
+                    kept.push_back(std::move(p));
+            for (auto &p : kept)
+                p.Pos += delta;
+        }
+        ahead = std::move(kept);
+        // (The point at the line's start reads no text before it.)
+        while (!points.empty() && points.back().Pos > 1 && qint64(points.back().Pos) + RestartMargin > qint64(Pos) + 1)
             points.pop_back();
         FRestarts.Stamp = 0;
     }
+    const int codesBefore = FStrings->Item(Line).FText.DataLength();
     ++FStringUpdateCount;
     FStrings->ReplaceInLine(Line, Pos, Removed, Text);
     --FStringUpdateCount;
+    FCodesHeld += FStrings->Item(Line).FText.DataLength() - codesBefore;
     // (A parse while the change was announced started the line afresh.)
     if (restarts && FRestarts.Line == Line && FRestarts.Stamp == 0)
         FRestarts.Stamp = FStrings->ChangeStamp();

@@ -732,37 +732,66 @@ void TEasyLineBlock::ReplaceText(int pos, int removed, QStringView text)
     const int len = TextLength(), codes = DataLength();
     pos = std::clamp(pos, 0, len);
     removed = std::clamp(removed, 0, len - pos);
-    const qint64 grown = qint64(len) - removed + text.size();
+    const int n = int(text.size());
+    const qint64 grown = qint64(len) - removed + n;
     if (grown > std::numeric_limits<int>::max())
         throw std::length_error("line too long");
     const int newLen = int(grown);
+    // The codes follow their characters where they reach past the edit;
+    // otherwise those before the edit stay.
+    const bool follow = codes > 0 && codes >= pos + removed;
+    const int head = std::min(codes, pos);
+    const int tail = follow ? codes - pos - removed : 0;
+    const int added = follow ? n : 0;
+    const int newCodes = head + added + tail;
+    const uint16_t *oldCodes = Data();
+    const uint16_t fill = !follow ? 0 : pos > 0 ? oldCodes[pos - 1] : tail > 0 ? oldCodes[removed] : 0;
     // Lines kept in pool cells are small: built anew.
-    if (!b || !IsLong(b) || ShortBytes(size_t(newLen) + size_t(codes)) <= kMaxCell) {
+    if (!b || !IsLong(b) || ShortBytes(size_t(newLen) + size_t(newCodes)) <= kMaxCell) {
         QString s(newLen, Qt::Uninitialized);
         const QChar *old = TextData();
         QChar *out = s.data();
         std::copy(old, old + pos, out);
         std::copy(text.begin(), text.end(), out + pos);
-        std::copy(old + pos + removed, old + len, out + pos + text.size());
-        SetText(s);
+        std::copy(old + pos + removed, old + len, out + pos + n);
+        std::vector<uint16_t> c(static_cast<size_t>(newCodes));
+        std::copy(oldCodes, oldCodes + head, c.begin());
+        std::fill_n(c.begin() + head, added, fill);
+        if (tail > 0)
+            std::copy(oldCodes + pos + removed, oldCodes + codes, c.begin() + head + added);
+        Reshape(s, c.data(), newCodes);
         return;
     }
-    const int tail = len - pos - removed;
-    if (newLen > len) {
-        b = static_cast<uint16_t *>(std::realloc(b, kLongHeader + (size_t(newLen) + size_t(codes)) * 2));
+    // A long line's block is changed in place: the text after the edit,
+    // then the codes before and after it move, in the order that reads
+    // every unit before it is written over.
+    const size_t oldUnits = size_t(len) + size_t(codes), newUnits = size_t(newLen) + size_t(newCodes);
+    if (newUnits > oldUnits) {
+        b = static_cast<uint16_t *>(std::realloc(b, kLongHeader + newUnits * 2));
         if (!b)
             throw std::bad_alloc();
         SetBlock(b);
-        uint16_t *out = b + HeaderUnits(b);
-        std::memmove(out + newLen, out + len, size_t(codes) * 2);
-        std::memmove(out + pos + text.size(), out + pos + removed, size_t(tail) * 2);
-    } else if (newLen < len) {
-        uint16_t *out = b + HeaderUnits(b);
-        std::memmove(out + pos + text.size(), out + pos + removed, size_t(tail) * 2);
-        std::memmove(out + newLen, out + len, size_t(codes) * 2);
     }
-    std::memcpy(b + HeaderUnits(b) + pos, text.data(), size_t(text.size()) * 2);
-    SetLengths(b, newLen, codes);
+    uint16_t *out = b + HeaderUnits(b);
+    const int textTail = len - pos - removed;
+    auto moveTextTail = [&] { std::memmove(out + pos + n, out + pos + removed, size_t(textTail) * 2); };
+    auto moveCodesHead = [&] { std::memmove(out + newLen, out + len, size_t(head) * 2); };
+    auto moveCodesTail = [&] {
+        if (tail > 0)
+            std::memmove(out + newLen + head + added, out + len + pos + removed, size_t(tail) * 2);
+    };
+    if (newLen > len) {
+        moveCodesTail();
+        moveCodesHead();
+        moveTextTail();
+    } else {
+        moveTextTail();
+        moveCodesHead();
+        moveCodesTail();
+    }
+    std::fill_n(out + newLen + head, added, fill);
+    std::memcpy(out + pos, text.data(), size_t(n) * 2);
+    SetLengths(b, newLen, newCodes);
 }
 
 void TEasyLineBlock::ResizeData(int n)

@@ -128,9 +128,13 @@ public:
     // to fill (with room for ReserveCodes codes); null when Length is 0.
     QChar *NewText(int length, int reserveCodes = 0);
     // Replaces Removed units at Pos (0 <= Pos, Pos + Removed <= length)
-    // with Text; keeps the codes as SetText does. A long line's block is
-    // changed in place (its codes and the text after Pos move), without a
-    // copy of the whole line.
+    // with Text. The codes follow their characters where they reach past
+    // the removed units: those of the removed units go, each inserted unit
+    // gets the code before it (at Pos 0 the one after it), and the rest
+    // move with the text, so that a highlighter may keep the codes after an
+    // edit; shorter codes keep only those before Pos. A line without codes
+    // gets none. A long line's block is changed in place (the text and
+    // codes after Pos move), without a copy of the whole line.
     void ReplaceText(int pos, int removed, QStringView text);
 
     int DataLength() const

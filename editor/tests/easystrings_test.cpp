@@ -1067,9 +1067,10 @@ TEST(EasyLineArray, OffsetsMatchARecountThroughEdits)
     }
 }
 
-// Replacing part of a line keeps its codes where SetText would, for lines
-// in pool cells, lines that grow into or shrink out of a block of their
-// own, and long lines changed in place.
+// Replacing part of a line keeps its text and moves its codes with their
+// characters, for lines in pool cells, lines that grow into or shrink out
+// of a block of their own, and long lines changed in place (growing and
+// shrinking move the text and both parts of the codes in opposite orders).
 TEST(EasyLineBlock, ReplacingPartOfALineKeepsTextAndCodes)
 {
     struct Case {
@@ -1082,30 +1083,46 @@ TEST(EasyLineBlock, ReplacingPartOfALineKeepsTextAndCodes)
         {"long insert at end", 5000, 5000, 0, 1}, {"long insert at start", 5000, 0, 0, 7},
         {"long delete inside", 5000, 1200, 300, 0}, {"long replace", 5000, 10, 3, 9},
         {"long replace all", 3000, 0, 3000, 2},  {"clamped past the end", 600, 590, 50, 1},
+        {"long replace shorter", 5000, 2000, 40, 3}, {"long delete at start", 5000, 0, 2, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString text;
         for (int i = 0; i < c.length; ++i)
             text += QChar(u'a' + i % 26);
-        for (const int codes : {0, c.length, c.length / 2}) {
+        for (const int codes : {0, c.length, c.length / 2, c.length + 3}) {
+            SCOPED_TRACE(codes);
             TEasyLineBlock b;
             b.SetText(text);
             b.ResizeData(codes);
-            for (int i = 0; i < codes; ++i)
+            std::vector<uint16_t> want;
+            for (int i = 0; i < codes; ++i) {
                 b.Data()[i] = uint16_t(1000 + i);
+                want.push_back(uint16_t(1000 + i));
+            }
             const QString insert(c.inserted, u'#');
-            QString want = text;
+            QString wantText = text;
             const int pos = std::min(c.pos, int(text.size()));
-            want.replace(pos, std::min(c.removed, int(text.size()) - pos), insert);
+            const int removed = std::min(c.removed, int(text.size()) - pos);
+            wantText.replace(pos, removed, insert);
+            // The model: codes reaching past the removed units follow their
+            // characters, the inserted ones take their neighbour's code;
+            // shorter codes keep those before the edit.
+            if (codes > 0 && codes >= pos + removed) {
+                const uint16_t fill = pos > 0 ? want[size_t(pos - 1)] : codes > removed ? want[size_t(removed)] : 0;
+                want.erase(want.begin() + pos, want.begin() + pos + removed);
+                want.insert(want.begin() + pos, size_t(c.inserted), fill);
+            } else if (codes > pos) {
+                want.resize(size_t(pos));
+            }
             b.ReplaceText(c.pos, c.removed, insert);
-            ASSERT_EQ(b.Text(), want) << codes;
-            ASSERT_EQ(b.DataLength(), codes);
-            for (int i = 0; i < codes; ++i)
-                ASSERT_EQ(b.Data()[i], uint16_t(1000 + i)) << codes << " code " << i;
+            ASSERT_EQ(b.Text(), wantText);
+            ASSERT_EQ(b.DataLength(), int(want.size()));
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(b.Data()[i], want[i]) << "code " << i;
             // And once more on the changed block.
             b.ReplaceText(0, 1, u"xy");
-            ASSERT_EQ(b.Text(), want.isEmpty() ? QStringLiteral("xy") : QStringLiteral("xy") + want.mid(1));
+            ASSERT_EQ(b.Text(), wantText.isEmpty() ? QStringLiteral("xy") : QStringLiteral("xy") + wantText.mid(1));
         }
     }
 }
