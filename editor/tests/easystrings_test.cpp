@@ -1127,6 +1127,69 @@ TEST(EasyLineBlock, ReplacingPartOfALineKeepsTextAndCodes)
     }
 }
 
+// Many edits of one long line, near its start, its end and in between, that
+// grow it, shrink it and outgrow the room kept on either side of its text
+// and codes: text and codes always equal those of a plain model (the codes
+// following their characters), with codes as long as the text, shorter or
+// none.
+TEST(EasyLineBlock, ManyEditsOfALongLineMatchAModel)
+{
+    for (const int length : {3000, 70000, 300000}) {
+        for (const int codeShare : {0, 2, 1}) { // none, half, all
+            SCOPED_TRACE(length);
+            SCOPED_TRACE(codeShare);
+            std::mt19937 rnd(unsigned(length + codeShare));
+            auto pick = [&](int n) { return n <= 0 ? 0 : int(rnd() % unsigned(n)); };
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += QChar(u'a' + i % 26);
+            const int codes = codeShare ? length / codeShare : 0;
+            std::vector<uint16_t> model;
+            TEasyLineBlock b;
+            b.SetText(text);
+            b.ResizeData(codes);
+            for (int i = 0; i < codes; ++i) {
+                b.Data()[i] = uint16_t(i);
+                model.push_back(uint16_t(i));
+            }
+            for (int step = 0; step < 400; ++step) {
+                const int len = int(text.size());
+                int pos;
+                switch (pick(4)) {
+                case 0: pos = pick(40); break;                        // near the start
+                case 1: pos = len - pick(40); break;                  // near the end
+                default: pos = pick(len + 1); break;
+                }
+                pos = std::clamp(pos, 0, len);
+                const int removed = std::min(pick(3) == 0 ? pick(200) : pick(3), len - pos);
+                const int inserted = pick(10) == 0 ? 1000 + pick(40000) : pick(4);
+                const QString insert(inserted, QChar(u'A' + step % 26));
+                const int have = int(model.size());
+                if (have > 0 && have >= pos + removed) {
+                    const uint16_t fill = pos > 0 ? model[size_t(pos - 1)] : have > removed ? model[size_t(removed)] : 0;
+                    model.erase(model.begin() + pos, model.begin() + pos + removed);
+                    model.insert(model.begin() + pos, size_t(inserted), fill);
+                } else if (have > pos) {
+                    model.resize(size_t(pos));
+                }
+                text.replace(pos, removed, insert);
+                b.ReplaceText(pos, removed, insert);
+                ASSERT_EQ(b.TextLength(), text.size()) << "step " << step;
+                ASSERT_TRUE(QStringView(b.TextData(), b.TextLength()) == text) << "step " << step;
+                ASSERT_EQ(b.DataLength(), int(model.size())) << "step " << step;
+                ASSERT_TRUE(std::equal(model.begin(), model.end(), b.Data())) << "step " << step;
+                // Now and then the codes grow to the text's length, as a
+                // highlighter does, with new codes 0.
+                if (pick(25) == 0 && int(model.size()) < b.TextLength()) {
+                    b.ResizeData(b.TextLength());
+                    model.resize(size_t(b.TextLength()), 0);
+                    ASSERT_TRUE(std::equal(model.begin(), model.end(), b.Data())) << "step " << step;
+                }
+            }
+        }
+    }
+}
+
 // A line found plain (no tab, every unit one display cell) stays known as
 // plain through replacements of plain text in it, and no longer when a tab,
 // a combining mark, a wide character or a surrogate pair comes in, however
