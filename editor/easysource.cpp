@@ -852,7 +852,7 @@ void TCustomEasyEditSource::Navigate(int DeltaX, int DeltaY)
         DeltaX = l - x;
     const int ty = y + DeltaY;
     int aLen = 0, dif = 0;
-    if ((FOptions & srAlwaysOnTabs) && (FOptions & srUseTab)) {
+    if ((FOptions & srAlwaysOnTabs) && (FOptions & srUseTab) && LineHasTab(ty)) {
         FTabStopList.PosToRealPos(FStrings->GetStr(ty), x + DeltaX, aLen, dif);
         if (dif != 0) {
             if ((aLen + 1) / 2 >= dif)
@@ -921,7 +921,8 @@ void TCustomEasyEditSource::MoveLeft()
 {
     const int x = FCurrentPosition.x(), y = FCurrentPosition.y();
     int aLen = 0, dif = 0;
-    if (NeedTabs() && x > 0 && (!(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
+    // (A line without a tab has no tab to jump over: it is not copied.)
+    if (NeedTabs() && x > 0 && (!(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs)) && LineHasTab(y)) {
         FTabStopList.PosToRealPos(FStrings->GetStr(y), x - 1, aLen, dif);
         if (dif > 0) {
             Navigate(-(dif + 1), 0);
@@ -942,7 +943,7 @@ void TCustomEasyEditSource::MoveRightEx(bool Force)
 {
     const int x = FCurrentPosition.x(), y = FCurrentPosition.y();
     int aLen = 0, dif = 0;
-    if (NeedTabs() && (Force || !(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
+    if (NeedTabs() && (Force || !(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs)) && LineHasTab(y)) {
         FTabStopList.PosToRealPos(FStrings->GetStr(y), x + 1, aLen, dif);
         if (dif > 0) {
             Navigate(aLen - dif + 2, 0);
@@ -1014,8 +1015,13 @@ void TCustomEasyEditSource::DeleteLeft()
         return;
     }
     if (FOptions & srBackUnindents) {
-        const QString s = FStrings->Get(y);
-        if (x == LeadingBlanks(s)) {
+        // In place where the line needs no change for it.
+        QString holder;
+        const QStringView s = FStrings->GetView(y, holder);
+        qsizetype blanks = 0;
+        while (blanks < s.size() && s[blanks] == u' ')
+            ++blanks;
+        if (x == blanks) {
             const int c = BackUnindentPos();
             JumpTo(c, y);
             DeleteString(x - c);
@@ -1177,7 +1183,7 @@ void TCustomEasyEditSource::DeleteString(int Len)
         return;
     if (y < 0 || y >= FStrings->Count() || Len <= 0)
         return;
-    if (NeedTabs()) {
+    if (NeedTabs() && LineHasTab(y)) {
         int aLen = 0, dif = 0;
         FTabStopList.PosToRealPos(FStrings->GetStr(y), x, aLen, dif);
         if (dif >= 1) {

@@ -1872,6 +1872,7 @@ QString TEasyStrings::Get(int index) const
     if (!InRange(index))
         return QString();
     QString s = FList[index].FText.Text();
+    FCopiedUnits += quint64(s.size());
     if (OnGet)
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
@@ -1914,7 +1915,10 @@ QStringView TEasyStrings::GetStrView(int index) const
 
 QString TEasyStrings::GetStr(int index) const
 {
-    return InRange(index) ? FList[index].FText.Text() : QString();
+    if (!InRange(index))
+        return QString();
+    FCopiedUnits += quint64(FList[index].FText.TextLength());
+    return FList[index].FText.Text();
 }
 
 QString TEasyStrings::GetStrData(int index) const

@@ -613,6 +613,9 @@ public:
     // Units read by LineIsPlain and the tab search of lines since creation
     // (statistics and tests).
     quint64 LineScanUnits() const { return FLineScanUnits; }
+    // Units of line text copied out by Get and GetStr since creation
+    // (statistics and tests).
+    quint64 CopiedUnits() const { return FCopiedUnits; }
 
     bool GetLineReadOnly(int index) const;
     void SetLineReadOnly(int index, bool value);
@@ -858,6 +861,7 @@ private:
     // short lines around a line of megabytes keeps the long line's answer.
     static constexpr int KeptAnswerLength = 4096;
     mutable quint64 FLineScanUnits = 0;
+    mutable quint64 FCopiedUnits = 0;
     // BreakUnits and what it was counted for.
     mutable qint64 FBreakUnits = 0;
     mutable quint64 FBreakUnitsVersion = ~quint64(0);

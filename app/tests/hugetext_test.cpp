@@ -367,3 +367,53 @@ TEST(HugeText, TypingInATenMegabyteLineMovesAndTokenisesOnlyNearTheKey)
         ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending(); }, 60000));
     }
 }
+
+// Backspace, Delete and the arrow keys near either end of a 10 MB line of
+// script (a line without a tab), also selecting: no key copies the line (to
+// look for tabs to jump over or to unindent, or for the selected text and
+// its other places), and each does what it should.
+TEST(HugeText, DeletingAndMovingInATenMegabyteLineCopiesNoLine)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("min.js"), MinifiedLine(10 * 1024 * 1024, false));
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const TEasyStrings &lines = src->Strings();
+    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000));
+    const QString text = lines.GetStr(0);
+    const int len = int(text.size());
+    const struct {
+        const char *name;
+        int at;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString after; // the line's first or last 20 characters after three keys
+        int caret;
+    } cases[] = {
+        {"Backspace at the end", len, Qt::Key_Backspace, Qt::NoModifier, text.mid(len - 23, 20), len - 3},
+        {"Delete at the start", 0, Qt::Key_Delete, Qt::NoModifier, text.mid(3, 20), 0},
+        {"Left at the end", len, Qt::Key_Left, Qt::NoModifier, text.right(20), len - 3},
+        {"Right at the start", 0, Qt::Key_Right, Qt::NoModifier, text.left(20), 3},
+        {"Shift+Right at the start", 0, Qt::Key_Right, Qt::ShiftModifier, text.left(20), 3},
+        {"Shift+Left at the end", len, Qt::Key_Left, Qt::ShiftModifier, text.right(20), len - 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.SetCaret(c.at, 0);
+        h.Wait(100);
+        const quint64 copied = lines.CopiedUnits();
+        for (int i = 0; i < 3; ++i)
+            h.Key(c.key, c.mods);
+        EXPECT_LE(lines.CopiedUnits() - copied, quint64(64 * 1024)) << "units copied";
+        const QString now = lines.GetStr(0);
+        EXPECT_EQ(c.at == 0 ? now.left(20) : now.right(20), c.after);
+        EXPECT_EQ(h.Caret(), QPoint(c.caret, 0));
+        if (c.mods & Qt::ShiftModifier)
+            EXPECT_EQ(h.Editor()->Editor().SelText(), c.at == 0 ? text.left(3) : text.right(3));
+        // Back as it was for the next case.
+        while (src->UndoAvailable() && lines.GetStr(0).size() != len)
+            src->Undo();
+        ASSERT_EQ(lines.GetStr(0), text);
+    }
+}
