@@ -36,6 +36,19 @@ bool StartContextEquals(const TEasyStringItem &It, const TParseContext &C)
     return C.JsxOpening.empty() && C.JsxClosing.empty();
 }
 
+// Whether C may be part of an address: 0 not, 1 may, 2 "@", which may be too.
+uint8_t UrlKind(QChar C)
+{
+    static const std::array<uint8_t, 256> kind = [] {
+        std::array<uint8_t, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            if (UrlChars.test(size_t(c)) || WordChars.test(size_t(c)))
+                t[size_t(c)] = c == '@' ? 2 : 1;
+        return t;
+    }();
+    return C.unicode() < 256 ? kind[C.unicode()] : uint8_t(0);
+}
+
 // Whether the N characters at S start with a prefix that IsUrlText takes
 // (ASCII letters in any case).
 bool StartsLikeAddress(const QChar *S, int N)
@@ -211,8 +224,25 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             FRestarts.Line = i;
             FRestarts.Stamp = FStrings->ChangeStamp();
             FRestarts.Points.clear();
+            FRestarts.Ahead.clear();
         }
         const bool recording = restartable && FRestarts.Line == i && FRestarts.Stamp == FStrings->ChangeStamp();
+        // The points of the line's last tokenising past an edit: where the
+        // context meets one of them again, the rest of the line stays.
+        const std::vector<TLineRestarts::TPoint> *ahead =
+            recording && !FRestarts.Ahead.empty() && (resume || restart) ? &FRestarts.Ahead : nullptr;
+        size_t aheadAt = 0;
+        bool met = false;
+        // An address or a misspelt word marked at a kept character may have
+        // begun before it: the marks there are made again, so tokenising
+        // goes on past it.
+        const uint16_t urlCode = uint16_t(UrlStyle());
+        const auto marked = [&it, urls, spell, urlCode](int k) {
+            const uint16_t c = k < it.FText.DataLength() ? it.FText.Data()[k] : 0;
+            return (urls && c == urlCode) || (spell && c >= 32767 && c != 65535);
+        };
+        // The characters tokenised again (0-based, To excluded).
+        int fixedFrom = resume || !restart ? 0 : restart->Pos - 1, fixedTo = EasyMaxInt;
         if (resume) {
             pos = FLineResume.Pos;
             ctx.State = FLineResume.State;
@@ -267,6 +297,21 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
                     finished = false;
                     break;
                 }
+                if (ahead) {
+                    while (aheadAt < ahead->size() && (*ahead)[aheadAt].Pos < pos)
+                        ++aheadAt;
+                    if (aheadAt < ahead->size()) {
+                        const TLineRestarts::TPoint &a = (*ahead)[aheadAt];
+                        if (a.Pos == pos && a.State == ctx.State && a.SaveState == ctx.SaveState && a.Stack == ctx.Stack
+                            && a.JsxOpening == rec.JsxIsOpeningTag && a.JsxClosing == rec.JsxIsClosingTag
+                            && !marked(pos - 1)) {
+                            met = true;
+                            break;
+                        }
+                    } else {
+                        ahead = nullptr;
+                    }
+                }
                 if (pos >= nextRestart) {
                     FRestarts.Points.push_back({pos, ctx.State, ctx.SaveState, ctx.Stack, rec.JsxIsOpeningTag,
                                                 rec.JsxIsClosingTag});
@@ -296,6 +341,23 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             FTokenisedChars += quint64(std::min(pos, len + 1) - startPos);
             ctx.JsxOpening = std::move(rec.JsxIsOpeningTag);
             ctx.JsxClosing = std::move(rec.JsxIsClosingTag);
+            if (recording && !FRestarts.Ahead.empty()) {
+                auto &kept = FRestarts.Ahead;
+                if (met) {
+                    // The rest of the line as it was: its codes, its points
+                    // and its end state.
+                    FTokensKeptAhead += quint64(len + 1 - pos);
+                    FRestarts.Points.insert(FRestarts.Points.end(), std::make_move_iterator(kept.begin() + qsizetype(aheadAt)),
+                                            std::make_move_iterator(kept.end()));
+                    kept.clear();
+                    ctx = EndContext(it);
+                    fixedTo = pos - 1;
+                } else if (finished) {
+                    kept.clear();
+                } else {
+                    kept.erase(kept.begin(), kept.begin() + qsizetype(std::min(aheadAt, kept.size())));
+                }
+            }
             if (!finished) {
                 // The rest of the line waits for the next call.
                 it.FItemState &= ~istParsed;
@@ -322,9 +384,9 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             FSpecialLineStart = false;
         }
         if (urls)
-            MarkLineUrls(i);
+            MarkLineUrls(i, fixedFrom, fixedTo);
         if (spell)
-            CheckLineSpelling(i);
+            CheckLineSpelling(i, fixedFrom, fixedTo);
         if (FCodesHeld > FCodesLimit)
             SweepCodes(std::min(i, to) - FCodesKeepLines, keepTo);
         if (rulesChanged && i < last) {
@@ -457,7 +519,7 @@ bool TCustomEasyEditSource::IsStringToken(int Line, int CharPos) const
     return code >= FStringTokensArray.size() || FStringTokensArray[code];
 }
 
-void TCustomEasyEditSource::MarkLineUrls(int Line)
+void TCustomEasyEditSource::MarkLineUrls(int Line, int From, int To)
 {
     TEasyStringItem &it = FStrings->Item(Line);
     const int len = it.FText.TextLength();
@@ -466,20 +528,15 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
     const QChar *s = it.FText.TextData();
     uint16_t *data = it.FText.Data();
     const uint16_t code = uint16_t(UrlStyle());
-    // 0: not in an address; 1: may be in one; 2: "@", which may be too.
-    static const std::array<uint8_t, 256> kind = [] {
-        std::array<uint8_t, 256> t{};
-        for (int c = 0; c < 256; ++c)
-            if (UrlChars.test(size_t(c)) || WordChars.test(size_t(c)))
-                t[size_t(c)] = c == '@' ? 2 : 1;
-        return t;
-    }();
-    auto kindOf = [](QChar c) { return c.unicode() < 256 ? kind[c.unicode()] : uint8_t(0); };
-    int k = 0;
+    const auto kindOf = UrlKind;
+    // From the start of the run at From.
+    int k = std::clamp(From, 0, len);
+    while (k > 0 && kindOf(s[k - 1]))
+        --k;
     while (k < len) {
         while (k < len && !kindOf(s[k]))
             ++k;
-        if (k >= len)
+        if (k >= len || k >= To)
             break;
         const int b = k;
         int firstAt = -1;
@@ -503,14 +560,31 @@ void TCustomEasyEditSource::MarkLineUrls(int Line)
     }
 }
 
-void TCustomEasyEditSource::CheckLineSpelling(int Line)
+void TCustomEasyEditSource::CheckLineSpelling(int Line, int From, int To)
 {
     TEasyStringItem &it = FStrings->Item(Line);
-    const QString text = it.FText.Text();
-    const int len = int(text.size());
-    if (it.FText.DataLength() < len)
-        it.FText.ResizeData(len);
-    int k = 0;
+    const int whole = it.FText.TextLength();
+    // The words that meet From..To, with a character either side; a copy,
+    // as the handler may change the text.
+    int start = std::clamp(From, 0, whole), end = std::clamp(To, start, whole);
+    while (start > 0 && !IsCharInSet(it.FText.TextData()[start - 1], FSpellDelims))
+        --start;
+    while (end < whole && !IsCharInSet(it.FText.TextData()[end], FSpellDelims))
+        ++end;
+    const int at = std::max(start - 1, 0);
+    const QString part(it.FText.TextData() + at, std::min(end + 1, whole) - at);
+    // Read by the line's positions.
+    struct
+    {
+        const QString &s;
+        int at;
+        QChar operator[](int k) const { return s[k - at]; }
+        QString mid(int k, int n) const { return s.mid(k - at, n); }
+    } text{part, at};
+    const int len = end;
+    if (it.FText.DataLength() < whole)
+        it.FText.ResizeData(whole);
+    int k = start;
     while (k < len) {
         while (k < len && IsCharInSet(text[k], FSpellDelims))
             ++k;
@@ -522,7 +596,7 @@ void TCustomEasyEditSource::CheckLineSpelling(int Line)
         // A run joined to others by "_" is part of an identifier
         // (snake_case), which the word-spell handler never rejects: the
         // separator must not hand it over in pieces.
-        if ((b > 0 && text[b - 1] == u'_') || (k < len && text[k] == u'_'))
+        if ((b > 0 && text[b - 1] == u'_') || (k < whole && text[k] == u'_'))
             continue;
         // The handler may change the text; read the codes afresh.
         const uint16_t first = FStrings->Item(Line).FText.Data()[b];

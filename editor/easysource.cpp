@@ -567,17 +567,45 @@ void TCustomEasyEditSource::ReplaceOwnLine(int Line, int Pos, int Removed, const
         PutOwnLine(Line, str);
         return;
     }
-    // The restart points before the edit stay good for the changed line.
+    // The restart points before the edit stay good for the changed line;
+    // those well past it, moved by the edit's length, tell where tokenising
+    // it again may end (while the line was tokenised to its end and has
+    // its codes, which move with the text).
     const bool restarts = FRestarts.Line == Line && FRestarts.Stamp == FStrings->ChangeStamp();
     if (restarts) {
         auto &points = FRestarts.Points;
-        while (!points.empty() && qint64(points.back().Pos) + RestartMargin > qint64(Pos) + 1)
+        auto &ahead = FRestarts.Ahead;
+        const TEasyStringItem &it = FStrings->Item(Line);
+        const bool codes = it.FText.DataLength() == it.FText.TextLength();
+        const bool whole = codes && (it.FItemState & istParsed) && FLineResume.Line != Line;
+        const qint64 from = qint64(Pos) + Removed + RestartMargin + 1;
+        const int delta = int(Text.size()) - Removed;
+        // The points of a tokenising that reached the line's end; and those
+        // an unfinished tokenising after an earlier edit has not reached
+        // yet (they lie past the points it made).
+        std::vector<TLineRestarts::TPoint> kept;
+        if (codes) {
+            if (whole)
+                for (auto &p : points)
+                    if (p.Pos >= from)
+                        kept.push_back(std::move(p));
+            for (auto &p : ahead)
+                if (p.Pos >= from && (kept.empty() || p.Pos > kept.back().Pos))
+                    kept.push_back(std::move(p));
+            for (auto &p : kept)
+                p.Pos += delta;
+        }
+        ahead = std::move(kept);
+        // (The point at the line's start reads no text before it.)
+        while (!points.empty() && points.back().Pos > 1 && qint64(points.back().Pos) + RestartMargin > qint64(Pos) + 1)
             points.pop_back();
         FRestarts.Stamp = 0;
     }
+    const int codesBefore = FStrings->Item(Line).FText.DataLength();
     ++FStringUpdateCount;
     FStrings->ReplaceInLine(Line, Pos, Removed, Text);
     --FStringUpdateCount;
+    FCodesHeld += FStrings->Item(Line).FText.DataLength() - codesBefore;
     // (A parse while the change was announced started the line afresh.)
     if (restarts && FRestarts.Line == Line && FRestarts.Stamp == 0)
         FRestarts.Stamp = FStrings->ChangeStamp();
@@ -823,7 +851,7 @@ void TCustomEasyEditSource::Navigate(int DeltaX, int DeltaY)
         DeltaX = l - x;
     const int ty = y + DeltaY;
     int aLen = 0, dif = 0;
-    if ((FOptions & srAlwaysOnTabs) && (FOptions & srUseTab)) {
+    if ((FOptions & srAlwaysOnTabs) && (FOptions & srUseTab) && LineHasTab(ty)) {
         FTabStopList.PosToRealPos(FStrings->GetStr(ty), x + DeltaX, aLen, dif);
         if (dif != 0) {
             if ((aLen + 1) / 2 >= dif)
@@ -892,7 +920,8 @@ void TCustomEasyEditSource::MoveLeft()
 {
     const int x = FCurrentPosition.x(), y = FCurrentPosition.y();
     int aLen = 0, dif = 0;
-    if (NeedTabs() && x > 0 && (!(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
+    // (A line without a tab has no tab to jump over: it is not copied.)
+    if (NeedTabs() && x > 0 && (!(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs)) && LineHasTab(y)) {
         FTabStopList.PosToRealPos(FStrings->GetStr(y), x - 1, aLen, dif);
         if (dif > 0) {
             Navigate(-(dif + 1), 0);
@@ -913,7 +942,7 @@ void TCustomEasyEditSource::MoveRightEx(bool Force)
 {
     const int x = FCurrentPosition.x(), y = FCurrentPosition.y();
     int aLen = 0, dif = 0;
-    if (NeedTabs() && (Force || !(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs))) {
+    if (NeedTabs() && (Force || !(FOptions & srCursorThroughTabs) || (FOptions & srAlwaysOnTabs)) && LineHasTab(y)) {
         FTabStopList.PosToRealPos(FStrings->GetStr(y), x + 1, aLen, dif);
         if (dif > 0) {
             Navigate(aLen - dif + 2, 0);
@@ -985,8 +1014,13 @@ void TCustomEasyEditSource::DeleteLeft()
         return;
     }
     if (FOptions & srBackUnindents) {
-        const QString s = FStrings->Get(y);
-        if (x == LeadingBlanks(s)) {
+        // In place where the line needs no change for it.
+        QString holder;
+        const QStringView s = FStrings->GetView(y, holder);
+        qsizetype blanks = 0;
+        while (blanks < s.size() && s[blanks] == u' ')
+            ++blanks;
+        if (x == blanks) {
             const int c = BackUnindentPos();
             JumpTo(c, y);
             DeleteString(x - c);
@@ -1148,7 +1182,7 @@ void TCustomEasyEditSource::DeleteString(int Len)
         return;
     if (y < 0 || y >= FStrings->Count() || Len <= 0)
         return;
-    if (NeedTabs()) {
+    if (NeedTabs() && LineHasTab(y)) {
         int aLen = 0, dif = 0;
         FTabStopList.PosToRealPos(FStrings->GetStr(y), x, aLen, dif);
         if (dif >= 1) {

@@ -347,6 +347,10 @@ public:
     bool LineParsePending() const { return FLineResume.Line >= 0; }
     // Characters tokenised since creation (statistics and tests).
     quint64 TokenisedCharCount() const { return FTokenisedChars; }
+    // Characters whose tokens an edit kept, since creation: after an edit
+    // inside a long line, tokenising ends where the context meets that of
+    // the line's last tokenising again (see FRestarts).
+    quint64 KeptTokenCharCount() const { return FTokensKeptAhead; }
     // Token codes are kept for about Budget characters (units) of the text:
     // past that, the codes of lines far from those being tokenised are let
     // go (TEasyStrings::DropCodes), the oldest by position first, so that a
@@ -499,8 +503,11 @@ private:
     int SnapColumn(int Line, int Col, bool Forward) const;
     void InsertSpaces(int Count);
     // Highlighting passes.
-    void MarkLineUrls(int Line);
-    void CheckLineSpelling(int Line);
+    // Marks the addresses and misspelt words of a line (those that meet
+    // the characters From..To, 0-based, To excluded: the part tokenised
+    // again) in its codes.
+    void MarkLineUrls(int Line, int From = 0, int To = EasyMaxInt);
+    void CheckLineSpelling(int Line, int From = 0, int To = EasyMaxInt);
 
     std::unique_ptr<TEasyStrings> FStrings;
     mutable int FTabFreeLine = -1;
@@ -574,7 +581,13 @@ private:
     // Makes the codes of a line whose codes were let go again.
     void RemakeCodes(int Line);
     // Restart points of the long line tokenised last (see RestartEvery);
-    // they hold while the store's change stamp is Stamp.
+    // they hold while the store's change stamp is Stamp. Ahead: the points
+    // of the line's last complete tokenising that lie at least
+    // RestartMargin characters past an edit since, moved with the text
+    // after it. Tokenising the line again from before the edit ends at the
+    // first of them it reaches in the same context: from there on the
+    // tokens, the codes (which move with their characters) and the line's
+    // end state are those of the last tokenising.
     struct TLineRestarts
     {
         struct TPoint
@@ -587,7 +600,11 @@ private:
         int Line = -1;
         quint64 Stamp = 0;
         std::vector<TPoint> Points;
+        std::vector<TPoint> Ahead;
     } FRestarts;
+    // Characters the last complete tokenising of a long line ended early
+    // at a point of FRestarts.Ahead (statistics and tests).
+    quint64 FTokensKeptAhead = 0;
     // Where the tokenising of a long line stopped.
     struct TLineResume
     {

@@ -76,7 +76,7 @@ public:
     bool SplitSurrogateAtCaret() const override
     {
         const QPoint c = S.CharacterPos();
-        const QString l = S.FStrings->GetStr(c.y());
+        const QStringView l = S.FStrings->GetStrView(c.y());
         const int x = c.x();
         const bool loneHigh = x > 0 && x <= l.size() && l[x - 1].isHighSurrogate()
                               && (x >= l.size() || !l[x].isLowSurrogate());

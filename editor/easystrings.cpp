@@ -573,9 +573,38 @@ private:
 };
 
 // Block layouts: short = [text u16][codes u16][units], in a pool cell;
-// long = [0xFFFF][0][text u32][codes u32][units], allocated alone.
+// long = [0xFFFF][0][text u32][codes u32][text at u32][codes at u32]
+// [room u32][units], allocated alone (see TEasyLineBlock::HeaderUnits).
 constexpr size_t kShortHeader = 4;
-constexpr size_t kLongHeader = 12;
+constexpr size_t kLongHeader = 24;
+constexpr size_t kLongHeaderUnits = kLongHeader / 2;
+
+// The long header's offsets, rooms and sizes, in units after the header.
+size_t LongField(const uint16_t *b, int at)
+{
+    uint32_t v;
+    std::memcpy(&v, b + at, sizeof v);
+    return v;
+}
+
+void SetLongField(uint16_t *b, int at, size_t value)
+{
+    if (value > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("line too long");
+    const uint32_t v = uint32_t(value);
+    std::memcpy(b + at, &v, sizeof v);
+}
+
+constexpr int kTextAt = 6, kCodesAt = 8, kRoom = 10;
+
+// The room kept on each side of a very long line's text and codes: a
+// sixty-fourth of it, up to a megabyte; shorter lines keep none until an
+// edit lays them out anew.
+constexpr size_t kRoomFrom = 65536;
+size_t LongRoom(size_t text)
+{
+    return text < kRoomFrom ? 0 : std::min<size_t>(text / 64, size_t(1) << 19);
+}
 
 size_t ShortBytes(size_t units)
 {
@@ -611,13 +640,18 @@ uint16_t *NewBlock(int text, int codes, int reserve = 0)
         b = static_cast<uint16_t *>(CellPool::Instance().Allocate(CellPool::CellSizeFor(bytes), bytes > ShortBytes(text)));
         b[0] = 0;
     } else {
-        b = static_cast<uint16_t *>(std::malloc(kLongHeader + units * 2));
+        const size_t room = LongRoom(size_t(text));
+        const size_t all = units + 3 * room;
+        b = static_cast<uint16_t *>(std::malloc(kLongHeader + all * 2));
         if (!b)
             throw std::bad_alloc();
         // A line of megabytes (a minified file) is written once, in huge pages.
-        LargeMemory::AdviseHuge(b, kLongHeader + units * 2);
+        LargeMemory::AdviseHuge(b, kLongHeader + all * 2);
         b[0] = 0xFFFF;
         b[1] = 0;
+        SetLongField(b, kTextAt, room);
+        SetLongField(b, kCodesAt, room + size_t(text) + room);
+        SetLongField(b, kRoom, all);
     }
     SetLengths(b, text, codes);
     return b;
@@ -698,13 +732,14 @@ void TEasyLineBlock::Reshape(QStringView text, const uint16_t *codes, int codeCo
     }
     codeCount = std::max(codeCount, 0);
     uint16_t *b = NewBlock(int(text.size()), codeCount, reserveCodes);
-    auto *out = b + HeaderUnits(b);
+    uint16_t *out = b + HeaderUnits(b) + TextAt(b);
+    uint16_t *outCodes = b + HeaderUnits(b) + CodesAt(b);
     if (!text.isEmpty())
         std::memcpy(out, text.data(), size_t(text.size()) * 2);
     if (codeCount > 0 && codes)
-        std::memcpy(out + text.size(), codes, size_t(codeCount) * 2);
+        std::memcpy(outCodes, codes, size_t(codeCount) * 2);
     else if (codeCount > 0)
-        std::memset(out + text.size(), 0, size_t(codeCount) * 2);
+        std::memset(outCodes, 0, size_t(codeCount) * 2);
     // The old block goes last: Text or Codes may lie in it.
     FreeBlock(old);
     SetBlock(b);
@@ -718,12 +753,21 @@ QChar *TEasyLineBlock::NewText(int length, int reserveCodes)
         return nullptr;
     uint16_t *b = NewBlock(length, 0, reserveCodes);
     SetBlock(b);
-    return reinterpret_cast<QChar *>(b + HeaderUnits(b));
+    return reinterpret_cast<QChar *>(b + HeaderUnits(b) + TextAt(b));
 }
 
 void TEasyLineBlock::SetText(QStringView text, int reserveCodes)
 {
     Reshape(text, Data(), DataLength(), reserveCodes);
+}
+
+namespace {
+std::atomic<quint64> UnitsMovedByEdits{0};
+} // namespace
+
+quint64 TEasyLineBlock::UnitsMoved()
+{
+    return UnitsMovedByEdits.load(std::memory_order_relaxed);
 }
 
 void TEasyLineBlock::ReplaceText(int pos, int removed, QStringView text)
@@ -732,37 +776,115 @@ void TEasyLineBlock::ReplaceText(int pos, int removed, QStringView text)
     const int len = TextLength(), codes = DataLength();
     pos = std::clamp(pos, 0, len);
     removed = std::clamp(removed, 0, len - pos);
-    const qint64 grown = qint64(len) - removed + text.size();
+    const int n = int(text.size());
+    const qint64 grown = qint64(len) - removed + n;
     if (grown > std::numeric_limits<int>::max())
         throw std::length_error("line too long");
     const int newLen = int(grown);
+    // The codes follow their characters where they reach past the edit;
+    // otherwise those before the edit stay.
+    const bool follow = codes > 0 && codes >= pos + removed;
+    const int head = std::min(codes, pos);
+    const int tail = follow ? codes - pos - removed : 0;
+    const int added = follow ? n : 0;
+    const int newCodes = head + added + tail;
+    const uint16_t *oldCodes = Data();
+    const uint16_t fill = !follow ? 0 : pos > 0 ? oldCodes[pos - 1] : tail > 0 ? oldCodes[removed] : 0;
     // Lines kept in pool cells are small: built anew.
-    if (!b || !IsLong(b) || ShortBytes(size_t(newLen) + size_t(codes)) <= kMaxCell) {
+    if (!b || !IsLong(b) || ShortBytes(size_t(newLen) + size_t(newCodes)) <= kMaxCell) {
         QString s(newLen, Qt::Uninitialized);
         const QChar *old = TextData();
         QChar *out = s.data();
         std::copy(old, old + pos, out);
         std::copy(text.begin(), text.end(), out + pos);
-        std::copy(old + pos + removed, old + len, out + pos + text.size());
-        SetText(s);
+        std::copy(old + pos + removed, old + len, out + pos + n);
+        std::vector<uint16_t> c(static_cast<size_t>(newCodes));
+        std::copy(oldCodes, oldCodes + head, c.begin());
+        std::fill_n(c.begin() + head, added, fill);
+        if (tail > 0)
+            std::copy(oldCodes + pos + removed, oldCodes + codes, c.begin() + head + added);
+        Reshape(s, c.data(), newCodes);
+        UnitsMovedByEdits.fetch_add(2 * (quint64(newLen) + quint64(newCodes)), std::memory_order_relaxed);
         return;
     }
-    const int tail = len - pos - removed;
-    if (newLen > len) {
-        b = static_cast<uint16_t *>(std::realloc(b, kLongHeader + (size_t(newLen) + size_t(codes)) * 2));
-        if (!b)
+    // A long line's block is changed in place where it has room: the text
+    // and then the codes each move their shorter part (before or after the
+    // edit) into the room before or after them. Without room the block is
+    // laid out anew, with room on each side.
+    const size_t textAt = TextAt(b), codesAt = CodesAt(b), room = LongField(b, kRoom);
+    const qint64 d = qint64(newLen) - len;
+    const int textTail = len - pos - removed;
+    // 0: nothing moves; 1: the part before the edit; 2: the part after it;
+    // -1: no room.
+    const auto side = [](qint64 grow, qint64 before, qint64 after, qint64 roomBefore, qint64 roomAfter) {
+        if (grow == 0)
+            return 0;
+        if (grow < 0)
+            return before <= after ? 1 : 2;
+        const bool head = roomBefore >= grow, back = roomAfter >= grow;
+        if (head && (before <= after || !back))
+            return 1;
+        return back ? 2 : -1;
+    };
+    const int textSide = side(d, pos, textTail, qint64(textAt), qint64(codesAt) - qint64(textAt) - len);
+    const qint64 newTextAt = textSide == 1 ? qint64(textAt) - d : qint64(textAt);
+    const qint64 textEnd = textSide == 2 ? qint64(textAt) + newLen : qint64(textAt) + len;
+    const qint64 dc = qint64(newCodes) - codes;
+    const int codesSide =
+        follow ? side(dc, head, tail, qint64(codesAt) - textEnd, qint64(room) - qint64(codesAt) - codes) : 0;
+    if (textSide < 0 || codesSide < 0) {
+        const size_t more = std::max<size_t>(LongRoom(size_t(newLen)), std::max<size_t>(size_t(n), 64));
+        const size_t newTextStart = more, newCodesStart = more + size_t(newLen) + more;
+        const size_t all = newCodesStart + size_t(newCodes) + more;
+        uint16_t *nb = static_cast<uint16_t *>(std::malloc(kLongHeader + all * 2));
+        if (!nb)
             throw std::bad_alloc();
-        SetBlock(b);
-        uint16_t *out = b + HeaderUnits(b);
-        std::memmove(out + newLen, out + len, size_t(codes) * 2);
-        std::memmove(out + pos + text.size(), out + pos + removed, size_t(tail) * 2);
-    } else if (newLen < len) {
-        uint16_t *out = b + HeaderUnits(b);
-        std::memmove(out + pos + text.size(), out + pos + removed, size_t(tail) * 2);
-        std::memmove(out + newLen, out + len, size_t(codes) * 2);
+        LargeMemory::AdviseHuge(nb, kLongHeader + all * 2);
+        nb[0] = LongMark;
+        nb[1] = 0;
+        SetLongField(nb, kTextAt, newTextStart);
+        SetLongField(nb, kCodesAt, newCodesStart);
+        SetLongField(nb, kRoom, all);
+        const uint16_t *oldText = b + kLongHeaderUnits + textAt;
+        uint16_t *t = nb + kLongHeaderUnits + newTextStart;
+        std::memcpy(t, oldText, size_t(pos) * 2);
+        std::memcpy(t + pos, text.data(), size_t(n) * 2);
+        std::memcpy(t + pos + n, oldText + pos + removed, size_t(textTail) * 2);
+        uint16_t *c = nb + kLongHeaderUnits + newCodesStart;
+        std::memcpy(c, oldCodes, size_t(head) * 2);
+        std::fill_n(c + head, added, fill);
+        if (tail > 0)
+            std::memcpy(c + head + added, oldCodes + pos + removed, size_t(tail) * 2);
+        SetLengths(nb, newLen, newCodes);
+        std::free(b);
+        SetBlock(nb);
+        UnitsMovedByEdits.fetch_add(quint64(newLen) + quint64(newCodes), std::memory_order_relaxed);
+        return;
     }
-    std::memcpy(b + HeaderUnits(b) + pos, text.data(), size_t(text.size()) * 2);
-    SetLengths(b, newLen, codes);
+    uint16_t *base = b + kLongHeaderUnits;
+    uint16_t *t = base + textAt;
+    if (textSide == 1)
+        std::memmove(base + newTextAt, t, size_t(pos) * 2);
+    else if (textSide == 2)
+        std::memmove(t + pos + n, t + pos + removed, size_t(textTail) * 2);
+    std::memcpy(base + newTextAt + pos, text.data(), size_t(n) * 2);
+    qint64 newCodesAt = qint64(codesAt);
+    if (follow) {
+        uint16_t *c = base + codesAt;
+        if (codesSide == 1)
+            newCodesAt -= dc;
+        if (codesSide == 1)
+            std::memmove(base + newCodesAt, c, size_t(head) * 2);
+        else if (codesSide == 2 && tail > 0)
+            std::memmove(c + head + added, c + pos + removed, size_t(tail) * 2);
+        std::fill_n(base + newCodesAt + head, added, fill);
+    }
+    SetLongField(b, kTextAt, size_t(newTextAt));
+    SetLongField(b, kCodesAt, size_t(newCodesAt));
+    SetLengths(b, newLen, newCodes);
+    const quint64 textMoved = textSide == 1 ? quint64(pos) : textSide == 2 ? quint64(textTail) : 0;
+    const quint64 codesMoved = codesSide == 1 ? quint64(head) : codesSide == 2 ? quint64(tail) : 0;
+    UnitsMovedByEdits.fetch_add(textMoved + codesMoved + quint64(n) + quint64(added), std::memory_order_relaxed);
 }
 
 void TEasyLineBlock::ResizeData(int n)
@@ -785,10 +907,15 @@ void TEasyLineBlock::ResizeData(int n)
     }
     const size_t units = size_t(text) + size_t(n);
     if (b && IsLong(b)) {
-        b = static_cast<uint16_t *>(std::realloc(b, kLongHeader + units * 2));
-        if (!b)
-            throw std::bad_alloc();
-        SetBlock(b);
+        const size_t need = CodesAt(b) + size_t(n);
+        if (need > LongField(b, kRoom)) {
+            const size_t all = need + LongRoom(size_t(text));
+            b = static_cast<uint16_t *>(std::realloc(b, kLongHeader + all * 2));
+            if (!b)
+                throw std::bad_alloc();
+            SetLongField(b, kRoom, all);
+            SetBlock(b);
+        }
     } else if (!b || ShortBytes(units) > CellPool::CellSize(b)) {
         uint16_t *grown = NewBlock(text, n);
         if (b)
@@ -1751,6 +1878,7 @@ QString TEasyStrings::Get(int index) const
     if (!InRange(index))
         return QString();
     QString s = FList[index].FText.Text();
+    FCopiedUnits += quint64(s.size());
     if (OnGet)
         OnGet(const_cast<TEasyStrings *>(this), s, false);
     return s;
@@ -1793,7 +1921,10 @@ QStringView TEasyStrings::GetStrView(int index) const
 
 QString TEasyStrings::GetStr(int index) const
 {
-    return InRange(index) ? FList[index].FText.Text() : QString();
+    if (!InRange(index))
+        return QString();
+    FCopiedUnits += quint64(FList[index].FText.TextLength());
+    return FList[index].FText.Text();
 }
 
 QString TEasyStrings::GetStrData(int index) const

@@ -118,7 +118,7 @@ public:
     const QChar *TextData() const
     {
         const uint16_t *b = Block();
-        return b ? reinterpret_cast<const QChar *>(b + HeaderUnits(b)) : nullptr;
+        return b ? reinterpret_cast<const QChar *>(b + HeaderUnits(b) + TextAt(b)) : nullptr;
     }
     QString Text() const { return TextLength() ? QString(TextData(), TextLength()) : QString(); }
     // Keeps the codes. With ReserveCodes, a new block has room for that
@@ -128,10 +128,17 @@ public:
     // to fill (with room for ReserveCodes codes); null when Length is 0.
     QChar *NewText(int length, int reserveCodes = 0);
     // Replaces Removed units at Pos (0 <= Pos, Pos + Removed <= length)
-    // with Text; keeps the codes as SetText does. A long line's block is
-    // changed in place (its codes and the text after Pos move), without a
-    // copy of the whole line.
+    // with Text. The codes follow their characters where they reach past
+    // the removed units: those of the removed units go, each inserted unit
+    // gets the code before it (at Pos 0 the one after it), and the rest
+    // move with the text, so that a highlighter may keep the codes after an
+    // edit; shorter codes keep only those before Pos. A line without codes
+    // gets none. A long line's block is changed in place (the text and
+    // codes after Pos move), without a copy of the whole line.
     void ReplaceText(int pos, int removed, QStringView text);
+    // Units of text and codes ReplaceText has copied or moved since the
+    // program started, over every line (statistics and tests).
+    static quint64 UnitsMoved();
 
     int DataLength() const
     {
@@ -141,12 +148,12 @@ public:
     const uint16_t *Data() const
     {
         const uint16_t *b = Block();
-        return b ? b + HeaderUnits(b) + HeaderText(b) : nullptr;
+        return b ? b + HeaderUnits(b) + CodesAt(b) : nullptr;
     }
     uint16_t *Data()
     {
         uint16_t *b = Block();
-        return b ? b + HeaderUnits(b) + HeaderText(b) : nullptr;
+        return b ? b + HeaderUnits(b) + CodesAt(b) : nullptr;
     }
     // New codes are 0.
     void ResizeData(int n);
@@ -169,12 +176,19 @@ private:
         static void *operator new(size_t size);
         static void operator delete(void *p);
     };
-    // A long block starts with LongMark, 0 and then the two lengths as 32-bit
-    // values; a short one with the two lengths as 16-bit values.
+    // A long block starts with LongMark, 0 and then, as 32-bit values, the
+    // lengths of text and codes, where each starts after the header and the
+    // units of room after the header: a very long line keeps room before
+    // its text, between text and codes and after the codes, so that an edit
+    // moves the shorter part of each (before or after the edit), not the
+    // whole line. A short one starts with the two lengths as 16-bit values,
+    // its codes right after its text.
     static constexpr uint16_t LongMark = 0xFFFF;
-    static int HeaderUnits(const uint16_t *b) { return b[0] == LongMark ? 6 : 2; }
+    static int HeaderUnits(const uint16_t *b) { return b[0] == LongMark ? 12 : 2; }
     static int HeaderText(const uint16_t *b) { return b[0] == LongMark ? Long(b, 2) : b[0]; }
     static int HeaderCodes(const uint16_t *b) { return b[0] == LongMark ? Long(b, 4) : b[1]; }
+    static size_t TextAt(const uint16_t *b) { return b[0] == LongMark ? uint32_t(Long(b, 6)) : 0; }
+    static size_t CodesAt(const uint16_t *b) { return b[0] == LongMark ? uint32_t(Long(b, 8)) : b[0]; }
     static int Long(const uint16_t *b, int at)
     {
         uint32_t v;
@@ -639,6 +653,9 @@ public:
     // Units read by LineIsPlain and the tab search of lines since creation
     // (statistics and tests).
     quint64 LineScanUnits() const { return FLineScanUnits; }
+    // Units of line text copied out by Get and GetStr since creation
+    // (statistics and tests).
+    quint64 CopiedUnits() const { return FCopiedUnits; }
 
     bool GetLineReadOnly(int index) const;
     void SetLineReadOnly(int index, bool value);
@@ -884,6 +901,7 @@ private:
     // short lines around a line of megabytes keeps the long line's answer.
     static constexpr int KeptAnswerLength = 4096;
     mutable quint64 FLineScanUnits = 0;
+    mutable quint64 FCopiedUnits = 0;
     // BreakUnits and what it was counted for.
     mutable qint64 FBreakUnits = 0;
     mutable quint64 FBreakUnitsVersion = ~quint64(0);

@@ -384,3 +384,101 @@ TEST(HugeText, TypingInALargeFileWalksNoLines)
     EXPECT_EQ(lines.GetStr(line), before + QStringLiteral("var"));
     EXPECT_EQ(lines.BreakWalkLines(), walked) << "lines walked while typing, of " << lines.Count();
 }
+
+// Typing at the start, near the start, in the middle and near the end of a
+// 10 MB line of script: each key moves the shorter part of the line (before
+// or after the key) with its codes, not the whole line, and tokenising the
+// line again ends shortly after the key, where the context meets that of
+// the line's last tokenising: the rest keeps its colours, moved with the
+// text, and is not tokenised again when typing rests either.
+TEST(HugeText, TypingInATenMegabyteLineMovesAndTokenisesOnlyNearTheKey)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("min.js"), MinifiedLine(10 * 1024 * 1024, false));
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const TEasyStrings &lines = src->Strings();
+    ASSERT_TRUE(h.WaitFor([src, &lines] { return !src->LineParsePending() && src->ParserStr() >= lines.Count(); },
+                          60000));
+    const int len = int(lines.GetStr(0).size());
+    // From the restart point before a key to the first kept point past it.
+    const quint64 near =
+        2 * quint64(TCustomEasyEditSource::RestartEvery + TCustomEasyEditSource::RestartMargin) + 256;
+    const struct {
+        const char *name;
+        int at;
+    } places[] = {{"start", 0}, {"near the start", 3000}, {"middle", len / 2}, {"near the end", len - 3000}};
+    for (const auto &p : places) {
+        SCOPED_TRACE(p.name);
+        h.SetCaret(p.at, 0);
+        h.Wait(100);
+        const int far = std::min(p.at + 200000, len - 100);
+        const QString farCodes = lines.GetStrData(0).mid(far, 60);
+        const quint64 tokenised = src->TokenisedCharCount(), kept = src->KeptTokenCharCount();
+        const quint64 moved = TEasyLineBlock::UnitsMoved();
+        h.Type(QStringLiteral("abc"));
+        // Typing rests: whatever was left for later is done.
+        h.Wait(300);
+        EXPECT_FALSE(src->LineParsePending());
+        EXPECT_EQ(lines.GetStr(0).mid(p.at, 3), QStringLiteral("abc"));
+        const quint64 shorter = quint64(std::min(p.at, len - p.at));
+        EXPECT_LE(TEasyLineBlock::UnitsMoved() - moved, 3 * (2 * shorter + 4096)) << "units moved";
+        EXPECT_LE(src->TokenisedCharCount() - tokenised, 3 * near) << "characters tokenised";
+        if (const qint64 rest = qint64(len - p.at) - qint64(near); rest > 0)
+            EXPECT_GE(src->KeptTokenCharCount() - kept, 3 * quint64(rest)) << "characters kept";
+        // The colours past the key, moved with the text.
+        EXPECT_EQ(lines.GetStrData(0).mid(far + 3, 60), farCodes);
+        ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending(); }, 60000));
+    }
+}
+
+// Backspace, Delete and the arrow keys near either end of a 10 MB line of
+// script (a line without a tab), also selecting: no key copies the line (to
+// look for tabs to jump over or to unindent, or for the selected text and
+// its other places), and each does what it should.
+TEST(HugeText, DeletingAndMovingInATenMegabyteLineCopiesNoLine)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("min.js"), MinifiedLine(10 * 1024 * 1024, false));
+    ASSERT_NE(h.Open(file), nullptr);
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const TEasyStrings &lines = src->Strings();
+    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000));
+    const QString text = lines.GetStr(0);
+    const int len = int(text.size());
+    const struct {
+        const char *name;
+        int at;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString after; // the line's first or last 20 characters after three keys
+        int caret;
+    } cases[] = {
+        {"Backspace at the end", len, Qt::Key_Backspace, Qt::NoModifier, text.mid(len - 23, 20), len - 3},
+        {"Delete at the start", 0, Qt::Key_Delete, Qt::NoModifier, text.mid(3, 20), 0},
+        {"Left at the end", len, Qt::Key_Left, Qt::NoModifier, text.right(20), len - 3},
+        {"Right at the start", 0, Qt::Key_Right, Qt::NoModifier, text.left(20), 3},
+        {"Shift+Right at the start", 0, Qt::Key_Right, Qt::ShiftModifier, text.left(20), 3},
+        {"Shift+Left at the end", len, Qt::Key_Left, Qt::ShiftModifier, text.right(20), len - 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        h.SetCaret(c.at, 0);
+        h.Wait(100);
+        const quint64 copied = lines.CopiedUnits();
+        for (int i = 0; i < 3; ++i)
+            h.Key(c.key, c.mods);
+        EXPECT_LE(lines.CopiedUnits() - copied, quint64(64 * 1024)) << "units copied";
+        const QString now = lines.GetStr(0);
+        EXPECT_EQ(c.at == 0 ? now.left(20) : now.right(20), c.after);
+        EXPECT_EQ(h.Caret(), QPoint(c.caret, 0));
+        if (c.mods & Qt::ShiftModifier)
+            EXPECT_EQ(h.Editor()->Editor().SelText(), c.at == 0 ? text.left(3) : text.right(3));
+        // Back as it was for the next case.
+        while (src->UndoAvailable() && lines.GetStr(0).size() != len)
+            src->Undo();
+        ASSERT_EQ(lines.GetStr(0), text);
+    }
+}

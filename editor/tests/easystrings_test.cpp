@@ -1067,9 +1067,10 @@ TEST(EasyLineArray, OffsetsMatchARecountThroughEdits)
     }
 }
 
-// Replacing part of a line keeps its codes where SetText would, for lines
-// in pool cells, lines that grow into or shrink out of a block of their
-// own, and long lines changed in place.
+// Replacing part of a line keeps its text and moves its codes with their
+// characters, for lines in pool cells, lines that grow into or shrink out
+// of a block of their own, and long lines changed in place (growing and
+// shrinking move the text and both parts of the codes in opposite orders).
 TEST(EasyLineBlock, ReplacingPartOfALineKeepsTextAndCodes)
 {
     struct Case {
@@ -1082,30 +1083,109 @@ TEST(EasyLineBlock, ReplacingPartOfALineKeepsTextAndCodes)
         {"long insert at end", 5000, 5000, 0, 1}, {"long insert at start", 5000, 0, 0, 7},
         {"long delete inside", 5000, 1200, 300, 0}, {"long replace", 5000, 10, 3, 9},
         {"long replace all", 3000, 0, 3000, 2},  {"clamped past the end", 600, 590, 50, 1},
+        {"long replace shorter", 5000, 2000, 40, 3}, {"long delete at start", 5000, 0, 2, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QString text;
         for (int i = 0; i < c.length; ++i)
             text += QChar(u'a' + i % 26);
-        for (const int codes : {0, c.length, c.length / 2}) {
+        for (const int codes : {0, c.length, c.length / 2, c.length + 3}) {
+            SCOPED_TRACE(codes);
             TEasyLineBlock b;
             b.SetText(text);
             b.ResizeData(codes);
-            for (int i = 0; i < codes; ++i)
+            std::vector<uint16_t> want;
+            for (int i = 0; i < codes; ++i) {
                 b.Data()[i] = uint16_t(1000 + i);
+                want.push_back(uint16_t(1000 + i));
+            }
             const QString insert(c.inserted, u'#');
-            QString want = text;
+            QString wantText = text;
             const int pos = std::min(c.pos, int(text.size()));
-            want.replace(pos, std::min(c.removed, int(text.size()) - pos), insert);
+            const int removed = std::min(c.removed, int(text.size()) - pos);
+            wantText.replace(pos, removed, insert);
+            // The model: codes reaching past the removed units follow their
+            // characters, the inserted ones take their neighbour's code;
+            // shorter codes keep those before the edit.
+            if (codes > 0 && codes >= pos + removed) {
+                const uint16_t fill = pos > 0 ? want[size_t(pos - 1)] : codes > removed ? want[size_t(removed)] : 0;
+                want.erase(want.begin() + pos, want.begin() + pos + removed);
+                want.insert(want.begin() + pos, size_t(c.inserted), fill);
+            } else if (codes > pos) {
+                want.resize(size_t(pos));
+            }
             b.ReplaceText(c.pos, c.removed, insert);
-            ASSERT_EQ(b.Text(), want) << codes;
-            ASSERT_EQ(b.DataLength(), codes);
-            for (int i = 0; i < codes; ++i)
-                ASSERT_EQ(b.Data()[i], uint16_t(1000 + i)) << codes << " code " << i;
+            ASSERT_EQ(b.Text(), wantText);
+            ASSERT_EQ(b.DataLength(), int(want.size()));
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(b.Data()[i], want[i]) << "code " << i;
             // And once more on the changed block.
             b.ReplaceText(0, 1, u"xy");
-            ASSERT_EQ(b.Text(), want.isEmpty() ? QStringLiteral("xy") : QStringLiteral("xy") + want.mid(1));
+            ASSERT_EQ(b.Text(), wantText.isEmpty() ? QStringLiteral("xy") : QStringLiteral("xy") + wantText.mid(1));
+        }
+    }
+}
+
+// Many edits of one long line, near its start, its end and in between, that
+// grow it, shrink it and outgrow the room kept on either side of its text
+// and codes: text and codes always equal those of a plain model (the codes
+// following their characters), with codes as long as the text, shorter or
+// none.
+TEST(EasyLineBlock, ManyEditsOfALongLineMatchAModel)
+{
+    for (const int length : {3000, 70000, 300000}) {
+        for (const int codeShare : {0, 2, 1}) { // none, half, all
+            SCOPED_TRACE(length);
+            SCOPED_TRACE(codeShare);
+            std::mt19937 rnd(unsigned(length + codeShare));
+            auto pick = [&](int n) { return n <= 0 ? 0 : int(rnd() % unsigned(n)); };
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += QChar(u'a' + i % 26);
+            const int codes = codeShare ? length / codeShare : 0;
+            std::vector<uint16_t> model;
+            TEasyLineBlock b;
+            b.SetText(text);
+            b.ResizeData(codes);
+            for (int i = 0; i < codes; ++i) {
+                b.Data()[i] = uint16_t(i);
+                model.push_back(uint16_t(i));
+            }
+            for (int step = 0; step < 400; ++step) {
+                const int len = int(text.size());
+                int pos;
+                switch (pick(4)) {
+                case 0: pos = pick(40); break;                        // near the start
+                case 1: pos = len - pick(40); break;                  // near the end
+                default: pos = pick(len + 1); break;
+                }
+                pos = std::clamp(pos, 0, len);
+                const int removed = std::min(pick(3) == 0 ? pick(200) : pick(3), len - pos);
+                const int inserted = pick(10) == 0 ? 1000 + pick(40000) : pick(4);
+                const QString insert(inserted, QChar(u'A' + step % 26));
+                const int have = int(model.size());
+                if (have > 0 && have >= pos + removed) {
+                    const uint16_t fill = pos > 0 ? model[size_t(pos - 1)] : have > removed ? model[size_t(removed)] : 0;
+                    model.erase(model.begin() + pos, model.begin() + pos + removed);
+                    model.insert(model.begin() + pos, size_t(inserted), fill);
+                } else if (have > pos) {
+                    model.resize(size_t(pos));
+                }
+                text.replace(pos, removed, insert);
+                b.ReplaceText(pos, removed, insert);
+                ASSERT_EQ(b.TextLength(), text.size()) << "step " << step;
+                ASSERT_TRUE(QStringView(b.TextData(), b.TextLength()) == text) << "step " << step;
+                ASSERT_EQ(b.DataLength(), int(model.size())) << "step " << step;
+                ASSERT_TRUE(std::equal(model.begin(), model.end(), b.Data())) << "step " << step;
+                // Now and then the codes grow to the text's length, as a
+                // highlighter does, with new codes 0.
+                if (pick(25) == 0 && int(model.size()) < b.TextLength()) {
+                    b.ResizeData(b.TextLength());
+                    model.resize(size_t(b.TextLength()), 0);
+                    ASSERT_TRUE(std::equal(model.begin(), model.end(), b.Data())) << "step " << step;
+                }
+            }
         }
     }
 }

@@ -931,3 +931,134 @@ TEST(SyntaxSource, ALongLineTokenisedInSlicesEqualsAFullHighlight)
         EXPECT_EQ(FirstDifference(sliced.Source, fresh.Source), QString());
     }
 }
+
+namespace {
+
+// Where two sources' tokens or end contexts first differ, with a little of
+// the text there (long lines are not printed whole).
+QString LongLineDifference(const TEasyEditSource &A, const TEasyEditSource &B)
+{
+    const TEasyStrings &a = A.Strings(), &b = B.Strings();
+    if (a.Count() != b.Count())
+        return QStringLiteral("line counts %1 and %2").arg(a.Count()).arg(b.Count());
+    for (int i = 0; i < a.Count(); ++i) {
+        const QString text = a.GetStr(i);
+        if (text != b.GetStr(i))
+            return QStringLiteral("text of line %1").arg(i + 1);
+        const QString da = a.GetStrData(i).left(text.size()), db = b.GetStrData(i).left(text.size());
+        if (da != db) {
+            qsizetype k = 0;
+            while (k < da.size() && k < db.size() && da[k] == db[k])
+                ++k;
+            return QStringLiteral("tokens of line %1 from column %2 (%3 and %4): \"%5\"")
+                .arg(i + 1).arg(k + 1).arg(k < da.size() ? int(da[k].unicode()) : -1)
+                .arg(k < db.size() ? int(db[k].unicode()) : -1).arg(text.mid(std::max<qsizetype>(k - 20, 0), 40));
+        }
+        if (a.GetState(i) != b.GetState(i) || a.GetSaveState(i) != b.GetSaveState(i)
+            || a.GetSaveStateStack(i) != b.GetSaveStateStack(i))
+            return QStringLiteral("end context of line %1").arg(i + 1);
+    }
+    return {};
+}
+
+} // namespace
+
+// An edit inside a long line tokenised to its end: the line is tokenised
+// again from shortly before the edit and, where the context meets that of
+// its last tokenising again, no further: the tokens after that stay, moved
+// with the text. An edit that changes what follows (a comment or a string
+// opened) goes on to the line's end. Either way tokens and end contexts
+// equal a fresh full highlight, with addresses highlighted or not, and
+// after undo.
+TEST(SyntaxSource, AnEditInALongLineKeepsTheTokensPastIt)
+{
+    const int slice = TCustomEasyEditSource::LineParseSlice;
+    struct TCase
+    {
+        const char *Parser;
+        const char *Unit;
+        const char *After;
+    };
+    const TCase cases[] = {
+        {"JSParser", "var a1=function(b){return b+'s';}; /* see http://a.example/x */ ", "let x = 1;\n"},
+        {"HTMLParser", "<div class=\"a\"><a href=\"http://a.example/\">x</a></div>", "<p>after</p>\n"},
+        {"CSSParser", "a{color:red;margin:0 1px}", "b { padding: 0; }\n"},
+        {"PHPParser", "<?php $a=1; echo \"x$a\"; ?><b>t</b>", "<?php\n$b = 2;\n"},
+    };
+    struct TEdit
+    {
+        const char *Name;
+        double At; // of the line's length
+        int Removed;
+        const char *Text;
+        bool Kept; // the tokens past the edit stay
+    };
+    const TEdit edits[] = {
+        {"a letter in the middle", 0.5, 0, "x", true},
+        {"a letter near the start", 0.002, 0, "q", true},
+        {"a letter at the start", 0.0, 0, "z", true},
+        {"a letter near the end", 0.999, 0, "y", true},
+        {"a deleted letter", 0.25, 1, "", false},
+        {"a replaced word", 0.7, 3, "abcdef", false},
+        {"a comment opened", 0.4, 0, "/*", false},
+        {"a string opened", 0.6, 0, "\"", false},
+        {"a tag opened", 0.3, 0, "<b ", false},
+    };
+    // From the restart point before the edit to the first point past it.
+    const quint64 near = 2 * quint64(TCustomEasyEditSource::RestartEvery + TCustomEasyEditSource::RestartMargin) + 256;
+    for (const TCase &c : cases) {
+        for (const bool urls : {false, true}) {
+            SCOPED_TRACE(std::string(c.Parser) + (urls ? " with addresses" : ""));
+            QString longLine;
+            while (longLine.size() <= 3 * slice)
+                longLine += QString::fromUtf8(c.Unit);
+            Highlighter h(QString::fromLatin1(c.Parser));
+            ASSERT_TRUE(h.Ok());
+            SourceRun run(h);
+            TEasyEditSource &src = run.Source;
+            if (urls)
+                src.SetOptions(src.Options() | srHighlightUrls);
+            src.Strings().SetText(longLine + u'\n' + QString::fromUtf8(c.After));
+            src.ParseToLine(EasyMaxInt);
+            auto finish = [&src] {
+                for (int calls = 0;
+                     (src.LineParsePending() || src.ParserStr() < src.Strings().Count()) && calls < 1000; ++calls)
+                    src.ParseToLineInSlices(EasyMaxInt);
+            };
+            auto check = [&](const char *what) {
+                SourceRun fresh(h);
+                fresh.Source.SetOptions(src.Options());
+                fresh.Source.Strings().Assign(SourceLines(src));
+                fresh.Source.ParseToLine(EasyMaxInt);
+                const QString diff = LongLineDifference(src, fresh.Source);
+                EXPECT_EQ(diff.toStdString(), "") << what;
+            };
+            for (const TEdit &e : edits) {
+                SCOPED_TRACE(e.Name);
+                const int len = int(src.Strings().GetStr(0).size());
+                src.JumpTo(std::min(int(e.At * len), len - e.Removed), 0);
+                const quint64 tokenised = src.TokenisedCharCount(), kept = src.KeptTokenCharCount();
+                if (e.Removed > 0)
+                    src.DeleteString(e.Removed);
+                if (*e.Text)
+                    src.InsertString(QString::fromUtf8(e.Text));
+                finish();
+                const quint64 work = src.TokenisedCharCount() - tokenised;
+                if (e.Kept) {
+                    EXPECT_LE(work, (e.Removed > 0 ? 2 : 1) * near) << "characters tokenised";
+                    EXPECT_GT(src.KeptTokenCharCount() - kept, quint64(len) * (1 - e.At) - near);
+                }
+                check("after the edit");
+                // Undo: the edit taken back is tokenised the same way.
+                const quint64 beforeUndo = src.TokenisedCharCount();
+                while (src.UndoAvailable())
+                    src.Undo();
+                finish();
+                if (e.Kept)
+                    EXPECT_LE(src.TokenisedCharCount() - beforeUndo, 2 * near) << "characters tokenised by undo";
+                check("after undo");
+                ASSERT_EQ(src.Strings().GetStr(0), longLine);
+            }
+        }
+    }
+}

@@ -124,7 +124,9 @@ void TCustomEasyEdit::Navigate(uint8_t Code)
             Code == 2 ? src->MoveLeft() : src->MoveRight();
             // a combining mark is no place for the caret: it goes on past
             // the marks of the character it moved over
-            const QString line = Lines()->Get(src->CurrentPosition().y());
+            // In place: moving the caret copies no line.
+            QString holder;
+            const QStringView line = Lines()->GetView(src->CurrentPosition().y(), holder);
             for (int guard = 0; guard < 64; ++guard) {
                 const int x = src->CurrentPosition().x();
                 if (x <= 0 || x >= line.size() || line[x].isLowSurrogate() || EasyUnitCells(line, x) != 0)
@@ -432,7 +434,8 @@ void TCustomEasyEdit::NavigateWordEnd()
     set.set('\'');
     DelimSwap swap(src, set);
     const QPoint c = src->CurrentPosition();
-    const QString s = Lines()->Get(c.y());
+    QString holder;
+    const QStringView s = Lines()->GetView(c.y(), holder);
     const int L = int(s.size()), X = c.x();
     if (X < L && IsPunct(s[X])) {
         src->JumpToChar(X + 1);

@@ -477,7 +477,8 @@ bool TCustomEasyEdit::HighlightFindWords(const QString &StrToHighlight, bool Cas
     const Qt::CaseSensitivity cs = CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const int n = int(StrToHighlight.size());
     for (int line = 0; line < LineCount(); ++line) {
-        const QString s = Lines()->GetStr(line);
+        // In place: every line is read, none copied.
+        const QStringView s = Lines()->GetStrView(line);
         qsizetype from = 0;
         while (from < s.size()) {
             const qsizetype i = s.indexOf(StrToHighlight, from, cs);

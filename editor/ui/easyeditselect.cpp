@@ -117,7 +117,8 @@ void TCustomEasyEdit::SetSelection(QRect ASelRect, TEasySelType ASelType)
         const auto snap = [&](QPoint &p, bool later) {
             if (p.y() < 0 || p.y() >= LineCount())
                 return;
-            const QString s = Lines()->Get(p.y());
+            QString holder;
+            const QStringView s = Lines()->GetView(p.y(), holder);
             const int c = p.x();
             if (c > 0 && c < s.size() && s[c - 1].isHighSurrogate() && s[c].isLowSurrogate())
                 p.setX(later ? c + 1 : c - 1);

@@ -9,25 +9,27 @@
 namespace {
 
 // Character index of display column Col of s (tabs expanded when the source
-// keeps them); columns past the end continue one per column.
-int RealPos(IEasyEditView *v, const QString &s, int col)
+// keeps them and the line has one); columns past the end continue one per
+// column.
+int RealPos(IEasyEditView *v, QStringView s, bool tabs, int col)
 {
-    if (v->NeedTabs() && v->TabStops() && s.contains(QLatin1Char('\t'))) {
+    if (tabs) {
         int len = 0, dif = 0;
-        return v->TabStops()->PosToRealPos(s, col, len, dif);
+        return v->TabStops()->PosToRealPos(s.toString(), col, len, dif);
     }
     return col;
 }
 
-QString Slice(IEasyEditView *v, const QString &s, int fromCol, int toCol, bool pad)
+// The selected part of line s, read in place: only the part is copied.
+QString Slice(IEasyEditView *v, QStringView s, bool hasTab, int fromCol, int toCol, bool pad)
 {
-    const int from = RealPos(v, s, fromCol);
-    const int to = toCol == EasyMaxInt ? int(s.size()) : RealPos(v, s, toCol);
-    QString out = from < s.size() ? s.mid(from, std::max(to - from, 0)) : QString();
+    const bool tabs = hasTab && v->NeedTabs() && v->TabStops();
+    const int from = RealPos(v, s, tabs, fromCol);
+    const int to = toCol == EasyMaxInt ? int(s.size()) : RealPos(v, s, tabs, toCol);
+    QString out = from < s.size() ? s.mid(from, std::max(to - from, 0)).toString() : QString();
     if (pad && toCol != EasyMaxInt) {
         // blanks for the selected columns past the end of the line
-        const int displayLen = v->NeedTabs() && v->TabStops() ? int(v->TabStops()->GetRealString(s).size())
-                                                              : int(s.size());
+        const int displayLen = tabs ? int(v->TabStops()->GetRealString(s.toString()).size()) : int(s.size());
         const int blanks = toCol - std::max(displayLen, fromCol);
         if (blanks > 0)
             out += QString(blanks, QLatin1Char(' '));
@@ -65,14 +67,15 @@ QString TEasySelStrings::Get(int Index) const
     const TEasySelRect r = FEdit->SelectionRect();
     if (FEdit->SelectionType() == TEasySelectionType::slStream) {
         const int line = r.Top + Index;
-        const QString s = lines->GetStr(line);
+        const QStringView s = lines->GetStrView(line);
+        const bool tab = line >= 0 && line < lines->Count() && !lines->LineHasNoTab(line);
         if (r.Top == r.Bottom)
-            return Slice(FEdit, s, r.Left, r.Right, true);
+            return Slice(FEdit, s, tab, r.Left, r.Right, true);
         if (Index == 0)
-            return Slice(FEdit, s, r.Left, EasyMaxInt, false);
+            return Slice(FEdit, s, tab, r.Left, EasyMaxInt, false);
         if (line == r.Bottom)
-            return Slice(FEdit, s, 0, r.Right, false);
-        return s;
+            return Slice(FEdit, s, tab, 0, r.Right, false);
+        return s.toString();
     }
     int row = r.Top + Index, line = row;
     if (FEdit->WordWrap() && FEdit->WrapList()) {
@@ -84,7 +87,8 @@ QString TEasySelStrings::Get(int Index) const
     int left = 0, right = 0;
     if (!FEdit->GetRowSelection(row, line, 0, EasyMaxInt, true, left, right) || right <= left)
         return QString();
-    return Slice(FEdit, lines->GetStr(line), left, right, true);
+    return Slice(FEdit, lines->GetStrView(line), line >= 0 && line < lines->Count() && !lines->LineHasNoTab(line), left,
+                 right, true);
 }
 
 QStringList TEasySelStrings::Strings() const
