@@ -529,7 +529,11 @@ public:
     std::function<bool(QPainter &, const QRect &, int Line, int Char, const QString &, TEasyDrawStates)>
         OnCustomDraw;
     void InvalidateRange(int FirstChar, int FirstLine, int LastChar, int LastLine);
-    void InvalidateMinimapLines(int From, int To);
+    // Check: the lines may have changed; the minimap draws again those whose
+    // text or colours differ from what it shows.
+    void InvalidateMinimapLines(int From, int To, bool Check = false);
+    // The first and last line (0-based) the minimap's strip shows.
+    QPoint MinimapLineSpan() const;
     void InvalidateAll();
 
     // --- parts a derived control may replace
@@ -627,6 +631,7 @@ public:
     // bars put the slices off until input rests for ParseRestMs.
     void RequestParse(int ToLine);
     QString MinimapLineText(int Line, int Width) const;
+    quint64 MinimapLineSignature(int Line, int Width) const;
     bool ParsePending() const { return FParseTarget >= 0; }
     // Called when a parse in slices has reached its target (or the text's
     // end).
@@ -837,6 +842,7 @@ private:
     QPoint PageLayoutTextToPixel(QPoint Pt, bool EndOfLine) const;
     QPoint PageLayoutPixelToText(QPoint Pt, bool CheckLineEnd, bool EndOfLine, bool Exact) const;
     void PaintMinimap(QPainter &Canvas, const QRect &Area);
+    bool FMinimapCheckBelow = false; // see EditSourceNotify
     void WordLeft();
     void WordRight();
     void LineStartMove();

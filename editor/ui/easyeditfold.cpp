@@ -235,7 +235,7 @@ void TCustomEasyEdit::InvalidateBracketCells()
     for (QPoint p : {FOpenBracket, FCloseBracket})
         if (p.y() >= 0) {
             FHost->Invalidate(QRect(TextToPixelPoint(p, false), QSize(lh, lh)));
-            InvalidateMinimapLines(p.y(), p.y());
+            InvalidateMinimapLines(p.y(), p.y(), true);
         }
 }
 
@@ -329,7 +329,8 @@ void TCustomEasyEdit::InvalidateSpecialWords()
     const int lh = FPainter->GetDefaultLineHeight(), cw = FPainter->GetDefaultCharWidth();
     for (const TEasySpecialWordItem &w : FSpecialWordsDisplayed) {
         FHost->Invalidate(QRect(TextToPixelPoint(w.FPointDrawCheck, false), QSize(w.FLength * cw, lh)));
-        InvalidateMinimapLines(w.FPoint.y(), w.FPoint.y());
+        // the strip draws the line again when its highlight changed
+        InvalidateMinimapLines(w.FPoint.y(), w.FPoint.y(), true);
     }
 }
 
@@ -485,8 +486,17 @@ std::vector<TEasyPosRange> TCustomEasyEdit::SpecialWordRanges(int Line, int &Cur
     };
     addWord(FSpecialWordStart, 1);
     addWord(FSpecialWordEnd, 2);
-    for (int i : FSpecialWordsInvalid)
-        addWord(i, 0);
+    // the unmatched words are in text order: only those of Line are read
+    auto first = std::lower_bound(FSpecialWordsInvalid.begin(), FSpecialWordsInvalid.end(), Line, [&](int idx, int l) {
+        return idx >= 0 && idx < int(FSpecialWordsDisplayed.size())
+               && FSpecialWordsDisplayed[size_t(idx)].FPointDrawCheck.y() < l;
+    });
+    for (auto it = first; it != FSpecialWordsInvalid.end(); ++it) {
+        if (*it >= 0 && *it < int(FSpecialWordsDisplayed.size())
+            && FSpecialWordsDisplayed[size_t(*it)].FPointDrawCheck.y() > Line)
+            break;
+        addWord(*it, 0);
+    }
     std::sort(rs.begin(), rs.end(), [](const R &a, const R &b) { return a.col < b.col; });
     for (const R &r : rs) {
         if (r.kind == 1)

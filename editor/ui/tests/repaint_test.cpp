@@ -496,3 +496,85 @@ TEST(PageLayout, EachSheetWrapsToItsOwnWidth)
 }
 
 } // namespace
+
+namespace {
+
+// A script with a minimap beside it, the brackets registered as matching
+// words the way documents register them, highlighted to its end.
+struct MinimapFixture : RepaintFixture
+{
+    TEasyEditorParser parser;
+    // Unmatched: every 40th line opens a block it never closes.
+    explicit MinimapFixture(bool Unmatched = false)
+    {
+        parser.SetRules(ReadDefinition());
+        edit.SetParser(&parser);
+        TCustomEasyEditSource &src = *edit.EditSource();
+        const int close = src.AddSpecialSearchWord(QStringLiteral("}"), QStringLiteral("tjssymbol2"), 2, 0, 2, false,
+                                                   true, true);
+        src.AddSpecialSearchWord(QStringLiteral("{"), QStringLiteral("tjssymbol2"), 1, uint16_t(close), 2, false,
+                                 true, true);
+        edit.SetOptions(edit.Options() | eoHighlightBrackets);
+        edit.SetOptions2(edit.Options2() | eoMinimap | eoHighlightSpecialWords);
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << (Unmatched && i % 40 == 7 ? QStringLiteral("function f%1() {").arg(i)
+                      : i % 3 == 0         ? QStringLiteral("if (a%1 > 2) { b = c(%1) + 1; }").arg(i)
+                                           : QStringLiteral("var v%1 = \"text %1\"; // note").arg(i));
+        host.size = QSize(120 * Cw(), 30 * Lh());
+        src.SetStrings(lines);
+        src.ParseToLine(src.Strings().Count());
+        edit.UpdateSpecialWords();
+    }
+    ~MinimapFixture() { edit.SetParser(nullptr); }
+    // Runs the highlighting that follows an edit as the timer would.
+    void Settle()
+    {
+        for (int i = 0; i < 10000 && host.timers.count(16); ++i)
+            edit.TimerTick(16);
+    }
+};
+
+TEST(Repaint, TypingDrawsOnlyTheChangedLinesOfTheMinimapAgain)
+{
+    struct Case
+    {
+        const char *name;
+        QPoint at;
+        QString typed;
+        bool unmatched;
+        int linesPerKey; // lines the strip draws again for each key, at most
+    };
+    const Case cases[] = {
+        {"letters at the start", QPoint(0, 0), QStringLiteral("abcdefgh"), false, 1},
+        {"letters in a bracketed line", QPoint(15, 30), QStringLiteral("xyz"), false, 1},
+        {"a string opened and closed", QPoint(0, 40), QStringLiteral("\"\""), false, 1},
+        {"letters among unmatched braces", QPoint(0, 0), QStringLiteral("abcdefgh"), true, 1},
+        {"a brace opened and closed among unmatched ones", QPoint(0, 10), QStringLiteral("{}"), true, 2},
+    };
+    for (const Case &c : cases) {
+        MinimapFixture f(c.unmatched);
+        f.Show();
+        const int strip = f.host.size.height() / 2;
+        ASSERT_GE(f.edit.Minimap()->RenderedLines(), strip / 2) << "the first paint draws the strip";
+        f.edit.EditSource()->JumpTo(c.at.x(), c.at.y());
+        f.Settle();
+        f.host.Flush();
+        for (qsizetype i = 0; i < c.typed.size(); ++i) {
+            const qint64 before = f.edit.Minimap()->RenderedLines();
+            Send(f.edit, {T(c.typed.mid(i, 1))});
+            f.Settle();
+            f.host.Flush();
+            EXPECT_LE(f.edit.Minimap()->RenderedLines() - before, c.linesPerKey)
+                << c.name << ": key " << i << " of a strip of " << strip << " lines";
+        }
+        // What the kept picture holds is what drawing it whole gives.
+        const QImage kept = FullPaint(f.edit, f.host.size);
+        f.edit.Minimap()->InvalidateAll();
+        const QImage fresh = FullPaint(f.edit, f.host.size);
+        const QPoint d = FirstDifference(kept, fresh);
+        EXPECT_EQ(d, QPoint(-1, -1)) << c.name << ": the kept minimap differs from one drawn whole";
+    }
+}
+
+} // namespace
