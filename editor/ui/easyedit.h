@@ -479,6 +479,10 @@ public:
     const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const { return FSpecialWordsDisplayed; }
     const std::vector<int> &SpecialWordsInvalid() const { return FSpecialWordsInvalid; }
     const std::vector<int> &BracketIntervals() const { return FBracketIntervals; }
+    // Matching words compared while pairing since creation: the source's
+    // list is paired once whenever its order of kinds changes; a caret move
+    // looks the pair holding it up and walks only that block's words.
+    qint64 SpecialWordsRead() const { return FSpecialWordsRead; }
     bool IsBracketCell(int Col, int Line) const override;
     std::vector<TEasyPosRange> SpecialWordRanges(int Line, int &CurStart, int &CurEnd) const override;
     std::vector<TEasyPosRange> FindWordRanges(int Line) const override;
@@ -961,6 +965,25 @@ private:
     void InvalidateBracketCells();
     void InvalidateSpecialWords();
     void MatchSpecialWords(QPoint P);
+    // The pairing of the source's matching words, independent of the caret
+    // (indexes into the list, pairs in the order of their closing words).
+    struct TSpecialPairing
+    {
+        const void *List = nullptr;
+        quint64 Layout = 0;
+        int Count = -1;
+        std::vector<int> Open, Close;
+        std::vector<char> Crossed;   // closes a second-dimension pair across a first-dimension opening
+        std::vector<int> Pending;    // unmatched, in text order
+        int LastPair = -1;           // the last word closes the outermost opening
+        std::vector<int> LastInner;  // the openings left inside that pair
+        int Leaves = 0;
+        std::vector<int> PlainTree, CrossedTree; // least opening index per range of pairs
+        std::vector<int> TopIntervals; // words bounding the bracket regions when no pair holds the caret
+    };
+    void PairSpecialWords();
+    TSpecialPairing FSpecialPairing;
+    qint64 FSpecialWordsRead = 0;
     bool FSelectionStored = false;
     bool FKeepSelStart = false; // a marking command set the anchor
     QRect FStoredSelRect;
