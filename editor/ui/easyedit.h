@@ -478,7 +478,11 @@ public:
     int SpecialWordEnd() const { return FSpecialWordEnd; }
     const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const { return FSpecialWordsDisplayed; }
     const std::vector<int> &SpecialWordsInvalid() const { return FSpecialWordsInvalid; }
+    // The regions in which brackets pair, as start and end points (x, y,
+    // x, y, ...); empty when there are more values than bracket
+    // highlighting uses (MaxBracketIntervalValues).
     const std::vector<int> &BracketIntervals() const { return FBracketIntervals; }
+    static constexpr size_t MaxBracketIntervalValues = 10000;
     // Matching words compared while pairing since creation: the source's
     // list is paired once whenever its order of kinds changes; a caret move
     // looks the pair holding it up and walks only that block's words.

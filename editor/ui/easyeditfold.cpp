@@ -256,7 +256,7 @@ void TCustomEasyEdit::HighlightBrackets()
     const QPoint c = CurrentPosition();
     const QPoint p(GetRealChar(c.y(), c.x()), c.y());
     const std::vector<int> &iv = FBracketIntervals;
-    const bool useRegions = !iv.empty() && iv.size() <= 10000;
+    const bool useRegions = !iv.empty() && iv.size() <= MaxBracketIntervalValues;
     auto inRegion = [&](QPoint b) {
         if (!useRegions)
             return true;
@@ -534,7 +534,9 @@ void TCustomEasyEdit::MatchSpecialWords(QPoint P)
         FBracketIntervals.push_back(q.y());
     };
     if (blockOpen < 0) {
-        FBracketIntervals.reserve(pp.TopIntervals.size() * 2 + 4);
+        // More regions than HighlightBrackets uses are not read out.
+        if (pp.TopIntervals.size() * 2 + 4 > MaxBracketIntervalValues)
+            return;
         add(QPoint(0, 0));
         for (int i : pp.TopIntervals)
             add(list.Get(i)->FPoint);
