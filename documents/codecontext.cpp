@@ -154,11 +154,21 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
     const QString prev = GetCurrentToken(Lines, caret, false, true);
     const QString next = GetCurrentToken(Lines, caret, true, false);
     const int index = std::clamp(Lines.RealChar(line, std::max(0, Caret.x())), 0, Lines.LineLength(line));
-    // Where the slice starts in the whole text is found only when a
-    // position found needs it.
-    const TCodeSlice slice = MakeCodeSlice(Lines, line, index, Budget, false);
+    // The text around the caret is read only when an answer needs it (a
+    // script or style sheet answers from its tokens alone); where the slice
+    // starts in the whole text only when a position found needs it.
+    TCodeSlice slice;
+    bool sliced = false;
+    const auto makeSlice = [&] {
+        if (!sliced) {
+            sliced = true;
+            slice = MakeCodeSlice(Lines, line, index, Budget, false);
+            FSliceCharacters += slice.Text.size();
+        }
+    };
     int sliceOffset = -1;
     const auto offset = [&] {
+        makeSlice();
         if (sliceOffset < 0)
             sliceOffset = CodeLinesOffset(Lines, slice.FirstLine) + slice.Skipped;
         return sliceOffset;
@@ -168,10 +178,11 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
             Position += offset();
     };
     const QString &text = slice.Text;
-    const int P = slice.Caret;
+    const int &P = slice.Caret;
     TTagData &tag = FData.HtmlTagData;
     TStyleData &css = FData.CssData;
     auto readTagAtCaret = [&] {
+        makeSlice();
         tag.TagStart = FindEnclosingTagStart(text, P);
         if (tag.TagStart > 0)
             ParseTagParams(text, tag);
@@ -241,6 +252,8 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
         bool look = prev == QLatin1String("tnone") || prev == QLatin1String("tresword")
                     || prev == QLatin1String("tstring") || prev == QLatin1String("tident")
                     || prev == QLatin1String("tunknown") || prev.startsWith(QLatin1String("thtml"));
+        if (look || prev == QLatin1String("tsymbol"))
+            makeSlice();
         if (prev == QLatin1String("tsymbol"))
             look = P > 0 && P <= text.size() && text[P - 1] != u'>';
         if (look) {
@@ -255,6 +268,7 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
         }
     } else if (r == clCSS) {
         // 10.
+        makeSlice();
         const int start = FindEnclosingRuleStart(text, P);
         if (start > 0) {
             css.StyleStart = start;
@@ -270,8 +284,10 @@ int TCodeContext::GetCodeData(const TTokenLines &Lines, QPoint Caret, int DocTyp
             CodeWord = WordAround(text, P, CssWordChars);
     } else if (r == clPHP) {
         // 11.
-        if (prev == QLatin1String("tphpident") || prev == QLatin1String("tphpresword"))
+        if (prev == QLatin1String("tphpident") || prev == QLatin1String("tphpresword")) {
+            makeSlice();
             CodeWord = WordAround(text, P, PhpWordChars);
+        }
     }
     // 12.
     return finish(r, true);

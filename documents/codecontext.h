@@ -86,6 +86,8 @@ public:
     const QStringList &Params() const { return FParams; }
     // How many times the context was computed (tests, statistics).
     int ComputeCount() const { return FComputeCount; }
+    // Characters read into slices around the caret so far.
+    qint64 SliceCharacters() const { return FSliceCharacters; }
     // Where the slice of the last computation began; -1 when no position
     // found in it needed that.
     int SliceOffset() const { return FSliceOffset; }
@@ -106,6 +108,7 @@ private:
     QPoint FCaret;
     QStringList FParams;
     int FComputeCount = 0;
+    qint64 FSliceCharacters = 0;
     int FSliceOffset = 0;
 };
 

@@ -212,6 +212,9 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
         const int len = it.FText.TextLength();
         int pos = 1;
         QString rulesBefore;
+        if (FTokenisedFrom < 0 || i < FTokenisedFrom)
+            FTokenisedFrom = i;
+        FTokenisedTo = std::max(FTokenisedTo, i);
         // A long line is tokenised again from a restart point before its
         // edit where one holds: it started from the same context and has no
         // heredoc rules (which a restart would not take back).

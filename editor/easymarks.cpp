@@ -253,7 +253,13 @@ int TEasySpecialWordsList::FindFirstGreater(QPoint point, bool doCheck) const
     return index;
 }
 
-bool TEasySpecialWordsList::RemoveLine(int line)
+quint64 TEasySpecialWordsList::KindOf(const TEasySpecialWordItem &item)
+{
+    return quint64(item.FOpen) | quint64(item.FDontHighlightIfNotClosed) << 1 | quint64(item.FDimension) << 2
+           | quint64(item.FStartType) << 18 | quint64(item.FEndtype) << 34;
+}
+
+bool TEasySpecialWordsList::RemoveLine(int line, std::vector<quint64> *kinds)
 {
     const auto &items = Items();
     auto first = [&](int l) {
@@ -265,7 +271,14 @@ bool TEasySpecialWordsList::RemoveLine(int line)
     };
     const int from = first(line);
     const int to = first(line + 1);
+    if (kinds) {
+        kinds->clear();
+        for (int i = from; i < to; ++i)
+            kinds->push_back(KindOf(*items[size_t(i)]));
+    }
+    FQuietRemoval = kinds != nullptr;
     DeleteRange(from, to - from);
+    FQuietRemoval = false;
     return to > from;
 }
 
@@ -339,6 +352,8 @@ void TEasySpecialWords::ClearSpecialSearchWords()
     FSpecialSearchWords.Clear();
     FHash.clear();
     FSpecDeleted = true;
+    FKindsLine = -1;
+    FKindsBefore.clear();
 }
 
 int TEasySpecialWords::GetSpcSrchWrdsHashIdx(const QString &key) const
@@ -380,12 +395,30 @@ int TEasySpecialWords::SpecialWordId(int token, QStringView word) const
     return FHash.value(QString::fromRawData(key.constData(), key.size()), -1);
 }
 
+void TEasySpecialWords::SettleKinds()
+{
+    if (FKindsLine >= 0 && FKindsBack != FKindsBefore.size())
+        FSpecialWords.ChangeLayout(); // fewer words came back
+    FKindsLine = -1;
+    FKindsBefore.clear();
+    FKindsBack = 0;
+}
+
+quint64 TEasySpecialWords::Layout()
+{
+    SettleKinds();
+    return FSpecialWords.Layout();
+}
+
 void TEasySpecialWords::CollectSpecialWord(int line, int start1, int length, int token, QStringView lineText,
                                            const std::function<int(int)> &displayColumn)
 {
     if (FLineStart) {
         FLineStart = false;
-        FSpecialWords.RemoveLine(line);
+        SettleKinds();
+        FSpecialWords.RemoveLine(line, &FKindsBefore);
+        FKindsLine = line;
+        FKindsBack = 0;
         FSpecialCollapseWords.RemoveLine(line);
         FSpecDeleted = true;
     }
@@ -420,6 +453,13 @@ void TEasySpecialWords::CollectSpecialWord(int line, int start1, int length, int
     if (FSpecialWords.Count() >= MaxOccurrences)
         return;
     if (w->UsedInHighlighting) {
+        // the same kind as the line's occurrence at this place before, or
+        // the order of kinds changed
+        if (line == FKindsLine && FKindsBack < FKindsBefore.size()
+            && FKindsBefore[FKindsBack] == TEasySpecialWordsList::KindOf(word))
+            ++FKindsBack;
+        else
+            FSpecialWords.ChangeLayout();
         FSpecialWords.Add(new TEasySpecialWordItem(word));
         if (w->UsedInCollapse) {
             auto *copy = new TEasySpecialWordItem;

@@ -112,11 +112,32 @@ public:
     static bool PosIsGreater(const TEasySpecialWordItem *item, QPoint checkPoint, bool orEqual);
     // The first occurrence not starting before APoint, or the one holding it.
     int FindFirstGreater(QPoint point, bool doCheck) const;
-    // Removes the occurrences on Line; true when there were any.
-    bool RemoveLine(int line);
+    // Removes the occurrences on Line; true when there were any. With
+    // Kinds, their kinds (see KindOf) in text order go there and the removal
+    // leaves Layout as it is: the caller tells whether the line's new
+    // occurrences differ.
+    bool RemoveLine(int line, std::vector<quint64> *kinds = nullptr);
+
+    // Changes whenever the order of the occurrences' kinds may have
+    // changed (an occurrence removed, or a line collected again with other
+    // words); together with Count it says whether a pairing of the
+    // occurrences made before still holds (positions may have moved).
+    quint64 Layout() const { return FLayout; }
+    void ChangeLayout() { ++FLayout; }
+    // What pairs an occurrence: opening or closing, dimension and types.
+    static quint64 KindOf(const TEasySpecialWordItem &item);
 
 protected:
-    void Notify(TEasySpecialWordItem *item) override { delete item; }
+    void Notify(TEasySpecialWordItem *item) override
+    {
+        if (!FQuietRemoval)
+            ++FLayout;
+        delete item;
+    }
+
+private:
+    quint64 FLayout = 0;
+    bool FQuietRemoval = false;
 };
 
 // One registered word.
@@ -174,6 +195,9 @@ public:
                             const std::function<int(int)> &displayColumn = {});
     // Marks the start of a line's runs; the next offer clears the line.
     void StartLine() { FLineStart = true; }
+    // The occurrences' Layout, after telling whether the line collected
+    // last got other words than it had.
+    quint64 Layout();
     bool LineStartPending() const { return FLineStart; }
 
     int WordCount() const { return FSpecialSearchWords.Count(); }
@@ -196,4 +220,10 @@ private:
     QHash<QString, int> FHash;
     bool FSpecDeleted = false;
     bool FLineStart = false;
+    // The line being collected again: the kinds it had, how many of them
+    // came back in the same order so far.
+    int FKindsLine = -1;
+    std::vector<quint64> FKindsBefore;
+    size_t FKindsBack = 0;
+    void SettleKinds();
 };

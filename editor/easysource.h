@@ -376,6 +376,11 @@ public:
     bool IsStringToken(int Line, int CharPos) const;
     // Lines tokenised since creation (for the views' statistics and tests).
     quint64 TokenisedLineCount() const { return FTokenisedLines; }
+    // The first and last line (0-based) tokenised since the last
+    // ForgetTokenisedRange, (-1, -1) when none: the lines whose colours may
+    // have changed. Lines passed over with their codes as they were are not in it.
+    QPoint TokenisedRange() const { return QPoint(FTokenisedFrom, FTokenisedTo); }
+    void ForgetTokenisedRange() { FTokenisedFrom = FTokenisedTo = -1; }
 
     // --- undo, redo and macros (easysourceundo.cpp). Undo takes back the
     // last user action: a typed run, a group between LockUndo and UnlockUndo,
@@ -565,6 +570,8 @@ private:
     bool FSpecialLineStart = false;
     bool FHeredocWidened = false;
     quint64 FTokenisedLines = 0;
+    int FTokenisedFrom = -1;
+    int FTokenisedTo = -1;
     quint64 FTokenisedChars = 0;
     // Token codes kept (see CodesBudget): the count, the budget, the count
     // that starts the next sweep, where the last sweep stopped, and the line

@@ -482,3 +482,38 @@ TEST(HugeText, DeletingAndMovingInATenMegabyteLineCopiesNoLine)
         ASSERT_EQ(lines.GetStr(0), text);
     }
 }
+
+// A key typed in a large script does work bounded by what it changes: the
+// minimap draws the changed line again from its kept picture, the matching
+// words are not paired anew (a letter changes no pairs), and the caret
+// context answers from the tokens without reading the text around the caret.
+TEST(HugeText, AKeyInALargeScriptRedrawsPairsAndReadsOnlyWhatItChanges)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray script;
+    for (int i = 0; script.size() < (4 << 20); ++i)
+        script += i % 3 == 0 ? "if (value" + QByteArray::number(i) + " > 3) { total = compute(item, [1, 2]); }\n"
+                             : "var count" + QByteArray::number(i) + " = \"text\" + node(" + QByteArray::number(i)
+                                   + ");\n";
+    const QString file = h.WriteFile(QStringLiteral("large.js"), script);
+    ASSERT_NE(h.Open(file), nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    ASSERT_GT(e.Minimap()->GetWidth(), 0) << "the minimap is shown";
+    h.Key(Qt::Key_Home, Qt::ControlModifier);
+    h.Wait(1500); // the highlighting and the matching words settle
+    const qint64 drawn = e.Minimap()->RenderedLines(), compared = e.SpecialWordsRead();
+    const qint64 read = h.Active()->CodeDataCache.SliceCharacters();
+    ASSERT_GT(drawn, 0) << "the minimap was drawn";
+    const QString typed = QStringLiteral("abcd");
+    for (const QChar c : typed) {
+        h.Type(QString(c));
+        h.Wait(60);
+    }
+    h.Wait(500);
+    EXPECT_TRUE(h.Text().startsWith(typed + QStringLiteral("if (value0")));
+    EXPECT_LE(e.Minimap()->RenderedLines() - drawn, 2 * typed.size()) << "minimap lines drawn for " << typed.size()
+                                                                       << " keys";
+    EXPECT_EQ(e.SpecialWordsRead() - compared, 0) << "matching words compared";
+    EXPECT_EQ(h.Active()->CodeDataCache.SliceCharacters() - read, 0) << "characters read around the caret";
+}

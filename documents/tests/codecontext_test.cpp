@@ -260,3 +260,48 @@ TEST(CodeContext, ALineLongerThanTheBudgetIsReadAroundTheCaretOnly)
         src.SetParser(nullptr);
     }
 }
+
+TEST(CodeContext, AnAnswerFromTheTokensAloneReadsNoTextAroundTheCaret)
+{
+    // A long document: an answer that needs the text reads a slice of it, an
+    // answer that the tokens give reads none (a keystroke in a script).
+    const struct
+    {
+        const char *Parser;
+        int DocType;
+        const char *Line; // "|" is the caret, on the middle line
+        int Expected;
+        bool ReadsText;
+    } cases[] = {
+        {"JSParser.dat", dtJavaScript, "var val|ue12 = compute(a, [1, 2]);", 4, false},
+        {"JSParser.dat", dtJavaScript, "var s = 'ab|c';", 4, false},
+        {"JSParser.dat", dtJavaScript, "if (a > 2) {| b = 1; }", 4, false},
+        {"CSSParser.dat", dtCSS, "a { col|or: red }", 3, true},
+        {"HTMLParser.dat", dtHTML, "<div cl|ass=\"a\">x</div>", 1, true},
+    };
+    for (const auto &c : cases) {
+        auto parser = LoadDataParser(QString::fromLatin1(c.Parser));
+        ASSERT_TRUE(parser) << c.Parser;
+        QString text;
+        QString plain = QString::fromUtf8(c.Line).remove(u'|');
+        for (int i = 0; i < 5000; ++i)
+            text += plain + u'\n';
+        text += QString::fromUtf8(c.Line);
+        for (int i = 0; i < 5000; ++i)
+            text += u'\n' + plain;
+        TEasyEditSource src;
+        QPoint caret;
+        src.SetStrings(CaretLines(text, caret));
+        src.SetParser(parser.get());
+        src.ParseToLine(src.Strings().Count());
+        TSourceTokenLines lines(src);
+        TCodeContext ctx;
+        QString word;
+        EXPECT_EQ(ctx.GetCodeData(lines, caret, c.DocType, false, word), c.Expected) << c.Line;
+        if (c.ReadsText)
+            EXPECT_GT(ctx.SliceCharacters(), 0) << c.Line;
+        else
+            EXPECT_EQ(ctx.SliceCharacters(), 0) << c.Line;
+        src.SetParser(nullptr);
+    }
+}

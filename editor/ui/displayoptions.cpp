@@ -572,6 +572,71 @@ void TEasyEditorMinimap::InitDefaultValues()
 
 void TEasyEditorMinimap::Assign(const TEasyEditorMinimap &Source) { FBitmap = Source.FBitmap; }
 
+namespace {
+
+using TLineRanges = std::vector<std::pair<int, int>>;
+
+// Adds From..To to sorted ranges that stay apart: ranges it overlaps or
+// touches are joined; past a few dozen ranges they make one span.
+void AddLineRange(TLineRanges &Ranges, int From, int To)
+{
+    From = std::max(From, 0);
+    if (To < From)
+        return;
+    auto it = std::lower_bound(Ranges.begin(), Ranges.end(), From,
+                               [](const std::pair<int, int> &r, int v) { return r.second < v - 1; });
+    while (it != Ranges.end() && it->first <= (To == 2147483647 ? To : To + 1)) {
+        From = std::min(From, it->first);
+        To = std::max(To, it->second);
+        it = Ranges.erase(it);
+    }
+    Ranges.insert(it, {From, To});
+    if (Ranges.size() > 64) {
+        const int last = Ranges.back().second;
+        Ranges.assign(1, {Ranges.front().first, last});
+    }
+}
+
+bool InLineRanges(const TLineRanges &Ranges, int Line)
+{
+    auto it = std::lower_bound(Ranges.begin(), Ranges.end(), Line,
+                               [](const std::pair<int, int> &r, int v) { return r.second < v; });
+    return it != Ranges.end() && it->first <= Line;
+}
+
+} // namespace
+
+void TEasyEditorMinimap::InvalidateLines(int From, int To)
+{
+    AddLineRange(FDirty, From, To);
+    if (!FDirty.empty()) {
+        FInvalidatedLinesStart = FDirty.front().first;
+        FInvalidatedLinesEnd = FDirty.back().second;
+    }
+}
+
+void TEasyEditorMinimap::CheckLines(int From, int To) { AddLineRange(FCheck, From, To); }
+
+bool TEasyEditorMinimap::LineInvalid(int Line) const { return InLineRanges(FDirty, Line); }
+
+bool TEasyEditorMinimap::LineToCheck(int Line) const { return InLineRanges(FCheck, Line); }
+
+quint64 TEasyEditorMinimap::RowSignature(int Row, int Line) const
+{
+    if (Row < 0 || size_t(Row) >= FRowSigs.size() || FRowSigs[size_t(Row)].first != Line)
+        return 0;
+    return FRowSigs[size_t(Row)].second;
+}
+
+void TEasyEditorMinimap::SetRowSignature(int Row, int Line, quint64 Signature)
+{
+    if (Row < 0 || Row > 100000)
+        return;
+    if (size_t(Row) >= FRowSigs.size())
+        FRowSigs.resize(size_t(Row) + 1, {-1, 0});
+    FRowSigs[size_t(Row)] = {Line, Signature};
+}
+
 int TEasyEditorMinimap::GetWidth() const
 {
     if (!FOwner || !(FOwner->Options2() & eoMinimap) || FOwner->PageType() == TEasyPageType::ptPageLayout)

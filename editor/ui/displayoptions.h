@@ -16,8 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A pen of the option objects (black, width 1, solid by default).
@@ -371,9 +373,31 @@ public:
     // The whole strip is to be drawn again.
     void InvalidateAll()
     {
+        FDirty.assign(1, {0, 2147483647});
+        FCheck.clear();
+        FRowSigs.clear();
         FInvalidatedLinesStart = 0;
         FInvalidatedLinesEnd = 2147483647;
     }
+    // Lines From..To (0-based, To included) are to be drawn again in the
+    // kept picture; the other lines keep what it holds. Ranges that touch
+    // are joined; past a few dozen ranges they make one span.
+    void InvalidateLines(int From, int To);
+    // Lines From..To may have changed: each is drawn again when what it
+    // would draw (see RowSignature) differs from what its row holds.
+    void CheckLines(int From, int To);
+    // Line is among those to be drawn again.
+    bool LineInvalid(int Line) const;
+    bool LineToCheck(int Line) const;
+    bool HasInvalidLines() const { return !FDirty.empty() || !FCheck.empty(); }
+    // What the strip's row Row (from its top) was drawn from: the line and a
+    // signature of its text and colours; 0 when unknown.
+    quint64 RowSignature(int Row, int Line) const;
+    void SetRowSignature(int Row, int Line, quint64 Signature);
+    // How many lines were drawn into the kept picture so far (each line
+    // once per drawing).
+    qint64 RenderedLines() const { return FRenderedLines; }
+    void CountRenderedLine() { ++FRenderedLines; }
 
     int Width() const { return FWidth; }
     void SetWidth(int Value) { FWidth = Value; }
@@ -392,10 +416,15 @@ public:
     }
     int InvalidatedLinesStart() const { return FInvalidatedLinesStart; }
     int InvalidatedLinesEnd() const { return FInvalidatedLinesEnd; }
+    // One range replaces what was pending: (-1, -1) leaves nothing to draw,
+    // a negative Start means from the first line, a negative End to the last.
     void SetInvalidatedLines(int Start, int End)
     {
-        FInvalidatedLinesStart = Start;
-        FInvalidatedLinesEnd = End;
+        FDirty.clear();
+        FCheck.clear();
+        FInvalidatedLinesStart = FInvalidatedLinesEnd = -1;
+        if (Start >= 0 || End >= 0)
+            InvalidateLines(std::max(Start, 0), End < 0 ? 2147483647 : End);
     }
     int ShadowWidth() const { return FShadowWidth; }
     int PaddingWidth() const { return FPaddingWidth; }
@@ -415,6 +444,10 @@ private:
     int FDragStartY = 0;
     int FInvalidatedLinesStart = 0;
     int FInvalidatedLinesEnd = 2147483647;
+    std::vector<std::pair<int, int>> FDirty{{0, 2147483647}}; // sorted, apart
+    std::vector<std::pair<int, int>> FCheck;                  // sorted, apart
+    std::vector<std::pair<int, quint64>> FRowSigs;            // by row: line, signature
+    qint64 FRenderedLines = 0;
     int FShadowWidth = 3;
     int FPaddingWidth = 2;
 };

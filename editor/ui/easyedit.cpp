@@ -1237,8 +1237,10 @@ void TCustomEasyEdit::TimerTick(int Id)
             return;
         }
         const int before = src->ParserStr();
+        src->ForgetTokenisedRange();
         src->ParseToLineInSlices(int(std::min(qint64(before) + ParseSlice, qint64(FParseTarget))));
         const int after = src->ParserStr();
+        const QPoint coloured = src->TokenisedRange();
         // A long line in slices moves no line on until its last slice.
         const bool moved = after > before || src->LineParsePending();
         if (after > FParseTarget || !moved || after >= LineCount()) {
@@ -1256,11 +1258,15 @@ void TCustomEasyEdit::TimerTick(int Id)
         } else {
             FHost->StartTimer(16, 0);
         }
-        // the lines on screen that just got their colours
-        const int first = LineOfRow(FWindowLine), last = first + GetPageSize().y() + 1;
-        if (after > first && before <= last) {
-            FMiniMap->InvalidateAll();
-            InvalidateAll();
+        // the lines that just got their colours, on screen and in the
+        // minimap's strip; lines passed over kept theirs
+        if (coloured.x() >= 0) {
+            const int first = LineOfRow(FWindowLine), last = LineOfRow(FWindowLine + GetPageSize().y() + 1);
+            if (coloured.y() >= first && coloured.x() <= last)
+                InvalidateAll();
+            const QPoint strip = MinimapLineSpan();
+            if (coloured.y() >= strip.x() && coloured.x() <= strip.y())
+                InvalidateMinimapLines(std::max(coloured.x(), strip.x()), std::min(coloured.y(), strip.y()));
         }
         return;
     }
@@ -1390,11 +1396,16 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
                 invLast = kMaxInt;
         }
         if (firstLine >= 0) {
+            // A line whose end state changed marks every line below: they
+            // take new colours as they are tokenised again, and the minimap
+            // draws again only those whose text or colours changed.
+            FMinimapCheckBelow = !FWordWrap && !(st & csCountChanged) && lastLine == kMaxInt && invLast == kMaxInt;
             if (FWordWrap || invLast == kMaxInt || lastLine != firstLine)
                 InvalidateRange(0, firstLine, kMaxInt, invLast);
             else
                 InvalidateRange(std::max(src->FirstChangedChar(), 0), firstLine,
                                 src->LastChangedChar() < 0 ? kMaxInt : src->LastChangedChar(), lastLine);
+            FMinimapCheckBelow = false;
         }
     } else if (st & (csBookMarkChanged | csLineStyleChanged)) {
         if (firstLine >= 0)
@@ -1532,19 +1543,32 @@ void TCustomEasyEdit::InvalidateRange(int FirstChar, int FirstLine, int LastChar
     const QRect r = RectLTRB(a.x(), std::max(a.y(), 0), right, bottom).intersected(QRect(0, 0, ClientWidth(), h));
     if (!r.isEmpty())
         FHost->Invalidate(r);
-    InvalidateMinimapLines(FirstLine, LastLine);
+    if (FMinimapCheckBelow && FirstLine < LastLine) {
+        InvalidateMinimapLines(FirstLine, FirstLine);
+        InvalidateMinimapLines(FirstLine + 1, LastLine, true);
+    } else {
+        InvalidateMinimapLines(FirstLine, LastLine);
+    }
 }
 
-void TCustomEasyEdit::InvalidateMinimapLines(int From, int To)
+void TCustomEasyEdit::InvalidateMinimapLines(int From, int To, bool Check)
 {
     if (!(FOptions2 & eoMinimap) || FMiniMap->GetWidth() <= 0 || !FHost)
         return;
-    int s = FMiniMap->InvalidatedLinesStart(), e = FMiniMap->InvalidatedLinesEnd();
-    if (From >= 0)
-        s = s == -1 ? From : std::min(s, From);
-    if (To >= 0)
-        e = e == -1 ? To : std::max(e, To);
-    FMiniMap->SetInvalidatedLines(s, e);
+    // (-1, -1) only shows the kept picture again (the page overlay moved or
+    // faded); a negative end reaches the last line. Only the lines of the
+    // strip are marked: the strip is drawn whole when it moves.
+    if (From >= 0 || To >= 0) {
+        const QPoint strip = MinimapLineSpan();
+        From = std::max(From, strip.x());
+        To = std::min(To < 0 ? kMaxInt : To, strip.y());
+        if (From > To)
+            return;
+        if (Check)
+            FMiniMap->CheckLines(From, To);
+        else
+            FMiniMap->InvalidateLines(From, To);
+    }
     const int w = ClientWidth();
     FHost->Invalidate(RectLTRB(w - FMiniMap->GetFullWidth(), 0, w, ClientHeight()));
 }

@@ -478,7 +478,15 @@ public:
     int SpecialWordEnd() const { return FSpecialWordEnd; }
     const std::vector<TEasySpecialWordItem> &SpecialWordsDisplayed() const { return FSpecialWordsDisplayed; }
     const std::vector<int> &SpecialWordsInvalid() const { return FSpecialWordsInvalid; }
+    // The regions in which brackets pair, as start and end points (x, y,
+    // x, y, ...); empty when there are more values than bracket
+    // highlighting uses (MaxBracketIntervalValues).
     const std::vector<int> &BracketIntervals() const { return FBracketIntervals; }
+    static constexpr size_t MaxBracketIntervalValues = 10000;
+    // Matching words compared while pairing since creation: the source's
+    // list is paired once whenever its order of kinds changes; a caret move
+    // looks the pair holding it up and walks only that block's words.
+    qint64 SpecialWordsRead() const { return FSpecialWordsRead; }
     bool IsBracketCell(int Col, int Line) const override;
     std::vector<TEasyPosRange> SpecialWordRanges(int Line, int &CurStart, int &CurEnd) const override;
     std::vector<TEasyPosRange> FindWordRanges(int Line) const override;
@@ -529,7 +537,11 @@ public:
     std::function<bool(QPainter &, const QRect &, int Line, int Char, const QString &, TEasyDrawStates)>
         OnCustomDraw;
     void InvalidateRange(int FirstChar, int FirstLine, int LastChar, int LastLine);
-    void InvalidateMinimapLines(int From, int To);
+    // Check: the lines may have changed; the minimap draws again those whose
+    // text or colours differ from what it shows.
+    void InvalidateMinimapLines(int From, int To, bool Check = false);
+    // The first and last line (0-based) the minimap's strip shows.
+    QPoint MinimapLineSpan() const;
     void InvalidateAll();
 
     // --- parts a derived control may replace
@@ -627,6 +639,7 @@ public:
     // bars put the slices off until input rests for ParseRestMs.
     void RequestParse(int ToLine);
     QString MinimapLineText(int Line, int Width) const;
+    quint64 MinimapLineSignature(int Line, int Width) const;
     bool ParsePending() const { return FParseTarget >= 0; }
     // Called when a parse in slices has reached its target (or the text's
     // end).
@@ -837,6 +850,7 @@ private:
     QPoint PageLayoutTextToPixel(QPoint Pt, bool EndOfLine) const;
     QPoint PageLayoutPixelToText(QPoint Pt, bool CheckLineEnd, bool EndOfLine, bool Exact) const;
     void PaintMinimap(QPainter &Canvas, const QRect &Area);
+    bool FMinimapCheckBelow = false; // see EditSourceNotify
     void WordLeft();
     void WordRight();
     void LineStartMove();
@@ -955,6 +969,25 @@ private:
     void InvalidateBracketCells();
     void InvalidateSpecialWords();
     void MatchSpecialWords(QPoint P);
+    // The pairing of the source's matching words, independent of the caret
+    // (indexes into the list, pairs in the order of their closing words).
+    struct TSpecialPairing
+    {
+        const void *List = nullptr;
+        quint64 Layout = 0;
+        int Count = -1;
+        std::vector<int> Open, Close;
+        std::vector<char> Crossed;   // closes a second-dimension pair across a first-dimension opening
+        std::vector<int> Pending;    // unmatched, in text order
+        int LastPair = -1;           // the last word closes the outermost opening
+        std::vector<int> LastInner;  // the openings left inside that pair
+        int Leaves = 0;
+        std::vector<int> PlainTree, CrossedTree; // least opening index per range of pairs
+        std::vector<int> TopIntervals; // words bounding the bracket regions when no pair holds the caret
+    };
+    void PairSpecialWords();
+    TSpecialPairing FSpecialPairing;
+    qint64 FSpecialWordsRead = 0;
     bool FSelectionStored = false;
     bool FKeepSelStart = false; // a marking command set the anchor
     QRect FStoredSelRect;

@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -235,7 +237,7 @@ void TCustomEasyEdit::InvalidateBracketCells()
     for (QPoint p : {FOpenBracket, FCloseBracket})
         if (p.y() >= 0) {
             FHost->Invalidate(QRect(TextToPixelPoint(p, false), QSize(lh, lh)));
-            InvalidateMinimapLines(p.y(), p.y());
+            InvalidateMinimapLines(p.y(), p.y(), true);
         }
 }
 
@@ -254,7 +256,7 @@ void TCustomEasyEdit::HighlightBrackets()
     const QPoint c = CurrentPosition();
     const QPoint p(GetRealChar(c.y(), c.x()), c.y());
     const std::vector<int> &iv = FBracketIntervals;
-    const bool useRegions = !iv.empty() && iv.size() <= 10000;
+    const bool useRegions = !iv.empty() && iv.size() <= MaxBracketIntervalValues;
     auto inRegion = [&](QPoint b) {
         if (!useRegions)
             return true;
@@ -329,7 +331,8 @@ void TCustomEasyEdit::InvalidateSpecialWords()
     const int lh = FPainter->GetDefaultLineHeight(), cw = FPainter->GetDefaultCharWidth();
     for (const TEasySpecialWordItem &w : FSpecialWordsDisplayed) {
         FHost->Invalidate(QRect(TextToPixelPoint(w.FPointDrawCheck, false), QSize(w.FLength * cw, lh)));
-        InvalidateMinimapLines(w.FPoint.y(), w.FPoint.y());
+        // the strip draws the line again when its highlight changed
+        InvalidateMinimapLines(w.FPoint.y(), w.FPoint.y(), true);
     }
 }
 
@@ -357,25 +360,62 @@ void TCustomEasyEdit::UpdateSpecialWords()
     // all there) instead of all at once at a keystroke.
     if (Parser())
         RequestParse(LineCount());
+    // the words of lines that are gone: the list is in text order, they
+    // are at its end
     TEasySpecialWordsList &list = marks->SpecialWords().SpecialWords();
-    for (int i = list.Count() - 1; i >= 0; --i)
-        if (list.Get(i)->FPoint.y() >= LineCount())
-            list.Delete(i);
+    while (list.Count() > 0 && list.Get(list.Count() - 1)->FPoint.y() >= LineCount())
+        list.Delete(list.Count() - 1);
     MatchSpecialWords(p);
     InvalidateSpecialWords();
 }
 
-void TCustomEasyEdit::MatchSpecialWords(QPoint P)
+namespace {
+
+// The first leaf from From on whose value is at most Limit, -1 when none
+// (Tree holds the least value of each node's leaves, root at 1).
+int FirstAtMost(const std::vector<int> &Tree, int Leaves, int From, int Limit)
 {
-    TEasySpecialWordsList &list = EditSource()->EditMarks()->SpecialWords().SpecialWords();
-    const int n = list.Count();
-    std::vector<int> stack1, stack2, pending;
-    auto encloses = [&](const TEasySpecialWordItem *close, const TEasySpecialWordItem *open) {
-        const QPoint ce(close->FPoint.x() + close->FLength, close->FPoint.y());
-        return !Before(ce, P) && !Before(P, open->FPoint);
+    if (Leaves == 0 || From >= Leaves)
+        return -1;
+    std::function<int(int, int, int)> find = [&](int node, int lo, int hi) -> int {
+        if (hi < From || Tree[size_t(node)] > Limit)
+            return -1;
+        if (lo == hi)
+            return lo;
+        const int mid = (lo + hi) / 2;
+        const int r = find(2 * node, lo, mid);
+        return r >= 0 ? r : find(2 * node + 1, mid + 1, hi);
     };
-    int blockOpen = -1, blockClose = -1; // indexes into the source's list
+    return find(1, 0, Leaves - 1);
+}
+
+void BuildMinTree(std::vector<int> &Tree, int Leaves, const std::vector<int> &Values)
+{
+    Tree.assign(size_t(2 * Leaves), std::numeric_limits<int>::max());
+    for (size_t i = 0; i < Values.size(); ++i)
+        Tree[size_t(Leaves) + i] = Values[i];
+    for (int n = Leaves - 1; n >= 1; --n)
+        Tree[size_t(n)] = std::min(Tree[size_t(2 * n)], Tree[size_t(2 * n + 1)]);
+}
+
+} // namespace
+
+void TCustomEasyEdit::PairSpecialWords()
+{
+    TEasySpecialWords &words = EditSource()->EditMarks()->SpecialWords();
+    const quint64 layout = words.Layout();
+    TEasySpecialWordsList &list = words.SpecialWords();
+    TSpecialPairing &pp = FSpecialPairing;
+    const int n = list.Count();
+    if (pp.List == &list && pp.Layout == layout && pp.Count == n)
+        return; // the same kinds in the same order: the pairs hold
+    pp = TSpecialPairing();
+    pp.List = &list;
+    pp.Layout = layout;
+    pp.Count = n;
+    std::vector<int> stack1, stack2;
     for (int i = 0; i < n; ++i) {
+        ++FSpecialWordsRead;
         const TEasySpecialWordItem *w = list.Get(i);
         std::vector<int> &own = w->FDimension == 1 ? stack1 : stack2;
         if (w->FOpen) {
@@ -383,46 +423,108 @@ void TCustomEasyEdit::MatchSpecialWords(QPoint P)
             continue;
         }
         if (stack1.empty() && stack2.empty()) {
-            pending.push_back(i);
+            pp.Pending.push_back(i);
             continue;
         }
         int k = int(own.size()) - 1;
-        while (k >= 0 && list.Get(own[size_t(k)])->FEndtype != w->FStartType)
+        while (k >= 0 && list.Get(own[size_t(k)])->FEndtype != w->FStartType) {
+            ++FSpecialWordsRead;
             --k;
+        }
         if (k < 0) {
-            pending.push_back(i);
+            pp.Pending.push_back(i);
             continue;
         }
-        const int partner = own[size_t(k)];
-        bool ruledOut = false;
-        if (w->FDimension != 1 && !stack1.empty() && !stack2.empty() &&
-            Before(list.Get(stack2.back())->FPoint, list.Get(stack1.back())->FPoint)) {
-            ruledOut = true;
-            if (FCloseBracket2.y() < 0 && encloses(w, list.Get(partner))) {
-                FOpenBracket2 = list.Get(partner)->FPoint;
-                FCloseBracket2 = w->FPoint;
-            }
-        }
-        if (blockOpen < 0 && !ruledOut && encloses(w, list.Get(partner))) {
-            blockOpen = partner;
-            blockClose = i;
-            FSpecialWordsDisplayed.push_back(*w);
-            FSpecialWordsDisplayed.push_back(*list.Get(partner));
-            FSpecialWordEnd = int(FSpecialWordsDisplayed.size()) - 2;
-            FSpecialWordStart = int(FSpecialWordsDisplayed.size()) - 1;
-        }
-        if (k == 0 && i == n - 1 && !encloses(w, list.Get(partner))) {
-            own.clear();
-            continue;
+        // the list is in text order: indexes compare as positions do
+        const bool crossed = w->FDimension != 1 && !stack1.empty() && !stack2.empty() && stack2.back() < stack1.back();
+        pp.Open.push_back(own[size_t(k)]);
+        pp.Close.push_back(i);
+        pp.Crossed.push_back(crossed);
+        if (k == 0 && i == n - 1) {
+            pp.LastPair = int(pp.Close.size()) - 1;
+            pp.LastInner.assign(own.begin() + 1, own.end());
         }
         for (size_t j = size_t(k) + 1; j < own.size(); ++j)
-            pending.push_back(own[j]);
+            pp.Pending.push_back(own[j]);
         own.resize(size_t(k));
     }
-    pending.insert(pending.end(), stack1.begin(), stack1.end());
-    pending.insert(pending.end(), stack2.begin(), stack2.end());
-    std::sort(pending.begin(), pending.end()); // the list is in text order
-    for (int i : pending) {
+    pp.Pending.insert(pp.Pending.end(), stack1.begin(), stack1.end());
+    pp.Pending.insert(pp.Pending.end(), stack2.begin(), stack2.end());
+    std::sort(pp.Pending.begin(), pp.Pending.end());
+    // the words that bound the regions in which brackets pair when no pair
+    // holds the caret (their positions are read when needed: they move)
+    int depth = 0;
+    for (int i = 0; i < n; ++i) {
+        const TEasySpecialWordItem *w = list.Get(i);
+        if (w->FOpen) {
+            if (++depth == 1)
+                pp.TopIntervals.push_back(i);
+        } else {
+            depth = std::max(depth - 1, 0);
+            if (depth == 0)
+                pp.TopIntervals.push_back(i);
+        }
+    }
+    pp.Leaves = 1;
+    while (pp.Leaves < int(pp.Close.size()))
+        pp.Leaves *= 2;
+    std::vector<int> plain(pp.Open.size()), crossed(pp.Open.size());
+    for (size_t j = 0; j < pp.Open.size(); ++j) {
+        plain[j] = pp.Crossed[j] ? std::numeric_limits<int>::max() : pp.Open[j];
+        crossed[j] = pp.Crossed[j] ? pp.Open[j] : std::numeric_limits<int>::max();
+    }
+    BuildMinTree(pp.PlainTree, pp.Leaves, plain);
+    BuildMinTree(pp.CrossedTree, pp.Leaves, crossed);
+}
+
+void TCustomEasyEdit::MatchSpecialWords(QPoint P)
+{
+    PairSpecialWords();
+    const TEasySpecialWordsList &list = EditSource()->EditMarks()->SpecialWords().SpecialWords();
+    const TSpecialPairing &pp = FSpecialPairing;
+    const auto &items = list.Items();
+    // the last word starting at or before P, and the first pair whose
+    // closing word does not end before P: from there on, a pair holds P
+    // when its opening word is not after it
+    const int atOrBefore = int(std::upper_bound(items.begin(), items.end(), P,
+                                                [](QPoint p, const TEasySpecialWordItem *item) {
+                                                    return Before(p, item->FPoint);
+                                                })
+                               - items.begin())
+                           - 1;
+    const auto closeEnd = [&](int pair) {
+        const TEasySpecialWordItem *c = list.Get(pp.Close[size_t(pair)]);
+        return QPoint(c->FPoint.x() + c->FLength, c->FPoint.y());
+    };
+    int lo = 0, hi = int(pp.Close.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (Before(closeEnd(mid), P))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int holding = FirstAtMost(pp.PlainTree, pp.Leaves, lo, atOrBefore);
+    const int crossing = FirstAtMost(pp.CrossedTree, pp.Leaves, lo, atOrBefore);
+    if (crossing >= 0) {
+        FOpenBracket2 = list.Get(pp.Open[size_t(crossing)])->FPoint;
+        FCloseBracket2 = list.Get(pp.Close[size_t(crossing)])->FPoint;
+    }
+    const int blockOpen = holding >= 0 ? pp.Open[size_t(holding)] : -1;
+    const int blockClose = holding >= 0 ? pp.Close[size_t(holding)] : -1;
+    if (holding >= 0) {
+        FSpecialWordsDisplayed.push_back(*list.Get(blockClose));
+        FSpecialWordsDisplayed.push_back(*list.Get(blockOpen));
+        FSpecialWordEnd = int(FSpecialWordsDisplayed.size()) - 2;
+        FSpecialWordStart = int(FSpecialWordsDisplayed.size()) - 1;
+    }
+    // the openings left inside a last pair that does not hold P are not
+    // shown as unmatched
+    const bool dropInner = pp.LastPair >= 0 && (Before(closeEnd(pp.LastPair), P)
+                                                || Before(P, list.Get(pp.Open[size_t(pp.LastPair)])->FPoint));
+    for (int i : pp.Pending) {
+        if (dropInner && std::binary_search(pp.LastInner.begin(), pp.LastInner.end(), i))
+            continue;
         FSpecialWordsDisplayed.push_back(*list.Get(i));
         FSpecialWordsInvalid.push_back(int(FSpecialWordsDisplayed.size()) - 1);
     }
@@ -431,33 +533,28 @@ void TCustomEasyEdit::MatchSpecialWords(QPoint P)
         FBracketIntervals.push_back(q.x());
         FBracketIntervals.push_back(q.y());
     };
-    int depth = 0;
     if (blockOpen < 0) {
+        // More regions than HighlightBrackets uses are not read out.
+        if (pp.TopIntervals.size() * 2 + 4 > MaxBracketIntervalValues)
+            return;
         add(QPoint(0, 0));
-        for (int i = 0; i < n; ++i) {
-            const TEasySpecialWordItem *w = list.Get(i);
-            if (w->FOpen) {
-                if (++depth == 1)
-                    add(w->FPoint);
-            } else {
-                depth = std::max(depth - 1, 0);
-                if (depth == 0)
-                    add(w->FPoint);
-            }
-        }
+        for (int i : pp.TopIntervals)
+            add(list.Get(i)->FPoint);
         add(QPoint(kMaxInt, kMaxInt));
-    } else {
-        for (int i = blockOpen; i <= blockClose; ++i) {
-            const TEasySpecialWordItem *w = list.Get(i);
-            if (w->FOpen) {
-                ++depth;
-                if (depth == 2 || i == blockOpen)
-                    add(w->FPoint);
-            } else {
-                depth = std::max(depth - 1, 0);
-                if (depth == 1 || i == blockClose)
-                    add(w->FPoint);
-            }
+        return;
+    }
+    int depth = 0;
+    for (int i = blockOpen; i <= blockClose; ++i) {
+        ++FSpecialWordsRead;
+        const TEasySpecialWordItem *w = list.Get(i);
+        if (w->FOpen) {
+            ++depth;
+            if (depth == 2 || i == blockOpen)
+                add(w->FPoint);
+        } else {
+            depth = std::max(depth - 1, 0);
+            if (depth == 1 || i == blockClose)
+                add(w->FPoint);
         }
     }
 }
@@ -485,8 +582,17 @@ std::vector<TEasyPosRange> TCustomEasyEdit::SpecialWordRanges(int Line, int &Cur
     };
     addWord(FSpecialWordStart, 1);
     addWord(FSpecialWordEnd, 2);
-    for (int i : FSpecialWordsInvalid)
-        addWord(i, 0);
+    // the unmatched words are in text order: only those of Line are read
+    auto first = std::lower_bound(FSpecialWordsInvalid.begin(), FSpecialWordsInvalid.end(), Line, [&](int idx, int l) {
+        return idx >= 0 && idx < int(FSpecialWordsDisplayed.size())
+               && FSpecialWordsDisplayed[size_t(idx)].FPointDrawCheck.y() < l;
+    });
+    for (auto it = first; it != FSpecialWordsInvalid.end(); ++it) {
+        if (*it >= 0 && *it < int(FSpecialWordsDisplayed.size())
+            && FSpecialWordsDisplayed[size_t(*it)].FPointDrawCheck.y() > Line)
+            break;
+        addWord(*it, 0);
+    }
     std::sort(rs.begin(), rs.end(), [](const R &a, const R &b) { return a.col < b.col; });
     for (const R &r : rs) {
         if (r.kind == 1)

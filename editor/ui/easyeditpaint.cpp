@@ -450,6 +450,39 @@ QString TCustomEasyEdit::MinimapLineText(int Line, int Width) const
     return s;
 }
 
+QPoint TCustomEasyEdit::MinimapLineSpan() const
+{
+    const int top = FMiniMap->TopLine();
+    return QPoint(LineOfRow(top), LineOfRow(top + ClientHeight() / 2 + 1));
+}
+
+// What the minimap draws of a line, as a number: its text as far as the
+// strip shows it, the colour codes of those characters and the words and
+// brackets highlighted on it (0 never).
+quint64 TCustomEasyEdit::MinimapLineSignature(int Line, int Width) const
+{
+    const TEasyLineBlock &block = Lines()->Item(Line).FText;
+    const qsizetype n = std::min<qsizetype>(block.TextLength(), qsizetype(std::max(Width, 1)) + 1);
+    const size_t text = qHash(QStringView(block.TextData(), n), size_t(Line));
+    const qsizetype held = std::min<qsizetype>(block.DataLength(), n);
+    const size_t codes = held > 0 ? qHashBits(block.Data(), size_t(held) * sizeof(*block.Data()), size_t(n)) : 0;
+    // the matching words and brackets highlighted on the line
+    int curStart = -1, curEnd = -1;
+    size_t marks = qHashMulti(0, curStart, curEnd);
+    for (const TEasyPosRange &r : SpecialWordRanges(Line, curStart, curEnd))
+        marks = qHashMulti(marks, r.Start, r.End);
+    marks = qHashMulti(marks, curStart, curEnd);
+    if (FOptions & eoHighlightBrackets) {
+        if (FOpenBracket.y() == Line)
+            marks = qHashMulti(marks, 1, FOpenBracket.x());
+        if (FCloseBracket.y() == Line)
+            marks = qHashMulti(marks, 2, FCloseBracket.x());
+    }
+    const quint64 sig = (quint64(text) * 0x9E3779B97F4A7C15ull) ^ quint64(codes) ^ (quint64(marks) << 1) ^
+                        quint64(held + 1);
+    return sig ? sig : 1;
+}
+
 void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
 {
     (void)Area;
@@ -476,8 +509,8 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
         FMiniMap->SetTopLine(top);
         FMiniMap->InvalidateAll();
     }
-    const int invFrom = FMiniMap->InvalidatedLinesStart(), invTo = FMiniMap->InvalidatedLinesEnd();
-    if (invFrom >= 0 || invTo >= 0) {
+    // Only the lines marked invalid are drawn again into the kept picture.
+    if (FMiniMap->HasInvalidLines()) {
         const QColor backQ = EasyQColor(FPainter->EffectiveBackColor());
         QPainter mp(&bmp);
         FPainter->SetMinimapMode(true);
@@ -497,7 +530,12 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
                 break;
             }
             int used = 2;
-            const bool wanted = (invFrom < 0 || line >= invFrom) && (invTo < 0 || line <= invTo);
+            bool wanted = FMiniMap->LineInvalid(line);
+            quint64 sig = 0;
+            if (wanted || FMiniMap->LineToCheck(line)) {
+                sig = MinimapLineSignature(line, bmp.width());
+                wanted = wanted || sig != FMiniMap->RowSignature(row - top, line);
+            }
             int rowsOfLine = 1;
             if (FWordWrap) {
                 int r2 = row + 1;
@@ -507,6 +545,8 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
             }
             used = rowsOfLine * 2;
             if (wanted) {
+                FMiniMap->CountRenderedLine();
+                FMiniMap->SetRowSignature(row - top, line, sig);
                 mp.fillRect(QRect(0, y, bmp.width(), used), backQ);
                 FPainter->PaintLine(0, line, MinimapLineText(line, bmp.width()), QString(),
                                     QRect(0, y, bmp.width(), used), false);

@@ -7,6 +7,7 @@
 #include "edittesthelpers.h"
 
 #include "easypages.h"
+#include "easysourcemarks.h"
 #include "parserstyles.h"
 
 #include <QDir>
@@ -493,6 +494,173 @@ TEST(PageLayout, EachSheetWrapsToItsOwnWidth)
     f.Show();
     f.edit.ScrollVert(scPageDown);
     ASSERT_TRUE(f.Same("narrow sheet"));
+}
+
+} // namespace
+
+namespace {
+
+// A script with a minimap beside it, the brackets registered as matching
+// words the way documents register them, highlighted to its end.
+struct MinimapFixture : RepaintFixture
+{
+    TEasyEditorParser parser;
+    // Unmatched: every 40th line opens a block it never closes.
+    explicit MinimapFixture(bool Unmatched = false)
+    {
+        parser.SetRules(ReadDefinition());
+        edit.SetParser(&parser);
+        TCustomEasyEditSource &src = *edit.EditSource();
+        const int close = src.AddSpecialSearchWord(QStringLiteral("}"), QStringLiteral("tjssymbol2"), 2, 0, 2, false,
+                                                   true, true);
+        src.AddSpecialSearchWord(QStringLiteral("{"), QStringLiteral("tjssymbol2"), 1, uint16_t(close), 2, false,
+                                 true, true);
+        edit.SetOptions(edit.Options() | eoHighlightBrackets);
+        edit.SetOptions2(edit.Options2() | eoMinimap | eoHighlightSpecialWords);
+        QStringList lines;
+        for (int i = 0; i < 3000; ++i)
+            lines << (Unmatched && i % 40 == 7 ? QStringLiteral("function f%1() {").arg(i)
+                      : i % 3 == 0         ? QStringLiteral("if (a%1 > 2) { b = c(%1) + 1; }").arg(i)
+                                           : QStringLiteral("var v%1 = \"text %1\"; // note").arg(i));
+        host.size = QSize(120 * Cw(), 30 * Lh());
+        src.SetStrings(lines);
+        src.ParseToLine(src.Strings().Count());
+        edit.UpdateSpecialWords();
+    }
+    ~MinimapFixture() { edit.SetParser(nullptr); }
+    // Runs the highlighting that follows an edit as the timer would.
+    void Settle()
+    {
+        for (int i = 0; i < 10000 && host.timers.count(16); ++i)
+            edit.TimerTick(16);
+    }
+};
+
+TEST(Repaint, TypingDrawsOnlyTheChangedLinesOfTheMinimapAgain)
+{
+    struct Case
+    {
+        const char *name;
+        QPoint at;
+        QString typed;
+        bool unmatched;
+        int linesPerKey; // lines the strip draws again for each key, at most
+    };
+    const Case cases[] = {
+        {"letters at the start", QPoint(0, 0), QStringLiteral("abcdefgh"), false, 1},
+        {"letters in a bracketed line", QPoint(15, 30), QStringLiteral("xyz"), false, 1},
+        {"a string opened and closed", QPoint(0, 40), QStringLiteral("\"\""), false, 1},
+        {"letters among unmatched braces", QPoint(0, 0), QStringLiteral("abcdefgh"), true, 1},
+        {"a brace opened and closed among unmatched ones", QPoint(0, 10), QStringLiteral("{}"), true, 2},
+    };
+    for (const Case &c : cases) {
+        MinimapFixture f(c.unmatched);
+        f.Show();
+        const int strip = f.host.size.height() / 2;
+        ASSERT_GE(f.edit.Minimap()->RenderedLines(), strip / 2) << "the first paint draws the strip";
+        f.edit.EditSource()->JumpTo(c.at.x(), c.at.y());
+        f.Settle();
+        f.host.Flush();
+        for (qsizetype i = 0; i < c.typed.size(); ++i) {
+            const qint64 before = f.edit.Minimap()->RenderedLines();
+            Send(f.edit, {T(c.typed.mid(i, 1))});
+            f.Settle();
+            f.host.Flush();
+            EXPECT_LE(f.edit.Minimap()->RenderedLines() - before, c.linesPerKey)
+                << c.name << ": key " << i << " of a strip of " << strip << " lines";
+        }
+        // What the kept picture holds is what drawing it whole gives.
+        const QImage kept = FullPaint(f.edit, f.host.size);
+        f.edit.Minimap()->InvalidateAll();
+        const QImage fresh = FullPaint(f.edit, f.host.size);
+        const QPoint d = FirstDifference(kept, fresh);
+        EXPECT_EQ(d, QPoint(-1, -1)) << c.name << ": the kept minimap differs from one drawn whole";
+    }
+}
+
+// What the caret's matching words are, as a fresh view on the same text
+// finds them (it pairs the words anew).
+struct SpecialWordsSeen
+{
+    std::vector<QPoint> shown;
+    int start, end;
+    std::vector<int> invalid, intervals;
+    bool operator==(const SpecialWordsSeen &) const = default;
+};
+
+SpecialWordsSeen Seen(const TEasyEdit &e)
+{
+    SpecialWordsSeen s{{}, e.SpecialWordStart(), e.SpecialWordEnd(), e.SpecialWordsInvalid(), e.BracketIntervals()};
+    for (const TEasySpecialWordItem &w : e.SpecialWordsDisplayed())
+        s.shown.push_back(w.FPoint);
+    return s;
+}
+
+SpecialWordsSeen SeenAfresh(TEasyEdit &e)
+{
+    TEasyEdit fresh(nullptr);
+    fresh.SetEditSource(e.EditSource());
+    fresh.SetOptions(e.Options());
+    fresh.SetOptions2(e.Options2());
+    fresh.UpdateSpecialWords();
+    SpecialWordsSeen s = Seen(fresh);
+    fresh.SetEditSource(nullptr);
+    return s;
+}
+
+TEST(EditSpecialWords, TypingReadsOnlyTheWordsAroundTheCaretAndFindsWhatAFreshPairingFinds)
+{
+    struct Case
+    {
+        const char *name;
+        QPoint at;
+        QString typed;
+        int readPerKey; // words read at each key, at most; -1: the words are paired anew
+    };
+    const Case cases[] = {
+        {"letters at the start", QPoint(0, 0), QStringLiteral("abcdef"), 0},
+        {"letters inside a block", QPoint(15, 30), QStringLiteral("xyz"), 4},
+        {"letters beside an unclosed block", QPoint(12, 47), QStringLiteral("abc"), 0},
+        {"a block opened and closed", QPoint(0, 10), QStringLiteral("{}"), -1},
+        {"a block closed and opened", QPoint(0, 10), QStringLiteral("}{"), -1},
+        {"the last word typed away and back", QPoint(0, 2999), QStringLiteral("}"), -1},
+    };
+    for (const Case &c : cases) {
+        MinimapFixture f(true);
+        f.Show();
+        f.edit.EditSource()->JumpTo(c.at.x(), c.at.y());
+        f.Settle();
+        for (qsizetype i = 0; i < c.typed.size(); ++i) {
+            const qint64 before = f.edit.SpecialWordsRead();
+            Send(f.edit, {T(c.typed.mid(i, 1))});
+            f.Settle();
+            if (c.readPerKey >= 0)
+                EXPECT_LE(f.edit.SpecialWordsRead() - before, c.readPerKey) << c.name << ": key " << i;
+            EXPECT_TRUE(Seen(f.edit) == SeenAfresh(f.edit)) << c.name << ": key " << i;
+        }
+        // The caret walks over the text: every place finds what a fresh pairing finds.
+        for (QPoint p : {QPoint(0, 0), QPoint(14, 30), QPoint(20, 30), QPoint(16, 47), QPoint(0, 48),
+                         QPoint(3, c.at.y()), QPoint(0, 2999), QPoint(30, 2999)}) {
+            const qint64 before = f.edit.SpecialWordsRead();
+            f.edit.SetCurrentPosition(p);
+            f.Settle();
+            // only the words of the block holding the caret are walked
+            qint64 block = 0;
+            if (f.edit.SpecialWordStart() >= 0) {
+                const QPoint from = f.edit.SpecialWordsDisplayed()[size_t(f.edit.SpecialWordStart())].FPoint;
+                const QPoint to = f.edit.SpecialWordsDisplayed()[size_t(f.edit.SpecialWordEnd())].FPoint;
+                const TEasySpecialWordsList &list = f.edit.EditSource()->EditMarks()->SpecialWords().SpecialWords();
+                for (int i = 0; i < list.Count(); ++i) {
+                    const QPoint q = list.Get(i)->FPoint;
+                    block += std::pair(q.y(), q.x()) >= std::pair(from.y(), from.x())
+                             && std::pair(q.y(), q.x()) <= std::pair(to.y(), to.x());
+                }
+            }
+            EXPECT_LE(f.edit.SpecialWordsRead() - before, block)
+                << c.name << " at " << p.x() << "," << p.y() << ": a caret move pairs nothing anew";
+            EXPECT_TRUE(Seen(f.edit) == SeenAfresh(f.edit)) << c.name << " at " << p.x() << "," << p.y();
+        }
+    }
 }
 
 } // namespace
