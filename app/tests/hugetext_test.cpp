@@ -13,6 +13,7 @@
 #include "easyedit.h"
 #include "easyeditwidget.h"
 #include "easysource.h"
+#include "painter.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,43 @@ TEST(HugeText, TypingInALargeFileWalksNoLines)
     h.Wait(800);
     EXPECT_EQ(lines.GetStr(line), before + QStringLiteral("var"));
     EXPECT_EQ(lines.BreakWalkLines(), walked) << "lines walked while typing, of " << lines.Count();
+}
+
+// Typing and breaking lines at the end of a file of many lines lets go of
+// the indent guides' entries of the lines painted, not of one entry per line
+// of the text (which an edit and every change of the line count used to
+// clear and allocate again, per key).
+TEST(HugeText, AKeyAtTheEndOfALargeFileResetsOnlyTheIndentGuidesPainted)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("guides.js"), ManyLines(4 << 20));
+    ASSERT_NE(h.Open(file), nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    ASSERT_TRUE(e.Options2() & eoDrawIndentLines) << "the indent guides are drawn";
+    const TEasyStrings &lines = h.Active()->EditSource()->Strings();
+    ASSERT_GT(lines.Count(), 50000);
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    h.Wait(300);
+    const TIndentPainter &guides = *e.IndentPainter();
+    ASSERT_GT(guides.HeldLines(), 0) << "the guides of the lines shown were computed";
+    const quint64 cleared = guides.EntriesCleared();
+    int keys = 0;
+    for (const auto &[key, text] : std::initializer_list<std::pair<Qt::Key, QString>>{
+             {Qt::Key_unknown, QStringLiteral("v")}, {Qt::Key_Return, QString()},
+             {Qt::Key_unknown, QStringLiteral("  a")}, {Qt::Key_Backspace, QString()}}) {
+        if (key == Qt::Key_unknown)
+            h.Type(text);
+        else
+            h.Key(key, Qt::NoModifier);
+        keys += key == Qt::Key_unknown ? int(text.size()) : 1;
+        h.Wait(50);
+    }
+    h.Wait(300);
+    EXPECT_TRUE(h.Text().endsWith(QStringLiteral("it\nv\n  \n"))) << h.Text().right(12).toStdString();
+    EXPECT_LE(guides.EntriesCleared() - cleared, quint64(keys) * 1000)
+        << "indent entries let go for " << keys << " keys in " << lines.Count() << " lines";
+    EXPECT_LE(guides.HeldLines(), 1000);
 }
 
 // Typing at the start, near the start, in the middle and near the end of a

@@ -1206,17 +1206,30 @@ void TEasyPainter::PaintAfterText(bool AInSelection, QRect ARect, int AChar, int
 
 void TIndentPainter::EditorSourceChanged()
 {
-    FLineIndets.clear();
-    FDrawIndents.clear();
+    Reset();
 }
 
-void TIndentPainter::CheckArrays()
+void TIndentPainter::Reset()
+{
+    FEntriesCleared += FEntries.size();
+    // A fresh table: clearing would also walk the buckets of its largest size.
+    std::unordered_map<int, TEntry>().swap(FEntries);
+}
+
+void TIndentPainter::CheckCount()
 {
     const int count = FEditor->Lines() ? FEditor->Lines()->Count() : 0;
-    if (int(FLineIndets.size()) != count + 1) {
-        FLineIndets.assign(size_t(count + 1), -1);
-        FDrawIndents.assign(size_t(count + 1), -1);
+    if (count != FLineCount) {
+        Reset();
+        FLineCount = count;
     }
+}
+
+TIndentPainter::TEntry &TIndentPainter::Entry(int Line)
+{
+    if (FEntries.size() >= MaxHeldLines && !FEntries.count(Line))
+        Reset();
+    return FEntries[Line];
 }
 
 namespace {
@@ -1233,27 +1246,26 @@ int LeadingBlanks(QStringView s)
 
 int TIndentPainter::LineIndent(int Line)
 {
-    CheckArrays();
-    if (Line < 0 || Line >= int(FLineIndets.size()) - 1)
+    CheckCount();
+    if (Line < 0 || Line >= FLineCount)
         return -2;
-    int16_t &v = FLineIndets[size_t(Line)];
-    if (v == -1) {
-        // Read in place: a long line is not copied for its indent.
-        const QStringView s = FEditor->Lines()->GetStrView(Line);
-        v = s.trimmed().isEmpty() ? int16_t(-2) : int16_t(std::min(LeadingBlanks(s), 32767));
-    }
+    if (const auto it = FEntries.find(Line); it != FEntries.end() && it->second.Indent != -1)
+        return it->second.Indent;
+    // Read in place: a long line is not copied for its indent.
+    const QStringView s = FEditor->Lines()->GetStrView(Line);
+    const int16_t v = s.trimmed().isEmpty() ? int16_t(-2) : int16_t(std::min(LeadingBlanks(s), 32767));
+    Entry(Line).Indent = v;
     return v;
 }
 
 int TIndentPainter::DrawIndent(int Line)
 {
-    CheckArrays();
-    const int count = int(FDrawIndents.size()) - 1;
+    CheckCount();
+    const int count = FLineCount;
     if (Line < 0 || Line >= count)
         return 0;
-    int16_t &v = FDrawIndents[size_t(Line)];
-    if (v != -1)
-        return v;
+    if (const auto it = FEntries.find(Line); it != FEntries.end() && it->second.Draw != -1)
+        return it->second.Draw;
     int depth = LineIndent(Line);
     if (depth == -2) {
         const int own = LeadingBlanks(FEditor->Lines()->GetStrView(Line));
@@ -1271,14 +1283,15 @@ int TIndentPainter::DrawIndent(int Line)
                 }
         depth = std::max(own, around);
     }
-    v = int16_t(std::min(depth, 32767));
+    const int16_t v = int16_t(std::min(depth, 32767));
+    Entry(Line).Draw = v;
     return v;
 }
 
 void TIndentPainter::PaintLine(int StartChar, int LineHeight, QPainter &ACanvas, int LineNum, const QRect &R)
 {
-    CheckArrays();
-    if (LineNum < 0 || LineNum >= int(FDrawIndents.size()) - 1)
+    CheckCount();
+    if (LineNum < 0 || LineNum >= FLineCount)
         return;
     const int step = FEditor->BlockIndent();
     if (step <= 0)

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -239,10 +240,28 @@ public:
     // The depth up to which guides are drawn on a line.
     int DrawIndent(int Line);
 
+    // Entries let go by edits, changes of the line count and the bound on
+    // what is held, since creation (statistics for tests): an edit costs the
+    // entries held, not one per line of the text.
+    quint64 EntriesCleared() const { return FEntriesCleared; }
+    // The lines whose indents are held now.
+    int HeldLines() const { return int(FEntries.size()); }
+    // At most this many lines are held; past it the cache starts over.
+    static constexpr size_t MaxHeldLines = 1 << 16;
+
 private:
-    void CheckArrays();
-    std::vector<int16_t> FLineIndets;
-    std::vector<int16_t> FDrawIndents;
+    // The indents computed since the last edit, for the lines painted and
+    // those read around them (-1: not computed yet).
+    struct TEntry {
+        int16_t Indent = -1;
+        int16_t Draw = -1;
+    };
+    void CheckCount();
+    void Reset();
+    TEntry &Entry(int Line);
+    std::unordered_map<int, TEntry> FEntries;
+    int FLineCount = -1;
+    quint64 FEntriesCleared = 0;
     IEasyEditView *FEditor;
     TEasyColor FColor = EasyColorSilver;
 };

@@ -593,6 +593,34 @@ TEST(IndentGuides, EmptyLinesTakeTheIndentAround)
     EXPECT_EQ(ip.DrawIndent(2), 0);
 }
 
+// A run of empty lines longer than the cache holds: the cache starts over
+// in the middle of the search for the indent around, and the answers stay
+// those of the lines; an edit lets go of the lines held, not of every line.
+TEST(IndentGuides, ARunOfEmptyLinesLongerThanTheCacheKeepsTheIndentAround)
+{
+    PainterView view;
+    const int run = int(TIndentPainter::MaxHeldLines) + 500;
+    view.lines.Add(QStringLiteral("      top"));
+    for (int i = 0; i < run; ++i)
+        view.lines.Add(QString());
+    view.lines.Add(QStringLiteral("  bottom"));
+    TIndentPainter &ip = view.painter->IndentPainter();
+    const struct {
+        int Line, Draw;
+    } cases[] = {{run, 6}, {1, 6}, {run / 2, 6}, {0, 6}, {run + 1, 2}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ip.DrawIndent(c.Line), c.Draw) << "line " << c.Line;
+    EXPECT_LE(size_t(ip.HeldLines()), TIndentPainter::MaxHeldLines);
+    const quint64 held = quint64(ip.HeldLines()), cleared = ip.EntriesCleared();
+    ip.EditorSourceChanged();
+    EXPECT_EQ(ip.EntriesCleared() - cleared, held);
+    EXPECT_EQ(ip.HeldLines(), 0);
+    view.lines.Put(run / 2, QStringLiteral("    mid"));
+    ip.EditorSourceChanged();
+    EXPECT_EQ(ip.DrawIndent(run / 2 - 1), 6) << "the larger of the indents around";
+    EXPECT_EQ(ip.DrawIndent(run / 2 + 1), 4) << "the new line's indent, not the old one's around";
+}
+
 TEST(IndentGuides, DottedLinesAtEveryBlockIndent)
 {
     PainterView view;
