@@ -165,7 +165,7 @@ bool TCustomEasyEditSource::IsUrlHighlightingActive() const
     return DataIsHighlighting() && (FOptions & srHighlightUrls);
 }
 
-int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse)
+int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedParse, qint64 Units)
 {
     const bool spell = (FOptions & srLiveSpell) && DataIsHighlighting();
     const bool urls = (FOptions & srHighlightUrls) && DataIsHighlighting();
@@ -196,6 +196,7 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
 
     const bool wasParsing = FInParse;
     FInParse = true;
+    const quint64 charsBefore = FTokenisedChars;
     int done = from - 1;
     for (int i = from; i <= to; ++i) {
         TEasyStringItem &it = FStrings->Item(i);
@@ -401,6 +402,8 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             FParserStr = std::min(FParserStr, i + 1);
             FHeredocWidened = true;
         }
+        if (Units > 0 && FTokenisedChars - charsBefore >= quint64(Units))
+            break;
     }
     FInParse = wasParsing;
     return done;
@@ -463,12 +466,12 @@ void TCustomEasyEditSource::ParseToLine(int ToLine)
     }
 }
 
-void TCustomEasyEditSource::ParseToLineInSlices(int ToLine)
+void TCustomEasyEditSource::ParseToLineInSlices(int ToLine, qint64 Units)
 {
     const int to = std::min(ToLine, FStrings->Count() - 1);
     if (to < FParserStr)
         return;
-    FParserStr = ParseStrings(FParserStr, to, false) + 1;
+    FParserStr = ParseStrings(FParserStr, to, false, Units) + 1;
 }
 
 bool TCustomEasyEditSource::ReparseLine(int Index)

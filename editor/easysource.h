@@ -326,13 +326,16 @@ public:
     // (unless the text changed meanwhile: then it starts again), so an edit
     // or a paint never tokenises a whole very long line at once; until its
     // last slice the rest of the line keeps its earlier tokens. Returns the
-    // last line completely tokenised (FromIndex - 1 when none).
-    int ParseStrings(int FromIndex, int ToIndex, bool NeedParse);
+    // last line completely tokenised (FromIndex - 1 when none). With Units
+    // above 0 the call also ends with the line at which Units characters
+    // have been tokenised (a slice of work between events).
+    int ParseStrings(int FromIndex, int ToIndex, bool NeedParse, qint64 Units = 0);
     // Tokenises up to ToLine completely (long lines included).
     void ParseToLine(int ToLine);
     // The same for a view: at most one slice of a long line per call
-    // (LineParsePending tells that more is to come).
-    void ParseToLineInSlices(int ToLine);
+    // (LineParsePending tells that more is to come), and with Units above 0
+    // whole lines up to about Units characters (ParserStr tells how far).
+    void ParseToLineInSlices(int ToLine, qint64 Units = 0);
     void ParseLine(int Index, bool NeedParse) { ParseStrings(Index, Index, NeedParse); }
     bool ReparseLine(int Index);
     static constexpr int LineParseSlice = 65536;

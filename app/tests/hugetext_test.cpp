@@ -423,6 +423,36 @@ TEST(HugeText, AKeyAtTheEndOfALargeFileResetsOnlyTheIndentGuidesPainted)
     EXPECT_LE(guides.HeldLines(), 1000);
 }
 
+// After a jump to the end of a large script its colours are made between
+// events in slices of about ParseSliceUnits characters (whole lines), so a
+// key typed meanwhile waits for one short slice, not for thousands of lines;
+// the slices still reach the end of the text.
+TEST(HugeText, HighlightingAheadGoesInSlicesOfBoundedCharacters)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray script;
+    int longest = 0;
+    for (int i = 0; script.size() < (4 << 20); ++i) {
+        const QByteArray line = "var count" + QByteArray::number(i) + " = compute(item, \"text\", [" +
+                                QByteArray::number(i % 97) + ", 2]); // the count\n";
+        longest = std::max(longest, int(line.size()));
+        script += line;
+    }
+    const QString file = h.WriteFile(QStringLiteral("ahead.js"), script);
+    ASSERT_NE(h.Open(file), nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    TCustomEasyEditSource *src = h.Active()->EditSource();
+    const int lines = src->Strings().Count();
+    h.Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(h.WaitFor([&e] { return e.ParsePending(); }, 2000)) << "the colours up to the end follow in slices";
+    ASSERT_TRUE(h.WaitFor([&e] { return !e.ParsePending(); }, 120000));
+    EXPECT_GE(src->ParserStr(), lines - 1) << "the slices reached the end";
+    EXPECT_GT(e.LargestParseSlice(), 0u);
+    EXPECT_LE(e.LargestParseSlice(), quint64(TCustomEasyEdit::ParseSliceUnits + longest))
+        << "characters tokenised by one slice between events";
+}
+
 // Typing at the start, near the start, in the middle and near the end of a
 // 10 MB line of script: each key moves the shorter part of the line (before
 // or after the key) with its codes, not the whole line, and tokenising the

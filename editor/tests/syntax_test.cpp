@@ -932,6 +932,54 @@ TEST(SyntaxSource, ALongLineTokenisedInSlicesEqualsAFullHighlight)
     }
 }
 
+// Slices of about Units characters end with whole lines, carry the state of
+// a comment or string open across their ends, and come to the same tokens as
+// one full highlight.
+TEST(SyntaxSource, SlicesOfBoundedCharactersEndWithWholeLinesAndEqualAFullHighlight)
+{
+    struct TCase
+    {
+        const char *Parser;
+        const char *Lines; // repeated, line breaks included
+    };
+    const TCase cases[] = {
+        {"JSParser", "var a = 'x'; /* open\n still comment */ let b = `t\n${a}`;\n"},
+        {"HTMLParser", "<div class=\"a\"><!-- c\n--><span>x</span></div>\n<script>var s = 1;\n</script>\n"},
+        {"CSSParser", "a { color: red; /* c\n */ margin: 0 }\n"},
+        {"PHPParser", "<b>t</b><?php $a = \"x\n$b\"; /* c\n */ ?>\n"},
+    };
+    const qint64 units = 500;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Parser);
+        QString text;
+        while (text.size() < 20000)
+            text += QString::fromUtf8(c.Lines);
+        Highlighter h(QString::fromLatin1(c.Parser));
+        ASSERT_TRUE(h.Ok());
+        SourceRun sliced(h);
+        sliced.Source.Strings().SetText(text);
+        const TEasyStrings &lines = sliced.Source.Strings();
+        int longest = 0;
+        for (int i = 0; i < lines.Count(); ++i)
+            longest = std::max(longest, int(lines.GetStr(i).size()) + 1);
+        int calls = 0;
+        while (sliced.Source.ParserStr() < lines.Count() && calls < 10000) {
+            const int before = sliced.Source.ParserStr();
+            const quint64 chars = sliced.Source.TokenisedCharCount();
+            sliced.Source.ParseToLineInSlices(EasyMaxInt, units);
+            ++calls;
+            ASSERT_GT(sliced.Source.ParserStr(), before) << "each slice moves on";
+            EXPECT_FALSE(sliced.Source.LineParsePending()) << "a slice ends with a whole line";
+            EXPECT_LE(sliced.Source.TokenisedCharCount() - chars, quint64(units + longest));
+        }
+        EXPECT_GE(calls, int(text.size() / units) / 2) << "the text went in many slices";
+        SourceRun fresh(h);
+        fresh.Source.Strings().SetText(text);
+        fresh.Source.ParseToLine(EasyMaxInt);
+        EXPECT_EQ(FirstDifference(sliced.Source, fresh.Source), QString());
+    }
+}
+
 namespace {
 
 // Where two sources' tokens or end contexts first differ, with a little of

@@ -1237,8 +1237,10 @@ void TCustomEasyEdit::TimerTick(int Id)
             return;
         }
         const int before = src->ParserStr();
+        const quint64 charsBefore = src->TokenisedCharCount();
         src->ForgetTokenisedRange();
-        src->ParseToLineInSlices(int(std::min(qint64(before) + ParseSlice, qint64(FParseTarget))));
+        src->ParseToLineInSlices(int(std::min(qint64(before) + ParseSlice, qint64(FParseTarget))), ParseSliceUnits);
+        FLargestParseSlice = std::max(FLargestParseSlice, src->TokenisedCharCount() - charsBefore);
         const int after = src->ParserStr();
         const QPoint coloured = src->TokenisedRange();
         // A long line in slices moves no line on until its last slice.

@@ -633,7 +633,8 @@ public:
     void ColorsChanged() override { InvalidateAll(); }
 
     // Highlighting ahead of what is shown: a near target is parsed at once,
-    // a far one in slices of ParseSlice lines between events (host timer 16),
+    // a far one in slices between events (host timer 16) of at most
+    // ParseSlice lines and about ParseSliceUnits characters (whole lines),
     // so a jump to the end of a long text paints at once and the colours
     // follow without holding up the window. Keys, the wheel and the scroll
     // bars put the slices off until input rests for ParseRestMs.
@@ -645,7 +646,11 @@ public:
     // end).
     std::function<void()> OnParseAheadDone;
     static constexpr int ParseSlice = 2000;
+    static constexpr qint64 ParseSliceUnits = 16384;
     static constexpr int ParseRestMs = 50;
+    // The most characters one slice between events tokenised (statistics
+    // for tests: a key waits at most for one slice).
+    quint64 LargestParseSlice() const { return FLargestParseSlice; }
 
     // Statistics for tests and benchmarks: how many display rows were
     // handed to the painter by the last Paint.
@@ -1025,6 +1030,7 @@ private:
     std::vector<int> FBracketIntervals;
     // ===== end of selection, clipboard, mouse, search, folding, brackets =====
     int FParseTarget = -1;
+    quint64 FLargestParseSlice = 0;
     int FInputDepth = 0;
     // Input is being handled: pending slices wait until it rests.
     struct InputScope
