@@ -254,7 +254,8 @@ static void SaveRecoveryLayout(const QString &Root)
 }
 
 qint64 RecoverySliceThreshold = qint64(16) << 20;
-qint64 RecoverySliceUnits = qint64(1) << 20;
+// A slice takes about a millisecond: a key typed meanwhile waits for one.
+qint64 RecoverySliceUnits = qint64(256) << 10;
 
 namespace {
 
