@@ -136,10 +136,11 @@ bench_type_big_prepare() {
 bench_type_big_ours() { bench_type_big_session ours "$BENCH_DATA/type-big-ours.txt"; }
 bench_type_big_peer() { bench_type_big_session peer "$BENCH_DATA/type-big-peer.txt"; }
 
-# bench_tb_figure FILE LABELS KEY : the largest KEY among the rounds named
-# by the pattern LABELS, over every session run.
+# bench_tb_figure FILE ROUNDS KEY : the largest KEY among the lines of the
+# rounds named by the pattern ROUNDS (labelled ROUND-PLACE: "open-start",
+# "idle-end", ...), over every session run.
 bench_tb_figure() {
-  grep -E "^($2) " "$BENCH_DATA/$1" | sed -n "s/.* $3=\([0-9.]*\).*/\1/p" | sort -g | tail -1
+  grep -E "^($2)-[a-z]+ " "$BENCH_DATA/$1" | sed -n "s/.* $3=\([0-9.]*\).*/\1/p" | sort -g | tail -1
 }
 
 bench_type_big_extra() {

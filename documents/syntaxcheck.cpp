@@ -2,7 +2,11 @@
 
 #include "uitexts.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QThread>
+
+#include <atomic>
 
 TSyntaxResult FirstSyntaxError(const QList<TLintMessage> &Messages, int LineCount)
 {
@@ -23,8 +27,29 @@ TSyntaxResult FirstSyntaxError(const QList<TLintMessage> &Messages, int LineCoun
     return r;
 }
 
+namespace {
+std::atomic<qint64> GCharsHashedOnMainThread{0};
+} // namespace
+
+qint64 SyntaxCheckCharsHashedOnMainThread() { return GCharsHashedOnMainThread; }
+
+TSyntaxCheckText SyntaxCheckText(const QString &Text)
+{
+    TSyntaxCheckText r{Text, Text.split(QStringLiteral("\r\n")), true};
+    for (const QChar c : Text)
+        if (!c.isSpace()) {
+            r.Blank = false;
+            break;
+        }
+    if (!r.Lines.isEmpty() && r.Lines.last().isEmpty())
+        r.Lines.removeLast();
+    return r;
+}
+
 quint64 SyntaxCheckFingerprint(const QString &Text)
 {
+    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
+        GCharsHashedOnMainThread += Text.size();
     const QByteArray h = QCryptographicHash::hash(
         QByteArrayView(reinterpret_cast<const char *>(Text.constData()), Text.size() * 2), QCryptographicHash::Sha1);
     quint64 v = 0;

@@ -9,6 +9,7 @@
 // text is unchanged. Lines are 1-based here, as the checker reports them.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct TLintMessage
 {
@@ -39,6 +40,19 @@ struct TSyntaxCheckRequest
 
 // A fingerprint of the text sent (same text, same value).
 quint64 SyntaxCheckFingerprint(const QString &Text);
+// Characters SyntaxCheckFingerprint has hashed on the program's main thread
+// (tests: the checks hash on a worker).
+qint64 SyntaxCheckCharsHashedOnMainThread();
+
+// The text a check sends: the whole text (each line followed by CR LF) and
+// its lines (without a last empty one); Blank: nothing but white space.
+struct TSyntaxCheckText
+{
+    QString Text;
+    QStringList Lines;
+    bool Blank = true;
+};
+TSyntaxCheckText SyntaxCheckText(const QString &Text);
 
 // Whether a reply to Request may mark the document Document whose newest
 // request has Newest and whose text now has Fingerprint.

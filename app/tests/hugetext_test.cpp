@@ -4,6 +4,8 @@
 #include "programharness.h"
 
 #include "childform.h"
+#include "docsyntaxcheck.h"
+#include "hooks.h"
 #include "qf_documents.h"
 
 #include "codecontext.h"
@@ -584,4 +586,38 @@ TEST(HugeText, AKeyInALargeScriptRedrawsPairsAndReadsOnlyWhatItChanges)
                                                                        << " keys";
     EXPECT_EQ(e.SpecialWordsRead() - compared, 0) << "matching words compared";
     EXPECT_EQ(h.Active()->CodeDataCache.SliceCharacters() - read, 0) << "characters read around the caret";
+}
+
+// The check of a large script after an edit: the main thread copies its
+// lines a slice per turn of the event loop and hashes none of it (a worker
+// does), and the error at its end is still marked and shown.
+TEST(HugeText, TheSyntaxCheckOfALargeScriptLeavesTheMainThreadFree)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray script;
+    for (int i = 0; script.size() < 900000; ++i) // under the checker's payload limit
+        script += "var a" + QByteArray::number(i) + " = { b: " + QByteArray::number(i) + " };\n";
+    script += "function f() {\n";
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("big-check.js"), script));
+    ASSERT_NE(w, nullptr);
+    TCustomEasyEditSource *s = w->EditSource();
+    const int last = s->Strings().Count() - 1;
+    h.Wait(1500);
+    ASSERT_EQ(s->InvalidSyntaxLine(), -1);
+    const qint64 hashed = SyntaxCheckCharsHashedOnMainThread();
+    const qint64 joined = CodeTextCharsJoined();
+    // An edit at the start, then the caret leaves the line.
+    h.SetCaret(0, 0);
+    h.Type(QStringLiteral(" "));
+    h.Key(Qt::Key_Down);
+    ASSERT_TRUE(h.WaitFor([s] { return s->InvalidSyntaxLine() >= 0; }, 30000));
+    EXPECT_GE(s->InvalidSyntaxLine(), last - 1);
+    EXPECT_TRUE(DocGetStatusText().startsWith(QStringLiteral("JavaScript error on line")));
+    EXPECT_EQ(SyntaxCheckCharsHashedOnMainThread() - hashed, 0) << "characters hashed on the main thread";
+    EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
+    const TDocSyntaxCheck *c = TDocSyntaxCheck::Of(w);
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(c->LargestSlice, 0);
+    EXPECT_LE(c->LargestSlice, SyntaxCheckSliceUnits + 64) << "characters copied in one turn";
 }

@@ -2,7 +2,6 @@
 
 #include "childform.h"
 #include "childformmanager.h"
-#include "codetext.h"
 #include "constants.h"
 #include "hooks.h"
 
@@ -10,17 +9,10 @@
 #include "easyeditwidget.h"
 #include "easysource.h"
 
-std::function<int(QObject *, const TSyntaxCheckRequest &, const QString &)> StartSyntaxCheckHook;
+#include <QPointer>
+#include <QThreadPool>
 
-namespace {
-
-QString WindowText(TChildForm *F)
-{
-    TCustomEasyEditSource *s = F->EditSource();
-    return s ? CodeText(s->Strings()) : QString();
-}
-
-} // namespace
+std::function<int(QObject *, const TSyntaxCheckRequest &, const TSyntaxCheckText &)> StartSyntaxCheckHook;
 
 void RemoveSyntaxErrorStyle(TCustomEasyEditSource &Source, int ErrorStyle)
 {
@@ -48,6 +40,9 @@ TDocSyntaxCheck::TDocSyntaxCheck(TChildForm *Form) : QObject(Form), F(Form)
     Timer.setSingleShot(true);
     Timer.setInterval(600);
     connect(&Timer, &QTimer::timeout, this, [this] { OnTimer(); });
+    FSliceTimer.setSingleShot(true);
+    FSliceTimer.setInterval(0);
+    connect(&FSliceTimer, &QTimer::timeout, this, [this] { GatherStep(); });
 }
 
 TDocSyntaxCheck *TDocSyntaxCheck::Of(TChildForm *Form)
@@ -88,24 +83,91 @@ void TDocSyntaxCheck::Stop()
     if (text != DocGetStatusText())
         DocSetStatusText(text, type);
     Timer.stop();
+    ++FRound;
+    FSliceTimer.stop();
+    FGathered = QString();
 }
 
 void TDocSyntaxCheck::OnTimer()
 {
     if (F->FlagClosed)
         return;
+    TCustomEasyEditSource *s = F->EditSource();
+    if (!s)
+        return;
     // A very large document is not checked while typing: the check reads
     // and sends the whole text at every pause.
-    if (TCustomEasyEditSource *s = F->EditSource()) {
-        const TEasyStrings &lines = s->Strings();
-        if (lines.LineOffset(lines.Count(), 2) > LiveSyntaxCheckLimit) {
-            Stop();
-            return;
-        }
+    const TEasyStrings &lines = s->Strings();
+    const qint64 size = lines.LineOffset(lines.Count(), 2);
+    if (size > LiveSyntaxCheckLimit) {
+        Stop();
+        return;
     }
-    const QString text = WindowText(F);
-    const TSyntaxCheckRequest request{F, ++Sequence, SyntaxCheckFingerprint(text)};
-    const int answer = StartSyntaxCheckHook ? StartSyntaxCheckHook(F, request, text) : 0;
+    ++FRound;
+    FGathered = QString();
+    FGathered.reserve(size);
+    FGatherLine = 0;
+    FGatherStamp = lines.ChangeStamp();
+    GatherStep();
+}
+
+void TDocSyntaxCheck::GatherStep()
+{
+    TCustomEasyEditSource *s = F->FlagClosed ? nullptr : F->EditSource();
+    if (!s)
+        return;
+    const TEasyStrings &lines = s->Strings();
+    if (lines.ChangeStamp() != FGatherStamp) {
+        // Edited meanwhile: the check waits for the next pause.
+        FGathered = QString();
+        Timer.start();
+        return;
+    }
+    const int count = lines.Count();
+    const qint64 before = FGathered.size();
+    const int first = FGatherLine;
+    while (FGatherLine < count && (FGatherLine == first || FGathered.size() - before < SyntaxCheckSliceUnits)) {
+        const TEasyLineBlock &line = lines.Item(FGatherLine).FText;
+        FGathered.append(line.TextData(), line.TextLength());
+        FGathered += QStringLiteral("\r\n");
+        ++FGatherLine;
+    }
+    LargestSlice = std::max(LargestSlice, FGathered.size() - before);
+    if (FGatherLine < count) {
+        FSliceTimer.start();
+        return;
+    }
+    // The fingerprint and the lines are made on a worker.
+    const quint64 round = FRound, stamp = FGatherStamp;
+    QPointer<TDocSyntaxCheck> self(this);
+    QThreadPool::globalInstance()->start([self, round, stamp, text = std::move(FGathered)] {
+        TSyntaxCheckText t = SyntaxCheckText(text);
+        const quint64 fingerprint = SyntaxCheckFingerprint(text);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, round, stamp, t = std::move(t), fingerprint] {
+                if (self)
+                    self->Send(round, stamp, t, fingerprint);
+            },
+            Qt::QueuedConnection);
+    });
+    FGathered = QString();
+}
+
+void TDocSyntaxCheck::Send(quint64 Round, quint64 Stamp, const TSyntaxCheckText &Text, quint64 Fingerprint)
+{
+    TCustomEasyEditSource *s = F->FlagClosed ? nullptr : F->EditSource();
+    if (!s || Round != FRound)
+        return;
+    if (s->Strings().ChangeStamp() != Stamp) {
+        Timer.start();
+        return;
+    }
+    const TSyntaxCheckRequest request{F, ++Sequence, Fingerprint};
+    FSentSequence = request.Sequence;
+    FSentStamp = Stamp;
+    FSentFingerprint = Fingerprint;
+    const int answer = StartSyntaxCheckHook ? StartSyntaxCheckHook(F, request, Text) : 0;
     CheckerKind = answer == 0 ? -1 : answer == SyntaxCheckStartedPhp ? 9 : 4;
     if (answer == 0)
         Stop();
@@ -126,8 +188,11 @@ void TDocSyntaxCheck::Deliver(const TSyntaxCheckRequest &Request, const QList<TL
 {
     if (F->FlagClosed)
         return;
-    const quint64 now = SyntaxCheckFingerprint(WindowText(F));
-    if (!SyntaxReplyApplies(Request, F, Sequence, now)) {
+    // The text is the one sent while the line store's stamp is the one it
+    // had then (any change gives a new stamp).
+    TCustomEasyEditSource *src = F->EditSource();
+    const bool unchanged = src && Request.Sequence == FSentSequence && src->Strings().ChangeStamp() == FSentStamp;
+    if (!unchanged || !SyntaxReplyApplies(Request, F, Sequence, FSentFingerprint)) {
         // The text changed since it was sent: check it again.
         if (Request.Document == F && Request.Sequence == Sequence)
             StartCounter();

@@ -13,6 +13,11 @@
 // A reply marks only the document that asked, only for its newest request
 // and only while the text is the one sent; a stale reply schedules the
 // check again.
+//
+// The main thread only copies the lines, a slice at a time between events
+// (an edit meanwhile drops the copy and schedules the check again); the
+// fingerprint and the split into lines are made on a worker, and whether
+// the text is still the one sent is read from the line store's change stamp.
 #include "syntaxcheck.h"
 
 #include <QObject>
@@ -27,7 +32,7 @@ class TChildForm;
 // interpreter checks it); the reply arrives at DeliverSyntaxCheckReply.
 // Installed by web tools; the default answers 0.
 constexpr int SyntaxCheckStartedPhp = 9;
-extern std::function<int(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text)>
+extern std::function<int(QObject *Document, const TSyntaxCheckRequest &Request, const TSyntaxCheckText &Text)>
     StartSyntaxCheckHook;
 
 // The checker's messages for Request (read from its reply by web tools).
@@ -40,6 +45,9 @@ void StartSyntaxCheckCounter(TChildForm *Form);
 // Documents longer than this (code text characters) are not checked while
 // typing.
 inline constexpr qint64 LiveSyntaxCheckLimit = qint64(16) << 20;
+// Characters copied from the lines in one turn of the event loop (a longer
+// line is copied whole).
+inline constexpr qint64 SyntaxCheckSliceUnits = 64 * 1024;
 
 // Binds ClearInvalidSyntaxLineHook (Escape in the editor) to the window's
 // check: the mark goes, and the error text leaves the status bar.
@@ -75,7 +83,23 @@ public:
     QString LastHint;
     // Hints shown (tests).
     int HintsShown = 0;
+    // The most characters copied in one turn of the event loop (tests).
+    qint64 LargestSlice = 0;
 
 private:
+    void GatherStep();
+    void Send(quint64 Round, quint64 Stamp, const TSyntaxCheckText &Text, quint64 Fingerprint);
+
     TChildForm *F;
+    // A check on its way to the checker: Stop() and every new check start a
+    // new round, and what an older round gathered is dropped.
+    quint64 FRound = 0;
+    QTimer FSliceTimer;
+    QString FGathered;
+    int FGatherLine = 0;
+    quint64 FGatherStamp = 0;
+    // The request sent last, and the line store's stamp of its text.
+    quint64 FSentSequence = 0;
+    quint64 FSentStamp = 0;
+    quint64 FSentFingerprint = 0;
 };

@@ -90,7 +90,7 @@ bool ReadJsHintReply(const QString &Reply, QList<TLintMessage> &Messages)
     return true;
 }
 
-int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text)
+int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const TSyntaxCheckText &Text)
 {
     auto *f = qobject_cast<TChildForm *>(Document);
     if (!f || f->FlagClosed || !f->EditSource())
@@ -100,20 +100,17 @@ int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, 
         // rest of a PHP document to the interpreter.
         QString word;
         if (!SilentSyntaxChckJavaScript || f->GetCodeData(word) != clJavaScript)
-            return StartPhpSyntaxCheck(f, Request, Text);
+            return StartPhpSyntaxCheck(f, Request, Text.Text);
     }
     if (!JsHintFilesPresent()) {
         // Later edits do not try again.
         SilentSyntaxChckJavaScript = false;
         return 0;
     }
-    if (Text.trimmed().isEmpty())
+    if (Text.Blank)
         return 0;
-    QStringList lines = Text.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
     const TEasyEdit &e = f->Editor->Editor();
-    const TJsLintText lint = JsLintText(f->DocType, lines, e.SelStart(), e.SelLength(), true);
+    const TJsLintText lint = JsLintText(f->DocType, Text.Lines, e.SelStart(), e.SelLength(), true);
     if (!lint.Started)
         return 0;
     if (!GetJsExecuter())

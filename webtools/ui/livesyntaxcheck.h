@@ -18,7 +18,7 @@
 // check (empty text, no script block, a PHP block holding "<?"). Without
 // the checker's files the live check setting is switched off and 0 is
 // answered.
-int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const QString &Text);
+int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, const TSyntaxCheckText &Text);
 
 // The messages of JSHint's reply to a background check, their texts as the
 // error hint shows them (RTF: "\\", "{" and "}" escaped, as the PHP check

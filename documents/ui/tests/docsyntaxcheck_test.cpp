@@ -17,10 +17,10 @@ protected:
         DocWindowTest::SetUp();
         OldSetting = SilentSyntaxChckJavaScript;
         SilentSyntaxChckJavaScript = true;
-        StartSyntaxCheckHook = [this](QObject *D, const TSyntaxCheckRequest &R, const QString &Text) {
+        StartSyntaxCheckHook = [this](QObject *D, const TSyntaxCheckRequest &R, const TSyntaxCheckText &Text) {
             EXPECT_EQ(R.Document, D);
             Requests << R;
-            Texts << Text;
+            Texts << Text.Text;
             return 2;
         };
     }
@@ -201,3 +201,48 @@ TEST_F(SyntaxCheckWindow, AnErrorOutOfSightIsMarkedWithoutAHint)
 }
 
 } // namespace
+
+// A large script is copied a slice per turn of the event loop and hashed and
+// split on a worker: the main thread never holds a whole-text step, the
+// checker still gets the whole text with its fingerprint, and an edit while
+// the copy is made sends the edited text instead.
+TEST_F(SyntaxCheckWindow, ALargeScriptIsGatheredInSlicesAndHashedOffTheMainThread)
+{
+    QByteArray bytes;
+    QString expected;
+    for (int i = 0; i < 40000; ++i) {
+        const QString line = QStringLiteral("var a%1 = { b: %1 }; // a line of a large script").arg(i);
+        bytes += line.toUtf8() + '\n';
+        expected += line + QStringLiteral("\r\n");
+    }
+    // The empty line after the last line break.
+    expected += QStringLiteral("\r\n");
+    ASSERT_GT(expected.size(), 8 * SyntaxCheckSliceUnits);
+    TChildForm *w = Open(QStringLiteral("big.js"), bytes);
+    ASSERT_TRUE(w);
+    Settle();
+    TDocSyntaxCheck *c = TDocSyntaxCheck::Of(w);
+    const qint64 hashedBefore = SyntaxCheckCharsHashedOnMainThread();
+    const TSyntaxCheckRequest r = Check(w);
+    EXPECT_EQ(SyntaxCheckCharsHashedOnMainThread(), hashedBefore);
+    EXPECT_GT(c->LargestSlice, 0);
+    EXPECT_LE(c->LargestSlice, SyntaxCheckSliceUnits + 64);
+    ASSERT_EQ(Texts.size(), 1);
+    EXPECT_EQ(Texts.last().size(), expected.size());
+    EXPECT_TRUE(Texts.last() == expected);
+    EXPECT_EQ(r.TextFingerprint, SyntaxCheckFingerprint(expected));
+    // The reply to the unchanged text marks its line.
+    DeliverSyntaxCheckReply(r, {Error(3)});
+    EXPECT_EQ(Marked(w), 2);
+
+    // An edit while the lines are being copied: that copy is dropped and
+    // the edited text goes out after the pause, once.
+    c->OnTimer();
+    w->Editor->Editor().SetSelStart(0);
+    QTest::keyClicks(w->Editor, QStringLiteral("x"));
+    WaitForRequests(2);
+    QTest::qWait(300);
+    ASSERT_EQ(Requests.size(), 2);
+    EXPECT_TRUE(Texts.last() == u'x' + expected);
+    EXPECT_EQ(SyntaxCheckCharsHashedOnMainThread(), hashedBefore + expected.size());
+}

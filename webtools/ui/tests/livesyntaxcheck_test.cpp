@@ -102,9 +102,9 @@ TEST_F(LiveSyntaxCheck, NothingToCheckAnswersZero)
     ASSERT_TRUE(page && blank);
     Settle();
     const QString missing = JsHintFilesPresent() ? QString() : QStringLiteral("absent");
-    EXPECT_EQ(StartLiveSyntaxCheck(page, TSyntaxCheckRequest{page, 1, 0}, QStringLiteral("<p>no script</p>\r\n")), 0);
-    EXPECT_EQ(StartLiveSyntaxCheck(blank, TSyntaxCheckRequest{blank, 1, 0}, QStringLiteral("  \r\n\r\n")), 0);
-    EXPECT_EQ(StartLiveSyntaxCheck(nullptr, TSyntaxCheckRequest{}, QStringLiteral("var a;")), 0);
+    EXPECT_EQ(StartLiveSyntaxCheck(page, TSyntaxCheckRequest{page, 1, 0}, SyntaxCheckText(QStringLiteral("<p>no script</p>\r\n"))), 0);
+    EXPECT_EQ(StartLiveSyntaxCheck(blank, TSyntaxCheckRequest{blank, 1, 0}, SyntaxCheckText(QStringLiteral("  \r\n\r\n"))), 0);
+    EXPECT_EQ(StartLiveSyntaxCheck(nullptr, TSyntaxCheckRequest{}, SyntaxCheckText(QStringLiteral("var a;"))), 0);
     // Without the checker's files the setting goes off.
     EXPECT_EQ(SilentSyntaxChckJavaScript, missing.isEmpty());
 }
