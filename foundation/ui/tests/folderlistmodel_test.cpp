@@ -4,6 +4,7 @@
 #include "folderlistmodel.h"
 
 #include "filenames.h"
+#include "runevents.h"
 
 #include <QEventLoop>
 #include <QIcon>
@@ -259,21 +260,6 @@ TEST(FolderListModel, AFolderChangingAllTheTimeFollowsTheDisk)
         TFolderListModel::ReadPauseMs = 0;
     }};
     TFolderListModel::ReadPauseMs = 30;
-    // The event loop runs as in the program (no pauses between its turns).
-    auto runUntil = [](const std::function<bool()> &Done, int Ms) {
-        QEventLoop loop;
-        QTimer poll, limit;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (Done())
-                loop.quit();
-        });
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        poll.start(5);
-        limit.start(Ms);
-        if (!Done())
-            loop.exec();
-        return Done();
-    };
     TFolderListModel m;
     m.SetFolder(tmp.path());
     auto files = [&] {
@@ -283,12 +269,12 @@ TEST(FolderListModel, AFolderChangingAllTheTimeFollowsTheDisk)
                 names.insert(m.index(r, 0).data().toString());
         return names;
     };
-    ASSERT_TRUE(runUntil([&] { return files().size() == 3000; }, 10000)) << files().size();
+    ASSERT_TRUE(RunEventsUntil([&] { return files().size() == 3000; }, 10000)) << files().size();
     ASSERT_TRUE(WriteRawFile(dir + "/made-meanwhile.css", 0));
     expected.insert(QStringLiteral("made-meanwhile.css"));
-    EXPECT_TRUE(runUntil([&] { return files().contains(QStringLiteral("made-meanwhile.css")); }, 5000));
+    EXPECT_TRUE(RunEventsUntil([&] { return files().contains(QStringLiteral("made-meanwhile.css")); }, 5000));
     // Once the changes end, the rows are the folder's entries, each once.
     stopOthers();
-    EXPECT_TRUE(runUntil([&] { return files() == expected && m.rowCount() == expected.size(); }, 5000))
+    EXPECT_TRUE(RunEventsUntil([&] { return files() == expected && m.rowCount() == expected.size(); }, 5000))
         << m.rowCount() << " rows for " << expected.size() << " entries";
 }

@@ -5,6 +5,7 @@
 #include "foldertreemodel.h"
 
 #include "filenames.h"
+#include "runevents.h"
 
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
@@ -223,21 +224,6 @@ TEST(FolderTreeModel, AFolderChangingAllTheTimeFollowsTheDiskAndKeepsTheChosenRo
         for (unsigned n = 0; n < 2 * 97; ++n)
             ::rmdir(churnName(n).constData());
     });
-    // The event loop runs as in the program (no pauses between its turns).
-    auto runUntil = [](const std::function<bool()> &Done, int Ms) {
-        QEventLoop loop;
-        QTimer poll, limit;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (Done())
-                loop.quit();
-        });
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        poll.start(5);
-        limit.start(Ms);
-        if (!Done())
-            loop.exec();
-        return Done();
-    };
     struct TStop
     {
         std::atomic<bool> &Stop;
@@ -272,16 +258,16 @@ TEST(FolderTreeModel, AFolderChangingAllTheTimeFollowsTheDiskAndKeepsTheChosenRo
             names.insert(m.index(r, 0, folder).data().toString());
         return names;
     };
-    ASSERT_TRUE(runUntil([&] { return m.rowCount(folder) > 3000; }, 10000)) << m.rowCount(folder);
+    ASSERT_TRUE(RunEventsUntil([&] { return m.rowCount(folder) > 3000; }, 10000)) << m.rowCount(folder);
     // Made while the folder keeps changing: it comes.
     ASSERT_EQ(::mkdir((dir + "/made-meanwhile").constData(), 0755), 0);
     expected.insert(QStringLiteral("made-meanwhile"));
-    EXPECT_TRUE(runUntil([&] { return rowNames().contains(QStringLiteral("made-meanwhile")); }, 5000));
+    EXPECT_TRUE(RunEventsUntil([&] { return rowNames().contains(QStringLiteral("made-meanwhile")); }, 5000));
     EXPECT_EQ(m.FilePath(selection.currentIndex()), chosen);
     EXPECT_EQ(m.FilePath(row), chosen);
     // Once the changes end, the rows are the folder's entries, each once.
     stopOthers();
-    EXPECT_TRUE(runUntil([&] { return rowNames() == expected && m.rowCount(folder) == expected.size(); }, 5000))
+    EXPECT_TRUE(RunEventsUntil([&] { return rowNames() == expected && m.rowCount(folder) == expected.size(); }, 5000))
         << m.rowCount(folder) << " rows for " << expected.size() << " entries";
     EXPECT_EQ(m.FilePath(selection.currentIndex()), chosen);
 }
