@@ -24,10 +24,13 @@
 #include <QSet>
 
 #include <cerrno>
+#include <map>
+#include <memory>
 #include <climits>
 #include <fcntl.h>
 #include <cstring>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,6 +217,72 @@ TKeepFiles KeepFilesFor(const QByteArray &TargetBytes)
     return {base + QStringLiteral(".old"), base + QStringLiteral(".save")};
 }
 
+// The lock of one key of the folder ("<key>.lock"): a save in place holds
+// it from before its first piece until its last piece went, so the look at
+// a start (of this or another instance) leaves a live save's pieces alone.
+// flock belongs to the open file: it goes with the process that held it.
+class TKeyLock
+{
+public:
+    TKeyLock() = default;
+    TKeyLock(const TKeyLock &) = delete;
+    TKeyLock &operator=(const TKeyLock &) = delete;
+    ~TKeyLock() { Release(); }
+
+    // Takes the lock of Key (waiting for it with Wait); false with errno
+    // set (EWOULDBLOCK: a live process holds it).
+    bool Take(const QString &Key, bool Wait)
+    {
+        Release();
+        FPath = FileNameBytes(InPlaceSaveFolder() + Key + QStringLiteral(".lock"));
+        for (;;) {
+            int fd = ::open(FPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0 && errno == EACCES)
+                fd = ::open(FPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                return false;
+            int rc;
+            do
+                rc = ::flock(fd, LOCK_EX | (Wait ? 0 : LOCK_NB));
+            while (rc != 0 && errno == EINTR);
+            if (rc != 0) {
+                const int e = errno;
+                ::close(fd);
+                errno = e;
+                return false;
+            }
+            // The holder before may have removed the lock file meanwhile:
+            // only the file the name still gives is the lock.
+            struct stat held, named;
+            if (::fstat(fd, &held) == 0 && ::lstat(FPath.constData(), &named) == 0 && held.st_dev == named.st_dev
+                && held.st_ino == named.st_ino) {
+                FFd = fd;
+                return true;
+            }
+            ::close(fd);
+        }
+    }
+    // Removes the lock file and lets the lock go.
+    void Release()
+    {
+        if (FFd < 0)
+            return;
+        ::unlink(FPath.constData());
+        ::close(FFd);
+        FFd = -1;
+    }
+
+private:
+    QByteArray FPath;
+    int FFd = -1;
+};
+
+// The key of a piece of the folder: its name up to the first dot.
+QString PieceKey(const QString &Name)
+{
+    return Name.section(u'.', 0, 0);
+}
+
 void DropKeepFiles(const TKeepFiles &Keep)
 {
     QFile::remove(Keep.Record);
@@ -270,6 +339,15 @@ QString WriteInPlace(const QString &Target, const QByteArray &Bytes)
     QString error;
     // The state folder and the program's folder in it may not exist yet.
     QDir().mkpath(QFileInfo(InPlaceSaveFolder().chopped(1)).absolutePath());
+    if (!MakeRecoveryFolders(InPlaceSaveFolder(), keep.Old, &error)) {
+        ::close(fd);
+        return error;
+    }
+    // Held until the copy went (declared after nothing that outlives it:
+    // every return below drops the pieces first).
+    TKeyLock lock;
+    if (!lock.Take(PieceKey(QFileInfo(keep.Old).fileName()), true))
+        return fail(errno);
     if (!WriteRecoveryFile(InPlaceSaveFolder(), keep.Old, old, &error)) {
         ::close(fd);
         QFile::remove(keep.Old);
@@ -631,10 +709,31 @@ QString InPlaceSaveFolder()
 QList<TInterruptedSave> InterruptedSaves()
 {
     QList<TInterruptedSave> out;
-    QDirIterator it(InPlaceSaveFolder(), {QStringLiteral("*.save")}, QDir::Files);
-    while (it.hasNext()) {
+    const QDir folder(InPlaceSaveFolder());
+    // Each key's lock is taken before its pieces are looked at: a key whose
+    // lock a live process holds (a save of this or another instance under
+    // way) is left alone, neither offered nor cleared.
+    std::map<QString, std::unique_ptr<TKeyLock>> locks;
+    QSet<QString> busy;
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        const QString key = PieceKey(entry);
+        if (locks.count(key) || busy.contains(key))
+            continue;
+        auto lock = std::make_unique<TKeyLock>();
+        if (lock->Take(key, false))
+            locks.emplace(key, std::move(lock));
+        else if (errno == EWOULDBLOCK)
+            busy << key;
+        else
+            locks.emplace(key, nullptr); // no lock can be had in this folder: looked at unlocked
+    }
+    const auto free = [&](const QString &Name) { return locks.count(PieceKey(Name)) > 0; };
+    for (const QString &entry : entries) {
+        if (!entry.endsWith(QLatin1String(".save")) || !free(entry))
+            continue;
         TInterruptedSave save;
-        save.Record = it.next();
+        save.Record = folder.filePath(entry);
         save.OldCopy = save.Record.chopped(5) + QStringLiteral(".old");
         QFile record(save.Record);
         if (!record.open(QIODevice::ReadOnly))
@@ -664,15 +763,16 @@ QList<TInterruptedSave> InterruptedSaves()
     // What no record names was left by a kill before the record was
     // written (the file was not touched yet): a copy, or a copy's or a
     // record's temporary. Kept, each would hold a private copy of a file
-    // for good; it goes.
+    // for good; it goes. The locks taken here go as they are let go.
     QSet<QString> named;
     for (const TInterruptedSave &save : std::as_const(out))
         named << QFileInfo(save.Record).fileName() << QFileInfo(save.OldCopy).fileName();
     bool cleared = false;
-    const QDir folder(InPlaceSaveFolder());
-    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (!named.contains(entry))
+    for (const QString &entry : entries)
+        if (free(entry) && !named.contains(entry) && !entry.endsWith(QLatin1String(".lock")))
             cleared = QFile::remove(folder.filePath(entry)) || cleared;
+    cleared = cleared || !locks.empty();
+    locks.clear();
     if (cleared)
         SyncFolder(InPlaceSaveFolder());
     return out;
@@ -680,8 +780,13 @@ QList<TInterruptedSave> InterruptedSaves()
 
 void DropInterruptedSave(const TInterruptedSave &Save)
 {
+    // Not while a save of the same file (another instance's) is under way.
+    TKeyLock lock;
+    if (!lock.Take(PieceKey(QFileInfo(Save.Record).fileName()), false))
+        return;
     QFile::remove(Save.Record);
     QFile::remove(Save.OldCopy);
+    lock.Release();
     SyncFolder(InPlaceSaveFolder());
 }
 

@@ -73,9 +73,14 @@ struct TInterruptedSave
     QString Record;        // the record naming both
     bool Finished = false; // the file already holds the whole new text
 };
-// The in-place saves whose process ended before they finished cleaning up.
+// The in-place saves whose process ended before they finished cleaning up;
+// pieces nothing names (left by a kill before the record was written) are
+// removed. A save under way holds a lock on its pieces (flock on
+// "<key>.lock" in the folder, taken before its first piece is written and
+// let go after its last one went): while a live process, this instance or
+// another, holds it, its pieces are neither offered nor removed.
 QList<TInterruptedSave> InterruptedSaves();
-// Deletes the copy and record of Save.
+// Deletes the copy and record of Save (not while a live save holds them).
 void DropInterruptedSave(const TInterruptedSave &Save);
 
 // ---------------------------------------------------------------------------

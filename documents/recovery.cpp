@@ -75,8 +75,7 @@ static bool SetError(QString *Error, const QString &Text)
     return false;
 }
 
-// The private folders from Root down to Path's folder.
-static bool MakeRecoveryFolders(const QString &Root, const QString &Path, QString *Error)
+bool MakeRecoveryFolders(const QString &Root, const QString &Path, QString *Error)
 {
     QString root = Root;
     if (!root.endsWith(u'/'))

@@ -47,6 +47,9 @@ QByteArray EncodeRecoveryText(const QString &Text, const TEncoding *Encoding);
 // renamed over Path. False (and Error) when any step fails, for instance
 // when Path is a folder; the previous copy then stays as it was.
 bool WriteRecoveryFile(const QString &Root, const QString &Path, const QByteArray &Bytes, QString *Error = nullptr);
+// The private folders (0700, ours, no links) from Root down to Path's
+// folder; false (and Error) when one cannot be made or is not private.
+bool MakeRecoveryFolders(const QString &Root, const QString &Path, QString *Error = nullptr);
 // The same with the bytes read from Next a piece at a time until it answers
 // false; Aborted (read after Next answered false) drops the copy: the
 // temporary file goes and the previous copy stays.

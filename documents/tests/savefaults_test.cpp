@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <grp.h>
@@ -72,6 +73,22 @@ QByteArray ContentA()
 QByteArray ContentB()
 {
     return Pattern('b', 192 * 1024); // 12 MiB
+}
+
+// Whether the process Pid has stopped (waited for up to ten seconds).
+bool Stopped(pid_t Pid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(Pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close > 0 && close + 2 < line.size() && (line[close + 2] == 'T' || line[close + 2] == 't'))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 class SaveFaults : public TDocumentsTest
@@ -314,6 +331,104 @@ TEST_F(SaveFaults, PiecesOfASaveKilledBeforeItsRecordAreClearedAtTheNextStart)
     EXPECT_EQ(left, (QStringList{QStringLiteral("aaaa.old"), QStringLiteral("aaaa.save")}));
     DropInterruptedSave(kept[0]);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (savedState.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", savedState);
+}
+
+TEST_F(SaveFaults, TheLookAtAStartLeavesTheKeptCopyOfALiveSaveAlone)
+{
+    // Another instance saving in place holds its kept copy in the same state
+    // folder: a start meanwhile (this process) must neither offer that save
+    // as interrupted nor clear its pieces. The saver is stopped at moments
+    // when its pieces are there, looked at, and let go on; killed, its
+    // pieces are an interrupted save again.
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QString why;
+    if (!ProbeUser(uid, gid, why))
+        GTEST_SKIP() << why.toStdString();
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
+    const QString folder = Path(QStringLiteral("site"));
+    const QString state = Path(QStringLiteral("state"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(state));
+    Own(state, uid, gid);
+    const QString file = folder + QStringLiteral("/big.js");
+    const QByteArray a = ContentA(), b = ContentB();
+    WriteBytes(file, a);
+    Own(file, uid, gid);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const QString ready = state + QStringLiteral("/ready");
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    const QString pieces = InPlaceSaveFolder();
+
+    char exe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLUMO_SAVE_PROBE"), file);
+    env.insert(QStringLiteral("VELLUMO_SAVE_PROBE_READY"), ready);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), state);
+    env.insert(QStringLiteral("HOME"), state);
+    child.setProcessEnvironment(env);
+    const QStringList args = {QStringLiteral("--gtest_filter=SaveProbeChild.*")};
+    if (root)
+        child.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QString::fromLatin1(kProbeUser),
+                                                           QStringLiteral("--"), QFile::decodeName(exe)}
+                                                   + args);
+    else
+        child.start(QFile::decodeName(exe), args);
+    ASSERT_TRUE(child.waitForStarted(10000));
+    for (int i = 0; i < 6000 && QFileInfo(ready).size() <= 0 && child.state() != QProcess::NotRunning; ++i)
+        QThread::msleep(10);
+    QFile r(ready);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << child.readAllStandardError().toStdString();
+    const pid_t pid = pid_t(r.readAll().toInt());
+    ASSERT_GT(pid, 0);
+
+    // Stops with the old content kept (a copy and, for most, its record).
+    const auto entries = [&] {
+        QStringList e = QDir(pieces).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        e.sort();
+        return e;
+    };
+    int withRecord = 0, withCopyOnly = 0;
+    for (int tries = 0; tries < 400 && (withRecord < 3 || withCopyOnly < 1); ++tries) {
+        QThread::msleep(QRandomGenerator::global()->bounded(1, 30));
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        ASSERT_TRUE(Stopped(pid));
+        const QStringList before = entries();
+        const bool record = before.filter(QRegularExpression(QStringLiteral("\\.save$"))).size() == 1;
+        const bool copy = before.filter(QRegularExpression(QStringLiteral("\\.old"))).size() >= 1;
+        if (record || copy) {
+            SCOPED_TRACE(before.join(u' ').toStdString());
+            EXPECT_TRUE(InterruptedSaves().isEmpty()) << "a live save offered as interrupted";
+            EXPECT_EQ(entries(), before) << "pieces of a live save cleared";
+            withRecord += record;
+            withCopyOnly += copy && !record;
+        }
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    }
+    EXPECT_GE(withRecord, 3);
+    // Killed: a save cut short is offered, or its pieces go.
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    child.waitForFinished(10000);
+    const QByteArray now = ReadBytes(file);
+    const QList<TInterruptedSave> kept = InterruptedSaves();
+    if (now != a && now != b) {
+        ASSERT_EQ(kept.size(), 1);
+        const QByteArray old = ReadBytes(kept[0].OldCopy);
+        EXPECT_TRUE(old == a || old == b);
+    }
+    for (const TInterruptedSave &k : kept)
+        DropInterruptedSave(k);
+    EXPECT_EQ(entries(), QStringList{});
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
     if (savedState.isNull())
         qunsetenv("XDG_STATE_HOME");
     else
