@@ -57,9 +57,41 @@ TpnFilex *ShowPanel(TProgramHarness &H)
     return TpnFilex::Instance();
 }
 
+// The tests set the panel's settings directly; each test starts with them
+// as a fresh program has them (the tests share one process, and a filter
+// left by one hid the next one's images).
+class FilePanel : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        FilexSplitter = FKept.Splitter;
+        FilexDirectory = FKept.Directory;
+        FilexView = FKept.View;
+        FilexFileSort = FKept.FileSort;
+        FilexTreeRoot = FKept.TreeRoot;
+        FilexFilter = FKept.Filter;
+        FilexProject = FKept.Project;
+        ShowHiddenFiles = FKept.Hidden;
+    }
+
+private:
+    struct TKept
+    {
+        int Splitter = FilexSplitter;
+        QString Directory = FilexDirectory;
+        int View = FilexView;
+        int FileSort = FilexFileSort;
+        QString TreeRoot = FilexTreeRoot;
+        QString Filter = FilexFilter;
+        bool Project = FilexProject;
+        bool Hidden = ShowHiddenFiles;
+    } FKept;
+};
+
 } // namespace
 
-TEST(FilePanel, ShowsAFolderFiltersSortsAndOpensItsFiles)
+TEST_F(FilePanel, ShowsAFolderFiltersSortsAndOpensItsFiles)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
@@ -100,7 +132,7 @@ TEST(FilePanel, ShowsAFolderFiltersSortsAndOpensItsFiles)
     EXPECT_TRUE(h.Text().startsWith(QStringLiteral("<p>home</p>\n")));
 }
 
-TEST(FilePanel, ActivatesTheFolderOfTheCurrentFileInsideTheTreeRootOnly)
+TEST_F(FilePanel, ActivatesTheFolderOfTheCurrentFileInsideTheTreeRootOnly)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
@@ -125,7 +157,7 @@ TEST(FilePanel, ActivatesTheFolderOfTheCurrentFileInsideTheTreeRootOnly)
     EXPECT_EQ(p->TreeSelectedPath(), h.Path(QStringLiteral("www/docs")));
 }
 
-TEST(FilePanel, ProjectModeWithoutAProjectStaysInFolders)
+TEST_F(FilePanel, ProjectModeWithoutAProjectStaysInFolders)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
@@ -140,7 +172,7 @@ TEST(FilePanel, ProjectModeWithoutAProjectStaysInFolders)
     EXPECT_FALSE(FilexProject);
 }
 
-TEST(FilePanel, ItemsDroppedOnADocumentGoInAsReferences)
+TEST_F(FilePanel, ItemsDroppedOnADocumentGoInAsReferences)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
@@ -195,7 +227,7 @@ TEST(FilePanel, ItemsDroppedOnADocumentGoInAsReferences)
 // shows up) and stays where the user scrolled it (it used to jump back to
 // the chosen folder at each change, moving the rows under the pointer); and
 // the same folder is stored at the next exit.
-TEST(FilePanel, ComesBackToTheRememberedFolderInsideALargeChangingFolder)
+TEST_F(FilePanel, ComesBackToTheRememberedFolderInsideALargeChangingFolder)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
