@@ -52,6 +52,18 @@ QByteArray FileBytes(const QString &Path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The pixels of Rect that differ between two pictures of the window.
+int DifferentPixels(const QImage &A, const QImage &B, const QRect &Rect)
+{
+    const QImage a = A.copy(Rect).convertToFormat(QImage::Format_RGB32);
+    const QImage b = B.copy(Rect).convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
 } // namespace editing_e2e
 
 using namespace editing_e2e;
@@ -84,6 +96,37 @@ TEST(Editing, TheSyntaxErrorHintShowsTheMessageWithItsBraces)
     ASSERT_TRUE(h.WaitFor([&e] { return e.PopupHint()->HintWindow()->isVisible(); }, 10000));
     EXPECT_TRUE(e.PopupHint()->HintWindow()->ShownText().contains(QStringLiteral("Unmatched '}'")))
         << e.PopupHint()->HintWindow()->ShownText().toStdString();
+}
+
+TEST(Editing, TheHintOfAnErrorOnTheTopLineIsDrawnInsideTheEditor)
+{
+    // An error on the first line shown: there is no room above it inside
+    // the editor, so the hint goes below it; the document tabs and whatever
+    // else lies above the editor stay as they were, pixel for pixel.
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("first.php"), "<?php echo 1 echo 2;\n$b = 3;\necho $b;\n"));
+    ASSERT_NE(w, nullptr);
+    TEasyEdit &e = w->Editor->Editor();
+    QWidget *view = w->Editor->viewport();
+    TEasyHintWindow *hint = e.PopupHint()->HintWindow();
+    const QRect viewRect(view->mapTo(&h.Window(), QPoint(0, 0)), view->size());
+    // The band above the editor (the tab strip of the documents first).
+    const QRect above(viewRect.left(), std::max(0, viewRect.top() - 48), viewRect.width(),
+                      viewRect.top() - std::max(0, viewRect.top() - 48));
+    ASSERT_GT(above.height(), 0);
+    ASSERT_FALSE(hint->isVisible());
+    const QImage before = h.GrabScreen();
+    ASSERT_TRUE(h.WaitFor([s = w->EditSource()] { return s->InvalidSyntaxLine() == 0; }, 10000));
+    ASSERT_TRUE(h.WaitFor([hint] { return hint->isVisible(); }, 5000));
+    h.Wait(100);
+    const QImage after = h.GrabScreen();
+    EXPECT_EQ(DifferentPixels(after, before, above), 0) << "pixels changed above the editor";
+    const QRect hintInWindow(hint->mapToGlobal(QPoint(0, 0)) - h.Window().mapToGlobal(QPoint(0, 0)), hint->size());
+    EXPECT_TRUE(viewRect.contains(hintInWindow))
+        << hintInWindow.y() << " " << hintInWindow.height() << " in " << viewRect.y() << " " << viewRect.height();
+    // The hint is on the screen: the editor shows it.
+    EXPECT_GT(DifferentPixels(after, before, hintInWindow), 0);
 }
 
 TEST(Editing, AnErrorTypedIntoALineIsMarkedWhenTheCaretLeavesIt)

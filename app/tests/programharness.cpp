@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QDirIterator>
 #include <QMessageBox>
+#include <QPainter>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QTimer>
@@ -382,6 +383,20 @@ bool TProgramHarness::RunUntil(const std::function<bool()> &Condition, int Timeo
 void TProgramHarness::Wait(int Ms) { QTest::qWait(Ms); }
 
 QImage TProgramHarness::Grab() const { return Window().grab().toImage(); }
+
+QImage TProgramHarness::GrabScreen() const
+{
+    QImage image = Grab();
+    QPainter painter(&image);
+    const QPoint origin = Window().mapToGlobal(QPoint(0, 0));
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w == &Window() || !w->isVisible() || (type != Qt::ToolTip && type != Qt::Popup))
+            continue;
+        painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+    }
+    return image;
+}
 
 namespace {
 

@@ -112,6 +112,9 @@ public:
     void Wait(int Ms);
     // The main window as painted now.
     QImage Grab() const;
+    // The main window as the screen shows it: with the visible hints and
+    // pop-ups (windows of their own) drawn where they lie over it.
+    QImage GrabScreen() const;
 
     // The preview of the active document window: shows tab Tab (1 preview,
     // 2 and 3 split) and waits until the page has loaded (false when it did

@@ -823,9 +823,15 @@ void TCustomEasyEdit::ShowPopupColorHintEx(TEasyColor c, QPoint Point, bool Auto
 
 void TCustomEasyEdit::DisplayHintAbove(const QString &S, bool AutoHide, QPoint HintPos)
 {
-    QPoint p = ScreenPoint(TextToPixelPoint(HintPos, FLineEnd.Pos));
-    p.ry() -= FPainter->GetLineHeight(HintPos.x(), HintPos.y(), FLineEnd.Pos);
-    ShowPopupHint(S, p, AutoHide);
+    QPoint p = TextToPixelPoint(HintPos, FLineEnd.Pos);
+    const int height = FPainter->GetLineHeight(HintPos.x(), HintPos.y(), FLineEnd.Pos);
+    // The hint stays inside the editor: a row at the top has no room above
+    // it (the hint would cover what lies above the editor), so it goes below.
+    if (p.y() - height >= 0)
+        p.ry() -= height;
+    else
+        p.ry() += height;
+    ShowPopupHint(S, ScreenPoint(p), AutoHide);
 }
 
 void TCustomEasyEdit::DisplayColorHintAbove(TEasyColor C, bool AutoHide, QPoint HintPos)
