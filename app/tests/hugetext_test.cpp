@@ -3,6 +3,8 @@
 // size of the line or the file.
 #include "programharness.h"
 
+#include "livesyntaxcheck.h"
+
 #include "childform.h"
 #include "docsyntaxcheck.h"
 #include "hooks.h"
@@ -590,34 +592,58 @@ TEST(HugeText, AKeyInALargeScriptRedrawsPairsAndReadsOnlyWhatItChanges)
 
 // The check of a large script after an edit: the main thread copies its
 // lines a slice per turn of the event loop and hashes none of it (a worker
-// does), and the error at its end is still marked and shown.
+// does), nor does it encode or write the copy the PHP interpreter reads;
+// the error is still marked and shown.
 TEST(HugeText, TheSyntaxCheckOfALargeScriptLeavesTheMainThreadFree)
 {
-    TProgramHarness h;
-    ASSERT_TRUE(h.Started());
-    QByteArray script;
+    QByteArray script, php = "<?php\n";
     for (int i = 0; script.size() < 900000; ++i) // under the checker's payload limit
         script += "var a" + QByteArray::number(i) + " = { b: " + QByteArray::number(i) + " };\n";
+    for (int i = 0; php.size() < 900000; ++i)
+        php += "$a" + QByteArray::number(i) + " = array('b' => " + QByteArray::number(i) + ");\n";
     script += "function f() {\n";
-    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("big-check.js"), script));
-    ASSERT_NE(w, nullptr);
-    TCustomEasyEditSource *s = w->EditSource();
-    const int last = s->Strings().Count() - 1;
-    h.Wait(1500);
-    ASSERT_EQ(s->InvalidSyntaxLine(), -1);
-    const qint64 hashed = SyntaxCheckCharsHashedOnMainThread();
-    const qint64 joined = CodeTextCharsJoined();
-    // An edit at the start, then the caret leaves the line.
-    h.SetCaret(0, 0);
-    h.Type(QStringLiteral(" "));
-    h.Key(Qt::Key_Down);
-    ASSERT_TRUE(h.WaitFor([s] { return s->InvalidSyntaxLine() >= 0; }, 30000));
-    EXPECT_GE(s->InvalidSyntaxLine(), last - 1);
-    EXPECT_TRUE(DocGetStatusText().startsWith(QStringLiteral("JavaScript error on line")));
-    EXPECT_EQ(SyntaxCheckCharsHashedOnMainThread() - hashed, 0) << "characters hashed on the main thread";
-    EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
-    const TDocSyntaxCheck *c = TDocSyntaxCheck::Of(w);
-    ASSERT_NE(c, nullptr);
-    EXPECT_GT(c->LargestSlice, 0);
-    EXPECT_LE(c->LargestSlice, SyntaxCheckSliceUnits + 64) << "characters copied in one turn";
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Bytes;
+        QPoint At;       // where a character is typed (column, line)
+        const char *Typed;
+        int MarkFromEnd; // the mark lies on or after this line from the end; -1: on the edited line
+        const char *Status;
+    };
+    const TCase cases[] = {
+        {"big-check.js", script, {0, 0}, " ", 2, "JavaScript error on line"},
+        {"big-check.php", php, {0, 1}, "}", -1, "error on line 2"},
+    };
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    for (const TCase &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TChildForm *w = h.Open(h.WriteFile(QString::fromLatin1(k.Name), k.Bytes));
+        ASSERT_NE(w, nullptr);
+        TCustomEasyEditSource *s = w->EditSource();
+        const int count = s->Strings().Count();
+        h.Wait(1500); // a PHP file is checked as it opens
+        ASSERT_EQ(s->InvalidSyntaxLine(), -1);
+        const qint64 hashed = SyntaxCheckCharsHashedOnMainThread();
+        const qint64 written = PhpCheckCharsWrittenOnMainThread();
+        const qint64 joined = CodeTextCharsJoined();
+        // An edit, then the caret leaves the line.
+        h.SetCaret(k.At.x(), k.At.y());
+        h.Type(QString::fromLatin1(k.Typed));
+        h.Key(Qt::Key_Down);
+        ASSERT_TRUE(h.WaitFor([s] { return s->InvalidSyntaxLine() >= 0; }, 30000));
+        if (k.MarkFromEnd < 0)
+            EXPECT_EQ(s->InvalidSyntaxLine(), k.At.y());
+        else
+            EXPECT_GE(s->InvalidSyntaxLine(), count - k.MarkFromEnd);
+        EXPECT_TRUE(DocGetStatusText().startsWith(QString::fromLatin1(k.Status))) << DocGetStatusText().toStdString();
+        EXPECT_EQ(SyntaxCheckCharsHashedOnMainThread() - hashed, 0) << "characters hashed on the main thread";
+        EXPECT_EQ(PhpCheckCharsWrittenOnMainThread() - written, 0) << "characters encoded on the main thread";
+        EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
+        const TDocSyntaxCheck *c = TDocSyntaxCheck::Of(w);
+        ASSERT_NE(c, nullptr);
+        EXPECT_GT(c->LargestSlice, 0);
+        EXPECT_LE(c->LargestSlice, SyntaxCheckSliceUnits + 64) << "characters copied in one turn";
+    }
 }

@@ -20,6 +20,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <memory>
 
@@ -36,23 +40,37 @@ bool JsHintFilesPresent()
 
 QString PhpInterpreter() { return QStringLiteral("php"); }
 
-int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, const QString &Text)
+namespace {
+
+std::atomic<qint64> GPhpCharsWrittenOnMainThread{0};
+
+// The copy the interpreter reads: Text as UTF-8 in a private temporary
+// folder (made on the checker's worker; counted when made on the main
+// thread). Null when it cannot be written.
+std::shared_ptr<QTemporaryDir> WritePhpCheckCopy(const QString &Text, QString &File)
 {
+    if (QCoreApplication *app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread())
+        GPhpCharsWrittenOnMainThread += Text.size();
     auto dir = std::make_shared<QTemporaryDir>();
     if (!dir->isValid())
-        return 0;
-    const QString file = dir->filePath(QStringLiteral("vellumo-check.php"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(Text.toUtf8()) < 0)
-            return 0;
-    }
-    const QString shown = Form->FName;
+        return nullptr;
+    File = dir->filePath(QStringLiteral("vellumo-check.php"));
+    QFile f(File);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Text.toUtf8()) < 0)
+        return nullptr;
+    return dir;
+}
+
+// Runs the interpreter on the copy File (main thread) and delivers its first
+// parse error for Request.
+void RunPhpCheck(const std::shared_ptr<QTemporaryDir> &Dir, const QString &File, const QString &Shown,
+                 const TSyntaxCheckRequest &Request)
+{
     auto *p = new QProcess(QCoreApplication::instance());
     p->setProcessChannelMode(QProcess::MergedChannels);
     // Errors once, on the output the parser reads; no user ini file.
     p->setArguments({QStringLiteral("-n"), QStringLiteral("-d"), QStringLiteral("display_errors=1"),
-                     QStringLiteral("-d"), QStringLiteral("log_errors=0"), QStringLiteral("-l"), file});
+                     QStringLiteral("-d"), QStringLiteral("log_errors=0"), QStringLiteral("-l"), File});
     p->setProgram(PhpInterpreter());
     QObject::connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError Error) {
         // No interpreter: nothing is marked and nothing cleared.
@@ -60,13 +78,13 @@ int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, co
             p->deleteLater();
     });
     QObject::connect(p, &QProcess::finished, p,
-                     [p, dir, file, shown, Request](int ExitCode, QProcess::ExitStatus Status) {
+                     [p, Dir, File, Shown, Request](int ExitCode, QProcess::ExitStatus Status) {
                          p->deleteLater();
                          const QString out = QString::fromUtf8(p->readAll());
                          int line = 0;
                          QString message;
                          bool found = true, passed = false;
-                         ParsePhpSyntaxCheckOutput(out, file, shown, true,
+                         ParsePhpSyntaxCheckOutput(out, File, Shown, true,
                                                    {true, Status == QProcess::CrashExit, ExitCode}, line, message,
                                                    found, passed);
                          if (!found || Status == QProcess::CrashExit)
@@ -77,6 +95,36 @@ int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, co
                          DeliverSyntaxCheckReply(Request, messages);
                      });
     p->start();
+}
+
+} // namespace
+
+qint64 PhpCheckCharsWrittenOnMainThread() { return GPhpCharsWrittenOnMainThread; }
+
+int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, const QString &Text)
+{
+    // The copy is encoded and written on a worker; the interpreter starts
+    // from the main thread once it is there, unless a newer request of the
+    // same window has been sent meanwhile (its reply is the one wanted).
+    const QString shown = Form->FName;
+    QPointer<TChildForm> form(Form);
+    QThreadPool::globalInstance()->start([form, shown, Request, Text] {
+        QString file;
+        std::shared_ptr<QTemporaryDir> dir = WritePhpCheckCopy(Text, file);
+        if (!dir)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [form, shown, Request, dir, file] {
+                if (!form || form->FlagClosed)
+                    return;
+                const TDocSyntaxCheck *check = TDocSyntaxCheck::Of(form);
+                if (!check || check->Sequence != Request.Sequence)
+                    return;
+                RunPhpCheck(dir, file, shown, Request);
+            },
+            Qt::QueuedConnection);
+    });
     return SyntaxCheckStartedPhp;
 }
 

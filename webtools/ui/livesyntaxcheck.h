@@ -25,9 +25,15 @@ int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, 
 // gives its message); false when the reply could not be read.
 bool ReadJsHintReply(const QString &Reply, QList<TLintMessage> &Messages);
 
-// The PHP check alone; PhpInterpreter() names the program ("php").
+// The PHP check alone; PhpInterpreter() names the program ("php"). The
+// text is encoded and written to the interpreter's copy on a worker, not on
+// the main thread; the interpreter is not started when a newer request of
+// the window was sent meanwhile.
 class TChildForm;
 int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, const QString &Text);
+// Characters the PHP check has encoded and written on the program's main
+// thread (tests: none).
+qint64 PhpCheckCharsWrittenOnMainThread();
 QString PhpInterpreter();
 
 // Installs StartLiveSyntaxCheck as the document windows' checker.
