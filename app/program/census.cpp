@@ -211,6 +211,7 @@ const THookRow HookRows[] = {
     HOOK(PreviewFileChoiceHook, "documents"),
     HOOK(SetPreviewFileChoiceHook, "documents"),
     HOOK(StartSyntaxCheckHook, "webtools"),
+    HOOK(SyntaxCheckRefusalHook, "webtools"),
     HOOK(SaveAsDialogHook, "mainwindow"),
     HOOK(AutoReplaceListHook, "mainwindow"),
     HOOK(ShowEditorPopupMenuHook, "mainwindow"),

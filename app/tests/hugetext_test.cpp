@@ -590,6 +590,53 @@ TEST(HugeText, AKeyInALargeScriptRedrawsPairsAndReadsOnlyWhatItChanges)
     EXPECT_EQ(h.Active()->CodeDataCache.SliceCharacters() - read, 0) << "characters read around the caret";
 }
 
+// A script longer than the checker takes is not gathered, hashed or joined
+// at a pause: the status bar says it is not checked, no mark stays; once it
+// is short enough again, it is checked and the note goes.
+TEST(HugeText, AScriptTooLongForTheCheckerIsNotGatheredAndSaysSo)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray script;
+    for (int i = 0; script.size() < 1100000; ++i)
+        script += "var a" + QByteArray::number(i) + " = { b: " + QByteArray::number(i) + " };\n";
+    // Whole lines that bring it under the limit.
+    const int cut = int(script.indexOf('\n', 200000)) + 1;
+    script += "function f() {\n";
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("too-long.js"), script));
+    ASSERT_NE(w, nullptr);
+    TCustomEasyEditSource *s = w->EditSource();
+    h.Wait(800);
+    TDocSyntaxCheck *c = TDocSyntaxCheck::Of(w);
+    ASSERT_NE(c, nullptr);
+    const qint64 hashed = SyntaxCheckCharsHashedOnMainThread();
+    const qint64 joined = CodeTextCharsJoined();
+    const QString note = QStringLiteral("JavaScript is not checked while typing: the script is longer than 1000000 characters.");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        h.SetCaret(0, round);
+        h.Type(QStringLiteral(" "));
+        h.Key(Qt::Key_Down);
+        ASSERT_TRUE(h.WaitFor([&] { return DocGetStatusText() == note; }, 5000)) << DocGetStatusText().toStdString();
+        h.Wait(300);
+        EXPECT_EQ(c->GatheredUnits, 0) << "characters gathered for a check that cannot run";
+        EXPECT_EQ(SyntaxCheckCharsHashedOnMainThread() - hashed, 0);
+        EXPECT_LE(CodeTextCharsJoined() - joined, qint64(8) * CodeWindowBudget) << "characters joined";
+        EXPECT_EQ(s->InvalidSyntaxLine(), -1);
+        EXPECT_EQ(DocGetStatusText(), note);
+    }
+    // Shorter than the limit: checked, the error at its end marked.
+    TEasyEdit &e = w->Editor->Editor();
+    e.SetSelStart(0);
+    e.SetSelLength(cut + 2); // and the two blanks typed
+    h.Key(Qt::Key_Delete);
+    ASSERT_TRUE(h.WaitFor([s] { return s->InvalidSyntaxLine() >= 0; }, 30000)) << DocGetStatusText().toStdString();
+    EXPECT_GE(s->InvalidSyntaxLine(), s->Strings().Count() - 2);
+    EXPECT_TRUE(DocGetStatusText().startsWith(QStringLiteral("JavaScript error on line")))
+        << DocGetStatusText().toStdString();
+    EXPECT_GT(c->GatheredUnits, 0);
+}
+
 // The check of a large script after an edit: the main thread copies its
 // lines a slice per turn of the event loop and hashes none of it (a worker
 // does), nor does it encode or write the copy the PHP interpreter reads;

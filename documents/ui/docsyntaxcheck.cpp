@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 std::function<int(QObject *, const TSyntaxCheckRequest &, const TSyntaxCheckText &)> StartSyntaxCheckHook;
+std::function<QString(QObject *, const TEasyStrings &)> SyntaxCheckRefusalHook;
 
 void RemoveSyntaxErrorStyle(TCustomEasyEditSource &Source, int ErrorStyle)
 {
@@ -103,6 +104,22 @@ void TDocSyntaxCheck::OnTimer()
         Stop();
         return;
     }
+    // A text the checker would refuse is not gathered: the user is told
+    // that it is not checked, and no mark of an older text stays.
+    const QString refusal = SyntaxCheckRefusalHook ? SyntaxCheckRefusalHook(F, lines) : QString();
+    if (!refusal.isEmpty()) {
+        ChangeInvalidSyntaxLine(-1);
+        CheckerKind = -1;
+        Stop();
+        FRefusal = refusal;
+        DocSetStatusText(refusal, 0);
+        return;
+    }
+    if (!FRefusal.isEmpty()) {
+        if (DocGetStatusText() == FRefusal)
+            DocSetStatusText(QString(), 0);
+        FRefusal.clear();
+    }
     ++FRound;
     FGathered = QString();
     FGathered.reserve(size);
@@ -133,6 +150,7 @@ void TDocSyntaxCheck::GatherStep()
         ++FGatherLine;
     }
     LargestSlice = std::max(LargestSlice, FGathered.size() - before);
+    GatheredUnits += FGathered.size() - before;
     if (FGatherLine < count) {
         FSliceTimer.start();
         return;

@@ -35,6 +35,13 @@ constexpr int SyntaxCheckStartedPhp = 9;
 extern std::function<int(QObject *Document, const TSyntaxCheckRequest &Request, const TSyntaxCheckText &Text)>
     StartSyntaxCheckHook;
 
+class TEasyStrings;
+// Whether the checker that would take Document refuses its text, decided
+// from the lengths the line store keeps (nothing is read or copied): the
+// text the status bar shows instead of a check, empty when the text goes
+// to the checker. Installed by web tools; the default refuses nothing.
+extern std::function<QString(QObject *Document, const TEasyStrings &Lines)> SyntaxCheckRefusalHook;
+
 // The checker's messages for Request (read from its reply by web tools).
 void DeliverSyntaxCheckReply(const TSyntaxCheckRequest &Request, const QList<TLintMessage> &Messages);
 
@@ -43,7 +50,9 @@ void DeliverSyntaxCheckReply(const TSyntaxCheckRequest &Request, const QList<TLi
 // in script.
 void StartSyntaxCheckCounter(TChildForm *Form);
 // Documents longer than this (code text characters) are not checked while
-// typing.
+// typing. A text the checker refuses (SyntaxCheckRefusalHook) is not
+// gathered at all: an older mark goes, and the status bar says why the
+// text is not checked until a check runs again.
 inline constexpr qint64 LiveSyntaxCheckLimit = qint64(16) << 20;
 // Characters copied from the lines in one turn of the event loop (a longer
 // line is copied whole).
@@ -85,6 +94,8 @@ public:
     int HintsShown = 0;
     // The most characters copied in one turn of the event loop (tests).
     qint64 LargestSlice = 0;
+    // Characters copied from the lines for checks (tests).
+    qint64 GatheredUnits = 0;
 
 private:
     void GatherStep();
@@ -102,4 +113,6 @@ private:
     quint64 FSentSequence = 0;
     quint64 FSentStamp = 0;
     quint64 FSentFingerprint = 0;
+    // The status text shown for a refused text (cleared when a check runs).
+    QString FRefusal;
 };

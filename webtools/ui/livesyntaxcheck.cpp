@@ -14,6 +14,7 @@
 #include "easyeditwidget.h"
 #include "easypopup.h"
 #include "easysource.h"
+#include "easystrings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -192,7 +193,29 @@ int StartLiveSyntaxCheck(QObject *Document, const TSyntaxCheckRequest &Request, 
     return 2;
 }
 
+QString LiveSyntaxCheckRefusal(QObject *Document, const TEasyStrings &Lines)
+{
+    auto *f = qobject_cast<TChildForm *>(Document);
+    if (!f || f->FlagClosed || !f->EditSource())
+        return QString();
+    if (f->DocType == dtPHP) {
+        QString word;
+        if (!SilentSyntaxChckJavaScript || f->GetCodeData(word) != clJavaScript)
+            return QString(); // the interpreter takes it
+    }
+    // The least the request holds: its two header lines, and each line with
+    // its line feed (a script's text whole; in a page only the script block
+    // keeps its text, the other lines are sent empty).
+    const int count = Lines.Count();
+    const qint64 least = 2 + (f->DocType == dtJavaScript ? Lines.LineOffset(count, 1) : qint64(count));
+    if (least <= LintPayloadLimit)
+        return QString();
+    return QStringLiteral("JavaScript is not checked while typing: the script is longer than %1 characters.")
+        .arg(LintPayloadLimit);
+}
+
 void InstallLiveSyntaxCheck()
 {
     StartSyntaxCheckHook = StartLiveSyntaxCheck;
+    SyntaxCheckRefusalHook = LiveSyntaxCheckRefusal;
 }

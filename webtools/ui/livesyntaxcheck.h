@@ -36,7 +36,15 @@ int StartPhpSyntaxCheck(TChildForm *Form, const TSyntaxCheckRequest &Request, co
 qint64 PhpCheckCharsWrittenOnMainThread();
 QString PhpInterpreter();
 
-// Installs StartLiveSyntaxCheck as the document windows' checker.
+// Whether JSHint would refuse the script of Document (the request over
+// LintPayloadLimit characters), decided from the line store's lengths
+// before anything is gathered: the status text for it, else empty. A PHP
+// document the interpreter checks is never refused here.
+class TEasyStrings;
+QString LiveSyntaxCheckRefusal(QObject *Document, const TEasyStrings &Lines);
+
+// Installs StartLiveSyntaxCheck as the document windows' checker and
+// LiveSyntaxCheckRefusal as its refusal.
 void InstallLiveSyntaxCheck();
 
 // The tool files the check needs (driver and library).
