@@ -269,9 +269,14 @@ QSet<const TCustomEasyEditSource *> &Utf8RecoveryCopies()
 // The copy of a large document, gathered between events: each step copies
 // and encodes about a slice of lines and hands the bytes to the writer, so
 // the main thread never holds up input for the whole text, and at most a
-// few slices wait in memory. An edit meanwhile drops the copy (the
-// document stays dirty, and the next pause starts over); so does a cancel
-// of its path or the document closing.
+// few slices wait in memory. An edit that leaves the lines gathered so far
+// as they were (it starts at or after the first line not gathered yet, such
+// as typing at the end of the text) is taken into the copy as it goes on:
+// the copy is then the text as it stands when the copy ends, whole, and the
+// document stays dirty for one more copy after it. An edit that changes a
+// gathered line (or whose lines cannot be told) drops the copy: the
+// document stays dirty, and the next pause starts over. So does a cancel of
+// its path or the document closing.
 class TSlicedRecoveryCopy : public QObject
 {
 public:
@@ -280,18 +285,43 @@ public:
           FEncoding(Form->TextEncoding && !Utf8RecoveryCopies().contains(Source) ? Form->TextEncoding
                                                                                 : MyUtf8Encoding)
     {
+        // The end of every change of the source tells where it began.
+        Source->AddNotifier(this, [this](TCustomEasyEditSource *Sender, TEasySourceNotification *Param) {
+            if (Param || FTouched)
+                return;
+            const quint64 stamp = Sender->Strings().ChangeStamp();
+            if (stamp == FStamp)
+                return;
+            const int first = Sender->FirstChangedLine();
+            if (first >= 0 && first >= FLine)
+                FStamp = stamp; // the gathered lines are as they were
+            else
+                FTouched = true;
+        });
         FTimer.setSingleShot(true);
         connect(&FTimer, &QTimer::timeout, this, [this] { Step(); });
         FTimer.start(0);
     }
+    ~TSlicedRecoveryCopy() override
+    {
+        if (FSource)
+            FSource->RemoveNotifier(this);
+    }
 
 private:
+    void Drop()
+    {
+        FPieces->Abort();
+        if (FSource)
+            FSource->RemoveNotifier(this);
+        deleteLater();
+    }
+
     void Step()
     {
-        if (FPieces->Aborted() || !FForm || FForm->FlagClosed || FForm->EditSource() != FSource ||
-            FSource->Strings().ChangeStamp() != FStamp) {
-            FPieces->Abort();
-            deleteLater();
+        if (FPieces->Aborted() || !FForm || FForm->FlagClosed || !FSource || FForm->EditSource() != FSource ||
+            FTouched || FSource->Strings().ChangeStamp() != FStamp) {
+            Drop();
             return;
         }
         if (FPieces->Full()) {
@@ -315,8 +345,7 @@ private:
             // the next one is made in UTF-8 with a byte-order mark, as a
             // copy made at once would be.
             Utf8RecoveryCopies().insert(FSource);
-            FPieces->Abort();
-            deleteLater();
+            Drop();
             return;
         }
         if (first == 0)
@@ -324,6 +353,7 @@ private:
         FPieces->Push(std::move(bytes));
         if (FLine >= count) {
             FPieces->Finish();
+            FSource->RemoveNotifier(this);
             deleteLater();
             return;
         }
@@ -331,9 +361,12 @@ private:
     }
 
     QPointer<TChildForm> FForm;
-    TCustomEasyEditSource *FSource;
+    QPointer<TCustomEasyEditSource> FSource;
     std::shared_ptr<TRecoveryPieces> FPieces;
+    // The line store's stamp of the text the copy agrees with.
     quint64 FStamp;
+    // A gathered line changed: the copy goes at the next step.
+    bool FTouched = false;
     const TEncoding *FEncoding;
     int FLine = 0;
     QTimer FTimer;

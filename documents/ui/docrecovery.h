@@ -55,8 +55,11 @@ QString DocumentRecoveryFileName(const QString &FName, const QString &Caption);
 // One recovery tick (nothing when CrashRecovery is off). The copy of a
 // document of more than RecoverySliceThreshold characters is gathered a
 // slice of lines (about RecoverySliceUnits characters) at a time between
-// events after the tick returns, and dropped when the document changes
-// before it is complete.
+// events after the tick returns; an edit that leaves the lines gathered so
+// far as they were (typing below them) goes into the copy, which then ends
+// with the text as it stands; an edit of a gathered line drops the copy
+// (the document stays dirty for the next tick). The copy written is always
+// one whole text the document held.
 void AutoSaveRecoveryData();
 extern qint64 RecoverySliceThreshold;
 extern qint64 RecoverySliceUnits;

@@ -17,6 +17,7 @@
 #include "myunicode.h"
 #include "uitexts.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -186,9 +187,10 @@ TEST_F(RecoveryTest, ALargeDocumentsCopyIsGatheredBetweenEvents)
         }
     };
 
-    // An edit while the copy is gathered drops it.
+    // An edit of a line already gathered drops the copy.
     AutoSaveRecoveryData();
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     Type(w, QStringLiteral("!"));
     pump();
     EXPECT_EQ(RecoveryWriter().Pending(), 0);
@@ -206,6 +208,87 @@ TEST_F(RecoveryTest, ALargeDocumentsCopyIsGatheredBetweenEvents)
     EXPECT_EQ(Read(copy), QByteArray("\xef\xbb\xbf") + DocumentText(w->EditSource()->Strings()).toUtf8());
     EXPECT_GT(Read(copy).size(), 400 * 20);
 
+    RecoverySliceThreshold = oldThreshold;
+    RecoverySliceUnits = oldSlice;
+}
+
+// Typing below the lines gathered so far (at the end of a large document,
+// without a pause) no longer throws the copy away at every key: it goes
+// into the copy, which ends as the whole text as it then stands, and one
+// more copy follows. A key in a gathered line still drops it, also after
+// keys below it went in (the copy would be a text the document never held).
+TEST_F(RecoveryTest, TypingBelowTheGatheredLinesGoesIntoTheCopyUnderWay)
+{
+    const qint64 oldThreshold = RecoverySliceThreshold, oldSlice = RecoverySliceUnits;
+    RecoverySliceThreshold = 1000;
+    RecoverySliceUnits = 100;
+    // One turn of the event loop, the writer given a moment.
+    const auto turn = [] {
+        QCoreApplication::processEvents();
+        QThread::usleep(300);
+    };
+    const auto settle = [&turn] {
+        QDeadlineTimer deadline(20000);
+        while (RecoveryWriter().Pending() > 0 && !deadline.hasExpired())
+            turn();
+        for (int i = 0; i < 5; ++i)
+            turn();
+    };
+    struct TCase
+    {
+        const char *Name;
+        bool KeyAtTheStart; // a key in the first line once a few keys went in at the end
+    };
+    const TCase cases[] = {{"keys at the end", false}, {"then a key at the start", true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList lines;
+        for (int i = 0; i < 400; ++i)
+            lines << QStringLiteral("line %1 of a large document").arg(i);
+        TChildForm *w = NewDocumentWithText(QStringLiteral("*.htm"), lines.join(u'\n'), false);
+        QTest::keyClick(w->Editor, Qt::Key_End, Qt::ControlModifier);
+        Type(w, QStringLiteral("x"));
+        const QString before = DocumentText(w->EditSource()->Strings());
+        const QString copy = DocumentRecoveryFileName(w->FName, w->Caption());
+        AutoSaveRecoveryData();
+        // A key at the end after every second step of the copy, until it is
+        // written.
+        int keys = 0;
+        QDeadlineTimer deadline(20000);
+        for (int i = 0; RecoveryWriter().Pending() > 0 && !deadline.hasExpired(); ++i) {
+            turn();
+            if (i % 2 == 1 && keys < 20) {
+                Type(w, QStringLiteral("y"));
+                ++keys;
+                if (c.KeyAtTheStart && keys == 5) {
+                    QTest::keyClick(w->Editor, Qt::Key_Home, Qt::ControlModifier);
+                    Type(w, QStringLiteral("!"));
+                    QTest::keyClick(w->Editor, Qt::Key_End, Qt::ControlModifier);
+                }
+            }
+        }
+        settle();
+        EXPECT_GE(keys, 5);
+        EXPECT_TRUE(w->FlagIsDirty) << "one more copy follows";
+        if (!c.KeyAtTheStart) {
+            // The text as it stood when its last slice was gathered: the
+            // keys typed until then, whole.
+            const QByteArray bytes = Read(copy);
+            ASSERT_TRUE(bytes.startsWith("\xef\xbb\xbf")) << "no copy written";
+            const QString written = QString::fromUtf8(bytes.mid(3));
+            ASSERT_TRUE(written.startsWith(before));
+            const QString added = written.mid(before.size());
+            EXPECT_GT(added.size(), 0) << "no key typed meanwhile went in";
+            EXPECT_EQ(added, QString(added.size(), u'y'));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(copy)) << "a copy mixing two texts is never written";
+        }
+        // The next tick writes the text as it stands.
+        AutoSaveRecoveryData();
+        settle();
+        EXPECT_FALSE(w->FlagIsDirty);
+        EXPECT_EQ(Read(copy), QByteArray("\xef\xbb\xbf") + DocumentText(w->EditSource()->Strings()).toUtf8());
+    }
     RecoverySliceThreshold = oldThreshold;
     RecoverySliceUnits = oldSlice;
 }
