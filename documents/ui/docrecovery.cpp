@@ -269,34 +269,49 @@ QSet<const TCustomEasyEditSource *> &Utf8RecoveryCopies()
 // The copy of a large document, gathered between events: each step copies
 // and encodes about a slice of lines and hands the bytes to the writer, so
 // the main thread never holds up input for the whole text, and at most a
-// few slices wait in memory. An edit that leaves the lines gathered so far
-// as they were (it starts at or after the first line not gathered yet, such
-// as typing at the end of the text) is taken into the copy as it goes on:
-// the copy is then the text as it stands when the copy ends, whole, and the
-// document stays dirty for one more copy after it. An edit that changes a
-// gathered line (or whose lines cannot be told) drops the copy: the
-// document stays dirty, and the next pause starts over. So does a cancel of
-// its path or the document closing.
+// few slices wait in memory. The copy is always one whole text that the
+// document held:
+//  - an edit that begins at or after the first line not gathered yet (such
+//    as typing at the end) goes into the copy as it goes on;
+//  - an edit that stays inside the lines gathered so far and adds or
+//    removes none (such as typing at the start) leaves the copy as the text
+//    before it: the lines still to gather are as they were;
+//  - after such an edit, an edit below the gathered lines, and any edit
+//    that reaches across them, adds or removes gathered lines or whose
+//    lines cannot be told, drops the copy (the next pause starts over).
+// Either way the document stays dirty for one more copy after it. A cancel
+// of its path or the document closing drops the copy too.
 class TSlicedRecoveryCopy : public QObject
 {
 public:
     TSlicedRecoveryCopy(TChildForm *Form, TCustomEasyEditSource *Source, std::shared_ptr<TRecoveryPieces> Pieces)
         : FForm(Form), FSource(Source), FPieces(std::move(Pieces)), FStamp(Source->Strings().ChangeStamp()),
+          FCount(Source->Strings().Count()),
           FEncoding(Form->TextEncoding && !Utf8RecoveryCopies().contains(Source) ? Form->TextEncoding
                                                                                 : MyUtf8Encoding)
     {
-        // The end of every change of the source tells where it began.
+        // The end of every change of the source tells where it began and
+        // ended.
         Source->AddNotifier(this, [this](TCustomEasyEditSource *Sender, TEasySourceNotification *Param) {
             if (Param || FTouched)
                 return;
             const quint64 stamp = Sender->Strings().ChangeStamp();
             if (stamp == FStamp)
                 return;
-            const int first = Sender->FirstChangedLine();
-            if (first >= 0 && first >= FLine)
-                FStamp = stamp; // the gathered lines are as they were
-            else
+            const int first = Sender->FirstChangedLine(), last = Sender->LastChangedLine();
+            const int count = Sender->Strings().Count();
+            if (!FBefore && first >= 0 && first >= FLine) {
+                // Below the gathered lines: taken in.
+                FStamp = stamp;
+                FCount = count;
+            } else if (first >= 0 && last >= first && last < FLine && count == FCount) {
+                // Inside the gathered lines, none added or removed: the
+                // copy is the text before this edit.
+                FBefore = true;
+                FStamp = stamp;
+            } else {
                 FTouched = true;
+            }
         });
         FTimer.setSingleShot(true);
         connect(&FTimer, &QTimer::timeout, this, [this] { Step(); });
@@ -363,10 +378,14 @@ private:
     QPointer<TChildForm> FForm;
     QPointer<TCustomEasyEditSource> FSource;
     std::shared_ptr<TRecoveryPieces> FPieces;
-    // The line store's stamp of the text the copy agrees with.
+    // The line store's stamp of the text the copy agrees with below the
+    // gathered lines, and the number of lines then.
     quint64 FStamp;
+    int FCount;
     // A gathered line changed: the copy goes at the next step.
     bool FTouched = false;
+    // The copy is the text before an edit of gathered lines.
+    bool FBefore = false;
     const TEncoding *FEncoding;
     int FLine = 0;
     QTimer FTimer;

@@ -55,11 +55,12 @@ QString DocumentRecoveryFileName(const QString &FName, const QString &Caption);
 // One recovery tick (nothing when CrashRecovery is off). The copy of a
 // document of more than RecoverySliceThreshold characters is gathered a
 // slice of lines (about RecoverySliceUnits characters) at a time between
-// events after the tick returns; an edit that leaves the lines gathered so
-// far as they were (typing below them) goes into the copy, which then ends
-// with the text as it stands; an edit of a gathered line drops the copy
-// (the document stays dirty for the next tick). The copy written is always
-// one whole text the document held.
+// events after the tick returns. The copy written is always one whole text
+// the document held: an edit below the lines gathered so far (typing at the
+// end) goes into it; an edit inside them that adds or removes no line
+// (typing at the start) leaves it the text before that edit; edits of both
+// kinds, or one that adds or removes gathered lines, drop it. The document
+// stays dirty for one more copy after it (or for the next tick).
 void AutoSaveRecoveryData();
 extern qint64 RecoverySliceThreshold;
 extern qint64 RecoverySliceUnits;

@@ -185,13 +185,15 @@ TEST_F(RecoveryTest, ALargeDocumentsCopyIsGatheredBetweenEvents)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
+        // The writer's report of the last copy, queued to this thread.
+        QCoreApplication::processEvents();
     };
 
-    // An edit of a line already gathered drops the copy.
+    // A line added among the lines already gathered drops the copy.
     AutoSaveRecoveryData();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    Type(w, QStringLiteral("!"));
+    QTest::keyClick(w->Editor, Qt::Key_Return);
     pump();
     EXPECT_EQ(RecoveryWriter().Pending(), 0);
     EXPECT_FALSE(QFileInfo::exists(copy)) << "an incomplete copy is never written";
@@ -212,16 +214,17 @@ TEST_F(RecoveryTest, ALargeDocumentsCopyIsGatheredBetweenEvents)
     RecoverySliceUnits = oldSlice;
 }
 
-// Typing below the lines gathered so far (at the end of a large document,
-// without a pause) no longer throws the copy away at every key: it goes
-// into the copy, which ends as the whole text as it then stands, and one
-// more copy follows. A key in a gathered line still drops it, also after
-// keys below it went in (the copy would be a text the document never held).
-TEST_F(RecoveryTest, TypingBelowTheGatheredLinesGoesIntoTheCopyUnderWay)
+// Typing while the copy of a large document is gathered no longer throws
+// it away at every key (without a pause the copy never ended): keys at the
+// end go into it, a key in a line already gathered leaves it the text from
+// before that key. A copy mixing the two, or after lines were added among
+// the gathered ones, would be a text the document never held: it goes. One
+// more copy follows either way.
+TEST_F(RecoveryTest, TypingWhileALargeCopyIsGatheredLeavesItWholeAndLetsItEnd)
 {
     const qint64 oldThreshold = RecoverySliceThreshold, oldSlice = RecoverySliceUnits;
     RecoverySliceThreshold = 1000;
-    RecoverySliceUnits = 100;
+    RecoverySliceUnits = 30; // a line a step
     // One turn of the event loop, the writer given a moment.
     const auto turn = [] {
         QCoreApplication::processEvents();
@@ -237,9 +240,17 @@ TEST_F(RecoveryTest, TypingBelowTheGatheredLinesGoesIntoTheCopyUnderWay)
     struct TCase
     {
         const char *Name;
-        bool KeyAtTheStart; // a key in the first line once a few keys went in at the end
+        const char *AtTheStart; // typed at the start after the fifth key at the end (null: nothing)
+        int KeysAtTheEnd;       // at most, while the copy is under way
+        int LeastKeys;          // at least, for the case to hold
+        bool Written;           // the copy under way is written
     };
-    const TCase cases[] = {{"keys at the end", false}, {"then a key at the start", true}};
+    const TCase cases[] = {
+        {"keys at the end", nullptr, 20, 2, true},
+        {"keys at the end, then one in a gathered line", "!", 5, 5, true},
+        {"a key in a gathered line, then more at the end", "!", 20, 6, false},
+        {"a line added among the gathered ones", "\n", 5, 5, false},
+    };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         QStringList lines;
@@ -251,37 +262,43 @@ TEST_F(RecoveryTest, TypingBelowTheGatheredLinesGoesIntoTheCopyUnderWay)
         const QString before = DocumentText(w->EditSource()->Strings());
         const QString copy = DocumentRecoveryFileName(w->FName, w->Caption());
         AutoSaveRecoveryData();
-        // A key at the end after every second step of the copy, until it is
-        // written.
+        // A key at the end at every turn while the copy is under way.
         int keys = 0;
+        QString beforeStart;
         QDeadlineTimer deadline(20000);
         for (int i = 0; RecoveryWriter().Pending() > 0 && !deadline.hasExpired(); ++i) {
             turn();
-            if (i % 2 == 1 && keys < 20) {
+            if (keys < c.KeysAtTheEnd) {
                 Type(w, QStringLiteral("y"));
-                ++keys;
-                if (c.KeyAtTheStart && keys == 5) {
+                if (++keys == 5 && c.AtTheStart) {
+                    beforeStart = DocumentText(w->EditSource()->Strings());
                     QTest::keyClick(w->Editor, Qt::Key_Home, Qt::ControlModifier);
-                    Type(w, QStringLiteral("!"));
+                    if (QLatin1String(c.AtTheStart) == QLatin1String("\n"))
+                        QTest::keyClick(w->Editor, Qt::Key_Return);
+                    else
+                        Type(w, QString::fromLatin1(c.AtTheStart));
                     QTest::keyClick(w->Editor, Qt::Key_End, Qt::ControlModifier);
                 }
             }
         }
         settle();
-        EXPECT_GE(keys, 5);
+        ASSERT_GE(keys, c.LeastKeys) << "the copy ended before the keys were typed";
         EXPECT_TRUE(w->FlagIsDirty) << "one more copy follows";
-        if (!c.KeyAtTheStart) {
-            // The text as it stood when its last slice was gathered: the
-            // keys typed until then, whole.
+        if (!c.Written) {
+            EXPECT_FALSE(QFileInfo::exists(copy)) << "a copy mixing two texts is never written";
+        } else {
             const QByteArray bytes = Read(copy);
             ASSERT_TRUE(bytes.startsWith("\xef\xbb\xbf")) << "no copy written";
             const QString written = QString::fromUtf8(bytes.mid(3));
-            ASSERT_TRUE(written.startsWith(before));
-            const QString added = written.mid(before.size());
-            EXPECT_GT(added.size(), 0) << "no key typed meanwhile went in";
-            EXPECT_EQ(added, QString(added.size(), u'y'));
-        } else {
-            EXPECT_FALSE(QFileInfo::exists(copy)) << "a copy mixing two texts is never written";
+            if (c.AtTheStart) {
+                EXPECT_TRUE(written == beforeStart) << "not the text from before the key at the start";
+            } else {
+                // The keys at the end typed until its last slice, whole.
+                ASSERT_TRUE(written.startsWith(before));
+                const QString added = written.mid(before.size());
+                EXPECT_GT(added.size(), 0) << "no key typed meanwhile went in";
+                EXPECT_EQ(added, QString(added.size(), u'y'));
+            }
         }
         // The next tick writes the text as it stands.
         AutoSaveRecoveryData();
