@@ -836,9 +836,13 @@ void TCustomEasyEdit::DisplayHintAbove(const QString &S, bool AutoHide, QPoint H
 
 void TCustomEasyEdit::DisplayColorHintAbove(TEasyColor C, bool AutoHide, QPoint HintPos)
 {
-    QPoint p = ScreenPoint(TextToPixelPoint(HintPos, FLineEnd.Pos));
-    p.ry() -= 28;
-    ShowPopupColorHint(C, p, AutoHide);
+    QPoint p = TextToPixelPoint(HintPos, FLineEnd.Pos);
+    // As the text hint: below the row when there is no room above it.
+    if (p.y() - 28 >= 0)
+        p.ry() -= 28;
+    else
+        p.ry() += FPainter->GetLineHeight(HintPos.x(), HintPos.y(), FLineEnd.Pos);
+    ShowPopupColorHint(C, ScreenPoint(p), AutoHide);
 }
 
 void TCustomEasyEdit::HidePopupHint()

@@ -688,8 +688,9 @@ public:
     void ShowPopupHintEx(const QString &s, QPoint Point, bool AutoHide, bool KeepActive);
     void ShowPopupColorHint(TEasyColor c, QPoint Point, bool AutoHide);
     void ShowPopupColorHintEx(TEasyColor c, QPoint Point, bool AutoHide, bool KeepActive);
-    // Text points are (column, line); the hint goes above the point's row,
-    // below it when the row has no room above it inside the editor.
+    // Text points are (column, line); the hint goes above the point's row
+    // (a line higher; the colour hint 28 pixels higher), below the row when
+    // it has no room above it inside the editor.
     void DisplayHintAbove(const QString &S, bool AutoHide, QPoint HintPos);
     void DisplayColorHintAbove(TEasyColor C, bool AutoHide, QPoint HintPos);
     void HidePopupHint();

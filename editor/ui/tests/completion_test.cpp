@@ -225,21 +225,37 @@ TEST(Completion, NoListWithoutPermissionOrItemsAndAHintInstead)
     EXPECT_FALSE(f.e.HintShowing());
 }
 
-TEST(Completion, HintsAboveATextPointSitALineOr28PixelsHigher)
+TEST(Completion, HintsAboveATextPointSitALineOr28PixelsHigherOrBelowItsRowAtTheTop)
 {
+    // With room above the row the hints sit above it; on the top rows they
+    // would cover what lies above the editor (the document tabs), so they
+    // go below the row, inside the editor.
     CompletionFixture f;
-    LoadText(f.e, QStringLiteral("color: red;\nsecond |line"));
-    const QPoint at(7, 1);
-    const QPoint top = f.w.viewport()->mapToGlobal(f.e.TextToPixelPoint(at, false));
-    f.e.DisplayColorHintAbove(0x0000FF, false, at);
-    ASSERT_TRUE(f.e.HintShowing());
-    EXPECT_EQ(f.e.PopupHint()->HintRect().topLeft(), top - QPoint(0, 28));
-    EXPECT_EQ(f.e.PopupHint()->Mode(), TEasyHintWindowMode::ehwmColor);
-    f.e.DisplayHintAbove(QStringLiteral("a hint"), false, at);
-    EXPECT_EQ(f.e.PopupHint()->HintRect().topLeft(), top - QPoint(0, f.e.Painter()->GetDefaultLineHeight()));
-    EXPECT_EQ(f.e.PopupHint()->Mode(), TEasyHintWindowMode::ehwmHint);
-    f.e.HidePopupHint();
-    EXPECT_FALSE(f.e.HintShowing());
+    LoadText(f.e, QStringLiteral("color: red;\nsecond line\nthird line\nfourth |line"));
+    const int line = f.e.Painter()->GetDefaultLineHeight();
+    struct TCase
+    {
+        QPoint At;
+        int ColorDy, TextDy; // from the top of the point's row
+    };
+    const TCase cases[] = {
+        {{7, 3}, -28, -line},
+        {{7, 0}, line, line},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.At.y());
+        const QPoint top = f.w.viewport()->mapToGlobal(f.e.TextToPixelPoint(c.At, false));
+        f.e.DisplayColorHintAbove(0x0000FF, false, c.At);
+        ASSERT_TRUE(f.e.HintShowing());
+        EXPECT_EQ(f.e.PopupHint()->HintRect().topLeft(), top + QPoint(0, c.ColorDy));
+        EXPECT_EQ(f.e.PopupHint()->Mode(), TEasyHintWindowMode::ehwmColor);
+        f.e.DisplayHintAbove(QStringLiteral("a hint"), false, c.At);
+        EXPECT_EQ(f.e.PopupHint()->HintRect().topLeft(), top + QPoint(0, c.TextDy));
+        EXPECT_EQ(f.e.PopupHint()->Mode(), TEasyHintWindowMode::ehwmHint);
+        EXPECT_GE(f.e.PopupHint()->HintRect().top(), f.w.viewport()->mapToGlobal(QPoint(0, 0)).y());
+        f.e.HidePopupHint();
+        EXPECT_FALSE(f.e.HintShowing());
+    }
 }
 
 TEST(Completion, TheListStaysOnTheCaretsMonitorAndFlipsAboveNearItsBottom)
