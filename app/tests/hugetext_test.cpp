@@ -6,7 +6,9 @@
 #include "livesyntaxcheck.h"
 
 #include "childform.h"
+#include "docrecovery.h"
 #include "docsyntaxcheck.h"
+#include "recovery.h"
 #include "hooks.h"
 #include "qf_documents.h"
 
@@ -588,6 +590,48 @@ TEST(HugeText, AKeyInALargeScriptRedrawsPairsAndReadsOnlyWhatItChanges)
                                                                        << " keys";
     EXPECT_EQ(e.SpecialWordsRead() - compared, 0) << "matching words compared";
     EXPECT_EQ(h.Active()->CodeDataCache.SliceCharacters() - read, 0) << "characters read around the caret";
+}
+
+// Someone types at the end of a large document without a pause: its
+// recovery copy (gathered a slice at a time) used to start over at every
+// key and was never written. The keys go into the copy under way, which is
+// written whole while the typing goes on: the file as opened and some of
+// the keys.
+TEST(HugeText, TheRecoveryCopyOfALargeDocumentIsWrittenWhileSomeoneKeepsTyping)
+{
+    const qint64 oldThreshold = RecoverySliceThreshold, oldSlice = RecoverySliceUnits;
+    // A small document takes the path of a large one, in slices of about
+    // 80 lines (some 250 slices: far more than fit between two keys).
+    RecoverySliceThreshold = 1000;
+    RecoverySliceUnits = 2000;
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + QByteArray::number(i) + " of a long log\n";
+    TChildForm *w = h.Open(h.WriteFile(QStringLiteral("long.txt"), text));
+    ASSERT_NE(w, nullptr);
+    h.Keys(QKeySequence(Qt::CTRL | Qt::Key_End));
+    const QString copy = RecoveryCopyName(RecoveryFolder(), w->FName, w->Caption());
+    QFile::remove(copy);
+    // A key every 30 ms for up to three recovery ticks.
+    QByteArray written;
+    int keys = 0;
+    for (; keys < 300 && written.isEmpty(); ++keys) {
+        h.Type(QStringLiteral("y"));
+        h.Wait(30);
+        QFile f(copy);
+        if (f.open(QIODevice::ReadOnly))
+            written = f.readAll();
+    }
+    RecoverySliceThreshold = oldThreshold;
+    RecoverySliceUnits = oldSlice;
+    ASSERT_FALSE(written.isEmpty()) << "no copy written during " << keys << " keys";
+    ASSERT_TRUE(written.startsWith(text)) << "the copy holds another text";
+    const QByteArray added = written.mid(text.size());
+    EXPECT_GT(added.size(), 0);
+    EXPECT_EQ(added, QByteArray(added.size(), 'y')) << "keys typed after the copy went in whole";
+    EXPECT_LE(added.size(), keys);
 }
 
 // A script longer than the checker takes is not gathered, hashed or joined
