@@ -96,16 +96,9 @@ void TDocSyntaxCheck::OnTimer()
     TCustomEasyEditSource *s = F->EditSource();
     if (!s)
         return;
-    // A very large document is not checked while typing: the check reads
-    // and sends the whole text at every pause.
-    const TEasyStrings &lines = s->Strings();
-    const qint64 size = lines.LineOffset(lines.Count(), 2);
-    if (size > LiveSyntaxCheckLimit) {
-        Stop();
-        return;
-    }
     // A text the checker would refuse is not gathered: the user is told
     // that it is not checked, and no mark of an older text stays.
+    const TEasyStrings &lines = s->Strings();
     const QString refusal = SyntaxCheckRefusalHook ? SyntaxCheckRefusalHook(F, lines) : QString();
     if (!refusal.isEmpty()) {
         ChangeInvalidSyntaxLine(-1);
@@ -113,6 +106,13 @@ void TDocSyntaxCheck::OnTimer()
         Stop();
         FRefusal = refusal;
         DocSetStatusText(refusal, 0);
+        return;
+    }
+    // A very large document is not checked while typing: the check reads
+    // and sends the whole text at every pause.
+    const qint64 size = lines.LineOffset(lines.Count(), 2);
+    if (size > LiveSyntaxCheckLimit) {
+        Stop();
         return;
     }
     if (!FRefusal.isEmpty()) {
