@@ -15,6 +15,7 @@
 #include "savemarkers.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -229,10 +230,13 @@ public:
     TKeyLock &operator=(const TKeyLock &) = delete;
     ~TKeyLock() { Release(); }
 
-    // Takes the lock of Key (waiting for it with Wait); false with errno
-    // set (EWOULDBLOCK: a live process holds it).
+    // Takes the lock of Key (with Wait, waiting up to WaitMs for a holder
+    // to let it go: a holder that hangs never freezes the caller); false
+    // with errno set (EWOULDBLOCK: a live process holds it).
+    static constexpr int WaitMs = 3000;
     bool Take(const QString &Key, bool Wait)
     {
+        QDeadlineTimer deadline(Wait ? WaitMs : 0);
         Release();
         FPath = FileNameBytes(InPlaceSaveFolder() + Key + QStringLiteral(".lock"));
         for (;;) {
@@ -242,9 +246,13 @@ public:
             if (fd < 0)
                 return false;
             int rc;
-            do
-                rc = ::flock(fd, LOCK_EX | (Wait ? 0 : LOCK_NB));
-            while (rc != 0 && errno == EINTR);
+            for (;;) {
+                rc = ::flock(fd, LOCK_EX | LOCK_NB);
+                if (rc == 0 || (errno != EINTR && (errno != EWOULDBLOCK || deadline.hasExpired())))
+                    break;
+                if (errno == EWOULDBLOCK)
+                    ::usleep(10000);
+            }
             if (rc != 0) {
                 const int e = errno;
                 ::close(fd);
@@ -346,8 +354,12 @@ QString WriteInPlace(const QString &Target, const QByteArray &Bytes)
     // Held until the copy went (declared after nothing that outlives it:
     // every return below drops the pieces first).
     TKeyLock lock;
-    if (!lock.Take(PieceKey(QFileInfo(keep.Old).fileName()), true))
-        return fail(errno);
+    if (!lock.Take(PieceKey(QFileInfo(keep.Old).fileName()), true)) {
+        if (errno != EWOULDBLOCK)
+            return fail(errno);
+        ::close(fd);
+        return QStringLiteral("Another save of this file is under way");
+    }
     if (!WriteRecoveryFile(InPlaceSaveFolder(), keep.Old, old, &error)) {
         ::close(fd);
         QFile::remove(keep.Old);

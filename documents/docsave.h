@@ -78,7 +78,9 @@ struct TInterruptedSave
 // removed. A save under way holds a lock on its pieces (flock on
 // "<key>.lock" in the folder, taken before its first piece is written and
 // let go after its last one went): while a live process, this instance or
-// another, holds it, its pieces are neither offered nor removed.
+// another, holds it, its pieces are neither offered nor removed, and a save
+// of the same file in place waits for it at most a few seconds and then
+// fails ("Another save of this file is under way"), the file untouched.
 QList<TInterruptedSave> InterruptedSaves();
 // Deletes the copy and record of Save (not while a live save holds them).
 void DropInterruptedSave(const TInterruptedSave &Save);

@@ -341,9 +341,10 @@ TEST_F(SaveFaults, TheLookAtAStartLeavesTheKeptCopyOfALiveSaveAlone)
 {
     // Another instance saving in place holds its kept copy in the same state
     // folder: a start meanwhile (this process) must neither offer that save
-    // as interrupted nor clear its pieces. The saver is stopped at moments
-    // when its pieces are there, looked at, and let go on; killed, its
-    // pieces are an interrupted save again.
+    // as interrupted nor clear its pieces, and a save of the same file meanwhile
+    // fails instead of waiting for it for good. The saver is stopped at
+    // moments when its pieces are there, looked at, and let go on; killed,
+    // its pieces are an interrupted save again.
     uid_t uid = 0;
     gid_t gid = 0;
     QString why;
@@ -415,6 +416,38 @@ TEST_F(SaveFaults, TheLookAtAStartLeavesTheKeptCopyOfALiveSaveAlone)
         ASSERT_EQ(::kill(pid, SIGCONT), 0);
     }
     EXPECT_GE(withRecord, 3);
+    // A second save of the same file while the first one hangs (stopped
+    // with its record written) waits a moment, then fails with its reason
+    // and touches neither the file nor the first one's pieces.
+    bool held = false;
+    for (int tries = 0; tries < 400 && !held; ++tries) {
+        QThread::msleep(QRandomGenerator::global()->bounded(1, 30));
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        ASSERT_TRUE(Stopped(pid));
+        held = entries().filter(QRegularExpression(QStringLiteral("\\.save$"))).size() == 1;
+        if (!held)
+            ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    }
+    ASSERT_TRUE(held);
+    const QStringList pieceNames = entries();
+    const QByteArray during = ReadBytes(file);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            ::_exit(10);
+        const TWriteResult r = WriteDocumentText(QStringLiteral("other\n"), file, NoBOMUtf8Encoding);
+        if (r.Status == TWriteStatus::Written)
+            ::_exit(11);
+        ::_exit(r.Error == QLatin1String("Another save of this file is under way") ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(entries(), pieceNames);
+    EXPECT_TRUE(ReadBytes(file) == during) << "the second save wrote the file";
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
     // Killed: a save cut short is offered, or its pieces go.
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     child.waitForFinished(10000);
