@@ -482,8 +482,18 @@ TEST(SourceUndo, TextLengthMatchesARecountThroughEveryKindOfChange)
             for (int k = 1 + int(rnd() % 5); k > 0 && !src.UndoManager().Redos().IsEmpty(); --k)
                 src.Redo();
         } else if (op < 17) {
-            // A load starts a new history, as opening a file does.
-            src.Strings().SetText(manyLines(1 + int(rnd() % 5000), int(rnd() % 100)).join(u'\n'));
+            // A load starts a new history, as opening a file does: from a
+            // text, or from bytes in parts on several threads whose lines
+            // are joined.
+            const QString text = manyLines(1 + int(rnd() % 5000), int(rnd() % 100)).join(u'\n');
+            if (rnd() % 2) {
+                src.Strings().SetText(text);
+            } else {
+                TEasyStrings::TParallelLoad parts;
+                parts.Threads = 3;
+                parts.PartBytes = 1000;
+                src.Strings().LoadFromBytesParallel(text.toUtf8(), parts);
+            }
             src.UndoManager().ClearAll();
         } else if (op < 18) {
             TEasyStrings loaded;
