@@ -396,10 +396,12 @@ public:
         const size_t b = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin()) - 1;
         return TBlockSpan{FStarts[b], int(FBlocks[b].size()), FBlocks[b].data(), FUnits[b].Stamp};
     }
-    // UTF-16 units of every line's text, breaks not counted.
+    // UTF-16 units of every line's text, breaks not counted: a sum kept up
+    // to date, no block is read.
     qint64 TextUnits() const;
-    // The units of the lines before Line (0 <= Line <= Count): reads the
-    // totals of the blocks before it and at most half a block's lines.
+    // The units of the lines before Line (0 <= Line <= Count): reads about
+    // log2(blocks) partial sums of the blocks before it and at most half a
+    // block's lines.
     qint64 TextUnitsBefore(int line) const;
     // The line holding Offset in a text whose lines each end with a break
     // of BreakLength units (0 <= Offset): the line L with Start(L) <=
@@ -459,7 +461,7 @@ private:
         size_t size() const { return FItems.size(); }
         const TBlockTotal &operator[](size_t b) const { return FItems[b]; }
         qint64 Total() const { return FTotal; }
-        // Units of blocks [0, B); Reads receives the tree's nodes read.
+        // Units of blocks [0, B); adds the tree's nodes read to Reads.
         qint64 Before(size_t b, size_t &reads) const;
         void Set(size_t b, qint64 units) { Add(b, units - FItems[b].Units); }
         void Add(size_t b, qint64 delta);
