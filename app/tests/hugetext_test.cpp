@@ -393,7 +393,7 @@ TEST(HugeText, TypingInALargeFileWalksNoLines)
 // file of many lines: the text's length (status bar, parser choices) and the
 // caret's offset come from totals the store keeps up to date, not from a sum
 // over every block of lines at each key.
-TEST(HugeText, TypingInALargeFileSumsNoBlockTotals)
+TEST(HugeText, TypingInALargeFileReadsFewBlockTotals)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
