@@ -6,7 +6,8 @@
 # start, about the middle (Ctrl+Home, then Page Down for half the lines at 40
 # lines a page) and the end of a 5 MB script, 50 characters at 50 per second
 # right after opening and again after 10 s idle; then a keystroke at the
-# start and the end of a 10 MB single-line script and at the end of a 1 GB
+# start, the middle (after a Find of a word from there) and the end of a
+# 10 MB single-line script and at the end of a 1 GB
 # file. Ours (`vellumo-main` with fresh settings) beside `geany -i -c
 # EMPTYDIR`. The main line times whole sessions; the extra lines give the
 # worst median and 99th percentile of the 5 MB rounds in milliseconds
@@ -94,6 +95,32 @@ bench_tb_type() {
     tail -1 | sed "s/^/$2 /" >>"$3"
 }
 
+# bench_tb_middle_word FILE : the declaration nearest the middle of the
+# generated line ("var a141279="), which the line holds once.
+bench_tb_middle_word() {
+  local size
+  size=$(stat -c %s "$1")
+  dd if="$1" bs=1 skip=$((size / 2)) count=100 2>/dev/null | grep -o 'var a[0-9]*=' | head -1
+}
+
+# bench_tb_find WORD : the caret right after WORD by the same keys in both
+# programs: Find (a panel of our window; a window of its own in Geany, which
+# gets the keys: there is no window manager), the word, Enter, Escape, and
+# Right, which leaves the selected match at its end.
+bench_tb_find() {
+  local d="$BENCH_OPEN_DOC_DISPLAY" dialog
+  bench_tb_keys ctrl+f
+  dialog=$(DISPLAY="$d" timeout 10 xdotool search --sync --onlyvisible --name '^Find$' 2>/dev/null | head -1)
+  [ -n "$dialog" ] && DISPLAY="$d" xdotool windowfocus --sync "$dialog" >/dev/null 2>&1
+  DISPLAY="$d" xdotool type --delay 5 "$1" >/dev/null 2>&1
+  bench_tb_keys Return
+  bench_tb_idle
+  bench_tb_keys Escape
+  DISPLAY="$d" xdotool windowfocus --sync "$BENCH_TB_WIN" >/dev/null 2>&1
+  bench_tb_keys Right
+  bench_tb_idle
+}
+
 # bench_type_big_session OURS|PEER OUT : one whole session, figures into OUT.
 bench_type_big_session() {
   local who="$1" out="$2" lines pages
@@ -116,6 +143,8 @@ bench_type_big_session() {
   bench_type_big_start "$who" "$BENCH_DATA/type-big-line.js"
   bench_tb_keys ctrl+Home
   bench_tb_type 10 line-start "$out"
+  bench_tb_find "$(bench_tb_middle_word "$BENCH_DATA/type-big-line.js")"
+  bench_tb_type 10 line-middle "$out"
   bench_tb_keys ctrl+End Up End
   bench_tb_type 10 line-end "$out"
   bench_type_big_stop

@@ -1228,7 +1228,7 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
     if (FBlocks.empty()) {
         FBlocks.emplace_back().reserve(size_t(FBlockSize));
         FStarts.push_back(0);
-        FUnits.push_back(0);
+        FUnits.PushBack(0);
         b = 0;
     } else if (index == FCount) {
         b = FBlocks.size() - 1;  // appending: fill the last block
@@ -1241,7 +1241,7 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
             // a text leaves every block full.
             FBlocks.emplace_back().reserve(size_t(FBlockSize));
             FStarts.push_back(FCount);
-            FUnits.push_back(0);
+            FUnits.PushBack(0);
             ++b;
         } else {
             // Split the full block in halves and insert into the right one.
@@ -1255,14 +1255,14 @@ void TEasyLineArray::Insert(int index, TEasyStringItem &&item)
             const qint64 upperUnits = CountUnits(upper);
             FBlocks.insert(FBlocks.begin() + qsizetype(b + 1), std::move(upper));
             FStarts.insert(FStarts.begin() + qsizetype(b + 1), upperStart);
-            FUnits[b] -= upperUnits;
-            FUnits.insert(FUnits.begin() + qsizetype(b + 1), upperUnits);
+            FUnits.Add(b, -upperUnits);
+            FUnits.Insert(b + 1, 1, upperUnits);
             if (index >= upperStart)
                 ++b;
         }
     }
     TBlock &block = FBlocks[b];
-    FUnits[b] += item.FText.TextLength();
+    FUnits.Add(b, item.FText.TextLength());
     block.insert(block.begin() + (index - FStarts[b]), std::move(item));
     ShiftStarts(b + 1, 1);
     ++FCount;
@@ -1274,7 +1274,7 @@ void TEasyLineArray::Erase(int index)
     ++FVersion;
     size_t b = size_t(Find(index));
     TBlock &block = FBlocks[b];
-    FUnits[b] -= block[size_t(index - FStarts[b])].FText.TextLength();
+    FUnits.Add(b, -block[size_t(index - FStarts[b])].FText.TextLength());
     block.erase(block.begin() + (index - FStarts[b]));
     ShiftStarts(b + 1, -1);
     --FCount;
@@ -1283,7 +1283,7 @@ void TEasyLineArray::Erase(int index)
     if (block.empty()) {
         FBlocks.erase(FBlocks.begin() + qsizetype(b));
         FStarts.erase(FStarts.begin() + qsizetype(b));
-        FUnits.erase(FUnits.begin() + qsizetype(b));
+        FUnits.Erase(b, b + 1);
     } else if (int(block.size()) < FBlockSize / 4) {
         const auto fits = [&](size_t other) {
             return other < FBlocks.size() && int(FBlocks[other].size() + block.size()) <= FBlockSize / 2;
@@ -1294,8 +1294,8 @@ void TEasyLineArray::Erase(int index)
             std::move(FBlocks[from].begin(), FBlocks[from].end(), std::back_inserter(into));
             FBlocks.erase(FBlocks.begin() + qsizetype(from));
             FStarts.erase(FStarts.begin() + qsizetype(from));
-            FUnits[from - 1] += FUnits[from];
-            FUnits.erase(FUnits.begin() + qsizetype(from));
+            FUnits.Add(from - 1, FUnits[from].Units);
+            FUnits.Erase(from, from + 1);
         }
     }
     FLastBlock.store(0, std::memory_order_relaxed);
@@ -1318,7 +1318,7 @@ void TEasyLineArray::InsertRange(int index, std::vector<TEasyStringItem> &&items
     if (FBlocks.empty()) {
         FBlocks.emplace_back().reserve(size_t(FBlockSize));
         FStarts.push_back(0);
-        FUnits.push_back(0);
+        FUnits.PushBack(0);
     }
     const size_t b = index == FCount ? FBlocks.size() - 1 : size_t(Find(index));
     TBlock &first = FBlocks[b];
@@ -1345,7 +1345,7 @@ void TEasyLineArray::InsertRange(int index, std::vector<TEasyStringItem> &&items
     FCount += int(items.size());
     FBlocks.insert(FBlocks.begin() + qsizetype(b + 1), std::make_move_iterator(added.begin()),
                    std::make_move_iterator(added.end()));
-    FUnits.insert(FUnits.begin() + qsizetype(b + 1), added.size(), 0);
+    FUnits.Insert(b + 1, added.size(), 0);
     RecountUnits(b, b + 1 + added.size());
     RecomputeStarts(b + 1);
     FLastBlock.store(int(b), std::memory_order_relaxed);
@@ -1369,7 +1369,7 @@ void TEasyLineArray::EraseRange(int index, int count)
         FBlocks[b0].erase(FBlocks[b0].begin() + qsizetype(from), FBlocks[b0].end());
         FBlocks[b1].erase(FBlocks[b1].begin(), FBlocks[b1].begin() + qsizetype(to));
         FBlocks.erase(FBlocks.begin() + qsizetype(b0 + 1), FBlocks.begin() + qsizetype(b1));
-        FUnits.erase(FUnits.begin() + qsizetype(b0 + 1), FUnits.begin() + qsizetype(b1));
+        FUnits.Erase(b0 + 1, b1);
     }
     FCount -= count;
     // Emptied blocks go; the blocks left on both sides of the gap join when
@@ -1377,14 +1377,14 @@ void TEasyLineArray::EraseRange(int index, int count)
     for (size_t j = b0 + 2; j-- > b0;)
         if (j < FBlocks.size() && FBlocks[j].empty()) {
             FBlocks.erase(FBlocks.begin() + qsizetype(j));
-            FUnits.erase(FUnits.begin() + qsizetype(j));
+            FUnits.Erase(j, j + 1);
         }
     size_t k = b0 > 0 ? b0 - 1 : 0;
     for (int tries = 0; tries < 2 && k + 1 < FBlocks.size(); ++tries) {
         if (int(FBlocks[k].size() + FBlocks[k + 1].size()) <= FBlockSize) {
             std::move(FBlocks[k + 1].begin(), FBlocks[k + 1].end(), std::back_inserter(FBlocks[k]));
             FBlocks.erase(FBlocks.begin() + qsizetype(k + 1));
-            FUnits.erase(FUnits.begin() + qsizetype(k + 1));
+            FUnits.Erase(k + 1, k + 2);
         } else {
             ++k;
         }
@@ -1400,7 +1400,7 @@ void TEasyLineArray::Reserve(int capacity)
     FReserved = std::max(FReserved, capacity);
     FBlocks.reserve(size_t(capacity / FBlockSize + 1));
     FStarts.reserve(size_t(capacity / FBlockSize + 1));
-    FUnits.reserve(size_t(capacity / FBlockSize + 1));
+    FUnits.Reserve(size_t(capacity / FBlockSize + 1));
 }
 
 void TEasyLineArray::Swap(TEasyLineArray &other) noexcept
@@ -1409,7 +1409,7 @@ void TEasyLineArray::Swap(TEasyLineArray &other) noexcept
     ++other.FVersion;
     FBlocks.swap(other.FBlocks);
     FStarts.swap(other.FStarts);
-    FUnits.swap(other.FUnits);
+    FUnits.Swap(other.FUnits);
     std::swap(FCount, other.FCount);
     std::swap(FReserved, other.FReserved);
     std::swap(FBlockSize, other.FBlockSize);
@@ -1425,15 +1425,111 @@ void TEasyLineArray::Append(TEasyLineArray &other)
         if (other.FBlocks[b].empty())
             continue;
         FStarts.push_back(FCount);
-        FUnits.push_back(other.FUnits[b]);
+        FUnits.PushBack(other.FUnits[b].Units);
         FCount += int(other.FBlocks[b].size());
         FBlocks.push_back(std::move(other.FBlocks[b]));
     }
     other.FBlocks.clear();
     other.FStarts.clear();
-    other.FUnits.clear();
+    other.FUnits.Clear();
     other.FCount = 0;
     other.FLastBlock.store(0, std::memory_order_relaxed);
+}
+
+qint64 TEasyLineArray::TBlockTotals::Before(size_t b, size_t &reads) const
+{
+    qint64 n = 0;
+    for (size_t i = std::min(b, FTree.size()); i > 0; i &= i - 1) {
+        n += FTree[i - 1];
+        ++reads;
+    }
+    return n;
+}
+
+void TEasyLineArray::TBlockTotals::Add(size_t b, qint64 delta)
+{
+    FItems[b] += delta;  // a new stamp, also for a delta of 0
+    FTotal += delta;
+    if (delta != 0)
+        for (size_t i = b + 1; i <= FTree.size(); i += i & (~i + 1))
+            FTree[i - 1] += delta;
+}
+
+void TEasyLineArray::TBlockTotals::Rebuild()
+{
+    const size_t n = FItems.size();
+    FTree.assign(n, 0);
+    FTotal = 0;
+    for (size_t i = 1; i <= n; ++i) {
+        FTree[i - 1] += FItems[i - 1].Units;
+        FTotal += FItems[i - 1].Units;
+        if (const size_t up = i + (i & (~i + 1)); up <= n)
+            FTree[up - 1] += FTree[i - 1];
+    }
+}
+
+void TEasyLineArray::TBlockTotals::PushBack(qint64 units)
+{
+    FItems.emplace_back(units);
+    const size_t i = FItems.size();
+    const size_t low = i & (~i + 1);
+    qint64 node = units;
+    // The nodes under the new one cover (i - lowbit(i), i - 1].
+    for (size_t j = i - 1; j > i - low; j &= j - 1)
+        node += FTree[j - 1];
+    FTree.push_back(node);
+    FTotal += units;
+}
+
+void TEasyLineArray::TBlockTotals::Insert(size_t at, size_t n, qint64 units)
+{
+    if (at >= FItems.size()) {
+        for (size_t k = 0; k < n; ++k)
+            PushBack(units);
+        return;
+    }
+    FItems.insert(FItems.begin() + qsizetype(at), n, TBlockTotal(units));
+    // A stamp of its own for each.
+    for (size_t k = at; k < at + n; ++k)
+        FItems[k] = units;
+    Rebuild();
+}
+
+void TEasyLineArray::TBlockTotals::Erase(size_t from, size_t to)
+{
+    to = std::min(to, FItems.size());
+    if (from >= to)
+        return;
+    if (to == FItems.size()) {
+        // No node of the blocks before From covers one after it.
+        for (size_t b = from; b < to; ++b)
+            FTotal -= FItems[b].Units;
+        FItems.erase(FItems.begin() + qsizetype(from), FItems.end());
+        FTree.resize(from);
+        return;
+    }
+    FItems.erase(FItems.begin() + qsizetype(from), FItems.begin() + qsizetype(to));
+    Rebuild();
+}
+
+void TEasyLineArray::TBlockTotals::Reserve(size_t n)
+{
+    FItems.reserve(n);
+    FTree.reserve(n);
+}
+
+void TEasyLineArray::TBlockTotals::Clear()
+{
+    std::vector<TBlockTotal>().swap(FItems);
+    std::vector<qint64>().swap(FTree);
+    FTotal = 0;
+}
+
+void TEasyLineArray::TBlockTotals::Swap(TBlockTotals &other) noexcept
+{
+    FItems.swap(other.FItems);
+    FTree.swap(other.FTree);
+    std::swap(FTotal, other.FTotal);
 }
 
 qint64 TEasyLineArray::CountUnits(const TBlock &block)
@@ -1447,7 +1543,7 @@ qint64 TEasyLineArray::CountUnits(const TBlock &block)
 void TEasyLineArray::RecountUnits(size_t fromBlock, size_t toBlock)
 {
     for (size_t b = fromBlock; b < std::min(toBlock, FBlocks.size()); ++b)
-        FUnits[b] = CountUnits(FBlocks[b]);
+        FUnits.Set(b, CountUnits(FBlocks[b]));
 }
 
 void TEasyLineArray::SetText(int index, QStringView text, int reserveCodes)
@@ -1455,7 +1551,7 @@ void TEasyLineArray::SetText(int index, QStringView text, int reserveCodes)
     ++FVersion;
     const int b = Find(index);
     TEasyLineBlock &line = FBlocks[size_t(b)][size_t(index - FStarts[size_t(b)])].FText;
-    FUnits[size_t(b)] += qint64(text.size()) - line.TextLength();
+    FUnits.Add(size_t(b), qint64(text.size()) - line.TextLength());
     line.SetText(text, reserveCodes);
 }
 
@@ -1466,7 +1562,7 @@ void TEasyLineArray::ReplaceText(int index, int pos, int removed, QStringView te
     TEasyLineBlock &line = FBlocks[size_t(b)][size_t(index - FStarts[size_t(b)])].FText;
     const int before = line.TextLength();
     line.ReplaceText(pos, removed, text);
-    FUnits[size_t(b)] += qint64(line.TextLength()) - before;
+    FUnits.Add(size_t(b), qint64(line.TextLength()) - before);
 }
 
 void TEasyLineArray::SwapText(int index1, int index2)
@@ -1475,8 +1571,8 @@ void TEasyLineArray::SwapText(int index1, int index2)
     TEasyLineBlock &a = (*this)[index1].FText;
     TEasyLineBlock &b = (*this)[index2].FText;
     const qint64 delta = qint64(b.TextLength()) - a.TextLength();
-    FUnits[size_t(Find(index1))] += delta;
-    FUnits[size_t(Find(index2))] -= delta;
+    FUnits.Add(size_t(Find(index1)), delta);
+    FUnits.Add(size_t(Find(index2)), -delta);
     a.swap(b);
 }
 
@@ -1492,7 +1588,7 @@ void TEasyLineArray::ExchangeTexts(const std::vector<int> &lines, std::vector<TE
         for (size_t k = 0; k < n; ++k) {
             const int b = Find(lines[k]);
             TEasyStringItem &item = FBlocks[size_t(b)][size_t(lines[k] - FStarts[size_t(b)])];
-            FUnits[size_t(b)] += qint64(blocks[k].TextLength()) - item.FText.TextLength();
+            FUnits.Add(size_t(b), qint64(blocks[k].TextLength()) - item.FText.TextLength());
             item.FText.swap(blocks[k]);
             item.FItemState &= ~clearStates;
         }
@@ -1501,7 +1597,9 @@ void TEasyLineArray::ExchangeTexts(const std::vector<int> &lines, std::vector<TE
     auto blockOf = [this](int line) {
         return size_t(std::upper_bound(FStarts.begin(), FStarts.end(), line) - FStarts.begin()) - 1;
     };
-    // Lines[From, To) with the blocks walked forward.
+    // Lines[From, To) with the blocks walked forward; on several threads
+    // the totals are summed again after all parts.
+    bool apart = false;
     auto exchange = [&](size_t from, size_t to) {
         if (from >= to)
             return;
@@ -1510,7 +1608,11 @@ void TEasyLineArray::ExchangeTexts(const std::vector<int> &lines, std::vector<TE
             while (lines[k] - FStarts[b] >= int(FBlocks[b].size()))
                 ++b;
             TEasyStringItem &item = FBlocks[b][size_t(lines[k] - FStarts[b])];
-            FUnits[b] += qint64(blocks[k].TextLength()) - item.FText.TextLength();
+            const qint64 delta = qint64(blocks[k].TextLength()) - item.FText.TextLength();
+            if (apart)
+                FUnits.Unsummed(b) += delta;
+            else
+                FUnits.Add(b, delta);
             item.FText.swap(blocks[k]);
             item.FItemState &= ~clearStates;
         }
@@ -1531,15 +1633,27 @@ void TEasyLineArray::ExchangeTexts(const std::vector<int> &lines, std::vector<TE
         cuts.push_back(at);
     }
     cuts.push_back(n);
+    apart = true;
     EasyRunParts(parts, [&](int p) { exchange(cuts[size_t(p)], cuts[size_t(p) + 1]); });
+    FUnits.Rebuild();
+}
+
+namespace {
+std::atomic<quint64> BlockTotalsReadCount{0};
+void CountBlockTotalsRead(size_t n)
+{
+    BlockTotalsReadCount.fetch_add(n, std::memory_order_relaxed);
+}
+} // namespace
+
+quint64 TEasyLineArray::BlockTotalsRead()
+{
+    return BlockTotalsReadCount.load(std::memory_order_relaxed);
 }
 
 qint64 TEasyLineArray::TextUnits() const
 {
-    qint64 n = 0;
-    for (const TBlockTotal &u : FUnits)
-        n += u.Units;
-    return n;
+    return FUnits.Total();
 }
 
 qint64 TEasyLineArray::TextUnitsBefore(int line) const
@@ -1549,9 +1663,9 @@ qint64 TEasyLineArray::TextUnitsBefore(int line) const
     if (line >= FCount)
         return TextUnits();
     const size_t b = size_t(Find(line));
-    qint64 n = 0;
-    for (size_t k = 0; k < b; ++k)
-        n += FUnits[k];
+    size_t reads = 0;
+    qint64 n = FUnits.Before(b, reads);
+    CountBlockTotalsRead(reads);
     // From the nearer end of the line's block.
     const TBlock &block = FBlocks[b];
     const size_t at = size_t(line - FStarts[b]);
@@ -1568,18 +1682,24 @@ qint64 TEasyLineArray::TextUnitsBefore(int line) const
 
 int TEasyLineArray::LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const
 {
-    qint64 start = 0;
-    size_t b = 0;
-    for (; b < FBlocks.size(); ++b) {
-        const qint64 size = FUnits[b] + qint64(FBlocks[b].size()) * breakLength;
-        if (offset < start + size)
-            break;
-        start += size;
-    }
-    if (b == FBlocks.size()) {
-        lineStart = start;
+    const qint64 end = FUnits.Total() + qint64(FCount) * breakLength;
+    if (FBlocks.empty() || offset >= end) {
+        lineStart = end;
         return FCount;
     }
+    // The last block that starts at or before Offset (the first starts at 0).
+    size_t reads = 0;
+    const auto startOf = [&](size_t b) { return FUnits.Before(b, reads) + qint64(FStarts[b]) * breakLength; };
+    size_t b = 0, hi = FBlocks.size() - 1;
+    while (b < hi) {
+        const size_t mid = (b + hi + 1) / 2;
+        if (startOf(mid) <= offset)
+            b = mid;
+        else
+            hi = mid - 1;
+    }
+    qint64 start = startOf(b);
+    CountBlockTotalsRead(reads);
     const TBlock &block = FBlocks[b];
     for (size_t k = 0; k < block.size(); ++k) {
         const qint64 size = qint64(block[k].FText.TextLength()) + breakLength;
@@ -1627,7 +1747,7 @@ void TEasyLineArray::Clear()
         CellPool::Instance().ReleaseMany(batch, n);
     std::vector<TBlock>().swap(FBlocks);
     std::vector<int>().swap(FStarts);
-    std::vector<TBlockTotal>().swap(FUnits);
+    FUnits.Clear();
     FCount = 0;
     FReserved = 0;
     FLastBlock.store(0, std::memory_order_relaxed);

@@ -396,10 +396,12 @@ public:
         const size_t b = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), i) - FStarts.begin()) - 1;
         return TBlockSpan{FStarts[b], int(FBlocks[b].size()), FBlocks[b].data(), FUnits[b].Stamp};
     }
-    // UTF-16 units of every line's text, breaks not counted.
+    // UTF-16 units of every line's text, breaks not counted: a sum kept up
+    // to date, no block is read.
     qint64 TextUnits() const;
-    // The units of the lines before Line (0 <= Line <= Count): reads the
-    // totals of the blocks before it and at most half a block's lines.
+    // The units of the lines before Line (0 <= Line <= Count): reads about
+    // log2(blocks) partial sums of the blocks before it and at most half a
+    // block's lines.
     qint64 TextUnitsBefore(int line) const;
     // The line holding Offset in a text whose lines each end with a break
     // of BreakLength units (0 <= Offset): the line L with Start(L) <=
@@ -407,6 +409,9 @@ public:
     // BreakLength, and Start(L) in LineStart; Count when Offset lies at or
     // past the end of the last line's break.
     int LineAtOffset(qint64 offset, int breakLength, qint64 &lineStart) const;
+    // Block totals read by TextUnits, TextUnitsBefore and LineAtOffset
+    // since the program started, over every array (statistics and tests).
+    static quint64 BlockTotalsRead();
 
 private:
     int Find(int i) const
@@ -444,7 +449,42 @@ private:
         quint64 Stamp;
     };
     static quint64 NewStamp();
-    std::vector<TBlockTotal> FUnits;
+    // The blocks' totals with their sum and a Fenwick tree over them: the
+    // whole text's units are known at once, and the units before a block
+    // are found in about log2(blocks) steps. Every write of a total goes
+    // through Set or Add, so the sum and the tree follow it; changes of the
+    // number of blocks build the tree again (they already shift every
+    // block's start), except at the end.
+    class TBlockTotals
+    {
+    public:
+        size_t size() const { return FItems.size(); }
+        const TBlockTotal &operator[](size_t b) const { return FItems[b]; }
+        qint64 Total() const { return FTotal; }
+        // Units of blocks [0, B); adds the tree's nodes read to Reads.
+        qint64 Before(size_t b, size_t &reads) const;
+        void Set(size_t b, qint64 units) { Add(b, units - FItems[b].Units); }
+        void Add(size_t b, qint64 delta);
+        // Totals written on several threads, each on blocks of its own,
+        // without the sum and the tree; Rebuild afterwards.
+        TBlockTotal &Unsummed(size_t b) { return FItems[b]; }
+        void Rebuild();
+        void PushBack(qint64 units);
+        // N new blocks of Units each before At.
+        void Insert(size_t at, size_t n, qint64 units);
+        void Erase(size_t from, size_t to);
+        void Reserve(size_t n);
+        // Gives the memory back.
+        void Clear();
+        void Swap(TBlockTotals &other) noexcept;
+
+    private:
+        std::vector<TBlockTotal> FItems;
+        // FTree[i - 1] holds the items (i - lowbit(i), i], 1-based.
+        std::vector<qint64> FTree;
+        qint64 FTotal = 0;
+    };
+    TBlockTotals FUnits;
     quint64 FVersion = 0;
     static qint64 CountUnits(const TBlock &block);
     void RecountUnits(size_t fromBlock, size_t toBlock);

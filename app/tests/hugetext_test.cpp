@@ -8,6 +8,7 @@
 #include "childform.h"
 #include "docrecovery.h"
 #include "docsyntaxcheck.h"
+#include "doctext.h"
 #include "recovery.h"
 #include "hooks.h"
 #include "qf_documents.h"
@@ -390,6 +391,47 @@ TEST(HugeText, TypingInALargeFileWalksNoLines)
     h.Wait(800);
     EXPECT_EQ(lines.GetStr(line), before + QStringLiteral("var"));
     EXPECT_EQ(lines.BreakWalkLines(), walked) << "lines walked while typing, of " << lines.Count();
+}
+
+// Typing, breaking and joining lines near the end and in the middle of a
+// file of many lines: the text's length (status bar, parser choices) and the
+// caret's offset come from totals the store keeps up to date, not from a sum
+// over every block of lines at each key.
+TEST(HugeText, TypingInALargeFileReadsFewBlockTotals)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    const QString file = h.WriteFile(QStringLiteral("many.js"), ManyLines(20 << 20));
+    ASSERT_NE(h.Open(file), nullptr);
+    const TEasyStrings &lines = h.Active()->EditSource()->Strings();
+    const qint64 length = DocumentTextLength(lines);
+    for (const bool middle : {false, true}) {
+        SCOPED_TRACE(middle ? "middle" : "end");
+        if (middle) {
+            h.SetCaret(5, lines.Count() / 2);
+        } else {
+            h.Key(Qt::Key_End, Qt::ControlModifier);
+            h.Key(Qt::Key_Up, Qt::NoModifier);
+            h.Key(Qt::Key_End, Qt::NoModifier);
+        }
+        h.Wait(300);
+        const int line = h.Caret().y();
+        const QString before = lines.GetStr(line);
+        const int at = h.Caret().x();
+        const quint64 read = TEasyLineArray::BlockTotalsRead();
+        const int keys = 6;
+        h.Type(QStringLiteral("123"));
+        h.Key(Qt::Key_Return, Qt::NoModifier);
+        h.Key(Qt::Key_Backspace, Qt::NoModifier);
+        h.Key(Qt::Key_Backspace, Qt::NoModifier);
+        h.Wait(800);
+        EXPECT_EQ(lines.GetStr(line), before.left(at) + QStringLiteral("12") + before.mid(at));
+        EXPECT_EQ(DocumentTextLength(lines), length + (middle ? 4 : 2));
+        // A handful of lookups per key, each reading a few totals (about
+        // the logarithm of the blocks' number), never one per block.
+        EXPECT_LE(TEasyLineArray::BlockTotalsRead() - read, quint64(keys) * 64)
+            << "block totals read, of " << lines.Count() / 1024 << " blocks";
+    }
 }
 
 // Typing and breaking lines at the end of a file of many lines lets go of

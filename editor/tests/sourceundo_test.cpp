@@ -414,6 +414,104 @@ TEST(SourceUndo, LineOffsetsMatchARecountThroughEditsUndoAndRedo)
     check(-3);
 }
 
+// The text's length is a total the line store keeps up to date, read
+// without summing its blocks: after every kind of change (typing, breaks and
+// joins, multi-line deletes and pastes across blocks, line texts exchanged,
+// undo and redo, a load, a load taken from another store, clearing) it
+// equals a recount of the lines.
+TEST(SourceUndo, TextLengthMatchesARecountThroughEveryKindOfChange)
+{
+    TEasyEditSource src;
+    src.SetOptions(kOptions);
+    const auto manyLines = [](int count, int seed) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << QString((i + seed) % 17, QChar(u'a' + (i + seed) % 26)) + QString::number(i);
+        return lines;
+    };
+    src.SetStrings(manyLines(3000, 0));
+    Editor e{src};
+    QStringList expected;
+    std::mt19937 rnd(777);
+    const auto check = [&](int step, uint32_t op) {
+        const TEasyStrings &lines = src.Strings();
+        qint64 units = 0;
+        for (int y = 0; y < lines.Count(); ++y)
+            units += lines.GetStr(y).size();
+        const quint64 read = TEasyLineArray::BlockTotalsRead();
+        ASSERT_EQ(lines.TextUnits(), units) << "step " << step << " op " << op;
+        ASSERT_EQ(TEasyLineArray::BlockTotalsRead(), read) << "block totals summed, step " << step;
+        // The line offsets (and the line at an offset) follow from the same
+        // totals.
+        const int y = lines.Count() ? int(rnd() % uint32_t(lines.Count())) : 0;
+        qint64 before = 0;
+        for (int k = 0; k < y; ++k)
+            before += lines.GetStr(k).size() + 2;
+        ASSERT_EQ(lines.LineOffset(y, 2), before) << "step " << step << " op " << op;
+        qint64 at = -1;
+        ASSERT_EQ(lines.LineAtOffset(before, 2, at), y) << "step " << step << " op " << op;
+        ASSERT_EQ(at, before);
+    };
+    for (int step = 0; step < 600; ++step) {
+        if (src.Strings().Count() == 0)
+            src.SetStrings({QString()});
+        const uint32_t op = rnd() % 20;
+        if (op < 9) {
+            RandomEdit(e, rnd);
+        } else if (op < 10) {
+            const QPoint p = RandomPoint(src, rnd);
+            const int len = BlockLength(src, p, 200 + int(rnd() % 30000));
+            if (len > 0)
+                e.DeleteSelection(p, len);
+        } else if (op < 11) {
+            const QPoint p = RandomPoint(src, rnd);
+            src.JumpTo(p.x(), p.y());
+            QStringList paste;
+            for (int k = int(rnd() % 2500); k >= 0; --k)
+                paste << QString::number(rnd() % 100000);
+            e.Paste(paste.join(QStringLiteral("\r\n")));
+        } else if (op < 12) {
+            if (src.Strings().Count() < 3)
+                continue;
+            expected = LinesOf(src);
+            ExchangeSomeLines(e, rnd, expected);
+        } else if (op < 14) {
+            for (int k = 1 + int(rnd() % 5); k > 0 && !src.UndoManager().Undos().IsEmpty(); --k)
+                src.Undo();
+        } else if (op < 16) {
+            for (int k = 1 + int(rnd() % 5); k > 0 && !src.UndoManager().Redos().IsEmpty(); --k)
+                src.Redo();
+        } else if (op < 17) {
+            // A load starts a new history, as opening a file does: from a
+            // text, or from bytes in parts on several threads whose lines
+            // are joined.
+            const QString text = manyLines(1 + int(rnd() % 5000), int(rnd() % 100)).join(u'\n');
+            if (rnd() % 2) {
+                src.Strings().SetText(text);
+            } else {
+                TEasyStrings::TParallelLoad parts;
+                parts.Threads = 3;
+                parts.PartBytes = 1000;
+                src.Strings().LoadFromBytesParallel(text.toUtf8(), parts);
+            }
+            src.UndoManager().ClearAll();
+        } else if (op < 18) {
+            TEasyStrings loaded;
+            loaded.Assign(manyLines(1 + int(rnd() % 5000), int(rnd() % 100)));
+            src.Strings().TakeLines(loaded);
+            src.UndoManager().ClearAll();
+            ASSERT_EQ(loaded.TextUnits(), 0);
+        } else if (op < 19) {
+            src.Strings().Clear();
+            src.UndoManager().ClearAll();
+            check(step, op);
+        } else {
+            e.UndoAll();
+        }
+        check(step, op);
+    }
+}
+
 TEST(SourceUndo, StepsRunsAndReselection)
 {
     TEasyEditSource src;
