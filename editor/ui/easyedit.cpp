@@ -1389,6 +1389,12 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
         FBlockStart = QPoint(-1, -1);
         FVertNavigateFlag = false;
         int invLast = lastLine;
+        // A line whose end state changed: the lines below it on screen are
+        // tokenised now (the paint would do it), and only those tokenised
+        // again are drawn again, not every row below.
+        const int retokenised = firstLine >= 0 && lastLine == kMaxInt && !FWordWrap && !(st & csCountChanged)
+                                    ? TokeniseShownLinesBelow(firstLine)
+                                    : kMaxInt;
         if (st & (csEdit | csParagraphChanged)) {
             const bool changed = Rewrap(std::max(firstLine, 0), lastLine == kMaxInt ? kMaxInt : lastLine, false);
             if (changed && FWordWrap &&
@@ -1397,11 +1403,14 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
             if (st & csCountChanged)
                 invLast = kMaxInt;
         }
+        if (invLast == kMaxInt && retokenised < kMaxInt)
+            invLast = retokenised;
         if (firstLine >= 0) {
             // A line whose end state changed marks every line below: they
             // take new colours as they are tokenised again, and the minimap
             // draws again only those whose text or colours changed.
-            FMinimapCheckBelow = !FWordWrap && !(st & csCountChanged) && lastLine == kMaxInt && invLast == kMaxInt;
+            FMinimapCheckBelow = !FWordWrap && !(st & csCountChanged) && lastLine == kMaxInt
+                                 && (invLast == kMaxInt || retokenised < kMaxInt);
             if (FWordWrap || invLast == kMaxInt || lastLine != firstLine)
                 InvalidateRange(0, firstLine, kMaxInt, invLast);
             else
@@ -1955,6 +1964,23 @@ void TCustomEasyEdit::DoScrollHint(int Code, int TrackPos, int MouseY)
     if (OnScrollHint)
         OnScrollHint(line, 0, s);
     FHost->ShowScrollHint(s, std::clamp(MouseY, 0, ClientHeight()));
+}
+
+int TCustomEasyEdit::TokeniseShownLinesBelow(int Line)
+{
+    TCustomEasyEditSource *src = EditSource();
+    if (!FHost || !src->Parser())
+        return kMaxInt;
+    const int lastShown = std::min(LineOfRow(FWindowLine + GetPageSize().y() + 1), LineCount() - 1);
+    if (lastShown <= Line || qint64(lastShown) - src->ParserStr() > ParseSlice)
+        return kMaxInt;
+    src->ForgetTokenisedRange();
+    src->ParseToLineInSlices(lastShown);
+    const QPoint again = src->TokenisedRange();
+    // Lines left for later (a long one in slices) are drawn when they are done.
+    if (src->LineParsePending() || src->ParserStr() <= lastShown)
+        return kMaxInt;
+    return again.x() >= 0 ? std::max(again.y(), Line) : Line;
 }
 
 void TCustomEasyEdit::RequestParse(int ToLine)

@@ -322,7 +322,7 @@ bool TEasyEditWidget::event(QEvent *e)
 void TEasyEditWidget::paintEvent(QPaintEvent *e)
 {
     QPainter p(viewport());
-    FEditor->Paint(p, e->rect());
+    FEditor->Paint(p, e->rect(), e->region());
     FEditor->PaintPageBreaks(p);
     if (!FPreedit.isEmpty() && FCaretVisible) {
         const QFontMetrics fm(FEditor->Font());
