@@ -5,6 +5,7 @@
 
 #include "childform.h"
 #include "documentarea.h"
+#include "mainform.h"
 
 #include "easyedit.h"
 #include "easyeditwidget.h"
@@ -127,4 +128,22 @@ TEST(KeyPaint, AKeyDrawsOnlyTheRowsItChanged)
         EXPECT_EQ(count.Of(h.Editor()->viewport()), paints + 1) << c.Name << ": the key is shown in one paint";
         EXPECT_LE(rows, c.MaxRows) << c.Name << ": rows of " << e.GetPageSize().y();
     }
+}
+
+// The command states reach the window at every key; a menu whose state did
+// not change is not looked for among the window's widgets (its toolbar
+// buttons), which took about half a millisecond of every key's release.
+TEST(KeyPaint, TypingLooksForNoMenuButtonsWhenNothingChanged)
+{
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("states.js"), Script(200))), nullptr);
+    h.SetCaret(4, 10);
+    h.Type(QStringLiteral("a"));
+    h.Wait(300);
+    const int before = h.Window().MenuButtonSearches();
+    h.Type(QStringLiteral("bcdef"));
+    h.Wait(300);
+    EXPECT_TRUE(h.Text().split(u'\n').value(10).mid(4, 6) == QStringLiteral("abcdef"));
+    EXPECT_EQ(h.Window().MenuButtonSearches() - before, 0) << "searches for 5 keys";
 }
