@@ -1569,6 +1569,8 @@ void TCustomEasyEdit::InvalidateMinimapLines(int From, int To, bool Check)
     // (-1, -1) only shows the kept picture again (the page overlay moved or
     // faded); a negative end reaches the last line. Only the lines of the
     // strip are marked: the strip is drawn whole when it moves.
+    const int w = ClientWidth();
+    QRect column = RectLTRB(w - FMiniMap->GetFullWidth(), 0, w, ClientHeight());
     if (From >= 0 || To >= 0) {
         const QPoint strip = MinimapLineSpan();
         From = std::max(From, strip.x());
@@ -1579,9 +1581,17 @@ void TCustomEasyEdit::InvalidateMinimapLines(int From, int To, bool Check)
             FMiniMap->CheckLines(From, To);
         else
             FMiniMap->InvalidateLines(From, To);
+        // Only the rows of these lines in the strip are shown again, while
+        // the strip keeps its place and size (else it is drawn whole).
+        const QImage &picture = FMiniMap->Bitmap();
+        const int top = FMiniMap->TopLine();
+        if (!FWordWrap && top == MinimapTopRow() && picture.width() == FMiniMap->GetWidth() + 1
+            && picture.height() == ClientHeight() + 2) {
+            const int y0 = 2 * (RowOfLine(From) - top), y1 = 2 * (RowOfLine(To) - top + 1);
+            column = column.intersected(QRect(column.left(), y0, column.width(), y1 - y0));
+        }
     }
-    const int w = ClientWidth();
-    FHost->Invalidate(RectLTRB(w - FMiniMap->GetFullWidth(), 0, w, ClientHeight()));
+    FHost->Invalidate(column);
 }
 
 void TCustomEasyEdit::InvalidateSelection()

@@ -858,6 +858,8 @@ private:
     // the last line tokenised again (Line when none was), or kMaxInt when the
     // lines shown could not all be made current at once.
     int TokeniseShownLinesBelow(int Line);
+    // The row of the text the minimap's strip starts with.
+    int MinimapTopRow() const;
     int RowOfLine(int Line) const;
     QString DisplayLine(int Line, QString &FmtS) const;
     void PaintGutter(QPainter &Canvas, const QRect &Area, int FirstRow);

@@ -481,6 +481,18 @@ QString TCustomEasyEdit::MinimapLineText(int Line, int Width) const
     return s;
 }
 
+int TCustomEasyEdit::MinimapTopRow() const
+{
+    // the first line shown follows the window proportionally
+    const int rows = MaxVisibleLine() + 1;
+    const int pageRows = GetPageSize().y();
+    const int half = ClientHeight() / 2;
+    int top = 0;
+    if (!(rows < half || rows == pageRows) && rows > pageRows)
+        top = int(std::lround(double(FWindowLine) / double(rows - pageRows) * double(rows - half)));
+    return std::max(top, 0);
+}
+
 QPoint TCustomEasyEdit::MinimapLineSpan() const
 {
     const int top = FMiniMap->TopLine();
@@ -528,14 +540,8 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
         FMiniMap->SetHeight(h);
         FMiniMap->InvalidateAll();
     }
-    // the first line shown follows the window proportionally
-    const int rows = MaxVisibleLine() + 1;
     const int pageRows = GetPageSize().y();
-    const int half = h / 2;
-    int top = 0;
-    if (!(rows < half || rows == pageRows) && rows > pageRows)
-        top = int(std::lround(double(FWindowLine) / double(rows - pageRows) * double(rows - half)));
-    top = std::max(top, 0);
+    const int top = MinimapTopRow();
     if (top != FMiniMap->TopLine()) {
         FMiniMap->SetTopLine(top);
         FMiniMap->InvalidateAll();
