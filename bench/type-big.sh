@@ -12,7 +12,9 @@
 # EMPTYDIR`. The main line times whole sessions; the extra lines give the
 # worst median and 99th percentile of the 5 MB rounds in milliseconds
 # (type-big-5mb-median-ms, type-big-5mb-p99-ms), then every round's
-# figures. VELLUMO_BENCH_HUGE=0 leaves out the 1 GB file.
+# figures. VELLUMO_BENCH_HUGE=0 leaves out the 1 GB file. Every key's
+# latency stays in the data folder (type-big-ours-keys.txt and
+# type-big-peer-keys.txt: "ROUND N MS" per key, all sessions).
 #
 # open-huge: a 1 GB file from the start to a window that scrolls (the title
 # names the file, then Ctrl+End repaints the window), with the peak memory
@@ -89,10 +91,13 @@ bench_tb_idle() {
 }
 
 # bench_tb_type COUNT LABEL OUT : types COUNT keys at 50 a second, appends
-# "LABEL median=.. p99=.. max=.." to OUT.
+# "LABEL median=.. p99=.. max=.." to OUT, and every key's latency as
+# "LABEL N MS" to OUT's companion OUT-keys (type-big-ours-keys.txt, ...).
 bench_tb_type() {
-  DISPLAY="$BENCH_OPEN_DOC_DISPLAY" python3 "$VELLUMO_ROOT/bench/keypaint.py" "$BENCH_TB_WIN" "$1" 50 |
-    tail -1 | sed "s/^/$2 /" >>"$3"
+  local keys="${3%.txt}-keys.txt" all
+  all=$(DISPLAY="$BENCH_OPEN_DOC_DISPLAY" python3 "$VELLUMO_ROOT/bench/keypaint.py" "$BENCH_TB_WIN" "$1" 50)
+  grep -v = <<<"$all" | awk -v l="$2" '{ print l, NR, $1 }' >>"$keys"
+  tail -1 <<<"$all" | sed "s/^/$2 /" >>"$3"
 }
 
 # bench_tb_middle_word FILE : the declaration nearest the middle of the
@@ -161,6 +166,7 @@ bench_type_big_prepare() {
   bench_type_big_files
   bench_open_doc_display
   rm -f "$BENCH_DATA"/type-big-ours.txt "$BENCH_DATA"/type-big-peer.txt
+  rm -f "$BENCH_DATA"/type-big-ours-keys.txt "$BENCH_DATA"/type-big-peer-keys.txt
 }
 bench_type_big_ours() { bench_type_big_session ours "$BENCH_DATA/type-big-ours.txt"; }
 bench_type_big_peer() { bench_type_big_session peer "$BENCH_DATA/type-big-peer.txt"; }

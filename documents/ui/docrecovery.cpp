@@ -32,8 +32,10 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
+#include <algorithm>
 #include <memory>
 
 std::function<QString(TChildForm *)> PreviewFileChoiceHook;
@@ -253,9 +255,24 @@ static void SaveRecoveryLayout(const QString &Root)
                             });
 }
 
-qint64 RecoverySliceThreshold = qint64(16) << 20;
 // A slice takes about a millisecond: a key typed meanwhile waits for one.
 qint64 RecoverySliceUnits = qint64(256) << 10;
+// A document longer than a slice is copied in slices (a 5 MB script copied
+// at once held up the key typed during the tick for 10 to 40 ms).
+qint64 RecoverySliceThreshold = RecoverySliceUnits;
+
+namespace {
+qint64 LargestGather = 0;
+void NoteGather(qint64 Units)
+{
+    LargestGather = std::max(LargestGather, Units);
+}
+} // namespace
+
+qint64 RecoveryLargestGather()
+{
+    return LargestGather;
+}
 
 namespace {
 
@@ -354,6 +371,7 @@ private:
                 text += LineBreakChars(LineBreakAfter(lines, FLine));
             ++FLine;
         }
+        NoteGather(text.size());
         QByteArray bytes;
         if (!FEncoding->GetBytes(text, bytes)) {
             // A character the encoding has no code for: this copy goes, and
@@ -428,7 +446,9 @@ void AutoSaveRecoveryData()
                         RecoveryWriter().SubmitPieces(root, path, pieces, done);
                         new TSlicedRecoveryCopy(w, s, pieces);
                     } else {
-                        RecoveryWriter().Submit(root, path, DocumentText(s->Strings()), w->TextEncoding, done);
+                        const QString text = DocumentText(s->Strings());
+                        NoteGather(text.size());
+                        RecoveryWriter().Submit(root, path, text, w->TextEncoding, done);
                     }
                 }
                 break;

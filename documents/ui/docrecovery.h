@@ -64,6 +64,9 @@ QString DocumentRecoveryFileName(const QString &FName, const QString &Caption);
 void AutoSaveRecoveryData();
 extern qint64 RecoverySliceThreshold;
 extern qint64 RecoverySliceUnits;
+// The most characters of a document's text the main thread gathered in one
+// piece for a recovery copy (tests count the work with it).
+qint64 RecoveryLargestGather();
 // The start-up offer; true when recovery data was loaded. Answer No empties
 // the recovery folder; Yes restores the documents and keeps each restored
 // copy until the next tick has rewritten it; copies that cannot be read are

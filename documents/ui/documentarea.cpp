@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -41,7 +44,11 @@ void TDocumentPanel::SetCaptionAndHint(const QString &Caption, const QString &Hi
     if (QTabWidget *t = TabZone()) {
         const int i = t->indexOf(this);
         if (i >= 0) {
-            t->setTabText(i, QString(Caption).replace(u'&', QLatin1String("&&")));
+            const QString text = QString(Caption).replace(u'&', QLatin1String("&&"));
+            if (auto *zone = qobject_cast<TDocumentTabZone *>(t))
+                zone->SetTabCaption(i, text);
+            else
+                t->setTabText(i, text);
             t->setTabToolTip(i, Hint);
         }
     }
@@ -99,6 +106,43 @@ TDocumentPanel *TDocumentTabZone::Panel(int Index) const
 }
 
 void TDocumentTabZone::SetCloseButtons(bool On) { setTabsClosable(On); }
+
+void TDocumentTabZone::SetTabCaption(int Index, const QString &Text)
+{
+    if (tabBar()->tabText(Index) == Text)
+        return;
+    tabBar()->setTabText(Index, Text);
+    // The tab widget's own setTabText lays the zone out again and repaints
+    // all of it; that is needed only when the tab bar moves or grows.
+    if (!LayoutHolds())
+        setTabText(Index, Text);
+}
+
+bool TDocumentTabZone::LayoutHolds() const
+{
+    if (!isVisible())
+        return false;
+    const auto *stack = findChild<QStackedWidget *>(QStringLiteral("qt_tabwidget_stackedwidget"),
+                                                    Qt::FindDirectChildrenOnly);
+    if (!stack)
+        return false;
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_TabWidgetTabBar, &option, this) == tabBar()->geometry()
+           && style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this) == stack->geometry();
+}
+
+bool TDocumentTabZone::event(QEvent *Event)
+{
+    // A tab's text changed its size hint: where the tab bar and the pages
+    // keep their places, the zone is not laid out and painted again whole
+    // (the tab bar repaints itself); the area around still learns the hint.
+    if (Event->type() == QEvent::LayoutRequest && LayoutHolds()) {
+        updateGeometry();
+        return QWidget::event(Event);
+    }
+    return QTabWidget::event(Event);
+}
 
 void TDocumentArea::ApplyTabOptions()
 {

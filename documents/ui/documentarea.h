@@ -53,16 +53,23 @@ public:
     // Moves Panel from its tab zone to the end of this one, with its caption
     // and hint, and brings it forward.
     void TakePanel(TDocumentPanel *Panel);
+    // Sets the text of tab Index. The zone is laid out (and painted) again
+    // only when the tab bar's place changes: a caption's modified mark
+    // repaints the tab bar, not the document under it.
+    void SetTabCaption(int Index, const QString &Text);
 
 signals:
     // The last tab left the zone.
     void Emptied();
 
 protected:
+    bool event(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void tabRemoved(int Index) override;
 
 private:
+    // Whether the tab bar and the pages stand where a layout would put them.
+    bool LayoutHolds() const;
     QPointer<TDocumentPanel> FDragged;
     QPoint FPressPos;
 };

@@ -1389,6 +1389,12 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
         FBlockStart = QPoint(-1, -1);
         FVertNavigateFlag = false;
         int invLast = lastLine;
+        // A line whose end state changed: the lines below it on screen are
+        // tokenised now (the paint would do it), and only those tokenised
+        // again are drawn again, not every row below.
+        const int retokenised = firstLine >= 0 && lastLine == kMaxInt && !FWordWrap && !(st & csCountChanged)
+                                    ? TokeniseShownLinesBelow(firstLine)
+                                    : kMaxInt;
         if (st & (csEdit | csParagraphChanged)) {
             const bool changed = Rewrap(std::max(firstLine, 0), lastLine == kMaxInt ? kMaxInt : lastLine, false);
             if (changed && FWordWrap &&
@@ -1397,11 +1403,14 @@ void TCustomEasyEdit::EditSourceNotify(TCustomEasyEditSource *Sender, TEasySourc
             if (st & csCountChanged)
                 invLast = kMaxInt;
         }
+        if (invLast == kMaxInt && retokenised < kMaxInt)
+            invLast = retokenised;
         if (firstLine >= 0) {
             // A line whose end state changed marks every line below: they
             // take new colours as they are tokenised again, and the minimap
             // draws again only those whose text or colours changed.
-            FMinimapCheckBelow = !FWordWrap && !(st & csCountChanged) && lastLine == kMaxInt && invLast == kMaxInt;
+            FMinimapCheckBelow = !FWordWrap && !(st & csCountChanged) && lastLine == kMaxInt
+                                 && (invLast == kMaxInt || retokenised < kMaxInt);
             if (FWordWrap || invLast == kMaxInt || lastLine != firstLine)
                 InvalidateRange(0, firstLine, kMaxInt, invLast);
             else
@@ -1560,6 +1569,8 @@ void TCustomEasyEdit::InvalidateMinimapLines(int From, int To, bool Check)
     // (-1, -1) only shows the kept picture again (the page overlay moved or
     // faded); a negative end reaches the last line. Only the lines of the
     // strip are marked: the strip is drawn whole when it moves.
+    const int w = ClientWidth();
+    QRect column = RectLTRB(w - FMiniMap->GetFullWidth(), 0, w, ClientHeight());
     if (From >= 0 || To >= 0) {
         const QPoint strip = MinimapLineSpan();
         From = std::max(From, strip.x());
@@ -1570,9 +1581,17 @@ void TCustomEasyEdit::InvalidateMinimapLines(int From, int To, bool Check)
             FMiniMap->CheckLines(From, To);
         else
             FMiniMap->InvalidateLines(From, To);
+        // Only the rows of these lines in the strip are shown again, while
+        // the strip keeps its place and size (else it is drawn whole).
+        const QImage &picture = FMiniMap->Bitmap();
+        const int top = FMiniMap->TopLine();
+        if (!FWordWrap && top == MinimapTopRow() && picture.width() == FMiniMap->GetWidth() + 1
+            && picture.height() == ClientHeight() + 2) {
+            const int y0 = 2 * (RowOfLine(From) - top), y1 = 2 * (RowOfLine(To) - top + 1);
+            column = column.intersected(QRect(column.left(), y0, column.width(), y1 - y0));
+        }
     }
-    const int w = ClientWidth();
-    FHost->Invalidate(RectLTRB(w - FMiniMap->GetFullWidth(), 0, w, ClientHeight()));
+    FHost->Invalidate(column);
 }
 
 void TCustomEasyEdit::InvalidateSelection()
@@ -1955,6 +1974,23 @@ void TCustomEasyEdit::DoScrollHint(int Code, int TrackPos, int MouseY)
     if (OnScrollHint)
         OnScrollHint(line, 0, s);
     FHost->ShowScrollHint(s, std::clamp(MouseY, 0, ClientHeight()));
+}
+
+int TCustomEasyEdit::TokeniseShownLinesBelow(int Line)
+{
+    TCustomEasyEditSource *src = EditSource();
+    if (!FHost || !src->Parser())
+        return kMaxInt;
+    const int lastShown = std::min(LineOfRow(FWindowLine + GetPageSize().y() + 1), LineCount() - 1);
+    if (lastShown <= Line || qint64(lastShown) - src->ParserStr() > ParseSlice)
+        return kMaxInt;
+    src->ForgetTokenisedRange();
+    src->ParseToLineInSlices(lastShown);
+    const QPoint again = src->TokenisedRange();
+    // Lines left for later (a long one in slices) are drawn when they are done.
+    if (src->LineParsePending() || src->ParserStr() <= lastShown)
+        return kMaxInt;
+    return again.x() >= 0 ? std::max(again.y(), Line) : Line;
 }
 
 void TCustomEasyEdit::RequestParse(int ToLine)

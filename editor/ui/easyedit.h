@@ -35,6 +35,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -531,7 +532,12 @@ public:
     QPoint TextPointToPixel(QPoint Pt) const { return TextToPixelPoint(Pt, false); }
 
     // --- painting
-    void Paint(QPainter &Canvas, const QRect &Clip);
+    // Paints Clip (the whole client area when empty). Region, when given, is
+    // the exact area asked for (a paint event's, whose bounding rectangle is
+    // Clip): only the text rows it touches are drawn, so a typed character
+    // beside the minimap draws its own row, not every row down to the
+    // minimap's bottom.
+    void Paint(QPainter &Canvas, const QRect &Clip, const QRegion &Region = QRegion());
     QChar GetFormattingMark(int Line, TEasyFormattingMark Mark) const;
     std::function<void(int Line, TEasyFormattingMark Mark, QChar &FmtChar)> OnGetFormattingMark;
     std::function<bool(QPainter &, const QRect &, int Line, int Char, const QString &, TEasyDrawStates)>
@@ -850,6 +856,12 @@ private:
     int WrapWidth() const;
 
     int LineOfRow(int Row) const;
+    // After Line's end state changed: tokenises the lines shown below it now;
+    // the last line tokenised again (Line when none was), or kMaxInt when the
+    // lines shown could not all be made current at once.
+    int TokeniseShownLinesBelow(int Line);
+    // The row of the text the minimap's strip starts with.
+    int MinimapTopRow() const;
     int RowOfLine(int Line) const;
     QString DisplayLine(int Line, QString &FmtS) const;
     void PaintGutter(QPainter &Canvas, const QRect &Area, int FirstRow);

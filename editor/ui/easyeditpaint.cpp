@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -111,7 +113,7 @@ QString TCustomEasyEdit::DisplayLine(int Line, QString &FmtS) const
     return s;
 }
 
-void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
+void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip, const QRegion &Region)
 {
     if (FUpdateCount > 0)
         return;
@@ -144,14 +146,22 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
     // parse what is about to be shown
     const int firstLine = LineOfRow(FWindowLine);
     RequestParse(firstLine + GetPageSize().y() + 2);
-    if (area.left() < textLeft)
-        PaintGutter(Canvas, area, FWindowLine);
+    // The parts of the area that are asked for: the gutter's and the text's.
+    const auto asked = [&](const QRect &Part) {
+        const QRect r = area.intersected(Part);
+        return Region.isEmpty() ? r : Region.intersected(r).boundingRect();
+    };
+    if (area.left() < textLeft) {
+        const QRect gutter = asked(RectLTRB(0, 0, textLeft, h));
+        if (!gutter.isEmpty())
+            PaintGutter(Canvas, gutter, FWindowLine);
+    }
     // the text
     auto &pages = FPainter->PagesList();
     pages.clear();
     auto rec = FPainter->CreatePainterRecord();
     rec->PageRect = RectLTRB(textLeft - FWindowChar * cw, TextTop(), kMaxInt / 2, kMaxInt / 2);
-    rec->PaintRect = area.intersected(RectLTRB(textLeft, TextTop(), textRight, h));
+    rec->PaintRect = asked(RectLTRB(textLeft, TextTop(), textRight, h));
     rec->LinesRect = RectLTRB(textLeft, TextTop(), textRight, h);
     rec->PageStartLine = 0;
     rec->PageStartChar = 0;
@@ -168,51 +178,72 @@ void TCustomEasyEdit::Paint(QPainter &Canvas, const QRect &Clip)
             if (x >= textLeft && x < textRight)
                 marginX = int(x);
         }
-        QRegion clip(RectLTRB(textLeft, TextTop(), textRight, h).intersected(area));
+        QRegion clip(rec->PaintRect);
         if (marginX >= 0)
             clip -= QRegion(marginX, TextTop(), std::max(FMargin->Pen().Width, 1), h);
         // within the clip the canvas came with (a paint event's region)
         Canvas.setClipRegion(clip, Canvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         const bool eolMark = (FOptions & eoPaintFormattingMarks) &&
                              !GetFormattingMark(LineCount(), TEasyFormattingMark::fmEol).isNull();
-        const int rowTop = TextTop() + ((rec->PaintRect.top() - TextTop()) / lh) * lh;
-        int row = FWindowLine + (rowTop - TextTop()) / lh;
-        int y = rowTop;
-        const int bottom = std::min(area.bottom() + 1, h);
-        int line = LineOfRow(row);
-        int startChar = 0;
-        if (FWordWrap) {
-            const QPoint p = FWrapList->WrapPointToPointEx(QPoint(0, row));
-            line = p.y();
-            startChar = p.x();
-        }
         const int count = LineCount();
         FPainter->InitPainterRecord(*rec);
-        if (count == 0 && y < bottom)
-            ++FLastPaintedRows;
-        while (y < bottom && line < count) {
-            if (AllowHiddenLines() && !Lines()->GetLineVisible(line)) {
-                ++line;
-                continue;
+        // The bands of rows to draw: the whole rectangle, or the rows the
+        // region touches (a key's row and a bracket's row far below it are
+        // two bands, not every row between them).
+        std::vector<std::pair<int, int>> bands;
+        if (Region.isEmpty()) {
+            bands.emplace_back(rec->PaintRect.top(), rec->PaintRect.bottom() + 1);
+        } else {
+            for (const QRect &r : Region.intersected(rec->PaintRect))
+                bands.emplace_back(TextTop() + ((r.top() - TextTop()) / lh) * lh, r.bottom() + 1);
+            std::sort(bands.begin(), bands.end());
+            std::vector<std::pair<int, int>> merged;
+            for (const auto &b : bands) {
+                if (!merged.empty() && b.first <= merged.back().second)
+                    merged.back().second = std::max(merged.back().second, b.second);
+                else
+                    merged.push_back(b);
             }
-            QString fmt;
-            const QString s = DisplayLine(line, fmt);
-            const QRect r = RectLTRB(rec->PaintRect.left(), y, textRight, bottom);
-            const int used = FPainter->PaintLine(startChar, line, s, fmt, r, eolMark);
-            if (used <= 0)
-                break;
-            FLastPaintedRows += std::max(used / lh, 1);
-            y += used;
-            startChar = 0;
-            ++line;
+            bands.swap(merged);
         }
-        if (line >= count && (FOptions & eoPaintFormattingMarks) && y < bottom) {
-            const QChar eof = GetFormattingMark(count, TEasyFormattingMark::fmEof);
-            if (!eof.isNull()) {
-                Canvas.setPen(EasyQColor(FColors->FmtMarkColor() == EasyNoColor ? EasyColorSilver
-                                                                                : FColors->FmtMarkColor()));
-                Canvas.drawText(QRect(textLeft - FWindowChar * cw, y, cw * 2, lh), Qt::AlignLeft | Qt::AlignTop,
-                                QString(eof));
+        for (const auto &[bandTop, bandBottom] : bands) {
+            const int rowTop = TextTop() + ((bandTop - TextTop()) / lh) * lh;
+            int row = FWindowLine + (rowTop - TextTop()) / lh;
+            int y = rowTop;
+            const int bottom = std::min(bandBottom, h);
+            int line = LineOfRow(row);
+            int startChar = 0;
+            if (FWordWrap) {
+                const QPoint p = FWrapList->WrapPointToPointEx(QPoint(0, row));
+                line = p.y();
+                startChar = p.x();
+            }
+            if (count == 0 && y < bottom)
+                ++FLastPaintedRows;
+            while (y < bottom && line < count) {
+                if (AllowHiddenLines() && !Lines()->GetLineVisible(line)) {
+                    ++line;
+                    continue;
+                }
+                QString fmt;
+                const QString s = DisplayLine(line, fmt);
+                const QRect r = RectLTRB(rec->PaintRect.left(), y, textRight, bottom);
+                const int used = FPainter->PaintLine(startChar, line, s, fmt, r, eolMark);
+                if (used <= 0)
+                    break;
+                FLastPaintedRows += std::max(used / lh, 1);
+                y += used;
+                startChar = 0;
+                ++line;
+            }
+            if (line >= count && (FOptions & eoPaintFormattingMarks) && y < bottom) {
+                const QChar eof = GetFormattingMark(count, TEasyFormattingMark::fmEof);
+                if (!eof.isNull()) {
+                    Canvas.setPen(EasyQColor(FColors->FmtMarkColor() == EasyNoColor ? EasyColorSilver
+                                                                                    : FColors->FmtMarkColor()));
+                    Canvas.drawText(QRect(textLeft - FWindowChar * cw, y, cw * 2, lh), Qt::AlignLeft | Qt::AlignTop,
+                                    QString(eof));
+                }
             }
         }
         if (marginX >= 0) {
@@ -450,6 +481,18 @@ QString TCustomEasyEdit::MinimapLineText(int Line, int Width) const
     return s;
 }
 
+int TCustomEasyEdit::MinimapTopRow() const
+{
+    // the first line shown follows the window proportionally
+    const int rows = MaxVisibleLine() + 1;
+    const int pageRows = GetPageSize().y();
+    const int half = ClientHeight() / 2;
+    int top = 0;
+    if (!(rows < half || rows == pageRows) && rows > pageRows)
+        top = int(std::lround(double(FWindowLine) / double(rows - pageRows) * double(rows - half)));
+    return std::max(top, 0);
+}
+
 QPoint TCustomEasyEdit::MinimapLineSpan() const
 {
     const int top = FMiniMap->TopLine();
@@ -497,14 +540,8 @@ void TCustomEasyEdit::PaintMinimap(QPainter &Canvas, const QRect &Area)
         FMiniMap->SetHeight(h);
         FMiniMap->InvalidateAll();
     }
-    // the first line shown follows the window proportionally
-    const int rows = MaxVisibleLine() + 1;
     const int pageRows = GetPageSize().y();
-    const int half = h / 2;
-    int top = 0;
-    if (!(rows < half || rows == pageRows) && rows > pageRows)
-        top = int(std::lround(double(FWindowLine) / double(rows - pageRows) * double(rows - half)));
-    top = std::max(top, 0);
+    const int top = MinimapTopRow();
     if (top != FMiniMap->TopLine()) {
         FMiniMap->SetTopLine(top);
         FMiniMap->InvalidateAll();

@@ -143,11 +143,22 @@ void TEasyEditWidget::Invalidate(const QRect &R)
         viewport()->update(R);
 }
 
+namespace {
+
+// The pixels a caret covers, and one to either side: not the rows above and
+// below it, which a key would otherwise draw again with its own row.
+QRect CaretArea(const QRect &Caret)
+{
+    return Caret.adjusted(-1, 0, 1, 0);
+}
+
+} // namespace
+
 void TEasyEditWidget::ScrollClient(int Dx, int Dy, const QRect &R)
 {
     viewport()->scroll(Dx, Dy, R);
     if (FCaretVisible)
-        viewport()->update(QRect(FCaretPos, FCaretSize).adjusted(-1, -1, 1, 1));
+        viewport()->update(CaretArea(QRect(FCaretPos, FCaretSize)));
 }
 
 void TEasyEditWidget::UpdateNow()
@@ -166,8 +177,8 @@ void TEasyEditWidget::SetCaret(QPoint Pos, QSize Size)
     if (flash > 0)
         FBlink.start(flash / 2, this);
     if (!old.isEmpty())
-        viewport()->update(old.adjusted(-1, -1, 1, 1));
-    viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
+        viewport()->update(CaretArea(old));
+    viewport()->update(CaretArea(CaretRect()));
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
@@ -178,7 +189,7 @@ void TEasyEditWidget::HideCaret()
     FCaretVisible = false;
     FBlink.stop();
     if (!old.isEmpty())
-        viewport()->update(old.adjusted(-1, -1, 1, 1));
+        viewport()->update(CaretArea(old));
 }
 
 void TEasyEditWidget::StartTimer(int Id, int Ms)
@@ -322,7 +333,7 @@ bool TEasyEditWidget::event(QEvent *e)
 void TEasyEditWidget::paintEvent(QPaintEvent *e)
 {
     QPainter p(viewport());
-    FEditor->Paint(p, e->rect());
+    FEditor->Paint(p, e->rect(), e->region());
     FEditor->PaintPageBreaks(p);
     if (!FPreedit.isEmpty() && FCaretVisible) {
         const QFontMetrics fm(FEditor->Font());
@@ -506,7 +517,7 @@ void TEasyEditWidget::focusOutEvent(QFocusEvent *e)
     // window losing its activation to a tool window of its own).
     const bool otherWidget = e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
     FEditor->FocusOut(otherWidget);
-    viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
+    viewport()->update(CaretArea(CaretRect()));
 }
 
 void TEasyEditWidget::wheelEvent(QWheelEvent *e)
@@ -547,7 +558,7 @@ void TEasyEditWidget::timerEvent(QTimerEvent *e)
     if (e->timerId() == FBlink.timerId()) {
         FBlinkOn = !FBlinkOn;
         if (FCaretVisible)
-            viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
+            viewport()->update(CaretArea(CaretRect()));
         return;
     }
     for (int i = 0; i < int(FTimers.size()); ++i)

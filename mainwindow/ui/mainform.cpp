@@ -425,6 +425,7 @@ void TQuarnfold::BuildToolbars()
                     button->setIcon(CommandIcon(name));
                     button->setMenu(m);
                     button->setPopupMode(QToolButton::InstantPopup);
+                    button->setEnabled(m->menuAction()->isEnabled());
                     FBarWidgets.insert(name, tb->addWidget(button));
                 } else if (name.startsWith(u"cmd")) {
                     // A button of the window with its own drop-down.
@@ -1624,7 +1625,12 @@ void TQuarnfold::SetItemEnabled(const QString &Name, bool Enabled)
     if (QWidget *w = FBoxes.value(Name))
         w->setEnabled(Enabled);
     else if (QMenu *m = FMenus.value(Name)) {
+        // The buttons take the menu's state when they are made, so an
+        // unchanged state needs no search (the states come at every key).
+        if (m->menuAction()->isEnabled() == Enabled)
+            return;
         m->menuAction()->setEnabled(Enabled);
+        ++FMenuButtonSearches;
         for (QToolButton *b : findChildren<QToolButton *>(Name))
             b->setEnabled(Enabled);
     } else if (QAction *a = FPlaced.value(Name))

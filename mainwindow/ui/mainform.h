@@ -196,7 +196,12 @@ public:
     void CustomizeMenu(const QString &PopupName);
 
     // ---- TMainWindowItems ----
+    // A menu's state reaches its toolbar buttons too; the buttons are looked
+    // for only when the state changes.
     void SetItemEnabled(const QString &Name, bool Enabled) override;
+    // How often SetItemEnabled looked through the window for a menu's
+    // toolbar buttons (tests count the work with it).
+    int MenuButtonSearches() const { return FMenuButtonSearches; }
     void SetItemText(const QString &Name, const QString &Text) override;
     QString ItemText(const QString &Name) const override;
     void SetStatusPaneStyle(const QString &Name, bool Bold, int Color) override;
@@ -274,6 +279,7 @@ private:
     QHash<QString, QDockWidget *> FDocks;
     QHash<QString, QLabel *> FPanes;
     QHash<QString, QWidget *> FBoxes;
+    int FMenuButtonSearches = 0;
     QHash<QString, QAction *> FPlaced;   // bar items placed at run time
     QString FLastLayout;                 // the workspace layout saved or applied last
     QHash<QString, QAction *> FWindowCommands; // "cmd..." items of the menus

@@ -310,6 +310,30 @@ TEST_F(RecoveryTest, TypingWhileALargeCopyIsGatheredLeavesItWholeAndLetsItEnd)
     RecoverySliceUnits = oldSlice;
 }
 
+// A script of a few megabytes (far below the size of a huge file) is copied
+// in slices too: the main thread never gathers more than a slice of its
+// text at once, so a key typed during a tick waits for one slice, not for the
+// whole text.
+TEST_F(RecoveryTest, AScriptOfAFewMegabytesIsCopiedASliceAtATime)
+{
+    QStringList lines;
+    for (int i = 0; i < 40000; ++i)
+        lines << QStringLiteral("if (value%1 > 5) { value%1 = count(value%1) + 8; }").arg(i);
+    TChildForm *w = NewDocumentWithText(QStringLiteral("*.js"), lines.join(u'\n'), false);
+    Type(w, QStringLiteral("x"));
+    ASSERT_TRUE(w->EditSource()->Modified());
+    const qint64 units = w->EditSource()->Strings().TextUnits();
+    ASSERT_GT(units, 2 * RecoverySliceUnits);
+    AutoSaveRecoveryData();
+    for (int i = 0; i < 4000 && (RecoveryWriter().Pending() > 0 || w->FlagIsDirty); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    const QString copy = Root + QStringLiteral("@Untitled1.js");
+    EXPECT_TRUE(Read(copy).endsWith(DocumentText(w->EditSource()->Strings()).toUtf8())) << "the whole text";
+    EXPECT_LE(RecoveryLargestGather(), RecoverySliceUnits + 100) << "of " << units << " characters";
+}
+
 TEST_F(RecoveryTest, YesRestoresEveryDocumentAndKeepsTheCopiesUntilRewritten)
 {
     TChildForm *titled = Open(QStringLiteral("page.htm"), "<p>disk</p>");

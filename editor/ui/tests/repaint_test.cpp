@@ -62,7 +62,7 @@ public:
             return;
         QPainter p(&screen);
         p.setClipRegion(dirty);
-        edit->Paint(p, dirty.boundingRect());
+        edit->Paint(p, dirty.boundingRect(), dirty);
         dirty = QRegion();
     }
 };
@@ -536,6 +536,10 @@ struct MinimapFixture : RepaintFixture
     }
 };
 
+// A key beside the minimap: the strip draws again only the lines that
+// changed, the text only the rows the key touched (the paint's region is a
+// row and the minimap's column, whose bounding rectangle reaches the bottom),
+// and the window ends as a full paint would draw it.
 TEST(Repaint, TypingDrawsOnlyTheChangedLinesOfTheMinimapAgain)
 {
     struct Case
@@ -545,13 +549,23 @@ TEST(Repaint, TypingDrawsOnlyTheChangedLinesOfTheMinimapAgain)
         QString typed;
         bool unmatched;
         int linesPerKey; // lines the strip draws again for each key, at most
+        int rowsPerKey;  // text rows the paint after each key draws, at most
+        int stripRowsPerKey; // pixel rows of the minimap's column shown again, at most (of 480)
     };
     const Case cases[] = {
-        {"letters at the start", QPoint(0, 0), QStringLiteral("abcdefgh"), false, 1},
-        {"letters in a bracketed line", QPoint(15, 30), QStringLiteral("xyz"), false, 1},
-        {"a string opened and closed", QPoint(0, 40), QStringLiteral("\"\""), false, 1},
-        {"letters among unmatched braces", QPoint(0, 0), QStringLiteral("abcdefgh"), true, 1},
-        {"a brace opened and closed among unmatched ones", QPoint(0, 10), QStringLiteral("{}"), true, 2},
+        // The first letter makes `if` an identifier: the line hands on
+        // another state, and the lines down to the next `if` line, which
+        // ends as before, are tokenised and drawn again.
+        {"letters at the start", QPoint(0, 0), QStringLiteral("abcdefgh"), false, 1, 4, 8},
+        {"letters in a bracketed line", QPoint(15, 30), QStringLiteral("xyz"), false, 1, 1, 2},
+        {"a string opened and closed", QPoint(0, 40), QStringLiteral("\"\""), false, 1, 1, 2},
+        // The same, and the row of the unmatched brace the caret's block
+        // pairs with (line 7) is drawn again with its mark; in the minimap the
+        // rows of the marked braces.
+        {"letters among unmatched braces", QPoint(0, 0), QStringLiteral("abcdefgh"), true, 1, 5, 20},
+        // A brace changes the stack every line below hands on: the rows
+        // below it are tokenised and drawn again.
+        {"a brace opened and closed among unmatched ones", QPoint(0, 10), QStringLiteral("{}"), true, 2, 30, 60},
     };
     for (const Case &c : cases) {
         MinimapFixture f(c.unmatched);
@@ -564,11 +578,25 @@ TEST(Repaint, TypingDrawsOnlyTheChangedLinesOfTheMinimapAgain)
         for (qsizetype i = 0; i < c.typed.size(); ++i) {
             const qint64 before = f.edit.Minimap()->RenderedLines();
             Send(f.edit, {T(c.typed.mid(i, 1))});
+            // The minimap's column is shown again only at the rows of the
+            // lines that changed (the strip draws two pixels a line).
+            const int w = f.host.size.width();
+            const QRect column(w - f.edit.Minimap()->GetFullWidth(), 0, f.edit.Minimap()->GetFullWidth(),
+                               f.host.size.height());
+            const QRegion shown = f.host.dirty.intersected(column);
+            int pixelRows = 0;
+            for (int y = 0; y < column.height(); ++y)
+                pixelRows += shown.intersects(QRect(column.left(), y, column.width(), 1)) ? 1 : 0;
+            EXPECT_LE(pixelRows, c.stripRowsPerKey) << c.name << ": key " << i << ", pixel rows of the minimap shown again";
+            // The paint that shows the key.
+            f.host.Flush();
+            EXPECT_LE(f.edit.LastPaintedRows(), c.rowsPerKey) << c.name << ": key " << i;
             f.Settle();
             f.host.Flush();
             EXPECT_LE(f.edit.Minimap()->RenderedLines() - before, c.linesPerKey)
                 << c.name << ": key " << i << " of a strip of " << strip << " lines";
         }
+        EXPECT_TRUE(f.Same(c.name));
         // What the kept picture holds is what drawing it whole gives.
         const QImage kept = FullPaint(f.edit, f.host.size);
         f.edit.Minimap()->InvalidateAll();
