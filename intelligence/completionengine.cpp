@@ -163,6 +163,7 @@ std::shared_ptr<const TMemDataFile> CompletionEngine::CssProfile(bool UseDefault
 
 bool CompletionEngine::RequestCompletion(QStringList &Strings, QChar Key, bool &UseImages)
 {
+    ParsePending = false;
     ACType = 0;
     DocumentationType = TDocuType::dcmNone;
     DocuClass.clear();
@@ -769,8 +770,13 @@ void CompletionEngine::FillJavaScriptCompletion(QStringList &Strings, QChar Key,
     ACType = 10;
     TJsCompletionContext c;
     const QString file = FHost.FileName();
-    if (!GetJsCompletionContext(FHost, FHost.DocumentType() != 4, UserForcedAC, file, false, *defs, c))
+    TJsDeferredParse defer;
+    defer.Ready = ParseReady;
+    if (!GetJsCompletionContext(FHost, FHost.DocumentType() != 4, UserForcedAC, file, false, *defs, c,
+                                ParseReady ? &defer : nullptr)) {
+        ParsePending = defer.Pending;
         return;
+    }
     ACType = c.ACType;
     ACLineOffset = c.LineOffset;
     ACWordLength = c.WordLength;

@@ -120,6 +120,12 @@ public:
     // typed character (null for a request without one). Fills Strings and
     // CodeStrings; answers AllowPopup.
     bool RequestCompletion(QStringList &Strings, QChar Key, bool &UseImages);
+    // Set by the window: the parse of a large script may go to a worker
+    // (TJsDeferredParse); ParseReady then runs on the main thread when the
+    // same request made again can be answered. ParsePending tells the last
+    // request that its list waits for that parse.
+    std::function<void()> ParseReady;
+    bool ParsePending = false;
 
     void FillHtmlCompletion(QStringList &Strings, QChar Key, bool &FilterStrings, bool &UseImages,
                             bool &AllowPopup);

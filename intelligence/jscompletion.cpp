@@ -3,11 +3,19 @@
 #include "codeindexitems.h"
 #include "completionengine.h"
 #include "datafile.h"
+#include "easystrings.h"
 #include "jsparser.h"
 #include "langdefs.h"
 #include "langutil_funccall.h"
 #include "langutil_scan.h"
 #include "paramhints.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -111,11 +119,105 @@ void SortAndDedupe(TPArrJsItems &Items)
     RemoveDuplicateJsItems(Items);
 }
 
+std::atomic<qint64> GCharsParsedInline{0};
+
+// Which text a parse was made of: the line store and its change stamp (a
+// stamp is never given twice), where the text starts, its length, the caret
+// in it and how it was read.
+struct TWindowKey
+{
+    const TEasyStrings *Source = nullptr;
+    quint64 Stamp = 0;
+    int Offset = 0;
+    qsizetype Length = 0;
+    int Caret = 0;
+    bool IsHtml = false;
+    QString FilePath;
+
+    bool operator==(const TWindowKey &) const = default;
+};
+
+// The parse a worker made, kept until the request it was made for takes it,
+// and the parse under way.
+struct TWindowParses
+{
+    QMutex Mutex;
+    bool HasReady = false;
+    TWindowKey Ready;
+    std::shared_ptr<TPArrJsItems> Items;
+    int CaretLevel = 0;
+    bool HasRunning = false;
+    TWindowKey Running;
+};
+
+TWindowParses &WindowParses()
+{
+    static TWindowParses parses;
+    return parses;
+}
+
+bool TakeWindowParse(const TWindowKey &Key, TPArrJsItems &Parsed, int &CaretLevel)
+{
+    TWindowParses &w = WindowParses();
+    QMutexLocker lock(&w.Mutex);
+    if (!w.HasReady || !(w.Ready == Key))
+        return false;
+    Parsed = std::move(*w.Items);
+    CaretLevel = w.CaretLevel;
+    w.HasReady = false;
+    w.Items.reset();
+    return true;
+}
+
+// Parses Text on a worker; Ready runs on the main thread when the parse is
+// kept. A parse of the same text under way is not started again.
+void StartWindowParse(const TWindowKey &Key, const QString &Text, const std::function<void()> &Ready)
+{
+    TWindowParses &w = WindowParses();
+    {
+        QMutexLocker lock(&w.Mutex);
+        if (w.HasRunning && w.Running == Key)
+            return;
+        w.HasRunning = true;
+        w.Running = Key;
+    }
+    QThreadPool::globalInstance()->start([Key, Text, Ready] {
+        auto items = std::make_shared<TPArrJsItems>();
+        int level = Key.Caret;
+        ParseJavaScriptItems(Text, Key.IsHtml, level, true, Key.FilePath, true, *items);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app) // the program is closing
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [Key, items, level, Ready] {
+                TWindowParses &w = WindowParses();
+                {
+                    QMutexLocker lock(&w.Mutex);
+                    if (w.HasRunning && w.Running == Key)
+                        w.HasRunning = false;
+                    w.HasReady = true;
+                    w.Ready = Key;
+                    w.Items = items;
+                    w.CaretLevel = level;
+                }
+                if (Ready)
+                    Ready();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
+qint64 JsCompletionCharsParsedInline() { return GCharsParsedInline.load(); }
+
 bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool Forced, const QString &FilePath,
-                            bool HintMode, const TMemDataFile &Defs, TJsCompletionContext &Ctx)
+                            bool HintMode, const TMemDataFile &Defs, TJsCompletionContext &Ctx,
+                            TJsDeferredParse *Defer)
 {
+    if (Defer)
+        Defer->Pending = false;
     Ctx.WordStart = Ctx.WordLength = Ctx.LineOffset = Ctx.ParamIndex = Ctx.CallStart = 0;
     Ctx.Word.clear();
     Ctx.Items.clear();
@@ -381,7 +483,19 @@ bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool For
     // The document's items visible at the caret and the page's elements.
     TPArrJsItems parsed, visible, locals;
     int caretLevel = 0;
-    ParseDocument(text, IsHtml, caret, !HintMode, FilePath, parsed, caretLevel);
+    const TWindowKey key{source, source ? source->ChangeStamp() : 0, Base, len, caret, IsHtml, FilePath};
+    if (!HintMode && source && TakeWindowParse(key, parsed, caretLevel)) {
+        if (CodeIndexItems)
+            CodeIndexItems->GetProjectJsItems(parsed);
+    } else if (Defer && !HintMode && source && len > JsInlineParseLimit && QCoreApplication::instance()) {
+        StartWindowParse(key, text, Defer->Ready);
+        Defer->Pending = true;
+        Ctx.Items.clear();
+        return false;
+    } else {
+        ParseDocument(text, IsHtml, caret, !HintMode, FilePath, parsed, caretLevel);
+        GCharsParsedInline += len;
+    }
     CollectScopeItems(parsed, nullptr, locals, true, caretLevel, caret, true, visible);
     for (auto &l : locals)
         visible.push_back(std::move(l));

@@ -12,6 +12,8 @@
 #include "jstypes.h"
 #include "langutil_tokenstyle.h"
 
+#include <functional>
+
 class TMemDataFile;
 
 struct TJsCompletionContext
@@ -31,12 +33,31 @@ struct TJsCompletionContext
     int CallStart = 0;  // hint mode: the call's "("
 };
 
+// A list request that may leave the parse of a large script to a worker.
+// When the text around the caret holds more than JsInlineParseLimit
+// characters and its parse is not at hand, the request starts the parse on
+// a worker, sets Pending and answers false; Ready then runs on the
+// application's main thread once the parse is there, and the same request
+// made again (same text, same caret) answers from it, exactly as a parse of
+// its own would.
+struct TJsDeferredParse
+{
+    std::function<void()> Ready; // in
+    bool Pending = false;        // out
+};
+inline constexpr int JsInlineParseLimit = 1 << 14;
+
 // The items (or in hint mode the hint) at the editor's caret. IsHtml: the
 // document is a page (its scripts are parsed). False when there is nothing
 // to offer (white space before the caret unless forced, no call found, a
-// call 5000 or more characters back).
+// call 5000 or more characters back), or when Defer was given and the parse
+// went to a worker (Defer->Pending).
 bool GetJsCompletionContext(const TCodeEditorView &Editor, bool IsHtml, bool Forced, const QString &FilePath,
-                            bool HintMode, const TMemDataFile &Defs, TJsCompletionContext &Context);
+                            bool HintMode, const TMemDataFile &Defs, TJsCompletionContext &Context,
+                            TJsDeferredParse *Defer = nullptr);
+// Characters of script that GetJsCompletionContext parsed on its caller's
+// thread since the program started (statistics and tests).
+qint64 JsCompletionCharsParsedInline();
 
 // Script completion inside a markup attribute value (event handlers): the
 // page's functions and variables, and the words written after the object

@@ -15,6 +15,9 @@
 
 #include "codecontext.h"
 #include "codetext.h"
+#include "completionengine.h"
+#include "doctyping.h"
+#include "jscompletion.h"
 #include "tokenstyle.h"
 
 #include "easyedit.h"
@@ -31,6 +34,8 @@
 #include <QTimer>
 
 #include <malloc.h>
+
+#include <algorithm>
 
 
 namespace {
@@ -778,5 +783,54 @@ TEST(HugeText, TheSyntaxCheckOfALargeScriptLeavesTheMainThreadFree)
         ASSERT_NE(c, nullptr);
         EXPECT_GT(c->LargestSlice, 0);
         EXPECT_LE(c->LargestSlice, SyntaxCheckSliceUnits + 64) << "characters copied in one turn";
+    }
+}
+
+// The completion list after a typing pause in a large script: the script
+// around the caret is parsed on a worker, not on the main thread, and the
+// list that follows offers exactly what a parse made for the request
+// itself offers, at the end of the script and in its middle.
+TEST(HugeText, TheCompletionInALargeScriptParsesOffTheMainThread)
+{
+    QByteArray script;
+    int lines = 0;
+    for (; script.size() < (4 << 20); ++lines)
+        script += lines % 3 == 0 ? "if (value" + QByteArray::number(lines) + " > 3) { total = compute(item, [1, 2]); }\n"
+                                 : "var count" + QByteArray::number(lines) + " = \"text\" + node("
+                                       + QByteArray::number(lines) + ");\n";
+    TProgramHarness h;
+    ASSERT_TRUE(h.Started());
+    ASSERT_NE(h.Open(h.WriteFile(QStringLiteral("large.js"), script)), nullptr);
+    TEasyEdit &e = h.Editor()->Editor();
+    for (const int line : {lines, lines / 2}) {
+        SCOPED_TRACE(line);
+        h.SetCaret(0, line);
+        h.Key(Qt::Key_Return);
+        h.Key(Qt::Key_Up);
+        h.Wait(500);
+        ASSERT_FALSE(e.PopupListShowing());
+        const qint64 parsed = JsCompletionCharsParsedInline();
+        h.Type(QStringLiteral("co"));
+        ASSERT_TRUE(h.WaitFor([&] { return e.PopupListShowing(); }, 10000)) << "the list shows";
+        EXPECT_EQ(JsCompletionCharsParsedInline() - parsed, 0) << "characters parsed on the main thread";
+        // The same request answered by a parse of its own.
+        TDocumentTyping *t = TDocumentTyping::Of(h.Active());
+        ASSERT_NE(t, nullptr);
+        CompletionEngine fresh(t->Host);
+        fresh.Settings = t->Engine.Settings;
+        QStringList rows;
+        bool images = false;
+        ASSERT_TRUE(fresh.RequestCompletion(rows, u'o', images));
+        EXPECT_GT(JsCompletionCharsParsedInline() - parsed, 0) << "the fresh request parsed for itself";
+        EXPECT_FALSE(rows.isEmpty());
+        EXPECT_EQ(e.PopupWindow()->Strings(), rows);
+        EXPECT_EQ(e.PopupWindow()->CodeStrings(), fresh.CodeStrings);
+        EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(),
+                                [](const QString &r) { return r.contains(QLatin1String("count")); }))
+            << "the script's own names are offered";
+        h.Key(Qt::Key_Escape);
+        ASSERT_TRUE(h.WaitFor([&] { return !e.PopupListShowing(); }));
+        h.Key(Qt::Key_Backspace);
+        h.Key(Qt::Key_Backspace);
     }
 }

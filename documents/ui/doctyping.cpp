@@ -341,13 +341,31 @@ void BindDocumentCompletion(TChildForm *Form)
         bool images = false;
         t->SyncIn();
         CompletionEngine &g = t->Engine;
+        // A large script is parsed on a worker: the same request runs again
+        // when the parse is there, unless the text or the caret moved on or
+        // another document took the window's place.
+        const TEasyStrings *source = t->Host.TextSource();
+        const quint64 stamp = source ? source->ChangeStamp() : 0;
+        const int caret = t->Host.SelStart();
+        g.ParseReady = [form = QPointer<TChildForm>(f), stamp, caret] {
+            TDocumentTyping *typing = form ? TDocumentTyping::Of(form) : nullptr;
+            if (!typing || !form->Editor || !form->Editor->isVisible())
+                return;
+            const TEasyStrings *now = typing->Host.TextSource();
+            if (now && now->ChangeStamp() == stamp && typing->Host.SelStart() == caret)
+                form->Editor->Editor().ResumeAutoComplete();
+        };
         const bool forced = g.UserForcedAC;
         AllowPopup = g.RequestCompletion(Strings, Key, images);
+        const bool pending = g.ParsePending;
+        if (pending)
+            f->Editor->Editor().DeferAutoComplete();
         QString word;
         const int code = Key.isNull() ? 0 : f->GetCodeData(word);
         // The words of the document, when asked for by command outside
         // markup, style sheets, scripts and server code.
-        if (!AllowPopup && forced && !Key.isNull() && AutoComplete && !QSet<int>{1, 3, 4, 6, 8, 9}.contains(code))
+        if (!AllowPopup && !pending && forced && !Key.isNull() && AutoComplete
+            && !QSet<int>{1, 3, 4, 6, 8, 9}.contains(code))
             AllowPopup = FillDocumentWordCompletion(t, Strings, images);
         if (!AllowPopup) {
             Strings.clear();
@@ -355,7 +373,7 @@ void BindDocumentCompletion(TChildForm *Form)
             g.Images.clear();
             images = false;
         }
-        if (RaiseAutoCompleteSignalHook && !Key.isNull()) {
+        if (RaiseAutoCompleteSignalHook && !Key.isNull() && !pending) {
             const bool before = AllowPopup;
             RaiseAutoCompleteSignalHook(f, code, g.ACType, Strings, images, AllowPopup, Key);
             if (AllowPopup && !before) {

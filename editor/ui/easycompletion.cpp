@@ -175,6 +175,7 @@ void TCustomEasyEdit::DoAfterInsertPopup()
 
 void TCustomEasyEdit::CancelAutoCompleteTimer()
 {
+    FAutoCompleteDeferred = false;
     if (FHost)
         FHost->KillTimer(12);
 }
@@ -246,12 +247,16 @@ bool TCustomEasyEdit::DoAutoComplete()
     if (OnAutoComplete) {
         QStringList strings;
         bool allow = false, filter = false;
+        FAutoCompleteDeferred = false;
         OnAutoComplete(strings, FAutoCompleteChar, allow, filter);
         FPopupWindow->SetStrings(strings);
         if (allow && !strings.isEmpty()) {
+            FAutoCompleteDeferred = false;
             ShowPopupListBox(strings, false, filter);
             return true;
         }
+        if (FAutoCompleteDeferred)
+            return false;
     }
     if (OnDisplayHint) {
         QString s;
@@ -265,6 +270,16 @@ bool TCustomEasyEdit::DoAutoComplete()
         }
     }
     return false;
+}
+
+void TCustomEasyEdit::ResumeAutoComplete()
+{
+    if (!FAutoCompleteDeferred)
+        return;
+    FAutoCompleteDeferred = false;
+    if (PopupListShowing())
+        return;
+    DoAutoComplete();
 }
 
 // ------------------------------------------------------------ the list

@@ -734,6 +734,12 @@ public:
     void PopupKeyPress(const QString &Key);
     // Runs completion (timer 12's tick).
     bool DoAutoComplete();
+    // Called from OnAutoComplete: the items of this request are still being
+    // gathered, so no hint is shown in place of the list; the window calls
+    // ResumeAutoComplete when they are there, which runs the same request
+    // again unless the list shows already or the caret left its line.
+    void DeferAutoComplete() { FAutoCompleteDeferred = true; }
+    void ResumeAutoComplete();
 
     std::function<void(QStringList &Strings, QChar AKey, bool &AllowPopup, bool &FilterStrings)> OnAutoComplete;
     std::function<void(QString &s, QChar AKey, bool &AllowPopup)> OnDisplayHint;
@@ -785,6 +791,7 @@ private:
     QPoint FAutoCompletePos;
     QPoint FAutoCompletePosEnd;
     QChar FAutoCompleteChar;
+    bool FAutoCompleteDeferred = false;
     int FAutoCompletePause = 500;
     bool FInTemplateCallBack = false;
     bool FKeepHint = false;

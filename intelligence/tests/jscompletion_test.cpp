@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -596,4 +597,71 @@ TEST_F(JsCompletion, ALargeScriptIsReadOnlyNearTheCaret)
     EXPECT_EQ(ctx.ParamIndex, 1);
     EXPECT_EQ(hint.Text().mid(ctx.CallStart - 4, 4), QStringLiteral("foo("));
     EXPECT_GT(hint.Lowest, CodeWindowBudget);
+}
+
+TEST_F(JsCompletion, TheParseOfALargeScriptGoesToAWorkerAndGivesTheSameAnswer)
+{
+    // A request that may leave the parse to a worker says so; made again
+    // once the parse is there it answers as a request that parses for itself,
+    // and parses nothing. The parse is used once, and only for the text and
+    // the caret it was made of.
+    QString script;
+    for (int i = 0; script.size() < 3 * JsInlineParseLimit; ++i)
+        script += QStringLiteral("// note %1 about the code below, kept for the record\n").arg(i);
+    for (int i = 0; i < 100; ++i)
+        script += QStringLiteral("var count%1 = node(%1);\nfunction make%1(a) { return a + count%1; }\n").arg(i);
+    script += QStringLiteral("var box = { width: 1, height: 2 };\n");
+    for (const char *ending : {"co|", "box.wi|", "function inner(size) {\n  var local = 1;\n  si|"}) {
+        SCOPED_TRACE(ending);
+        JsView view(script + QString::fromLatin1(ending), false);
+        TJsCompletionContext own;
+        ASSERT_TRUE(Context(view, true, false, own));
+        ASSERT_FALSE(own.Items.empty());
+
+        int ready = 0;
+        TJsDeferredParse defer;
+        defer.Ready = [&ready] { ++ready; };
+        auto ask = [&](TJsCompletionContext &C) {
+            return GetJsCompletionContext(view, false, true, QString(), false, *Defs, C, &defer);
+        };
+        TJsCompletionContext c;
+        EXPECT_FALSE(ask(c));
+        EXPECT_TRUE(defer.Pending);
+        ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready == 1; }, 20000));
+        const qint64 parsed = JsCompletionCharsParsedInline();
+        ASSERT_TRUE(ask(c));
+        EXPECT_FALSE(defer.Pending);
+        EXPECT_EQ(JsCompletionCharsParsedInline(), parsed) << "characters parsed by the request";
+        EXPECT_EQ(Names(c.Items), Names(own.Items));
+        EXPECT_EQ(c.ACType, own.ACType);
+        EXPECT_EQ(c.WordStart, own.WordStart);
+        EXPECT_EQ(c.WordLength, own.WordLength);
+        if (QByteArray(ending) == "box.wi|")
+            EXPECT_TRUE(Names(c.Items).contains(QStringLiteral("width")));
+        else
+            EXPECT_TRUE(Names(c.Items).contains(QStringLiteral("count99")));
+
+        // Used once: the next request waits for a parse of its own.
+        EXPECT_FALSE(ask(c));
+        EXPECT_TRUE(defer.Pending);
+        ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready == 2; }, 20000));
+        // The text changed meanwhile: the parse is not used.
+        view.FStrings.TouchChangeStamp();
+        EXPECT_FALSE(ask(c));
+        EXPECT_TRUE(defer.Pending);
+        ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready == 3; }, 20000));
+        // The caret moved: not used either.
+        view.FSelStart -= 1;
+        EXPECT_FALSE(ask(c));
+        EXPECT_TRUE(defer.Pending);
+        ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready == 4; }, 20000));
+        ASSERT_TRUE(ask(c));
+    }
+    // A small script is parsed by the request itself.
+    JsView small(QStringLiteral("var count = 1;\nco|"), false);
+    TJsDeferredParse defer;
+    TJsCompletionContext c;
+    EXPECT_TRUE(GetJsCompletionContext(small, false, true, QString(), false, *Defs, c, &defer));
+    EXPECT_FALSE(defer.Pending);
+    EXPECT_TRUE(Names(c.Items).contains(QStringLiteral("count")));
 }

@@ -443,3 +443,53 @@ TEST(CompletionScreenshot, TheListOpenUnderTheCaret)
 }
 
 } // namespace
+
+// A request whose items are still being gathered shows neither the list nor
+// a hint in its place; resumed, the same request shows the list. A key
+// typed before the resume drops the request (its own pause asks again).
+TEST(Completion, ADeferredRequestShowsItsListWhenResumedUnlessAKeyCameFirst)
+{
+    CompletionFixture f;
+    bool ready = false;
+    int hints = 0;
+    f.e.OnAutoComplete = [&](QStringList &s, QChar, bool &allow, bool &) {
+        ++f.calls;
+        if (!ready) {
+            f.e.DeferAutoComplete();
+            return;
+        }
+        s = f.items;
+        f.e.PopupWindow()->CodeStrings() = f.code;
+        allow = true;
+    };
+    f.e.OnDisplayHint = [&](QString &s, QChar, bool &allow) {
+        ++hints;
+        s = QStringLiteral("a hint");
+        allow = true;
+    };
+    f.Type(QStringLiteral("ap"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls == 1; }, 2000));
+    EXPECT_FALSE(f.e.PopupListShowing());
+    EXPECT_FALSE(f.e.HintShowing());
+    EXPECT_EQ(hints, 0) << "no hint in place of the list being gathered";
+    ready = true;
+    f.e.ResumeAutoComplete();
+    EXPECT_TRUE(f.e.PopupListShowing());
+    EXPECT_EQ(f.calls, 2);
+    f.e.ResumeAutoComplete();
+    EXPECT_EQ(f.calls, 2) << "a request is resumed once";
+    f.Key(Qt::Key_Escape);
+    ASSERT_FALSE(f.e.PopupListShowing());
+
+    ready = false;
+    f.Type(QStringLiteral(" ab"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls == 3; }, 2000));
+    ready = true;
+    f.Type(QStringLiteral("c"));
+    f.e.ResumeAutoComplete();
+    EXPECT_EQ(f.calls, 3) << "the key dropped the request under way";
+    EXPECT_FALSE(f.e.PopupListShowing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.e.PopupListShowing(); }, 2000)) << "the key's own request";
+    EXPECT_EQ(f.calls, 4);
+    EXPECT_EQ(hints, 0);
+}
