@@ -93,6 +93,90 @@ bool Stopped(pid_t Pid)
 
 class SaveFaults : public TDocumentsTest
 {
+protected:
+    void TearDown() override
+    {
+        if (FStateSet) {
+            if (FSavedState.isNull())
+                qunsetenv("XDG_STATE_HOME");
+            else
+                qputenv("XDG_STATE_HOME", FSavedState);
+        }
+        TDocumentsTest::TearDown();
+    }
+
+    // Kept copies of saves in place go to State (this process reads them as
+    // the next start would) until the test ends.
+    void UseStateFolder(const QString &State)
+    {
+        if (!FStateSet)
+            FSavedState = qgetenv("XDG_STATE_HOME");
+        FStateSet = true;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(State));
+    }
+
+    // The probe user's file big.js (content A) in a folder that user can
+    // enter but not write, and the probe's state folder, which it owns.
+    struct TProbeSite
+    {
+        uid_t Uid = 0;
+        gid_t Gid = 0;
+        QString Folder, State, File, Ready;
+    };
+    // Fatal failures or a skip end the calling test (check them there).
+    void MakeProbeSite(TProbeSite &Site)
+    {
+        QString why;
+        if (!ProbeUser(Site.Uid, Site.Gid, why))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
+        Site.Folder = Path(QStringLiteral("site"));
+        Site.State = Path(QStringLiteral("state"));
+        ASSERT_TRUE(QDir().mkpath(Site.Folder));
+        ASSERT_TRUE(QDir().mkpath(Site.State));
+        Own(Site.State, Site.Uid, Site.Gid);
+        Site.File = Site.Folder + QStringLiteral("/big.js");
+        WriteBytes(Site.File, ContentA());
+        Own(Site.File, Site.Uid, Site.Gid);
+        ASSERT_EQ(::chmod(QFile::encodeName(Site.File).constData(), 0644), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(Site.Folder).constData(), 0555), 0);
+        Site.Ready = Site.State + QStringLiteral("/ready");
+        UseStateFolder(Site.State);
+    }
+
+    // Starts the saving child (as the probe user when this runs as root)
+    // and waits until it has finished one save: its process number.
+    void StartProbeChild(QProcess &Child, const TProbeSite &Site, pid_t &Pid)
+    {
+        char exe[4096] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+        QFile::remove(Site.Ready);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELLUMO_SAVE_PROBE"), Site.File);
+        env.insert(QStringLiteral("VELLUMO_SAVE_PROBE_READY"), Site.Ready);
+        env.insert(QStringLiteral("XDG_STATE_HOME"), Site.State);
+        env.insert(QStringLiteral("HOME"), Site.State);
+        Child.setProcessEnvironment(env);
+        const QStringList args = {QStringLiteral("--gtest_filter=SaveProbeChild.*")};
+        if (::geteuid() == 0)
+            Child.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QString::fromLatin1(kProbeUser),
+                                                               QStringLiteral("--"), QFile::decodeName(exe)}
+                                                       + args);
+        else
+            Child.start(QFile::decodeName(exe), args);
+        ASSERT_TRUE(Child.waitForStarted(10000));
+        // The file is there once it holds the child's process number.
+        for (int i = 0; i < 6000 && QFileInfo(Site.Ready).size() <= 0 && Child.state() != QProcess::NotRunning; ++i)
+            QThread::msleep(10);
+        QFile r(Site.Ready);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << Child.readAllStandardError().toStdString();
+        Pid = pid_t(r.readAll().toInt());
+        ASSERT_GT(Pid, 0);
+    }
+
+private:
+    QByteArray FSavedState;
+    bool FStateSet = false;
 };
 
 } // namespace
@@ -124,63 +208,23 @@ TEST(SaveProbeChild, SavesByTurnsUntilKilled)
 
 TEST_F(SaveFaults, KillDuringSavesInPlaceLeavesEveryFileWhole)
 {
-    uid_t uid = 0;
-    gid_t gid = 0;
-    QString why;
-    if (!ProbeUser(uid, gid, why))
-        GTEST_SKIP() << why.toStdString();
-    const bool root = ::geteuid() == 0;
-    // A folder the probe user can enter but not write, holding the user's file.
-    ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
-    const QString folder = Path(QStringLiteral("site"));
-    const QString state = Path(QStringLiteral("state"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QDir().mkpath(state));
-    Own(state, uid, gid);
-    const QString file = folder + QStringLiteral("/big.js");
+    TProbeSite site;
+    MakeProbeSite(site);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const uid_t uid = site.Uid;
+    const gid_t gid = site.Gid;
+    const QString &folder = site.Folder, &file = site.File;
     const QByteArray a = ContentA(), b = ContentB();
-    WriteBytes(file, a);
-    Own(file, uid, gid);
-    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const QString ready = state + QStringLiteral("/ready");
-    // This process reads the kept copies as the next start would.
-    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
 
-    char exe[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     int interrupted = 0;
     for (int run = 0; run < 30; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        QFile::remove(ready);
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELLUMO_SAVE_PROBE"), file);
-        env.insert(QStringLiteral("VELLUMO_SAVE_PROBE_READY"), ready);
-        env.insert(QStringLiteral("XDG_STATE_HOME"), state);
-        env.insert(QStringLiteral("HOME"), state);
-        child.setProcessEnvironment(env);
-        const QStringList args = {QStringLiteral("--gtest_filter=SaveProbeChild.*")};
-        if (root)
-            child.start(QStringLiteral("runuser"),
-                        QStringList{QStringLiteral("-u"), QString::fromLatin1(kProbeUser), QStringLiteral("--"),
-                                    QFile::decodeName(exe)}
-                            + args);
-        else
-            child.start(QFile::decodeName(exe), args);
-        ASSERT_TRUE(child.waitForStarted(10000));
-        // The child has finished one save: the next ones are under way.
-        // (the file is there once it holds the child's process number).
-        for (int i = 0; i < 6000 && QFileInfo(ready).size() <= 0; ++i) {
-            if (child.state() == QProcess::NotRunning)
-                break;
-            QThread::msleep(10);
-        }
-        QFile r(ready);
-        ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << child.readAllStandardError().toStdString();
-        const pid_t pid = pid_t(r.readAll().toInt());
-        ASSERT_GT(pid, 0);
+        pid_t pid = 0;
+        StartProbeChild(child, site, pid);
+        if (HasFatalFailure())
+            return;
         // A random moment of the saves that follow.
         QThread::msleep(QRandomGenerator::global()->bounded(5, 400));
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
@@ -211,10 +255,6 @@ TEST_F(SaveFaults, KillDuringSavesInPlaceLeavesEveryFileWhole)
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     // Nor in the state folder: each kill's pieces went at the look after it.
     EXPECT_EQ(QDir(InPlaceSaveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
-    if (savedState.isNull())
-        qunsetenv("XDG_STATE_HOME");
-    else
-        qputenv("XDG_STATE_HOME", savedState);
     // Nothing else was left in the folder (no temporary files can be made there).
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("big.js")});
     std::printf("kills that cut a file: %d of 30\n", interrupted);
@@ -309,8 +349,7 @@ TEST_F(SaveFaults, PiecesOfASaveKilledBeforeItsRecordAreClearedAtTheNextStart)
     // record, or a copy's temporary: nothing names them, so the look at
     // the next start clears them. A whole record and its copy stay offered.
     const QString state = Path(QStringLiteral("state"));
-    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
+    UseStateFolder(state);
     const QString folder = InPlaceSaveFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = Path(QStringLiteral("page.html"));
@@ -331,10 +370,6 @@ TEST_F(SaveFaults, PiecesOfASaveKilledBeforeItsRecordAreClearedAtTheNextStart)
     EXPECT_EQ(left, (QStringList{QStringLiteral("aaaa.old"), QStringLiteral("aaaa.save")}));
     DropInterruptedSave(kept[0]);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    if (savedState.isNull())
-        qunsetenv("XDG_STATE_HOME");
-    else
-        qputenv("XDG_STATE_HOME", savedState);
 }
 
 TEST_F(SaveFaults, TheLookAtAStartLeavesTheKeptCopyOfALiveSaveAlone)
@@ -345,52 +380,19 @@ TEST_F(SaveFaults, TheLookAtAStartLeavesTheKeptCopyOfALiveSaveAlone)
     // fails instead of waiting for it for good. The saver is stopped at
     // moments when its pieces are there, looked at, and let go on; killed,
     // its pieces are an interrupted save again.
-    uid_t uid = 0;
-    gid_t gid = 0;
-    QString why;
-    if (!ProbeUser(uid, gid, why))
-        GTEST_SKIP() << why.toStdString();
-    const bool root = ::geteuid() == 0;
-    ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
-    const QString folder = Path(QStringLiteral("site"));
-    const QString state = Path(QStringLiteral("state"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QDir().mkpath(state));
-    Own(state, uid, gid);
-    const QString file = folder + QStringLiteral("/big.js");
+    TProbeSite site;
+    MakeProbeSite(site);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QString &folder = site.Folder, &file = site.File;
     const QByteArray a = ContentA(), b = ContentB();
-    WriteBytes(file, a);
-    Own(file, uid, gid);
-    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const QString ready = state + QStringLiteral("/ready");
-    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
     const QString pieces = InPlaceSaveFolder();
 
-    char exe[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELLUMO_SAVE_PROBE"), file);
-    env.insert(QStringLiteral("VELLUMO_SAVE_PROBE_READY"), ready);
-    env.insert(QStringLiteral("XDG_STATE_HOME"), state);
-    env.insert(QStringLiteral("HOME"), state);
-    child.setProcessEnvironment(env);
-    const QStringList args = {QStringLiteral("--gtest_filter=SaveProbeChild.*")};
-    if (root)
-        child.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QString::fromLatin1(kProbeUser),
-                                                           QStringLiteral("--"), QFile::decodeName(exe)}
-                                                   + args);
-    else
-        child.start(QFile::decodeName(exe), args);
-    ASSERT_TRUE(child.waitForStarted(10000));
-    for (int i = 0; i < 6000 && QFileInfo(ready).size() <= 0 && child.state() != QProcess::NotRunning; ++i)
-        QThread::msleep(10);
-    QFile r(ready);
-    ASSERT_TRUE(r.open(QIODevice::ReadOnly)) << child.readAllStandardError().toStdString();
-    const pid_t pid = pid_t(r.readAll().toInt());
-    ASSERT_GT(pid, 0);
+    pid_t pid = 0;
+    StartProbeChild(child, site, pid);
+    if (HasFatalFailure())
+        return;
 
     // Stops with the old content kept (a copy and, for most, its record).
     const auto entries = [&] {
@@ -434,7 +436,8 @@ TEST_F(SaveFaults, TheLookAtAStartLeavesTheKeptCopyOfALiveSaveAlone)
     const pid_t saver = ::fork();
     ASSERT_GE(saver, 0);
     if (saver == 0) {
-        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+        if (::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(site.Gid) != 0 || ::setuid(site.Uid) != 0))
             ::_exit(10);
         const TWriteResult r = WriteDocumentText(QStringLiteral("other\n"), file, NoBOMUtf8Encoding);
         if (r.Status == TWriteStatus::Written)
@@ -462,8 +465,4 @@ TEST_F(SaveFaults, TheLookAtAStartLeavesTheKeptCopyOfALiveSaveAlone)
         DropInterruptedSave(k);
     EXPECT_EQ(entries(), QStringList{});
     ::chmod(QFile::encodeName(folder).constData(), 0755);
-    if (savedState.isNull())
-        qunsetenv("XDG_STATE_HOME");
-    else
-        qputenv("XDG_STATE_HOME", savedState);
 }
