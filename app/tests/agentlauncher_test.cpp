@@ -65,7 +65,8 @@ public:
                              "eval last=\\${$#}\necho \"echo installed > '%1/installed-${last##*/}'\"\n")
                   .arg(Records()));
     }
-    // The argv of every run of Name, oldest first.
+    // The argv of every run of Name, oldest first (by the time its record
+    // was written: process numbers wrap around on a busy machine).
     QList<QStringList> Runs(const QString &Name) const
     {
         QList<QPair<qint64, QStringList>> runs;
@@ -77,7 +78,7 @@ public:
             QStringList args = QString::fromUtf8(f.readAll()).split(QChar(0));
             if (!args.isEmpty() && args.last().isEmpty())
                 args.removeLast();
-            runs.append({fi.baseName().section(u'-', 1).toLongLong(), args});
+            runs.append({fi.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(), args});
         }
         std::sort(runs.begin(), runs.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
         QList<QStringList> out;
