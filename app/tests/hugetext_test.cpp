@@ -51,6 +51,23 @@ QByteArray MinifiedLine(qsizetype Size, bool Html)
     return line;
 }
 
+// Opens a 10 MB line of script (or markup) as Name and waits until the line
+// is tokenised: its source, or null with the failure reported.
+TCustomEasyEditSource *OpenTenMegabyteLine(TProgramHarness &H, const char *Name, bool Html = false)
+{
+    const QString file = H.WriteFile(QString::fromLatin1(Name), MinifiedLine(10 * 1024 * 1024, Html));
+    if (!H.Open(file)) {
+        ADD_FAILURE() << Name << " not opened";
+        return nullptr;
+    }
+    TCustomEasyEditSource *src = H.Active()->EditSource();
+    if (!H.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000)) {
+        ADD_FAILURE() << Name << " not tokenised";
+        return nullptr;
+    }
+    return src;
+}
+
 } // namespace
 
 // A keystroke in the middle of a 10 MB line tokenises a few slices of the
@@ -60,11 +77,8 @@ TEST(HugeText, AKeystrokeInATenMegabyteLineTokenisesASlice)
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
     for (const char *name : {"min.js", "min.html"}) {
-        const bool html = QByteArray(name).endsWith("html");
-        const QString file = h.WriteFile(QString::fromLatin1(name), MinifiedLine(10 * 1024 * 1024, html));
-        ASSERT_NE(h.Open(file), nullptr) << name;
-        TCustomEasyEditSource *src = h.Active()->EditSource();
-        ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000)) << name;
+        TCustomEasyEditSource *src = OpenTenMegabyteLine(h, name, QByteArray(name).endsWith("html"));
+        ASSERT_NE(src, nullptr);
         h.SetCaret(5000000, 0);
         h.Wait(100);
         ASSERT_FALSE(src->LineParsePending()) << name;
@@ -205,10 +219,8 @@ TEST(HugeText, TypingInATenMegabyteLineReadsNearTheCaret)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
-    const QString file = h.WriteFile(QStringLiteral("min.js"), MinifiedLine(10 * 1024 * 1024, false));
-    ASSERT_NE(h.Open(file), nullptr);
-    TCustomEasyEditSource *src = h.Active()->EditSource();
-    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000));
+    TCustomEasyEditSource *src = OpenTenMegabyteLine(h, "min.js");
+    ASSERT_NE(src, nullptr);
     // After a ";": a statement starts there.
     const int at = int(src->Strings().GetStr(0).indexOf(u';', 5000000)) + 1;
     h.SetCaret(at, 0);
@@ -562,11 +574,9 @@ TEST(HugeText, DeletingAndMovingInATenMegabyteLineCopiesNoLine)
 {
     TProgramHarness h;
     ASSERT_TRUE(h.Started());
-    const QString file = h.WriteFile(QStringLiteral("min.js"), MinifiedLine(10 * 1024 * 1024, false));
-    ASSERT_NE(h.Open(file), nullptr);
-    TCustomEasyEditSource *src = h.Active()->EditSource();
+    TCustomEasyEditSource *src = OpenTenMegabyteLine(h, "min.js");
+    ASSERT_NE(src, nullptr);
     const TEasyStrings &lines = src->Strings();
-    ASSERT_TRUE(h.WaitFor([src] { return !src->LineParsePending() && src->ParserStr() > 0; }, 60000));
     const QString text = lines.GetStr(0);
     const int len = int(text.size());
     const struct {
